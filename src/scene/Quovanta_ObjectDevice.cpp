@@ -163,8 +163,6 @@ void TQuovanta_ObjectDevice::Reset_StreamingMediaDataObject(TCustomCommand* RefC
     std::lock_guard refs(FCommandRefs_CS);
     const bool inForce = RefCommand == FActual_LoadObjectCommand || RefCommand == FActual_LoadObjectCommand_Loaded ||
                          RefCommand == FActual_LoadObjectCommand_AtLocator;
-    if (!inForce && RefCommand != FHTTPServer_MerkerTheCommand)
-        return;
     if (FHTTPServer_MerkerTheCommand == RefCommand)
         FHTTPServer_MerkerTheCommand = nullptr;
     TZRL_Object_Drawer* drawer = FQuovantaDrawer.get();

@@ -17,6 +17,7 @@
 #include "scene/Quovanta_Manager.h"
 #include "scene/forms/Quovanta_SpurControl.h"
 #include "support/MediaClips.h"
+#include "ui/forms/controls/Frame_AudioSamplePeakDataViewer.h"
 #include "support/PictureCompare.h"
 #include "support/ProgramFixture.h"
 
@@ -200,11 +201,33 @@ TEST_F(TProgramObjectTrackTest, ADroppedClipIsFittedToItsLength) {
     TQuovantaObjectSpurControl* track = UnlockedTrack<TQuovantaObjectSpurControl>();
     ASSERT_NE(track, nullptr);
     ASSERT_TRUE(DropFilesOn(track, QPoint(track->PositionToPixel(int64_t(2 * Second), true), 30), {clip}));
+    // The drag shows a provisional command at once; the drop gives it the
+    // clip.
+    TQuovantaObjectLoadObjectCommand* c = nullptr;
     ASSERT_TRUE(TProgramHarness::RunUntil(
-        [&] { return CommandsAt<TQuovantaObjectLoadObjectCommand>(track->Address()).size() == 1; }, 30000));
-    TQuovantaObjectLoadObjectCommand* c = CommandsAt<TQuovantaObjectLoadObjectCommand>(track->Address()).front();
-    EXPECT_TRUE(c->StreamVideo());
+        [&] {
+            const auto loads = CommandsAt<TQuovantaObjectLoadObjectCommand>(track->Address());
+            c = loads.size() == 1 ? loads.front() : nullptr;
+            return c && c->StreamVideo();
+        },
+        30000))
+        << "the clip did not become one load command that streams its video";
     EXPECT_NEAR(double(c->Dauer()), double(8 * Second), double(Second / 10));
+
+    // While the clip with its sound is in force the header shows the
+    // object's level meters, and its thumbnails move below them.
+    TFrame_MultiAudioSamplePeakDataViewer* meters = track->MultiAudioSamplePeakDataViewer();
+    ASSERT_NE(meters, nullptr);
+    EXPECT_FALSE(meters->isVisible());
+    gmm->SetPlayPosition(c->StartZeit() + 3 * Second);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return meters->isVisible(); }, 10000))
+        << "the level meters did not show for the clip's sound";
+    QWidget* header = track->HeaderPanel();
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(meters->geometry(), QRect(1, meters->y(), header->width() - 2, 20));
+    gmm->SetPlayPosition(c->StartZeit() + c->Dauer() + 2 * Second);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !meters->isVisible(); }, 10000))
+        << "the level meters stayed after the clip";
 }
 
 // The header of an object track that shows a generated picture: its

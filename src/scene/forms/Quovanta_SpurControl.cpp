@@ -14,6 +14,7 @@
 #include "scene/Quovanta_CommandClassLists.h"
 #include "timeline/forms/MehrSpurControl.h"
 #include "ui/forms/Form_KTRBaseClass.h"
+#include "ui/forms/controls/Frame_AudioSamplePeakDataViewer.h"
 #include "ui/forms/controls/ZRL_Components.h"
 
 #include <QAction>
@@ -144,6 +145,17 @@ TQuovantaObjectSpurControl::TQuovantaObjectSpurControl(TBaseCustomMehrSpurContro
             AttachSubtrackGroupButton(b, g);
             SubtrackButton.push_back(b);
         }
+        auto* meters = new TFrame_MultiAudioSamplePeakDataViewer(header);
+        meters->setObjectName(QStringLiteral("MultiAudioSamplePeakDataViewer"));
+        meters->setAutoFillBackground(false);
+        // A 20-pixel strip: the meters lie on their side.
+        meters->setFixedHeight(20);
+        for (int32_t n = 0; n < 4; ++n)
+            if (TFrame_AudioSamplePeakDataViewer* meter = meters->GetViewer(n))
+                meter->SetHorizontal(true);
+        meters->setGeometry(1, EnabledButton->y() + EnabledButton->height() + 1, header->width() - 2, 20);
+        meters->hide();
+        FMultiAudioSamplePeakDataViewer = meters;
         ArrangeGroupButtons();
     }
 }
@@ -425,6 +437,75 @@ bool TQuovantaCustomSpurControl::AutoCreateAdditionalCommands(TCustomCommand* Re
             p->UndoManager_Merken(text, false, true, false);
         }
     return changed;
+}
+
+// ---------------------------------------------------------------------------
+// Grouping of cross-fades
+
+namespace {
+
+// The first colour command at Address that starts at or after S and no
+// later than S + A (with Untouched: only one with its values at their
+// defaults).
+TCustomSubTrackFadeValuesCommand* CrossFadeColourAt(TCommandListmanager& M, int32_t Address, int64_t S, int64_t A,
+                                                     bool Untouched) {
+    TCommandList* list = M.GetCommandList(TQuovantaObjectFadeColorRGBCommand::Class(), Address, false);
+    for (int32_t i = 0; list && i < list->GetCommandCount(); ++i) {
+        auto* c = dynamic_cast<TCustomSubTrackFadeValuesCommand*>(list->GetCommand(i));
+        if (!c || c->CommandDeleted() || c->StartZeit() < S)
+            continue;
+        if (c->StartZeit() + c->Dauer() >= S && c->StartZeit() <= S + A && (!Untouched || c->AllValuesAreDefault()))
+            return c;
+        return nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool TQuovantaCustomSpurControl::AutoGroupFadeCommandsOf(TCustomCommand* ReferenceCommand) {
+    auto* load = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(ReferenceCommand);
+    TCommandListmanager* m = CommandListManager();
+    auto* tl = qobject_cast<TMehrSpurControl*>(FBaseMSControl);
+    if (!load || !m || !tl)
+        return false;
+    bool grouped = false;
+    try {
+        TCommandListAccessGuard access(m, true);
+        if (!access.Granted())
+            return false;
+        m->UpdateLists(false, true);
+        m->UnSelectAll();
+        m->MultiSelect = true;
+        const int64_t s = load->StartZeit();
+        const int64_t a = load->ASCTime_MoveStartZeit();
+        if (TCustomCommand* own = CrossFadeColourAt(*m, load->Address(), s, a, false))
+            own->SetSelected(true);
+        int32_t found = 0;
+        TFindTrackData search;
+        if (tl->FindFirstTrack(this, QuovantaObjectSpurControlClass(), search, false, true, true, false)) {
+            do {
+                TCustomSpurControl* track = search.ActualTrack;
+                if (!track || track == this)
+                    continue;
+                if (TCustomCommand* c = CrossFadeColourAt(*m, track->Address(), s, a, true)) {
+                    c->SetSelected(true);
+                    ++found;
+                }
+            } while (tl->FindNextTrack(search, false));
+            tl->FindTrackClose(search);
+        }
+        if (found > 0) {
+            m->UpdateLists(false, true);
+            m->BuildGroup(false);
+            grouped = true;
+        }
+        m->UnSelectAll();
+    } catch (const std::exception& e) {
+        QuovantaTrack_Log(QStringLiteral("TQuovantaCustomSpurControl(Address[") + QString::number(FAddress) +
+                          QStringLiteral("]).AutoGroupFadeCommandsOf exception: ") + QString::fromUtf8(e.what()));
+    }
+    return grouped;
 }
 
 // ---------------------------------------------------------------------------

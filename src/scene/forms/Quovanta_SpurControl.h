@@ -16,6 +16,8 @@ class QMenu;
 
 namespace marlith {
 
+class TFrame_MultiAudioSamplePeakDataViewer;
+
 class TQuovantaCustomSpurControl : public TCustomSubTracksSpurControl {
     Q_OBJECT
 public:
@@ -41,6 +43,12 @@ public:
     // Merken the change is one undo step.
     bool AutoCreateAdditionalCommands(TCustomCommand* ReferenceCommand, bool Merken, bool FirstStep_UndoMerken,
                                       std::vector<TCustomCommand*>* ListOfCreatedCommands);
+    // Groups the cross-fade of a load command with the fades it crosses:
+    // the colour command that fades ReferenceCommand in, and on every other
+    // selected object track the untouched colour command that starts within
+    // that fade-in. True when a group was built (nothing of the program
+    // calls this by itself).
+    bool AutoGroupFadeCommandsOf(TCustomCommand* ReferenceCommand);
     // Gives a fade command the curve of a curve file: every selected fade
     // command when Command is one of them (outside single mode), else
     // Command alone; one undo step.
@@ -112,6 +120,11 @@ public:
     void NeuZeichnen(int64_t X1, int64_t X2, TCommandClass aCommandClass) override;
     // The show/hide buttons of the sub-track groups.
     std::vector<TZRLSpeedButtonNoSubClassing*> SubtrackButton;
+    // The level meters of the object's sound below the header's buttons,
+    // shown while the object plays sound.
+    TFrame_MultiAudioSamplePeakDataViewer* MultiAudioSamplePeakDataViewer() const {
+        return FMultiAudioSamplePeakDataViewer;
+    }
     // The lines and hint of the last header paint.
     const QStringList& LastHeaderLines() const { return FLastHeaderLines; }
 
@@ -120,15 +133,34 @@ protected:
 
 private:
     // The load command under the point that a single dropped picture or
-    // video would go to (nullptr when none).
+    // video would go to (nullptr when none; never the drop preview).
     TCustomCommand* DropTargetCommand(const QStringList& Source, int32_t X, int32_t Y);
+    // Where a file dropped at X lands: the grid position when the grid is
+    // on, else the mouse's position snapped (20 pixels) to the commands
+    // around.
+    int64_t DropFilePosition(int32_t X);
+    // The provisional command that shows where the dragged files land: a
+    // command of Class (made when there is none of that class) placed on
+    // this track at Position, 2F + S long.
+    TCustomCommand* ShowDropPreview(TCommandClass Class, int64_t Position);
+    // Places a dropped command I near Position without running into its
+    // neighbours: behind the one it would start in (plus the least
+    // load-ahead time), or ending where the next one starts.
+    void PlaceDropCommand(TCustomCommand* I, int64_t Position);
+    // Removes the provisional command, if any.
+    void DeleteDropPreview();
     // A dropped file onto load command C: its picture, media, model or
     // text (Fitted: a new command takes the automatic length, or its
     // clip's length when the project asks for that).
     void ApplyDroppedFile(TQuovantaObjectLoadObjectCommand* C, const QString& File, bool Fitted);
+    // Places the group buttons and the level meters in the header.
     void ArrangeGroupButtons();
+    // Shows the level meters while the object in force plays sound and
+    // feeds them its levels.
+    void DisplayPeakData();
+    TFrame_MultiAudioSamplePeakDataViewer* FMultiAudioSamplePeakDataViewer = nullptr;
     QStringList FLastHeaderLines;
-    bool FShaderCaptionsDone = false;
+    QStringList FShaderCaptions;
 };
 
 // Picks the entry of a load command's drop menu in place of the operator:

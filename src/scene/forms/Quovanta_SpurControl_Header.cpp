@@ -9,6 +9,7 @@
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
+#include "model/commands/CommandList_Manager_List.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "model/project/ProjektSettings.h"
 #include "model/project/ProjektSettings_GlobalDevice.h"
@@ -17,6 +18,8 @@
 #include "scene/Quovanta_Manager.h"
 #include "scene/Quovanta_ShaderCommands.h"
 #include "timeline/forms/MehrSpurControl.h"
+#include "audio/WaveMixer.h"
+#include "ui/forms/controls/Frame_AudioSamplePeakDataViewer.h"
 #include "ui/forms/controls/ZRL_Components.h"
 
 #include <QPainter>
@@ -163,6 +166,50 @@ void TQuovantaObjectSpurControl::ArrangeGroupButtons() {
         b->setGeometry(x, 0, w, EnabledButton->height());
         x += w;
     }
+    if (FMultiAudioSamplePeakDataViewer)
+        FMultiAudioSamplePeakDataViewer->setGeometry(FMultiAudioSamplePeakDataViewer->x(),
+                                                     EnabledButton->y() + EnabledButton->height() + 1,
+                                                     std::max(1, header->width() - 2), 20);
+}
+
+void TQuovantaObjectSpurControl::DisplayPeakData() {
+    TFrame_MultiAudioSamplePeakDataViewer* meters = FMultiAudioSamplePeakDataViewer;
+    TQuovantaManager* q = SceneManager();
+    TGlobalMediaManager* gmm = GlobalMediaManager();
+    if (!meters || !q || !gmm)
+        return;
+    TQuovanta_ObjectDevice* d = q->GetQuovanta_ObjectDevice(FAddress);
+    TCommandListmanager* m = CommandListManager();
+    const int64_t position = gmm->GetPlayPosition();
+    // The load command in force at the locator (the main thread is the
+    // only one that changes the lists).
+    TQuovantaObjectLoadObjectCommand* load = nullptr;
+    if (TCommandList* list = m && d ? m->GetCommandList(TQuovantaObjectLoadObjectCommand::Class(), FAddress, false)
+                                    : nullptr)
+        load = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(
+            list->GetCommand(list->IndexOfLastCommandInPosition(position, -1)));
+    const bool sound = load && !load->CommandDeleted() && load->StreamAudio() && load->StartZeit() <= position &&
+                       position < load->StartZeit() + load->Dauer();
+    auto* mixer = dynamic_cast<TWaveMixer*>(gmm->WaveMixer());
+    for (int32_t n = 0; n < 4; ++n) {
+        TFrame_AudioSamplePeakDataViewer* meter = meters->GetViewer(n);
+        if (!meter)
+            continue;
+        // The object's meter of a player gets its ring once it plays sound.
+        if (sound && !d->PeakDataInitialized(n))
+            d->PeakDataUpdateConfiguration(n);
+        // Player A always has a meter while the object sounds, the others
+        // while the mixer uses them; the levels come once the ring is set.
+        const bool shown = sound && (n == 0 || (mixer && mixer->IsUsedWavePlayer(n, true, false)));
+        meters->UpdateViewerVisibility(n, shown);
+        if (shown && mixer && d->PeakDataInitialized(n))
+            meter->Ausschlag(mixer->GetPeakValues(n, d->GetPeakDataSet(n)), mixer->Channels(), position);
+    }
+    const bool wasShown = meters->isVisible();
+    meters->UpdateVisibility();
+    // The thumbnails start below the meters while they show.
+    if (meters->isVisible() != wasShown)
+        RedrawHeaderPanel = true;
 }
 
 void TQuovantaObjectSpurControl::TrackResized() {
@@ -209,6 +256,7 @@ void TQuovantaObjectSpurControl::DisplayStatus() {
     }
     if (d && d->NeedsDisplayTrack())
         Invalidate();
+    DisplayPeakData();
     TQuovantaCustomSpurControl::DisplayStatus();
 }
 
@@ -249,17 +297,22 @@ void TQuovantaObjectSpurControl::PaintHeaderPanel(QPainter& Graph) {
         // assignment table.
         TQuovanta_ObjectDevice* d = q ? q->GetQuovanta_ObjectDevice(FAddress) : nullptr;
         TSubTrackSettings& s = *SubTrackSettings();
-        if (d && !FShaderCaptionsDone) {
-            FShaderCaptionsDone = true;
-            for (int32_t i = 0; i < s.GetSubTracks_Total(); ++i) {
-                if (s.GetSubTrackCommandClass(i) != TQuovantaShaderFadeValueCommand::Class())
-                    continue;
-                if (s.GetSubTrackChannelCount(i) < 1)
-                    s.SetSubTrackChannelCount(i, 1);
-                const QStringList captions =
-                    QuovantaShaderChannelCaptions(d->Status.S.ShaderSetParameterStatus, QStringList());
-                for (int32_t c = 0; c < int32_t(captions.size()); ++c)
-                    s.SetSubTrackChannelCaption(i, c, captions[c]);
+        if (d) {
+            // Captioned anew when the assignments or the effect describing
+            // the variables change.
+            const QStringList descriptions = QuovantaShaderDescriptionsOf(d->Actual_LoadObjectCommand());
+            const QStringList captions =
+                QuovantaShaderChannelCaptions(d->Status.S.ShaderSetParameterStatus, descriptions);
+            if (captions != FShaderCaptions) {
+                FShaderCaptions = captions;
+                for (int32_t i = 0; i < s.GetSubTracks_Total(); ++i) {
+                    if (s.GetSubTrackCommandClass(i) != TQuovantaShaderFadeValueCommand::Class())
+                        continue;
+                    if (s.GetSubTrackChannelCount(i) < 1)
+                        s.SetSubTrackChannelCount(i, 1);
+                    for (int32_t c = 0; c < int32_t(captions.size()); ++c)
+                        s.SetSubTrackChannelCaption(i, c, captions[c]);
+                }
             }
         }
         TQuovantaCustomSpurControl::PaintHeaderPanel(Graph);
@@ -275,8 +328,12 @@ void TQuovantaObjectSpurControl::PaintHeaderPanel(QPainter& Graph) {
         QFont text = Graph.font();
         text.setPixelSize(8);
         const int32_t step = QFontMetrics(text).height() - 1;
+        // The thumbnails start below the level meters while they show.
+        const int32_t y0 = FMultiAudioSamplePeakDataViewer && FMultiAudioSamplePeakDataViewer->isVisible()
+                               ? FMultiAudioSamplePeakDataViewer->geometry().bottom() + 1 + 6
+                               : 22;
         const TQuovantaHeaderLayout layout =
-            QuovantaLayoutHeader(QuovantaObjectHeaderLines(in), SubTrackInfoSectionXPos() - 4, 22,
+            QuovantaLayoutHeader(QuovantaObjectHeaderLines(in), SubTrackInfoSectionXPos() - 4, y0,
                                  header->height(), icon, in.Informations, media, step);
         for (const TQuovantaHeaderLayout::TPicture& p : layout.Pictures) {
             if (p.FilmStrip)

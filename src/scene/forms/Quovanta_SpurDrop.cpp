@@ -84,6 +84,11 @@ int64_t MSToPos(int64_t MS) {
     return media ? media->MSToPosition(MS) : MS * 10000;
 }
 
+// The least time a load command loads ahead of its start: one second.
+int64_t MinPreloadTime() {
+    return MSToPos(1000);
+}
+
 int32_t RowOfClass(const TSubTrackSettings& S, TCommandClass Class) {
     for (int32_t i = 0; i < S.GetSubTracks_Total(); ++i)
         if (S.GetSubTrackCommandClass(i) == Class)
@@ -140,34 +145,160 @@ TCustomCommand* TQuovantaObjectSpurControl::DropTargetCommand(const QStringList&
         return nullptr;
     if (!FBaseMSControl || FBaseMSControl->SpurBearbeitungsModus() == SBM_Locked)
         return nullptr;
-    return dynamic_cast<TQuovantaObjectLoadObjectCommand*>(FindAnyCommandAtPos(QPoint(X, Y)));
+    auto* c = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(FindAnyCommandAtPos(QPoint(X, Y)));
+    auto* tl = qobject_cast<TMehrSpurControl*>(FBaseMSControl);
+    if (c && tl && c == tl->DragDrop_Insert_Command())
+        return nullptr;
+    return c;
+}
+
+int64_t TQuovantaObjectSpurControl::DropFilePosition(int32_t X) {
+    const int64_t mouse = std::max<int64_t>(0, PixelToPosition(X, true));
+    auto* tl = qobject_cast<TMehrSpurControl*>(FBaseMSControl);
+    TCommandListmanager* m = CommandListManager();
+    if (!tl || !m)
+        return mouse;
+    if (!tl->GridOff())
+        return tl->GridPosition(mouse);
+    // Snapping looks at the commands of the track the files go to.
+    tl->SetActualSpurControl(this);
+    return std::max<int64_t>(0, m->SnapPos(tl->DragDrop_Insert_Command(), mouse, mouse, SamplesPerPixel(), false,
+                                           true, 20));
+}
+
+void TQuovantaObjectSpurControl::PlaceDropCommand(TCustomCommand* I, int64_t Position) {
+    TCommandListmanager* m = CommandListManager();
+    if (!I || !m || I->CommandDeleted())
+        return;
+    if (FBaseMSControl)
+        FBaseMSControl->SetActualSpurControl(this);
+    // The neighbours at the address the command is on, itself left out.
+    TCustomCommand* before = nullptr;
+    TCustomCommand* after = nullptr;
+    if (TCommandList* list = m->GetCommandList(I->CommandClass(), I->Address(), false))
+        for (int32_t i = 0; i < list->GetCommandCount(); ++i) {
+            TCustomCommand* c = list->GetCommand(i);
+            if (!c || c == I || c->CommandDeleted())
+                continue;
+            if (c->StartZeit() < Position) {
+                if (!before || c->StartZeit() >= before->StartZeit())
+                    before = c;
+            } else if (!after || c->StartZeit() < after->StartZeit()) {
+                after = c;
+            }
+        }
+    const auto* load = dynamic_cast<const TQuovantaObjectLoadObjectCommand*>(I);
+    const int64_t ahead = load ? MinPreloadTime() : 0;
+    int64_t start = Position;
+    if (before && Position < before->StartZeit() + before->Dauer() + ahead)
+        start = before->StartZeit() + before->Dauer() + ahead;
+    else if (after && Position + I->Dauer() >= after->StartZeit())
+        start = std::max<int64_t>(0, after->StartZeit() - I->Dauer());
+    if (I->StartZeit() != start) {
+        I->SetStartZeit(start);
+        I->InvalidateCommand();
+    }
+}
+
+TCustomCommand* TQuovantaObjectSpurControl::ShowDropPreview(TCommandClass Class, int64_t Position) {
+    auto* tl = qobject_cast<TMehrSpurControl*>(FBaseMSControl);
+    TCommandListmanager* m = CommandListManager();
+    if (!tl || !m || !Class)
+        return nullptr;
+    TCommandListAccessGuard access(m, true);
+    if (!access.Granted())
+        return nullptr;
+    TCustomCommand* insert = tl->DragDrop_Insert_Command();
+    if (insert && (insert->CommandDeleted() || insert->CommandClass() != Class)) {
+        if (!insert->CommandDeleted())
+            insert->DeleteCommand();
+        tl->SetDragDrop_Insert_Command(nullptr);
+        insert = nullptr;
+    }
+    if (!insert) {
+        m->UnSelectAll();
+        insert = CreateSubtrackCommand(Class, FAddress, Position, false, false, false, ivEditor, true, nullptr,
+                                       nullptr);
+        if (!insert)
+            return nullptr;
+        const TDropTimes times = DropTimes();
+        insert->SetDauer(2 * times.Fade + times.Show);
+        m->ClearCommandsInProgress(insert);
+        m->AddCommandInProgress(insert, cipaMoveCommand, false);
+        tl->SetDragDrop_Insert_Command(insert);
+    } else if (insert->Address() != FAddress) {
+        // The drag moved on to this track.
+        insert->InvalidateCommand();
+        insert->Setze_Address(FAddress);
+    }
+    m->UpdateLists(false, true);
+    PlaceDropCommand(insert, Position);
+    m->UpdateLists(false, true);
+    tl->Invalidate_Tracks(false, false, nullptr, false);
+    return insert;
+}
+
+void TQuovantaObjectSpurControl::DeleteDropPreview() {
+    auto* tl = qobject_cast<TMehrSpurControl*>(FBaseMSControl);
+    TCommandListmanager* m = CommandListManager();
+    if (!tl || !m || !tl->DragDrop_Insert_Command())
+        return;
+    TCommandListAccessGuard access(m, true);
+    if (!access.Granted())
+        return;
+    TCustomCommand* insert = tl->DragDrop_Insert_Command();
+    tl->SetDragDrop_Insert_Command(nullptr);
+    if (insert && !insert->CommandDeleted()) {
+        insert->InvalidateCommand();
+        insert->DeleteCommand();
+    }
+    m->ClearCommandsInProgress(nullptr);
+    m->UpdateLists(false, true);
+    tl->Invalidate_Tracks(false, false, nullptr, false);
 }
 
 void TQuovantaObjectSpurControl::DragOverEvent(QObject* Sender, const QStringList& Source, int32_t X, int32_t Y,
                                                TKTRDragState State, bool& Accept) {
     try {
         TQuovantaCustomSpurControl::DragOverEvent(Sender, Source, X, Y, State, Accept);
-        if (Accept || State == TKTRDragState::dsDragLeave || !FBaseMSControl ||
-            FBaseMSControl->SpurBearbeitungsModus() == SBM_Locked)
+        if (Accept || !FBaseMSControl || FBaseMSControl->SpurBearbeitungsModus() == SBM_Locked)
             return;
+        if (State == TKTRDragState::dsDragLeave) {
+            if (TCommandListmanager* m = CommandListManager()) {
+                m->SetDragDropDropping(false);
+                m->SetDragDropProcessing(false);
+            }
+            DeleteDropPreview();
+            return;
+        }
         const QStringList media = DroppableMedia(Source);
         if (media.isEmpty())
             return;
         const QString first = media.front();
-        const QString at = ShowModelServices().PositionToTimeStr(PixelToPosition(X, true));
         if (media.size() == 1 && IsImageFile(first) && InModifierRows(this, Y)) {
-            if (TCustomCommand* c = CommandInRowAt(this, TQuovantaModifierLoadObjectCommand::Class(), X))
+            TCustomCommand* c = CommandInRowAt(this, TQuovantaModifierLoadObjectCommand::Class(), X);
+            auto* tl = qobject_cast<TMehrSpurControl*>(FBaseMSControl);
+            if (c && (!tl || c != tl->DragDrop_Insert_Command())) {
+                DeleteDropPreview();
                 TheHint = QStringLiteral("Change image of Modifier: Load-modifier-image[%1]").arg(c->CommandList_Index());
-            else
-                TheHint = QStringLiteral("Create Modifier: Load-modifier-image at ") + at;
+            } else {
+                const int64_t at = DropFilePosition(X);
+                ShowDropPreview(TQuovantaModifierLoadObjectCommand::Class(), at);
+                TheHint = QStringLiteral("Create Modifier: Load-modifier-image at ") +
+                          ShowModelServices().PositionToTimeStr(at);
+            }
         } else if (TCustomCommand* c = DropTargetCommand(media, X, Y)) {
+            DeleteDropPreview();
             const QRect mask = c->Rect_DropTarget(this);
             TheHint = mask.contains(X, Y)
                           ? QStringLiteral("Change mask of Object: Load-object %1").arg(c->CommandList_Index())
                           : QStringLiteral("Change image of Object: Load-object[%1]").arg(c->CommandList_Index());
         } else {
+            const int64_t at = DropFilePosition(X);
+            TCustomCommand* preview = ShowDropPreview(TQuovantaObjectLoadObjectCommand::Class(), at);
             TheHint = QStringLiteral("Create Object: Load-object with image: ") + QFileInfo(first).fileName() +
-                      QStringLiteral("\r\n at ") + at;
+                      QStringLiteral("\r\n at ") +
+                      ShowModelServices().PositionToTimeStr(preview ? preview->StartZeit() : at);
         }
         Accept = true;
     } catch (const std::exception& e) {
@@ -181,6 +312,7 @@ void TQuovantaObjectSpurControl::DragDropEvent(QObject* Sender, const QStringLis
     try {
         const QStringList media = DroppableMedia(Source);
         if (media.isEmpty() || !FBaseMSControl || FBaseMSControl->SpurBearbeitungsModus() == SBM_Locked) {
+            DeleteDropPreview();
             TQuovantaCustomSpurControl::DragDropEvent(Sender, Source, X, Y);
             return;
         }
@@ -197,6 +329,7 @@ void TQuovantaObjectSpurControl::DragDropEvent(QObject* Sender, const QStringLis
                 return;
             }
             if (auto* c = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(track->DropTargetCommand(media, X, Y))) {
+                track->DeleteDropPreview();
                 const QRect mask = c->Rect_DropTarget(track);
                 // A command that does not draw its own drop area takes the
                 // file where its menu says.
@@ -305,16 +438,21 @@ void TQuovantaObjectSpurControl::InsertDroppedFiles(const QStringList& Files, in
     bool progressShown = false;
     m->SetDragDropDropping(true);
     m->SetDragDropProcessing(true);
+    // The provisional command of the drag, where it shows the drop landing,
+    // becomes the first file's command.
+    TCustomCommand* preview = tl->DragDrop_Insert_Command();
+    if (preview && preview->CommandDeleted())
+        preview = nullptr;
     try {
-        int64_t position = PixelToPosition(X, true);
-        if (!tl->GridOff())
-            position = tl->GridPosition(position);
+        int64_t position = preview ? preview->StartZeit() : DropFilePosition(X);
 
         // A picture in the modifier rows: a modifier image.
         if (count == 1 && IsImageFile(media.front()) && InModifierRows(this, Y)) {
             auto* c = dynamic_cast<TQuovantaModifierLoadObjectCommand*>(
                 CommandInRowAt(this, TQuovantaModifierLoadObjectCommand::Class(), X));
-            const bool isNew = !c;
+            if (!c || c == preview)
+                c = dynamic_cast<TQuovantaModifierLoadObjectCommand*>(preview);
+            const bool isNew = !c || c == preview;
             {
                 TCommandListAccessGuard access(m, true);
                 if (!access.Granted())
@@ -330,6 +468,7 @@ void TQuovantaObjectSpurControl::InsertDroppedFiles(const QStringList& Files, in
                     c->SetModifierImageFile(media.front());
             }
             if (c) {
+                created.push_back(c);
                 c->Reload(true);
                 RecordUndoStep(m, QStringLiteral("quovanta-track: Dropping 1 file(s): ") + first, {c}, isNew);
             }
@@ -384,26 +523,30 @@ void TQuovantaObjectSpurControl::InsertDroppedFiles(const QStringList& Files, in
                 }
                 TQuovantaObjectSpurControl* track = tracks[current];
                 TQuovantaObjectLoadObjectCommand* c = nullptr;
-                {
+                if (i == 0)
+                    c = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(preview);
+                if (c) {
+                    TCommandListAccessGuard access(m, true);
+                    if (!access.Granted())
+                        break;
+                    m->MultiSelect = true;
+                    if (c->Address() != track->Address())
+                        c->Setze_Address(track->Address());
+                    m->UpdateLists(false, true);
+                    track->PlaceDropCommand(c, position);
+                } else {
                     // One command at a time under the exclusive lock.
                     TCommandListAccessGuard access(m, true);
                     if (!access.Granted())
                         break;
                     m->MultiSelect = true;
-                    // Placed after a command that already runs there.
-                    if (TCommandList* list =
-                            m->GetCommandList(TQuovantaObjectLoadObjectCommand::Class(), track->Address(), false)) {
-                        const int32_t k = list->IndexOfLastCommandInPosition(position, -1);
-                        if (TCustomCommand* before = list->GetCommand(k);
-                            before && before->StartZeit() <= position &&
-                            position < before->StartZeit() + before->Dauer()) {
-                            const auto* l = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(before);
-                            position = before->StartZeit() + before->Dauer() + (l ? l->PreloadTime() : 0);
-                        }
-                    }
                     c = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(track->CreateSubtrackCommand(
                         TQuovantaObjectLoadObjectCommand::Class(), track->Address(), position, false, false, false,
                         ivEditor, true, nullptr, nullptr));
+                    if (c) {
+                        m->UpdateLists(false, true);
+                        track->PlaceDropCommand(c, position);
+                    }
                 }
                 if (!c) {
                     QuovantaTrack_Log(QStringLiteral("TQuovantaObjectSpurControl(Address[") +
@@ -420,7 +563,7 @@ void TQuovantaObjectSpurControl::InsertDroppedFiles(const QStringList& Files, in
                 // after the load-ahead time on the same one.
                 const size_t next = (current + 1) % tracks.size();
                 position = next != current ? c->StartZeit() + c->Dauer() - times.Fade
-                                           : c->StartZeit() + c->Dauer() + c->PreloadTime();
+                                           : c->StartZeit() + c->Dauer() + MinPreloadTime();
                 current = next;
                 if (TCommandListProject* p = m->MehrSpurProjekt())
                     p->CheckProjectLength(false);
@@ -441,6 +584,14 @@ void TQuovantaObjectSpurControl::InsertDroppedFiles(const QStringList& Files, in
         QuovantaTrack_Log(QStringLiteral("TQuovantaObjectSpurControl(Address[") + QString::number(FAddress) +
                           QStringLiteral("]).DragDropHandler exception: ") + QString::fromUtf8(e.what()));
     }
+    // A provisional command that no file took goes again.
+    if (preview && !preview->CommandDeleted() &&
+        std::find(created.begin(), created.end(), preview) == created.end()) {
+        TCommandListAccessGuard access(m, true);
+        if (access.Granted())
+            preview->DeleteCommand();
+    }
+    m->ClearCommandsInProgress(nullptr);
     m->SetDragDropProcessing(false);
     m->SetDragDropDropping(false);
     tl->SetDragDrop_Insert_Command(nullptr);

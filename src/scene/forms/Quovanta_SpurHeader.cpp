@@ -11,6 +11,8 @@
 #include "scene/Quovanta_ModifierLoadObjectCommand.h"
 #include "scene/Quovanta_SetParametersCommand.h"
 #include "scene/Quovanta_ShaderCommands.h"
+#include "scene/Quovanta_ShaderDescriptions.h"
+#include "render/devices/ZRL_Renderer_Types_Tables.h"
 #include "scene/Quovanta_ImageCache.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
@@ -370,6 +372,116 @@ QString QuovantaGlobalRowHint(TCommandClass Row, bool ManagerEnabled, bool Devic
     return QString();
 }
 
+namespace {
+
+// An option table's text for a stored row index, without the list's
+// indent; the index itself when it lies outside the table.
+template <class Table> QString OptionName(const Table& T, int64_t Index) {
+    if (Index < 0 || Index >= int64_t(T.size()))
+        return QString::number(Index);
+    return T[size_t(Index)].Descr.trimmed();
+}
+
+} // namespace
+
+QString QuovantaSetParametersHint(const TZRL_SetParametersStatus& P, const TZRL_SetParametersStatus& Def,
+                                  int32_t Address) {
+    QString t;
+    auto line = [&](bool Differs, const QString& Text) {
+        if (Differs)
+            t += HintNL + Text;
+    };
+    line(P.DrawOrder != Def.DrawOrder, QStringLiteral(" - Draw order: ") + QString::number(P.DrawOrder));
+    line(P.DrawMethod != Def.DrawMethod, QStringLiteral(" - Draw method: ") + ZRL_NameOf(DrawMethodNames, P.DrawMethod));
+    line(P.DrawFillMode != Def.DrawFillMode,
+         QStringLiteral(" - Draw fillmethod: ") + ZRL_NameOf(DrawFillModeNames, P.DrawFillMode));
+    line(P.ConnectedToObject != Def.ConnectedToObject,
+         QStringLiteral(" - Connected to object: ") + QString::number(Address + P.ConnectedToObject));
+    line(P.ConnectedToScene != Def.ConnectedToScene,
+         QStringLiteral(" - Belongs to scene: ") + QString::number(Address + P.ConnectedToScene));
+    line(P.ConnectedShaderUsesScene != Def.ConnectedShaderUsesScene,
+         QStringLiteral(" - Shader uses camera of address: ") + QString::number(Address + P.ConnectedShaderUsesScene));
+    line(P.RotationOrder != Def.RotationOrder,
+         QStringLiteral(" - Rotation order: ") + ZRL_NameOf(RotationOrderNames, P.RotationOrder));
+    line(P.BlendModeEnabled != Def.BlendModeEnabled, QStringLiteral(" - Blending: ") + Flag(P.BlendModeEnabled));
+    line(P.BlendSourceFunc != Def.BlendSourceFunc,
+         QStringLiteral(" - BlendSourceFunc: ") + OptionName(BlendFuncSourceTable, P.BlendSourceFunc));
+    line(P.BlendDestFunc != Def.BlendDestFunc,
+         QStringLiteral(" - BlendDestFunc: ") + OptionName(BlendFuncDestTable, P.BlendDestFunc));
+    line(P.AutoAlphaTestEnabled != Def.AutoAlphaTestEnabled,
+         QStringLiteral(" - Automatic alpha-test: ") + Flag(P.AutoAlphaTestEnabled));
+    line(P.AlphaTestEnabled != Def.AlphaTestEnabled, QStringLiteral(" - Alpha-test: ") + Flag(P.AlphaTestEnabled));
+    line(P.AlphaFunc != Def.AlphaFunc, QStringLiteral(" - AlphaFunc: ") + OptionName(AlphaFuncTable, P.AlphaFunc));
+    line(P.DepthTestEnabled != Def.DepthTestEnabled, QStringLiteral(" - Depth-test: ") + Flag(P.DepthTestEnabled));
+    line(P.ClearRendertargetEnabled != Def.ClearRendertargetEnabled,
+         QStringLiteral(" - NO Rendertarget-clearing: ") + Flag(P.ClearRendertargetEnabled));
+    line(P.DepthFunc != Def.DepthFunc, QStringLiteral(" - Depth-func: ") + OptionName(DepthFuncTable, P.DepthFunc));
+    line(P.ZBufferReadOnly != Def.ZBufferReadOnly, QStringLiteral(" - Z-buffer read only: ") + Flag(P.ZBufferReadOnly));
+    line(P.ZBufferClearbefore != Def.ZBufferClearbefore,
+         QStringLiteral(" - Z-buffer is cleared before drawing with: ") + Num(P.ZBufferClearValue));
+    const QString heads[3] = {QStringLiteral(" - Object-texture status:"), QStringLiteral(" - Mask-texture status:"),
+                              QStringLiteral(" - Mask 2 texture status:")};
+    for (size_t n = 0; n < 3; ++n) {
+        t += HintNL + heads[n];
+        line(P.UsedMaskCoords[n] != Def.UsedMaskCoords[n],
+             QStringLiteral("   - Used mask-coordinates-device: ") + QString::number(Address + P.UsedMaskCoords[n]));
+        // A texture-stage option of the stage, by its name in Table.
+        auto option = [&](TZRL_StageUInt TZRL_SetParametersStatus::*Field, const char* Label, const auto& Table) {
+            line((P.*Field)[n] != (Def.*Field)[n], QString::fromLatin1(Label) + OptionName(Table, (P.*Field)[n]));
+        };
+        using S = TZRL_SetParametersStatus;
+        option(&S::TexFilterMIN, "   - Filter MIN: ", TexFilterMINTable);
+        option(&S::TexFilterMAG, "   - Filter MAG: ", TexFilterMAGTable);
+        line(P.MaxAnisotropy[n] != Def.MaxAnisotropy[n],
+             QStringLiteral("   - Max anisotropy: ") + QString::number(P.MaxAnisotropy[n]));
+        option(&S::TexFilterMIP, "   - Mipmapping: ", TexFilterMIPTable);
+        option(&S::TexAddressU, "   - Addressing U (X): ", TexAddressTable);
+        option(&S::TexAddressV, "   - Addressing V (Y): ", TexAddressTable);
+        option(&S::TexColorOp, "   - Color-operation: ", TexOpTable);
+        option(&S::TexColorArg1, "   - Color-op-argument1: ", TexArgTable);
+        option(&S::TexColorArg2, "   - Color-op-argument2: ", TexArgTable);
+        option(&S::TexAlphaOp, "   - Alpha-operation: ", TexOpTable);
+        option(&S::TexAlphaArg1, "   - Alpha-op-argument1: ", TexArgTable);
+        option(&S::TexAlphaArg2, "   - Alpha-op-argument2: ", TexArgTable);
+        option(&S::TexCoordOp, " - Automatic texture-coordinates: ", TexCoordOpTable);
+    }
+    auto devices = [&](const QString& Head, int32_t Count, auto NrOf) {
+        if (Count <= 0)
+            return;
+        QStringList names;
+        for (int32_t i = 0; i < Count; ++i)
+            names << QStringLiteral("Dev[%1]").arg(NrOf(i));
+        t += HintNL + Head + names.join(QStringLiteral(", "));
+    };
+    devices(QStringLiteral(" - Modifiers: "),
+            std::clamp<int32_t>(P.UsedModifiers.ModifiersCount, 0, int32_t(P.UsedModifiers.Modifiers.size())),
+            [&](int32_t i) { return P.UsedModifiers.Modifiers[size_t(i)].Nr; });
+    devices(QStringLiteral(" - Lights: "),
+            std::clamp<int32_t>(P.UsedLights.LightsCount, 0, int32_t(P.UsedLights.Lights.size())),
+            [&](int32_t i) { return P.UsedLights.Lights[size_t(i)].Nr; });
+    return t;
+}
+
+QStringList QuovantaShaderDescriptionsOf(TCustomCommand* LoadCommand) {
+    auto* c = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(LoadCommand);
+    if (!c || c->Settings().ShaderFile.isEmpty())
+        return QStringList();
+    // The effect is read once per file and technique.
+    static QString cachedKey;
+    static QStringList cached;
+    const QString key = c->Settings().ShaderFile + QLatin1Char('|') + c->Settings().ShaderTechniqueToUse;
+    if (key != cachedKey) {
+        cachedKey = key;
+        cached.clear();
+        QStringList names;
+        for (const QString& n : ShaderVarNames)
+            names << n;
+        if (!QuovantaShaderVarDescriptions(c->Settings().ShaderFile, c->Settings().ShaderTechniqueToUse, names, cached))
+            cached.clear();
+    }
+    return cached;
+}
+
 QString QuovantaObjectRowHint(TCommandClass Row, TQuovantaManager& Manager, int32_t Address) {
     TQuovanta_ObjectDevice* d = Manager.GetQuovanta_ObjectDevice(Address);
     if (!d || !Row)
@@ -400,7 +512,7 @@ QString QuovantaObjectRowHint(TCommandClass Row, TQuovantaManager& Manager, int3
         if (Row == TQuovantaFogFadeParametersCommand::Class())
             return Value(QStringLiteral("Density: "), f.Density) + Value(QStringLiteral("StartPos: "), f.StartPos) +
                    Value(QStringLiteral("EndPos: "), f.EndPos);
-        return HintNL + QStringLiteral(" - Fog type: ") + QString::number(int(f.FogType)) + HintNL +
+        return HintNL + QStringLiteral(" - Fog type: ") + ZRL_NameOf(FogTypeNames, f.FogType) + HintNL +
                QStringLiteral(" - Range fog: ") + Flag(f.RangeFog);
     }
     if (Row == TQuovantaLightFadeColorCommand::Class() || Row == TQuovantaLightFadeParametersCommand::Class() ||
@@ -424,7 +536,7 @@ QString QuovantaObjectRowHint(TCommandClass Row, TQuovantaManager& Manager, int3
             return Vector(QStringLiteral("Position "), l.Position);
         if (Row == TQuovantaLightFadeRotationCommand::Class())
             return Vector(QStringLiteral("Direction "), l.Direction);
-        return HintNL + QStringLiteral(" - Light-type: ") + QString::number(int(l.LightType)) + HintNL +
+        return HintNL + QStringLiteral(" - Light-type: ") + ZRL_NameOf(LightTypeNames, l.LightType) + HintNL +
                QStringLiteral(" - Connected to: ") + QString::number(l.ConnectedToObject_Nr);
     }
     if (Row == TQuovantaMaskCoordsFadePositionCommand::Class() ||
@@ -457,8 +569,12 @@ QString QuovantaObjectRowHint(TCommandClass Row, TQuovantaManager& Manager, int3
             return Value(QStringLiteral("Rotation: "), m.Rotation);
         if (Row == TQuovantaModifierFadeScaleCommand::Class())
             return Vector2(QString(), m.Scale);
-        return HintNL + QStringLiteral(" - Source: ") + QString::number(int(m.Source)) + HintNL + QStringLiteral(" - Target: ") +
-               QString::number(int(m.Target));
+        const QString source =
+            m.Source < ModifierImageSourceTable.size() ? ModifierImageSourceTable[m.Source].Descr : QString();
+        return HintNL + QStringLiteral(" - Source: ") + source + HintNL + QStringLiteral(" - Target: ") +
+               ZRL_NameOf(ModifierImageTargetNames, m.Target) + HintNL +
+               QStringLiteral(" - Image-addressing (X/Y): ") + ZRL_NameOf(ImageAddressingNames, m.ImageAddressing[0]) +
+               QStringLiteral(" / ") + ZRL_NameOf(ImageAddressingNames, m.ImageAddressing[1]);
     }
     if (Row == TQuovantaObjectFadeColorACommand::Class())
         return Value(QStringLiteral("Alpha: "), S.AmbientColor.a);
@@ -511,50 +627,17 @@ QString QuovantaObjectRowHint(TCommandClass Row, TQuovantaManager& Manager, int3
         }
         return t;
     }
-    if (Row == TQuovantaObjectSetParametersCommand::Class()) {
-        const TZRL_SetParametersStatus& p = S.SetParametersStatus;
-        const TZRL_SetParametersStatus& def = TQuovanta_ObjectDevice::DefaultStatus().SetParametersStatus;
-        QString t;
-        if (p.DrawOrder != def.DrawOrder)
-            t += HintNL + QStringLiteral(" - Draw order: ") + QString::number(p.DrawOrder);
-        if (p.ConnectedToObject != def.ConnectedToObject)
-            t += HintNL + QStringLiteral(" - Connected to object: ") + QString::number(Address + p.ConnectedToObject);
-        if (p.ConnectedToScene != def.ConnectedToScene)
-            t += HintNL + QStringLiteral(" - Belongs to scene: ") + QString::number(Address + p.ConnectedToScene);
-        if (p.ConnectedShaderUsesScene != def.ConnectedShaderUsesScene)
-            t += HintNL + QStringLiteral(" - Shader uses camera of address: ") +
-                 QString::number(Address + p.ConnectedShaderUsesScene);
-        if (p.BlendModeEnabled != def.BlendModeEnabled)
-            t += HintNL + QStringLiteral(" - Blending: ") + Flag(p.BlendModeEnabled);
-        if (p.AutoAlphaTestEnabled != def.AutoAlphaTestEnabled)
-            t += HintNL + QStringLiteral(" - Automatic alpha-test: ") + Flag(p.AutoAlphaTestEnabled);
-        if (p.AlphaTestEnabled != def.AlphaTestEnabled)
-            t += HintNL + QStringLiteral(" - Alpha-test: ") + Flag(p.AlphaTestEnabled);
-        if (p.DepthTestEnabled != def.DepthTestEnabled)
-            t += HintNL + QStringLiteral(" - Depth-test: ") + Flag(p.DepthTestEnabled);
-        if (p.ClearRendertargetEnabled != def.ClearRendertargetEnabled)
-            t += HintNL + QStringLiteral(" - NO Rendertarget-clearing: ") + Flag(p.ClearRendertargetEnabled);
-        if (p.ZBufferReadOnly != def.ZBufferReadOnly)
-            t += HintNL + QStringLiteral(" - Z-buffer read only: ") + Flag(p.ZBufferReadOnly);
-        if (p.ZBufferClearbefore != def.ZBufferClearbefore)
-            t += HintNL + QStringLiteral(" - Z-buffer is cleared before drawing with: ") + Num(p.ZBufferClearValue);
-        auto devices = [&](const QString& Head, auto Count, auto NrOf) {
-            if (Count <= 0)
-                return;
-            QStringList names;
-            for (int32_t i = 0; i < Count; ++i)
-                names << QStringLiteral("Dev[%1]").arg(NrOf(i));
-            t += HintNL + Head + names.join(QStringLiteral(", "));
-        };
-        devices(QStringLiteral(" - Modifiers: "), std::min<int32_t>(p.UsedModifiers.ModifiersCount, ZRL_ModifiersArray_MAX),
-                [&](int32_t i) { return p.UsedModifiers.Modifiers[size_t(i)].Nr; });
-        return t;
-    }
+    if (Row == TQuovantaObjectSetParametersCommand::Class())
+        return QuovantaSetParametersHint(S.SetParametersStatus,
+                                         TQuovanta_ObjectDevice::DefaultStatus().SetParametersStatus, Address);
     if (Row == TQuovantaShaderFadeValueCommand::Class()) {
+        const QStringList descriptions = QuovantaShaderDescriptionsOf(d->Actual_LoadObjectCommand());
         QString t;
         for (size_t n = 0; n + 1 < size_t(ZRL_ShaderSetParameters); ++n) {
             const TZRL_ShaderSetParameter& a = S.ShaderSetParameterStatus.ShaderTrackAssignedToShaderVar[n];
-            t += HintNL + QStringLiteral(" - Assigned to %1 (Dim: %2)").arg(a.DestVarID).arg(a.DestDimensions);
+            t += HintNL + QStringLiteral(" - Assigned to ") + ZRL_NameOf(ShaderVarNames, a.DestVarID) +
+                 QStringLiteral("  ") + descriptions.value(a.DestVarID) +
+                 QStringLiteral(" (Dim: %1)").arg(a.DestDimensions);
         }
         return t;
     }
@@ -564,15 +647,18 @@ QString QuovantaObjectRowHint(TCommandClass Row, TQuovantaManager& Manager, int3
         QString t;
         for (size_t n = 0; n < v.fShaderVariable.size(); ++n)
             if (v.fShaderVariable[n] != def.fShaderVariable[n])
-                t += Value(QStringLiteral("Float[%1]: ").arg(n), v.fShaderVariable[n]);
+                t += Value(ZRL_NameOf(ShaderVarNames, int64_t(n)) + QStringLiteral(": "), v.fShaderVariable[n]);
         for (size_t n = 0; n < v.fShaderlightVariable.size(); ++n)
             if (v.fShaderlightVariable[n] != def.fShaderlightVariable[n])
-                t += Value(QStringLiteral("Light[%1]: ").arg(n), v.fShaderlightVariable[n]);
+                t += Value(ZRL_NameOf(ShaderVarNames, int64_t(v.fShaderVariable.size() + v.ShaderColor.size() + n)) +
+                               QStringLiteral(": "),
+                           v.fShaderlightVariable[n]);
         for (size_t n = 0; n < v.ShaderColor.size(); ++n) {
             const D3DCOLORVALUE& c = v.ShaderColor[n];
             const D3DCOLORVALUE& e = def.ShaderColor[n];
             if (c.r != e.r || c.g != e.g || c.b != e.b || c.a != e.a)
-                t += HintNL + QStringLiteral(" - Color[%1]: R=").arg(n) + Num(c.r) + QStringLiteral(" G=") + Num(c.g) +
+                t += HintNL + QStringLiteral(" - ") + ZRL_NameOf(ShaderVarNames, int64_t(v.fShaderVariable.size() + n)) +
+                     QStringLiteral(": R=") + Num(c.r) + QStringLiteral(" G=") + Num(c.g) +
                      QStringLiteral(" B=") + Num(c.b) + QStringLiteral(" A=") + Num(c.a);
         }
         return t;

@@ -175,6 +175,16 @@ QString QuovantaGlobalRowHint(TCommandClass Row, bool ManagerEnabled, bool Devic
 // the caller holds the command lists shared).
 QString QuovantaObjectRowHint(TCommandClass Row, TQuovantaManager& Manager, int32_t Address);
 
+// The set-parameters row's hint: one line for each value of P that
+// differs from Default, option values by their names, device links as the
+// addresses they reach from Address, then the texture stages, modifiers
+// and lights.
+QString QuovantaSetParametersHint(const struct TZRL_SetParametersStatus& P, const struct TZRL_SetParametersStatus& Default,
+                                  int32_t Address);
+// The descriptions the effect of a load command gives its shader variables,
+// in the order of the shader variable names (empty without an effect).
+QStringList QuovantaShaderDescriptionsOf(TCustomCommand* LoadCommand);
+
 // Fills the header record of the object track at Address from the devices.
 TQuovantaObjectHeaderInput QuovantaObjectHeaderInputOf(TQuovantaManager& Manager, int32_t Address);
 

@@ -9,6 +9,12 @@
 #include "model/commands/CommandList_Manager_Access.h"
 #include "ui/forms/Form_KTRBaseClass.h"
 
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -47,6 +53,49 @@ std::vector<TQuovantaObjectLoadObjectCommand*> Loads(TCommandListmanager& M, int
     return r;
 }
 
+// The main window's snap mode.
+class TSnapServices : public TShowModelServices {
+public:
+    bool SnapModeChecked() const override { return Snap; }
+    bool Snap = false;
+};
+
+// Files dragged from a file manager over a widget, as Qt delivers them.
+class TFileDrag {
+public:
+    TFileDrag(QWidget* Target, const QStringList& Files) : FTarget(Target) {
+        QList<QUrl> urls;
+        for (const QString& f : Files)
+            urls << QUrl::fromLocalFile(f);
+        FData.setUrls(urls);
+    }
+    bool Enter(QPoint At) {
+        QDragEnterEvent e(At, Qt::CopyAction, &FData, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(FTarget, &e);
+        return e.isAccepted();
+    }
+    bool Move(QPoint At) {
+        QDragMoveEvent e(At, Qt::CopyAction, &FData, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(FTarget, &e);
+        return e.isAccepted();
+    }
+    void Leave() {
+        QDragLeaveEvent e;
+        QApplication::sendEvent(FTarget, &e);
+        QApplication::processEvents();
+    }
+    bool Drop(QPoint At) {
+        QDropEvent e(QPointF(At), Qt::CopyAction, &FData, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(FTarget, &e);
+        QApplication::processEvents();
+        return e.isAccepted();
+    }
+
+private:
+    QWidget* FTarget;
+    QMimeData FData;
+};
+
 } // namespace
 
 class QuovantaTrackEditTest : public QuovantaTrackTest {
@@ -57,8 +106,11 @@ protected:
         ASSERT_NE(object, nullptr);
         object->SetAddress(4);
         SetAsyncKeyStateHook(&HeldKeyState);
+        // The drag handlers hold the playback lock.
+        SetPlaybackAccessManagerForTesting(&AccessManager);
     }
     void TearDown() override {
+        SetPlaybackAccessManagerForTesting(nullptr);
         HeldKey = 0;
         SetAsyncKeyStateHook(nullptr);
         SetMessageBoxHook(nullptr);
@@ -290,6 +342,147 @@ TEST_F(QuovantaTrackEditTest, EscapeAndYesStopAfterTheCurrentFileWithNothingLock
         loads += Loads(*Manager, t->Address()).size();
     EXPECT_EQ(loads, 1u);
     EXPECT_EQ(Project.UndoSteps, QStringList{QStringLiteral("quovanta-track: Dropping 5 file(s): picture0.png")});
+}
+
+// While a picture is dragged over the track a provisional load command
+// shows where it lands: it follows the mouse, stops short of the command
+// after it, gives way over an existing load command, goes when the drag
+// leaves, and is the command the drop keeps.
+TEST_F(QuovantaTrackEditTest, TheDragShowsWhereThePictureLands) {
+    UseTimes(1000, 3000);
+    Timeline->SetPositionBereich(0, 60 * Second);
+    Timeline->Range().CalcSamplesPerPixel();
+    Timeline->IdleAction(10000);
+    TQuovantaObjectLoadObjectCommand* existing = NewLoad(30 * Second, 5 * Second);
+    const QString picture = Pictures(1).front();
+    const auto at = [&](int64_t Position) { return QPoint(object->PositionToPixel(Position, true), 30); };
+    const int64_t pixel = int64_t(double(object->SamplesPerPixel()) + 1);
+    TFileDrag drag(object, {picture});
+
+    ASSERT_TRUE(drag.Enter(at(10 * Second)));
+    auto* preview = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(Timeline->DragDrop_Insert_Command());
+    ASSERT_NE(preview, nullptr) << "no provisional command";
+    EXPECT_EQ(preview->Address(), 4);
+    EXPECT_NEAR(double(preview->StartZeit()), double(10 * Second), double(pixel));
+    EXPECT_EQ(preview->Dauer(), 5 * Second);
+    EXPECT_TRUE(object->TheHint.startsWith(QStringLiteral("Create Object: Load-object with image: picture0.png\r\n at ")))
+        << object->TheHint.toStdString();
+
+    // Moved on: the same command, ending where the next one starts.
+    ASSERT_TRUE(drag.Move(at(25 * Second + Second / 2)));
+    EXPECT_EQ(Timeline->DragDrop_Insert_Command(), preview);
+    EXPECT_EQ(preview->StartZeit(), 25 * Second);
+
+    // Over the existing load command the picture would change it.
+    ASSERT_TRUE(drag.Move(at(33 * Second)));
+    EXPECT_EQ(Timeline->DragDrop_Insert_Command(), nullptr);
+    EXPECT_EQ(object->TheHint, QStringLiteral("Change image of Object: Load-object[0]"));
+    EXPECT_EQ(Loads(*Manager, 4), std::vector<TQuovantaObjectLoadObjectCommand*>{existing});
+
+    // Leaving takes the provisional command away.
+    ASSERT_TRUE(drag.Move(at(12 * Second)));
+    ASSERT_NE(Timeline->DragDrop_Insert_Command(), nullptr);
+    drag.Leave();
+    EXPECT_EQ(Timeline->DragDrop_Insert_Command(), nullptr);
+    EXPECT_EQ(Loads(*Manager, 4).size(), 1u);
+    EXPECT_TRUE(Project.UndoSteps.isEmpty());
+
+    // Dropped: the provisional command stays where it was shown.
+    ASSERT_TRUE(drag.Enter(at(12 * Second)));
+    preview = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(Timeline->DragDrop_Insert_Command());
+    ASSERT_NE(preview, nullptr);
+    const int64_t shown = preview->StartZeit();
+    ASSERT_TRUE(drag.Drop(at(12 * Second)));
+    const auto loads = Loads(*Manager, 4);
+    ASSERT_EQ(loads.size(), 2u);
+    EXPECT_EQ(loads[0], preview);
+    EXPECT_EQ(preview->StartZeit(), shown);
+    EXPECT_EQ(preview->Settings().ImageData[0].ImageInfos.RGBFileName, picture);
+    EXPECT_EQ(Colours(*Manager, 4).size(), 2u);
+    EXPECT_EQ(Project.UndoSteps, QStringList{QStringLiteral("quovanta-track: Dropping 1 file(s): picture0.png")});
+    EXPECT_EQ(Timeline->DragDrop_Insert_Command(), nullptr);
+    EXPECT_FALSE(Manager->DragDropProcessing());
+}
+
+// With the snap mode on, the dragged picture snaps to the locator within
+// 20 pixels; without it, it lands at the mouse.
+TEST_F(QuovantaTrackEditTest, TheDraggedPictureSnapsInSnapMode) {
+    UseTimes(1000, 3000);
+    TSnapServices services;
+    SetShowModelServices(&services);
+    Timeline->Range().SetLocator(12 * Second);
+    const QString picture = Pictures(1).front();
+    const int32_t near = object->PositionToPixel(int64_t(12 * Second), true) + 12;
+    for (bool snap : {true, false}) {
+        SCOPED_TRACE(snap);
+        services.Snap = snap;
+        TFileDrag drag(object, {picture});
+        ASSERT_TRUE(drag.Enter(QPoint(object->PositionToPixel(int64_t(2 * Second), true), 30)));
+        ASSERT_TRUE(drag.Move(QPoint(near, 30)));
+        TCustomCommand* preview = Timeline->DragDrop_Insert_Command();
+        ASSERT_NE(preview, nullptr);
+        if (snap)
+            EXPECT_EQ(preview->StartZeit(), 12 * Second);
+        else
+            EXPECT_GT(preview->StartZeit(), 12 * Second);
+        drag.Leave();
+    }
+    SetShowModelServices(nullptr);
+    EXPECT_TRUE(Loads(*Manager, 4).empty());
+}
+
+// The fade-in of a load command is grouped with the untouched colour
+// command that starts within it on another selected object track (the
+// fade-out it crosses); nothing else is grouped, and nothing stays
+// selected.
+TEST_F(QuovantaTrackEditTest, ACrossFadeIsGroupedOverTheSelectedTracks) {
+    UseTimes(1000, 3000);
+    auto* other = dynamic_cast<TQuovantaObjectSpurControl*>(
+        Timeline->AddTrack(-1, QuovantaObjectSpurControlClass(), false, false));
+    ASSERT_NE(other, nullptr);
+    other->SetAddress(5);
+    auto colour = [&](int32_t Address, int64_t Start, float Value) {
+        auto* c = NewCommand<TQuovantaObjectFadeColorRGBCommand>(Manager.get());
+        c->SetAddress(Address);
+        c->SetStartZeit(Start);
+        c->SetDauer(Second);
+        for (int32_t i = 0; i < c->Num_Values(); ++i)
+            c->SetValue(i, Value);
+        return c;
+    };
+    struct Case {
+        const char* Name;
+        bool OtherSelected;
+        float OtherValue;
+        int64_t OtherStart;
+        bool Grouped;
+    } cases[] = {{"fade-out crossed", true, 0.0f, 14 * Second + Second / 2, true},
+                 {"track not selected", false, 0.0f, 14 * Second, false},
+                 {"other fade is touched", true, 1.0f, 14 * Second, false},
+                 {"other fade after the fade-in", true, 0.0f, 15 * Second + Second / 2, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        auto* load = NewLoad(14 * Second, 5 * Second);
+        load->SetASCTime_MoveStartZeit(Second);
+        auto* in = colour(4, 14 * Second, 1.0f);
+        auto* crossed = colour(5, k.OtherStart, k.OtherValue);
+        auto* later = colour(5, 30 * Second, 0.0f);
+        Manager->UpdateLists(true, true);
+        object->SetTrackSelected(true);
+        other->SetTrackSelected(k.OtherSelected);
+        EXPECT_EQ(object->AutoGroupFadeCommandsOf(load), k.Grouped);
+        EXPECT_EQ(in->GroupIDCount() > 0, k.Grouped);
+        EXPECT_EQ(crossed->GroupIDCount() > 0, k.Grouped);
+        if (k.Grouped) {
+            EXPECT_EQ(in->TopGroupID(), crossed->TopGroupID());
+        }
+        EXPECT_EQ(later->GroupIDCount(), 0);
+        EXPECT_EQ(load->GroupIDCount(), 0);
+        EXPECT_FALSE(in->Selected() || crossed->Selected() || load->Selected());
+        for (TCustomCommand* c : std::initializer_list<TCustomCommand*>{load, in, crossed, later})
+            c->DeleteCommand();
+        Manager->UpdateLists(true, true);
+    }
 }
 
 } // namespace marlith::test

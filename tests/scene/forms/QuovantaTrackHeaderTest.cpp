@@ -6,6 +6,7 @@
 #include "QuovantaTrackFixture.h"
 #include "render/devices/ZRL_Renderer_Types_DeviceStatus.h"
 #include "render/devices/ZRL_Renderer_Types_Records.h"
+#include "render/devices/ZRL_Renderer_Types_Tables.h"
 #include "model/project/ProjektSettings_GlobalDevice.h"
 #include "scene/Quovanta_InteractivityCommands.h"
 #include "scene/forms/Quovanta_SpurHeader.h"
@@ -145,6 +146,51 @@ TEST(QuovantaTrackHeader, ShaderChannelsZeroToTwentyAreCaptioned) {
     EXPECT_EQ(captions[0], QStringLiteral(" - [0]: Brightness"));
     EXPECT_EQ(captions[3], QStringLiteral(" - [3]: Contrast"));
     EXPECT_EQ(captions[20], QStringLiteral(" - [20]: unassigned"));
+}
+
+// The set-parameters row names option values as the editors do and lists
+// only what differs from an untouched object.
+TEST(QuovantaTrackHeader, SetParameterHintsNameTheValuesThatDiffer) {
+    const TZRL_SetParametersStatus untouched;
+    const QString stages = QStringLiteral("\r\n - Object-texture status:\r\n - Mask-texture status:\r\n - Mask 2 texture status:");
+    EXPECT_EQ(QuovantaSetParametersHint(untouched, untouched, 7), stages);
+    struct Case {
+        const char* Name;
+        void (*Change)(TZRL_SetParametersStatus&);
+        QString Line;
+    } cases[] = {
+        {"draw method", [](TZRL_SetParametersStatus& P) { P.DrawMethod = dmSorted; },
+         QStringLiteral(" - Draw method: Sorted-draw (Behind to front): Slow, but nearly no drawing-errors for any objects")},
+        {"fill", [](TZRL_SetParametersStatus& P) { P.DrawFillMode = dfmWireframe; },
+         QStringLiteral(" - Draw fillmethod: Wireframe")},
+        {"rotation", [](TZRL_SetParametersStatus& P) { P.RotationOrder = roYXZ; },
+         QStringLiteral(" - Rotation order: Y X Z")},
+        {"blend source", [](TZRL_SetParametersStatus& P) { P.BlendSourceFunc = 0; },
+         QStringLiteral(" - BlendSourceFunc: ") + BlendFuncSourceTable[0].Descr.trimmed()},
+        {"alpha func", [](TZRL_SetParametersStatus& P) { P.AlphaFunc = 2; }, QStringLiteral(" - AlphaFunc: LESS")},
+        {"depth func", [](TZRL_SetParametersStatus& P) { P.DepthFunc = 0; },
+         QStringLiteral(" - Depth-func: ") + DepthFuncTable[0].Descr.trimmed()},
+        {"stored index out of the table", [](TZRL_SetParametersStatus& P) { P.AlphaFunc = 99; },
+         QStringLiteral(" - AlphaFunc: 99")},
+        {"connection", [](TZRL_SetParametersStatus& P) { P.ConnectedToObject = -2; },
+         QStringLiteral(" - Connected to object: 5")},
+        {"mask filter", [](TZRL_SetParametersStatus& P) { P.TexFilterMIN[1] = 0; },
+         QStringLiteral(" - Mask-texture status:\r\n   - Filter MIN: ") + TexFilterMINTable[0].Descr.trimmed()},
+        {"lights", [](TZRL_SetParametersStatus& P) {
+             P.UsedLights.LightsCount = 2;
+             P.UsedLights.Lights[0].Nr = 3;
+             P.UsedLights.Lights[1].Nr = 9;
+         },
+         QStringLiteral(" - Lights: Dev[3], Dev[9]")},
+    };
+    for (const Case& k : cases) {
+        TZRL_SetParametersStatus p;
+        k.Change(p);
+        const QString hint = QuovantaSetParametersHint(p, untouched, 7);
+        EXPECT_TRUE(hint.contains(QStringLiteral("\r\n") + k.Line)) << k.Name << ": " << hint.toStdString();
+        // Only the changed value adds a line.
+        EXPECT_EQ(hint.count(QStringLiteral("\r\n")), stages.count(QStringLiteral("\r\n")) + 1) << k.Name;
+    }
 }
 
 TEST(QuovantaTrackHeader, GlobalRowHintsShowTheDeviceOrWhyNot) {

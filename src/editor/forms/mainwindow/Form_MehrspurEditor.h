@@ -543,6 +543,8 @@ public:
     TMehrSpurControlView* MediaManagerMehrSpurControl() const override;
     void ProjektChanged_Action(TMehrSpurProjekt* Projekt) override;
     bool CommandEditor_CloseOpen() override;
+    // The snap mode of the Modes menu: edits and drops snap to commands.
+    bool SnapModeChecked() const override;
 };
 
 // The main window's log wrapper: source "KTR Multitrack-Editor", repaint

@@ -383,6 +383,11 @@ bool TMainWindowShowModelServices::MainWindowHasMehrSpurControl() const {
     return w && w->AssignedMehrSpurControl(control);
 }
 
+bool TMainWindowShowModelServices::SnapModeChecked() const {
+    TFormMehrspurEditor* w = TFormMehrspurEditor::Instance();
+    return w && w->Settings.SnapMode;
+}
+
 bool TMainWindowShowModelServices::MainWindowVisible() const {
     TFormMehrspurEditor* w = TFormMehrspurEditor::Instance();
     return w && w->isVisible();
