@@ -79,13 +79,11 @@ void SendMouse(QWidget* Box, QEvent::Type Type, QPoint At, Qt::MouseButtons Held
     QApplication::sendEvent(Box, &e);
 }
 
-// Off for now: on a loaded machine (Mesa's software rasteriser, load above
-// the core count) one to three of some 250 frames are skipped, each during
-// a step of the editor that took more than the frame's tenth of a second:
-// the press that selects the corner, or a move with its preview and the
-// refill of its fields, which take the rendering lock. The message names
-// when each skip came and the editor's long steps.
-TEST(TProgramWarpDragTest, DISABLED_FiveSecondsOfDraggingAWarpWithAutosaveSkipNoOutputFrame) {
+// The editor's steps take the rendering lock several times in a row (the
+// press that selects the corner; a move, its preview and the refill of its
+// fields): the frame thread, already waiting, gets the lock between two of
+// them. The message names when each skip came and the editor's long steps.
+TEST(TProgramWarpDragTest, FiveSecondsOfDraggingAWarpWithAutosaveSkipNoOutputFrame) {
     TProgramHarness harness;
     QString error;
     ASSERT_TRUE(harness.Start(error)) << error.toStdString();
