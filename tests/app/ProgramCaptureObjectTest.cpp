@@ -63,14 +63,15 @@ TEST_F(TProgramMotionCaptureTest, TheBallMovesObject12ThroughTheListInForce) {
     const QStringList picture = TProgramHarness::PictureLoadCommand(
         TProgramHarness::PlainPicture(folder + QStringLiteral("/p.png"), qRgba(200, 100, 50, 255)), Address,
         52, 0, 30 * Second);
-    // The settings command's datasets are sections of their own behind the
-    // command's (it is the show's third command).
+    // The settings take effect at once (no fade from the defaults); the
+    // command's datasets are sections of their own behind the command's (it
+    // is the show's third command).
     const QStringList settings{
         QStringLiteral("Type=190"),
         QStringLiteral("CommandGUID=53"),
         QStringLiteral("Address=%1").arg(Address),
         QStringLiteral("StartTime=0"),
-        QStringLiteral("Duration=%1").arg(30 * Second),
+        QStringLiteral("Duration=0"),
         QStringLiteral("[Command_2InteractivityDataset[Object_Position]]"),
         QStringLiteral("Limit_Min0=-1"),
         QStringLiteral("Limit_Max0=1"),
@@ -110,14 +111,6 @@ TEST_F(TProgramMotionCaptureTest, TheBallMovesObject12ThroughTheListInForce) {
         << "object 12 did not load its picture";
     const float showZ = object->PublishedStatus().Pos.z;
 
-    ASSERT_NO_FATAL_FAILURE(ConnectTcpIpPeer());
-    ASSERT_NO_FATAL_FAILURE(StartShowServer());
-    TFormCaptureServer* ball = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartBallCapture(ball));
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Received.contains("start 12"); }, 30000))
-        << "frames " << ball->CapturedFrameNr() << ", datagrams " << ball->DatagramsSent() << "\n"
-        << Get_Log().right(3000).toStdString();
-
     // The object's frame pass fades the settings into the value: the
     // limits of X and Y stand open, Z's stay closed.
     const float opened[] = {-1.0f, 1.0f, -1.0f, 1.0f, 0.0f, 0.0f};
@@ -131,8 +124,18 @@ TEST_F(TProgramMotionCaptureTest, TheBallMovesObject12ThroughTheListInForce) {
         << "limits " << position->GetAValue(4) << " .. " << position->GetAValue(5) << ", "
         << position->GetAValue(6) << " .. " << position->GetAValue(7);
 
-    // The ball moves: X and Y of the object's position take its centre,
-    // inside the picture, and change with it; Z stays the show's.
+    ASSERT_NO_FATAL_FAILURE(ConnectTcpIpPeer());
+    ASSERT_NO_FATAL_FAILURE(StartShowServer());
+    TFormCaptureServer* ball = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartBallCapture(ball));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Received.contains("start 12"); }, 30000))
+        << "frames " << ball->CapturedFrameNr() << ", datagrams " << ball->DatagramsSent() << "\n"
+        << Get_Log().right(3000).toStdString();
+
+    // The ball moves while the show plays: X and Y of the object's position
+    // take its centre, inside the picture, and change with it; Z stays the
+    // show's.
+    gmm->SetStatus(msPlaying);
     std::set<std::pair<float, float>> seen;
     TProgramHarness::RunUntil(
         [&] {
@@ -148,6 +151,7 @@ TEST_F(TProgramMotionCaptureTest, TheBallMovesObject12ThroughTheListInForce) {
     EXPECT_GE(seen.size(), 3u) << "the position of object 12 does not follow the ball";
 
     // Back before the command no list is in force any more.
+    gmm->SetStatus(msStopped);
     gmm->SetPlayPosition(0);
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return manager->CurrentCommandList() == nullptr; }, 20000));
 
