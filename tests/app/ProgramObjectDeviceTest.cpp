@@ -44,11 +44,11 @@ TEST_F(TProgramObjectDeviceTest, PlayingPastTheStartLoadsTheObjectAndClosingLets
     const QString file = TProgramHarness::PlainPicture(folder + QStringLiteral("/backdrop.png"),
                                                        qRgba(30, 160, 90, 255), QSize(320, 180));
     ASSERT_FALSE(file.isEmpty());
-    TCommandListmanager* commands = nullptr;
+    TCommandListmanager* lists = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenShow(
         folder + QStringLiteral("/Objects.KTR_Project_Quovanta_Veldt"),
         {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
-        {TProgramHarness::PictureLoadCommand(file, ObjectAddress, 41, Second, 20 * Second)}, commands));
+        {TProgramHarness::PictureLoadCommand(file, ObjectAddress, 41, Second, 20 * Second)}, lists));
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
     ASSERT_NE(gmm, nullptr);
 
