@@ -48,24 +48,11 @@ TEST_F(TProgramImageDrawPassesTest, ASelectedObjectShowsItsWireframeWhileTheTime
     const QString file = TProgramHarness::PlainPicture(TestHome() + QStringLiteral("/plain.png"),
                                                        PictureColour, QSize(256, 256));
     ASSERT_FALSE(file.isEmpty());
-    TZRL_Bitmap source;
-    ASSERT_TRUE(test::ReadPictureBitmap(file, source));
-
-    TQuovanta_CompleteObjectDeviceStatus status = test::PictureObjectStatus(Address);
-    TQuovanta_CompleteSceneDeviceStatus scene;
-    auto drawer = std::make_unique<TZRL_Object_Drawer>(Renderer, Address, &status, &scene);
-    TZRL_D3D_Image& image = *drawer->ScreenImage();
-    image.SetNext_Values(test::StillPictureValues(&source, 256, 4));
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return image.ObjectLoaded() && image.FPreparedForDrawing; }, 30000))
-        << "the program's object loader did not load and prepare the picture object";
-    ASSERT_TRUE(drawer->ObjectAccessArea_Enter(5000));
-    const bool fitted = test::FitImageGridToClipRect(*drawer, -1.0f, -1.0f, 2.0f, 2.0f);
-    drawer->ObjectAccessArea_Leave();
-    ASSERT_TRUE(fitted);
+    ASSERT_NO_FATAL_FAILURE(LoadPictureDrawer(file, Address, 4));
 
     ASSERT_NO_FATAL_FAILURE(DrawOnOutput([&] {
-        drawer->PreparePerFrameData();
-        drawer->Draw();
+        Drawer->PreparePerFrameData();
+        Drawer->Draw();
     }));
 
     // Pixels of the inner window (a margin off the edges) that are not the
@@ -100,10 +87,7 @@ TEST_F(TProgramImageDrawPassesTest, ASelectedObjectShowsItsWireframeWhileTheTime
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return otherPixels(GrabOutput()) == 0; }, 20000));
     device->SetSelected(false);
 
-    ASSERT_NO_FATAL_FAILURE(StopDrawingOnOutput());
-    image.Assign_Nil();
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !image.ObjectLoaded() && image.IDsEqual(); }, 30000));
-    drawer.reset();
+    ReleasePictureDrawer();
 }
 
 } // namespace programimagedrawpasses

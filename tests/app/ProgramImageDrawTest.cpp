@@ -36,37 +36,18 @@ TEST_F(TProgramImageDrawTest, TheOutputWindowShowsTheDrawnPicture) {
     ASSERT_NO_FATAL_FAILURE(ShowOutput());
     const QString file = QuartersPicture(TestHome() + QStringLiteral("/quarters.png"));
     ASSERT_FALSE(file.isEmpty());
-    TZRL_Bitmap source;
-    ASSERT_TRUE(test::ReadPictureBitmap(file, source));
-
-    TQuovanta_CompleteObjectDeviceStatus status = test::PictureObjectStatus(23);
-    TQuovanta_CompleteSceneDeviceStatus scene;
-    auto drawer = std::make_unique<TZRL_Object_Drawer>(Renderer, 23, &status, &scene);
-    TZRL_D3D_Image& image = *drawer->ScreenImage();
-    TZRL_D3D_ImageValues values = test::StillPictureValues(&source, 256, 2);
-    image.SetNext_Values(values);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return image.ObjectLoaded() && image.FPreparedForDrawing; }, 30000))
-        << "the program's object loader did not load and prepare the picture object";
-
-    // The camera: the picture's grid over the whole head.
-    ASSERT_TRUE(drawer->ObjectAccessArea_Enter(5000));
-    const bool fitted = test::FitImageGridToClipRect(*drawer, -1.0f, -1.0f, 2.0f, 2.0f);
-    drawer->ObjectAccessArea_Leave();
-    ASSERT_TRUE(fitted);
+    ASSERT_NO_FATAL_FAILURE(LoadPictureDrawer(file, 23, 2));
 
     ASSERT_NO_FATAL_FAILURE(DrawOnOutput([&] {
-        drawer->PreparePerFrameData();
-        drawer->Draw();
+        Drawer->PreparePerFrameData();
+        Drawer->Draw();
     }));
     QString report;
     EXPECT_TRUE(OutputShows(
         [](const QImage& Img, QString* Report) { return ShowsQuarters(Img, Img.rect(), Report); }, report))
         << report.toStdString();
 
-    ASSERT_NO_FATAL_FAILURE(StopDrawingOnOutput());
-    image.Assign_Nil();
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !image.ObjectLoaded() && image.IDsEqual(); }, 30000));
-    drawer.reset();
+    ReleasePictureDrawer();
 }
 
 } // namespace programimagedraw

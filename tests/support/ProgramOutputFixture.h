@@ -8,7 +8,12 @@
 
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
+#include "render/objects/ZRL_Bitmap_Class.h"
+#include "render/objects/ZRL_D3D_Image.h"
+#include "render/objects/ZRL_D3D_Object.h"
 #include "scene/Quovanta_Manager.h"
+#include "support/ImageObjectCamera.h"
+#include "support/PictureObjects.h"
 #include "support/ProgramFixture.h"
 #include "support/XTestInput.h"
 
@@ -24,6 +29,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 namespace marlith::test {
 
@@ -72,14 +78,57 @@ protected:
             Drawn.fetch_add(1);
         };
         Renderer->Renderer_Rendering_Mutex->Leave();
+        Drawing = true;
         EXPECT_TRUE(TProgramHarness::RunUntil(
             [&] { return Drawn.load() > 2 && Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; },
             40000));
     }
     void StopDrawingOnOutput() {
+        if (!Drawing)
+            return;
         ASSERT_TRUE(Renderer->Renderer_Rendering_Mutex->Enter(5000));
         Renderer->EvRenderScene = nullptr;
         Renderer->Renderer_Rendering_Mutex->Leave();
+        Drawing = false;
+    }
+
+    // A drawer of the test's own at Address, outside the show, for the
+    // picture File: loaded and prepared by the program's object loader in
+    // square tiles of 256 texels under SubQuads x SubQuads cells, its grid
+    // laid over the whole head. Drawer and what it shows stay the fixture's
+    // until ReleasePictureDrawer (or the end of the test).
+    void LoadPictureDrawer(const QString& File, int32_t Address, int32_t SubQuads) {
+        ASSERT_TRUE(ReadPictureBitmap(File, PictureSource)) << File.toStdString();
+        PictureStatus = PictureObjectStatus(Address);
+        Drawer = std::make_unique<TZRL_Object_Drawer>(Renderer, Address, &PictureStatus, &PictureScene);
+        TZRL_D3D_Image& image = *Drawer->ScreenImage();
+        image.SetNext_Values(StillPictureValues(&PictureSource, 256, SubQuads));
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] { return image.ObjectLoaded() && image.FPreparedForDrawing; }, 30000))
+            << "the program's object loader did not load and prepare the picture object";
+        ASSERT_TRUE(Drawer->ObjectAccessArea_Enter(5000));
+        const bool fitted = FitImageGridToClipRect(*Drawer, -1.0f, -1.0f, 2.0f, 2.0f);
+        Drawer->ObjectAccessArea_Leave();
+        ASSERT_TRUE(fitted);
+    }
+    // The test's drawing stops and the drawer's object is unloaded by the
+    // program's loader before the drawer goes.
+    void ReleasePictureDrawer() {
+        StopDrawingOnOutput();
+        if (!Drawer)
+            return;
+        TZRL_D3D_Image& image = *Drawer->ScreenImage();
+        image.Assign_Nil();
+        EXPECT_TRUE(
+            TProgramHarness::RunUntil([&] { return !image.ObjectLoaded() && image.IDsEqual(); }, 30000));
+        Drawer.reset();
+    }
+    void TearDown() override {
+        if (Renderer) {
+            StopDrawingOnOutput();
+            ReleasePictureDrawer();
+        }
+        TProgramTest::TearDown();
     }
 
     // A picture of four plain quarters, QuarterColours from the top left in
@@ -123,6 +172,12 @@ protected:
     QWindow* Output = nullptr;
     // The frames the test's drawing drew.
     std::atomic<int> Drawn{0};
+    bool Drawing = false;
+    // LoadPictureDrawer's drawer and what it shows.
+    TZRL_Bitmap PictureSource;
+    TQuovanta_CompleteObjectDeviceStatus PictureStatus;
+    TQuovanta_CompleteSceneDeviceStatus PictureScene;
+    std::unique_ptr<TZRL_Object_Drawer> Drawer;
 };
 
 } // namespace marlith::test
