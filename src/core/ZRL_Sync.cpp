@@ -2,6 +2,7 @@
 
 #include "core/HighPerformanceTimer.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace marlith {
@@ -83,10 +84,25 @@ bool TZRLMutex::Enter(int64_t TimeOutMS) {
         ++FDepth;
         return true;
     }
-    const bool free = FDepth == 0 || (TimeOutMS > 0 &&
-                                      FClock->WaitUntil(FCond, lock, TimeOutMS, [&] { return FDepth == 0; }));
-    if (!free)
+    if (FDepth == 0 && FWaiting.empty()) {
+        FOwner = self;
+        FDepth = 1;
+        return true;
+    }
+    if (TimeOutMS <= 0)
         return false;
+    const uint64_t ticket = FNextTicket++;
+    FWaiting.push_back(ticket);
+    const bool turn =
+        FClock->WaitUntil(FCond, lock, TimeOutMS, [&] { return FDepth == 0 && FWaiting.front() == ticket; });
+    if (!turn) {
+        // The next waiter may be free to enter now that this one gives up.
+        FWaiting.erase(std::find(FWaiting.begin(), FWaiting.end(), ticket));
+        lock.unlock();
+        FCond.notify_all();
+        return false;
+    }
+    FWaiting.pop_front();
     FOwner = self;
     FDepth = 1;
     return true;
@@ -113,6 +129,11 @@ bool TZRLMutex::HeldByCurrentThread() const {
 bool TZRLMutex::IsFree() const {
     std::lock_guard<std::mutex> lock(FLock);
     return FDepth == 0;
+}
+
+int TZRLMutex::Waiting() const {
+    std::lock_guard<std::mutex> lock(FLock);
+    return int(FWaiting.size());
 }
 
 } // namespace marlith

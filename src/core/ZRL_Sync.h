@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -70,7 +71,10 @@ private:
 };
 
 // A recursive mutex with time-outs: the thread that holds it may enter again
-// (each enter needs its own leave).
+// (each enter needs its own leave). A released mutex goes to the threads
+// already waiting for it, in the order they came: a thread that leaves and
+// enters again at once (a series of short holds) queues behind them instead
+// of taking it back before a waiter wakes, so no waiter is starved by it.
 class TZRLMutex {
 public:
     explicit TZRLMutex(TZRLClock* Clock = nullptr);
@@ -83,6 +87,8 @@ public:
     bool Leave();
     bool HeldByCurrentThread() const;
     bool IsFree() const;
+    // How many threads wait to enter.
+    int Waiting() const;
 
 private:
     TZRLClock* FClock;
@@ -90,6 +96,10 @@ private:
     std::condition_variable FCond;
     std::thread::id FOwner;
     int FDepth = 0;
+    // The tickets of the waiting threads in the order they came; the first
+    // enters next.
+    std::deque<uint64_t> FWaiting;
+    uint64_t FNextTicket = 0;
 };
 
 // A short lock guarding a few fields (short critical sections).

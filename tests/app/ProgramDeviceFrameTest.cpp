@@ -16,13 +16,9 @@
 #include "render/objects/ZRL_D3D_Object.h"
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_Manager.h"
-#include "support/ProgramFixture.h"
-#include "support/XTestInput.h"
+#include "support/ProgramOutputFixture.h"
 
-#include <QGuiApplication>
 #include <QImage>
-#include <QScreen>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -55,62 +51,30 @@ double Faded(double From, double To, int64_t Start, int64_t Dauer, int64_t Posit
     return From + (To - From) * double(Position - Start) / double(Dauer);
 }
 
-class TProgramDeviceFrameTest : public test::TProgramTest {
-protected:
-    template <class T> T* Fade(TCommandListmanager& Commands, int32_t Address, int64_t Start, int64_t Dauer,
-                               std::initializer_list<float> Values) {
-        T* c = NewCommand<T>(&Commands);
-        c->SetAddress(Address);
-        c->SetStartZeit(Start);
-        c->SetDauer(Dauer);
-        int32_t i = 0;
-        for (float v : Values)
-            c->SetValue(i++, v);
-        return c;
-    }
-};
+class TProgramDeviceFrameTest : public test::TProgramOutputTest {};
 
 TEST_F(TProgramDeviceFrameTest, TheOutputShowsTheFadedObjectsOfTheShow) {
-    TQuovantaManager* manager = Harness.Program().QuovantaManager();
-    ASSERT_NE(manager, nullptr);
-    TZRL_D3D_Renderer* renderer = manager->Renderer();
-    QWindow* output = manager->OutputWindow();
-    ASSERT_NE(output, nullptr) << "no output window on this display";
-    test::TXDisplayInput x;
-    ASSERT_TRUE(x.Usable()) << "no X display";
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return renderer->Renderer_Initialized(); }, 30000))
-        << "the program's renderer did not initialise";
+    ASSERT_NO_FATAL_FAILURE(ShowOutput());
 
     // Two plain pictures: A reddish, B bluish.
     const TRgbF textureA{0.6, 0.2, 0.2}, textureB{0.1, 0.3, 0.6};
+    const QString folder = ShowFolder(QStringLiteral("frame"));
     const auto picture = [&](const TRgbF& C, const QString& Name) {
-        QImage img(160, 90, QImage::Format_ARGB32);
-        img.fill(qRgba(int(std::lround(C[0] * 255)), int(std::lround(C[1] * 255)), int(std::lround(C[2] * 255)), 255));
-        const QString file = ShowFolder(QStringLiteral("frame")) + QLatin1Char('/') + Name;
-        EXPECT_TRUE(img.save(file, "PNG"));
-        return file;
+        return TProgramHarness::PlainPicture(folder + QLatin1Char('/') + Name,
+                                             qRgba(int(std::lround(C[0] * 255)), int(std::lround(C[1] * 255)),
+                                                   int(std::lround(C[2] * 255)), 255));
     };
     constexpr int32_t AddressA = 3, AddressB = 5;
-    const auto load = [&](int32_t Address, int32_t GUID, const QString& File) {
-        return QStringList{QStringLiteral("Type=13"),
-                           QStringLiteral("CommandGUID=%1").arg(GUID),
-                           QStringLiteral("Address=%1").arg(Address),
-                           QStringLiteral("StartTime=0"),
-                           QStringLiteral("Duration=%1").arg(20 * Second),
-                           QStringLiteral("PreloadTime=0"),
-                           QStringLiteral("ImageFile=") + File};
-    };
-    const QString project = ShowFolder(QStringLiteral("frame")) + QStringLiteral("/Frame.KTR_Project_Quovanta_Veldt");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(
-        project, 60 * Second, {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
-        {load(AddressA, 51, picture(textureA, QStringLiteral("a.png"))),
-         load(AddressB, 52, picture(textureB, QStringLiteral("b.png")))}));
-    QString error;
-    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenShow(folder + QStringLiteral("/Frame.KTR_Project_Quovanta_Veldt"),
+                 {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
+                 {TProgramHarness::PictureLoadCommand(picture(textureA, QStringLiteral("a.png")), AddressA,
+                                                      51, 0, 20 * Second),
+                  TProgramHarness::PictureLoadCommand(picture(textureB, QStringLiteral("b.png")), AddressB,
+                                                      52, 0, 20 * Second)},
+                 commands));
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-    ASSERT_NE(gmm, nullptr);
-    TCommandListmanager* commands = gmm->CommandListManager();
-    ASSERT_NE(commands, nullptr);
 
     // The fades, as the editor adds them: A moves left and up over the
     // first second and fades to half alpha over two; B stands right and
@@ -120,36 +84,37 @@ TEST_F(TProgramDeviceFrameTest, TheOutputShowsTheFadedObjectsOfTheShow) {
     {
         TCommandListAccessGuard access(commands, true, 10000);
         ASSERT_TRUE(access.Granted());
-        Fade<TQuovantaObjectFadePositionCommand>(*commands, AddressA, 0, Second, {-0.4f, 0.1f, 0.0f});
-        Fade<TQuovantaObjectFadeColorACommand>(*commands, AddressA, 0, 2 * Second, {0.5f});
-        Fade<TQuovantaObjectFadePositionCommand>(*commands, AddressB, 0, 0, {0.4f, -0.1f, 0.0f});
-        Fade<TQuovantaObjectFadeColorRGBCommand>(*commands, AddressB, 0, Second, {1.0f, 0.5f, 0.5f});
+        AddCommand<TQuovantaObjectFadePositionCommand>(commands, AddressA, 0, Second, {-0.4f, 0.1f, 0.0f});
+        AddCommand<TQuovantaObjectFadeColorACommand>(commands, AddressA, 0, 2 * Second, {0.5f});
+        AddCommand<TQuovantaObjectFadePositionCommand>(commands, AddressB, 0, 0, {0.4f, -0.1f, 0.0f});
+        AddCommand<TQuovantaObjectFadeColorRGBCommand>(commands, AddressB, 0, Second, {1.0f, 0.5f, 0.5f});
         for (int32_t a : {AddressA, AddressB})
-            Fade<TQuovantaObjectFadeScaleCommand>(*commands, a, 0, 0, {0.3f, 0.3f, 1.0f});
-        Fade<TQuovantaGlobalFadeBackgroundColorCommand>(*commands, 0, 0, 0,
-                                                        {float(background[0]), float(background[1]), float(background[2])});
-        commands->UpdateLists(true, true);
-        commands->ForceRecalcAllCommandPositions();
-        commands->UpdateLists(true, true);
-        commands->SetCommandsAddressesChanged(true);
+            AddCommand<TQuovantaObjectFadeScaleCommand>(commands, a, 0, 0, {0.3f, 0.3f, 1.0f});
+        AddCommand<TQuovantaGlobalFadeBackgroundColorCommand>(
+            commands, 0, 0, 0, {float(background[0]), float(background[1]), float(background[2])});
+        CommandsEdited(commands);
     }
     for (int32_t a : {AddressA, AddressB})
-        manager->GetQuovanta_ObjectDevice(a)->SetEnabled(true);
+        Scene->GetQuovanta_ObjectDevice(a)->SetEnabled(true);
 
     // The used objects follow the project.
     EXPECT_TRUE(TProgramHarness::RunUntil(
-        [&] { return manager->UsedDeviceAddresses() == std::vector<int32_t>{AddressA, AddressB}; }, 20000))
-        << "used addresses: " << manager->UsedDeviceAddresses().size() << ", busy text: "
-        << renderer->BusyLoadingStr().toStdString() << ", timing: " << manager->PrepareFrameTimeStr().toStdString()
-        << "\n" << Get_Log().right(3000).toStdString();
+        [&] {
+            return Scene->UsedDeviceAddresses() == std::vector<int32_t>{AddressA, AddressB};
+        },
+        20000))
+        << "used addresses: " << Scene->UsedDeviceAddresses().size()
+        << ", busy text: " << Renderer->BusyLoadingStr().toStdString()
+        << ", timing: " << Scene->PrepareFrameTimeStr().toStdString() << "\n"
+        << Get_Log().right(3000).toStdString();
 
     gmm->SetPlayPosition(Second / 2);
-    TZRL_D3D_Image* imageA = manager->GetQuovanta_ObjectDevice(AddressA)->QuovantaDrawer()->ScreenImage();
-    TZRL_D3D_Image* imageB = manager->GetQuovanta_ObjectDevice(AddressB)->QuovantaDrawer()->ScreenImage();
+    TZRL_D3D_Image* imageA = Scene->GetQuovanta_ObjectDevice(AddressA)->QuovantaDrawer()->ScreenImage();
+    TZRL_D3D_Image* imageB = Scene->GetQuovanta_ObjectDevice(AddressB)->QuovantaDrawer()->ScreenImage();
     ASSERT_TRUE(TProgramHarness::RunUntil(
         [&] {
             return imageA->ObjectLoaded() && imageB->ObjectLoaded() &&
-                   renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle;
+                   Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle;
         },
         40000))
         << "the objects were not loaded: " << imageA->ObjectLoaded() << imageB->ObjectLoaded();
@@ -170,19 +135,15 @@ TEST_F(TProgramDeviceFrameTest, TheOutputShowsTheFadedObjectsOfTheShow) {
     ASSERT_LT(quadA[0], quadA[1]);
     ASSERT_LT(quadB[0], quadB[1]);
 
-    const auto grab = [&] {
-        const QRect r = x.WindowRect(uint32_t(output->winId()));
-        return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
-    };
     // The CPU reference: the default camera shows one unit of height over
     // the window's height; blending is one plus the background times one
     // minus the object's alpha.
     const auto check = [&](int64_t Position, const TObjectAt& A, const TObjectAt& B, QString* Report) {
-        const QImage img = grab();
+        const QImage img = GrabOutput();
         if (img.width() < 64 || img.height() < 64)
             return false;
         const double W = img.width(), H = img.height();
-        const double perUnitX = W / double(renderer->FAspectRatio_Screen_Corrected.load()), perUnitY = H;
+        const double perUnitX = W / double(Renderer->FAspectRatio_Screen_Corrected.load()), perUnitY = H;
         const auto toPixel = [&](double X, double Y) {
             return QPoint(int(std::lround(W / 2 + X * perUnitX)), int(std::lround(H / 2 - Y * perUnitY)));
         };
@@ -237,20 +198,21 @@ TEST_F(TProgramDeviceFrameTest, TheOutputShowsTheFadedObjectsOfTheShow) {
         const bool shown = TProgramHarness::RunUntil([&] { return check(position, a, b, nullptr); }, 20000);
         if (!shown)
             check(position, a, b, &report);
-        EXPECT_TRUE(shown) << report.toStdString() << "\n" << manager->PrepareFrameTimeStr().toStdString()
-                           << "\nobject A drawn: " << manager->GetQuovanta_ObjectDevice(AddressA)->QuovantaDrawer()->DrawObject.load()
-                           << ", alpha " << manager->GetQuovanta_ObjectDevice(AddressA)->Status.S.AmbientColor.a
-                           << ", position " << manager->GetQuovanta_ObjectDevice(AddressA)->Status.S.Pos.x;
+        EXPECT_TRUE(shown) << report.toStdString() << "\n"
+                           << Scene->PrepareFrameTimeStr().toStdString() << "\nobject A drawn: "
+                           << Scene->GetQuovanta_ObjectDevice(AddressA)->QuovantaDrawer()->DrawObject.load()
+                           << ", alpha " << Scene->GetQuovanta_ObjectDevice(AddressA)->Status.S.AmbientColor.a
+                           << ", position " << Scene->GetQuovanta_ObjectDevice(AddressA)->Status.S.Pos.x;
     }
-    EXPECT_TRUE(manager->PrepareFrameTimeStr().contains(QStringLiteral("Prepared 02 of 02 objects")))
-        << manager->PrepareFrameTimeStr().toStdString();
+    EXPECT_TRUE(Scene->PrepareFrameTimeStr().contains(QStringLiteral("Prepared 02 of 02 objects")))
+        << Scene->PrepareFrameTimeStr().toStdString();
 
     // Closing the project empties the used list.
     QAction* close = Entry("Action_CloseProject");
     ASSERT_NE(close, nullptr);
     close->trigger();
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->CommandListManager() == nullptr; }, 30000));
-    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return manager->UsedDeviceAddresses().empty(); }, 20000));
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Scene->UsedDeviceAddresses().empty(); }, 20000));
 }
 
 } // namespace programdeviceframe

@@ -18,13 +18,9 @@
 #include "scene/Quovanta_Manager.h"
 #include "support/ImageObjectCamera.h"
 #include "support/PictureObjects.h"
-#include "support/ProgramFixture.h"
-#include "support/XTestInput.h"
+#include "support/ProgramOutputFixture.h"
 
-#include <QGuiApplication>
 #include <QImage>
-#include <QScreen>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -41,56 +37,24 @@ using test::TProgramHarness;
 // One colour everywhere: the wireframe shows as pixels of another colour.
 const QRgb PictureColour = qRgb(40, 60, 200);
 
-class TProgramImageDrawPassesTest : public test::TProgramTest {};
+class TProgramImageDrawPassesTest : public test::TProgramOutputTest {};
 
 TEST_F(TProgramImageDrawPassesTest, ASelectedObjectShowsItsWireframeWhileTheTimelineEdits) {
-    TZRL_D3D_Renderer* renderer = Harness.Program().Renderer();
-    ASSERT_NE(renderer, nullptr);
-    TQuovantaManager* sceneManager = app::ProgramSceneManager();
-    QWindow* output = sceneManager ? sceneManager->OutputWindow() : nullptr;
-    ASSERT_NE(output, nullptr) << "no output window on this display";
+    ASSERT_NO_FATAL_FAILURE(ShowOutput());
     TGlobalMediaManager* gmm = GlobalMediaManager();
     ASSERT_NE(gmm, nullptr);
-    test::TXDisplayInput x;
-    ASSERT_TRUE(x.Usable()) << "no X display";
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return renderer->Renderer_Initialized(); }, 30000))
-        << "the program's renderer did not initialise";
 
     constexpr int32_t Address = 31;
-    QImage picture(256, 256, QImage::Format_ARGB32);
-    picture.fill(PictureColour);
-    const QString file = TestHome() + QStringLiteral("/plain.png");
-    ASSERT_TRUE(picture.save(file, "PNG"));
-    TZRL_Bitmap source;
-    ASSERT_TRUE(test::ReadPictureBitmap(file, source));
+    const QString file = TProgramHarness::PlainPicture(TestHome() + QStringLiteral("/plain.png"),
+                                                       PictureColour, QSize(256, 256));
+    ASSERT_FALSE(file.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(LoadPictureDrawer(file, Address, 4));
 
-    TQuovanta_CompleteObjectDeviceStatus status = test::PictureObjectStatus(Address);
-    TQuovanta_CompleteSceneDeviceStatus scene;
-    auto drawer = std::make_unique<TZRL_Object_Drawer>(renderer, Address, &status, &scene);
-    TZRL_D3D_Image& image = *drawer->ScreenImage();
-    image.SetNext_Values(test::StillPictureValues(&source, 256, 4));
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return image.ObjectLoaded() && image.FPreparedForDrawing; }, 30000))
-        << "the program's object loader did not load and prepare the picture object";
-    ASSERT_TRUE(drawer->ObjectAccessArea_Enter(5000));
-    const bool fitted = test::FitImageGridToClipRect(*drawer, -1.0f, -1.0f, 2.0f, 2.0f);
-    drawer->ObjectAccessArea_Leave();
-    ASSERT_TRUE(fitted);
+    ASSERT_NO_FATAL_FAILURE(DrawOnOutput([&] {
+        Drawer->PreparePerFrameData();
+        Drawer->Draw();
+    }));
 
-    std::atomic<int> drawn{0};
-    ASSERT_TRUE(renderer->Renderer_Rendering_Mutex->Enter(5000));
-    renderer->EvRenderScene = [&](void*) {
-        drawer->PreparePerFrameData();
-        drawer->Draw();
-        ++drawn;
-    };
-    renderer->Renderer_Rendering_Mutex->Leave();
-    EXPECT_TRUE(TProgramHarness::RunUntil(
-        [&] { return drawn.load() > 2 && renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; }, 40000));
-
-    const auto grab = [&] {
-        const QRect r = x.WindowRect(uint32_t(output->winId()));
-        return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
-    };
     // Pixels of the inner window (a margin off the edges) that are not the
     // picture's colour.
     const auto otherPixels = [&](const QImage& Img) {
@@ -106,29 +70,24 @@ TEST_F(TProgramImageDrawPassesTest, ASelectedObjectShowsItsWireframeWhileTheTime
     };
     // Locked timeline: the plain picture.
     gmm->SetPresentationMode(true);
-    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return otherPixels(grab()) == 0; }, 20000))
-        << otherPixels(grab()) << " pixels differ from the picture";
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return otherPixels(GrabOutput()) == 0; }, 20000))
+        << otherPixels(GrabOutput()) << " pixels differ from the picture";
 
     // Editing, the object's device selected: the wireframe of its 4 x 4
     // grid crosses the picture.
-    TQuovanta_ObjectDevice* device = sceneManager->GetQuovanta_ObjectDevice(Address);
+    TQuovanta_ObjectDevice* device = Scene->GetQuovanta_ObjectDevice(Address);
     ASSERT_NE(device, nullptr);
     device->SetSelected(true);
     gmm->SetPresentationMode(false);
-    const bool shown = TProgramHarness::RunUntil([&] { return otherPixels(grab()) > 200; }, 20000);
-    EXPECT_TRUE(shown) << otherPixels(grab()) << " pixels show the overlay";
+    const bool shown = TProgramHarness::RunUntil([&] { return otherPixels(GrabOutput()) > 200; }, 20000);
+    EXPECT_TRUE(shown) << otherPixels(GrabOutput()) << " pixels show the overlay";
 
     // Locked again: the overlay goes.
     gmm->SetPresentationMode(true);
-    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return otherPixels(grab()) == 0; }, 20000));
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return otherPixels(GrabOutput()) == 0; }, 20000));
     device->SetSelected(false);
 
-    ASSERT_TRUE(renderer->Renderer_Rendering_Mutex->Enter(5000));
-    renderer->EvRenderScene = nullptr;
-    renderer->Renderer_Rendering_Mutex->Leave();
-    image.Assign_Nil();
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !image.ObjectLoaded() && image.IDsEqual(); }, 30000));
-    drawer.reset();
+    ReleasePictureDrawer();
 }
 
 } // namespace programimagedrawpasses

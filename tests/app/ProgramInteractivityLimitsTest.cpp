@@ -45,37 +45,25 @@ TEST_F(TProgramInteractivityLimitsTest, TheWebServerListsAnObjectsLimitsEscaped)
         << "the program's renderer did not initialise";
 
     constexpr int32_t Address = 12;
-    QImage img(64, 36, QImage::Format_ARGB32);
-    img.fill(qRgba(200, 100, 50, 255));
-    const QString picture = ShowFolder(QStringLiteral("limits")) + QStringLiteral("/p.png");
-    ASSERT_TRUE(img.save(picture, "PNG"));
-    const QString project = ShowFolder(QStringLiteral("limits")) + QStringLiteral("/Limits.KTR_Project_Quovanta_Veldt");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(
-        project, 60 * Second, {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
-        {{QStringLiteral("Type=13"), QStringLiteral("CommandGUID=51"), QStringLiteral("Address=%1").arg(Address),
-          QStringLiteral("StartTime=0"), QStringLiteral("Duration=%1").arg(20 * Second),
-          QStringLiteral("PreloadTime=0"), QStringLiteral("ImageFile=") + picture}}));
-    QString error;
-    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    const QString folder = ShowFolder(QStringLiteral("limits"));
+    const QString picture = TProgramHarness::PlainPicture(folder + QStringLiteral("/p.png"),
+                                                          qRgba(200, 100, 50, 255), QSize(64, 36));
+    ASSERT_FALSE(picture.isEmpty());
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenShow(folder + QStringLiteral("/Limits.KTR_Project_Quovanta_Veldt"),
+                 {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
+                 {TProgramHarness::PictureLoadCommand(picture, Address, 51, 0, 20 * Second)}, commands));
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-    ASSERT_NE(gmm, nullptr);
-    TCommandListmanager* commands = gmm->CommandListManager();
-    ASSERT_NE(commands, nullptr);
     {
         TCommandListAccessGuard access(commands, true, 10000);
         ASSERT_TRUE(access.Granted());
-        auto* settings = NewCommand<TQuovantaInteractivitySettingsCommand>(commands);
-        settings->SetAddress(Address);
-        settings->SetStartZeit(0);
-        settings->SetDauer(Second);
+        auto* settings = AddCommand<TQuovantaInteractivitySettingsCommand>(commands, Address, 0, Second);
         TZRL_InteractivityCommandSettingsDataset* position = settings->DataSetOfKind(ivct_Object_Position);
         position->SetDatasetDescription(QStringLiteral("Move <'&\">"));
         position->SetLimit_Min(1, -0.25f);
         position->SetLimit_Max(1, 0.5f);
-        commands->UpdateLists(true, true);
-        commands->ForceRecalcAllCommandPositions();
-        commands->UpdateLists(true, true);
-        commands->SetCommandsAddressesChanged(true);
+        CommandsEdited(commands);
     }
     manager->GetQuovanta_ObjectDevice(Address)->SetEnabled(true);
     gmm->SetPlayPosition(Second / 2);
@@ -128,55 +116,35 @@ TEST_F(TProgramInteractivityLimitsTest, ThreeHundredObjectsComeOutTheSameWithAnd
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return renderer->Renderer_Initialized(); }, 30000))
         << "the program's renderer did not initialise";
     constexpr int32_t Count = TMediaQuovantaManager::DeviceCount;
-    QImage img(8, 8, QImage::Format_ARGB32);
-    img.fill(qRgba(90, 160, 220, 255));
-    const QString picture = ShowFolder(QStringLiteral("many")) + QStringLiteral("/p.png");
-    ASSERT_TRUE(img.save(picture, "PNG"));
+    const QString folder = ShowFolder(QStringLiteral("many"));
+    const QString picture = TProgramHarness::PlainPicture(folder + QStringLiteral("/p.png"),
+                                                          qRgba(90, 160, 220, 255), QSize(8, 8));
+    ASSERT_FALSE(picture.isEmpty());
     std::vector<QStringList> loads;
     for (int32_t a = 0; a < Count; ++a)
-        loads.push_back({QStringLiteral("Type=13"), QStringLiteral("CommandGUID=%1").arg(1000 + a),
-                         QStringLiteral("Address=%1").arg(a), QStringLiteral("StartTime=0"),
-                         QStringLiteral("Duration=%1").arg(20 * Second), QStringLiteral("PreloadTime=0"),
-                         QStringLiteral("ImageFile=") + picture});
-    const QString project = ShowFolder(QStringLiteral("many")) + QStringLiteral("/Many.KTR_Project_Quovanta_Veldt");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
-                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, loads));
-    QString error;
-    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+        loads.push_back(TProgramHarness::PictureLoadCommand(picture, a, 1000 + a, 0, 20 * Second));
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(folder + QStringLiteral("/Many.KTR_Project_Quovanta_Veldt"),
+                                     {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, loads, commands));
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-    TCommandListmanager* commands = gmm->CommandListManager();
-    ASSERT_NE(commands, nullptr);
     {
         // Every object fades somewhere of its own, some hang on another and
         // the draw orders repeat, so that equal keys meet in the sort.
         TCommandListAccessGuard access(commands, true, 10000);
         ASSERT_TRUE(access.Granted());
-        const auto fade = [&](auto* Command, int32_t Address, int64_t Dauer, std::initializer_list<float> Values) {
-            Command->SetAddress(Address);
-            Command->SetStartZeit(0);
-            Command->SetDauer(Dauer);
-            int32_t i = 0;
-            for (const float v : Values)
-                Command->SetValue(i++, v);
-        };
         for (int32_t a = 0; a < Count; ++a) {
             const float f = float(a) / float(Count);
-            fade(NewCommand<TQuovantaObjectFadePositionCommand>(commands), a, 2 * Second, {f - 0.5f, 0.5f - f, f});
-            fade(NewCommand<TQuovantaObjectFadeColorACommand>(commands), a, 2 * Second, {0.2f + 0.5f * f});
-            fade(NewCommand<TQuovantaObjectFadeColorRGBCommand>(commands), a, Second, {1.0f, f, 1.0f - f});
-            fade(NewCommand<TQuovantaObjectFadeScaleCommand>(commands), a, 0, {0.05f, 0.05f, 1.0f});
-            auto* sp = NewCommand<TQuovantaObjectSetParametersCommand>(commands);
-            sp->SetAddress(a);
-            sp->SetStartZeit(0);
-            sp->SetDauer(Second);
+            AddCommand<TQuovantaObjectFadePositionCommand>(commands, a, 0, 2 * Second,
+                                                           {f - 0.5f, 0.5f - f, f});
+            AddCommand<TQuovantaObjectFadeColorACommand>(commands, a, 0, 2 * Second, {0.2f + 0.5f * f});
+            AddCommand<TQuovantaObjectFadeColorRGBCommand>(commands, a, 0, Second, {1.0f, f, 1.0f - f});
+            AddCommand<TQuovantaObjectFadeScaleCommand>(commands, a, 0, 0, {0.05f, 0.05f, 1.0f});
+            auto* sp = AddCommand<TQuovantaObjectSetParametersCommand>(commands, a, 0, Second);
             sp->SetParametersStatus.DrawOrder = a % 7;
             if (a % 10 == 5)
                 sp->SetParametersStatus.ConnectedToObject = -3;
         }
-        commands->UpdateLists(true, true);
-        commands->ForceRecalcAllCommandPositions();
-        commands->UpdateLists(true, true);
-        commands->SetCommandsAddressesChanged(true);
+        CommandsEdited(commands);
     }
     for (int32_t a = 0; a < Count; ++a)
         manager->GetQuovanta_ObjectDevice(a)->SetEnabled(true);

@@ -80,22 +80,28 @@ protected:
     }
     // Writes Project, a show of 60 s whose global track holds one
     // capture-input command at 1 s with Duration (Keys after its type,
-    // identity, address and times), opens it from the menu and gives the
-    // command and its list.
+    // identity, address and times) and whose object track holds
+    // ObjectCommands, opens it from the menu and gives the command and its
+    // list.
     void OpenCaptureShow(const QString& Project, int64_t Duration, const QStringList& Keys,
-                         TQuovantaGlobalSetCaptureCommandsCommand*& Command, TZRL_CaptureInputCommandList*& List) {
+                         TQuovantaGlobalSetCaptureCommandsCommand*& Command,
+                         TZRL_CaptureInputCommandList*& List,
+                         const std::vector<QStringList>& ObjectCommands = {}) {
         constexpr int64_t Second = 10000000;
         const QStringList capture = QStringList{QStringLiteral("Type=93"), QStringLiteral("CommandGUID=51"),
                                                 QStringLiteral("Address=0"), QStringLiteral("StartTime=%1").arg(Second),
                                                 QStringLiteral("Duration=%1").arg(Duration)} +
                                     Keys;
-        ASSERT_TRUE(TProgramHarness::WriteProjectFile(Project, 60 * Second,
-                                                      {{QStringLiteral("TQuovantaGlobalSpurControl"), 80}}, {capture}));
-        QString error;
-        ASSERT_TRUE(Harness.OpenProjectFromMenu(Project, error)) << error.toStdString();
-        TCommandListmanager* commands = Harness.Program().MediaManager()->CommandListManager();
-        ASSERT_NE(commands, nullptr);
-        TCommandList* track = commands->GetCommandList(TQuovantaGlobalSetCaptureCommandsCommand::Class(), 0, false);
+        std::vector<QStringList> commands{capture};
+        commands.insert(commands.end(), ObjectCommands.begin(), ObjectCommands.end());
+        std::vector<TProgramHarness::TProjectTrack> tracks{
+            {QStringLiteral("TQuovantaGlobalSpurControl"), 80}};
+        if (!ObjectCommands.empty())
+            tracks.push_back({QStringLiteral("TQuovantaObjectSpurControl"), 80});
+        TCommandListmanager* lists = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenShow(Project, tracks, commands, lists));
+        TCommandList* track =
+            lists->GetCommandList(TQuovantaGlobalSetCaptureCommandsCommand::Class(), 0, false);
         ASSERT_NE(track, nullptr);
         ASSERT_EQ(track->GetCommandCount(), 1);
         Command = dynamic_cast<TQuovantaGlobalSetCaptureCommandsCommand*>(track->GetCommand(0));

@@ -183,25 +183,14 @@ TEST_F(TProgramMotionCaptureTest, TheCaptureServerReportsAMovingBall) {
 // "Add command" adds one command with a new command's settings.
 TEST_F(TProgramMotionCaptureTest, TheEditorDeletesAddsAndWritesMarkedElements) {
     const QString project = ShowFolder(QStringLiteral("captureeditor")) + QStringLiteral("/Editor.KTR_Project_Quovanta_Veldt");
-    const QStringList capture{
-        QStringLiteral("Type=93"),           QStringLiteral("CommandGUID=52"),
-        QStringLiteral("Address=0"),         QStringLiteral("StartTime=%1").arg(Second),
-        QStringLiteral("Duration=%1").arg(10 * Second), QStringLiteral("nElements=5"),
-        QStringLiteral("CommandAddress[0]=10"), QStringLiteral("CommandAddress[1]=11"),
-        QStringLiteral("CommandAddress[2]=12"), QStringLiteral("CommandAddress[3]=13"),
-        QStringLiteral("CommandAddress[4]=14"),
+    const QStringList keys{
+        QStringLiteral("nElements=5"),          QStringLiteral("CommandAddress[0]=10"),
+        QStringLiteral("CommandAddress[1]=11"), QStringLiteral("CommandAddress[2]=12"),
+        QStringLiteral("CommandAddress[3]=13"), QStringLiteral("CommandAddress[4]=14"),
     };
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
-                                                  {{QStringLiteral("TQuovantaGlobalSpurControl"), 80}}, {capture}));
-    QString error;
-    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
-    TCommandList* track = Harness.Program().MediaManager()->CommandListManager()->GetCommandList(
-        TQuovantaGlobalSetCaptureCommandsCommand::Class(), 0, false);
-    ASSERT_NE(track, nullptr);
-    auto* command = dynamic_cast<TQuovantaGlobalSetCaptureCommandsCommand*>(track->GetCommand(0));
-    ASSERT_NE(command, nullptr);
-    auto* list = dynamic_cast<TZRL_CaptureInputCommandList*>(command->CaptureInputCommandList());
-    ASSERT_NE(list, nullptr);
+    TQuovantaGlobalSetCaptureCommandsCommand* command = nullptr;
+    TZRL_CaptureInputCommandList* list = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenCaptureShow(project, 10 * Second, keys, command, list));
     ASSERT_EQ(list->Count(), 5);
 
     TCustomCommandEditor* editor = CommandEditor_ByName(QString::fromLatin1(QuovantaSetCaptureCommandsEditorName));
@@ -247,12 +236,10 @@ TEST_F(TProgramMotionCaptureTest, TheLimitsEditorShowsEveryLimitAndWritesTypedOn
         QStringLiteral("Type=190"), QStringLiteral("CommandGUID=71"), QStringLiteral("Address=5"),
         QStringLiteral("StartTime=%1").arg(Second), QStringLiteral("Duration=%1").arg(10 * Second),
     };
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
-                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {settings}));
-    QString error;
-    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
-    TCommandList* track = Harness.Program().MediaManager()->CommandListManager()->GetCommandList(
-        TQuovantaInteractivitySettingsCommand::Class(), 5, false);
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenShow(project, {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {settings}, commands));
+    TCommandList* track = commands->GetCommandList(TQuovantaInteractivitySettingsCommand::Class(), 5, false);
     ASSERT_NE(track, nullptr);
     auto* command = dynamic_cast<TQuovantaInteractivitySettingsCommand*>(track->GetCommand(0));
     ASSERT_NE(command, nullptr);

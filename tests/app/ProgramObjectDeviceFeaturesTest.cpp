@@ -53,32 +53,20 @@ protected:
         return manager;
     }
     QString Picture(const QString& Folder, const QString& Name, QRgb Colour) {
-        QImage picture(320, 180, QImage::Format_ARGB32);
-        picture.fill(Colour);
-        const QString file = ShowFolder(Folder) + QLatin1Char('/') + Name;
-        EXPECT_TRUE(picture.save(file, "PNG"));
-        return file;
+        return TProgramHarness::PlainPicture(ShowFolder(Folder) + QLatin1Char('/') + Name, Colour,
+                                             QSize(320, 180));
     }
     // A load command of the object track at address 0.
     static QStringList LoadCommand(int32_t GUID, int64_t Start, int64_t Duration, const QString& Picture,
                                    const QStringList& More = {}) {
-        return QStringList{
-                   QStringLiteral("Type=13"),
-                   QStringLiteral("CommandGUID=%1").arg(GUID),
-                   QStringLiteral("Address=0"),
-                   QStringLiteral("StartTime=%1").arg(Start),
-                   QStringLiteral("Duration=%1").arg(Duration),
-                   QStringLiteral("PreloadTime=0"),
-                   QStringLiteral("ImageFile=") + Picture,
-               } +
-               More;
+        return TProgramHarness::PictureLoadCommand(Picture, 0, GUID, Start, Duration) + More;
     }
-    bool OpenShow(const QString& Folder, const std::vector<QStringList>& Commands, QString& Error) {
-        const QString project = ShowFolder(Folder) + QStringLiteral("/Show.KTR_Project_Quovanta_Veldt");
-        if (!TProgramHarness::WriteProjectFile(project, 60 * Second,
-                                               {{QStringLiteral("TQuovantaObjectSpurControl"), 120}}, Commands))
-            return false;
-        return Harness.OpenProjectFromMenu(project, Error);
+    // The show of Commands on an object track, in its own folder, opened
+    // from the menu.
+    void OpenObjectShow(const QString& Folder, const std::vector<QStringList>& Commands) {
+        TCommandListmanager* lists = nullptr;
+        OpenShow(ShowFolder(Folder) + QStringLiteral("/Show.KTR_Project_Quovanta_Veldt"),
+                 {{QStringLiteral("TQuovantaObjectSpurControl"), 120}}, Commands, lists);
     }
     TQuovantaObjectLoadObjectCommand* Command(int32_t Index) {
         TGlobalMediaManager* gmm = Harness.Program().MediaManager();
@@ -95,9 +83,8 @@ TEST_F(TProgramObjectDeviceFeaturesTest, APictureDroppedOnALoadCommandGoesWhereI
     ASSERT_NE(manager, nullptr);
     const QString backdrop = Picture(QStringLiteral("drop"), QStringLiteral("backdrop.png"), qRgba(30, 160, 90, 255));
     const QString sunset = Picture(QStringLiteral("drop"), QStringLiteral("sunset.png"), qRgba(220, 120, 40, 255));
-    QString error;
-    ASSERT_TRUE(OpenShow(QStringLiteral("drop"), {LoadCommand(51, Second, 40 * Second, backdrop)}, error))
-        << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(
+        OpenObjectShow(QStringLiteral("drop"), {LoadCommand(51, Second, 40 * Second, backdrop)}));
     TQuovantaObjectSpurControl* track = UnlockedTrack<TQuovantaObjectSpurControl>();
     ASSERT_NE(track, nullptr);
     TQuovantaObjectLoadObjectCommand* command = Command(0);
@@ -157,8 +144,8 @@ TEST_F(TProgramObjectDeviceFeaturesTest, AClipObjectHoldsItsWaveformOverviewAndA
     recipe.Frames = 25;
     QString error;
     ASSERT_TRUE(test::MakeMediaClip(clip, recipe, &error)) << error.toStdString();
-    ASSERT_TRUE(OpenShow(QStringLiteral("clip"), {LoadCommand(52, Second, 10 * Second, QString())}, error))
-        << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(
+        OpenObjectShow(QStringLiteral("clip"), {LoadCommand(52, Second, 10 * Second, QString())}));
     TQuovantaObjectLoadObjectCommand* command = Command(0);
     ASSERT_NE(command, nullptr);
     // The clip becomes the object's medium, as the load command's editor
@@ -209,10 +196,8 @@ TEST_F(TProgramObjectDeviceFeaturesTest, APermanentObjectStaysLoadedAfterItsComm
     ASSERT_NE(manager, nullptr);
     const QString backdrop = Picture(QStringLiteral("permanent"), QStringLiteral("stage.png"), qRgba(90, 30, 160, 255));
     const QStringList permanent{QStringLiteral("Permanent=1"), QStringLiteral("MasterReferenceName=Stage")};
-    QString error;
-    ASSERT_TRUE(OpenShow(QStringLiteral("permanent"), {LoadCommand(53, Second, 4 * Second, backdrop, permanent)},
-                         error))
-        << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(OpenObjectShow(QStringLiteral("permanent"),
+                                           {LoadCommand(53, Second, 4 * Second, backdrop, permanent)}));
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
     TQuovanta_ObjectDevice* device = manager->GetQuovanta_ObjectDevice(0);
     ASSERT_NE(device, nullptr);

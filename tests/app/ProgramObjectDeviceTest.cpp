@@ -40,24 +40,15 @@ TEST_F(TProgramObjectDeviceTest, PlayingPastTheStartLoadsTheObjectAndClosingLets
     ASSERT_NE(manager, nullptr);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return manager->Renderer()->Renderer_Initialized(); }, 30000))
         << "the program's renderer did not initialise";
-    QImage picture(320, 180, QImage::Format_ARGB32);
-    picture.fill(qRgba(30, 160, 90, 255));
-    const QString file = ShowFolder(QStringLiteral("objects")) + QStringLiteral("/backdrop.png");
-    ASSERT_TRUE(picture.save(file, "PNG"));
-    const QString project = ShowFolder(QStringLiteral("objects")) + QStringLiteral("/Objects.KTR_Project_Quovanta_Veldt");
-    const QStringList load{
-        QStringLiteral("Type=13"),
-        QStringLiteral("CommandGUID=41"),
-        QStringLiteral("Address=%1").arg(ObjectAddress),
-        QStringLiteral("StartTime=%1").arg(Second),
-        QStringLiteral("Duration=%1").arg(20 * Second),
-        QStringLiteral("PreloadTime=0"),
-        QStringLiteral("ImageFile=") + file,
-    };
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
-                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {load}));
-    QString error;
-    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    const QString folder = ShowFolder(QStringLiteral("objects"));
+    const QString file = TProgramHarness::PlainPicture(folder + QStringLiteral("/backdrop.png"),
+                                                       qRgba(30, 160, 90, 255), QSize(320, 180));
+    ASSERT_FALSE(file.isEmpty());
+    TCommandListmanager* lists = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(
+        folder + QStringLiteral("/Objects.KTR_Project_Quovanta_Veldt"),
+        {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
+        {TProgramHarness::PictureLoadCommand(file, ObjectAddress, 41, Second, 20 * Second)}, lists));
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
     ASSERT_NE(gmm, nullptr);
 
@@ -118,19 +109,11 @@ TEST_F(TProgramObjectDeviceTest, TheMixersStreamPassLoadsTheSoundOfAClipObject) 
     test::TAudioClipRecipe recipe;
     recipe.Seconds = 4;
     ASSERT_TRUE(test::MakeAudioClip(clip, recipe, &error)) << error.toStdString();
-    const QString project =
-        ShowFolder(QStringLiteral("objectsound")) + QStringLiteral("/Sound.KTR_Project_Quovanta_Veldt");
-    const QStringList load{
-        QStringLiteral("Type=13"),
-        QStringLiteral("CommandGUID=43"),
-        QStringLiteral("Address=9"),
-        QStringLiteral("StartTime=%1").arg(Second),
-        QStringLiteral("Duration=%1").arg(3 * Second),
-        QStringLiteral("PreloadTime=0"),
-    };
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
-                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {load}));
-    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    const QStringList load = TProgramHarness::PictureLoadCommand(QString(), 9, 43, Second, 3 * Second);
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(ShowFolder(QStringLiteral("objectsound")) +
+                                         QStringLiteral("/Sound.KTR_Project_Quovanta_Veldt"),
+                                     {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {load}, commands));
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
     ASSERT_NE(gmm, nullptr);
     TCommandList* list = gmm->CommandListManager()->GetCommandList(TQuovantaObjectLoadObjectCommand::Class(), 9, false);

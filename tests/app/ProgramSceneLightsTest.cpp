@@ -16,16 +16,12 @@
 #include "render/objects/ZRL_D3D_Object.h"
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_Manager.h"
-#include "support/ProgramFixture.h"
-#include "support/XTestInput.h"
+#include "support/ProgramOutputFixture.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
-#include <QScreen>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -54,68 +50,37 @@ double MeanDifference(const QImage& A, const QImage& B) {
     return sum / (3.0 * a.width() * a.height());
 }
 
-class TProgramSceneLightsTest : public test::TProgramTest {};
+class TProgramSceneLightsTest : public test::TProgramOutputTest {};
 
 TEST_F(TProgramSceneLightsTest, ALitShowIsPhotographedAndItsThumbnailSaved) {
-    TQuovantaManager* manager = Harness.Program().QuovantaManager();
-    ASSERT_NE(manager, nullptr);
-    TZRL_D3D_Renderer* renderer = manager->Renderer();
-    QWindow* output = manager->OutputWindow();
-    ASSERT_NE(output, nullptr) << "no output window on this display";
-    test::TXDisplayInput x;
-    ASSERT_TRUE(x.Usable()) << "no X display";
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return renderer->Renderer_Initialized(); }, 30000))
-        << "the program's renderer did not initialise";
+    ASSERT_NO_FATAL_FAILURE(ShowOutput());
 
     // One picture object at address 3.
     const QString folder = ShowFolder(QStringLiteral("lights"));
-    QImage picture(160, 90, QImage::Format_ARGB32);
-    picture.fill(qRgba(200, 120, 40, 255));
-    const QString pictureFile = folder + QStringLiteral("/p.png");
-    ASSERT_TRUE(picture.save(pictureFile, "PNG"));
     constexpr int32_t Address = 3;
-    const QStringList load{QStringLiteral("Type=13"),
-                           QStringLiteral("CommandGUID=61"),
-                           QStringLiteral("Address=%1").arg(Address),
-                           QStringLiteral("StartTime=0"),
-                           QStringLiteral("Duration=%1").arg(20 * Second),
-                           QStringLiteral("PreloadTime=0"),
-                           QStringLiteral("ImageFile=") + pictureFile};
-    const QString project = folder + QStringLiteral("/Lights.KTR_Project_Quovanta_Veldt");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
-                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {load}));
-    QString error;
-    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    const QString pictureFile =
+        TProgramHarness::PlainPicture(folder + QStringLiteral("/p.png"), qRgba(200, 120, 40, 255));
+    ASSERT_FALSE(pictureFile.isEmpty());
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenShow(folder + QStringLiteral("/Lights.KTR_Project_Quovanta_Veldt"),
+                 {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
+                 {TProgramHarness::PictureLoadCommand(pictureFile, Address, 61, 0, 20 * Second)}, commands));
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-    ASSERT_NE(gmm, nullptr);
-    TCommandListmanager* commands = gmm->CommandListManager();
-    ASSERT_NE(commands, nullptr);
 
     // The light of the object's address: a spot hanging on the object
     // itself, coloured orange.
     {
         TCommandListAccessGuard access(commands, true, 10000);
         ASSERT_TRUE(access.Granted());
-        auto* mode = NewCommand<TQuovantaLightSetParametersCommand>(commands);
-        mode->SetAddress(Address);
-        mode->SetStartZeit(0);
-        mode->SetDauer(20 * Second);
+        auto* mode = AddCommand<TQuovantaLightSetParametersCommand>(commands, Address, 0, 20 * Second);
         mode->SetLightType(ltSpot);
         mode->SetConnectedToObject(0);
-        auto* colour = NewCommand<TQuovantaLightFadeColorCommand>(commands);
-        colour->SetAddress(Address);
-        colour->SetStartZeit(0);
-        colour->SetDauer(0);
-        colour->SetValue(0, 1.0f);
-        colour->SetValue(1, 0.5f);
-        colour->SetValue(2, 0.25f);
-        commands->UpdateLists(true, true);
-        commands->ForceRecalcAllCommandPositions();
-        commands->UpdateLists(true, true);
-        commands->SetCommandsAddressesChanged(true);
+        AddCommand<TQuovantaLightFadeColorCommand>(commands, Address, 0, 0, {1.0f, 0.5f, 0.25f});
+        CommandsEdited(commands);
     }
     gmm->SetPlayPosition(Second);
-    TQuovanta_LightDevice* light = manager->GetQuovanta_LightDevice(Address);
+    TQuovanta_LightDevice* light = Scene->GetQuovanta_LightDevice(Address);
     ASSERT_NE(light, nullptr);
     // The program's frames run the light's pass with the object's.
     EXPECT_TRUE(TProgramHarness::RunUntil(
@@ -128,9 +93,10 @@ TEST_F(TProgramSceneLightsTest, ALitShowIsPhotographedAndItsThumbnailSaved) {
     EXPECT_EQ(light->Status.SpecularColor.b, 0.25f);
     EXPECT_EQ(light->Status.AmbientColor.a, 0.0f);
 
-    TZRL_D3D_Image* image = manager->GetQuovanta_ObjectDevice(Address)->QuovantaDrawer()->ScreenImage();
+    TZRL_D3D_Image* image = Scene->GetQuovanta_ObjectDevice(Address)->QuovantaDrawer()->ScreenImage();
     ASSERT_TRUE(TProgramHarness::RunUntil(
-        [&] { return image->ObjectLoaded() && renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; }, 40000))
+        [&] { return image->ObjectLoaded() && Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; },
+        40000))
         << "the object was not loaded";
 
     // A screenshot as the main window's screen target takes it: JPEG by its
@@ -156,8 +122,7 @@ TEST_F(TProgramSceneLightsTest, ALitShowIsPhotographedAndItsThumbnailSaved) {
         EXPECT_EQ(user.readAll(), QByteArrayLiteral("the user's own file"));
     }
     // The frame the output window shows, read back from the X server.
-    const QRect r = x.WindowRect(uint32_t(output->winId()));
-    const QImage shown = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+    const QImage shown = GrabOutput();
     ASSERT_EQ(shot.size(), shown.size());
     EXPECT_LT(MeanDifference(shot, shown), 4.0) << "the screenshot is not the frame shown";
 

@@ -79,13 +79,12 @@ void SendMouse(QWidget* Box, QEvent::Type Type, QPoint At, Qt::MouseButtons Held
     QApplication::sendEvent(Box, &e);
 }
 
-// Off for now: on a loaded machine (Mesa's software rasteriser, load above
-// the core count) one to three of some 250 frames are skipped, each during
-// a step of the editor that took more than the frame's tenth of a second:
-// the press that selects the corner, or a move with its preview and the
-// refill of its fields, which take the rendering lock. The message names
-// when each skip came and the editor's long steps.
-TEST(TProgramWarpDragTest, DISABLED_FiveSecondsOfDraggingAWarpWithAutosaveSkipNoOutputFrame) {
+// The editor's steps take the rendering lock several times in a row (the
+// press that selects the corner; a move, its preview and the refill of its
+// fields): the frame thread, already waiting, gets the lock between two of
+// them, and the fields are filled after the lock is given back. The message
+// names when each skip came and the editor's long steps.
+TEST(TProgramWarpDragTest, FiveSecondsOfDraggingAWarpWithAutosaveSkipNoOutputFrame) {
     TProgramHarness harness;
     QString error;
     ASSERT_TRUE(harness.Start(error)) << error.toStdString();
@@ -113,6 +112,11 @@ TEST(TProgramWarpDragTest, DISABLED_FiveSecondsOfDraggingAWarpWithAutosaveSkipNo
     editor->SetAssignedWarpConfiguration(warp);
     editor->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+    // The editor is open once its first preview is drawn: that preview
+    // builds the preview window's chain on the output's device, once, before
+    // any drag.
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return editor->ExtraWindowedSwapChain() != nullptr; }, 10000))
+        << "the editor drew no preview";
     QWidget* box = editor->PaintBox();
     const TD3DVector corner = warp->BottomLine()->DestPosition;
     const QPoint from = PreviewPixel(corner, box->size());

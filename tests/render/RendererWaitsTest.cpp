@@ -8,7 +8,10 @@
 #include "render/frame/ZRL_D3D_RenderTimerThread.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace marlith;
 using namespace marlith::test;
@@ -68,6 +71,68 @@ TEST(RendererEvents, RenderingMutexIsRecursivePerThreadAndBounded) {
     EXPECT_TRUE(mutex.Leave());
     EXPECT_TRUE(mutex.IsFree());
     EXPECT_FALSE(mutex.Leave()) << "a leave without enter is refused";
+}
+
+// The frame thread waits a bounded time for the rendering lock while the
+// operator's editor takes it for a series of short holds: the holder that
+// leaves and enters again at once queues behind the waiter, so the waiter
+// gets the lock between two holds however long the series runs.
+TEST(RendererEvents, RenderingMutexGoesToTheWaitersInTurn) {
+    TZRLMutex mutex;
+    ASSERT_TRUE(mutex.Enter(0));
+    std::vector<int> order;
+    std::mutex orderLock;
+    const auto took = [&](int Who) {
+        std::lock_guard<std::mutex> lock(orderLock);
+        order.push_back(Who);
+    };
+    // The first waiter keeps the lock until the holder asked for it again.
+    std::atomic<bool> asked{false};
+    std::thread first([&] {
+        if (mutex.Enter(10000)) {
+            took(1);
+            while (!asked.load())
+                std::this_thread::yield();
+            mutex.Leave();
+        }
+    });
+    while (mutex.Waiting() < 1)
+        std::this_thread::yield();
+    std::thread second([&] {
+        if (mutex.Enter(10000)) {
+            took(2);
+            mutex.Leave();
+        }
+    });
+    while (mutex.Waiting() < 2)
+        std::this_thread::yield();
+    // Released and asked for again at once: a try fails while others wait,
+    // and a wait comes after theirs.
+    EXPECT_TRUE(mutex.Leave());
+    EXPECT_FALSE(mutex.Enter(0));
+    asked.store(true);
+    if (mutex.Enter(10000)) {
+        took(0);
+        EXPECT_TRUE(mutex.Leave());
+    }
+    first.join();
+    second.join();
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 0}));
+
+    // A waiter that gives up leaves its place to the next.
+    ASSERT_TRUE(mutex.Enter(0));
+    bool late = true;
+    std::thread patient([&] { late = !mutex.Enter(10000) || !mutex.Leave(); });
+    while (mutex.Waiting() < 1)
+        std::this_thread::yield();
+    std::thread hasty([&] { EXPECT_FALSE(mutex.Enter(20)); });
+    hasty.join();
+    EXPECT_EQ(mutex.Waiting(), 1);
+    EXPECT_TRUE(mutex.Leave());
+    patient.join();
+    EXPECT_FALSE(late);
+    EXPECT_TRUE(mutex.IsFree());
+    EXPECT_EQ(mutex.Waiting(), 0);
 }
 
 TEST_F(RendererWaitsTest, WaitForObjectLoaderIdleWaitsOnceUpToASecondElseInSteps) {

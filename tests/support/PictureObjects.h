@@ -4,6 +4,7 @@
 // read as the bitmap an image object loads, and the values of an object that
 // shows it.
 
+#include "render/devices/ZRL_D3D_Renderer_Unit.h"
 #include "render/devices/ZRL_Renderer_Types_DeviceStatus.h"
 #include "render/devices/ZRL_Renderer_Types_Math.h"
 #include "render/objects/ZRL_Bitmap_Class.h"

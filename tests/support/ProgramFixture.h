@@ -7,6 +7,9 @@
 
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/MainActions.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Class.h"
 #include "support/ProgramHarness.h"
 #include "support/TestEnv.h"
 #include "timeline/forms/MehrSpurControl.h"
@@ -17,6 +20,8 @@
 #include <QMenuBar>
 
 #include <gtest/gtest.h>
+
+#include <initializer_list>
 
 namespace marlith::test {
 
@@ -38,6 +43,47 @@ protected:
         const QString folder = TestHome() + QStringLiteral("/shows/") + Name;
         EXPECT_TRUE(QDir().mkpath(folder)) << folder.toStdString();
         return folder;
+    }
+    // Writes Project, a show of Length (100-ns units) with Tracks and one
+    // section a command (as TProgramHarness::WriteProjectFile), and opens it
+    // from the menu as the operator does; Commands is the open show's
+    // command lists when it returns without a failure.
+    void OpenShow(const QString& Project, const std::vector<TProgramHarness::TProjectTrack>& Tracks,
+                  const std::vector<QStringList>& ShowCommands, TCommandListmanager*& Commands,
+                  int64_t Length = 600000000) {
+        Commands = nullptr;
+        ASSERT_TRUE(TProgramHarness::WriteProjectFile(Project, Length, Tracks, ShowCommands))
+            << Project.toStdString();
+        QString error;
+        ASSERT_TRUE(Harness.OpenProjectFromMenu(Project, error)) << error.toStdString();
+        ASSERT_NE(Harness.Program().MediaManager(), nullptr);
+        Commands = Harness.Program().MediaManager()->CommandListManager();
+        ASSERT_NE(Commands, nullptr);
+    }
+    // A new command of class T in the open show's Commands (whose lock the
+    // caller holds), at Address from Start for Dauer, with Values from its
+    // first on.
+    template <class T>
+    static T* AddCommand(TCommandListmanager* Commands, int32_t Address, int64_t Start, int64_t Dauer,
+                         std::initializer_list<float> Values = {}) {
+        T* c = NewCommand<T>(Commands);
+        c->SetAddress(Address);
+        c->SetStartZeit(Start);
+        c->SetDauer(Dauer);
+        if constexpr (requires { c->SetValue(0, 0.0f); }) {
+            int32_t i = 0;
+            for (const float v : Values)
+                c->SetValue(i++, v);
+        }
+        return c;
+    }
+    // Commands added or changed behind the editor's back take their places
+    // in the lists and reach the devices as the editor's edits do.
+    static void CommandsEdited(TCommandListmanager* Commands) {
+        Commands->UpdateLists(true, true);
+        Commands->ForceRecalcAllCommandPositions();
+        Commands->UpdateLists(true, true);
+        Commands->SetCommandsAddressesChanged(true);
     }
     // The menu-bar entry of the named action, as the operator finds it.
     QAction* Entry(const char* Name) const {

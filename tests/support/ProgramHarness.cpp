@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
 #include <QTimer>
 
 #include <csignal>
@@ -152,6 +153,27 @@ QStringList TProgramHarness::WaveClipCommand(const QString& Clip, int64_t Start,
         QStringLiteral("Duration=%1").arg(Duration),
         QStringLiteral("WaveFile=") + Clip,
     };
+}
+
+QStringList TProgramHarness::PictureLoadCommand(const QString& File, int32_t Address, int32_t GUID,
+                                                int64_t Start, int64_t Duration) {
+    QStringList lines{
+        QStringLiteral("Type=13"),
+        QStringLiteral("CommandGUID=%1").arg(GUID),
+        QStringLiteral("Address=%1").arg(Address),
+        QStringLiteral("StartTime=%1").arg(Start),
+        QStringLiteral("Duration=%1").arg(Duration),
+        QStringLiteral("PreloadTime=0"),
+    };
+    if (!File.isEmpty())
+        lines << QStringLiteral("ImageFile=") + File;
+    return lines;
+}
+
+QString TProgramHarness::PlainPicture(const QString& File, QRgb Colour, QSize Size) {
+    QImage picture(Size, QImage::Format_ARGB32);
+    picture.fill(Colour);
+    return picture.save(File) ? File : QString();
 }
 
 bool TProgramHarness::DropFileOn(QWidget* Target, const QPoint& At, const QString& File) {

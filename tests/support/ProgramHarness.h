@@ -9,6 +9,8 @@
 
 #include "app/Program.h"
 
+#include <QColor>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -72,6 +74,14 @@ public:
     // Address, in the layout before clips stored their stream description
     // (the program takes the clip's file as its source).
     static QStringList WaveClipCommand(const QString& Clip, int64_t Start, int64_t Duration, int32_t Address = 0);
+    // The lines of a picture object's load command: File shown by the
+    // object at Address from Start for Duration, loaded without preloading
+    // (no file: a load command without a medium yet).
+    static QStringList PictureLoadCommand(const QString& File, int32_t Address, int32_t GUID, int64_t Start,
+                                          int64_t Duration);
+    // Writes File, a picture of Size filled with Colour (its format follows
+    // the name's ending); File, or empty when it could not be written.
+    static QString PlainPicture(const QString& File, QRgb Colour, QSize Size = QSize(160, 90));
     // A file dragged from a file manager onto Target at its local point At:
     // the drag enters and, when it is accepted, the drop follows; true when
     // the drop was accepted.

@@ -30,6 +30,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <optional>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -384,32 +385,67 @@ void TFrame_ZRL_WarpEditor::SetAssignedWarpConfiguration(TZRL_WarpConfiguration*
                                             QStringLiteral("Constant soft"), QStringLiteral("Progressive")});
     }
     if (Value && LockForRefill()) {
+        // The selected point and its texture point are copied under the
+        // rendering lock (the render thread recalculates the points while it
+        // builds a mesh); the fields are filled from the copies after it, so
+        // the output's frames never wait for the widgets.
+        std::optional<TZRL_WarpBezierPoint> point;
+        std::optional<TZRL_WarpBezierTexPoint> tex;
         try {
-            FillControls();
+            FillNameList();
+            if (const TZRL_WarpBezierPoint* s = Value->Selected_WarpPoint())
+                point = *s;
+            if (const TZRL_WarpBezierTexPoint* t = Value->Selected_WarpTexPoint())
+                tex = *t;
         } catch (const std::exception& e) {
             WarpEditor_Log(QString::fromLocal8Bit(e.what()));
         }
         UnlockForRefill();
+        try {
+            FillControls(point ? &*point : nullptr, tex ? &*tex : nullptr);
+        } catch (const std::exception& e) {
+            WarpEditor_Log(QString::fromLocal8Bit(e.what()));
+        }
     }
     WithinAssignment = within;
 }
 
-void TFrame_ZRL_WarpEditor::FillControls() {
+void TFrame_ZRL_WarpEditor::FillNameList() {
+    TControls& c = *C;
+    TZRL_WarpConfiguration& w = *FAssignedWarpConfiguration;
+    if (c.ComboBox_WarpName->property("Tag").toInt() == 1)
+        return;
+    c.ComboBox_WarpName->setProperty("Tag", 1);
+    c.ComboBox_WarpName->clear();
+    if (TZRL_WarpConfiguration_Manager* m = w.Assigned_Manager()) {
+        const bool edge = w.WarpType() == wtSoftedgeMaskWarp;
+        if (edge)
+            m->UpdateAvailableSoftedgeWarpNames();
+        else
+            m->UpdateAvailableWarpNames();
+        const int n = edge ? m->AvailableSoftedgeWarpCount() : m->AvailableWarpCount();
+        for (int i = 0; i < n; ++i)
+            c.ComboBox_WarpName->addItem(edge ? m->GetAvailableSoftedgeWarpName(i) : m->GetAvailableWarpName(i));
+    }
+}
+
+void TFrame_ZRL_WarpEditor::FillControls(const TZRL_WarpBezierPoint* Point, const TZRL_WarpBezierTexPoint* Tex) {
     TControls& c = *C;
     TZRL_WarpConfiguration& w = *FAssignedWarpConfiguration;
     c.CheckBox_AdditionalPoint_RelativeMovement->setChecked(w.Editor_AdditionalPoint_AdjustPositionMode);
     TrackBar_GridBrightness->setValue(int(std::lround(w.Editor_GridBrightness * 100)));
     TrackBar_ContentBrightness->setValue(int(std::lround(w.Editor_ScreenBrightness * 100)));
 
-    // The edited element's label in bold.
-    TZRL_WarpBezierPoint* s = w.Selected_WarpPoint();
+    // The edited element's label in bold. The selected point is compared by
+    // identity and read from its copy.
+    const TZRL_WarpBezierPoint* s = w.Selected_WarpPoint();
     const TZRL_WarpPointSelectionType e = w.Selected_WarpPointType();
     QWidget* innerLabels[] = {c.Label_AdditionPoint_SourcePosition, c.Label_AdditionPoint_DestPosition,
                               c.Label_AdditionPoint_LeftBorder,     c.Label_AdditionPoint_RightBorder,
                               c.Label_AdditionPoint_UpperBorder,    c.Label_AdditionPoint_LowerBorder};
     const TZRL_WarpPointSelectionType innerTypes[] = {wptPosition,   wptDestPosition, wptLeftAncor,
                                                       wptRightAncor, wptTopAncor,     wptBottomAncor};
-    if (!s) {
+    if (!s || !Point) {
         for (QWidget* l :
              {static_cast<QWidget*>(c.GroupBox_Selected_Point_Line),
               static_cast<QWidget*>(c.GroupBox_Selected_Point_Tex), static_cast<QWidget*>(c.Label_Position),
@@ -419,12 +455,12 @@ void TFrame_ZRL_WarpEditor::FillControls() {
             SetBold(l, false);
         for (QWidget* l : innerLabels)
             SetBold(l, false);
-    } else if (s->PointType == wptAdditionalPoint) {
+    } else if (Point->PointType == wptAdditionalPoint) {
         for (int i = 0; i < 6; ++i)
             if (e == innerTypes[i])
                 for (int k = 0; k < 6; ++k)
                     SetBold(innerLabels[k], k == i);
-    } else if (w.Editor_InTexMode && w.Selected_WarpTexPoint()) {
+    } else if (w.Editor_InTexMode && Tex) {
         SetBold(c.GroupBox_Selected_Point_Tex, true);
         for (QWidget* l :
              {static_cast<QWidget*>(c.GroupBox_Selected_Point_Line), static_cast<QWidget*>(c.Label_Position),
@@ -447,22 +483,7 @@ void TFrame_ZRL_WarpEditor::FillControls() {
         }
     }
 
-    // The warp list.
-    if (c.ComboBox_WarpName->property("Tag").toInt() != 1) {
-        c.ComboBox_WarpName->setProperty("Tag", 1);
-        c.ComboBox_WarpName->clear();
-        if (TZRL_WarpConfiguration_Manager* m = w.Assigned_Manager()) {
-            const bool edge = w.WarpType() == wtSoftedgeMaskWarp;
-            if (edge)
-                m->UpdateAvailableSoftedgeWarpNames();
-            else
-                m->UpdateAvailableWarpNames();
-            const int n = edge ? m->AvailableSoftedgeWarpCount() : m->AvailableWarpCount();
-            for (int i = 0; i < n; ++i)
-                c.ComboBox_WarpName->addItem(edge ? m->GetAvailableSoftedgeWarpName(i)
-                                                  : m->GetAvailableWarpName(i));
-        }
-    }
+    // The warp list (filled under the lock).
     SelectName(c.ComboBox_WarpName, w.Name());
 
     // Settings.
@@ -492,11 +513,11 @@ void TFrame_ZRL_WarpEditor::FillControls() {
     c.SpeedButton_Select_FirstInner->setChecked(s && s == w.FirstAdditionalPoint());
 
     // The selected point's groups.
-    const bool line = s && s->PointType != wptAdditionalPoint;
+    const bool line = s && Point && Point->PointType != wptAdditionalPoint;
     c.GroupBox_Selected_Point_Line->setVisible(line);
-    TZRL_WarpBezierTexPoint* t = line ? w.Selected_WarpTexPoint() : nullptr;
+    const TZRL_WarpBezierTexPoint* t = line ? Tex : nullptr;
     if (line) {
-        ShowLinePoint(c, s, true);
+        ShowLinePoint(c, Point, true);
     }
     c.GroupBox_Selected_Point_Tex->setVisible(t != nullptr);
     c.SpeedButton_TextureWarpMode->setEnabled(t != nullptr);
@@ -524,10 +545,10 @@ void TFrame_ZRL_WarpEditor::FillControls() {
         c.TexNextFixed->setChecked(t->ControlVectorNextLengthFixed);
         c.TexNextLength->setEnabled(t->ControlVectorNextLengthFixed);
     }
-    const bool inner = s && s->PointType == wptAdditionalPoint;
+    const bool inner = s && Point && Point->PointType == wptAdditionalPoint;
     c.GroupBox_Selected_Point_Additional->setVisible(inner);
     if (inner) {
-        ShowAdditionalPoint(c, s, s->CalcType == wapctSmooth);
+        ShowAdditionalPoint(c, Point, Point->CalcType == wapctSmooth);
     }
 }
 

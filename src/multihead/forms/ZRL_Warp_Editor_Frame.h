@@ -17,6 +17,7 @@ namespace marlith {
 class TZRL_WarpConfiguration;
 void ClearAllPoints(TZRL_WarpConfiguration* Warp);
 class TZRL_WarpBezierPoint;
+struct TZRL_WarpBezierTexPoint;
 struct TZRL_SingleAdapterPresentationConfiguration;
 
 class TFrame_ZRL_WarpEditor : public TFrame_ZRL_BezierEditorBase {
@@ -62,7 +63,11 @@ protected:
 
 private:
     void Build();
-    void FillControls();
+    // The warp list of the name box, once (under the rendering lock).
+    void FillNameList();
+    // The fields from the warp and from copies of its selected point and
+    // that point's texture point (nullptr: none).
+    void FillControls(const TZRL_WarpBezierPoint* Point, const TZRL_WarpBezierTexPoint* Tex);
     void SaveWarp(TZRL_WarpConfiguration* Warp);
     void SwitchTo(TZRL_WarpConfiguration* Warp, bool Repaint);
     void ComboBox_WarpNameSelect();
