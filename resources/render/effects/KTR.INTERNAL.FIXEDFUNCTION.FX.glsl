@@ -18,6 +18,8 @@ uniform vec4 vMaterialColor;
 uniform float fMaterialPower;
 uniform vec4 vAmbientColor;
 uniform vec4 vSpecularColor;
+uniform vec4 vGlobalAmbient;
+uniform vec4 vEmissiveColor;
 uniform int iFogType;
 uniform float fFogStart;
 uniform float fFogEnd;
@@ -79,9 +81,11 @@ void main() {
     vTex1 = vec4(StageCoordinates(1, inTex1, P, N, V), 0.0, 1.0);
     vTex2 = vec4(StageCoordinates(2, inTex2, P, N, V), 0.0, 1.0);
 
-    // Ambient, plus the lights in view space (their positions and
-    // directions are given in view space).
-    vec3 diffuse = vAmbientColor.rgb;
+    // The material's glow and its ambient colour in the device's ambient
+    // light, plus the lights in view space (their positions and directions
+    // are given in view space); a light's ambient part is reflected by the
+    // material's ambient colour, its diffuse part by the material colour.
+    vec3 diffuse = vEmissiveColor.rgb + vAmbientColor.rgb * vGlobalAmbient.rgb;
     vec3 specular = vec3(0.0);
     for (int i = 0; i < min(iNumLights, 8); ++i) {
         TLight l = lights[i];
@@ -109,7 +113,7 @@ void main() {
             }
         }
         float nl = max(dot(N, L), 0.0);
-        diffuse += att * (l.vAmbient.rgb + l.vDiffuse.rgb * nl * vMaterialColor.rgb);
+        diffuse += att * (l.vAmbient.rgb * vAmbientColor.rgb + l.vDiffuse.rgb * nl * vMaterialColor.rgb);
         if (bSpecular && nl > 0.0) {
             vec3 h = normalize(L + V);
             specular += att * l.vSpecular.rgb * vSpecularColor.rgb * pow(max(dot(N, h), 0.0), fMaterialPower);

@@ -74,15 +74,17 @@ public:
     }
     bool LightDeviceEnabled(int32_t Nr) override { return Lights.count(Nr) > 0; }
     bool NetworkClientConnectedSlave() override { return false; }
-    TQuovanta_CompleteFogDeviceStatus* FogDevice(int32_t Nr) override {
+    const TQuovanta_FogDeviceStatus* FogDevice(int32_t Nr) override {
         const auto it = Fogs.find(Nr);
-        return it == Fogs.end() ? nullptr : it->second;
+        return it == Fogs.end() ? nullptr : &it->second->S;
     }
     bool FogDeviceEnabled(int32_t Nr) override { return Fogs.count(Nr) > 0; }
+    bool ActiveScene(int32_t Nr) override { return Nr >= 0 && Nr == ActiveSceneNr; }
 
     std::map<int32_t, TZRL_ImageObjectDeviceRef> Objects;
     std::map<int32_t, TQuovanta_CompleteFogDeviceStatus*> Fogs;
     std::map<int32_t, TQuovanta_CompleteLightDeviceStatus*> Lights;
+    int32_t ActiveSceneNr = -1;
 };
 
 class ImageDrawGL : public ::testing::Test {
@@ -207,12 +209,15 @@ public:
         Image().PrepareDrawing(false);
         ASSERT_TRUE(Image().FPreparedForDrawing);
         // The camera: the picture's grid over the whole head.
-        if (Image().FLayoutType == qvltImage)
+        if (Image().FLayoutType == qvltImage) {
             ASSERT_TRUE(FitImageGridToClipRect(*Drawer, -1.0f, -1.0f, 2.0f, 2.0f));
+        }
     }
-    // One frame of the scene pass; the head read back.
-    QImage Frame() {
-        Image().FRenderStateBlock_Modified = true;
+    // One frame of the scene pass; the head read back. Record: the object
+    // records its states anew.
+    QImage Frame(bool Record = true) {
+        if (Record)
+            Image().FRenderStateBlock_Modified = true;
         Renderer->RenderTime_FrameBegin_MS += 40;
         Drawer->PreparePerFrameData();
         EXPECT_TRUE(Renderer->RenderScene());
