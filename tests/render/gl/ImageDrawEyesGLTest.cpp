@@ -178,18 +178,7 @@ TEST_F(ImageDrawEyesGL, AnObjectDrawsIntoAnotherObjectsTargetOncePerFrameOverFou
     v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = 1;
     TZRL_D3D_Image& target = *targetDrawer.ScreenImage();
     target.SetNext_Values(v);
-    bool loaded = false;
-    std::thread loader([&] {
-        gl::TContextHandle context;
-        ASSERT_EQ(Device->CreateContext(QStringLiteral("Loader"), context), D3D_OK);
-        ASSERT_EQ(Device->MakeCurrent(context), D3D_OK);
-        loaded = target.LoadObject();
-        Device->Finish();
-        Device->MakeCurrent({});
-        Device->ReleaseContext(context);
-    });
-    loader.join();
-    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(LoadOnLoaderContext(target));
     ASSERT_FALSE(target.FRendertargetSurface[0][0].IsNil());
     Params().Rendertarget_RelativeDevice = 47;
     Params().Rendertarget_RelativeDevice_Nr = 50;
@@ -203,12 +192,7 @@ TEST_F(ImageDrawEyesGL, AnObjectDrawsIntoAnotherObjectsTargetOncePerFrameOverFou
     Renderer->FRenderedPreset.FStereo3D_Enable = false;
     Renderer->FRenderedPreset.Heads.assign(4, {});
     // The frame's preparation takes the target's viewport for the object.
-    ASSERT_TRUE(Drawer->ObjectAccessArea_Enter(5000));
-    Image().FNeedsFullPrepare = true;
-    Image().PrepareDrawing(false);
-    const bool fitted = FitImageGridToClipRect(*Drawer, -1.0f, -1.0f, 2.0f, 2.0f);
-    Drawer->ObjectAccessArea_Leave();
-    ASSERT_TRUE(fitted);
+    PrepareAgain();
     for (int32_t h = 1; h < 4; ++h)
         Drawer->GetPerHeadData(h) = Drawer->GetPerHeadData(0);
     const auto frameOfFourHeads = [&] {
@@ -242,16 +226,7 @@ TEST_F(ImageDrawEyesGL, AnObjectDrawsIntoAnotherObjectsTargetOncePerFrameOverFou
 
     // The target object unloaded: nothing is drawn, nothing counted.
     target.Assign_Nil();
-    std::thread unloader([&] {
-        gl::TContextHandle context;
-        ASSERT_EQ(Device->CreateContext(QStringLiteral("Loader"), context), D3D_OK);
-        ASSERT_EQ(Device->MakeCurrent(context), D3D_OK);
-        target.LoadObject();
-        Device->Finish();
-        Device->MakeCurrent({});
-        Device->ReleaseContext(context);
-    });
-    unloader.join();
+    LoadOnLoaderContext(target);
     ASSERT_FALSE(target.ObjectLoaded());
     EXPECT_EQ(frameOfFourHeads(), 0);
     Devices.Objects.erase(50);

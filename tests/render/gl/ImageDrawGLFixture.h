@@ -193,18 +193,7 @@ public:
         if (AdjustValues)
             AdjustValues(v);
         Image().SetNext_Values(v);
-        bool loaded = false;
-        std::thread loader([&] {
-            gl::TContextHandle context;
-            ASSERT_EQ(Device->CreateContext(QStringLiteral("Loader"), context), D3D_OK);
-            ASSERT_EQ(Device->MakeCurrent(context), D3D_OK);
-            loaded = Image().LoadObject();
-            Device->Finish();
-            Device->MakeCurrent({});
-            Device->ReleaseContext(context);
-        });
-        loader.join();
-        ASSERT_TRUE(loaded);
+        ASSERT_TRUE(LoadOnLoaderContext(Image()));
         Image().FNeedsFullPrepare = true;
         Image().PrepareDrawing(false);
         ASSERT_TRUE(Image().FPreparedForDrawing);
@@ -212,6 +201,34 @@ public:
         if (Image().FLayoutType == qvltImage) {
             ASSERT_TRUE(FitImageGridToClipRect(*Drawer, -1.0f, -1.0f, 2.0f, 2.0f));
         }
+    }
+    // Target's LoadObject on a context of its own, as the object loader
+    // runs it; its result.
+    bool LoadOnLoaderContext(TZRL_D3D_Image& Target) {
+        bool loaded = false;
+        std::thread loader([&] {
+            gl::TContextHandle context;
+            if (FAILED(Device->CreateContext(QStringLiteral("Loader"), context)))
+                return;
+            if (SUCCEEDED(Device->MakeCurrent(context))) {
+                loaded = Target.LoadObject();
+                Device->Finish();
+                Device->MakeCurrent({});
+            }
+            Device->ReleaseContext(context);
+        });
+        loader.join();
+        return loaded;
+    }
+    // Prepares the object again, as the frame after a change of its status
+    // does, with the test camera over the whole head.
+    void PrepareAgain() {
+        ASSERT_TRUE(Drawer->ObjectAccessArea_Enter(5000));
+        Image().FNeedsFullPrepare = true;
+        Image().PrepareDrawing(false);
+        const bool fitted = FitImageGridToClipRect(*Drawer, -1.0f, -1.0f, 2.0f, 2.0f);
+        Drawer->ObjectAccessArea_Leave();
+        ASSERT_TRUE(fitted);
     }
     // One frame of the scene pass; the head read back. Record: the object
     // records its states anew.

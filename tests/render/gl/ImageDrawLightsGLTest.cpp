@@ -81,16 +81,6 @@ public:
         AdjustValues = [](TZRL_D3D_ImageValues& V) { V.NumSubQuadersPerTextureX = V.NumSubQuadersPerTextureY = 8; };
         ImageDrawGL::SetUp();
     }
-    // Prepares the object as a frame of the scene manager would after its
-    // lights changed, with the test camera over the whole head.
-    void PrepareLights() {
-        ASSERT_TRUE(Drawer->ObjectAccessArea_Enter(5000));
-        Image().FNeedsFullPrepare = true;
-        Image().PrepareDrawing(false);
-        const bool fitted = FitImageGridToClipRect(*Drawer, -1.0f, -1.0f, 2.0f, 2.0f);
-        Drawer->ObjectAccessArea_Leave();
-        ASSERT_TRUE(fitted);
-    }
 };
 
 TEST_F(ImageDrawLightsGL, EightLightsOfEveryKindLightTheGridAsTheFixedPipelineSays) {
@@ -180,7 +170,7 @@ TEST_F(ImageDrawLightsGL, EightLightsOfEveryKindLightTheGridAsTheFixedPipelineSa
     }
     // The tilted directional light: 30 degrees about x from the straight one.
     devices[5].S.Direction.x = 30.0f;
-    PrepareLights();
+    PrepareAgain();
     // Its direction as the light placement turned it (the preparation's
     // tests check the turning).
     const TD3DVector tilted = Image().FLight[5].LightDataD3D.Direction;
