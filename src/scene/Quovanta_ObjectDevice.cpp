@@ -144,10 +144,7 @@ void WithScreenImage(TZRL_Object_Drawer* Drawer, F&& Work) {
 
 QString TQuovanta_ObjectDevice::GetSurfaceFont_TextData() const {
     QString text;
-    WithScreenImage(FQuovantaDrawer.get(), [&](TZRL_D3D_Image& Image) {
-        if (Image.FZRLFont)
-            text = Image.SurfaceFont_TextData();
-    });
+    WithScreenImage(FQuovantaDrawer.get(), [&](TZRL_D3D_Image& Image) { text = Image.SurfaceFont_TextData(); });
     return text;
 }
 

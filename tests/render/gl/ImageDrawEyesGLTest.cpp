@@ -210,10 +210,11 @@ TEST_F(ImageDrawEyesGL, AnObjectDrawsIntoAnotherObjectsTargetOncePerFrameOverFou
     // The target shows the picture (its top left quarter at its top left),
     // once its multisampled twin is resolved as the target object's next
     // draw does it.
-    if (!target.FRendertargetSurfaceMultiSampled[0][0].IsNil())
+    if (!target.FRendertargetSurfaceMultiSampled[0][0].IsNil()) {
         ASSERT_EQ(Device->StretchRect(target.FRendertargetSurfaceMultiSampled[0][0], nullptr,
                                       target.FRendertargetSurface[0][0], nullptr, D3DTEXF_NONE),
                   D3D_OK);
+    }
     std::vector<uint32_t> texels(64 * 64);
     ASSERT_EQ(Device->ReadSurface(target.FRendertargetSurface[0][0], gl::TRect{0, 0, 64, 64}, texels.data(), 64 * 4),
               D3D_OK);
