@@ -15,6 +15,7 @@
 #include "platform/gl/GLRenderDevice.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_D3D_Renderer_Unit.h"
+#include "render/devices/ZRL_D3D_ResourceManager.h"
 #include "render/devices/ZRL_RenderWindow_Qt.h"
 #include "render/devices/ZRL_RendererHost.h"
 #include "render/devices/ZRL_Renderer_Types_Math.h"
@@ -199,6 +200,7 @@ void BM_RendererLoopFrames(benchmark::State& State) {
     };
     renderer->SetRenderer_TimerEnabled(true);
     WaitForLoopFrames(State, frames);
+    State.SetLabel("baseline=BM_DirectDeviceFrames/" + std::to_string(State.range(0)) + "/real_time");
     State.counters["width"] = chain.Width;
     State.counters["height"] = chain.Height;
     renderer->SetRenderer_TimerEnabled(false);
@@ -356,10 +358,18 @@ void BM_RendererLoopImageObjects(benchmark::State& State) {
     });
     loader.join();
     const auto loadedBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // Loaded, and no load left queued for the renderer's own loader (an
+    // object it takes later would load during the measured frames).
     const auto allLoaded = [&] {
-        return std::all_of(drawers.begin(), drawers.end(), [](const auto& d) { return d->ScreenImage()->ObjectLoaded(); });
+        return std::all_of(drawers.begin(), drawers.end(), [](const auto& d) {
+            return d->ScreenImage()->ObjectLoaded() && d->ScreenImage()->IDsEqual();
+        });
     };
-    while (loaded && !allLoaded() && std::chrono::steady_clock::now() < loadedBy)
+    const auto resourcesIdle = [&] {
+        const TZRL_D3D_ResourceManager* m = renderer->FD3DResoureReleaseManagerThread.get();
+        return !m || (m->NumElementsToCreate() == 0 && m->NumElementsToPrepare() == 0);
+    };
+    while (loaded && !(allLoaded() && resourcesIdle()) && std::chrono::steady_clock::now() < loadedBy)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!loaded || !allLoaded()) {
         State.SkipWithError("the pictures did not load");
@@ -385,7 +395,12 @@ void BM_RendererLoopImageObjects(benchmark::State& State) {
         frames.fetch_add(1);
     };
     renderer->SetRenderer_TimerEnabled(true);
+    // The first frames compile the effect's programs.
+    const auto warm = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (frames.load() < 5 && std::chrono::steady_clock::now() < warm)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     WaitForLoopFrames(State, frames);
+    State.SetLabel("baseline=BM_DirectDeviceImageQuads/real_time");
     const auto chain = renderer->OutputDevice()->SwapChains()[0];
     State.counters["width"] = chain.Width;
     State.counters["height"] = chain.Height;

@@ -263,6 +263,13 @@ void AttachProgramOutput(TQuovantaManager& Manager, bool Windows) {
         const TKTRLANClientEngine* c = KTRLANClientInstance();
         return c && c->IsConnectedAndInSlaveMode();
     };
+    // A text object on a display client asks the server for its current
+    // text; a display client reads no text files of its own.
+    r.ScenePassHooks.NetworkClientEnabled = [] { return KTRLANClientEnabled(); };
+    r.ScenePassHooks.RequestSurfaceFontText = [](int32_t Address) {
+        if (TKTRLANClientEngine* c = KTRLANClientInstance())
+            c->Request_SurfaceFont_TextData(Address);
+    };
     // A load command for named heads draws on a head when the rendered
     // preset's head of that index has one of the named IDs.
     Manager.IsHeadInList = [R = &r](int32_t Head, const std::vector<int32_t>& Heads) {

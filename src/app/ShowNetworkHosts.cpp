@@ -46,6 +46,14 @@ TQuovantaManager* SceneManager() {
     return gmm ? dynamic_cast<TQuovantaManager*>(gmm->QuovantaManager()) : nullptr;
 }
 
+// The object device of a show-network object address (0..299; else none).
+TQuovanta_ObjectDevice* TextObjectDevice(int Address) {
+    TQuovantaManager* scene = SceneManager();
+    return scene && Address >= 0 && Address < FirstMixerMuteField - FirstObjectDeviceField
+               ? scene->GetQuovanta_ObjectDevice(Address)
+               : nullptr;
+}
+
 TWaveMixer* Mixer() {
     TGlobalMediaManager* gmm = GlobalMediaManager();
     return gmm ? dynamic_cast<TWaveMixer*>(gmm->WaveMixer()) : nullptr;
@@ -285,8 +293,9 @@ public:
         if (const TZRL_RendererRef r = RendererInstance())
             r->ReloadObjects();
     }
-    void SetSurfaceFontText(int /*Address*/, const QString& /*Text*/) override {
-        ClientLog(NotAvailableYetText(QStringLiteral("Surface-font texts")));
+    void SetSurfaceFontText(int Address, const QString& Text) override {
+        if (TQuovanta_ObjectDevice* device = TextObjectDevice(Address); device && !Text.isEmpty())
+            device->SetSurfaceFont_TextData(Text);
     }
     bool SetColorManagementStatusText(const QString& Text) override {
         TQuovantaManager* scene = SceneManager();
@@ -403,6 +412,10 @@ public:
                  QString::number(NewestStepSlot(*undo)) + QLatin1Char(';') + QString::number(undo->UndoCount()) +
                  QLatin1Char(';') + QString::number(undo->RedoCount());
         return true;
+    }
+    QString SurfaceFontText(int Address) const override {
+        const TQuovanta_ObjectDevice* device = TextObjectDevice(Address);
+        return device ? device->GetSurfaceFont_TextData() : QString();
     }
     bool MediaPlaying() const override {
         const TGlobalMediaManager* m = GlobalMediaManager();

@@ -87,6 +87,7 @@ bool TZRL_RenderedPresetViewOfManager::Snapshot(TZRL_RenderedPresetValues& V) {
     V.FSoftedgeCorrectionOffsetY = preset->SoftedgeCorrectionOffsetY();
     V.FSoftedgeCorrectionOffsetCenterBrightness = preset->SoftedgeCorrectionOffsetCenterBrightness();
     V.FVR_Enabled = preset->VR_Enabled();
+    V.FVR_UseEyeProjectionFromHMD = preset->VR_UseEyeProjectionFromHMD();
     V.FVR_Type = preset->VR_Type();
     V.FKTRLANClientMode = preset->KTRLANClientMode();
     V.FKTRLANServerMode = preset->KTRLANServerMode();

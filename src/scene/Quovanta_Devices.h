@@ -192,6 +192,10 @@ public:
     void AttachRenderer(TZRL_D3D_Renderer* Renderer);
     void DetachRenderer();
     TZRL_Object_Drawer* QuovantaDrawer() const { return FQuovantaDrawer.get(); }
+    // The text the device's shown image draws (empty when it shows no text)
+    // and setting it; the show network hands texts from server to client.
+    QString GetSurfaceFont_TextData() const;
+    void SetSurfaceFont_TextData(const QString& Value);
 
     // The first pass of a frame: the image update and the colour test; true
     // when the object is drawn. Later calls in the same frame return the

@@ -49,9 +49,24 @@ bool TQuovanta_ImageDeviceDirectory::LightDeviceEnabled(int32_t Nr) {
     return device && device->Enabled();
 }
 
+const TQuovanta_FogDeviceStatus* TQuovanta_ImageDeviceDirectory::FogDevice(int32_t Nr) {
+    TQuovanta_FogDevice* device = FManager.GetQuovanta_FogDevice(Nr);
+    return device ? &device->Status : nullptr;
+}
+
+bool TQuovanta_ImageDeviceDirectory::FogDeviceEnabled(int32_t Nr) {
+    TQuovanta_FogDevice* device = FManager.GetQuovanta_FogDevice(Nr);
+    return device && device->Enabled();
+}
+
 bool TQuovanta_ImageDeviceDirectory::NetworkClientConnectedSlave() {
     TZRL_D3D_Renderer* renderer = FManager.Renderer();
     return renderer && renderer->ScenePassHooks.NetworkClientEnabled && renderer->ScenePassHooks.NetworkClientEnabled();
+}
+
+bool TQuovanta_ImageDeviceDirectory::ActiveScene(int32_t Nr) {
+    const TQuovanta_SceneDevice* active = FManager.Quovanta_ActiveSceneDevice();
+    return active && Inside(Nr) && active == FManager.GetQuovanta_SceneDevice(Nr);
 }
 
 void TQuovanta_ImageDeviceDirectory::SetObjectDrawer(int32_t Nr, TZRL_Object_Drawer* Drawer) {

@@ -27,7 +27,10 @@ public:
                         TZRL_D3D_ImageServer_ModifierImage*& Image) override;
     TQuovanta_CompleteLightDeviceStatus* LightDevice(int32_t Nr) override;
     bool LightDeviceEnabled(int32_t Nr) override;
+    const TQuovanta_FogDeviceStatus* FogDevice(int32_t Nr) override;
+    bool FogDeviceEnabled(int32_t Nr) override;
     bool NetworkClientConnectedSlave() override;
+    bool ActiveScene(int32_t Nr) override;
 
     // The drawer that shows the object of an address (nil: none); the
     // object device sets it when it makes or drops its drawer.

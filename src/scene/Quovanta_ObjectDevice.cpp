@@ -126,6 +126,32 @@ void TQuovanta_ObjectDevice::DetachRenderer() {
     FImpl->Pending.clear();
 }
 
+namespace {
+
+// Runs Work on the drawer's shown image inside the drawer's access area, so
+// the loader cannot free the image meanwhile; nothing without a drawer, an
+// image, or the area within a short wait.
+template <typename F>
+void WithScreenImage(TZRL_Object_Drawer* Drawer, F&& Work) {
+    if (!Drawer || !Drawer->ObjectAccessArea_Enter(250))
+        return;
+    if (TZRL_D3D_Image* image = Drawer->ScreenImage())
+        Work(*image);
+    Drawer->ObjectAccessArea_Leave();
+}
+
+} // namespace
+
+QString TQuovanta_ObjectDevice::GetSurfaceFont_TextData() const {
+    QString text;
+    WithScreenImage(FQuovantaDrawer.get(), [&](TZRL_D3D_Image& Image) { text = Image.SurfaceFont_TextData(); });
+    return text;
+}
+
+void TQuovanta_ObjectDevice::SetSurfaceFont_TextData(const QString& Value) {
+    WithScreenImage(FQuovantaDrawer.get(), [&](TZRL_D3D_Image& Image) { Image.SetSurfaceFont_TextData(Value); });
+}
+
 const TZRL_D3D_ImageValues& TQuovanta_ObjectDevice::Actual_ImageValues() const {
     return FImpl->Values;
 }

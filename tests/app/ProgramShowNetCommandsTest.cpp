@@ -32,6 +32,7 @@
 #include "support/TestEnv.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -162,10 +163,8 @@ TEST_F(TProgramShowNetCommandsTest, ServerOrdersActOnTheDisplayProgram) {
     EXPECT_EQ(current->GetAdapterConfig(1)->HeadDescription, QStringLiteral("server head 1"));
     EXPECT_TRUE(R->FUseMultiheadMode.load());
 
-    // The fullscreen modes go back to the server; the orders this program
-    // cannot carry out yet say so.
+    // The fullscreen modes go back to the server.
     server.SendText(QStringLiteral("^RequestFullscreenResolutions°"));
-    server.SendText(QStringLiteral("^Deliver_SurfaceFont_TextData=4;Hello") + KTRNETEndTag());
     EXPECT_TRUE(TProgramHarness::RunUntil(
         [&] {
             for (const QString& r : server.Requests)
@@ -175,8 +174,30 @@ TEST_F(TProgramShowNetCommandsTest, ServerOrdersActOnTheDisplayProgram) {
         },
         10000))
         << server.Requests.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(TProgramHarness::RunUntil(
-        [&] { return ProgramLog().contains(QStringLiteral("Surface-font texts not available yet")); }, 10000));
+
+    // A text object asks the server for its text through the renderer, and
+    // the text the server delivers is the one the object device shows; an
+    // address outside the object devices or an empty text changes nothing.
+    const auto asked = [&](const QString& Request) {
+        return std::any_of(server.Requests.begin(), server.Requests.end(),
+                           [&](const QString& R) { return R.startsWith(Request); });
+    };
+    ASSERT_TRUE(R->ScenePassHooks.NetworkClientEnabled && R->ScenePassHooks.NetworkClientEnabled());
+    ASSERT_TRUE(R->ScenePassHooks.RequestSurfaceFontText);
+    R->ScenePassHooks.RequestSurfaceFontText(4);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return asked(QStringLiteral("^Request_SurfaceFont_TextData=4")); },
+                                          10000))
+        << server.Requests.join(QLatin1Char('|')).toStdString();
+    TQuovanta_ObjectDevice* text4 = Scene->GetQuovanta_ObjectDevice(4);
+    text4->SetSurfaceFont_TextData(QStringLiteral("Stored"));
+    TQuovanta_ObjectDevice* text5 = Scene->GetQuovanta_ObjectDevice(5);
+    text5->SetSurfaceFont_TextData(QString());
+    for (const char* delivery : {"4;Hello; world", "300;Far", "4;", "5;Last"})
+        server.SendText(QStringLiteral("^Deliver_SurfaceFont_TextData=") + QString::fromUtf8(delivery) +
+                        KTRNETEndTag());
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return text5->GetSurfaceFont_TextData() == QStringLiteral("Last"); },
+                                          10000));
+    EXPECT_EQ(text4->GetSurfaceFont_TextData(), QStringLiteral("Hello; world"));
 
     client->SetEnabled(false);
 }
@@ -251,6 +272,20 @@ TEST_F(TProgramShowNetCommandsTest, ServerHandsItsHeadsAndDeviceStatesToAClient)
         10000))
         << text().left(400).toStdString();
     R->SetBlendOutScreen(false);
+
+    // The text of an object device, when the client asks for it: no answer
+    // for an address outside the object devices nor for a device without
+    // text.
+    Scene->GetQuovanta_ObjectDevice(7)->SetSurfaceFont_TextData(QStringLiteral("Live; text"));
+    Scene->GetQuovanta_ObjectDevice(8)->SetSurfaceFont_TextData(QString());
+    bytes.clear();
+    for (const char* address : {"300", "-1", "8", "7"})
+        peer.write(nethelp::TextToUTF16LE(QStringLiteral("^Request_SurfaceFont_TextData=") +
+                                          QString::fromLatin1(address) + KTRNETEndTag()));
+    const QString delivered = QStringLiteral("^Deliver_SurfaceFont_TextData=7;Live; text") + KTRNETEndTag();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return text().contains(delivered); }, 10000))
+        << text().left(400).toStdString();
+    EXPECT_EQ(text().count(QStringLiteral("^Deliver_SurfaceFont_TextData=")), 1) << text().left(400).toStdString();
     server->SetEnabled(false);
 }
 

@@ -11,6 +11,7 @@
 #include "render/devices/ZRL_Renderer_Types_Formats.h"
 #include "render/devices/ZRL_Renderer_Types_Math.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
+#include "render/objects/ZRL_D3D_Image_Prepare.h"
 #include "scene/Quovanta_CommandClassLists.h"
 #include "scene/Quovanta_Devices.h"
 #include "scene/Quovanta_FadeCommands.h"
@@ -593,6 +594,30 @@ TEST_F(SceneManagerCameraTest, AFreeCameraTakesOverTheDrawnViewAndMovesAlongIt) 
     active.Update_Device(0, &drawn);
     EXPECT_TRUE(active.CameraHasInitialStatus());
     EXPECT_EQ(Scenes->CamerasInFreeMode(), 1);
+}
+
+TEST_F(SceneManagerCameraTest, ImageObjectsReadTheFogDevicesAndTheActiveSceneOfTheManager) {
+    IZRL_ImageDeviceDirectory* devices = ImageDeviceDirectory();
+    ASSERT_NE(devices, nullptr);
+    // A fog device's status reaches the objects, and whether it is on.
+    TQuovanta_FogDevice& fog = *Scenes->GetQuovanta_FogDevice(7);
+    fog.Status.FogType = ftLINEAR;
+    fog.Status.EndPos = 12.0f;
+    fog.SetEnabled(true);
+    ASSERT_EQ(devices->FogDevice(7), &fog.Status);
+    EXPECT_EQ(devices->FogDevice(7)->EndPos, 12.0f);
+    EXPECT_TRUE(devices->FogDeviceEnabled(7));
+    fog.SetEnabled(false);
+    EXPECT_FALSE(devices->FogDeviceEnabled(7));
+    for (int32_t outside : {-1, 300})
+        EXPECT_EQ(devices->FogDevice(outside), nullptr) << outside;
+    // Only the active scene is the active one.
+    EXPECT_TRUE(devices->ActiveScene(0));
+    EXPECT_FALSE(devices->ActiveScene(1));
+    Scenes->SetQuovanta_ActiveSceneDevice(Scenes->GetQuovanta_SceneDevice(1));
+    EXPECT_FALSE(devices->ActiveScene(0));
+    EXPECT_TRUE(devices->ActiveScene(1));
+    EXPECT_FALSE(devices->ActiveScene(-1));
 }
 
 TEST_F(SceneManagerCameraTest, TheGlobalFreezeKeepsItsModeAndFollowsTheEnableModes) {

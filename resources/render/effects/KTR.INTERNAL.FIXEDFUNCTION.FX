@@ -23,6 +23,10 @@ float4 vMaterialColor = float4(0.75294118, 0.50196078, 0.37647059, 1.0);
 float fMaterialPower = 0.0;
 float4 vAmbientColor = float4(0.50196078, 0.50196078, 0.50196078, 1.0);
 float4 vSpecularColor = float4(0.50196078, 0.50196078, 0.50196078, 1.0);
+// The device's ambient light (the scene's), which the material's ambient
+// colour reflects, and the material's own glow.
+float4 vGlobalAmbient = float4(1, 1, 1, 1);
+float4 vEmissiveColor = float4(0, 0, 0, 0);
 int iFogType = 0;
 float4 vFogColor = float4(0, 0, 0, 0);
 float fFogStart = 1.0;

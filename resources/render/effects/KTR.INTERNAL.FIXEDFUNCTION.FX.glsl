@@ -18,6 +18,8 @@ uniform vec4 vMaterialColor;
 uniform float fMaterialPower;
 uniform vec4 vAmbientColor;
 uniform vec4 vSpecularColor;
+uniform vec4 vGlobalAmbient;
+uniform vec4 vEmissiveColor;
 uniform int iFogType;
 uniform float fFogStart;
 uniform float fFogEnd;
@@ -38,12 +40,12 @@ struct TLight {
 };
 uniform TLight lights[8];
 uniform int iNumLights;
-layout(location = 0) out vec4 vTex0;
-layout(location = 1) out vec4 vTex1;
-layout(location = 2) out vec4 vTex2;
+// The coordinates of stages 0 and 1 share one output, stage 2 shares one
+// with the fog factor: every output costs the rasteriser per pixel.
+layout(location = 0) out vec4 vTex01;
+layout(location = 1) out vec4 vTex2Fog;
 layout(location = 16) out vec4 vDiffuse;
 layout(location = 17) out vec4 vSpecularOut;
-layout(location = 21) out vec4 vFog;
 
 vec2 StageCoordinates(int Stage, vec4 OwnSet, vec3 P, vec3 N, vec3 V) {
     vec3 r;
@@ -75,13 +77,14 @@ void main() {
     vec3 N = normal * mat3(matWorldViewIT);
     N = length(N) > 0.0 ? normalize(N) : N;
     vec3 V = length(P) > 0.0 ? -normalize(P) : vec3(0.0, 0.0, 1.0);
-    vTex0 = vec4(StageCoordinates(0, inTex0, P, N, V), 0.0, 1.0);
-    vTex1 = vec4(StageCoordinates(1, inTex1, P, N, V), 0.0, 1.0);
-    vTex2 = vec4(StageCoordinates(2, inTex2, P, N, V), 0.0, 1.0);
+    vTex01 = vec4(StageCoordinates(0, inTex0, P, N, V), StageCoordinates(1, inTex1, P, N, V));
+    vTex2Fog = vec4(StageCoordinates(2, inTex2, P, N, V), 1.0, 0.0);
 
-    // Ambient, plus the lights in view space (their positions and
-    // directions are given in view space).
-    vec3 diffuse = vAmbientColor.rgb;
+    // The material's glow and its ambient colour in the device's ambient
+    // light, plus the lights in view space (their positions and directions
+    // are given in view space); a light's ambient part is reflected by the
+    // material's ambient colour, its diffuse part by the material colour.
+    vec3 diffuse = vEmissiveColor.rgb + vAmbientColor.rgb * vGlobalAmbient.rgb;
     vec3 specular = vec3(0.0);
     for (int i = 0; i < min(iNumLights, 8); ++i) {
         TLight l = lights[i];
@@ -109,7 +112,7 @@ void main() {
             }
         }
         float nl = max(dot(N, L), 0.0);
-        diffuse += att * (l.vAmbient.rgb + l.vDiffuse.rgb * nl * vMaterialColor.rgb);
+        diffuse += att * (l.vAmbient.rgb * vAmbientColor.rgb + l.vDiffuse.rgb * nl * vMaterialColor.rgb);
         if (bSpecular && nl > 0.0) {
             vec3 h = normalize(L + V);
             specular += att * l.vSpecular.rgb * vSpecularColor.rgb * pow(max(dot(N, h), 0.0), fMaterialPower);
@@ -128,7 +131,7 @@ void main() {
         f = exp(-(fFogDensity * dist) * (fFogDensity * dist));
     else if (iFogType == 3)
         f = fFogEnd != fFogStart ? (fFogEnd - dist) / (fFogEnd - fFogStart) : 1.0;
-    vFog = vec4(clamp(f, 0.0, 1.0));
+    vTex2Fog.z = clamp(f, 0.0, 1.0);
 }
 //@entry FF_PS
 #version 450
@@ -137,12 +140,10 @@ void main() {
 // current result, its texture or the texture factor, each optionally
 // complemented and/or alpha-replicated) and saturates; a disabled colour
 // operation ends the chain. A stage without texture reads white.
-layout(location = 0) in vec4 vTex0;
-layout(location = 1) in vec4 vTex1;
-layout(location = 2) in vec4 vTex2;
+layout(location = 0) in vec4 vTex01;
+layout(location = 1) in vec4 vTex2Fog;
 layout(location = 16) in vec4 vDiffuse;
 layout(location = 17) in vec4 vSpecularOut;
-layout(location = 21) in vec4 vFog;
 layout(binding = 0) uniform sampler2D sTex0;
 layout(binding = 1) uniform sampler2D sTex1;
 layout(binding = 2) uniform sampler2D sTex2;
@@ -172,10 +173,10 @@ vec4 StageTexture(int Stage, vec2 Offset) {
     if (!bTexSet[Stage])
         return vec4(1.0);
     if (Stage == 1)
-        return texture(sTex1, vTex1.xy + Offset);
+        return texture(sTex1, vTex01.zw + Offset);
     if (Stage == 2)
-        return texture(sTex2, vTex2.xy + Offset);
-    return texture(sTex0, vTex0.xy + Offset);
+        return texture(sTex2, vTex2Fog.xy + Offset);
+    return texture(sTex0, vTex01.xy + Offset);
 }
 
 vec4 Argument(int Arg, vec4 Current, vec4 Tex) {
@@ -295,7 +296,7 @@ void main() {
     if (bSpecular)
         rgb = clamp(rgb + vSpecularOut.rgb, 0.0, 1.0);
     if (iFogType != 0)
-        rgb = mix(vFogColor.rgb, rgb, vFog.x);
+        rgb = mix(vFogColor.rgb, rgb, vTex2Fog.z);
     if (bAlphaTestEnable && !AlphaPasses(current.a))
         discard;
     outColour = vec4(rgb, current.a);

@@ -843,6 +843,9 @@ public:
         std::function<QString()> VolumeInfoStr, IdleFrequencyStr, ActiveVideosInfoStr;
         std::function<int64_t()> TimeUntilShowVolumeInfo, TimeUntilShowSpeedInfo, LastIdlePassTimeMS;
         std::function<bool()> NetworkClientEnabled;
+        // Asks the show-network server for the current text of the text
+        // object at an address (0..299).
+        std::function<void(int32_t Address)> RequestSurfaceFontText;
         // The address of the user-controlled free camera (-1: none).
         std::function<int32_t()> UserCameraAddress;
         // Objects to load, to release, to create, to prepare.

@@ -76,7 +76,8 @@ struct TQuovanta_SceneDeviceStatus {
     int32_t* ParamsPrepared = nullptr;
     bool StatusChanged_SceneDevice = false;
     TCameraCompleteStatus Camera;
-    D3DCOLORVALUE SceneAmbientLight;
+    // White: a scene without ambient commands shows its objects unshaded.
+    D3DCOLORVALUE SceneAmbientLight{1.0f, 1.0f, 1.0f, 1.0f};
     TQuovanta_SceneFadeParameters FadeParametersStatus;
 };
 using PQuovanta_SceneDeviceStatus = TQuovanta_SceneDeviceStatus*;

@@ -62,6 +62,8 @@ struct TZRL_RenderedPresetValues {
     float FSoftedgeCorrectionOffset = 0, FSoftedgeCorrectionOffsetY = 0;
     int32_t FSoftedgeCorrectionOffsetCenterBrightness = 0;
     bool FVR_Enabled = false;
+    // The heads of a VR preset take the headset's eye projections.
+    bool FVR_UseEyeProjectionFromHMD = true;
     TKTR_VR_Type FVR_Type = vrtOpenVR;
     bool FKTRLANClientMode = false, FKTRLANServerMode = false;
     QString Name;

@@ -6,6 +6,7 @@
 
 #include "render/objects/ZRL_D3D_Image_DrawWork.h"
 
+#include "render/devices/KTR_OpenVR.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_D3D_Renderer_Unit.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
@@ -24,6 +25,34 @@ namespace {
 int64_t NowMicroseconds() {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+TD3DMatrix FromVRMatrix(const TKTR_VRMatrix& M) {
+    TD3DMatrix out;
+    for (size_t r = 0; r < 4; ++r)
+        for (size_t c = 0; c < 4; ++c)
+            out.m[r][c] = M[r * 4 + c];
+    return out;
+}
+
+// The VR manager and the eye of the current head when the object is drawn
+// into a VR headset: multi-head output of a VR preset with the manager
+// running, the content stage, and the object's scene the active one; nil
+// otherwise. Eye is the head's eye type.
+TKTR_OpenVR_Manager* VRManagerOfHead(const TZRL_D3D_Renderer& R, const TZRL_Object_Drawer& Drawer,
+                                     TZRL_Renderer_HeadEyeType& Eye) {
+    if (R.FRenderStage.load() != rsRenderContent || !R.ActuallyUsingMultiheadMode() || !R.FRenderedPresetValid ||
+        !R.FRenderedPreset.FVR_Enabled)
+        return nullptr;
+    TKTR_OpenVR_Manager* vr = R.OpenVR_Manager();
+    IZRL_ImageDeviceDirectory* devices = ImageDeviceDirectory();
+    if (!vr || !vr->Active() || !devices || !devices->ActiveScene(Drawer.Used_Scene_Address))
+        return nullptr;
+    const int32_t head = R.FCurrentHead_Index;
+    if (head < 0 || size_t(head) >= R.FRenderedPreset.Heads.size())
+        return nullptr;
+    Eye = R.FRenderedPreset.Heads[size_t(head)].EyeType;
+    return vr;
 }
 
 } // namespace
@@ -262,6 +291,17 @@ void TZRL_D3D_Image::DrawSetTransforms(TDrawWork& W) {
     status.Actual_ProjectionMatrix = BuildHeadProjection(W.SecondCameraSet, W.AspectFactor);
     r.FDeviceProjectionMatrix = status.Actual_ProjectionMatrix;
     status.Actual_ViewMatrix = head.Actual_Camera_View_Matrix[set];
+    // In a VR headset the eye's own view follows the camera's.
+    TZRL_Renderer_HeadEyeType eye = etMonoEye;
+    if (TKTR_OpenVR_Manager* vr = VRManagerOfHead(r, *W.Drawer, eye)) {
+        if (eye == etStereo3DRightEye || eye == etStereo3DLeftEye) {
+            const TD3DMatrix eyeView = FromVRMatrix(eye == etStereo3DRightEye ? vr->KTR_OpenVR_ViewMatrix_RightEye
+                                                                              : vr->KTR_OpenVR_ViewMatrix_LeftEye);
+            TD3DMatrix view;
+            D3DMatrixMultiply(view, eyeView, status.Actual_ViewMatrix);
+            status.Actual_ViewMatrix = view;
+        }
+    }
     r.FDeviceViewMatrix = status.Actual_ViewMatrix;
 }
 
@@ -286,6 +326,21 @@ TD3DMatrix TZRL_D3D_Image::BuildHeadProjection(bool SecondCameraSet, float Aspec
     if (head < 0 || static_cast<size_t>(head) >= r->FRenderedPreset.Heads.size())
         return p;
     const TZRL_Renderer_HeadEyeType eye = r->FRenderedPreset.Heads[static_cast<size_t>(head)].EyeType;
+    // A VR headset's own eye projections, for the planes of the object's
+    // scene.
+    TZRL_Renderer_HeadEyeType vrEye = etMonoEye;
+    if (r->FRenderedPreset.FVR_UseEyeProjectionFromHMD) {
+        if (TKTR_OpenVR_Manager* vr = VRManagerOfHead(*r, *drawer, vrEye)) {
+            if (const TQuovanta_CompleteSceneDeviceStatus* scene = drawer->Used_Scene_Status)
+                vr->UpdateEyeProjectionMatrixes(scene->S.FadeParametersStatus.NearPlane,
+                                                scene->S.FadeParametersStatus.FarPlane);
+            if (vrEye == etStereo3DRightEye)
+                return FromVRMatrix(vr->KTR_OpenVR_ProjectionMatrix_RightEye);
+            if (vrEye == etStereo3DLeftEye)
+                return FromVRMatrix(vr->KTR_OpenVR_ProjectionMatrix_LeftEye);
+            return p;
+        }
+    }
     const float separation = r->FStereo3D_Separation_Active * AspectFactor;
     const float convergence = r->FStereo3D_Convergence_Active * AspectFactor;
     if (eye == etStereo3DRightEye) {

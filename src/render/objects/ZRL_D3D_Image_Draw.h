@@ -134,7 +134,8 @@ struct TZRL_DrawEffectHandles {
     int32_t Tag = -1;
     enum : size_t { LiveClock, LiveClockZeroToOne, LiveClockSin, LiveClockCos, Curvilinear, ViewportX, ViewportY,
                     ViewportWidth, ViewportHeight, ViewportAspect, CameraPosition, CameraDirection, CameraPlanes,
-                    CameraPositionAdditional, CameraDirectionAdditional, CameraPlanesAdditional, NumLights, Count };
+                    CameraPositionAdditional, CameraDirectionAdditional, CameraPlanesAdditional, NumLights,
+                    GlobalAmbient, Emissive, TexSet0, TexSet1, TexSet2, Count };
     std::array<uint32_t, Count> Handle{};
     // Per fixed-function light: type, position, direction, ambient,
     // diffuse, specular, range, attenuation, spot.

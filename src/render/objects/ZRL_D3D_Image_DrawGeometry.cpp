@@ -148,6 +148,16 @@ HRESULT TZRL_D3D_Image::DrawSurfaceFontText(TDrawWork& W, bool WithTextures, boo
         depthForNormals(false);
     } else {
         std::lock_guard lock(FSurfaceFont_TextData_CS);
+        // A display client shows the text its server's object has now, not
+        // the one stored with the load command: asked once per load, and
+        // only while the text still is the stored one.
+        if (!FSurfaceFont_TextData_RequestedAsNETClient) {
+            FSurfaceFont_TextData_RequestedAsNETClient = true;
+            const auto& hooks = r.ScenePassHooks;
+            if (hooks.RequestSurfaceFontText && hooks.NetworkClientEnabled && hooks.NetworkClientEnabled() &&
+                FSurfaceFont_TextData.compare(W.Values->SurfaceFont_Text, Qt::CaseInsensitive) == 0)
+                hooks.RequestSurfaceFontText(Address());
+        }
         depthForNormals(true);
         hr = FZRLFont->Render3DText(FSurfaceFont_TextData, 0, this, RenderNormals, NormalsScale);
         depthForNormals(false);

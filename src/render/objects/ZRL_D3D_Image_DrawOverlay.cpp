@@ -177,6 +177,10 @@ void TZRL_D3D_Image::DrawOverlay(TDrawWork& W) {
     const int32_t zero = 0;
     for (const char* name : {"iFogType", "iNumLights", "bSpecular", "bAlphaTestEnable", "iColorOpType[0]"})
         fx.SetValue(fx.GetParameterByName(QString::fromLatin1(name)), &zero, 4);
+    // The marks show their own colours: no glow, full ambient light.
+    const D3DCOLORVALUE noGlow{0, 0, 0, 0}, fullAmbient{1, 1, 1, 1};
+    fx.SetValue(fx.GetParameterByName(QStringLiteral("vEmissiveColor")), &noGlow, 16);
+    fx.SetValue(fx.GetParameterByName(QStringLiteral("vGlobalAmbient")), &fullAmbient, 16);
     W.Drawer->TheMaterial.Emissive = W.Drawer->TheMaterial.Specular = D3DCOLORVALUE{0, 0, 0, 0};
     W.Drawer->TheMaterial.Power = 0.0f;
     setColour(float(v), float(v), float(v), float(a));

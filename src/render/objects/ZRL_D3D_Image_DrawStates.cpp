@@ -132,7 +132,7 @@ void TZRL_DrawEffectHandles::Refresh(TZRL_ShaderRendering_Effect& Fx) {
         "bCurvilinearProjection", "fViewport_X", "fViewport_Y", "fViewport_Width", "fViewport_Height",
         "fViewport_AspectRatio", "vWorldCameraPosition", "vWorldCameraViewDirection", "f2WorldCameraPlanes",
         "vWorldCameraPosition_Additional", "vWorldCameraViewDirection_Additional", "f2WorldCameraPlanes_Additional",
-        "iNumLights"};
+        "iNumLights", "vGlobalAmbient", "vEmissiveColor", "bTexSet[0]", "bTexSet[1]", "bTexSet[2]"};
     for (size_t i = 0; i < Count; ++i)
         Handle[i] = Fx.GetParameterByName(QString::fromLatin1(Names[i]));
     static const char* const LightFields[9] = {"iType",    "vPos",   "vDir",         "vAmbient", "vDiffuse",
@@ -246,20 +246,20 @@ bool TZRL_D3D_Image::RecordStates(TDrawWork& W) {
     // 10. Fog.
     IZRL_ImageDeviceDirectory* devices = ImageDeviceDirectory();
     const int32_t fogNr = sp.UsedFogDevice_Nr;
-    TQuovanta_CompleteFogDeviceStatus* fog = nullptr;
+    const TQuovanta_FogDeviceStatus* fog = nullptr;
     if (sp.UsedFogDevice != ZRL_NoFogDevice && fogNr >= 0 && fogNr <= 299 && devices && devices->FogDeviceEnabled(fogNr))
         fog = devices->FogDevice(fogNr);
-    if (fog && fog->S.FogType != ftNone) {
+    if (fog && fog->FogType != ftNone) {
         rec.FogEnable = true;
-        rec.RangeFog = fog->S.RangeFog;
-        const D3DCOLORVALUE& c = fog->S.Color;
+        rec.RangeFog = fog->RangeFog;
+        const D3DCOLORVALUE& c = fog->Color;
         rec.FogColor = (uint32_t(ColourByte(c.a)) << 24) | (uint32_t(ColourByte(c.r)) << 16) |
                        (uint32_t(ColourByte(c.g)) << 8) | ColourByte(c.b);
         rec.FogColorValue = c;
-        rec.FogMode = int32_t(fog->S.FogType);
-        rec.FogStart = fog->S.StartPos;
-        rec.FogEnd = fog->S.EndPos;
-        rec.FogDensity = fog->S.Density;
+        rec.FogMode = int32_t(fog->FogType);
+        rec.FogStart = fog->StartPos;
+        rec.FogEnd = fog->EndPos;
+        rec.FogDensity = fog->Density;
         rec.FogOnForEffect = true;
     }
     // 11. Texture stages of the levels.
@@ -379,6 +379,7 @@ void TZRL_D3D_Image::RecordEffectParameters(TDrawWork& W, TZRL_ShaderRendering_E
     b.Set(QStringLiteral("vAmbientColor"), &rec.Material.Ambient, 16);
     b.Set(QStringLiteral("vSpecularColor"), &rec.Material.Specular, 16);
     b.Set(QStringLiteral("vMaterialColor"), &rec.Material.Diffuse, 16);
+    b.Set(QStringLiteral("vEmissiveColor"), &rec.Material.Emissive, 16);
     b.SetFloat(QStringLiteral("fMaterialPower"), rec.Material.Power);
     b.SetBool(QStringLiteral("bSpecular"), rec.Material.Power != 0.0f || rec.Material.Specular.r > 0.0f ||
                                                rec.Material.Specular.g > 0.0f || rec.Material.Specular.b > 0.0f);
@@ -493,7 +494,9 @@ HRESULT TZRL_D3D_Image::ApplyStates(TDrawWork& W) {
     // The record holds the textures of the eye it was made for.
     for (size_t s = 0; s < 16; ++s)
         W.StageTextures[s] = rec.Stages[s].Texture;
-    if (W.Stage != rsPrepareShadowMaps && (W.Eye != 0) != FRenderStateBlock_StoredFor_StereoEyeIndex)
+    const bool otherEye =
+        W.Stage != rsPrepareShadowMaps && (W.Eye != 0) != FRenderStateBlock_StoredFor_StereoEyeIndex;
+    if (otherEye)
         for (size_t s = 0; s < 3 && s < size_t(std::max(Used_DrawnTexStages, 1)); ++s)
             W.StageTextures[s] = UsedTextureForTexLevel[s];
     // Shadow maps of the lights, which change outside the record.
@@ -516,6 +519,13 @@ HRESULT TZRL_D3D_Image::ApplyStates(TDrawWork& W) {
             FShaderParameterBlock.Apply();
             const TZRL_D3D_Renderer& r = *W.Renderer;
             FDrawHandles.Refresh(fx);
+            // The block says which levels had a texture for the eye it was
+            // recorded on; the other eye's levels may differ.
+            if (otherEye)
+                for (size_t s = 0; s < 3; ++s) {
+                    W.TexSet[s] = bool(W.StageTextures[s]);
+                    fx.SetBool(FDrawHandles.Handle[TZRL_DrawEffectHandles::TexSet0 + s], W.TexSet[s]);
+                }
             const auto setF = [&](size_t Name, float V) { fx.SetValue(FDrawHandles.Handle[Name], &V, 4); };
             setF(TZRL_DrawEffectHandles::LiveClock, r.FLiveClockPositionS_ForCurrentFrame);
             setF(TZRL_DrawEffectHandles::LiveClockZeroToOne, r.FLiveClockPositionS_ForCurrentFrame_ZeroToOne);
@@ -540,6 +550,12 @@ void TZRL_D3D_Image::ApplyFixedFunctionLights(TDrawWork& W, TZRL_ShaderRendering
         return o;
     };
     FDrawHandles.Refresh(Fx);
+    // The device's ambient light: the scene's, which the material's ambient
+    // colour reflects.
+    const uint32_t ambient = W.Drawer->Used_AmbientLight;
+    const D3DCOLORVALUE globalAmbient{float((ambient >> 16) & 0xFF) / 255.0f, float((ambient >> 8) & 0xFF) / 255.0f,
+                                      float(ambient & 0xFF) / 255.0f, float((ambient >> 24) & 0xFF) / 255.0f};
+    Fx.SetValue(FDrawHandles.Handle[TZRL_DrawEffectHandles::GlobalAmbient], &globalAmbient, 16);
     int32_t n = 0;
     for (const TZRL_D3D_Light& light : FLight) {
         const TZRL_D3DLight& d = light.LightDataD3D;

@@ -129,11 +129,15 @@ public:
                                 TZRL_D3D_ImageServer_ModifierImage*& Image) = 0;
     virtual TQuovanta_CompleteLightDeviceStatus* LightDevice(int32_t Nr) = 0;
     virtual bool LightDeviceEnabled(int32_t Nr) = 0;
-    // The fog device Nr (0..299) and whether it is enabled; none by default.
-    virtual TQuovanta_CompleteFogDeviceStatus* FogDevice(int32_t /*Nr*/) { return nullptr; }
+    // The status of fog device Nr (0..299) and whether it is enabled; none
+    // by default.
+    virtual const TQuovanta_FogDeviceStatus* FogDevice(int32_t /*Nr*/) { return nullptr; }
     virtual bool FogDeviceEnabled(int32_t /*Nr*/) { return false; }
     // This program is a show-network client, connected and in slave mode.
     virtual bool NetworkClientConnectedSlave() = 0;
+    // The scene device Nr is the active scene (the one a VR headset looks
+    // into); none by default.
+    virtual bool ActiveScene(int32_t /*Nr*/) { return false; }
 };
 void SetImageDeviceDirectory(IZRL_ImageDeviceDirectory* Directory);
 IZRL_ImageDeviceDirectory* ImageDeviceDirectory();

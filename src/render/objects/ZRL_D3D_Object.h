@@ -239,7 +239,9 @@ public:
     D3DCOLORVALUE OldAmbientColor{};
     TQuovanta_CompleteSceneDeviceStatus* Used_Scene_Status = nullptr;
     int32_t Used_Scene_Address = -1;
-    uint32_t Used_AmbientLight = 0;
+    // The scene's ambient light as the device's ambient state (white until a
+    // scene camera is prepared, as the initial scene status has it).
+    uint32_t Used_AmbientLight = 0xFFFFFFFFu;
     uint32_t Last_RenderTime_FrameBegin = 0;
 
 private:

@@ -74,15 +74,17 @@ public:
     }
     bool LightDeviceEnabled(int32_t Nr) override { return Lights.count(Nr) > 0; }
     bool NetworkClientConnectedSlave() override { return false; }
-    TQuovanta_CompleteFogDeviceStatus* FogDevice(int32_t Nr) override {
+    const TQuovanta_FogDeviceStatus* FogDevice(int32_t Nr) override {
         const auto it = Fogs.find(Nr);
-        return it == Fogs.end() ? nullptr : it->second;
+        return it == Fogs.end() ? nullptr : &it->second->S;
     }
     bool FogDeviceEnabled(int32_t Nr) override { return Fogs.count(Nr) > 0; }
+    bool ActiveScene(int32_t Nr) override { return Nr >= 0 && Nr == ActiveSceneNr; }
 
     std::map<int32_t, TZRL_ImageObjectDeviceRef> Objects;
     std::map<int32_t, TQuovanta_CompleteFogDeviceStatus*> Fogs;
     std::map<int32_t, TQuovanta_CompleteLightDeviceStatus*> Lights;
+    int32_t ActiveSceneNr = -1;
 };
 
 class ImageDrawGL : public ::testing::Test {
@@ -191,28 +193,48 @@ public:
         if (AdjustValues)
             AdjustValues(v);
         Image().SetNext_Values(v);
-        bool loaded = false;
-        std::thread loader([&] {
-            gl::TContextHandle context;
-            ASSERT_EQ(Device->CreateContext(QStringLiteral("Loader"), context), D3D_OK);
-            ASSERT_EQ(Device->MakeCurrent(context), D3D_OK);
-            loaded = Image().LoadObject();
-            Device->Finish();
-            Device->MakeCurrent({});
-            Device->ReleaseContext(context);
-        });
-        loader.join();
-        ASSERT_TRUE(loaded);
+        ASSERT_TRUE(LoadOnLoaderContext(Image()));
         Image().FNeedsFullPrepare = true;
         Image().PrepareDrawing(false);
         ASSERT_TRUE(Image().FPreparedForDrawing);
         // The camera: the picture's grid over the whole head.
-        if (Image().FLayoutType == qvltImage)
+        if (Image().FLayoutType == qvltImage) {
             ASSERT_TRUE(FitImageGridToClipRect(*Drawer, -1.0f, -1.0f, 2.0f, 2.0f));
+        }
     }
-    // One frame of the scene pass; the head read back.
-    QImage Frame() {
-        Image().FRenderStateBlock_Modified = true;
+    // Target's LoadObject on a context of its own, as the object loader
+    // runs it; its result.
+    bool LoadOnLoaderContext(TZRL_D3D_Image& Target) {
+        bool loaded = false;
+        std::thread loader([&] {
+            gl::TContextHandle context;
+            if (FAILED(Device->CreateContext(QStringLiteral("Loader"), context)))
+                return;
+            if (SUCCEEDED(Device->MakeCurrent(context))) {
+                loaded = Target.LoadObject();
+                Device->Finish();
+                Device->MakeCurrent({});
+            }
+            Device->ReleaseContext(context);
+        });
+        loader.join();
+        return loaded;
+    }
+    // Prepares the object again, as the frame after a change of its status
+    // does, with the test camera over the whole head.
+    void PrepareAgain() {
+        ASSERT_TRUE(Drawer->ObjectAccessArea_Enter(5000));
+        Image().FNeedsFullPrepare = true;
+        Image().PrepareDrawing(false);
+        const bool fitted = FitImageGridToClipRect(*Drawer, -1.0f, -1.0f, 2.0f, 2.0f);
+        Drawer->ObjectAccessArea_Leave();
+        ASSERT_TRUE(fitted);
+    }
+    // One frame of the scene pass; the head read back. Record: the object
+    // records its states anew.
+    QImage Frame(bool Record = true) {
+        if (Record)
+            Image().FRenderStateBlock_Modified = true;
         Renderer->RenderTime_FrameBegin_MS += 40;
         Drawer->PreparePerFrameData();
         EXPECT_TRUE(Renderer->RenderScene());

@@ -127,4 +127,36 @@ TEST_F(ImageDrawTextGL, TheTextComesFromItsFileOrElseFromItsValues) {
     Renderer->ScenePassHooks.NetworkClientEnabled = nullptr;
 }
 
+// A show-network client asks its server once per load for the text the
+// server's object shows, and only while its own text is still the stored one
+// (compared without case): a text the server delivered is not asked again.
+TEST_F(ImageDrawTextGL, AShowNetworkClientAsksItsServerOnceForTheStoredText) {
+    struct TCase {
+        const char* Name;
+        bool NetworkClient;
+        QString Shown; // empty: the stored text as loaded
+        int Expected;
+    } cases[] = {
+        {"client showing the stored text", true, QString(), 1},
+        {"client, stored text in other case", true, QStringLiteral("stored"), 1},
+        {"client showing a delivered text", true, QStringLiteral("Delivered"), 0},
+        {"no client", false, QString(), 0},
+    };
+    std::vector<int32_t> requests;
+    Renderer->ScenePassHooks.RequestSurfaceFontText = [&requests](int32_t Address) { requests.push_back(Address); };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        requests.clear();
+        Renderer->ScenePassHooks.NetworkClientEnabled = [client = c.NetworkClient] { return client; };
+        LoadText(QStringLiteral("STORED"));
+        if (!c.Shown.isEmpty())
+            Image().SetSurfaceFont_TextData(c.Shown);
+        TextFrame();
+        TextFrame();
+        EXPECT_EQ(requests, std::vector<int32_t>(size_t(c.Expected), Address));
+    }
+    Renderer->ScenePassHooks.NetworkClientEnabled = nullptr;
+    Renderer->ScenePassHooks.RequestSurfaceFontText = nullptr;
+}
+
 } // namespace

@@ -14,6 +14,10 @@ uint8_t FakeInitResult = 1;
 std::deque<uint32_t> FakeEvents;
 int FakeViewCalls = 0, FakeUnloadCalls = 0;
 uint32_t FakeLastLeft = 0, FakeLastRight = 0;
+// Eye matrices a test scripted (left and right projection, left and right
+// view); without them the answers below are made up from the planes.
+bool FakeEyesScripted = false;
+float FakeEyes[4][16] = {};
 } // namespace
 
 extern "C" {
@@ -24,6 +28,16 @@ __attribute__((visibility("default"))) void FakeVR_Reset(uint8_t InitResult, uin
     FakeHeight = 1100;
     FakeEvents.clear();
     FakeViewCalls = FakeUnloadCalls = 0;
+    FakeEyesScripted = false;
+}
+__attribute__((visibility("default"))) void FakeVR_SetEyeMatrices(const float* LeftProjection,
+                                                                  const float* RightProjection,
+                                                                  const float* LeftView, const float* RightView) {
+    const float* from[4] = {LeftProjection, RightProjection, LeftView, RightView};
+    for (int m = 0; m < 4; ++m)
+        for (int i = 0; i < 16; ++i)
+            FakeEyes[m][i] = from[m][i];
+    FakeEyesScripted = true;
 }
 __attribute__((visibility("default"))) void FakeVR_PushEvent(uint32_t EventType) { FakeEvents.push_back(EventType); }
 __attribute__((visibility("default"))) void FakeVR_SetWantedSize(uint32_t W, uint32_t H) {
@@ -67,6 +81,11 @@ __attribute__((visibility("default"))) uint8_t KTR_OpenVR_UpdateWantedSize(uint3
 }
 __attribute__((visibility("default"))) uint8_t KTR_OpenVR_GetEyeProjectionMatrixes(float* L, float* R, float N,
                                                                                      float F) {
+    if (FakeEyesScripted) {
+        for (int i = 0; i < 16; ++i)
+            L[i] = FakeEyes[0][i], R[i] = FakeEyes[1][i];
+        return 1;
+    }
     for (int i = 0; i < 16; ++i)
         L[i] = R[i] = 0;
     L[0] = R[0] = N;
@@ -75,6 +94,11 @@ __attribute__((visibility("default"))) uint8_t KTR_OpenVR_GetEyeProjectionMatrix
 }
 __attribute__((visibility("default"))) uint8_t KTR_OpenVR_GetEyeViewMatrixes(float* L, float* R, float) {
     ++FakeViewCalls;
+    if (FakeEyesScripted) {
+        for (int i = 0; i < 16; ++i)
+            L[i] = FakeEyes[2][i], R[i] = FakeEyes[3][i];
+        return 1;
+    }
     for (int i = 0; i < 16; ++i)
         L[i] = R[i] = (i % 5 == 0) ? 1.0f : 0.0f;
     return 1;
