@@ -403,6 +403,8 @@ TEST_F(TProgramVideoShowPlayTest, APictureThenAVideoClipPlayOnTheOutput) {
                            QStringLiteral("ImageFile=") + File};
     };
     const QString project = folder + QStringLiteral("/Video Show.KTR_Project_Quovanta_Veldt");
+    // The show's clock runs with the sound card: the PipeWire null sink.
+    ASSERT_TRUE(Harness.PlayOnPipeWireSink(error)) << error.toStdString();
     ASSERT_TRUE(TProgramHarness::WriteProjectFile(
         project, 20 * Second,
         {{QStringLiteral("TQuovantaObjectSpurControl"), 80}, {QStringLiteral("TQuovantaObjectSpurControl"), 80}},
@@ -440,7 +442,8 @@ TEST_F(TProgramVideoShowPlayTest, APictureThenAVideoClipPlayOnTheOutput) {
     // While it plays: the picture near 1.0 s, the clip's frames near 4.0
     // and 5.5 s, within a frame of the play position around the grab.
     for (const int64_t at : {Second, 4 * Second, 11 * Second / 2}) {
-        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->GetPlayPosition() >= at; }, 20000));
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->GetPlayPosition() >= at; }, 20000))
+            << "the show stands at " << double(gmm->GetPlayPosition()) / Second << " s, status " << int(gmm->Status());
         // The grab shows a frame the renderer drew after the position was
         // read: two frames further on.
         const int64_t before = gmm->GetPlayPosition();
