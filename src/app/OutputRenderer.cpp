@@ -18,6 +18,8 @@
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "editor/forms/mainwindow/KeyRouting.h"
+#include "app/QuovantaManagerSeed.h"
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/mainwindow/MainActions_Window.h"
 #include "model/clock/GlobalMedia_Manager.h"
@@ -289,18 +291,10 @@ void AttachProgramOutput(TQuovantaManager& Manager, bool Windows) {
     };
     if (!Windows)
         return;
-    // The output is a plain window titled "Screen" for now: the window of
-    // widgets with its caption bar (TFormQuovantaOutput) does not yet keep
-    // the place the renderer gives it in windowed multi-head mode.
-    auto window = std::make_unique<QWindow>();
-    window->setTitle(QStringLiteral("Screen"));
-    window->resize(640, 360);
-    window->show();
-    // Drawn into from the start, so that the renderer's idle pass knows its
-    // window before the screen is switched on.
-    r.SetRenderWindow(std::make_shared<TZRL_QtRenderWindow>(window.get()));
-    r.HelperWindowFactory = QtHeadWindowFactory();
-    Manager.AdoptOutputForm(std::move(window));
+    // The output window "Screen" with its caption bar, drawn into from the
+    // start, so that the renderer's idle pass knows its window before the
+    // screen is switched on.
+    AttachProgramOutputForm(Manager);
 }
 
 void AttachProgramOutputForm(TQuovantaManager& Manager) {
@@ -319,6 +313,28 @@ void AttachProgramOutputForm(TQuovantaManager& Manager) {
             form->SetFullScreenLook(FullScreen);
     };
     Manager.AdoptOutputForm(std::move(form), window, [output](QWindow*) { return output->MakeRenderWindow(); });
+}
+
+void BindOutputKeys(TFormMehrspurEditor& Main) {
+    TMainKeyRouter* router = Main.KeyRouter();
+    if (!router)
+        return;
+    // Escape in any window of the program leaves the fullscreen output; on
+    // a maximised, active output window it restores the window.
+    TKeyRouterHooks& k = router->Hooks;
+    k.OutputEnabled = [] {
+        const TQuovantaManager* m = ProgramSceneManager();
+        return m && m->Enabled();
+    };
+    k.OutputFullscreen = [] {
+        const TQuovantaManager* m = ProgramSceneManager();
+        return m && m->FullScreen();
+    };
+    k.EscapeFullscreen = [] {
+        if (TFormQuovantaOutput* output = ProgramOutputForm())
+            output->RunCommand(QStringLiteral("EscapeFullscreen"));
+    };
+    k.OutputWindow = []() -> QWidget* { return ProgramOutputForm(); };
 }
 
 TFormQuovantaOutput* ProgramOutputForm() {

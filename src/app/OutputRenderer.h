@@ -7,6 +7,7 @@
 namespace marlith {
 class TQuovantaManager;
 class TFormQuovantaOutput;
+class TFormMehrspurEditor;
 }
 
 namespace marlith::app {
@@ -18,9 +19,12 @@ void InstallProgramRendererComponents();
 // Gives the manager's renderer the program's hooks and, with Windows, the
 // output window "Screen" to draw into.
 void AttachProgramOutput(TQuovantaManager& Manager, bool Windows);
-// The output window of widgets with its caption bar in place of the plain
-// window; not yet made at start-up (see AttachProgramOutput).
+// Makes the output window of widgets with its caption bar, registered as
+// "FormQuovantaOutput", the window the manager's renderer draws into.
 void AttachProgramOutputForm(TQuovantaManager& Manager);
+
+// The main window's keys that act on the output (Escape leaves fullscreen).
+void BindOutputKeys(TFormMehrspurEditor& Main);
 
 // The output window while it lives (nil without windows).
 TFormQuovantaOutput* ProgramOutputForm();

@@ -1,5 +1,8 @@
 #include "app/WindowManagerWiring.h"
 
+#include "app/OutputRenderer.h"
+#include "scene/forms/Form_QuovantaOutput.h"
+
 #include "app/GlobalSettingsWiring.h"
 #include "app/ProgramForms.h"
 #include "app/MultiheadEditorWiring.h"
@@ -265,6 +268,36 @@ void InstallHousekeeping(TFormMehrspurEditor& Main) {
 
 } // namespace
 
+namespace {
+
+// The output window as the window arrangements place it: the output form is
+// a window of widgets, which takes its own geometry back when its state is
+// applied; it is placed through the widget, its native window follows.
+class TWmOutputWindow final : public TWmNativeWindow {
+public:
+    using TWmNativeWindow::TWmNativeWindow;
+    void SetPlacement(const QRect& Normal, int ShowCommand) override {
+        TWmNativeWindow::SetPlacement(Normal, ShowCommand);
+        PlaceForm(Normal);
+    }
+    void SetBounds(const QRect& Rect) override {
+        TWmNativeWindow::SetBounds(Rect);
+        PlaceForm(Rect);
+    }
+
+private:
+    static void PlaceForm(const QRect& Rect) {
+        TFormQuovantaOutput* form = ProgramOutputForm();
+        QWindow* handle = form ? form->windowHandle() : nullptr;
+        if (!handle || (handle->windowStates() & (Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized)))
+            return;
+        if (form->geometry() != Rect)
+            form->setGeometry(Rect);
+    }
+};
+
+} // namespace
+
 TWindowManager* ProgramWindowManager() {
     return Wiring ? &Wiring->Manager : nullptr;
 }
@@ -277,7 +310,7 @@ void InstallWindowManager(TProgramForms& Forms) {
     // the tool container docks them.
     AddWindow(Forms.FormMehrspurEditor, TWmKind::Main, 1);
     // The renderer's output window, while the scene manager has one.
-    Wiring->Windows.push_back(std::make_unique<TWmNativeWindow>(
+    Wiring->Windows.push_back(std::make_unique<TWmOutputWindow>(
         [] {
             const TGlobalMediaManager* gmm = GlobalMediaManager();
             auto* sceneManager = gmm ? dynamic_cast<TQuovantaManager*>(gmm->QuovantaManager()) : nullptr;

@@ -21,8 +21,9 @@ namespace programpeerwindow {
 using test::TestHome;
 using test::WaitFor;
 
-// The output window's title.
+// The output window's title; in fullscreen it names the screen mode.
 const QString OutputTitle = QStringLiteral("Screen");
+const QString FullscreenOutputTitle = QStringLiteral("quovanta fullscreen ");
 
 QString Describe(const QRect& R) {
     return R.isEmpty() ? QStringLiteral("not mapped")
@@ -69,10 +70,11 @@ protected:
     // mapped. Looked up by its title again: a window made anew has a new id.
     QRect OutputOnX() {
         QRect r;
-        if (const uint32_t w = X.FindWindow(OutputTitle, &r); w != 0) {
-            Window = w;
-            return r;
-        }
+        for (const QString& title : {OutputTitle, FullscreenOutputTitle})
+            if (const uint32_t w = X.FindWindow(title, &r); w != 0) {
+                Window = w;
+                return r;
+            }
         return {};
     }
 

@@ -1,7 +1,7 @@
 // The show on the program's output window on the X display: the window
 // "Screen" that the running program made, with its caption buttons, clicks,
-// camera keys and cursor hiding; and a show of a picture followed by a
-// video clip, started with Space in the main window, whose output grabbed
+// camera keys, Escape and cursor hiding; and a show of a picture followed by
+// a video clip, started with Space in the main window, whose output grabbed
 // from the screen matches the picture and the clip's frames while it plays
 // and after jumps while it is paused.
 
@@ -79,11 +79,7 @@ protected:
     TFormQuovantaOutput* Output = nullptr;
 };
 
-// These tests are off while the program starts with its plain output window:
-// the window of widgets (AttachProgramOutputForm) does not yet keep the
-// place the renderer gives it in windowed multi-head mode, and under load the
-// clip's frames matched on 88 % of the pixels, not 99.5 %.
-TEST_F(TProgramVideoShowTest, DISABLED_TheOutputWindowIsTheScreenFormTheRendererDrawsInto) {
+TEST_F(TProgramVideoShowTest, TheOutputWindowIsTheScreenFormTheRendererDrawsInto) {
     ASSERT_NO_FATAL_FAILURE(OpenEmptyShow());
     EXPECT_EQ(Output->windowTitle(), QStringLiteral("Screen"));
     EXPECT_EQ(Output->objectName(), QStringLiteral("FormQuovantaOutput"));
@@ -104,7 +100,7 @@ TEST_F(TProgramVideoShowTest, DISABLED_TheOutputWindowIsTheScreenFormTheRenderer
     EXPECT_EQ(Output->StayOnTop(), before);
 }
 
-TEST_F(TProgramVideoShowTest, DISABLED_TheCaptionButtonsFollowTheRendererAndThePresets) {
+TEST_F(TProgramVideoShowTest, TheCaptionButtonsFollowTheRendererAndThePresets) {
     int64_t now = 100000;
     Output->Clock = [&] { return now; };
     const QPoint nearBar = Output->mapToGlobal(QPoint(Output->width() - 20, 10));
@@ -192,7 +188,7 @@ TEST_F(TProgramVideoShowTest, DISABLED_TheCaptionButtonsFollowTheRendererAndTheP
     EXPECT_EQ(checked, 1);
 }
 
-TEST_F(TProgramVideoShowTest, DISABLED_ClicksKeysAndTheCursorOverTheOutput) {
+TEST_F(TProgramVideoShowTest, ClicksKeysAndTheCursorOverTheOutput) {
     int64_t now = 500000;
     Output->Clock = [&] { return now; };
     const QPoint centre = Output->mapToGlobal(Output->rect().center());
@@ -263,6 +259,27 @@ TEST_F(TProgramVideoShowTest, DISABLED_ClicksKeysAndTheCursorOverTheOutput) {
     EXPECT_FALSE(Output->CursorHidden());
     EXPECT_NE(Output->RenderSurface()->cursor().shape(), Qt::BlankCursor);
     Renderer->SetHideCursor(false);
+}
+
+// Escape pressed over the fullscreen output gives the operator the windowed
+// output back, where it was.
+TEST_F(TProgramVideoShowTest, EscapeOverTheFullscreenOutputGivesTheWindowBack) {
+    test::TXDisplayInput x;
+    ASSERT_TRUE(x.Usable()) << "no X display";
+    const uint32_t window = uint32_t(Output->winId());
+    QRect windowed;
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !(windowed = x.WindowRect(window)).isEmpty(); }, 10000));
+    const QRect screen = Output->screen()->geometry();
+    Manager->SetFullScreen(true);
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return Renderer->FActuallyFullScreen.load() && x.WindowRect(window) == screen; }, 10000));
+    x.Focus(window);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Output->isActiveWindow(); }, 5000));
+    ASSERT_TRUE(x.Keys({XK_Escape}));
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !Manager->FullScreen() && x.WindowRect(window) == windowed; },
+                                          10000))
+        << "the output lies at " << x.WindowRect(window).x() << "," << x.WindowRect(window).y() << " "
+        << x.WindowRect(window).width() << "x" << x.WindowRect(window).height();
 }
 
 // ---------------------------------------------------------------------------
@@ -362,7 +379,7 @@ protected:
     }
 };
 
-TEST_F(TProgramVideoShowPlayTest, DISABLED_APictureThenAVideoClipPlayOnTheOutput) {
+TEST_F(TProgramVideoShowPlayTest, APictureThenAVideoClipPlayOnTheOutput) {
     test::TXDisplayInput x;
     ASSERT_TRUE(x.Usable()) << "no X display";
     const QString folder = ShowFolder(QStringLiteral("videoshow"));
@@ -386,6 +403,8 @@ TEST_F(TProgramVideoShowPlayTest, DISABLED_APictureThenAVideoClipPlayOnTheOutput
                            QStringLiteral("ImageFile=") + File};
     };
     const QString project = folder + QStringLiteral("/Video Show.KTR_Project_Quovanta_Veldt");
+    // The show's clock runs with the sound card: the PipeWire null sink.
+    ASSERT_TRUE(Harness.PlayOnPipeWireSink(error)) << error.toStdString();
     ASSERT_TRUE(TProgramHarness::WriteProjectFile(
         project, 20 * Second,
         {{QStringLiteral("TQuovantaObjectSpurControl"), 80}, {QStringLiteral("TQuovantaObjectSpurControl"), 80}},
@@ -408,6 +427,7 @@ TEST_F(TProgramVideoShowPlayTest, DISABLED_APictureThenAVideoClipPlayOnTheOutput
         [&] { return Manager->GetQuovanta_ObjectDevice(0)->QuovantaDrawer()->ScreenImage()->ObjectLoaded(); }, 30000))
         << "the picture was not loaded\n" << Get_Log().right(3000).toStdString();
 
+
     // Play is pressed in the main window; the pointer then rests away from
     // the output.
     const uint32_t mainWindow = x.FindWindow(Main->windowTitle(), nullptr);
@@ -422,7 +442,8 @@ TEST_F(TProgramVideoShowPlayTest, DISABLED_APictureThenAVideoClipPlayOnTheOutput
     // While it plays: the picture near 1.0 s, the clip's frames near 4.0
     // and 5.5 s, within a frame of the play position around the grab.
     for (const int64_t at : {Second, 4 * Second, 11 * Second / 2}) {
-        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->GetPlayPosition() >= at; }, 20000));
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->GetPlayPosition() >= at; }, 20000))
+            << "the show stands at " << double(gmm->GetPlayPosition()) / Second << " s, status " << int(gmm->Status());
         // The grab shows a frame the renderer drew after the position was
         // read: two frames further on.
         const int64_t before = gmm->GetPlayPosition();
@@ -448,6 +469,7 @@ TEST_F(TProgramVideoShowPlayTest, DISABLED_APictureThenAVideoClipPlayOnTheOutput
                                     << img.height() << ": " << worst.toStdString();
         }
     }
+
 
     // Paused, jumps show their exact frames.
     gmm->SetStatus(msPaused);

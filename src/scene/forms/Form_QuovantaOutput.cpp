@@ -658,6 +658,8 @@ bool TFormQuovantaOutput::eventFilter(QObject* Watched, QEvent* Event) {
             auto* e = static_cast<QKeyEvent*>(Event);
             if (e->isAutoRepeat())
                 return false;
+            if (e->key() == Qt::Key_Escape)
+                return Event->type() == QEvent::KeyPress && HandleEscape();
             return HandleKey(e->key(), Event->type() == QEvent::KeyPress);
         }
         case QEvent::FocusIn:
@@ -862,6 +864,14 @@ bool TFormQuovantaOutput::HandleDoubleClick(Qt::MouseButtons Buttons) {
     }
     if (FServices.WindowManagerState && FServices.SetWindowManagerState && FServices.WindowManagerState() == 0)
         FServices.SetWindowManagerState(1);
+    return true;
+}
+
+bool TFormQuovantaOutput::HandleEscape() {
+    // Escape over the fullscreen output brings the windowed output back.
+    if (!FManager || !FManager->FullScreen())
+        return false;
+    RunCommand(QStringLiteral("EscapeFullscreen"));
     return true;
 }
 

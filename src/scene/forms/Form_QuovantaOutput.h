@@ -201,6 +201,8 @@ public:
     bool HandleMouseMove(Qt::MouseButtons Buttons, const QPoint& Global);
     bool HandleDoubleClick(Qt::MouseButtons Buttons);
     bool HandleKey(int Key, bool Down);
+    // Escape: leaves fullscreen (false while windowed).
+    bool HandleEscape();
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
