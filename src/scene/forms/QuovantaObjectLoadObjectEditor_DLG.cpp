@@ -1,6 +1,8 @@
 #include "scene/forms/QuovantaObjectLoadObjectEditor_DLG.h"
 
 #include "core/Global_StartupManager.h"
+#include "scene/forms/QuovantaShaderMaskEditor_Frame.h"
+#include "core/Globale_Definitionen_Designtime.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Command.h"
@@ -143,7 +145,10 @@ TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectComma
     grid->addWidget(CheckBox_Selected_IndexObjectToDraw_Absolute, 0, 3, Qt::AlignTop | Qt::AlignRight);
     grid->setColumnStretch(1, 1);
     layout->addWidget(g);
-    connect(SpinEdit_IndexObjectToDraw, &QSpinBox::valueChanged, this, [this] { SpinEdit_IndexObjectToDrawChange(); });
+    connect(SpinEdit_IndexObjectToDraw, &QSpinBox::valueChanged, this, [this] {
+        SpinEdit_IndexObjectToDrawChange();
+        Force_Alles_Anzeigen();
+    });
     connect(CheckBox_Selected_IndexObjectToDraw_Relative, &QCheckBox::clicked, this,
             [this] { CheckBox_Selected_IndexObjectToDraw_Absolute->setChecked(false); });
     connect(CheckBox_Selected_IndexObjectToDraw_Absolute, &QCheckBox::clicked, this,
@@ -233,9 +238,12 @@ TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectComma
         });
     }
 
+    CreateMeshPage();
+
     // ----- Image texture -----
     layout = AddPage(QStringLiteral("Image texture"), page);
     page->setObjectName(QStringLiteral("TabSheet_LoadImage_Image"));
+    TabSheet_LoadImage_Image = page;
     g = LoadGroup(QStringLiteral("GroupBox_Imagefile"), QStringLiteral("Imagefile"), page, grid,
               QStringLiteral("CheckBox_Selected_ImageFile"), 2);
     Edit_Imagefile = new QLineEdit(g);
@@ -325,26 +333,59 @@ TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectComma
     grid->addWidget(SpinEdit_QuadersPerTexturefieldY, 0, 3);
     layout->addWidget(g);
     layout->addStretch(1);
+
+    CreateMaskPages();
+    CreateStreamingPage();
+    CreateShaderPage();
+    CreateStereoPage();
 }
+
+namespace loadobjecteditor {
+
+// The window's own control of that name: the shader mask frames hold
+// controls of the same names.
+template <typename T>
+T* OwnChild(const QObject* Form, const QString& Name) {
+    for (T* w : Form->findChildren<T*>(Name)) {
+        bool inFrame = false;
+        for (const QObject* p = w->parent(); p && p != Form && !inFrame; p = p->parent())
+            inFrame = qobject_cast<const TFrame_SingleShaderMaskEditor*>(p) != nullptr;
+        if (!inFrame)
+            return w;
+    }
+    return nullptr;
+}
+
+// "Frame.Box": the box inside the named frame; otherwise the window's own.
+template <typename T>
+T* ViewChild(const QObject* Form, const QString& Name) {
+    const int dot = Name.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return OwnChild<T>(Form, Name);
+    const QObject* frame = Form->findChild<QObject*>(Name.left(dot));
+    return frame ? frame->findChild<T*>(Name.mid(dot + 1)) : nullptr;
+}
+
+} // namespace loadobjecteditor
 
 // ----- the view over the controls -----
 
 bool TForm_QuovantaObjectLoadObjectCommandEditor::Selected(const QString& BoxName) const {
-    const auto* box = findChild<QCheckBox*>(BoxName);
+    const auto* box = ViewChild<QCheckBox>(this, BoxName);
     return box && box->isChecked();
 }
 
 bool TForm_QuovantaObjectLoadObjectCommandEditor::Focused(const QString& ControlName) const {
-    const auto* w = findChild<QWidget*>(ControlName);
+    const auto* w = ViewChild<QWidget>(this, ControlName);
     return w && w->hasFocus();
 }
 
 QString TForm_QuovantaObjectLoadObjectCommandEditor::Text(const QString& ControlName) const {
-    if (const auto* e = findChild<QLineEdit*>(ControlName))
+    if (const auto* e = ViewChild<QLineEdit>(this, ControlName))
         return e->text();
-    if (const auto* m = findChild<QPlainTextEdit*>(ControlName))
+    if (const auto* m = ViewChild<QPlainTextEdit>(this, ControlName))
         return m->toPlainText();
-    if (const auto* c = findChild<QComboBox*>(ControlName))
+    if (const auto* c = ViewChild<QComboBox>(this, ControlName))
         return c->currentText();
     return QString();
 }
@@ -355,9 +396,9 @@ QString TForm_QuovantaObjectLoadObjectCommandEditor::ActivePage() const {
 }
 
 int32_t TForm_QuovantaObjectLoadObjectCommandEditor::Value(const QString& ControlName) const {
-    if (const auto* s = findChild<QSpinBox*>(ControlName))
+    if (const auto* s = ViewChild<QSpinBox>(this, ControlName))
         return s->value();
-    if (const auto* c = findChild<QComboBox*>(ControlName))
+    if (const auto* c = ViewChild<QComboBox>(this, ControlName))
         return c->currentIndex();
     return 0;
 }
@@ -518,6 +559,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::Alles_Anzeigen() {
     Image_OriginalWidth = std::max(0, original.width());
     Image_OriginalHeight = std::max(0, original.height());
     SpinEdit_IndexObjectToDrawChange();
+    ShowMorePages();
 }
 
 // ----- reloads after the pass -----
@@ -561,6 +603,8 @@ void TQuovantaObjectLoadObjectCommandEditor::DoUpdateEditorFromCommand() {
     if (!c)
         return;
     LoadObjectWorkingCopyFrom(*c, f->Copy);
+    f->Adjust_ShaderMasks_PagesCount();
+    f->FShaderRenderingTag = -1;
     f->FShowing = true;
     {
         const QSignalBlocker b1(f->SpinEdit_IndexObjectToDraw);

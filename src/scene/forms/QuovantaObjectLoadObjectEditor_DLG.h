@@ -11,9 +11,13 @@
 #include "editors/forms/CustomCommandEditor_DLG.h"
 #include "scene/forms/QuovantaObjectLoadObjectEditor_Transfer.h"
 
+#include <array>
 #include <vector>
 
+class QButtonGroup;
 class QComboBox;
+class QScrollArea;
+class QTableWidget;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -22,6 +26,7 @@ class QSpinBox;
 namespace marlith {
 
 class TCommandListmanager;
+class TFrame_SingleShaderMaskEditor;
 
 class TForm_QuovantaObjectLoadObjectCommandEditor : public TForm_CustomCommandEditor, public ILoadObjectEditorView {
     Q_OBJECT
@@ -54,6 +59,31 @@ public:
     void MaxImageSizeExit(bool Width);
     void CheckBox_VisibleObjectClick();
 
+    // The mask panel moves onto the active mask page (slot 1 or 2); a page
+    // switch unticks the mask apply boxes.
+    void PageControl_LoadObject_ObjectDataSettingsChange();
+    void CheckBox_MeshPostProcessing_Click(QCheckBox* Box);
+    // Mask kinds of slot MaskStage: 0 image file, 1 video stream, 2 render
+    // target.
+    void MaskTypeClick(int32_t Kind);
+    void Edit_MaskfileExit();
+    void ComboBox_MaskSizeChange();
+    void SpeedButton_AudioChannelMixer_OneToOneClick();
+    void SpeedButton_AudioChannelMixer_DownMix_Stereo_DefaultClick();
+    void StringGrid_AudioChannelMixerSetEditText(int Column, int Row, const QString& Text);
+    void CheckBox_ShaderRenderingClick();
+    void ComboBox_ShaderfileExit();
+    void ComboBox_ShaderTechniqueToUseSelect();
+    void SpeedButton_ShaderSubtrackAssignment_AutoClick();
+    void SpinEdit_ShaderMasksCountChange();
+    void ComboBox_ShaderSubtrackSelect(int32_t Row);
+    // Shader channels from the effect's descriptions: the variable lists of
+    // the rows, and with Assign the automatic assignment of the channels.
+    void UpdateShaderSubtrackAssignment(bool Assign);
+    // Makes the mask records, pages and frames match New_ShaderMaskCount.
+    void Adjust_ShaderMasks_PagesCount();
+    void PageControl_LayoutTypeChange();
+
     // Basics
     QComboBox* ComboBox_MultiheadVisibility = nullptr;
     QLineEdit* Edit_HeadsToLoadList = nullptr;
@@ -80,6 +110,47 @@ public:
     QComboBox* ComboBox_ImageTextureFieldSize = nullptr;
     TMouseUpDownEdit* MouseUpDownEdit_MaxImageWidth = nullptr;
     TMouseUpDownEdit* MouseUpDownEdit_MaxImageHeight = nullptr;
+    // Mesh processing
+    QWidget* TabSheet_MeshProcessing = nullptr;
+    QCheckBox* CheckBox_MeshPostProcessing_Enable = nullptr;
+    std::vector<QCheckBox*> MeshProcessingBoxes;
+    // Mask pages and their one panel
+    QWidget* TabSheet_LoadImage_Image = nullptr;
+    QWidget* TabSheet_LoadImage_Mask_1 = nullptr;
+    QWidget* TabSheet_LoadImage_Mask_2 = nullptr;
+    QWidget* Panel_LoadImage_MaskData = nullptr;
+    QLineEdit* Edit_Maskfile = nullptr;
+    QCheckBox* CheckBox_MaskfileIsImage = nullptr;
+    QCheckBox* CheckBox_MaskfileIsVideo = nullptr;
+    QCheckBox* CheckBox_MaskIsRendertarget = nullptr;
+    QComboBox* ComboBox_MaskSize = nullptr;
+    QSpinBox* SpinEdit_MaskMipmapCount = nullptr;
+    QComboBox* ComboBox_MaskAlphaCalcMethod = nullptr;
+    QCheckBox* CheckBox_MaskTexture_Compressed = nullptr;
+    QComboBox* ComboBox_Mask_Rendertarget_Format = nullptr;
+    // streamingMEDIA
+    QWidget* TabSheet_StreamingMediaSettings = nullptr;
+    QTableWidget* StringGrid_AudioChannelMixer = nullptr;
+    // Shader
+    QWidget* TabSheet_ShaderRendering = nullptr;
+    QCheckBox* CheckBox_ShaderRendering = nullptr;
+    QComboBox* ComboBox_Shaderfile = nullptr;
+    QComboBox* ComboBox_ShaderTechniqueToUse = nullptr;
+    QSpinBox* SpinEdit_ShaderMasksCount = nullptr;
+    QTabWidget* PageControl_ShaderSettings = nullptr;
+    QTabWidget* PageControl_ShaderMasks = nullptr;
+    std::vector<TFrame_SingleShaderMaskEditor*> ShaderMaskEditorFrames;
+    // One row per channel: variable, operation, dimensions.
+    struct TShaderChannelRow {
+        QWidget* Frame = nullptr;
+        QComboBox* Type = nullptr;
+        QComboBox* CalcType = nullptr;
+        QComboBox* nDims = nullptr;
+    };
+    std::vector<TShaderChannelRow> FShaderSubtrackAssignmentSingleTrackSettings_Frames;
+    // 3D-Stereo
+    std::array<QCheckBox*, 3> CheckBox_Stereo3D_SwapEye{};
+
     // The image file's own size (0 when it cannot be read).
     int32_t Image_OriginalWidth = 0;
     int32_t Image_OriginalHeight = 0;
@@ -96,6 +167,18 @@ private:
         TLoadObjectTransferResult Result;
     };
     void RunPendingReloads();
+    void CreateMeshPage();
+    void CreateMaskPages();
+    void CreateStreamingPage();
+    void CreateShaderPage();
+    void CreateStereoPage();
+    // The display of the pages besides Basics, Type and Image texture.
+    void ShowMorePages();
+    void ShowMixerGrid();
+    // The refresh asked by the shader page: -1 reads the effect again, 2
+    // also assigns the channels.
+    int32_t FShaderRenderingTag = -1;
+    int32_t FMeshClickNesting = 0;
     std::vector<TPendingReload> FPendingReloads;
     TCommandListmanager* FPendingManager = nullptr;
     bool FShowing = false;

@@ -9,9 +9,15 @@
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/forms/QuovantaObjectLoadObjectEditor_DLG.h"
+#include "scene/forms/QuovantaShaderMaskEditor_Frame.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
 #include <QComboBox>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -361,6 +367,303 @@ TEST_F(LoadObjectEditorTest, TheWindowKeepsTextureFieldsUsableAndAnInvisibleObje
     for (const TQuovantaObjectLoadObject_ImageSlot& slot : f->Copy.New_ImageData) {
         EXPECT_FALSE(slot.VideoPlayback);
         EXPECT_FALSE(slot.RenderTarget);
+    }
+    f->Button_CancelClick();
+}
+
+TEST_F(LoadObjectEditorTest, StereoDownmixSendsTheSurroundInputsToTheTwoOutputs) {
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    TForm* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    f->SpeedButton_AudioChannelMixer_DownMix_Stereo_DefaultClick();
+    f->UpdateToProject();
+    QApplication::processEvents();
+    const TZRL_StreamingMediaDataObject* media = c->StreamingMediaDataObject();
+    struct {
+        std::set<int> Inputs;
+        float Out0, Out1;
+    } const routes[] = {{{0, 4, 6, 8, 10}, 1.0f, 0.0f}, {{1, 5, 7, 9}, 0.0f, 1.0f}, {{2, 3}, 0.8f, 0.8f}};
+    for (const auto& r : routes)
+        for (int in : r.Inputs) {
+            EXPECT_FLOAT_EQ(media->GetAudioChannelMixer_Factor(in, 0), r.Out0) << "input " << in;
+            EXPECT_FLOAT_EQ(media->GetAudioChannelMixer_Factor(in, 1), r.Out1) << "input " << in;
+        }
+    for (int in = 0; in < 11; ++in)
+        for (int out = 2; out < 11; ++out)
+            EXPECT_EQ(media->GetAudioChannelMixer_Factor(in, out), 0.0f) << in << " -> " << out;
+    // The grid shows what goes to the command.
+    f->Alles_Anzeigen();
+    EXPECT_EQ(f->StringGrid_AudioChannelMixer->item(2, 1)->text(), QStringLiteral("0.8"));
+    f->Button_OKClick();
+}
+
+TEST_F(LoadObjectEditorTest, AutoAssignGivesTheDescribedVariablesTheFirstChannels) {
+    const QString effect = Folder(QStringLiteral("effects")) + QStringLiteral("/glow.fx");
+    QFile file(effect);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("float fShaderVar[30];\nfloat4 colorShaderVar[5];\n"
+               "technique Glow\n{\n"
+               "  // KTR: fShaderVar[3] Brightness of the glow\n"
+               "  // KTR: colorShaderVar[1] Tint\n"
+               "  pass P0 {}\n}\n");
+    file.close();
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    c->EditSettings().ShaderRendering = true;
+    c->EditSettings().ShaderFile = effect;
+    c->EditSettings().ShaderTechniqueToUse = QStringLiteral("Glow");
+    TForm* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    f->SpeedButton_ShaderSubtrackAssignment_AutoClick();
+    f->Alles_Anzeigen();
+    const auto& e = f->Copy.New_ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar;
+    EXPECT_EQ(e[0], (TZRL_ShaderSetParameter{3, 0, 1}));
+    EXPECT_EQ(e[1], (TZRL_ShaderSetParameter{31, 0, 4}));
+    for (size_t n = 2; n < e.size(); ++n)
+        EXPECT_EQ(e[n], (TZRL_ShaderSetParameter{uint8_t(n), 0, 1})) << n;
+    // The rows show the assignment and the variables' descriptions.
+    const auto& row = f->FShaderSubtrackAssignmentSingleTrackSettings_Frames[1];
+    EXPECT_EQ(row.Type->currentText(), QStringLiteral("colorShaderVar[1] Tint"));
+    EXPECT_EQ(row.nDims->currentText(), QStringLiteral("4"));
+    f->UpdateToProject();
+    QApplication::processEvents();
+    EXPECT_EQ(c->Settings().ShaderSetParametersStatus, f->Copy.New_ShaderSetParametersStatus);
+
+    // Without descriptions every channel takes its own variable.
+    TZRL_ShaderSetParametersStatus plain;
+    plain.ShaderTrackAssignedToShaderVar[4] = {40, 1, 3};
+    AutoAssignShaderChannels(nullptr, plain);
+    EXPECT_EQ(plain, TZRL_ShaderSetParametersStatus());
+    f->Button_OKClick();
+}
+
+TEST_F(LoadObjectEditorTest, PagesFollowWhatTheCommandDraws) {
+    struct {
+        bool Draw;
+        int32_t Spin;
+        uint8_t Layout;
+        const char* Type;
+        bool Textures;
+        bool Mesh;
+    } const cases[] = {
+        {true, 2, qvltImage, "Type (Draw[2])", false, false},
+        {true, 0, qvltImage, "Type (Image)", true, false},
+        {true, 0, qvltText, "Type (Text)", true, true},
+        {true, 0, qvlt3DModel, "Type (3D-Model)", true, true},
+        {false, 0, qvltImage, "Type (Audio)", false, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Type);
+        TQuovantaObjectLoadObjectCommand* c = Add(5);
+        c->EditSettings().IndexObjectToDraw = k.Spin;
+        c->EditSettings().DrawObject = k.Draw;
+        c->EditSettings().LayoutType = k.Layout;
+        TForm* f = Open(c, {c});
+        ASSERT_NE(f, nullptr);
+        QTabWidget* pages = f->PageControl_Editor;
+        auto tab = [&](const char* Name) { return pages->indexOf(f->findChild<QWidget*>(QLatin1String(Name))); };
+        EXPECT_EQ(pages->tabText(tab("TabSheet_ObjectParameters")), QLatin1String(k.Type));
+        for (const char* page : {"TabSheet_LoadImage_Image", "TabSheet_LoadImage_Mask_1", "TabSheet_LoadImage_Mask_2"})
+            EXPECT_EQ(pages->isTabVisible(tab(page)), k.Textures) << page;
+        EXPECT_EQ(pages->isTabVisible(tab("TabSheet_MeshProcessing")), k.Mesh);
+        EXPECT_EQ(pages->isTabVisible(tab("TabSheet_ShaderRendering")), k.Draw);
+        f->Button_CancelClick();
+    }
+}
+
+TEST_F(LoadObjectEditorTest, TheMaskPanelFollowsTheActiveMaskPageAndForgetsItsApplyChoice) {
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    c->EditSettings().ImageData[2].ImageInfos.RGBFileName = QStringLiteral("/show/two.png");
+    TForm* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    const char* const boxes[] = {"CheckBox_Selected_MaskFile",         "CheckBox_Selected_MaskAspectRatio",
+                                 "CheckBox_Selected_MaskCompressed",   "CheckBox_Selected_MaskAlphaSourcefile",
+                                 "CheckBox_Selected_MaskAlphaChannel", "CheckBox_Selected_MaskTexture",
+                                 "CheckBox_Selected_MaskMipmapCount"};
+    for (QWidget* page : {f->TabSheet_LoadImage_Mask_2, f->TabSheet_LoadImage_Mask_1, f->TabSheet_LoadImage_Mask_1}) {
+        for (const char* b : boxes)
+            if (QCheckBox* box = f->Panel_LoadImage_MaskData->findChild<QCheckBox*>(QLatin1String(b)))
+                box->setChecked(true);
+        f->PageControl_Editor->setCurrentWidget(page);
+        f->PageControl_LoadObject_ObjectDataSettingsChange();
+        f->Alles_Anzeigen();
+        const int slot = page == f->TabSheet_LoadImage_Mask_2 ? 2 : 1;
+        EXPECT_EQ(f->Copy.MaskStage, slot);
+        EXPECT_EQ(f->Panel_LoadImage_MaskData->parentWidget(), page);
+        EXPECT_EQ(f->Edit_Maskfile->text(), slot == 2 ? QStringLiteral("/show/two.png") : QString());
+        for (const char* b : boxes)
+            if (QCheckBox* box = f->Panel_LoadImage_MaskData->findChild<QCheckBox*>(QLatin1String(b)))
+                EXPECT_FALSE(box->isChecked()) << b << " on mask " << slot;
+    }
+    // A video mask plays one mipmap, uncompressed; the page says so.
+    f->Copy.New_ImageData[1].ImageMipmapCount = 5;
+    f->MaskTypeClick(1);
+    f->Alles_Anzeigen();
+    EXPECT_TRUE(f->Copy.New_ImageData[1].VideoPlayback);
+    EXPECT_EQ(f->Copy.New_ImageData[1].ImageMipmapCount, 1);
+    EXPECT_EQ(f->PageControl_Editor->tabText(f->PageControl_Editor->indexOf(f->TabSheet_LoadImage_Mask_1)),
+              QStringLiteral("Mask[1] texture (V)"));
+    f->Button_CancelClick();
+}
+
+TEST_F(LoadObjectEditorTest, MeshFlagsOfOneGroupExcludeEachOther) {
+    struct {
+        uint32_t Before, Flag;
+        bool On;
+        uint32_t After;
+    } const cases[] = {
+        {0x10, 0x20, true, 0x20},                 // orthogonalize from U replaces from V
+        {0x10 | 0x20 | 0x01, 0x08, true, 0x09},   // don't orthogonalize clears both
+        {0x40, 0x80, true, 0x80},                 // the weightings
+        {0x04000000, 0x08000000, true, 0x08000000}, // vertex cache and strip reorder
+        {0x41, 0x01, false, 0x40},
+        {0x02, 0x100, true, 0x102},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(MeshProcessingFlagsWith(k.Before, k.Flag, k.On), k.After) << std::hex << k.Before << " " << k.Flag;
+
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    c->EditSettings().LayoutType = qvlt3DModel;
+    TForm* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    auto box = [&](const char* Name) { return f->findChild<QCheckBox*>(QLatin1String(Name)); };
+    QCheckBox* fromV = box("CheckBox_MeshPostProcessing_Options_Orthogonalize_From_V");
+    QCheckBox* fromU = box("CheckBox_MeshPostProcessing_Options_Orthogonalize_From_U");
+    fromV->setChecked(true);
+    f->CheckBox_MeshPostProcessing_Click(fromV);
+    fromU->setChecked(true);
+    f->CheckBox_MeshPostProcessing_Click(fromU);
+    EXPECT_FALSE(fromV->isChecked());
+    EXPECT_EQ(f->Copy.New_Mesh_PostProcessing_Compute, 0x20u);
+    f->Button_OKClick();
+    QApplication::processEvents();
+    EXPECT_EQ(c->Settings().Mesh_PostProcessing_Compute, 0x20u);
+}
+
+TEST_F(LoadObjectEditorTest, TheShaderMaskFrameKeepsItsKindsExclusive) {
+    TQuovantaObjectLoadObject_ShaderMask_ImageData r = NewShaderMaskRecord();
+    TFrame_SingleShaderMaskEditor frame;
+    frame.setObjectName(QStringLiteral("Frame_SingleShaderMaskEditor0"));
+    int refreshes = 0;
+    frame.OnRefresh = [&] { ++refreshes; };
+    // Without a record nothing changes.
+    frame.CheckBox_MaskfileIsVideoClick();
+    EXPECT_EQ(refreshes, 0);
+    frame.SetAssigned_ShaderMask_ImageData(&r);
+
+    r.Cubemap = r.RenderTarget = true;
+    frame.CheckBox_MaskfileIsVideoClick();
+    EXPECT_TRUE(r.VideoPlayback);
+    EXPECT_FALSE(r.Cubemap);
+    EXPECT_FALSE(r.RenderTarget);
+    // The cube map toggles only while its box has the focus.
+    frame.CheckBox_ShadermaskIsCubemapClick();
+    EXPECT_FALSE(r.Cubemap);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    frame.CheckBox_ShadermaskIsCubemap->setFocus();
+    ASSERT_TRUE(frame.CheckBox_ShadermaskIsCubemap->hasFocus());
+    frame.CheckBox_ShadermaskIsCubemapClick();
+    EXPECT_TRUE(r.Cubemap);
+    EXPECT_FALSE(r.VideoPlayback);
+    frame.CheckBox_ShadermaskIsCubemapClick();
+    EXPECT_FALSE(r.Cubemap);
+
+    // Each default button restores its own group only.
+    const TZRL_ShaderMaskLevel_SetParametersStatus d = NewShaderMaskRecord().BaseRenderStatus;
+    auto scramble = [&] {
+        r.BaseRenderStatus.TexFilterMIN = d.TexFilterMIN + 1;
+        r.BaseRenderStatus.TexAddressU = d.TexAddressU + 1;
+        r.BaseRenderStatus.TexColorOp = d.TexColorOp + 1;
+    };
+    scramble();
+    frame.Button_MaskTextureFilterDefaultValuesClick();
+    EXPECT_EQ(r.BaseRenderStatus.TexFilterMIN, d.TexFilterMIN);
+    EXPECT_NE(r.BaseRenderStatus.TexAddressU, d.TexAddressU);
+    EXPECT_NE(r.BaseRenderStatus.TexColorOp, d.TexColorOp);
+    scramble();
+    frame.Button_MaskTextureAddressingDefaultValuesClick();
+    EXPECT_NE(r.BaseRenderStatus.TexFilterMIN, d.TexFilterMIN);
+    EXPECT_EQ(r.BaseRenderStatus.TexAddressU, d.TexAddressU);
+    scramble();
+    frame.Button_MaskTextureOperationDefaultValuesClick();
+    EXPECT_EQ(r.BaseRenderStatus.TexColorOp, d.TexColorOp);
+    EXPECT_NE(r.BaseRenderStatus.TexAddressU, d.TexAddressU);
+
+    // Choosing a V addressing mode leaves U.
+    r.BaseRenderStatus.TexAddressU = 2;
+    frame.ShowRecord(QString());
+    frame.ComboBox_MaskTextureAddressingV->setCurrentIndex(3);
+    Q_EMIT frame.ComboBox_MaskTextureAddressingV->activated(3);
+    EXPECT_EQ(r.BaseRenderStatus.TexAddressV, 3u);
+    EXPECT_EQ(r.BaseRenderStatus.TexAddressU, 2u);
+    // A size text that is no integer keeps the size.
+    r.ImageTextureSizeX = 640;
+    frame.MouseUpDownEdit_MaskSize_X->setText(QStringLiteral("64o"));
+    frame.MaskSizeExit(true);
+    EXPECT_EQ(r.ImageTextureSizeX, 640);
+}
+
+TEST_F(LoadObjectEditorTest, ShaderMaskPagesFollowTheCountAndTheirBoxesChooseTheCommands) {
+    TQuovantaObjectLoadObjectCommand* edited = Add(2);
+    TQuovantaObjectLoadObjectCommand* other = Add(3);
+    for (TQuovantaObjectLoadObjectCommand* c : {edited, other})
+        c->SetShaderMaskCount(3);
+    TForm* f = Open(edited, {edited, other});
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->PageControl_ShaderMasks->count(), 3);
+    EXPECT_EQ(f->PageControl_ShaderMasks->tabText(2), QStringLiteral("Mask[2]"));
+
+    // Mask 0 goes to both (its box ticked), mask 1 only to the edited one.
+    f->ShaderMaskEditorFrames[0]->findChild<QCheckBox*>(QStringLiteral("CheckBox_Selected_MaskTexture"))->setChecked(true);
+    for (TFrame_SingleShaderMaskEditor* frame : {f->ShaderMaskEditorFrames[0], f->ShaderMaskEditorFrames[1]}) {
+        frame->ComboBox_MaskSize->setCurrentIndex(11);
+        Q_EMIT frame->ComboBox_MaskSize->activated(11);
+    }
+    f->UpdateToProject();
+    QApplication::processEvents();
+    EXPECT_EQ(edited->Settings().ShaderMasks[0].ImageTextureSize_Index, 11);
+    EXPECT_EQ(edited->Settings().ShaderMasks[1].ImageTextureSize_Index, 11);
+    EXPECT_EQ(other->Settings().ShaderMasks[0].ImageTextureSize_Index, 11);
+    EXPECT_NE(other->Settings().ShaderMasks[1].ImageTextureSize_Index, 11);
+
+    // Three to one drops the pages "Mask[2]" and "Mask[1]"; back to three
+    // brings new records.
+    f->Copy.New_ShaderMaskCount = 1;
+    f->Adjust_ShaderMasks_PagesCount();
+    EXPECT_EQ(f->PageControl_ShaderMasks->count(), 1);
+    EXPECT_EQ(f->ShaderMaskEditorFrames.size(), 1u);
+    EXPECT_EQ(f->PageControl_ShaderSettings->tabText(0), QStringLiteral("Masks (1)"));
+    f->Copy.New_ShaderMaskCount = 3;
+    f->Adjust_ShaderMasks_PagesCount();
+    ASSERT_EQ(f->ShaderMaskEditorFrames.size(), 3u);
+    EXPECT_EQ(f->ShaderMaskEditorFrames[2]->Assigned_ShaderMask_ImageData(), &f->Copy.New_ShaderMasks[2]);
+    EXPECT_EQ(f->Copy.New_ShaderMasks[2].ImageTextureSize_Index, 9);
+    f->Button_CancelClick();
+}
+
+TEST_F(LoadObjectEditorTest, TheWindowStepsTheMaximumWidthOfAWideImageByWholeFields) {
+    const QString picture = Folder(QStringLiteral("wide")) + QStringLiteral("/wide.png");
+    QImage wide(3000, 8, QImage::Format_RGB32);
+    wide.fill(Qt::darkGreen);
+    ASSERT_TRUE(wide.save(picture));
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    c->EditSettings().ImageData[0].ImageInfos.RGBFileName = picture;
+    c->EditSettings().ImageData[0].ImageTextureSize_Index = 10; // 1024 x 1024
+    TForm* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->Image_OriginalWidth, 3000);
+    struct {
+        const char* From;
+        bool Up, Compressed;
+        const char* To;
+    } const steps[] = {{"1500", true, false, "2044"},  {"1500", false, false, "1022"}, {"1022", false, false, "1"},
+                       {"2044", true, false, "65535"}, {"65535", false, false, "2044"}, {"1500", true, true, "2032"}};
+    for (const auto& k : steps) {
+        f->Copy.New_ImageData[0].UseTextureCompression = k.Compressed;
+        f->MouseUpDownEdit_MaxImageWidth->setText(QLatin1String(k.From));
+        f->StepMaxImageSizeClick(true, k.Up);
+        EXPECT_EQ(f->MouseUpDownEdit_MaxImageWidth->text(), QLatin1String(k.To)) << k.From << (k.Up ? " up" : " down");
     }
     f->Button_CancelClick();
 }
