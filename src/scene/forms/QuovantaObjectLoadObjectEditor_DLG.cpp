@@ -262,19 +262,10 @@ TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectComma
 
     g = LoadGroup(QStringLiteral("GroupBox_ImageType"), QStringLiteral("Type"), page, grid,
               QStringLiteral("CheckBox_Selected_Image_TextureType"), 3);
-    CheckBox_ImageIsImage = new QCheckBox(QStringLiteral("Imagefile"), g);
-    CheckBox_ImageIsImage->setObjectName(QStringLiteral("CheckBox_ImageIsImage"));
-    CheckBox_ImageIsVideo = new QCheckBox(QStringLiteral("Videostream"), g);
-    CheckBox_ImageIsVideo->setObjectName(QStringLiteral("CheckBox_ImageIsVideo"));
-    CheckBox_ImageIsRendertarget = new QCheckBox(QStringLiteral("Rendertarget"), g);
-    CheckBox_ImageIsRendertarget->setObjectName(QStringLiteral("CheckBox_ImageIsRendertarget"));
-    grid->addWidget(CheckBox_ImageIsImage, 0, 0);
-    grid->addWidget(CheckBox_ImageIsVideo, 0, 1);
-    grid->addWidget(CheckBox_ImageIsRendertarget, 0, 2);
+    CreateKindBoxes(grid, g, {"CheckBox_ImageIsImage", "CheckBox_ImageIsVideo", "CheckBox_ImageIsRendertarget"},
+                    {&CheckBox_ImageIsImage, &CheckBox_ImageIsVideo, &CheckBox_ImageIsRendertarget},
+                    &TForm_QuovantaObjectLoadObjectCommandEditor::ImageTypeClick);
     layout->addWidget(g);
-    connect(CheckBox_ImageIsImage, &QCheckBox::clicked, this, [this] { ImageTypeClick(0); });
-    connect(CheckBox_ImageIsVideo, &QCheckBox::clicked, this, [this] { ImageTypeClick(1); });
-    connect(CheckBox_ImageIsRendertarget, &QCheckBox::clicked, this, [this] { ImageTypeClick(2); });
 
     {
         auto* row = new QHBoxLayout();

@@ -16,6 +16,7 @@
 
 class QButtonGroup;
 class QComboBox;
+class QGridLayout;
 class QScrollArea;
 class QTableWidget;
 class QLabel;
@@ -167,6 +168,11 @@ private:
         TLoadObjectTransferResult Result;
     };
     void RunPendingReloads();
+    // The three kind boxes (image file, video stream, render target) of
+    // the image page or the mask panel; a click runs Click with the kind.
+    void CreateKindBoxes(QGridLayout* Grid, QWidget* Group, const std::array<const char*, 3>& Names,
+                         const std::array<QCheckBox**, 3>& Boxes,
+                         void (TForm_QuovantaObjectLoadObjectCommandEditor::*Click)(int32_t));
     void CreateMeshPage();
     void CreateMaskPages();
     void CreateStreamingPage();

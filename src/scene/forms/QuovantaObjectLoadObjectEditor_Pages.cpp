@@ -210,16 +210,10 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateMaskPages() {
     RegisterFileDropEdit(Edit_Maskfile, [this] { Edit_MaskfileExit(); });
 
     g = LoadPagesGroup(QStringLiteral("GroupBox_MaskType"), QStringLiteral("Type"), Panel_LoadImage_MaskData, grid);
-    CheckBox_MaskfileIsImage = LoadPagesCheck(QStringLiteral("CheckBox_MaskfileIsImage"), QStringLiteral("Imagefile"), g);
-    CheckBox_MaskfileIsVideo = LoadPagesCheck(QStringLiteral("CheckBox_MaskfileIsVideo"), QStringLiteral("Videostream"), g);
-    CheckBox_MaskIsRendertarget = LoadPagesCheck(QStringLiteral("CheckBox_MaskIsRendertarget"), QStringLiteral("Rendertarget"), g);
-    grid->addWidget(CheckBox_MaskfileIsImage, 0, 0);
-    grid->addWidget(CheckBox_MaskfileIsVideo, 0, 1);
-    grid->addWidget(CheckBox_MaskIsRendertarget, 0, 2);
+    CreateKindBoxes(grid, g, {"CheckBox_MaskfileIsImage", "CheckBox_MaskfileIsVideo", "CheckBox_MaskIsRendertarget"},
+                    {&CheckBox_MaskfileIsImage, &CheckBox_MaskfileIsVideo, &CheckBox_MaskIsRendertarget},
+                    &TForm_QuovantaObjectLoadObjectCommandEditor::MaskTypeClick);
     l->addWidget(g);
-    connect(CheckBox_MaskfileIsImage, &QCheckBox::clicked, this, [this] { MaskTypeClick(0); });
-    connect(CheckBox_MaskfileIsVideo, &QCheckBox::clicked, this, [this] { MaskTypeClick(1); });
-    connect(CheckBox_MaskIsRendertarget, &QCheckBox::clicked, this, [this] { MaskTypeClick(2); });
 
     auto* row = new QHBoxLayout();
     g = LoadPagesGroup(QStringLiteral("GroupBox_MaskSize"), QStringLiteral("Mask-size"), Panel_LoadImage_MaskData, grid,
@@ -329,6 +323,19 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::ComboBox_MaskSizeChange() {
         return;
     Copy.New_ImageData[size_t(Copy.MaskStage)].ImageTextureSize_Index = ComboBox_MaskSize->currentIndex();
     Force_Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::CreateKindBoxes(QGridLayout* Grid, QWidget* Group,
+                                                                  const std::array<const char*, 3>& Names,
+                                                                  const std::array<QCheckBox**, 3>& Boxes,
+                                                                  void (TForm_QuovantaObjectLoadObjectCommandEditor::*Click)(int32_t)) {
+    static const char* const Captions[] = {"Imagefile", "Videostream", "Rendertarget"};
+    for (int32_t k = 0; k < 3; ++k) {
+        QCheckBox* b = LoadPagesCheck(QLatin1String(Names[size_t(k)]), QLatin1String(Captions[k]), Group);
+        *Boxes[size_t(k)] = b;
+        Grid->addWidget(b, 0, k);
+        connect(b, &QCheckBox::clicked, this, [this, Click, k] { (this->*Click)(k); });
+    }
 }
 
 // ----- streamingMEDIA: the channel mixer -----

@@ -37,6 +37,19 @@ bool LoadSameSingle(float A, float B) {
     return std::fabs(A - B) <= tolerance;
 }
 
+// The texture size of a slot or a shader mask: size index and free size.
+template <typename TA, typename TB>
+bool SameTextureSize(const TA& A, const TB& B) {
+    return A.ImageTextureSize_Index == B.ImageTextureSize_Index && A.ImageTextureSizeX == B.ImageTextureSizeX &&
+           A.ImageTextureSizeY == B.ImageTextureSizeY;
+}
+template <typename TA, typename TB>
+void CopyTextureSize(TA& To, const TB& From) {
+    To.ImageTextureSize_Index = From.ImageTextureSize_Index;
+    To.ImageTextureSizeX = From.ImageTextureSizeX;
+    To.ImageTextureSizeY = From.ImageTextureSizeY;
+}
+
 // One shader mask record's rules, each group with its box in the mask's
 // frame; true when anything was written.
 template <typename TAnnounce>
@@ -78,14 +91,8 @@ bool TransferShaderMaskRecord(const TLoadObjectTransferHost& Host, const ILoadOb
         Now.ImageAspectRatioType = Want.ImageAspectRatioType;
         Now.ImageAspectRatio = Want.ImageAspectRatio;
     }
-    if (rule("CheckBox_Selected_MaskTexture",
-             Now.ImageTextureSize_Index != Want.ImageTextureSize_Index || Now.ImageTextureSizeX != Want.ImageTextureSizeX ||
-                 Now.ImageTextureSizeY != Want.ImageTextureSizeY,
-             "].Size[..]")) {
-        Now.ImageTextureSize_Index = Want.ImageTextureSize_Index;
-        Now.ImageTextureSizeX = Want.ImageTextureSizeX;
-        Now.ImageTextureSizeY = Want.ImageTextureSizeY;
-    }
+    if (rule("CheckBox_Selected_MaskTexture", !SameTextureSize(Now, Want), "].Size[..]"))
+        CopyTextureSize(Now, Want);
     if (rule("CheckBox_Selected_MaskMipmapCount", Now.ImageMipmapCount != Want.ImageMipmapCount, "].Mipmaps[..]"))
         Now.ImageMipmapCount = Want.ImageMipmapCount;
     if (rule("CheckBox_Selected_MaskAlphaChannel",
@@ -454,14 +461,8 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
             result.ForceImageReload = true;
             return true;
         };
-        if (rule("CheckBox_Selected_MaskTexture",
-                 now.ImageTextureSize_Index != want.ImageTextureSize_Index || now.ImageTextureSizeX != want.ImageTextureSizeX ||
-                     now.ImageTextureSizeY != want.ImageTextureSizeY,
-                 "Size[..]")) {
-            now.ImageTextureSize_Index = want.ImageTextureSize_Index;
-            now.ImageTextureSizeX = want.ImageTextureSizeX;
-            now.ImageTextureSizeY = want.ImageTextureSizeY;
-        }
+        if (rule("CheckBox_Selected_MaskTexture", !SameTextureSize(now, want), "Size[..]"))
+            CopyTextureSize(now, want);
         if (rule("CheckBox_Selected_MaskMipmapCount", now.ImageMipmapCount != want.ImageMipmapCount, "Mipmaps[..]"))
             now.ImageMipmapCount = want.ImageMipmapCount;
         if (rule("CheckBox_Selected_MaskAspectRatio", now.ImageAspectRatioType != want.ImageAspectRatioType,
