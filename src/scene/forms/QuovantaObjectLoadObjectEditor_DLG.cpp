@@ -48,7 +48,7 @@ TQuovantaObjectLoadObjectCommand* AsLoadObject(TCustomCommand* C) {
 
 // A group with a grid and its apply-to-selected box at the top right.
 QGroupBox* LoadGroup(const QString& Name, const QString& Caption, QWidget* Parent, QGridLayout*& Grid,
-                 const QString& BoxName = QString(), int BoxColumn = 3) {
+                     const QString& BoxName, int BoxColumn) {
     auto* g = new QGroupBox(Caption, Parent);
     g->setObjectName(Name);
     Grid = new QGridLayout(g);

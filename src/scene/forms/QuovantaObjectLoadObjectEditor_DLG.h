@@ -16,6 +16,7 @@
 
 class QButtonGroup;
 class QComboBox;
+class QGroupBox;
 class QGridLayout;
 class QScrollArea;
 class QTableWidget;
@@ -196,6 +197,15 @@ protected:
     void DoUpdateEditorFromCommand() override;
     void DoUpdateToCommand(TCustomCommand* ACommand) override;
 };
+
+namespace loadobjecteditor {
+// A group with a grid and, when BoxName is given, its apply-to-selected box
+// at the top right.
+QGroupBox* LoadGroup(const QString& Name, const QString& Caption, QWidget* Parent, QGridLayout*& Grid,
+                     const QString& BoxName = QString(), int BoxColumn = 3);
+// Checks a box without its click handler.
+void LoadShowCheck(QCheckBox* Box, bool Value);
+} // namespace loadobjecteditor
 
 void Initialize_QuovantaObjectLoadObjectEditor_DLG();
 void Finalize_QuovantaObjectLoadObjectEditor_DLG();

@@ -71,16 +71,6 @@ const char* const LoadPagesMaskApplyBoxes[] = {"CheckBox_Selected_MaskFile",    
                                       "CheckBox_Selected_MaskAlphaChannel",  "CheckBox_Selected_MaskTexture",
                                       "CheckBox_Selected_MaskMipmapCount"};
 
-QGroupBox* LoadPagesGroup(const QString& Name, const QString& Caption, QWidget* Parent, QGridLayout*& Grid,
-                     const QString& BoxName = QString(), int BoxColumn = 3) {
-    auto* g = new QGroupBox(Caption, Parent);
-    g->setObjectName(Name);
-    Grid = new QGridLayout(g);
-    if (!BoxName.isEmpty())
-        Grid->addWidget(SceneEditorSelectedBox(BoxName, g), 0, BoxColumn, Qt::AlignTop | Qt::AlignRight);
-    return g;
-}
-
 QCheckBox* LoadPagesCheck(const QString& Name, const QString& Caption, QWidget* Parent) {
     auto* b = new QCheckBox(Caption, Parent);
     b->setObjectName(Name);
@@ -91,11 +81,6 @@ QComboBox* LoadPagesCombo(const QString& Name, QWidget* Parent) {
     auto* c = new QComboBox(Parent);
     c->setObjectName(Name);
     return c;
-}
-
-void LoadPagesShowCheck(QCheckBox* Box, bool On) {
-    const QSignalBlocker block(Box);
-    Box->setChecked(On);
 }
 
 void LoadPagesShowIndex(QComboBox* Combo, int Index) {
@@ -126,16 +111,16 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateMeshPage() {
     QVBoxLayout* layout = AddPage(QStringLiteral("Mesh Processing"), TabSheet_MeshProcessing);
     TabSheet_MeshProcessing->setObjectName(QStringLiteral("TabSheet_MeshProcessing"));
     QGridLayout* grid = nullptr;
-    QGroupBox* g = LoadPagesGroup(QStringLiteral("GroupBox_MeshPostProcessing"), QStringLiteral("Mesh processing"),
+    QGroupBox* g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_MeshPostProcessing"), QStringLiteral("Mesh processing"),
                              TabSheet_MeshProcessing, grid, QStringLiteral("CheckBox_Selected_ThreedeeModel_Normals"), 1);
     CheckBox_MeshPostProcessing_Enable = LoadPagesCheck(QStringLiteral("CheckBox_MeshPostProcessing_Enable"),
                                                    QStringLiteral("Enable (include tangents && binormals to vertexes)"), g);
     grid->addWidget(CheckBox_MeshPostProcessing_Enable, 0, 0);
     QGridLayout* compute = nullptr;
-    QGroupBox* c = LoadPagesGroup(QStringLiteral("GroupBox_MeshPostProcessing_CopmuteTangenFrameEx"),
+    QGroupBox* c = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_MeshPostProcessing_CopmuteTangenFrameEx"),
                              QStringLiteral("Compute tangents, binormals, (normals)"), g, compute);
     QGridLayout* optimize = nullptr;
-    QGroupBox* o = LoadPagesGroup(QStringLiteral("GroupBox_MeshPostProcessing_OptimizeMesh"), QStringLiteral("Optimize"), g, optimize);
+    QGroupBox* o = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_MeshPostProcessing_OptimizeMesh"), QStringLiteral("Optimize"), g, optimize);
     int nc = 0, no = 0;
     for (const TLoadPagesMeshOption& m : LoadPagesMeshOptions) {
         const bool isCompute = m.Flag <= LoadPagesComputeFlags;
@@ -171,7 +156,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CheckBox_MeshPostProcessing_Cl
     for (QCheckBox* b : MeshProcessingBoxes) {
         const uint32_t f = b->property("MeshFlag").toUInt();
         const uint32_t set = f <= LoadPagesComputeFlags ? Copy.New_Mesh_PostProcessing_Compute : Copy.New_Mesh_PostProcessing_Optimize;
-        LoadPagesShowCheck(b, (set & f) != 0);
+        loadobjecteditor::LoadShowCheck(b, (set & f) != 0);
     }
     if (FMeshClickNesting == 1)
         Force_Alles_Anzeigen();
@@ -197,7 +182,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateMaskPages() {
     auto* l = new QVBoxLayout(Panel_LoadImage_MaskData);
     l->setContentsMargins(0, 0, 0, 0);
     QGridLayout* grid = nullptr;
-    QGroupBox* g = LoadPagesGroup(QStringLiteral("GroupBox_Maskfile"), QStringLiteral("File to show"), Panel_LoadImage_MaskData,
+    QGroupBox* g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_Maskfile"), QStringLiteral("File to show"), Panel_LoadImage_MaskData,
                              grid, QStringLiteral("CheckBox_Selected_MaskFile"), 2);
     Edit_Maskfile = new QLineEdit(g);
     Edit_Maskfile->setObjectName(QStringLiteral("Edit_Maskfile"));
@@ -209,21 +194,21 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateMaskPages() {
     connect(Edit_Maskfile, &QLineEdit::editingFinished, this, [this] { Edit_MaskfileExit(); });
     RegisterFileDropEdit(Edit_Maskfile, [this] { Edit_MaskfileExit(); });
 
-    g = LoadPagesGroup(QStringLiteral("GroupBox_MaskType"), QStringLiteral("Type"), Panel_LoadImage_MaskData, grid);
+    g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_MaskType"), QStringLiteral("Type"), Panel_LoadImage_MaskData, grid);
     CreateKindBoxes(grid, g, {"CheckBox_MaskfileIsImage", "CheckBox_MaskfileIsVideo", "CheckBox_MaskIsRendertarget"},
                     {&CheckBox_MaskfileIsImage, &CheckBox_MaskfileIsVideo, &CheckBox_MaskIsRendertarget},
                     &TForm_QuovantaObjectLoadObjectCommandEditor::MaskTypeClick);
     l->addWidget(g);
 
     auto* row = new QHBoxLayout();
-    g = LoadPagesGroup(QStringLiteral("GroupBox_MaskSize"), QStringLiteral("Mask-size"), Panel_LoadImage_MaskData, grid,
+    g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_MaskSize"), QStringLiteral("Mask-size"), Panel_LoadImage_MaskData, grid,
                   QStringLiteral("CheckBox_Selected_MaskTexture"), 1);
     ComboBox_MaskSize = LoadPagesCombo(QStringLiteral("ComboBox_MaskSize"), g);
     for (const TZRL_D3DParameter& p : TextureFieldSizeTable)
         ComboBox_MaskSize->addItem(p.Descr);
     grid->addWidget(ComboBox_MaskSize, 0, 0);
     row->addWidget(g, 1);
-    g = LoadPagesGroup(QStringLiteral("GroupBox_MipmapLevels_Mask"), QStringLiteral("Mipmap levels"), Panel_LoadImage_MaskData,
+    g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_MipmapLevels_Mask"), QStringLiteral("Mipmap levels"), Panel_LoadImage_MaskData,
                   grid, QStringLiteral("CheckBox_Selected_MaskMipmapCount"), 1);
     SpinEdit_MaskMipmapCount = new QSpinBox(g);
     SpinEdit_MaskMipmapCount->setObjectName(QStringLiteral("SpinEdit_MaskMipmapCount"));
@@ -240,7 +225,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateMaskPages() {
     });
 
     row = new QHBoxLayout();
-    g = LoadPagesGroup(QStringLiteral("GroupBox_MaskAlphaChannel"), QStringLiteral("Alpha- / texture-type"),
+    g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_MaskAlphaChannel"), QStringLiteral("Alpha- / texture-type"),
                   Panel_LoadImage_MaskData, grid, QStringLiteral("CheckBox_Selected_MaskAlphaChannel"), 1);
     ComboBox_MaskAlphaCalcMethod = LoadPagesCombo(QStringLiteral("ComboBox_MaskAlphaCalcMethod"), g);
     for (const QString& n : LoadObjectAlphaCalcNames)
@@ -248,7 +233,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateMaskPages() {
     grid->addWidget(ComboBox_MaskAlphaCalcMethod, 0, 0);
     grid->setColumnStretch(0, 1);
     row->addWidget(g, 1);
-    g = LoadPagesGroup(QStringLiteral("GroupBox_MaskTextureCompression"), QStringLiteral("Texture compression"),
+    g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_MaskTextureCompression"), QStringLiteral("Texture compression"),
                   Panel_LoadImage_MaskData, grid, QStringLiteral("CheckBox_Selected_MaskCompressed"), 1);
     CheckBox_MaskTexture_Compressed =
         LoadPagesCheck(QStringLiteral("CheckBox_MaskTexture_Compressed"), QStringLiteral("Use compressed format"), g);
@@ -264,7 +249,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateMaskPages() {
     connect(CheckBox_MaskTexture_Compressed, &QCheckBox::clicked, this,
             [this](bool On) { Copy.New_ImageData[size_t(Copy.MaskStage)].UseTextureCompression = On; });
 
-    g = LoadPagesGroup(QStringLiteral("Panel_Settings_Mask_Rendertarget"), QStringLiteral("Rendertarget"), Panel_LoadImage_MaskData,
+    g = loadobjecteditor::LoadGroup(QStringLiteral("Panel_Settings_Mask_Rendertarget"), QStringLiteral("Rendertarget"), Panel_LoadImage_MaskData,
                   grid, QStringLiteral("CheckBox_Selected_Mask_Rendertarget"), 1);
     ComboBox_Mask_Rendertarget_Format = LoadPagesCombo(QStringLiteral("ComboBox_Mask_Rendertarget_Format"), g);
     ComboBox_Mask_Rendertarget_Format->addItems(LoadObjectTextureFormatNames());
@@ -344,7 +329,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStreamingPage() {
     QVBoxLayout* layout = AddPage(QStringLiteral("streamingMEDIA"), TabSheet_StreamingMediaSettings);
     TabSheet_StreamingMediaSettings->setObjectName(QStringLiteral("TabSheet_StreamingMediaSettings"));
     QGridLayout* grid = nullptr;
-    QGroupBox* g = LoadPagesGroup(QStringLiteral("GroupBox_AudioChannelMixer"), QStringLiteral("Channel mixer"),
+    QGroupBox* g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_AudioChannelMixer"), QStringLiteral("Channel mixer"),
                              TabSheet_StreamingMediaSettings, grid);
     StringGrid_AudioChannelMixer = new QTableWidget(LoadPagesMixerSize, LoadPagesMixerSize, g);
     StringGrid_AudioChannelMixer->setObjectName(QStringLiteral("StringGrid_AudioChannelMixer"));
@@ -413,7 +398,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateShaderPage() {
     QVBoxLayout* layout = AddPage(QStringLiteral("Shader"), TabSheet_ShaderRendering);
     TabSheet_ShaderRendering->setObjectName(QStringLiteral("TabSheet_ShaderRendering"));
     QGridLayout* grid = nullptr;
-    QGroupBox* g = LoadPagesGroup(QStringLiteral("GroupBox_ShaderRendering"), QStringLiteral("Shader rendering"),
+    QGroupBox* g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_ShaderRendering"), QStringLiteral("Shader rendering"),
                              TabSheet_ShaderRendering, grid, QStringLiteral("CheckBox_Selected_ShaderRendering"), 2);
     CheckBox_ShaderRendering = LoadPagesCheck(QStringLiteral("CheckBox_ShaderRendering"), QStringLiteral("Enabled"), g);
     ComboBox_Shaderfile = LoadPagesCombo(QStringLiteral("ComboBox_Shaderfile"), g);
@@ -468,7 +453,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateShaderPage() {
     for (int32_t i = 0; i < LoadObjectShaderChannels; ++i) {
         TShaderChannelRow row;
         QGridLayout* rg = nullptr;
-        auto* frame = LoadPagesGroup(LoadObjectShaderChannelFrameName(i), QStringLiteral("Channel[%1]").arg(i), list, rg,
+        auto* frame = loadobjecteditor::LoadGroup(LoadObjectShaderChannelFrameName(i), QStringLiteral("Channel[%1]").arg(i), list, rg,
                                 QStringLiteral("CheckBox_Selected_ShaderSubtrack"), 3);
         row.Frame = frame;
         row.Type = LoadPagesCombo(QStringLiteral("ComboBox_ShaderSubtrack_Type"), frame);
@@ -606,7 +591,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStereoPage() {
     QVBoxLayout* layout = AddPage(QStringLiteral("3D-Stereo"), page);
     page->setObjectName(QStringLiteral("TabSheet_Stereo3D"));
     QGridLayout* grid = nullptr;
-    QGroupBox* g = LoadPagesGroup(QStringLiteral("GroupBox_Stereo3D_SwapEyes"), QStringLiteral("Swap eyes"), page, grid,
+    QGroupBox* g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_Stereo3D_SwapEyes"), QStringLiteral("Swap eyes"), page, grid,
                              QStringLiteral("CheckBox_Selected_3DStereo_EyeSwapping"), 3);
     const char* const names[] = {"CheckBox_Stereo3D_SwapEye_Image", "CheckBox_Stereo3D_SwapEye_Mask1",
                                  "CheckBox_Stereo3D_SwapEye_Mask2"};
@@ -669,10 +654,10 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::ShowMorePages() {
     PageControl_LayoutTypeChange();
 
     // Mesh processing.
-    LoadPagesShowCheck(CheckBox_MeshPostProcessing_Enable, Copy.New_Mesh_PostProcessing_Enable_Tangents_Binormals);
+    loadobjecteditor::LoadShowCheck(CheckBox_MeshPostProcessing_Enable, Copy.New_Mesh_PostProcessing_Enable_Tangents_Binormals);
     for (QCheckBox* b : MeshProcessingBoxes) {
         const uint32_t f = b->property("MeshFlag").toUInt();
-        LoadPagesShowCheck(b, ((f <= LoadPagesComputeFlags ? Copy.New_Mesh_PostProcessing_Compute : Copy.New_Mesh_PostProcessing_Optimize) &
+        loadobjecteditor::LoadShowCheck(b, ((f <= LoadPagesComputeFlags ? Copy.New_Mesh_PostProcessing_Compute : Copy.New_Mesh_PostProcessing_Optimize) &
                           f) != 0);
     }
 
@@ -680,9 +665,9 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::ShowMorePages() {
     const TQuovantaObjectLoadObject_ImageSlot& mask = Copy.New_ImageData[size_t(std::clamp(Copy.MaskStage, 1, 2))];
     if (!Edit_Maskfile->hasFocus() && Edit_Maskfile->text() != mask.ImageInfos.RGBFileName)
         Edit_Maskfile->setText(mask.ImageInfos.RGBFileName);
-    LoadPagesShowCheck(CheckBox_MaskfileIsImage, !mask.VideoPlayback && !mask.RenderTarget);
-    LoadPagesShowCheck(CheckBox_MaskfileIsVideo, mask.VideoPlayback);
-    LoadPagesShowCheck(CheckBox_MaskIsRendertarget, mask.RenderTarget);
+    loadobjecteditor::LoadShowCheck(CheckBox_MaskfileIsImage, !mask.VideoPlayback && !mask.RenderTarget);
+    loadobjecteditor::LoadShowCheck(CheckBox_MaskfileIsVideo, mask.VideoPlayback);
+    loadobjecteditor::LoadShowCheck(CheckBox_MaskIsRendertarget, mask.RenderTarget);
     LoadPagesShowIndex(ComboBox_MaskSize, mask.ImageTextureSize_Index);
     {
         const QSignalBlocker block(SpinEdit_MaskMipmapCount);
@@ -690,7 +675,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::ShowMorePages() {
         SpinEdit_MaskMipmapCount->setValue(mask.ImageMipmapCount);
     }
     LoadPagesShowIndex(ComboBox_MaskAlphaCalcMethod, int(mask.ImageInfos.ImageAlphaCalcMethod));
-    LoadPagesShowCheck(CheckBox_MaskTexture_Compressed, mask.UseTextureCompression);
+    loadobjecteditor::LoadShowCheck(CheckBox_MaskTexture_Compressed, mask.UseTextureCompression);
     const auto format =
         std::find(RendertargetFormatTable.begin(), RendertargetFormatTable.end(), mask.RenderTarget_TextureFormat);
     LoadPagesShowIndex(ComboBox_Mask_Rendertarget_Format,
@@ -699,7 +684,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::ShowMorePages() {
     ShowMixerGrid();
 
     // Shader.
-    LoadPagesShowCheck(CheckBox_ShaderRendering, Copy.New_ShaderRendering);
+    loadobjecteditor::LoadShowCheck(CheckBox_ShaderRendering, Copy.New_ShaderRendering);
     if (!ComboBox_Shaderfile->hasFocus() && ComboBox_Shaderfile->currentText() != Copy.New_ShaderFile)
         ComboBox_Shaderfile->setEditText(Copy.New_ShaderFile);
     if (FShaderRenderingTag != 1) {
@@ -728,7 +713,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::ShowMorePages() {
     }
 
     for (size_t i = 0; i < 3; ++i)
-        LoadPagesShowCheck(CheckBox_Stereo3D_SwapEye[i], Copy.New_Stereo3DSwappedEyes[i]);
+        loadobjecteditor::LoadShowCheck(CheckBox_Stereo3D_SwapEye[i], Copy.New_Stereo3DSwappedEyes[i]);
 }
 
 } // namespace marlith
