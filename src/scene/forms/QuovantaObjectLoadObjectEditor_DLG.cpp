@@ -223,7 +223,7 @@ TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectComma
         auto* model = new QWidget(PageControl_LayoutType);
         model->setObjectName(QStringLiteral("TabSheet_Form_3DModel"));
         auto* m = new QVBoxLayout(model);
-        m->addWidget(new QLabel(QStringLiteral("A 3D model."), model));
+        CreateModelFiles(model, m);
         m->addStretch(1);
         PageControl_LayoutType->addTab(model, QStringLiteral("3D-Model"));
         connect(ComboBox_Text_Type, &QComboBox::activated, this, [this] { ComboBox_Text_TypeChange(); });
@@ -599,9 +599,13 @@ void TQuovantaObjectLoadObjectCommandEditor::DoUpdateEditorFromCommand() {
     f->FShowing = true;
     {
         const QSignalBlocker b1(f->SpinEdit_IndexObjectToDraw);
+        const QSignalBlocker b4(f->SpinEdit_3DModel_Blend_Count);
         const QSignalBlocker b2(f->SpinEdit_QuadersPerTexturefieldX);
         const QSignalBlocker b3(f->SpinEdit_QuadersPerTexturefieldY);
         f->SpinEdit_IndexObjectToDraw->setValue(c->Settings().IndexObjectToDraw);
+        const QStringList& blend = c->Settings().ThreeDeeModelFile_Blend;
+        f->SpinEdit_3DModel_Blend_Count->setValue(int(blend.size()));
+        f->Edit_3DModel_Blend_0->setText(blend.isEmpty() ? QString() : blend.first());
         f->SpinEdit_QuadersPerTexturefieldX->setValue(c->Settings().NumSubQuadratsPerTextureX);
         f->SpinEdit_QuadersPerTexturefieldY->setValue(c->Settings().NumSubQuadratsPerTextureY);
         f->MouseUpDownEdit_ImageWorldAspectRatio->SetText(

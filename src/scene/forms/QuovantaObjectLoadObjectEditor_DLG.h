@@ -12,10 +12,12 @@
 #include "scene/forms/QuovantaObjectLoadObjectEditor_Transfer.h"
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class QButtonGroup;
 class QComboBox;
+class QVBoxLayout;
 class QGroupBox;
 class QGridLayout;
 class QScrollArea;
@@ -112,6 +114,17 @@ public:
     QComboBox* ComboBox_ImageTextureFieldSize = nullptr;
     TMouseUpDownEdit* MouseUpDownEdit_MaxImageWidth = nullptr;
     TMouseUpDownEdit* MouseUpDownEdit_MaxImageHeight = nullptr;
+    // The model file and the first blend model, each with its own browse
+    // button; a name that is no model file is put back.
+    void Edit_3DModel_FileExit();
+    void Button_Browse_3DModel_FileClick();
+    void Button_Browse_3DModel_Blend_0Click();
+    // The model dialog: the chosen name, empty when cancelled.
+    std::function<QString(const QString& Current)> Open3DModelDialog;
+    QLineEdit* Edit_3DModel_File = nullptr;
+    QLineEdit* Edit_3DModel_Blend_0 = nullptr;
+    QSpinBox* SpinEdit_3DModel_Blend_Count = nullptr;
+
     // Mesh processing
     QWidget* TabSheet_MeshProcessing = nullptr;
     QCheckBox* CheckBox_MeshPostProcessing_Enable = nullptr;
@@ -174,6 +187,7 @@ private:
     void CreateKindBoxes(QGridLayout* Grid, QWidget* Group, const std::array<const char*, 3>& Names,
                          const std::array<QCheckBox**, 3>& Boxes,
                          void (TForm_QuovantaObjectLoadObjectCommandEditor::*Click)(int32_t));
+    void CreateModelFiles(QWidget* Page, QVBoxLayout* Layout);
     void CreateMeshPage();
     void CreateMaskPages();
     void CreateStreamingPage();

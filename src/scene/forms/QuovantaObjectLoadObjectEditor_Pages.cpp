@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -104,6 +105,85 @@ QStringList LoadPagesTechniqueNames(const QString& File) {
 }
 
 } // namespace
+
+// ----- the model files of the "3D-Model" kind -----
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::CreateModelFiles(QWidget* Page, QVBoxLayout* Layout) {
+    const QString hint =
+        QStringLiteral("Change file by dragging from explorer. Show file in explorer by double-clicking here...");
+    QGridLayout* grid = nullptr;
+    QGroupBox* g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox15"), QStringLiteral("File"), Page, grid,
+                                               QStringLiteral("CheckBox_Selected_3DModel_File"), 2);
+    Edit_3DModel_File = new QLineEdit(g);
+    Edit_3DModel_File->setObjectName(QStringLiteral("Edit_3DModel_File"));
+    Edit_3DModel_File->setToolTip(hint);
+    auto* browse = new QPushButton(QStringLiteral("..."), g);
+    browse->setObjectName(QStringLiteral("Button_Browse_3DModel_File"));
+    browse->setAutoDefault(false);
+    grid->addWidget(Edit_3DModel_File, 0, 0);
+    grid->addWidget(browse, 0, 1);
+    grid->setColumnStretch(0, 1);
+    Layout->addWidget(g);
+    g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_BlendModels"), QStringLiteral("Blend models"), Page, grid,
+                                    QStringLiteral("CheckBox_Selected_3DModel_Blend_Count"), 2);
+    SpinEdit_3DModel_Blend_Count = new QSpinBox(g);
+    SpinEdit_3DModel_Blend_Count->setObjectName(QStringLiteral("SpinEdit_3DModel_Blend_Count"));
+    SpinEdit_3DModel_Blend_Count->setRange(0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("number"), g), 0, 0);
+    grid->addWidget(SpinEdit_3DModel_Blend_Count, 0, 1);
+    Layout->addWidget(g);
+    g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_3DModel_Blend_0"), QStringLiteral("Blend model[0]"), Page, grid,
+                                    QStringLiteral("CheckBox_Selected_3DModel_Blend_0"), 2);
+    Edit_3DModel_Blend_0 = new QLineEdit(g);
+    Edit_3DModel_Blend_0->setObjectName(QStringLiteral("Edit_3DModel_Blend_0"));
+    Edit_3DModel_Blend_0->setToolTip(hint);
+    auto* blendBrowse = new QPushButton(QStringLiteral("..."), g);
+    blendBrowse->setObjectName(QStringLiteral("Button1"));
+    blendBrowse->setAutoDefault(false);
+    grid->addWidget(Edit_3DModel_Blend_0, 0, 0);
+    grid->addWidget(blendBrowse, 0, 1);
+    grid->setColumnStretch(0, 1);
+    Layout->addWidget(g);
+    Open3DModelDialog = [this](const QString& Current) {
+        SetDisableStayOnTopUpdate(true);
+        const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Open 3D model"), Current);
+        SetDisableStayOnTopUpdate(false);
+        return chosen;
+    };
+    connect(Edit_3DModel_File, &QLineEdit::editingFinished, this, [this] { Edit_3DModel_FileExit(); });
+    connect(browse, &QPushButton::clicked, this, [this] { Button_Browse_3DModel_FileClick(); });
+    connect(blendBrowse, &QPushButton::clicked, this, [this] { Button_Browse_3DModel_Blend_0Click(); });
+    RegisterFileDropEdit(Edit_3DModel_File, [this] { Edit_3DModel_FileExit(); });
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::Edit_3DModel_FileExit() {
+    const QString text = Edit_3DModel_File->text().trimmed();
+    if (IsValid3DModelFileName(text, false)) {
+        Copy.New_ThreeDeeModelFile = text;
+        Force_Alles_Anzeigen();
+    } else {
+        Edit_3DModel_File->setText(Copy.New_ThreeDeeModelFile);
+    }
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::Button_Browse_3DModel_FileClick() {
+    const QString chosen = Open3DModelDialog ? Open3DModelDialog(Copy.New_ThreeDeeModelFile) : QString();
+    if (chosen.isEmpty())
+        return;
+    Edit_3DModel_File->setText(chosen);
+    Edit_3DModel_FileExit();
+}
+
+// The blend model's own button: it sets the blend model, never the main
+// model file.
+void TForm_QuovantaObjectLoadObjectCommandEditor::Button_Browse_3DModel_Blend_0Click() {
+    const QString chosen = Open3DModelDialog ? Open3DModelDialog(Edit_3DModel_Blend_0->text()) : QString();
+    if (chosen.isEmpty() || !IsValid3DModelFileName(chosen, false))
+        return;
+    Edit_3DModel_Blend_0->setText(chosen);
+    if (SpinEdit_3DModel_Blend_Count->value() < 1)
+        SpinEdit_3DModel_Blend_Count->setValue(1);
+}
 
 // ----- Mesh Processing -----
 
@@ -652,6 +732,10 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::ShowMorePages() {
                                       Copy.New_DrawObject);
     PageControl_LayoutType->setVisible(drawsOwn);
     PageControl_LayoutTypeChange();
+
+    if (!Edit_3DModel_File->hasFocus() &&
+        Edit_3DModel_File->text().compare(Copy.New_ThreeDeeModelFile, Qt::CaseInsensitive) != 0)
+        Edit_3DModel_File->setText(Copy.New_ThreeDeeModelFile);
 
     // Mesh processing.
     loadobjecteditor::LoadShowCheck(CheckBox_MeshPostProcessing_Enable, Copy.New_Mesh_PostProcessing_Enable_Tangents_Binormals);

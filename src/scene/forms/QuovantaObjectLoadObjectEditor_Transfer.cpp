@@ -299,6 +299,7 @@ void LoadObjectWorkingCopyFrom(const TQuovantaObjectLoadObjectCommand& Command, 
     Copy.New_ShaderTechniqueToUse = s.ShaderTechniqueToUse;
     Copy.New_ShaderSetParametersStatus = s.ShaderSetParametersStatus;
     Copy.New_Stereo3DSwappedEyes = s.Stereo3DSwappedEyes;
+    Copy.New_ThreeDeeModelFile = s.ThreeDeeModelFile;
     Copy.New_Mesh_PostProcessing_Enable_Tangents_Binormals = s.Mesh_PostProcessing_Enable_Tangents_Binormals;
     Copy.New_Mesh_PostProcessing_Compute = s.Mesh_PostProcessing_Compute;
     Copy.New_Mesh_PostProcessing_Optimize = s.Mesh_PostProcessing_Optimize;
@@ -563,6 +564,28 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
     if (applies("CheckBox_Selected_Text_Content") && s.SurfaceFont_Text != Copy.New_SurfaceFont_Text) {
         announce(QStringLiteral("Font.Content[..]"));
         s.SurfaceFont_Text = Copy.New_SurfaceFont_Text;
+        result.ForceImageReload = true;
+    }
+    // The model file, the number of blend models and the first of them.
+    if (applies("CheckBox_Selected_3DModel_File") && s.ThreeDeeModelFile != Copy.New_ThreeDeeModelFile) {
+        announce(QStringLiteral("3D-Model.Source[%1]").arg(LoadNamePart(Copy.New_ThreeDeeModelFile)));
+        s.ThreeDeeModelFile = Copy.New_ThreeDeeModelFile;
+        result.ForceImageReload = true;
+    }
+    const int32_t blendCount = std::max(0, View.Value(QStringLiteral("SpinEdit_3DModel_Blend_Count")));
+    if (applies("CheckBox_Selected_3DModel_Blend_Count") && s.ThreeDeeModelFile_Blend.size() != blendCount) {
+        announce(QStringLiteral("3D-Model.BlendCount[%1]").arg(blendCount));
+        while (s.ThreeDeeModelFile_Blend.size() < blendCount)
+            s.ThreeDeeModelFile_Blend << QString();
+        while (s.ThreeDeeModelFile_Blend.size() > blendCount)
+            s.ThreeDeeModelFile_Blend.removeLast();
+        result.ForceImageReload = true;
+    }
+    const QString blend0 = View.Text(QStringLiteral("Edit_3DModel_Blend_0"));
+    if (!s.ThreeDeeModelFile_Blend.isEmpty() && applies("CheckBox_Selected_3DModel_Blend_0") &&
+        s.ThreeDeeModelFile_Blend.first() != blend0) {
+        announce(QStringLiteral("3D-Model.Blend[0].Source[%1]").arg(LoadNamePart(blend0)));
+        s.ThreeDeeModelFile_Blend.first() = blend0;
         result.ForceImageReload = true;
     }
     // Eye swapping of the image and the two masks.

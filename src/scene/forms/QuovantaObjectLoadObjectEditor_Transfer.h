@@ -69,6 +69,7 @@ struct TLoadObjectWorkingCopy {
     TZRL_ShaderSetParametersStatus New_ShaderSetParametersStatus;
     // Eyes swapped on the image and masks 1 and 2.
     std::array<bool, 3> New_Stereo3DSwappedEyes{};
+    QString New_ThreeDeeModelFile;
     bool New_Mesh_PostProcessing_Enable_Tangents_Binormals = false;
     uint32_t New_Mesh_PostProcessing_Compute = 0;
     uint32_t New_Mesh_PostProcessing_Optimize = 0;

@@ -668,4 +668,24 @@ TEST_F(LoadObjectEditorTest, TheWindowStepsTheMaximumWidthOfAWideImageByWholeFie
     f->Button_CancelClick();
 }
 
+TEST_F(LoadObjectEditorTest, TheBlendModelsBrowseButtonSetsTheBlendModelNotTheModel) {
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    c->EditSettings().LayoutType = qvlt3DModel;
+    c->EditSettings().ThreeDeeModelFile = QStringLiteral("/show/models/ship.x");
+    TForm* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    f->Open3DModelDialog = [](const QString&) { return QStringLiteral("/show/models/ship_damaged.x"); };
+    f->Button_Browse_3DModel_Blend_0Click();
+    EXPECT_EQ(f->Edit_3DModel_Blend_0->text(), QStringLiteral("/show/models/ship_damaged.x"));
+    EXPECT_EQ(f->Copy.New_ThreeDeeModelFile, QStringLiteral("/show/models/ship.x"));
+    // A model name that is no model file is put back.
+    f->Edit_3DModel_File->setText(QStringLiteral("notes.txt"));
+    f->Edit_3DModel_FileExit();
+    EXPECT_EQ(f->Edit_3DModel_File->text(), QStringLiteral("/show/models/ship.x"));
+    f->Button_OKClick();
+    QApplication::processEvents();
+    EXPECT_EQ(c->Settings().ThreeDeeModelFile, QStringLiteral("/show/models/ship.x"));
+    EXPECT_EQ(c->Settings().ThreeDeeModelFile_Blend, QStringList{QStringLiteral("/show/models/ship_damaged.x")});
+}
+
 } // namespace
