@@ -1,5 +1,9 @@
 #include "scene/forms/QuovantaObjectLoadObjectEditor_DLG.h"
 
+#include "media/ZRL_MediaInformator.h"
+#include "media/ZRL_MediaStreamInfos.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+
 #include "core/Global_StartupManager.h"
 #include "scene/forms/QuovantaShaderMaskEditor_Frame.h"
 #include "core/Globale_Definitionen_Designtime.h"
@@ -423,6 +427,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::ImageTypeClick(int32_t Kind) {
     TQuovantaObjectLoadObject_ImageSlot& slot = Copy.New_ImageData[0];
     slot.VideoPlayback = Kind == 1;
     slot.RenderTarget = Kind == 2;
+    LoadObjectStreamVideoFromSlots(Copy);
     Alles_Anzeigen();
 }
 
@@ -458,11 +463,13 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::SpinEdit_IndexObjectToDrawChan
 void TForm_QuovantaObjectLoadObjectCommandEditor::CheckBox_VisibleObjectClick() {
     Copy.New_DrawObject = CheckBox_VisibleObject->isChecked();
     // An object that is not drawn plays no video and renders into no target.
-    if (!Copy.New_DrawObject)
+    if (!Copy.New_DrawObject) {
         for (TQuovantaObjectLoadObject_ImageSlot& slot : Copy.New_ImageData) {
             slot.VideoPlayback = false;
             slot.RenderTarget = false;
         }
+        Copy.New_MediaSource.StreamVideo = false;
+    }
     Alles_Anzeigen();
 }
 
@@ -594,6 +601,15 @@ void TQuovantaObjectLoadObjectCommandEditor::DoUpdateEditorFromCommand() {
     if (!c)
         return;
     LoadObjectWorkingCopyFrom(*c, f->Copy);
+    if (!f->VideoFrameDuration)
+        // The frame duration of the edited command's chosen video stream.
+        f->VideoFrameDuration = [f]() -> int64_t {
+            TQuovantaObjectLoadObjectCommand* cmd = AsLoadObject(f->Command());
+            TZRL_StreamingMediaDataObject* media = cmd ? cmd->StreamingMediaDataObject() : nullptr;
+            TZRL_MediaInformator* info = media ? media->MediaInformator() : nullptr;
+            TZRL_MediaStreamInfos* stream = info ? info->GetVideoStreamInfos(std::max(0, media->VideoSourceIndex())) : nullptr;
+            return stream ? stream->AvgTimePerFrame() : 0;
+        };
     f->Adjust_ShaderMasks_PagesCount();
     f->FShaderRenderingTag = -1;
     f->FShowing = true;

@@ -143,8 +143,48 @@ public:
     QComboBox* ComboBox_MaskAlphaCalcMethod = nullptr;
     QCheckBox* CheckBox_MaskTexture_Compressed = nullptr;
     QComboBox* ComboBox_Mask_Rendertarget_Format = nullptr;
-    // streamingMEDIA
+    // streamingMEDIA: the streams taken (a video stream needs a video slot,
+    // no video stream leaves none), the source, the file's playback, the
+    // multibuffer engine, loop and fades. Times are typed as time texts.
+    void CheckBox_StreamingMedia_PlayVideoClick();
+    void CheckBox_StreamingMedia_PlayAudioClick();
+    void ComboBox_streaminMedia_SourceTypeChange();
+    // The same name in another letter case is no change.
+    void Edit_StreamingMediaSource_FileExit();
+    void MouseUpDownEdit_StreamingMedia_AudioMasterVolumeExit();
+    // The time edits of the playback page; a text without a time keeps the
+    // value.
+    void StreamingMediaTimeExit(TMouseUpDownEdit* Edit);
+    // Sets the loop crossfade to one frame of the video stream.
+    void SpeedButton_streamingMEDIA_Loop_CrossfadeTime_OneFrameClick();
+    // The frame duration of the media's video stream (100-ns units); 0
+    // when unknown.
+    std::function<int64_t()> VideoFrameDuration;
     QWidget* TabSheet_StreamingMediaSettings = nullptr;
+    QCheckBox* CheckBox_StreamingMedia_PlayVideo = nullptr;
+    QCheckBox* CheckBox_StreamingMedia_PlayAudio = nullptr;
+    QComboBox* ComboBox_streaminMedia_SourceType = nullptr;
+    QTabWidget* PageControl_streamingMEDIA_Settings = nullptr;
+    QLineEdit* Edit_StreamingMediaSource_File = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_AudioMasterVolume = nullptr;
+    QCheckBox* CheckBox_streamingMEDIA_Multibuffer_Enable = nullptr;
+    QCheckBox* CheckBox_streamingMEDIA_Multibuffer_UseGlobalSettings = nullptr;
+    QSpinBox* SpinEdit_VideoMultibufferEngine_BufferTotalLength = nullptr;
+    QSpinBox* SpinEdit_VideoMultibufferEngine_BufferStepOffset = nullptr;
+    QComboBox* ComboBox_VideoMultibufferEngine_Technique = nullptr;
+    QCheckBox* CheckBox_streaminMEDIA_Synctype_Live = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_streamingMEDIA_LiveStream_Delay = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_streamingMEDIA_LiveStream_LoopDurationOffset = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_streamingMEDIA_Loop_CrossfadeTime = nullptr;
+    QSpinBox* SpinEdit_streaminMEDIA_Loop_NumLoops = nullptr;
+    QCheckBox* CheckBox_streamingMEDIA_Start_TriggeredByCommand = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_IN = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT = nullptr;
+    QCheckBox* CheckBox_streamingMEDIA_KTRNETEnabled = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_PlayfromPosition = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_PlayToPosition = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_PlaybackRate = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_StartOffsetTime = nullptr;
     QTableWidget* StringGrid_AudioChannelMixer = nullptr;
     // Shader
     QWidget* TabSheet_ShaderRendering = nullptr;
@@ -196,6 +236,7 @@ private:
     // The display of the pages besides Basics, Type and Image texture.
     void ShowMorePages();
     void ShowMixerGrid();
+    void ShowStreamingPage();
     // The refresh asked by the shader page: -1 reads the effect again, 2
     // also assigns the channels.
     int32_t FShaderRenderingTag = -1;

@@ -371,6 +371,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::MaskTypeClick(int32_t Kind) {
         slot.ImageMipmapCount = 1;
         slot.UseTextureCompression = false;
     }
+    LoadObjectStreamVideoFromSlots(Copy);
     Force_Alles_Anzeigen();
 }
 
@@ -405,12 +406,79 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateKindBoxes(QGridLayout* G
 
 // ----- streamingMEDIA: the channel mixer -----
 
+namespace {
+
+// A page of the media page's own page control.
+QVBoxLayout* StreamingSubPage(QTabWidget* Pages, const QString& Name, const QString& Caption) {
+    auto* page = new QWidget(Pages);
+    page->setObjectName(Name);
+    auto* l = new QVBoxLayout(page);
+    Pages->addTab(page, Caption);
+    return l;
+}
+
+// A time or number edit with its label in row Row of Grid.
+TMouseUpDownEdit* StreamingField(QGridLayout* Grid, int Row, int Column, const QString& Name, const QString& Caption,
+                                 QWidget* Parent) {
+    TMouseUpDownEdit* e = SceneEditorValueField(Name, Parent);
+    if (!Caption.isEmpty())
+        Grid->addWidget(new QLabel(Caption, Parent), Row, Column);
+    Grid->addWidget(e, Row, Column + 1);
+    return e;
+}
+
+QSpinBox* StreamingSpin(const QString& Name, int Min, int Max, QWidget* Parent) {
+    auto* e = new QSpinBox(Parent);
+    e->setObjectName(Name);
+    e->setRange(Min, Max);
+    return e;
+}
+
+void StreamingShowText(QLineEdit* Edit, const QString& Text) {
+    if (!Edit->hasFocus() && Edit->text() != Text) {
+        const QSignalBlocker block(Edit);
+        Edit->setText(Text);
+    }
+}
+
+void StreamingShowValue(QSpinBox* Edit, int Value) {
+    if (!Edit->hasFocus() && Edit->value() != Value) {
+        const QSignalBlocker block(Edit);
+        Edit->setValue(Value);
+    }
+}
+
+} // namespace
+
 void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStreamingPage() {
     QVBoxLayout* layout = AddPage(QStringLiteral("streamingMEDIA"), TabSheet_StreamingMediaSettings);
     TabSheet_StreamingMediaSettings->setObjectName(QStringLiteral("TabSheet_StreamingMediaSettings"));
     QGridLayout* grid = nullptr;
-    QGroupBox* g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_AudioChannelMixer"), QStringLiteral("Channel mixer"),
-                             TabSheet_StreamingMediaSettings, grid);
+    QGroupBox* g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_ObjectType"), QStringLiteral("streaming"),
+                                               TabSheet_StreamingMediaSettings, grid,
+                                               QStringLiteral("CheckBox_Selected_streamingType"), 3);
+    CheckBox_StreamingMedia_PlayVideo = LoadPagesCheck(QStringLiteral("CheckBox_StreamingMedia_PlayVideo"), QStringLiteral("Video"), g);
+    CheckBox_StreamingMedia_PlayAudio = LoadPagesCheck(QStringLiteral("CheckBox_StreamingMedia_PlayAudio"), QStringLiteral("Audio"), g);
+    CheckBox_StreamingMedia_PlayAudio->setToolTip(QStringLiteral("stream Audio"));
+    ComboBox_streaminMedia_SourceType = LoadPagesCombo(QStringLiteral("ComboBox_streaminMedia_SourceType"), g);
+    ComboBox_streaminMedia_SourceType->addItems({QStringLiteral("Media file"), QStringLiteral("Live capture")});
+    grid->addWidget(CheckBox_StreamingMedia_PlayVideo, 0, 0);
+    grid->addWidget(CheckBox_StreamingMedia_PlayAudio, 0, 1);
+    grid->addWidget(ComboBox_streaminMedia_SourceType, 0, 2);
+    layout->addWidget(g);
+    connect(CheckBox_StreamingMedia_PlayVideo, &QCheckBox::clicked, this, [this] { CheckBox_StreamingMedia_PlayVideoClick(); });
+    connect(CheckBox_StreamingMedia_PlayAudio, &QCheckBox::clicked, this, [this] { CheckBox_StreamingMedia_PlayAudioClick(); });
+    connect(ComboBox_streaminMedia_SourceType, &QComboBox::activated, this, [this] { ComboBox_streaminMedia_SourceTypeChange(); });
+
+    PageControl_streamingMEDIA_Settings = new QTabWidget(TabSheet_StreamingMediaSettings);
+    PageControl_streamingMEDIA_Settings->setObjectName(QStringLiteral("PageControl_streamingMEDIA_Settings"));
+    layout->addWidget(PageControl_streamingMEDIA_Settings, 1);
+    QTabWidget* pages = PageControl_streamingMEDIA_Settings;
+
+    // Audio: the channel mixer and the master volume.
+    QVBoxLayout* l = StreamingSubPage(pages, QStringLiteral("TabSheet_streamingMediaFile_Audio"), QStringLiteral("Audio"));
+    g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_AudioChannelMixer"), QStringLiteral("Channel mixer"),
+                                    l->parentWidget(), grid);
     StringGrid_AudioChannelMixer = new QTableWidget(LoadPagesMixerSize, LoadPagesMixerSize, g);
     StringGrid_AudioChannelMixer->setObjectName(QStringLiteral("StringGrid_AudioChannelMixer"));
     QStringList inputs, outputs;
@@ -431,13 +499,314 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStreamingPage() {
                     Qt::AlignTop | Qt::AlignRight);
     grid->addWidget(oneToOne, 1, 1);
     grid->addWidget(downmix, 2, 1);
-    layout->addWidget(g, 1);
+    l->addWidget(g, 1);
     connect(oneToOne, &QPushButton::clicked, this, [this] { SpeedButton_AudioChannelMixer_OneToOneClick(); });
     connect(downmix, &QPushButton::clicked, this, [this] { SpeedButton_AudioChannelMixer_DownMix_Stereo_DefaultClick(); });
     connect(StringGrid_AudioChannelMixer, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* Item) {
         if (!FShowing)
             StringGrid_AudioChannelMixerSetEditText(Item->column(), Item->row(), Item->text());
     });
+    g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox1"), QStringLiteral("Volume"), l->parentWidget(), grid,
+                                    QStringLiteral("CheckBox_Selected_StreamingMedia_AudioMasterVolume"), 1);
+    g->setToolTip(QStringLiteral("Master volume (for all used waveplayers)"));
+    MouseUpDownEdit_StreamingMedia_AudioMasterVolume =
+        StreamingField(grid, 0, -1, QStringLiteral("MouseUpDownEdit_StreamingMedia_AudioMasterVolume"), QString(), g);
+    l->addWidget(g);
+    connect(MouseUpDownEdit_StreamingMedia_AudioMasterVolume, &QLineEdit::editingFinished, this,
+            [this] { MouseUpDownEdit_StreamingMedia_AudioMasterVolumeExit(); });
+
+    // Video: the multibuffer engine.
+    l = StreamingSubPage(pages, QStringLiteral("TabSheet_streamingMEDIA_VideoSettings"), QStringLiteral("Video"));
+    g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_streamingMEDIA_Engine_Video"), QStringLiteral("Video engine"),
+                                    l->parentWidget(), grid, QStringLiteral("CheckBox_Selected_streamingMEDIA_Engine_Video"), 2);
+    CheckBox_streamingMEDIA_Multibuffer_Enable =
+        LoadPagesCheck(QStringLiteral("CheckBox_streamingMEDIA_Multibuffer_Enable"), QStringLiteral("Use multibuffer engine"), g);
+    CheckBox_streamingMEDIA_Multibuffer_UseGlobalSettings = LoadPagesCheck(
+        QStringLiteral("CheckBox_streamingMEDIA_Multibuffer_UseGlobalSettings"), QStringLiteral("Use project´s settings"), g);
+    SpinEdit_VideoMultibufferEngine_BufferTotalLength =
+        StreamingSpin(QStringLiteral("SpinEdit_VideoMultibufferEngine_BufferTotalLength"), 0, 3600000, g);
+    SpinEdit_VideoMultibufferEngine_BufferTotalLength->setToolTip(
+        QStringLiteral("The overall maximum size of the buffer (may cost lots!! of RAM)"));
+    SpinEdit_VideoMultibufferEngine_BufferStepOffset =
+        StreamingSpin(QStringLiteral("SpinEdit_VideoMultibufferEngine_BufferStepOffset"), 0, 3600000, g);
+    SpinEdit_VideoMultibufferEngine_BufferStepOffset->setToolTip(QStringLiteral("The step-length for backwards-playing"));
+    ComboBox_VideoMultibufferEngine_Technique = LoadPagesCombo(QStringLiteral("ComboBox_VideoMultibufferEngine_Technique"), g);
+    ComboBox_VideoMultibufferEngine_Technique->addItems(LoadObjectFrameBlendingNames());
+    grid->addWidget(CheckBox_streamingMEDIA_Multibuffer_Enable, 0, 0, 1, 2);
+    grid->addWidget(CheckBox_streamingMEDIA_Multibuffer_UseGlobalSettings, 1, 0, 1, 2);
+    grid->addWidget(SpinEdit_VideoMultibufferEngine_BufferTotalLength, 2, 0);
+    grid->addWidget(new QLabel(QStringLiteral("ms Total buffersize"), g), 2, 1);
+    grid->addWidget(SpinEdit_VideoMultibufferEngine_BufferStepOffset, 3, 0);
+    grid->addWidget(new QLabel(QStringLiteral("ms Step length"), g), 3, 1);
+    grid->addWidget(new QLabel(QStringLiteral("frame blending technique"), g), 4, 0);
+    grid->addWidget(ComboBox_VideoMultibufferEngine_Technique, 4, 1);
+    l->addWidget(g);
+    l->addStretch(1);
+    connect(CheckBox_streamingMEDIA_Multibuffer_Enable, &QCheckBox::clicked, this, [this](bool On) {
+        Copy.New_VideoEngine.On = On;
+        Force_Alles_Anzeigen();
+    });
+    connect(CheckBox_streamingMEDIA_Multibuffer_UseGlobalSettings, &QCheckBox::clicked, this, [this](bool On) {
+        Copy.New_VideoEngine.UseGlobalSettings = On;
+        Force_Alles_Anzeigen();
+    });
+    // Lengths are typed in ms and kept in 100-ns units.
+    connect(SpinEdit_VideoMultibufferEngine_BufferTotalLength, &QSpinBox::valueChanged, this, [this](int Ms) {
+        if (!FShowing)
+            Copy.New_VideoEngine.BufferLengthTotal = int64_t(Ms) * 10000;
+    });
+    connect(SpinEdit_VideoMultibufferEngine_BufferStepOffset, &QSpinBox::valueChanged, this, [this](int Ms) {
+        if (!FShowing)
+            Copy.New_VideoEngine.BufferOffset = int64_t(Ms) * 10000;
+    });
+    connect(ComboBox_VideoMultibufferEngine_Technique, &QComboBox::activated, this,
+            [this](int Index) { Copy.New_VideoEngine.FrameBlendingTechnique = Index; });
+
+    // File: the media file.
+    l = StreamingSubPage(pages, QStringLiteral("TabSheet_streamingMEDIA_MediaFile_File"), QStringLiteral("File"));
+    g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_StreaminMediaSource_FileName"), QStringLiteral("Filename"),
+                                    l->parentWidget(), grid, QStringLiteral("CheckBox_Selected_StreamingMedia_Source_File"), 2);
+    Edit_StreamingMediaSource_File = new QLineEdit(g);
+    Edit_StreamingMediaSource_File->setObjectName(QStringLiteral("Edit_StreamingMediaSource_File"));
+    auto* browse = new QPushButton(QStringLiteral("..."), g);
+    browse->setObjectName(QStringLiteral("Button_StreamingMediaSource_File_Browse"));
+    grid->addWidget(Edit_StreamingMediaSource_File, 0, 0);
+    grid->addWidget(browse, 0, 1);
+    grid->setColumnStretch(0, 1);
+    l->addWidget(g);
+    l->addStretch(1);
+    connect(Edit_StreamingMediaSource_File, &QLineEdit::editingFinished, this, [this] { Edit_StreamingMediaSource_FileExit(); });
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Open a streaming media file..."),
+                                                          Copy.New_MediaSource.SourceName);
+        if (!file.isEmpty()) {
+            Copy.New_MediaSource.SourceName = file;
+            Force_Alles_Anzeigen();
+        }
+    });
+
+    // Playback: clock, loop, fades, and the file's positions and rate.
+    l = StreamingSubPage(pages, QStringLiteral("TabSheet_streamingMEDIA_MediaFile_Playback"), QStringLiteral("Playback"));
+    QWidget* pb = l->parentWidget();
+    g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_streamingMEDIA_Clock"), QStringLiteral("Synchronization / Loop"), pb,
+                                    grid, QStringLiteral("CheckBox_Selected_streamingMEDIA_Clock"), 4);
+    CheckBox_streaminMEDIA_Synctype_Live =
+        LoadPagesCheck(QStringLiteral("CheckBox_streaminMEDIA_Synctype_Live"), QStringLiteral("Live (Sync. to own clock)"), g);
+    CheckBox_streaminMEDIA_Synctype_Live->setToolTip(
+        QStringLiteral("If checked, stream is played in loss of synchronization to the project"));
+    grid->addWidget(CheckBox_streaminMEDIA_Synctype_Live, 0, 0, 1, 3);
+    MouseUpDownEdit_streamingMEDIA_LiveStream_Delay =
+        StreamingField(grid, 1, 0, QStringLiteral("MouseUpDownEdit_streamingMEDIA_LiveStream_Delay"), QStringLiteral("Delay:"), g);
+    MouseUpDownEdit_streamingMEDIA_LiveStream_LoopDurationOffset =
+        StreamingField(grid, 2, 0, QStringLiteral("MouseUpDownEdit_streamingMEDIA_LiveStream_LoopDurationOffset"),
+                       QStringLiteral("Duration offset:"), g);
+    auto* offsetZero = new QPushButton(QStringLiteral("0"), g);
+    offsetZero->setObjectName(QStringLiteral("SpeedButton_streamingMEDIA_LiveStream_DurationOffset_ToZero"));
+    grid->addWidget(offsetZero, 2, 2);
+    MouseUpDownEdit_streamingMEDIA_Loop_CrossfadeTime = StreamingField(
+        grid, 3, 0, QStringLiteral("MouseUpDownEdit_streamingMEDIA_Loop_CrossfadeTime"), QStringLiteral("Crossfade:"), g);
+    auto* crossZero = new QPushButton(QStringLiteral("0"), g);
+    crossZero->setObjectName(QStringLiteral("SpeedButton_streamingMEDIA_Loop_CrossfadeTime_ToZero"));
+    auto* crossFrame = new QPushButton(QStringLiteral("+1 frame"), g);
+    crossFrame->setObjectName(QStringLiteral("SpeedButton_streamingMEDIA_Loop_CrossfadeTime_ToMinusOneFrame"));
+    grid->addWidget(crossZero, 3, 2);
+    grid->addWidget(crossFrame, 3, 3);
+    SpinEdit_streaminMEDIA_Loop_NumLoops = StreamingSpin(QStringLiteral("SpinEdit_streaminMEDIA_Loop_NumLoops"), -1, 1000000, g);
+    SpinEdit_streaminMEDIA_Loop_NumLoops->setToolTip(
+        QStringLiteral("-1=loop forever, 0=don´t loop (play once), 1=one loop (play twice), ..."));
+    grid->addWidget(SpinEdit_streaminMEDIA_Loop_NumLoops, 4, 1);
+    grid->addWidget(new QLabel(QStringLiteral("time(s)"), g), 4, 2);
+    CheckBox_streamingMEDIA_Start_TriggeredByCommand =
+        LoadPagesCheck(QStringLiteral("CheckBox_streamingMEDIA_Start_TriggeredByCommand"), QStringLiteral("Autostart"), g);
+    CheckBox_streamingMEDIA_Start_TriggeredByCommand->setToolTip(
+        QStringLiteral("Autostart starts the stream directly, otherwise a remote trigger-command does..."));
+    grid->addWidget(CheckBox_streamingMEDIA_Start_TriggeredByCommand, 5, 0, 1, 2);
+    MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_IN =
+        StreamingField(grid, 6, 0, QStringLiteral("MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_IN"), QStringLiteral("Fade in:"), g);
+    MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_IN->setToolTip(QStringLiteral("-1=always visible, 0=unvisible until start"));
+    MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT =
+        StreamingField(grid, 7, 0, QStringLiteral("MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT"), QStringLiteral("Fade out:"), g);
+    MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT->setToolTip(QStringLiteral("-1=stay visible"));
+    CheckBox_streamingMEDIA_KTRNETEnabled =
+        LoadPagesCheck(QStringLiteral("CheckBox_streamingMEDIA_KTRNETEnabled"), QStringLiteral("KTR-NET enabled"), g);
+    CheckBox_streamingMEDIA_KTRNETEnabled->setToolTip(QStringLiteral("Allows to control this live-video by KTR-NET"));
+    grid->addWidget(CheckBox_streamingMEDIA_KTRNETEnabled, 8, 0, 1, 3);
+    pb->layout()->addWidget(g);
+    g = loadobjecteditor::LoadGroup(QStringLiteral("Panel_StreamingMedia_Settings_Common"), QStringLiteral("Media file"), pb, grid);
+    MouseUpDownEdit_StreamingMedia_PlayfromPosition = StreamingField(
+        grid, 0, 0, QStringLiteral("MouseUpDownEdit_StreamingMedia_PlayfromPosition"), QStringLiteral("START at (Play file from)"), g);
+    MouseUpDownEdit_StreamingMedia_PlayToPosition = StreamingField(
+        grid, 1, 0, QStringLiteral("MouseUpDownEdit_StreamingMedia_PlayToPosition"), QStringLiteral("STOP playback at"), g);
+    MouseUpDownEdit_StreamingMedia_PlaybackRate = StreamingField(
+        grid, 2, 0, QStringLiteral("MouseUpDownEdit_StreamingMedia_PlaybackRate"), QStringLiteral("Playback rate"), g);
+    MouseUpDownEdit_StreamingMedia_StartOffsetTime = StreamingField(
+        grid, 3, 0, QStringLiteral("MouseUpDownEdit_StreamingMedia_StartOffsetTime"), QStringLiteral("START offset/delay"), g);
+    grid->addWidget(SceneEditorSelectedBox(QStringLiteral("CheckBox_Selected_StreamingMedia_PlayfromPosition"), g), 0, 2);
+    grid->addWidget(SceneEditorSelectedBox(QStringLiteral("CheckBox_Selected_StreamingMedia_PlayToPosition"), g), 1, 2);
+    grid->addWidget(SceneEditorSelectedBox(QStringLiteral("CheckBox_Selected_StreamingMedia_PlaybackRate"), g), 2, 2);
+    grid->addWidget(SceneEditorSelectedBox(QStringLiteral("CheckBox_Selected_StreamingMedia_StartOffsetTime"), g), 3, 2);
+    pb->layout()->addWidget(g);
+    l->addStretch(1);
+
+    connect(CheckBox_streaminMEDIA_Synctype_Live, &QCheckBox::clicked, this, [this](bool On) {
+        Copy.New_Playback.UseLiveClock = On;
+        Force_Alles_Anzeigen();
+    });
+    connect(SpinEdit_streaminMEDIA_Loop_NumLoops, &QSpinBox::valueChanged, this, [this](int Value) {
+        if (!FShowing) {
+            Copy.New_Playback.Loop_NumLoops = Value;
+            Force_Alles_Anzeigen();
+        }
+    });
+    // The box tells whether the stream starts by itself.
+    connect(CheckBox_streamingMEDIA_Start_TriggeredByCommand, &QCheckBox::clicked, this,
+            [this](bool On) { Copy.New_Playback.Start_TriggeredByCommand = !On; });
+    connect(CheckBox_streamingMEDIA_KTRNETEnabled, &QCheckBox::clicked, this,
+            [this](bool On) { Copy.New_Playback.LiveStreamShowInKTRNET = On; });
+    connect(offsetZero, &QPushButton::clicked, this, [this] {
+        Copy.New_Playback.Loop_DurationOffset = 0;
+        Force_Alles_Anzeigen();
+    });
+    connect(crossZero, &QPushButton::clicked, this, [this] {
+        Copy.New_Playback.Loop_CrossfadeTime = 0;
+        Force_Alles_Anzeigen();
+    });
+    connect(crossFrame, &QPushButton::clicked, this, [this] { SpeedButton_streamingMEDIA_Loop_CrossfadeTime_OneFrameClick(); });
+    for (TMouseUpDownEdit* e :
+         {MouseUpDownEdit_streamingMEDIA_LiveStream_Delay, MouseUpDownEdit_streamingMEDIA_LiveStream_LoopDurationOffset,
+          MouseUpDownEdit_streamingMEDIA_Loop_CrossfadeTime, MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_IN,
+          MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT, MouseUpDownEdit_StreamingMedia_PlayfromPosition,
+          MouseUpDownEdit_StreamingMedia_PlayToPosition, MouseUpDownEdit_StreamingMedia_PlaybackRate,
+          MouseUpDownEdit_StreamingMedia_StartOffsetTime})
+        connect(e, &QLineEdit::editingFinished, this, [this, e] { StreamingMediaTimeExit(e); });
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::CheckBox_StreamingMedia_PlayVideoClick() {
+    if (FShowing)
+        return;
+    const bool on = CheckBox_StreamingMedia_PlayVideo->isChecked();
+    if (on == Copy.New_MediaSource.StreamVideo)
+        return;
+    Copy.New_MediaSource.StreamVideo = on;
+    auto& slots = Copy.New_ImageData;
+    if (!on) {
+        for (TQuovantaObjectLoadObject_ImageSlot& slot : slots)
+            slot.VideoPlayback = false;
+    } else if (std::none_of(slots.begin(), slots.end(), [](const auto& Slot) { return Slot.VideoPlayback; })) {
+        // A video stream needs a slot to play on: the image takes it.
+        slots[0].VideoPlayback = true;
+        slots[0].RenderTarget = false;
+    }
+    Force_Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::CheckBox_StreamingMedia_PlayAudioClick() {
+    if (FShowing)
+        return;
+    Copy.New_MediaSource.StreamAudio = CheckBox_StreamingMedia_PlayAudio->isChecked();
+    Force_Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::ComboBox_streaminMedia_SourceTypeChange() {
+    const int type = ComboBox_streaminMedia_SourceType->currentIndex();
+    if (FShowing || type < 0)
+        return;
+    Copy.New_MediaSource.SourceType = type;
+    Force_Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::Edit_StreamingMediaSource_FileExit() {
+    const QString text = Edit_StreamingMediaSource_File->text();
+    if (text.compare(Copy.New_MediaSource.SourceName, Qt::CaseInsensitive) == 0)
+        return;
+    Copy.New_MediaSource.SourceName = text;
+    Force_Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::MouseUpDownEdit_StreamingMedia_AudioMasterVolumeExit() {
+    double& v = Copy.New_MediaSource.AudioMasterVolume;
+    v = LoadObjectEditorFloat(MouseUpDownEdit_StreamingMedia_AudioMasterVolume->text(), float(v));
+    Force_Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::StreamingMediaTimeExit(TMouseUpDownEdit* Edit) {
+    TLoadObjectPlayback& p = Copy.New_Playback;
+    TLoadObjectMediaSource& m = Copy.New_MediaSource;
+    if (Edit == MouseUpDownEdit_StreamingMedia_PlaybackRate) {
+        m.PlaybackRate = LoadObjectEditorFloat(Edit->text(), float(m.PlaybackRate));
+        Force_Alles_Anzeigen();
+        return;
+    }
+    int64_t position = 0;
+    if (StrToPosition(Edit->text(), position)) {
+        if (Edit == MouseUpDownEdit_streamingMEDIA_LiveStream_Delay)
+            p.LiveStreamDelayTime = std::max<int64_t>(0, position);
+        else if (Edit == MouseUpDownEdit_streamingMEDIA_LiveStream_LoopDurationOffset)
+            p.Loop_DurationOffset = position;
+        else if (Edit == MouseUpDownEdit_streamingMEDIA_Loop_CrossfadeTime)
+            p.Loop_CrossfadeTime = position;
+        else if (Edit == MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_IN)
+            p.LiveStreamFadeInTime = LoadObjectFadeTime(position);
+        else if (Edit == MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT)
+            p.LiveStreamFadeOutTime = LoadObjectFadeTime(position);
+        // The file's positions are kept in milliseconds.
+        else if (Edit == MouseUpDownEdit_StreamingMedia_PlayfromPosition)
+            m.PlayFromPosMS = position / 10000;
+        else if (Edit == MouseUpDownEdit_StreamingMedia_PlayToPosition)
+            m.PlayToPosMS = position / 10000;
+        else if (Edit == MouseUpDownEdit_StreamingMedia_StartOffsetTime)
+            m.StartOffsetTimeMS = position / 10000;
+    }
+    Force_Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::SpeedButton_streamingMEDIA_Loop_CrossfadeTime_OneFrameClick() {
+    const int64_t frame = VideoFrameDuration ? VideoFrameDuration() : 0;
+    if (frame <= 0)
+        return;
+    MouseUpDownEdit_streamingMEDIA_Loop_CrossfadeTime->SetText(PositionToStr(frame));
+    StreamingMediaTimeExit(MouseUpDownEdit_streamingMEDIA_Loop_CrossfadeTime);
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::ShowStreamingPage() {
+    const TLoadObjectMediaSource& m = Copy.New_MediaSource;
+    const TLoadObjectPlayback& p = Copy.New_Playback;
+    const TLoadObjectVideoEngine& e = Copy.New_VideoEngine;
+    loadobjecteditor::LoadShowCheck(CheckBox_StreamingMedia_PlayVideo, m.StreamVideo);
+    loadobjecteditor::LoadShowCheck(CheckBox_StreamingMedia_PlayAudio, m.StreamAudio);
+    LoadPagesShowIndex(ComboBox_streaminMedia_SourceType, m.SourceType);
+    StreamingShowText(Edit_StreamingMediaSource_File, m.SourceName);
+    StreamingShowText(MouseUpDownEdit_StreamingMedia_AudioMasterVolume, FloatToStrDot(float(m.AudioMasterVolume), true, 3));
+    loadobjecteditor::LoadShowCheck(CheckBox_streamingMEDIA_Multibuffer_Enable, e.On);
+    loadobjecteditor::LoadShowCheck(CheckBox_streamingMEDIA_Multibuffer_UseGlobalSettings, e.UseGlobalSettings);
+    // The project's settings leave the engine's own values unused.
+    for (QWidget* w : std::initializer_list<QWidget*>{SpinEdit_VideoMultibufferEngine_BufferTotalLength,
+                                                      SpinEdit_VideoMultibufferEngine_BufferStepOffset,
+                                                      ComboBox_VideoMultibufferEngine_Technique, CheckBox_streamingMEDIA_Multibuffer_Enable})
+        w->setEnabled(!e.UseGlobalSettings);
+    StreamingShowValue(SpinEdit_VideoMultibufferEngine_BufferTotalLength, int(e.BufferLengthTotal / 10000));
+    StreamingShowValue(SpinEdit_VideoMultibufferEngine_BufferStepOffset, int(e.BufferOffset / 10000));
+    LoadPagesShowIndex(ComboBox_VideoMultibufferEngine_Technique, e.FrameBlendingTechnique);
+    loadobjecteditor::LoadShowCheck(CheckBox_streaminMEDIA_Synctype_Live, p.UseLiveClock);
+    StreamingShowText(MouseUpDownEdit_streamingMEDIA_LiveStream_Delay, PositionToStr(p.LiveStreamDelayTime));
+    StreamingShowText(MouseUpDownEdit_streamingMEDIA_LiveStream_LoopDurationOffset, PositionToStr(p.Loop_DurationOffset));
+    StreamingShowText(MouseUpDownEdit_streamingMEDIA_Loop_CrossfadeTime, PositionToStr(p.Loop_CrossfadeTime));
+    StreamingShowValue(SpinEdit_streaminMEDIA_Loop_NumLoops, p.Loop_NumLoops);
+    loadobjecteditor::LoadShowCheck(CheckBox_streamingMEDIA_Start_TriggeredByCommand, !p.Start_TriggeredByCommand);
+    StreamingShowText(MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_IN, PositionToStr(p.LiveStreamFadeInTime));
+    StreamingShowText(MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT, PositionToStr(p.LiveStreamFadeOutTime));
+    loadobjecteditor::LoadShowCheck(CheckBox_streamingMEDIA_KTRNETEnabled, p.LiveStreamShowInKTRNET);
+    // The file's values mean nothing for a capture device.
+    const bool file = m.SourceType == smstFileNameURL;
+    for (QWidget* w : std::initializer_list<QWidget*>{MouseUpDownEdit_StreamingMedia_PlayfromPosition,
+                                                      MouseUpDownEdit_StreamingMedia_PlayToPosition,
+                                                      MouseUpDownEdit_StreamingMedia_PlaybackRate,
+                                                      MouseUpDownEdit_StreamingMedia_StartOffsetTime, Edit_StreamingMediaSource_File})
+        w->setEnabled(file);
+    StreamingShowText(MouseUpDownEdit_StreamingMedia_PlayfromPosition, PositionToStr(m.PlayFromPosMS * 10000));
+    StreamingShowText(MouseUpDownEdit_StreamingMedia_PlayToPosition, PositionToStr(m.PlayToPosMS * 10000));
+    StreamingShowText(MouseUpDownEdit_StreamingMedia_PlaybackRate, FloatToStrDot(float(m.PlaybackRate), true, 3));
+    StreamingShowText(MouseUpDownEdit_StreamingMedia_StartOffsetTime, PositionToStr(m.StartOffsetTimeMS * 10000));
 }
 
 void TForm_QuovantaObjectLoadObjectCommandEditor::SpeedButton_AudioChannelMixer_OneToOneClick() {
@@ -766,6 +1135,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::ShowMorePages() {
                   format == RendertargetFormatTable.end() ? 0 : int(format - RendertargetFormatTable.begin()));
 
     ShowMixerGrid();
+    ShowStreamingPage();
 
     // Shader.
     loadobjecteditor::LoadShowCheck(CheckBox_ShaderRendering, Copy.New_ShaderRendering);

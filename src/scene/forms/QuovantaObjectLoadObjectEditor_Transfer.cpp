@@ -174,11 +174,52 @@ TLoadObjectPlayback LoadObjectPlayback(const TZRL_StreamingMediaDataObject& M) {
     p.Loop_DurationOffset = M.Loop_DurationOffset;
     p.Loop_CrossfadeTime = M.Loop_CrossfadeTime;
     p.Start_TriggeredByCommand = M.Start_TriggeredByCommand;
-    p.LiveStreamFadeInTime = M.LiveStreamFadeInTime < 0 ? -10000 : M.LiveStreamFadeInTime;
-    p.LiveStreamFadeOutTime = M.LiveStreamFadeOutTime < 0 ? -10000 : M.LiveStreamFadeOutTime;
+    p.LiveStreamFadeInTime = LoadObjectFadeTime(M.LiveStreamFadeInTime);
+    p.LiveStreamFadeOutTime = LoadObjectFadeTime(M.LiveStreamFadeOutTime);
     p.LiveStreamDelayTime = std::max<int64_t>(0, M.LiveStreamDelayTime);
     p.LiveStreamShowInKTRNET = M.LiveStreamShowInKTRNET;
     return p;
+}
+
+TLoadObjectMediaSource LoadObjectMediaSource(const TZRL_StreamingMediaDataObject& M) {
+    TLoadObjectMediaSource m;
+    m.StreamVideo = M.StreamVideo();
+    m.StreamAudio = M.StreamAudio();
+    m.SourceType = M.SourceType();
+    m.SourceName = M.SourceName();
+    m.StartOffsetTimeMS = M.StartOffsetTimeMS();
+    m.PlayFromPosMS = M.PlayFromPosMS();
+    m.PlayToPosMS = M.PlayToPosMS();
+    m.PlaybackRate = M.PlaybackRate();
+    m.AudioMasterVolume = M.AudioMasterVolumeFactor();
+    return m;
+}
+
+TLoadObjectVideoEngine LoadObjectVideoEngine(const TZRL_StreamingMediaDataObject& M) {
+    TLoadObjectVideoEngine e;
+    e.UseGlobalSettings = M.VideoMultibufferEnginge_UseGlobalSettings;
+    e.On = M.VideoMultibufferEnginge_ON;
+    e.BufferLengthTotal = M.VideoMultibufferEnginge_BufferLengthTotal;
+    e.BufferOffset = M.VideoMultibufferEnginge_BufferOffset;
+    e.FrameBlendingTechnique = M.VideoMultibufferEnginge_FrameBlendingTechnique;
+    return e;
+}
+
+QStringList LoadObjectFrameBlendingNames() {
+    return {QStringLiteral("Linear blending"),      QStringLiteral("Def: Linear, synced to Screen-FPS"),
+            QStringLiteral("Linear, full frame once"), QStringLiteral("Sinus blending"),
+            QStringLiteral("Sinus, synced to Screen-FPS"), QStringLiteral("Sinus, full frame once"),
+            QStringLiteral("No blending")};
+}
+
+void LoadObjectStreamVideoFromSlots(TLoadObjectWorkingCopy& Copy) {
+    auto video = [](const auto& Slot) { return Slot.VideoPlayback; };
+    Copy.New_MediaSource.StreamVideo = std::any_of(Copy.New_ImageData.begin(), Copy.New_ImageData.end(), video) ||
+                                       std::any_of(Copy.New_ShaderMasks.begin(), Copy.New_ShaderMasks.end(), video);
+}
+
+int64_t LoadObjectFadeTime(int64_t Position) {
+    return Position < 0 ? -10000 : Position;
 }
 
 TQuovantaObjectLoadObject_ShaderMask_ImageData NewShaderMaskRecord() {
@@ -292,8 +333,11 @@ void LoadObjectWorkingCopyFrom(const TQuovantaObjectLoadObjectCommand& Command, 
     Copy.New_SurfaceFontType = s.SurfaceFontType;
     Copy.New_SurfaceFont_Text = s.SurfaceFont_Text;
     Copy.New_MaskRenderTargetHasImageTexSize = s.MaskRenderTargetHasImageTexSize;
-    if (const TZRL_StreamingMediaDataObject* media = Command.StreamingMediaDataObject())
+    if (const TZRL_StreamingMediaDataObject* media = Command.StreamingMediaDataObject()) {
         Copy.New_Playback = LoadObjectPlayback(*media);
+        Copy.New_MediaSource = LoadObjectMediaSource(*media);
+        Copy.New_VideoEngine = LoadObjectVideoEngine(*media);
+    }
     Copy.New_ShaderRendering = s.ShaderRendering;
     Copy.New_ShaderFile = s.ShaderFile;
     Copy.New_ShaderTechniqueToUse = s.ShaderTechniqueToUse;
@@ -359,9 +403,33 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
         s.MultiheadVisibility = Copy.New_MultiheadVisibility;
     }
 
-    // ----- playback and loop of the media description -----
-    if (TZRL_StreamingMediaDataObject* media = C.StreamingMediaDataObject();
-        media && applies("CheckBox_Selected_streamingMEDIA_Clock") && LoadObjectPlayback(*media) != Copy.New_Playback) {
+    // ----- streams, video engine, playback and source of the media -----
+    TZRL_StreamingMediaDataObject* media = C.StreamingMediaDataObject();
+    const TLoadObjectMediaSource& ms = Copy.New_MediaSource;
+    if (media && applies("CheckBox_Selected_streamingType")) {
+        if (media->StreamVideo() != ms.StreamVideo) {
+            announce(QStringLiteral("StreamVideo") + LoadOnOff(ms.StreamVideo));
+            C.SetStreamVideo(ms.StreamVideo);
+        }
+        if (media->StreamAudio() != ms.StreamAudio) {
+            announce(QStringLiteral("StreamAudio") + LoadOnOff(ms.StreamAudio));
+            C.SetStreamAudio(ms.StreamAudio);
+            result.ForceImageReload = true;
+        }
+    }
+    if (media && applies("CheckBox_Selected_streamingMEDIA_Engine_Video") &&
+        LoadObjectVideoEngine(*media) != Copy.New_VideoEngine) {
+        announce(QStringLiteral("VideoEngine[..]"));
+        const TLoadObjectVideoEngine& e = Copy.New_VideoEngine;
+        if (media->VideoMultibufferEnginge_UseGlobalSettings != e.UseGlobalSettings || media->VideoMultibufferEnginge_ON != e.On)
+            result.ForceImageReload = true;
+        media->VideoMultibufferEnginge_UseGlobalSettings = e.UseGlobalSettings;
+        media->VideoMultibufferEnginge_ON = e.On;
+        media->VideoMultibufferEnginge_BufferLengthTotal = e.BufferLengthTotal;
+        media->VideoMultibufferEnginge_BufferOffset = e.BufferOffset;
+        media->VideoMultibufferEnginge_FrameBlendingTechnique = static_cast<TZRL_FrameBlendingTechnique>(e.FrameBlendingTechnique);
+    }
+    if (media && applies("CheckBox_Selected_streamingMEDIA_Clock") && LoadObjectPlayback(*media) != Copy.New_Playback) {
         announce(QStringLiteral("streamingMEDIA-Playback[..]"));
         const TLoadObjectPlayback& p = Copy.New_Playback;
         if (media->Loop_NumLoops != p.Loop_NumLoops || media->Start_TriggeredByCommand != p.Start_TriggeredByCommand)
@@ -375,6 +443,39 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
         media->LiveStreamFadeOutTime = p.LiveStreamFadeOutTime;
         media->LiveStreamDelayTime = p.LiveStreamDelayTime;
         media->LiveStreamShowInKTRNET = p.LiveStreamShowInKTRNET;
+    }
+    if (media && applies("CheckBox_Selected_streamingType") && media->SourceType() != ms.SourceType) {
+        announce(ms.SourceType == smstCaptureDevice ? QStringLiteral("streamingMEDIA-Sourcetype[Capture]")
+                                                    : QStringLiteral("streamingMEDIA-Sourcetype[File/URL]"));
+        media->SetSourceType(static_cast<TZRL_StreamingMediaSourceType>(ms.SourceType));
+        result.ForceImageReload = true;
+    }
+    if (media && ms.SourceType == smstFileNameURL) {
+        if (applies("CheckBox_Selected_StreamingMedia_Source_File") && media->SourceName() != ms.SourceName) {
+            announce(QStringLiteral("SourceName, Index[%1, %2]").arg(LoadNamePart(ms.SourceName)).arg(media->SourceIndex()));
+            media->SetSourceName(ms.SourceName);
+            result.ForceImageReload = true;
+        }
+        if (applies("CheckBox_Selected_StreamingMedia_StartOffsetTime") && media->StartOffsetTimeMS() != ms.StartOffsetTimeMS) {
+            announce(QStringLiteral("StartOffsetTime[%1]").arg(LoadTimeText(ms.StartOffsetTimeMS * 10000)));
+            media->SetStartOffsetTimeMS(ms.StartOffsetTimeMS);
+        }
+        if (applies("CheckBox_Selected_StreamingMedia_PlayfromPosition") && media->PlayFromPosMS() != ms.PlayFromPosMS) {
+            announce(QStringLiteral("PlayFromPos[%1]").arg(LoadTimeText(ms.PlayFromPosMS * 10000)));
+            media->SetPlayFromPosMS(ms.PlayFromPosMS);
+        }
+        if (applies("CheckBox_Selected_StreamingMedia_PlayToPosition") && media->PlayToPosMS() != ms.PlayToPosMS) {
+            announce(QStringLiteral("PlayToPos[%1]").arg(LoadTimeText(ms.PlayToPosMS * 10000)));
+            media->SetPlayToPosMS(ms.PlayToPosMS);
+        }
+        if (applies("CheckBox_Selected_StreamingMedia_PlaybackRate") && media->PlaybackRate() != ms.PlaybackRate) {
+            announce(QStringLiteral("PlaybackRate[%1]").arg(FloatToStrDot(float(ms.PlaybackRate), true, 7)));
+            media->SetPlaybackRate(ms.PlaybackRate);
+        }
+        if (applies("CheckBox_Selected_StreamingMedia_AudioMasterVolume") && media->AudioMasterVolumeFactor() != ms.AudioMasterVolume) {
+            announce(QStringLiteral("AudioMasterVolumeFactor[%1]").arg(FloatToStrDot(float(ms.AudioMasterVolume), true, 7)));
+            media->SetAudioMasterVolumeFactor(ms.AudioMasterVolume);
+        }
     }
 
     // ----- image and object -----

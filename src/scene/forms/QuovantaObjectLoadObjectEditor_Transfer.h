@@ -39,6 +39,40 @@ struct TLoadObjectPlayback {
 // these, so that it writes nothing back by itself.
 TLoadObjectPlayback LoadObjectPlayback(const TZRL_StreamingMediaDataObject& Media);
 
+// Where the media comes from and how it is played: the streams taken, the
+// source, the file's positions (milliseconds), rate and master volume.
+struct TLoadObjectMediaSource {
+    bool StreamVideo = false;
+    bool StreamAudio = false;
+    // 0 file or URL, 1 capture device.
+    int32_t SourceType = 0;
+    QString SourceName;
+    int64_t StartOffsetTimeMS = 0;
+    int64_t PlayFromPosMS = 0;
+    int64_t PlayToPosMS = 0;
+    double PlaybackRate = 1.0;
+    double AudioMasterVolume = 1.0;
+    bool operator==(const TLoadObjectMediaSource&) const = default;
+};
+TLoadObjectMediaSource LoadObjectMediaSource(const TZRL_StreamingMediaDataObject& Media);
+
+// The multibuffer video engine of a media description.
+struct TLoadObjectVideoEngine {
+    bool UseGlobalSettings = true;
+    bool On = true;
+    // 100-ns units.
+    int64_t BufferLengthTotal = 0;
+    int64_t BufferOffset = 0;
+    int32_t FrameBlendingTechnique = 1;
+    bool operator==(const TLoadObjectVideoEngine&) const = default;
+};
+TLoadObjectVideoEngine LoadObjectVideoEngine(const TZRL_StreamingMediaDataObject& Media);
+// The names of the seven frame-blending techniques, the default marked.
+QStringList LoadObjectFrameBlendingNames();
+// A fade time typed on the media page: a negative time becomes -1 ms
+// (-10000), the mark for "always visible" / "stay visible".
+int64_t LoadObjectFadeTime(int64_t Position);
+
 struct TLoadObjectWorkingCopy {
     bool New_Permanent = false;
     QString New_MasterReferenceName;
@@ -61,6 +95,8 @@ struct TLoadObjectWorkingCopy {
     // Playback and loop of the media description, with negative fade times
     // raised to -1 ms and a negative delay to 0 (LoadObjectPlayback).
     TLoadObjectPlayback New_Playback;
+    TLoadObjectMediaSource New_MediaSource;
+    TLoadObjectVideoEngine New_VideoEngine;
     int32_t New_ShaderMaskCount = 0;
     std::vector<TQuovantaObjectLoadObject_ShaderMask_ImageData> New_ShaderMasks;
     bool New_ShaderRendering = false;
@@ -77,6 +113,10 @@ struct TLoadObjectWorkingCopy {
     // column).
     TZRL_AudioChannelMixerFactors New_AudioChannelMixer{};
 };
+
+// The video stream is taken while the image, a mask or a shader mask plays
+// video.
+void LoadObjectStreamVideoFromSlots(TLoadObjectWorkingCopy& Copy);
 
 // Makes the working mask records match New_ShaderMaskCount (clamped into
 // 0..3): records past the count go, new ones start at 512 x 512 (size

@@ -343,6 +343,7 @@ TEST_F(LoadObjectEditorTest, TheWindowKeepsTextureFieldsUsableAndAnInvisibleObje
         c->EditSettings().ImageData[size_t(slot)].VideoPlayback = slot != 1;
         c->EditSettings().ImageData[size_t(slot)].RenderTarget = slot == 1;
     }
+    c->SetStreamVideo(true);
     TForm* f = Open(c, {c});
     ASSERT_NE(f, nullptr);
     struct {
@@ -362,13 +363,124 @@ TEST_F(LoadObjectEditorTest, TheWindowKeepsTextureFieldsUsableAndAnInvisibleObje
     EXPECT_EQ(f->MouseUpDownEdit_MaxImageWidth->text(), QStringLiteral("15x0"));
     EXPECT_EQ(LoadObjectMaxImageSize(f->Copy, true), 1500);
 
+    ASSERT_TRUE(f->Copy.New_MediaSource.StreamVideo);
     f->CheckBox_VisibleObject->setChecked(false);
     f->CheckBox_VisibleObjectClick();
     for (const TQuovantaObjectLoadObject_ImageSlot& slot : f->Copy.New_ImageData) {
         EXPECT_FALSE(slot.VideoPlayback);
         EXPECT_FALSE(slot.RenderTarget);
     }
+    EXPECT_FALSE(f->Copy.New_MediaSource.StreamVideo);
+    f->Alles_Anzeigen();
+    EXPECT_FALSE(f->CheckBox_StreamingMedia_PlayVideo->isChecked());
     f->Button_CancelClick();
+}
+
+TEST_F(LoadObjectEditorTest, TheVideoStreamBoxKeepsAVideoSlotOrGivesTheImageOne) {
+    struct {
+        int VideoSlot; // -1: none
+        bool Slot0Video;
+    } const cases[] = {{1, false}, {-1, true}};
+    for (const auto& k : cases) {
+        TQuovantaObjectLoadObjectCommand* c = Add(3 + k.VideoSlot);
+        for (int slot = 0; slot < 3; ++slot)
+            c->EditSettings().ImageData[size_t(slot)].VideoPlayback = slot == k.VideoSlot;
+        c->EditSettings().ImageData[0].RenderTarget = true;
+        c->SetStreamVideo(false);
+        TForm* f = Open(c, {c});
+        ASSERT_NE(f, nullptr);
+        f->CheckBox_StreamingMedia_PlayVideo->setChecked(true);
+        f->CheckBox_StreamingMedia_PlayVideoClick();
+        EXPECT_TRUE(f->Copy.New_MediaSource.StreamVideo);
+        EXPECT_EQ(f->Copy.New_ImageData[0].VideoPlayback, k.Slot0Video) << k.VideoSlot;
+        EXPECT_EQ(f->Copy.New_ImageData[0].RenderTarget, !k.Slot0Video) << k.VideoSlot;
+        f->UpdateToProject();
+        QApplication::processEvents();
+        EXPECT_TRUE(c->StreamVideo()) << k.VideoSlot;
+        // Off leaves no slot playing video.
+        f->CheckBox_StreamingMedia_PlayVideo->setChecked(false);
+        f->CheckBox_StreamingMedia_PlayVideoClick();
+        for (const TQuovantaObjectLoadObject_ImageSlot& slot : f->Copy.New_ImageData)
+            EXPECT_FALSE(slot.VideoPlayback);
+        // The image's video goes with it (a mask's only from its own page).
+        if (k.VideoSlot < 0) {
+            f->UpdateToProject();
+            QApplication::processEvents();
+            EXPECT_FALSE(c->StreamVideo());
+            EXPECT_FALSE(c->Settings().ImageData[0].VideoPlayback);
+        }
+        f->Button_CancelClick();
+    }
+}
+
+TEST_F(LoadObjectEditorTest, TheMediaPageTakesTimesAsTheMediaKeepsThemAndWritesOnlyTickedValuesToOthers) {
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    TQuovantaObjectLoadObjectCommand* other = Add(3);
+    c->StreamingMediaDataObject()->SetSourceName(QStringLiteral("/media/Clip.mp4"));
+    c->StreamingMediaDataObject()->Loop_CrossfadeTime = 100000;
+    TForm* f = Open(c, {c, other});
+    ASSERT_NE(f, nullptr);
+    f->VideoFrameDuration = [] { return int64_t(400000); }; // 25 fps
+
+    const TLoadObjectPlayback& p = f->Copy.New_Playback;
+    struct {
+        TMouseUpDownEdit* Edit;
+        int64_t Typed;
+        const int64_t* Field;
+        int64_t Expected;
+    } const times[] = {
+        {f->MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_IN, -5000000, &p.LiveStreamFadeInTime, -10000},
+        {f->MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT, 20000000, &p.LiveStreamFadeOutTime, 20000000},
+        {f->MouseUpDownEdit_streamingMEDIA_LiveStream_Delay, -5000000, &p.LiveStreamDelayTime, 0},
+        {f->MouseUpDownEdit_streamingMEDIA_LiveStream_LoopDurationOffset, -400000, &p.Loop_DurationOffset, -400000},
+        {f->MouseUpDownEdit_StreamingMedia_PlayfromPosition, 15000000, &f->Copy.New_MediaSource.PlayFromPosMS, 1500},
+    };
+    for (const auto& k : times) {
+        k.Edit->setText(TForm::PositionToStr(k.Typed));
+        f->StreamingMediaTimeExit(k.Edit);
+        EXPECT_EQ(*k.Field, k.Expected) << k.Edit->objectName().toStdString();
+    }
+    // A text without a time keeps the value.
+    f->MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT->setText(QStringLiteral("soon"));
+    f->StreamingMediaTimeExit(f->MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT);
+    EXPECT_EQ(p.LiveStreamFadeOutTime, 20000000);
+    // "+1 frame" sets the crossfade to one frame; it adds nothing.
+    f->SpeedButton_streamingMEDIA_Loop_CrossfadeTime_OneFrameClick();
+    EXPECT_EQ(p.Loop_CrossfadeTime, 400000);
+    // The same file in other letters is no change.
+    f->Edit_StreamingMediaSource_File->setText(QStringLiteral("/MEDIA/clip.MP4"));
+    f->Edit_StreamingMediaSource_FileExit();
+    EXPECT_EQ(f->Copy.New_MediaSource.SourceName, QStringLiteral("/media/Clip.mp4"));
+    f->MouseUpDownEdit_StreamingMedia_AudioMasterVolume->setText(QStringLiteral("0.5"));
+    f->MouseUpDownEdit_StreamingMedia_AudioMasterVolumeExit();
+    f->Copy.New_VideoEngine.UseGlobalSettings = false;
+    f->Copy.New_VideoEngine.BufferLengthTotal = 20000000;
+
+    f->findChild<QCheckBox*>(QStringLiteral("CheckBox_Selected_streamingMEDIA_Clock"))->setChecked(true);
+    f->UpdateToProject();
+    QApplication::processEvents();
+    const TZRL_StreamingMediaDataObject* mine = c->StreamingMediaDataObject();
+    const TZRL_StreamingMediaDataObject* theirs = other->StreamingMediaDataObject();
+    EXPECT_EQ(mine->LiveStreamFadeInTime, -10000);
+    EXPECT_EQ(mine->Loop_CrossfadeTime, 400000);
+    EXPECT_EQ(mine->PlayFromPosMS(), 1500);
+    EXPECT_DOUBLE_EQ(mine->AudioMasterVolumeFactor(), 0.5);
+    EXPECT_FALSE(mine->VideoMultibufferEnginge_UseGlobalSettings);
+    EXPECT_EQ(mine->VideoMultibufferEnginge_BufferLengthTotal, 20000000);
+    EXPECT_EQ(mine->SourceName(), QStringLiteral("/media/Clip.mp4"));
+    // The ticked playback group reaches the other command, the rest does not.
+    EXPECT_EQ(theirs->Loop_CrossfadeTime, 400000);
+    EXPECT_EQ(theirs->LiveStreamFadeOutTime, 20000000);
+    EXPECT_EQ(theirs->PlayFromPosMS(), 0);
+    EXPECT_DOUBLE_EQ(theirs->AudioMasterVolumeFactor(), 1.0);
+    EXPECT_TRUE(theirs->VideoMultibufferEnginge_UseGlobalSettings);
+
+    // The page shows the working values.
+    f->Alles_Anzeigen();
+    EXPECT_EQ(f->MouseUpDownEdit_streamingMEDIA_Loop_CrossfadeTime->text(), TForm::PositionToStr(400000));
+    EXPECT_FALSE(f->CheckBox_streamingMEDIA_Multibuffer_UseGlobalSettings->isChecked());
+    EXPECT_EQ(f->SpinEdit_VideoMultibufferEngine_BufferTotalLength->value(), 2000);
+    f->Button_OKClick();
 }
 
 TEST_F(LoadObjectEditorTest, StereoDownmixSendsTheSurroundInputsToTheTwoOutputs) {
