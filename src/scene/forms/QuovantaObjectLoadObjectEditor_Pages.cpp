@@ -408,13 +408,22 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateKindBoxes(QGridLayout* G
 
 namespace {
 
-// A page of the media page's own page control.
-QVBoxLayout* StreamingSubPage(QTabWidget* Pages, const QString& Name, const QString& Caption) {
+// A page of the media page's own page control; a Scrolled page scrolls
+// its groups when the window is low.
+QVBoxLayout* StreamingSubPage(QTabWidget* Pages, const QString& Name, const QString& Caption, bool Scrolled = false) {
     auto* page = new QWidget(Pages);
     page->setObjectName(Name);
-    auto* l = new QVBoxLayout(page);
-    Pages->addTab(page, Caption);
-    return l;
+    if (!Scrolled) {
+        Pages->addTab(page, Caption);
+        return new QVBoxLayout(page);
+    }
+    auto* scroll = new QScrollArea(Pages);
+    scroll->setObjectName(Name + QStringLiteral("_Scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
+    Pages->addTab(scroll, Caption);
+    return new QVBoxLayout(page);
 }
 
 // A time or number edit with its label in row Row of Grid.
@@ -574,6 +583,21 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStreamingPage() {
     grid->addWidget(browse, 0, 1);
     grid->setColumnStretch(0, 1);
     l->addWidget(g);
+    // The file's positions, rate and start offset.
+    g = loadobjecteditor::LoadGroup(QStringLiteral("Panel_StreamingMedia_Settings_Common"), QStringLiteral("Media file"), l->parentWidget(), grid);
+    MouseUpDownEdit_StreamingMedia_PlayfromPosition = StreamingField(
+        grid, 0, 0, QStringLiteral("MouseUpDownEdit_StreamingMedia_PlayfromPosition"), QStringLiteral("START at (Play file from)"), g);
+    MouseUpDownEdit_StreamingMedia_PlayToPosition = StreamingField(
+        grid, 1, 0, QStringLiteral("MouseUpDownEdit_StreamingMedia_PlayToPosition"), QStringLiteral("STOP playback at"), g);
+    MouseUpDownEdit_StreamingMedia_PlaybackRate = StreamingField(
+        grid, 2, 0, QStringLiteral("MouseUpDownEdit_StreamingMedia_PlaybackRate"), QStringLiteral("Playback rate"), g);
+    MouseUpDownEdit_StreamingMedia_StartOffsetTime = StreamingField(
+        grid, 3, 0, QStringLiteral("MouseUpDownEdit_StreamingMedia_StartOffsetTime"), QStringLiteral("START offset/delay"), g);
+    grid->addWidget(SceneEditorSelectedBox(QStringLiteral("CheckBox_Selected_StreamingMedia_PlayfromPosition"), g), 0, 2);
+    grid->addWidget(SceneEditorSelectedBox(QStringLiteral("CheckBox_Selected_StreamingMedia_PlayToPosition"), g), 1, 2);
+    grid->addWidget(SceneEditorSelectedBox(QStringLiteral("CheckBox_Selected_StreamingMedia_PlaybackRate"), g), 2, 2);
+    grid->addWidget(SceneEditorSelectedBox(QStringLiteral("CheckBox_Selected_StreamingMedia_StartOffsetTime"), g), 3, 2);
+    l->addWidget(g);
     l->addStretch(1);
     connect(Edit_StreamingMediaSource_File, &QLineEdit::editingFinished, this, [this] { Edit_StreamingMediaSource_FileExit(); });
     connect(browse, &QPushButton::clicked, this, [this] {
@@ -585,8 +609,8 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStreamingPage() {
         }
     });
 
-    // Playback: clock, loop, fades, and the file's positions and rate.
-    l = StreamingSubPage(pages, QStringLiteral("TabSheet_streamingMEDIA_MediaFile_Playback"), QStringLiteral("Playback"));
+    // Playback: clock, loop and fades.
+    l = StreamingSubPage(pages, QStringLiteral("TabSheet_streamingMEDIA_MediaFile_Playback"), QStringLiteral("Playback"), true);
     QWidget* pb = l->parentWidget();
     g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_streamingMEDIA_Clock"), QStringLiteral("Synchronization / Loop"), pb,
                                     grid, QStringLiteral("CheckBox_Selected_streamingMEDIA_Clock"), 4);
@@ -631,20 +655,6 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStreamingPage() {
         LoadPagesCheck(QStringLiteral("CheckBox_streamingMEDIA_KTRNETEnabled"), QStringLiteral("KTR-NET enabled"), g);
     CheckBox_streamingMEDIA_KTRNETEnabled->setToolTip(QStringLiteral("Allows to control this live-video by KTR-NET"));
     grid->addWidget(CheckBox_streamingMEDIA_KTRNETEnabled, 8, 0, 1, 3);
-    pb->layout()->addWidget(g);
-    g = loadobjecteditor::LoadGroup(QStringLiteral("Panel_StreamingMedia_Settings_Common"), QStringLiteral("Media file"), pb, grid);
-    MouseUpDownEdit_StreamingMedia_PlayfromPosition = StreamingField(
-        grid, 0, 0, QStringLiteral("MouseUpDownEdit_StreamingMedia_PlayfromPosition"), QStringLiteral("START at (Play file from)"), g);
-    MouseUpDownEdit_StreamingMedia_PlayToPosition = StreamingField(
-        grid, 1, 0, QStringLiteral("MouseUpDownEdit_StreamingMedia_PlayToPosition"), QStringLiteral("STOP playback at"), g);
-    MouseUpDownEdit_StreamingMedia_PlaybackRate = StreamingField(
-        grid, 2, 0, QStringLiteral("MouseUpDownEdit_StreamingMedia_PlaybackRate"), QStringLiteral("Playback rate"), g);
-    MouseUpDownEdit_StreamingMedia_StartOffsetTime = StreamingField(
-        grid, 3, 0, QStringLiteral("MouseUpDownEdit_StreamingMedia_StartOffsetTime"), QStringLiteral("START offset/delay"), g);
-    grid->addWidget(SceneEditorSelectedBox(QStringLiteral("CheckBox_Selected_StreamingMedia_PlayfromPosition"), g), 0, 2);
-    grid->addWidget(SceneEditorSelectedBox(QStringLiteral("CheckBox_Selected_StreamingMedia_PlayToPosition"), g), 1, 2);
-    grid->addWidget(SceneEditorSelectedBox(QStringLiteral("CheckBox_Selected_StreamingMedia_PlaybackRate"), g), 2, 2);
-    grid->addWidget(SceneEditorSelectedBox(QStringLiteral("CheckBox_Selected_StreamingMedia_StartOffsetTime"), g), 3, 2);
     pb->layout()->addWidget(g);
     l->addStretch(1);
 
