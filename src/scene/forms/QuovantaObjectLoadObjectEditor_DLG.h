@@ -203,6 +203,22 @@ public:
         QComboBox* nDims = nullptr;
     };
     std::vector<TShaderChannelRow> FShaderSubtrackAssignmentSingleTrackSettings_Frames;
+    // The effect's render target (ShadowMap false) or the light's shadow
+    // map: size kind, texture size, width, height and format. Sender is the
+    // control that changed; a width or height that is no integer shows the
+    // kept value again.
+    struct TRendertargetControls {
+        QComboBox* SizeType = nullptr;
+        QComboBox* Size = nullptr;
+        TMouseUpDownEdit* SizeX = nullptr;
+        TMouseUpDownEdit* SizeY = nullptr;
+        QComboBox* Format = nullptr;
+    };
+    void ShaderRendertargetChange(bool ShadowMap, QWidget* Sender);
+    TRendertargetControls ShaderRendertarget0;
+    TRendertargetControls ShaderlightShadowmap;
+    QCheckBox* CheckBox_ShaderlightShadowmap_2D = nullptr;
+    QCheckBox* CheckBox_ShaderlightShadowmap_Cube = nullptr;
     // 3D-Stereo
     std::array<QCheckBox*, 3> CheckBox_Stereo3D_SwapEye{};
 
@@ -237,6 +253,8 @@ private:
     void ShowMorePages();
     void ShowMixerGrid();
     void ShowStreamingPage();
+    void CreateRendertargetControls(QWidget* Page, QGridLayout* Grid, int Row, const QString& Prefix, bool ShadowMap);
+    void ShowRendertargetControls(bool ShadowMap);
     // The refresh asked by the shader page: -1 reads the effect again, 2
     // also assigns the channels.
     int32_t FShaderRenderingTag = -1;

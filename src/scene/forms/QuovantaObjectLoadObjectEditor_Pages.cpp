@@ -935,8 +935,119 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateShaderPage() {
     scroll->setWidget(list);
     c->addWidget(scroll, 1);
     PageControl_ShaderSettings->addTab(channels, QStringLiteral("Subtrack assignment"));
+
+    // The render target of multi-pass techniques and the light's shadow map.
+    {
+        auto* page = new QWidget(PageControl_ShaderSettings);
+        page->setObjectName(QStringLiteral("TabSheet_AdditionalRendertarget"));
+        auto* l = new QVBoxLayout(page);
+        QGridLayout* rg = nullptr;
+        QGroupBox* rt = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_ShaderRendertarget0"),
+                                                    QStringLiteral("Rendertarget texture (Enabled by multi-pass shader technique)"),
+                                                    page, rg, QStringLiteral("CheckBox_Selected_ShaderRendertarget0"), 4);
+        CreateRendertargetControls(rt, rg, 0, QStringLiteral("ShaderRendertarget0"), false);
+        l->addWidget(rt);
+        l->addStretch(1);
+        PageControl_ShaderSettings->addTab(page, QStringLiteral("Rendertargets"));
+
+        page = new QWidget(PageControl_ShaderSettings);
+        page->setObjectName(QStringLiteral("TabSheet_ShaderLight"));
+        l = new QVBoxLayout(page);
+        QGroupBox* sm = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_Shadowmapping"), QStringLiteral("Shadowmap settings"), page,
+                                                    rg, QStringLiteral("CheckBox_Selected_ShaderlightShadowmap"), 4);
+        CheckBox_ShaderlightShadowmap_2D = LoadPagesCheck(QStringLiteral("CheckBox_ShaderlightShadowmap_2D"),
+                                                          QStringLiteral("Load 2Dmap (Parallel- and Spot-light)"), sm);
+        CheckBox_ShaderlightShadowmap_Cube = LoadPagesCheck(QStringLiteral("CheckBox_ShaderlightShadowmap_Cube"),
+                                                            QStringLiteral("Load Cubemap (Point-light)"), sm);
+        rg->addWidget(CheckBox_ShaderlightShadowmap_2D, 0, 0, 1, 4);
+        rg->addWidget(CheckBox_ShaderlightShadowmap_Cube, 1, 0, 1, 4);
+        CreateRendertargetControls(sm, rg, 2, QStringLiteral("ShaderlightShadowmap"), true);
+        l->addWidget(sm);
+        l->addStretch(1);
+        PageControl_ShaderSettings->addTab(page, QStringLiteral("Shadowmap"));
+        connect(CheckBox_ShaderlightShadowmap_2D, &QCheckBox::clicked, this,
+                [this](bool On) { Copy.New_ShaderLightShadowMap_Load2DMap = On; });
+        connect(CheckBox_ShaderlightShadowmap_Cube, &QCheckBox::clicked, this,
+                [this](bool On) { Copy.New_ShaderLightShadowMap_LoadCubeMap = On; });
+    }
     connect(autoAssign, &QPushButton::clicked, this, [this] { SpeedButton_ShaderSubtrackAssignment_AutoClick(); });
     UpdateShaderSubtrackAssignment(false);
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::CreateRendertargetControls(QWidget* Page, QGridLayout* Grid, int Row,
+                                                                            const QString& Prefix, bool ShadowMap) {
+    TRendertargetControls& c = ShadowMap ? ShaderlightShadowmap : ShaderRendertarget0;
+    const QString sizeName = ShadowMap ? QStringLiteral("ComboBox_ShaderlightShadowmap_Size") : QStringLiteral("ComboBox_ShaderRendertarget0_Size");
+    c.SizeType = LoadPagesCombo(ShadowMap ? QStringLiteral("ComboBox_ShaderlightShadowmap_SizeType")
+                                          : QStringLiteral("ComboBox_ShaderRendertarget_SizeType"),
+                                Page);
+    c.SizeType->addItems(LoadObjectRendertargetSizeTypeNames());
+    c.Size = LoadPagesCombo(sizeName, Page);
+    for (const TZRL_D3DParameter& p : TextureFieldSizeTable)
+        c.Size->addItem(p.Descr);
+    c.SizeX = SceneEditorValueField(QStringLiteral("MouseUpDownEdit_%1_%2").arg(Prefix, ShadowMap ? QStringLiteral("Width") : QStringLiteral("SizeX")), Page);
+    c.SizeY = SceneEditorValueField(QStringLiteral("MouseUpDownEdit_%1_%2").arg(Prefix, ShadowMap ? QStringLiteral("Height") : QStringLiteral("SizeY")), Page);
+    c.Format = LoadPagesCombo(QStringLiteral("ComboBox_%1_Format").arg(Prefix), Page);
+    // Formats 1..12 of the render-target table, each with its table index.
+    const QStringList formats = LoadObjectTextureFormatNames();
+    for (int i = 1; i < formats.size(); ++i)
+        c.Format->addItem(formats[i], i);
+    Grid->addWidget(c.SizeType, Row, 0, 1, 2);
+    Grid->addWidget(new QLabel(QStringLiteral("Size:"), Page), Row + 1, 0);
+    Grid->addWidget(c.Size, Row + 1, 1);
+    Grid->addWidget(new QLabel(QStringLiteral("X:"), Page), Row + 2, 0);
+    Grid->addWidget(c.SizeX, Row + 2, 1);
+    Grid->addWidget(new QLabel(QStringLiteral("Y:"), Page), Row + 3, 0);
+    Grid->addWidget(c.SizeY, Row + 3, 1);
+    Grid->addWidget(new QLabel(QStringLiteral("Format:"), Page), Row + 4, 0);
+    Grid->addWidget(c.Format, Row + 4, 1);
+    Grid->setColumnStretch(1, 1);
+    for (QComboBox* combo : {c.SizeType, c.Size, c.Format})
+        connect(combo, &QComboBox::activated, this, [this, ShadowMap, combo] { ShaderRendertargetChange(ShadowMap, combo); });
+    for (TMouseUpDownEdit* e : {c.SizeX, c.SizeY})
+        connect(e, &QLineEdit::editingFinished, this, [this, ShadowMap, e] { ShaderRendertargetChange(ShadowMap, e); });
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::ShaderRendertargetChange(bool ShadowMap, QWidget* Sender) {
+    if (FShowing)
+        return;
+    const TRendertargetControls& c = ShadowMap ? ShaderlightShadowmap : ShaderRendertarget0;
+    TZRL_RendertargettextureData& d = ShadowMap ? Copy.New_ShaderLightShadowMap_Data : Copy.New_ShaderRendertargetData;
+    if (Sender == c.SizeType && c.SizeType->currentIndex() >= 0) {
+        d.SizeType = TZRL_RendertargettextureSizeType(c.SizeType->currentIndex());
+    } else if (Sender == c.Size && c.Size->currentIndex() >= 0) {
+        d.SizeX = d.SizeY = TextureFieldPixels(c.Size->currentIndex());
+    } else if (Sender == c.Format && c.Format->currentIndex() >= 0) {
+        d.Format = D3DFORMAT(RendertargetFormatTable[size_t(c.Format->currentData().toInt())]);
+    } else if (Sender == c.SizeX || Sender == c.SizeY) {
+        TMouseUpDownEdit* e = static_cast<TMouseUpDownEdit*>(Sender);
+        int32_t& v = Sender == c.SizeX ? d.SizeX : d.SizeY;
+        bool ok = false;
+        const int32_t typed = e->text().trimmed().toInt(&ok);
+        if (ok)
+            v = typed;
+        else
+            e->SetText(QString::number(v));
+    }
+    Force_Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::ShowRendertargetControls(bool ShadowMap) {
+    const TRendertargetControls& c = ShadowMap ? ShaderlightShadowmap : ShaderRendertarget0;
+    const TZRL_RendertargettextureData& d = ShadowMap ? Copy.New_ShaderLightShadowMap_Data : Copy.New_ShaderRendertargetData;
+    LoadPagesShowIndex(c.SizeType, d.SizeType);
+    int sizeIndex = -1;
+    for (int i = 0; i < TextureFieldSizeCount; ++i)
+        if (d.SizeX == d.SizeY && TextureFieldPixels(i) == d.SizeX && i > 0)
+            sizeIndex = i;
+    LoadPagesShowIndex(c.Size, sizeIndex);
+    StreamingShowText(c.SizeX, QString::number(d.SizeX));
+    StreamingShowText(c.SizeY, QString::number(d.SizeY));
+    const auto entry = std::find(RendertargetFormatTable.begin(), RendertargetFormatTable.end(), int32_t(d.Format));
+    LoadPagesShowIndex(c.Format, c.Format->findData(int(entry - RendertargetFormatTable.begin())));
+    // Sizes are typed only for a manual size.
+    for (QWidget* w : std::initializer_list<QWidget*>{c.Size, c.SizeX, c.SizeY})
+        w->setEnabled(d.SizeType == rttstManual);
 }
 
 void TForm_QuovantaObjectLoadObjectCommandEditor::CheckBox_ShaderRenderingClick() {
@@ -1146,6 +1257,10 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::ShowMorePages() {
 
     ShowMixerGrid();
     ShowStreamingPage();
+    ShowRendertargetControls(false);
+    ShowRendertargetControls(true);
+    loadobjecteditor::LoadShowCheck(CheckBox_ShaderlightShadowmap_2D, Copy.New_ShaderLightShadowMap_Load2DMap);
+    loadobjecteditor::LoadShowCheck(CheckBox_ShaderlightShadowmap_Cube, Copy.New_ShaderLightShadowMap_LoadCubeMap);
 
     // Shader.
     loadobjecteditor::LoadShowCheck(CheckBox_ShaderRendering, Copy.New_ShaderRendering);

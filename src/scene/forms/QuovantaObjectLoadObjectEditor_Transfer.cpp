@@ -152,6 +152,11 @@ const std::array<QString, 13> LoadObjectAlphaCalcNames = {
     QStringLiteral("Bump-map: dU-dV"),                 QStringLiteral("Bump-map: dU-dV-Luminance"),
     QStringLiteral("Color-map: RGB without Alpha")};
 
+QStringList LoadObjectRendertargetSizeTypeNames() {
+    return {QStringLiteral("Manual"), QStringLiteral("Size of Backbuffer"), QStringLiteral("Size of Image"),
+            QStringLiteral("Size of Mask0"), QStringLiteral("Size of Mask1")};
+}
+
 QStringList LoadObjectTextureFormatNames() {
     QStringList names{QStringLiteral("A8R8G8B8 (default)")};
     for (size_t i = 1; i < RendertargetFormatTable.size(); ++i)
@@ -342,6 +347,10 @@ void LoadObjectWorkingCopyFrom(const TQuovantaObjectLoadObjectCommand& Command, 
     Copy.New_ShaderFile = s.ShaderFile;
     Copy.New_ShaderTechniqueToUse = s.ShaderTechniqueToUse;
     Copy.New_ShaderSetParametersStatus = s.ShaderSetParametersStatus;
+    Copy.New_ShaderRendertargetData = s.ShaderRendertargetData;
+    Copy.New_ShaderLightShadowMap_Load2DMap = s.ShaderLightShadowMap_Load2DMap;
+    Copy.New_ShaderLightShadowMap_LoadCubeMap = s.ShaderLightShadowMap_LoadCubeMap;
+    Copy.New_ShaderLightShadowMap_Data = s.ShaderLightShadowMap_Data;
     Copy.New_Stereo3DSwappedEyes = s.Stereo3DSwappedEyes;
     Copy.New_ThreeDeeModelFile = s.ThreeDeeModelFile;
     Copy.New_Mesh_PostProcessing_Enable_Tangents_Binormals = s.Mesh_PostProcessing_Enable_Tangents_Binormals;
@@ -736,6 +745,22 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
             s.ShaderTechniqueToUse = Copy.New_ShaderTechniqueToUse;
             result.ForceImageReload = true;
         }
+    }
+    // The effect's render target and the light's shadow map.
+    if (applies("CheckBox_Selected_ShaderRendertarget0") && !(s.ShaderRendertargetData == Copy.New_ShaderRendertargetData)) {
+        announce(QStringLiteral("Shader.Rendertargetdata[..]"));
+        s.ShaderRendertargetData = Copy.New_ShaderRendertargetData;
+        result.ForceImageReload = true;
+    }
+    if (applies("CheckBox_Selected_ShaderlightShadowmap") &&
+        (s.ShaderLightShadowMap_Load2DMap != Copy.New_ShaderLightShadowMap_Load2DMap ||
+         s.ShaderLightShadowMap_LoadCubeMap != Copy.New_ShaderLightShadowMap_LoadCubeMap ||
+         !(s.ShaderLightShadowMap_Data == Copy.New_ShaderLightShadowMap_Data))) {
+        announce(QStringLiteral("Shaderlight.Data[..]"));
+        s.ShaderLightShadowMap_Load2DMap = Copy.New_ShaderLightShadowMap_Load2DMap;
+        s.ShaderLightShadowMap_LoadCubeMap = Copy.New_ShaderLightShadowMap_LoadCubeMap;
+        s.ShaderLightShadowMap_Data = Copy.New_ShaderLightShadowMap_Data;
+        result.ForceImageReload = true;
     }
     // The channels of the shader sub-track, each with its row's box.
     for (int32_t i = 0; i < LoadObjectShaderChannels; ++i) {

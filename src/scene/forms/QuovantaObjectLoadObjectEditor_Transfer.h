@@ -99,6 +99,10 @@ struct TLoadObjectWorkingCopy {
     TLoadObjectVideoEngine New_VideoEngine;
     int32_t New_ShaderMaskCount = 0;
     std::vector<TQuovantaObjectLoadObject_ShaderMask_ImageData> New_ShaderMasks;
+    TZRL_RendertargettextureData New_ShaderRendertargetData{};
+    bool New_ShaderLightShadowMap_Load2DMap = false;
+    bool New_ShaderLightShadowMap_LoadCubeMap = false;
+    TZRL_RendertargettextureData New_ShaderLightShadowMap_Data{};
     bool New_ShaderRendering = false;
     QString New_ShaderFile;
     QString New_ShaderTechniqueToUse;
@@ -135,6 +139,9 @@ extern const std::array<QString, 13> LoadObjectAlphaCalcNames;
 // The texture-format list of the editor: "A8R8G8B8 (default)", then the
 // names of the render-target formats.
 QStringList LoadObjectTextureFormatNames();
+
+// The size kinds of a shader render target or shadow map, in their order.
+QStringList LoadObjectRendertargetSizeTypeNames();
 
 // The channels of the shader sub-track that the editor assigns.
 inline constexpr int32_t LoadObjectShaderChannels = 20;

@@ -801,3 +801,45 @@ TEST_F(LoadObjectEditorTest, TheBlendModelsBrowseButtonSetsTheBlendModelNotTheMo
 }
 
 } // namespace
+
+TEST_F(LoadObjectEditorTest, RenderTargetAndShadowMapTakeTheirSizeAndFormatAndReachTheTickedCommands) {
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    TQuovantaObjectLoadObjectCommand* other = Add(3);
+    const TQuovantaLoadObjectSettings before = other->Settings();
+    TForm* f = Open(c, {c, other});
+    ASSERT_NE(f, nullptr);
+    for (bool shadow : {false, true}) {
+        TForm::TRendertargetControls& k = shadow ? f->ShaderlightShadowmap : f->ShaderRendertarget0;
+        const TZRL_RendertargettextureData& d =
+            shadow ? f->Copy.New_ShaderLightShadowMap_Data : f->Copy.New_ShaderRendertargetData;
+        k.SizeType->setCurrentIndex(rttstManual);
+        f->ShaderRendertargetChange(shadow, k.SizeType);
+        k.Size->setCurrentIndex(9);
+        f->ShaderRendertargetChange(shadow, k.Size);
+        EXPECT_EQ(d.SizeX, 512);
+        EXPECT_EQ(d.SizeY, 512);
+        k.SizeX->setText(QStringLiteral("300"));
+        f->ShaderRendertargetChange(shadow, k.SizeX);
+        k.SizeY->setText(QStringLiteral("3x0"));
+        f->ShaderRendertargetChange(shadow, k.SizeY);
+        EXPECT_EQ(d.SizeX, 300);
+        EXPECT_EQ(d.SizeY, 512) << "a height that is no integer is not taken";
+        EXPECT_EQ(k.SizeY->text(), QStringLiteral("512"));
+        k.Format->setCurrentIndex(2); // the third format after the default
+        f->ShaderRendertargetChange(shadow, k.Format);
+        EXPECT_EQ(int32_t(d.Format), RendertargetFormatTable[3]);
+        EXPECT_EQ(d.SizeType, rttstManual);
+    }
+    f->CheckBox_ShaderlightShadowmap_Cube->click();
+    f->findChild<QCheckBox*>(QStringLiteral("CheckBox_Selected_ShaderlightShadowmap"))->setChecked(true);
+    f->UpdateToProject();
+    QApplication::processEvents();
+    for (TQuovantaObjectLoadObjectCommand* cmd : {c, other}) {
+        EXPECT_TRUE(cmd->Settings().ShaderLightShadowMap_LoadCubeMap);
+        EXPECT_EQ(cmd->Settings().ShaderLightShadowMap_Data.SizeX, 300);
+    }
+    EXPECT_EQ(c->Settings().ShaderRendertargetData.SizeX, 300);
+    EXPECT_EQ(int32_t(c->Settings().ShaderRendertargetData.Format), RendertargetFormatTable[3]);
+    EXPECT_TRUE(other->Settings().ShaderRendertargetData == before.ShaderRendertargetData) << "its box is not ticked";
+    f->Button_OKClick();
+}
