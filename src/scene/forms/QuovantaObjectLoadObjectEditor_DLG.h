@@ -23,6 +23,7 @@ class QGridLayout;
 class QScrollArea;
 class QTableWidget;
 class QLabel;
+class QListWidget;
 class QLineEdit;
 class QPlainTextEdit;
 class QSpinBox;
@@ -215,6 +216,12 @@ public:
         QComboBox* Format = nullptr;
     };
     void ShaderRendertargetChange(bool ShadowMap, QWidget* Sender);
+    // A check mark of the compiler-flag list: the flags become the checked
+    // items' values together, then the list shows them again (so that one
+    // optimisation level replaces another).
+    void CheckListBox_Shader_CompilerFlagsClickCheck();
+    void ShowShaderCompilerFlags();
+    QListWidget* CheckListBox_Shader_CompilerFlags = nullptr;
     TRendertargetControls ShaderRendertarget0;
     TRendertargetControls ShaderlightShadowmap;
     QCheckBox* CheckBox_ShaderlightShadowmap_2D = nullptr;

@@ -23,6 +23,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -965,6 +966,24 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateShaderPage() {
         l->addWidget(sm);
         l->addStretch(1);
         PageControl_ShaderSettings->addTab(page, QStringLiteral("Shadowmap"));
+
+        page = new QWidget(PageControl_ShaderSettings);
+        page->setObjectName(QStringLiteral("TabSheet_Shader_CompilerFlags"));
+        l = new QVBoxLayout(page);
+        QGroupBox* fl = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_Shader_CompilerFlags"), QStringLiteral("Flags"), page, rg);
+        CheckListBox_Shader_CompilerFlags = new QListWidget(fl);
+        CheckListBox_Shader_CompilerFlags->setObjectName(QStringLiteral("CheckListBox_Shader_CompilerFlags"));
+        for (const TLoadObjectCompilerFlag& flag : LoadObjectCompilerFlags) {
+            auto* item = new QListWidgetItem(QLatin1String(flag.Name), CheckListBox_Shader_CompilerFlags);
+            item->setData(Qt::UserRole, flag.Value);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+        }
+        rg->addWidget(CheckListBox_Shader_CompilerFlags, 0, 0);
+        l->addWidget(fl, 1);
+        PageControl_ShaderSettings->addTab(page, QStringLiteral("Compiler flags"));
+        connect(CheckListBox_Shader_CompilerFlags, &QListWidget::itemChanged, this,
+                [this] { CheckListBox_Shader_CompilerFlagsClickCheck(); });
         connect(CheckBox_ShaderlightShadowmap_2D, &QCheckBox::clicked, this,
                 [this](bool On) { Copy.New_ShaderLightShadowMap_Load2DMap = On; });
         connect(CheckBox_ShaderlightShadowmap_Cube, &QCheckBox::clicked, this,
@@ -1030,6 +1049,28 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::ShaderRendertargetChange(bool 
             e->SetText(QString::number(v));
     }
     Force_Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::CheckListBox_Shader_CompilerFlagsClickCheck() {
+    if (FShowing)
+        return;
+    uint32_t flags = 0;
+    for (int i = 0; i < CheckListBox_Shader_CompilerFlags->count(); ++i) {
+        const QListWidgetItem* item = CheckListBox_Shader_CompilerFlags->item(i);
+        if (item->checkState() == Qt::Checked)
+            flags |= item->data(Qt::UserRole).toUInt();
+    }
+    Copy.New_ShaderCompilerFlags = flags;
+    ShowShaderCompilerFlags();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::ShowShaderCompilerFlags() {
+    const QSignalBlocker block(CheckListBox_Shader_CompilerFlags);
+    for (int i = 0; i < CheckListBox_Shader_CompilerFlags->count(); ++i) {
+        QListWidgetItem* item = CheckListBox_Shader_CompilerFlags->item(i);
+        const bool shown = LoadObjectCompilerFlagShown(Copy.New_ShaderCompilerFlags, item->data(Qt::UserRole).toUInt());
+        item->setCheckState(shown ? Qt::Checked : Qt::Unchecked);
+    }
 }
 
 void TForm_QuovantaObjectLoadObjectCommandEditor::ShowRendertargetControls(bool ShadowMap) {
@@ -1259,6 +1300,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::ShowMorePages() {
     ShowStreamingPage();
     ShowRendertargetControls(false);
     ShowRendertargetControls(true);
+    ShowShaderCompilerFlags();
     loadobjecteditor::LoadShowCheck(CheckBox_ShaderlightShadowmap_2D, Copy.New_ShaderLightShadowMap_Load2DMap);
     loadobjecteditor::LoadShowCheck(CheckBox_ShaderlightShadowmap_Cube, Copy.New_ShaderLightShadowMap_LoadCubeMap);
 

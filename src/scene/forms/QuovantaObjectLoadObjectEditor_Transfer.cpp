@@ -152,6 +152,32 @@ const std::array<QString, 13> LoadObjectAlphaCalcNames = {
     QStringLiteral("Bump-map: dU-dV"),                 QStringLiteral("Bump-map: dU-dV-Luminance"),
     QStringLiteral("Color-map: RGB without Alpha")};
 
+const std::array<TLoadObjectCompilerFlag, 16> LoadObjectCompilerFlags{{
+    {"D3DXSHADER_AVOID_FLOW_CONTROL", 0x200},
+    {"D3DXSHADER_DEBUG", 0x1},
+    {"D3DXSHADER_ENABLE_BACKWARDS_COMPATIBILITY", 0x1000},
+    {"D3DXSHADER_FORCE_PS_SOFTWARE_NOOPT", 0x80},
+    {"D3DXSHADER_FORCE_VS_SOFTWARE_NOOPT", 0x40},
+    {"D3DXSHADER_IEEE_STRICTNESS", 0x2000},
+    {"D3DXSHADER_NO_PRESHADER", 0x100},
+    {"D3DXSHADER_OPTIMIZATION_LEVEL0", 0x4000},
+    {"D3DXSHADER_OPTIMIZATION_LEVEL1", 0},
+    {"D3DXSHADER_OPTIMIZATION_LEVEL2", 0xC000},
+    {"D3DXSHADER_OPTIMIZATION_LEVEL3", 0x8000},
+    {"D3DXSHADER_PARTIALPRECISION", 0x20},
+    {"D3DXSHADER_PREFER_FLOW_CONTROL", 0x400},
+    {"D3DXSHADER_SKIPOPTIMIZATION", 0x4},
+    {"D3DXSHADER_SKIPVALIDATION", 0x2},
+    {"D3DXSHADER_USE_LEGACY_D3DX9_31_DLL", 0x10000},
+}};
+
+bool LoadObjectCompilerFlagShown(uint32_t Flags, uint32_t Value) {
+    constexpr uint32_t OptimizationLevels = 0xC000;
+    if (Value == 0 || (Value & OptimizationLevels) != 0)
+        return (Flags & OptimizationLevels) == Value;
+    return (Flags & Value) == Value;
+}
+
 QStringList LoadObjectRendertargetSizeTypeNames() {
     return {QStringLiteral("Manual"), QStringLiteral("Size of Backbuffer"), QStringLiteral("Size of Image"),
             QStringLiteral("Size of Mask0"), QStringLiteral("Size of Mask1")};

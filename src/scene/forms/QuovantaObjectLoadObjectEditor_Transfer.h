@@ -100,6 +100,8 @@ struct TLoadObjectWorkingCopy {
     int32_t New_ShaderMaskCount = 0;
     std::vector<TQuovantaObjectLoadObject_ShaderMask_ImageData> New_ShaderMasks;
     TZRL_RendertargettextureData New_ShaderRendertargetData{};
+    // The flags the effect is compiled with while the editor is open.
+    uint32_t New_ShaderCompilerFlags = 0;
     bool New_ShaderLightShadowMap_Load2DMap = false;
     bool New_ShaderLightShadowMap_LoadCubeMap = false;
     TZRL_RendertargettextureData New_ShaderLightShadowMap_Data{};
@@ -139,6 +141,17 @@ extern const std::array<QString, 13> LoadObjectAlphaCalcNames;
 // The texture-format list of the editor: "A8R8G8B8 (default)", then the
 // names of the render-target formats.
 QStringList LoadObjectTextureFormatNames();
+
+// The effect compiler's flags, sorted by name, with their values.
+struct TLoadObjectCompilerFlag {
+    const char* Name;
+    uint32_t Value;
+};
+extern const std::array<TLoadObjectCompilerFlag, 16> LoadObjectCompilerFlags;
+// Whether the flag of that value shows as set in Flags. The four
+// optimisation levels (0, 0x4000, 0x8000, 0xC000 under the mask 0xC000)
+// form one group of which exactly one shows.
+bool LoadObjectCompilerFlagShown(uint32_t Flags, uint32_t Value);
 
 // The size kinds of a shader render target or shadow map, in their order.
 QStringList LoadObjectRendertargetSizeTypeNames();

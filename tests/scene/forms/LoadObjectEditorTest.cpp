@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSpinBox>
 #include <gtest/gtest.h>
 #include <map>
@@ -842,4 +843,38 @@ TEST_F(LoadObjectEditorTest, RenderTargetAndShadowMapTakeTheirSizeAndFormatAndRe
     EXPECT_EQ(int32_t(c->Settings().ShaderRendertargetData.Format), RendertargetFormatTable[3]);
     EXPECT_TRUE(other->Settings().ShaderRendertargetData == before.ShaderRendertargetData) << "its box is not ticked";
     f->Button_OKClick();
+}
+
+TEST_F(LoadObjectEditorTest, OneOptimisationLevelReplacesAnother) {
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    TForm* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    QListWidget* list = f->CheckListBox_Shader_CompilerFlags;
+    auto item = [&](const char* Name) { return list->findItems(QLatin1String(Name), Qt::MatchExactly).value(0); };
+    auto checked = [&] {
+        QStringList names;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->checkState() == Qt::Checked)
+                names << list->item(i)->text();
+        return names.join(QLatin1Char(' '));
+    };
+    EXPECT_EQ(checked(), QStringLiteral("D3DXSHADER_OPTIMIZATION_LEVEL1")) << "no flags: level 1";
+    struct {
+        const char* Item;
+        bool Check;
+        uint32_t Flags;
+        const char* Shown;
+    } const steps[] = {
+        {"D3DXSHADER_DEBUG", true, 0x1, "D3DXSHADER_DEBUG D3DXSHADER_OPTIMIZATION_LEVEL1"},
+        {"D3DXSHADER_OPTIMIZATION_LEVEL0", true, 0x4001, "D3DXSHADER_DEBUG D3DXSHADER_OPTIMIZATION_LEVEL0"},
+        // Level 3 beside level 0 gives their bits together: level 2 alone.
+        {"D3DXSHADER_OPTIMIZATION_LEVEL3", true, 0xC001, "D3DXSHADER_DEBUG D3DXSHADER_OPTIMIZATION_LEVEL2"},
+        {"D3DXSHADER_OPTIMIZATION_LEVEL2", false, 0x1, "D3DXSHADER_DEBUG D3DXSHADER_OPTIMIZATION_LEVEL1"},
+    };
+    for (const auto& k : steps) {
+        item(k.Item)->setCheckState(k.Check ? Qt::Checked : Qt::Unchecked);
+        EXPECT_EQ(f->Copy.New_ShaderCompilerFlags, k.Flags) << k.Item;
+        EXPECT_EQ(checked(), QLatin1String(k.Shown)) << k.Item;
+    }
+    f->Button_CancelClick();
 }
