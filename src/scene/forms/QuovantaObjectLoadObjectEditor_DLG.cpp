@@ -1,6 +1,9 @@
 #include "scene/forms/QuovantaObjectLoadObjectEditor_DLG.h"
 
 #include "media/ZRL_MediaInformator.h"
+#include "render/effects/ZRL_ShaderRendering_Effect.h"
+#include "render/effects/ZRL_ShaderRendering_Effect_RendererHost.h"
+#include "scene/Quovanta_Manager.h"
 #include "media/ZRL_MediaStreamInfos.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 
@@ -601,6 +604,23 @@ void TQuovantaObjectLoadObjectCommandEditor::DoUpdateEditorFromCommand() {
     if (!c)
         return;
     LoadObjectWorkingCopyFrom(*c, f->Copy);
+    if (!f->EffectState)
+        // The effect as the program's renderer holds it.
+        f->EffectState = [](const QString& File) {
+            TForm_QuovantaObjectLoadObjectCommandEditor::TEffectState state;
+            TQuovantaManager* manager = ProgramQuovantaManager();
+            TZRL_D3D_Renderer* renderer = manager ? manager->Renderer() : nullptr;
+            TZRL_ShaderRendering_Effect_Manager* effects = renderer ? RendererEffectManager(renderer) : nullptr;
+            TZRL_ShaderRendering_Effect* effect = nullptr;
+            if (effects && effects->GetBaseEffect(effect, File, true) && effect) {
+                state.Known = true;
+                state.StateTag = effect->EffectStateChangedTAG();
+                state.Failed = effect->EffectResult() < 0;
+                state.Action = effect->EffectActionMessage();
+                state.Error = effect->EffectErrorMessage();
+            }
+            return state;
+        };
     if (!f->VideoFrameDuration)
         // The frame duration of the edited command's chosen video stream.
         f->VideoFrameDuration = [f]() -> int64_t {

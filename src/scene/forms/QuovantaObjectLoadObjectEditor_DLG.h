@@ -220,6 +220,27 @@ public:
     // items' values together, then the list shows them again (so that one
     // optimisation level replaces another).
     void CheckListBox_Shader_CompilerFlagsClickCheck();
+    // What the renderer knows of an effect file: whether it is loaded, its
+    // state counter, whether it failed, and its messages.
+    struct TEffectState {
+        bool Known = false;
+        int32_t StateTag = -1;
+        bool Failed = false;
+        QString Action;
+        QString Error;
+    };
+    // The effect of a file as the program's renderer holds it (created when
+    // missing); unknown without a renderer.
+    std::function<TEffectState(const QString& File)> EffectState;
+    // The idle check of the effect: a changed state shows its messages and
+    // captions the page "Shader (ON)" or "Shader (Error!)"; an effect that
+    // went shows "unloaded".
+    void CheckShaderEffectState();
+    void IdleAction(int64_t IdleTime) override;
+    QLabel* Label_EffectAction = nullptr;
+    QPlainTextEdit* Memo_EffectErrorMessage = nullptr;
+    // The effect state last shown; -1 while no effect is known.
+    int32_t EffectStateChangedTAG = -1;
     void ShowShaderCompilerFlags();
     QListWidget* CheckListBox_Shader_CompilerFlags = nullptr;
     TRendertargetControls ShaderRendertarget0;
@@ -266,6 +287,7 @@ private:
     // also assigns the channels.
     int32_t FShaderRenderingTag = -1;
     int32_t FMeshClickNesting = 0;
+    int64_t FNextEffectCheck = 0;
     std::vector<TPendingReload> FPendingReloads;
     TCommandListmanager* FPendingManager = nullptr;
     bool FShowing = false;

@@ -8,6 +8,7 @@
 #include "audio/DirectSoundManager.h"
 #include "core/Globale_Definitionen_Designtime.h"
 #include "core/Globale_Definitionen_FileTypes.h"
+#include "core/HighPerformanceTimer.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "render/devices/ZRL_Renderer_Types_ShaderAnnotations.h"
 #include "render/devices/ZRL_Renderer_Types_Tables.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -869,6 +871,9 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateShaderPage() {
     grid->addWidget(ComboBox_Shaderfile, 1, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Technique:"), g), 2, 0);
     grid->addWidget(ComboBox_ShaderTechniqueToUse, 2, 1, 1, 2);
+    Label_EffectAction = new QLabel(QStringLiteral("unloaded"), g);
+    Label_EffectAction->setObjectName(QStringLiteral("Label_EffectAction"));
+    grid->addWidget(Label_EffectAction, 0, 1);
     grid->setColumnStretch(1, 1);
     layout->addWidget(g);
     connect(CheckBox_ShaderRendering, &QCheckBox::clicked, this, [this] { CheckBox_ShaderRenderingClick(); });
@@ -898,6 +903,17 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateShaderPage() {
     PageControl_ShaderSettings->addTab(masks, QStringLiteral("Masks (0)"));
     connect(SpinEdit_ShaderMasksCount, &QSpinBox::valueChanged, this, [this] { SpinEdit_ShaderMasksCountChange(); });
 
+    // The effect's messages.
+    {
+        auto* status = new QWidget(PageControl_ShaderSettings);
+        status->setObjectName(QStringLiteral("TabSheet_Status"));
+        auto* l = new QVBoxLayout(status);
+        Memo_EffectErrorMessage = new QPlainTextEdit(status);
+        Memo_EffectErrorMessage->setObjectName(QStringLiteral("Memo_EffectErrorMessage"));
+        Memo_EffectErrorMessage->setReadOnly(true);
+        l->addWidget(Memo_EffectErrorMessage);
+        PageControl_ShaderSettings->addTab(status, QStringLiteral("Status"));
+    }
     // Channels of the shader sub-track.
     auto* channels = new QWidget(PageControl_ShaderSettings);
     channels->setObjectName(QStringLiteral("TabSheet_ShaderSubtrackAssignment"));
@@ -1048,6 +1064,49 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::ShaderRendertargetChange(bool 
         else
             e->SetText(QString::number(v));
     }
+    Force_Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::IdleAction(int64_t IdleTime) {
+    TForm_CustomCommandEditor::IdleAction(IdleTime);
+    if (!isVisible())
+        return;
+    const int64_t now = ProgramClockMS();
+    if (now >= FNextEffectCheck) {
+        FNextEffectCheck = now + 500;
+        CheckShaderEffectState();
+    }
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::CheckShaderEffectState() {
+    if (FShowing || !EffectState)
+        return;
+    const int page = PageControl_Editor->indexOf(TabSheet_ShaderRendering);
+    if (!Copy.New_ShaderRendering || Copy.New_ShaderFile.isEmpty()) {
+        PageControl_Editor->setTabText(page, QStringLiteral("Shader"));
+        return;
+    }
+    const TEffectState state = EffectState(Copy.New_ShaderFile);
+    if (!state.Known) {
+        if (EffectStateChangedTAG != -1) {
+            EffectStateChangedTAG = -1;
+            Label_EffectAction->setStyleSheet(QString());
+            Label_EffectAction->setText(QStringLiteral("unloaded"));
+            Memo_EffectErrorMessage->setPlainText(QStringLiteral("unloaded"));
+            PageControl_Editor->setTabText(page, QStringLiteral("Shader"));
+            Force_Alles_Anzeigen();
+        }
+        return;
+    }
+    if (state.StateTag == EffectStateChangedTAG)
+        return;
+    EffectStateChangedTAG = state.StateTag;
+    Label_EffectAction->setStyleSheet(state.Failed ? QStringLiteral("color: red") : QStringLiteral("color: green"));
+    Label_EffectAction->setText(state.Action);
+    Memo_EffectErrorMessage->setPlainText(state.Error);
+    PageControl_Editor->setTabText(page, state.Failed ? QStringLiteral("Shader (Error!)") : QStringLiteral("Shader (ON)"));
+    // The techniques and channels are read again.
+    FShaderRenderingTag = -1;
     Force_Alles_Anzeigen();
 }
 

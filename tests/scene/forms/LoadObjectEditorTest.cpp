@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <gtest/gtest.h>
 #include <map>
@@ -876,5 +877,43 @@ TEST_F(LoadObjectEditorTest, OneOptimisationLevelReplacesAnother) {
         EXPECT_EQ(f->Copy.New_ShaderCompilerFlags, k.Flags) << k.Item;
         EXPECT_EQ(checked(), QLatin1String(k.Shown)) << k.Item;
     }
+    f->Button_CancelClick();
+}
+
+TEST_F(LoadObjectEditorTest, TheShaderPageTellsWhetherTheEffectLoaded) {
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    c->EditSettings().ShaderRendering = true;
+    c->EditSettings().ShaderFile = QStringLiteral("/shaders/Wave.fx");
+    TForm* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    TForm::TEffectState renderer;
+    f->EffectState = [&](const QString& File) {
+        EXPECT_EQ(File, QStringLiteral("/shaders/Wave.fx"));
+        return renderer;
+    };
+    auto caption = [&] { return f->PageControl_Editor->tabText(f->PageControl_Editor->indexOf(f->TabSheet_ShaderRendering)); };
+    struct {
+        TForm::TEffectState State;
+        const char* Caption;
+        const char* Memo;
+    } const steps[] = {
+        {{true, 4, false, QStringLiteral("compiled"), QString()}, "Shader (ON)", ""},
+        {{true, 5, true, QStringLiteral("failed"), QStringLiteral("line 3: syntax error")}, "Shader (Error!)",
+         "line 3: syntax error"},
+        {{}, "Shader", "unloaded"},
+    };
+    for (const auto& k : steps) {
+        renderer = k.State;
+        f->CheckShaderEffectState();
+        EXPECT_EQ(caption(), QLatin1String(k.Caption));
+        EXPECT_EQ(f->Memo_EffectErrorMessage->toPlainText(), QLatin1String(k.Memo));
+        EXPECT_EQ(f->EffectStateChangedTAG, k.State.Known ? k.State.StateTag : -1);
+    }
+    // Without shader rendering the page is plainly "Shader".
+    renderer = steps[0].State;
+    f->CheckShaderEffectState();
+    f->Copy.New_ShaderRendering = false;
+    f->CheckShaderEffectState();
+    EXPECT_EQ(caption(), QStringLiteral("Shader"));
     f->Button_CancelClick();
 }
