@@ -29,6 +29,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 
@@ -219,12 +220,27 @@ TEST_F(TProgramLoadObjectEditorTest, EditOnAClipCommandOpensTheEditorOnItsVideo)
     EXPECT_FALSE(editor->CheckBox_ImageIsImage->isChecked());
     EXPECT_TRUE(editor->Copy.New_ImageData[0].VideoPlayback);
     Grab(editor, "load_object_editor_clip.png");
+    // The media page shows the clip with its sound; a loop count typed
+    // there reaches the command's media.
+    editor->PageControl_Editor->setCurrentWidget(editor->TabSheet_StreamingMediaSettings);
+    editor->PageControl_streamingMEDIA_Settings->setCurrentWidget(
+        editor->findChild<QWidget*>(QStringLiteral("TabSheet_streamingMEDIA_MediaFile_File")));
+    TProgramHarness::RunUntil([] { return false; }, 300);
+    EXPECT_EQ(editor->Edit_StreamingMediaSource_File->text(), clip);
+    EXPECT_TRUE(editor->CheckBox_StreamingMedia_PlayVideo->isChecked());
+    EXPECT_TRUE(editor->CheckBox_StreamingMedia_PlayAudio->isChecked());
+    editor->PageControl_streamingMEDIA_Settings->setCurrentWidget(
+        editor->findChild<QWidget*>(QStringLiteral("TabSheet_streamingMEDIA_MediaFile_Playback")));
+    editor->SpinEdit_streaminMEDIA_Loop_NumLoops->setFocus();
+    editor->SpinEdit_streaminMEDIA_Loop_NumLoops->selectAll();
+    QTest::keyClicks(editor->SpinEdit_streaminMEDIA_Loop_NumLoops, QStringLiteral("3"));
     QTest::mouseClick(editor->scButton_OK, Qt::LeftButton);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
     c = Command(ClipGUID);
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(c->Settings() == before) << "opening and OK changed the clip command";
     EXPECT_EQ(c->StreamingMediaDataObject()->SourceName(), clip);
+    EXPECT_EQ(c->StreamingMediaDataObject()->Loop_NumLoops, 3);
 }
 
 } // namespace programloadobjecteditor
