@@ -411,9 +411,9 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateKindBoxes(QGridLayout* G
 
 namespace {
 
-// A page of the media page's own page control; a Scrolled page scrolls
+// A page of one of the pages' own page controls; a Scrolled page scrolls
 // its groups when the window is low.
-QVBoxLayout* StreamingSubPage(QTabWidget* Pages, const QString& Name, const QString& Caption, bool Scrolled = false) {
+QVBoxLayout* LoadPagesSubPage(QTabWidget* Pages, const QString& Name, const QString& Caption, bool Scrolled = false) {
     auto* page = new QWidget(Pages);
     page->setObjectName(Name);
     if (!Scrolled) {
@@ -488,7 +488,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStreamingPage() {
     QTabWidget* pages = PageControl_streamingMEDIA_Settings;
 
     // Audio: the channel mixer and the master volume.
-    QVBoxLayout* l = StreamingSubPage(pages, QStringLiteral("TabSheet_streamingMediaFile_Audio"), QStringLiteral("Audio"));
+    QVBoxLayout* l = LoadPagesSubPage(pages, QStringLiteral("TabSheet_streamingMediaFile_Audio"), QStringLiteral("Audio"));
     g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_AudioChannelMixer"), QStringLiteral("Channel mixer"),
                                     l->parentWidget(), grid);
     StringGrid_AudioChannelMixer = new QTableWidget(LoadPagesMixerSize, LoadPagesMixerSize, g);
@@ -528,7 +528,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStreamingPage() {
             [this] { MouseUpDownEdit_StreamingMedia_AudioMasterVolumeExit(); });
 
     // Video: the multibuffer engine.
-    l = StreamingSubPage(pages, QStringLiteral("TabSheet_streamingMEDIA_VideoSettings"), QStringLiteral("Video"));
+    l = LoadPagesSubPage(pages, QStringLiteral("TabSheet_streamingMEDIA_VideoSettings"), QStringLiteral("Video"));
     g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_streamingMEDIA_Engine_Video"), QStringLiteral("Video engine"),
                                     l->parentWidget(), grid, QStringLiteral("CheckBox_Selected_streamingMEDIA_Engine_Video"), 2);
     CheckBox_streamingMEDIA_Multibuffer_Enable =
@@ -575,7 +575,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStreamingPage() {
             [this](int Index) { Copy.New_VideoEngine.FrameBlendingTechnique = Index; });
 
     // File: the media file.
-    l = StreamingSubPage(pages, QStringLiteral("TabSheet_streamingMEDIA_MediaFile_File"), QStringLiteral("File"));
+    l = LoadPagesSubPage(pages, QStringLiteral("TabSheet_streamingMEDIA_MediaFile_File"), QStringLiteral("File"));
     g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_StreaminMediaSource_FileName"), QStringLiteral("Filename"),
                                     l->parentWidget(), grid, QStringLiteral("CheckBox_Selected_StreamingMedia_Source_File"), 2);
     Edit_StreamingMediaSource_File = new QLineEdit(g);
@@ -613,7 +613,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStreamingPage() {
     });
 
     // Playback: clock, loop and fades.
-    l = StreamingSubPage(pages, QStringLiteral("TabSheet_streamingMEDIA_MediaFile_Playback"), QStringLiteral("Playback"), true);
+    l = LoadPagesSubPage(pages, QStringLiteral("TabSheet_streamingMEDIA_MediaFile_Playback"), QStringLiteral("Playback"), true);
     QWidget* pb = l->parentWidget();
     g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_streamingMEDIA_Clock"), QStringLiteral("Synchronization / Loop"), pb,
                                     grid, QStringLiteral("CheckBox_Selected_streamingMEDIA_Clock"), 4);
@@ -905,14 +905,11 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateShaderPage() {
 
     // The effect's messages.
     {
-        auto* status = new QWidget(PageControl_ShaderSettings);
-        status->setObjectName(QStringLiteral("TabSheet_Status"));
-        auto* l = new QVBoxLayout(status);
-        Memo_EffectErrorMessage = new QPlainTextEdit(status);
+        QVBoxLayout* l = LoadPagesSubPage(PageControl_ShaderSettings, QStringLiteral("TabSheet_Status"), QStringLiteral("Status"));
+        Memo_EffectErrorMessage = new QPlainTextEdit(l->parentWidget());
         Memo_EffectErrorMessage->setObjectName(QStringLiteral("Memo_EffectErrorMessage"));
         Memo_EffectErrorMessage->setReadOnly(true);
         l->addWidget(Memo_EffectErrorMessage);
-        PageControl_ShaderSettings->addTab(status, QStringLiteral("Status"));
     }
     // Channels of the shader sub-track.
     auto* channels = new QWidget(PageControl_ShaderSettings);
@@ -955,9 +952,9 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateShaderPage() {
 
     // The render target of multi-pass techniques and the light's shadow map.
     {
-        auto* page = new QWidget(PageControl_ShaderSettings);
-        page->setObjectName(QStringLiteral("TabSheet_AdditionalRendertarget"));
-        auto* l = new QVBoxLayout(page);
+        QVBoxLayout* l =
+            LoadPagesSubPage(PageControl_ShaderSettings, QStringLiteral("TabSheet_AdditionalRendertarget"), QStringLiteral("Rendertargets"));
+        QWidget* page = l->parentWidget();
         QGridLayout* rg = nullptr;
         QGroupBox* rt = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_ShaderRendertarget0"),
                                                     QStringLiteral("Rendertarget texture (Enabled by multi-pass shader technique)"),
@@ -965,11 +962,9 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateShaderPage() {
         CreateRendertargetControls(rt, rg, 0, QStringLiteral("ShaderRendertarget0"), false);
         l->addWidget(rt);
         l->addStretch(1);
-        PageControl_ShaderSettings->addTab(page, QStringLiteral("Rendertargets"));
 
-        page = new QWidget(PageControl_ShaderSettings);
-        page->setObjectName(QStringLiteral("TabSheet_ShaderLight"));
-        l = new QVBoxLayout(page);
+        l = LoadPagesSubPage(PageControl_ShaderSettings, QStringLiteral("TabSheet_ShaderLight"), QStringLiteral("Shadowmap"));
+        page = l->parentWidget();
         QGroupBox* sm = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_Shadowmapping"), QStringLiteral("Shadowmap settings"), page,
                                                     rg, QStringLiteral("CheckBox_Selected_ShaderlightShadowmap"), 4);
         CheckBox_ShaderlightShadowmap_2D = LoadPagesCheck(QStringLiteral("CheckBox_ShaderlightShadowmap_2D"),
@@ -981,11 +976,9 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateShaderPage() {
         CreateRendertargetControls(sm, rg, 2, QStringLiteral("ShaderlightShadowmap"), true);
         l->addWidget(sm);
         l->addStretch(1);
-        PageControl_ShaderSettings->addTab(page, QStringLiteral("Shadowmap"));
 
-        page = new QWidget(PageControl_ShaderSettings);
-        page->setObjectName(QStringLiteral("TabSheet_Shader_CompilerFlags"));
-        l = new QVBoxLayout(page);
+        l = LoadPagesSubPage(PageControl_ShaderSettings, QStringLiteral("TabSheet_Shader_CompilerFlags"), QStringLiteral("Compiler flags"));
+        page = l->parentWidget();
         QGroupBox* fl = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_Shader_CompilerFlags"), QStringLiteral("Flags"), page, rg);
         CheckListBox_Shader_CompilerFlags = new QListWidget(fl);
         CheckListBox_Shader_CompilerFlags->setObjectName(QStringLiteral("CheckListBox_Shader_CompilerFlags"));
@@ -997,7 +990,6 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateShaderPage() {
         }
         rg->addWidget(CheckListBox_Shader_CompilerFlags, 0, 0);
         l->addWidget(fl, 1);
-        PageControl_ShaderSettings->addTab(page, QStringLiteral("Compiler flags"));
         connect(CheckListBox_Shader_CompilerFlags, &QListWidget::itemChanged, this,
                 [this] { CheckListBox_Shader_CompilerFlagsClickCheck(); });
         connect(CheckBox_ShaderlightShadowmap_2D, &QCheckBox::clicked, this,
