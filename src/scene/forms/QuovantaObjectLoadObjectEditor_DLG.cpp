@@ -597,6 +597,25 @@ TForm_CustomCommandEditor* TQuovantaObjectLoadObjectCommandEditor::CreateEditorF
     return new TForm_QuovantaObjectLoadObjectCommandEditor(Owner);
 }
 
+void TForm_QuovantaObjectLoadObjectCommandEditor::SavePages() {
+    TForm_CustomCommandEditor::SavePages();
+    if (auto* e = dynamic_cast<TQuovantaObjectLoadObjectCommandEditor*>(Editor())) {
+        e->mPageControl_streamingMEDIA_Settings = PageControl_streamingMEDIA_Settings->currentIndex();
+        e->mPageControl_ShaderSettings = PageControl_ShaderSettings->currentIndex();
+    }
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::RestorePages() {
+    TForm_CustomCommandEditor::RestorePages();
+    auto* e = dynamic_cast<TQuovantaObjectLoadObjectCommandEditor*>(Editor());
+    if (!e)
+        return;
+    for (auto [pages, index] : {std::pair{PageControl_streamingMEDIA_Settings, e->mPageControl_streamingMEDIA_Settings},
+                                std::pair{PageControl_ShaderSettings, e->mPageControl_ShaderSettings}})
+        if (index >= 0 && index < pages->count())
+            pages->setCurrentIndex(index);
+}
+
 void TQuovantaObjectLoadObjectCommandEditor::DoUpdateEditorFromCommand() {
     TCustomCommandEditor::DoUpdateEditorFromCommand();
     auto* f = static_cast<TForm_QuovantaObjectLoadObjectCommandEditor*>(EditorForm);

@@ -39,6 +39,9 @@ public:
     explicit TForm_QuovantaObjectLoadObjectCommandEditor(QWidget* Owner = nullptr);
     void Alles_Anzeigen() override;
     void AfterUpdateToCommands() override;
+    // The editor remembers the media and shader sub-pages besides the page.
+    void SavePages() override;
+    void RestorePages() override;
 
     // ILoadObjectEditorView over the window's controls.
     bool Selected(const QString& BoxName) const override;
@@ -294,6 +297,11 @@ private:
 };
 
 class TQuovantaObjectLoadObjectCommandEditor : public TCustomCommandEditor {
+public:
+    // The sub-pages shown last (-1: none yet).
+    int32_t mPageControl_streamingMEDIA_Settings = -1;
+    int32_t mPageControl_ShaderSettings = -1;
+
 protected:
     TForm_CustomCommandEditor* CreateEditorForm(QWidget* Owner) override;
     void DoUpdateEditorFromCommand() override;

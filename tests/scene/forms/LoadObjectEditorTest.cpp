@@ -917,3 +917,19 @@ TEST_F(LoadObjectEditorTest, TheShaderPageTellsWhetherTheEffectLoaded) {
     EXPECT_EQ(caption(), QStringLiteral("Shader"));
     f->Button_CancelClick();
 }
+
+TEST_F(LoadObjectEditorTest, TheNextOpeningShowsTheMediaAndShaderSubPagesShownLast) {
+    TQuovantaObjectLoadObjectCommand* first = Add(2);
+    TQuovantaObjectLoadObjectCommand* second = Add(3);
+    TForm* f = Open(first, {first});
+    ASSERT_NE(f, nullptr);
+    f->PageControl_streamingMEDIA_Settings->setCurrentIndex(3);
+    f->PageControl_ShaderSettings->setCurrentIndex(2);
+    f->Button_OKClick();
+    QApplication::processEvents();
+    f = Open(second, {second});
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->PageControl_streamingMEDIA_Settings->currentIndex(), 3);
+    EXPECT_EQ(f->PageControl_ShaderSettings->currentIndex(), 2);
+    f->Button_CancelClick();
+}
