@@ -16,6 +16,7 @@
 #include "ProgramCommandMenus.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "support/MediaClips.h"
+#include "support/PictureCompare.h"
 #include "support/ProgramFixture.h"
 #include "support/TestEnv.h"
 #include "timeline/forms/CustomSpurControl.h"
@@ -26,7 +27,9 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 
@@ -64,10 +67,25 @@ protected:
             [&] { return (editor = OpenWindow<TForm_QuovantaObjectLoadObjectCommandEditor>()) != nullptr; }, 10000);
         return editor;
     }
+    // The editor as the operator sees it, compared with its reference
+    // picture; edits that show the test's own temporary folder are blanked
+    // first, since that folder is new for every run.
     static void Grab(QWidget* W, const char* Name) {
-        const QString grab = QString::fromUtf8(qgetenv("MARLITH_GRAB_DIR"));
-        if (!grab.isEmpty())
-            W->grab().save(grab + QLatin1Char('/') + QLatin1String(Name));
+        W->update();
+        TProgramHarness::RunUntil([] { return false; }, 300);
+        QImage actual = W->grab().toImage();
+        {
+            QPainter painter(&actual);
+            for (const QLineEdit* e : W->findChildren<QLineEdit*>())
+                if (e->isVisible() && e->text().contains(test::TestHome()))
+                    painter.fillRect(QRect(e->mapTo(W, QPoint(0, 0)), e->size()), Qt::gray);
+        }
+        const QString reference = QStringLiteral(MARLITH_FIXTURES_DIR "/scene/") + QLatin1String(Name);
+        if (!qEnvironmentVariableIsEmpty("MARLITH_WRITE_REFERENCES"))
+            actual.save(reference);
+        QString report;
+        EXPECT_TRUE(test::PicturesMatch(actual, QImage(reference), QString::fromLatin1(Name), &report))
+            << report.toStdString();
     }
 };
 
@@ -113,6 +131,7 @@ TEST_F(TProgramLoadObjectEditorTest, EditChangesThePictureOfTheSavedProjectAndUn
     editor->PageControl_Editor->setCurrentWidget(editor->findChild<QWidget*>(QStringLiteral("TabSheet_ObjectParameters")));
     TProgramHarness::RunUntil([] { return false; }, 300);
     EXPECT_EQ(editor->PageControl_LayoutType->currentIndex(), 1);
+    EXPECT_EQ(editor->PageControl_Editor->tabText(editor->PageControl_Editor->currentIndex()), QStringLiteral("Type (Text)"));
     EXPECT_EQ(editor->Memo_Text_Content->toPlainText(), QStringLiteral("Welcome"));
     Grab(editor, "load_object_editor_text.png");
     QTest::mouseClick(editor->scButton_Cancel, Qt::LeftButton);
@@ -201,12 +220,27 @@ TEST_F(TProgramLoadObjectEditorTest, EditOnAClipCommandOpensTheEditorOnItsVideo)
     EXPECT_FALSE(editor->CheckBox_ImageIsImage->isChecked());
     EXPECT_TRUE(editor->Copy.New_ImageData[0].VideoPlayback);
     Grab(editor, "load_object_editor_clip.png");
+    // The media page shows the clip with its sound; a loop count typed
+    // there reaches the command's media.
+    editor->PageControl_Editor->setCurrentWidget(editor->TabSheet_StreamingMediaSettings);
+    editor->PageControl_streamingMEDIA_Settings->setCurrentWidget(
+        editor->findChild<QWidget*>(QStringLiteral("TabSheet_streamingMEDIA_MediaFile_File")));
+    TProgramHarness::RunUntil([] { return false; }, 300);
+    EXPECT_EQ(editor->Edit_StreamingMediaSource_File->text(), clip);
+    EXPECT_TRUE(editor->CheckBox_StreamingMedia_PlayVideo->isChecked());
+    EXPECT_TRUE(editor->CheckBox_StreamingMedia_PlayAudio->isChecked());
+    editor->PageControl_streamingMEDIA_Settings->setCurrentWidget(
+        editor->findChild<QWidget*>(QStringLiteral("TabSheet_streamingMEDIA_MediaFile_Playback")));
+    editor->SpinEdit_streaminMEDIA_Loop_NumLoops->setFocus();
+    editor->SpinEdit_streaminMEDIA_Loop_NumLoops->selectAll();
+    QTest::keyClicks(editor->SpinEdit_streaminMEDIA_Loop_NumLoops, QStringLiteral("3"));
     QTest::mouseClick(editor->scButton_OK, Qt::LeftButton);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
     c = Command(ClipGUID);
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(c->Settings() == before) << "opening and OK changed the clip command";
     EXPECT_EQ(c->StreamingMediaDataObject()->SourceName(), clip);
+    EXPECT_EQ(c->StreamingMediaDataObject()->Loop_NumLoops, 3);
 }
 
 } // namespace programloadobjecteditor

@@ -600,7 +600,8 @@ void TCustomCommandEditor::CloseEditor() {
     if (!f || OpenForm != f)
         return;
     mBoundsRect = f->geometry();
-    mPageControlPageIndex = f->PageControl_Editor->currentIndex();
+    // The page (and a form's own sub-pages) for the next opening.
+    f->SavePages();
     CommandEditor_OpenCount = std::max(0, CommandEditor_OpenCount - 1);
     OpenForm = nullptr;
     f->FCommand = nullptr;

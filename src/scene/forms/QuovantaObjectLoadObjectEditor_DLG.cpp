@@ -1,6 +1,15 @@
 #include "scene/forms/QuovantaObjectLoadObjectEditor_DLG.h"
 
+#include "media/ZRL_MediaInformator.h"
+#include "render/effects/ZRL_ShaderRendering_Effect.h"
+#include "render/effects/ZRL_ShaderRendering_Effect_RendererHost.h"
+#include "scene/Quovanta_Manager.h"
+#include "media/ZRL_MediaStreamInfos.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+
 #include "core/Global_StartupManager.h"
+#include "scene/forms/QuovantaShaderMaskEditor_Frame.h"
+#include "core/Globale_Definitionen_Designtime.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Command.h"
@@ -46,7 +55,7 @@ TQuovantaObjectLoadObjectCommand* AsLoadObject(TCustomCommand* C) {
 
 // A group with a grid and its apply-to-selected box at the top right.
 QGroupBox* LoadGroup(const QString& Name, const QString& Caption, QWidget* Parent, QGridLayout*& Grid,
-                 const QString& BoxName = QString(), int BoxColumn = 3) {
+                     const QString& BoxName, int BoxColumn) {
     auto* g = new QGroupBox(Caption, Parent);
     g->setObjectName(Name);
     Grid = new QGridLayout(g);
@@ -143,7 +152,10 @@ TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectComma
     grid->addWidget(CheckBox_Selected_IndexObjectToDraw_Absolute, 0, 3, Qt::AlignTop | Qt::AlignRight);
     grid->setColumnStretch(1, 1);
     layout->addWidget(g);
-    connect(SpinEdit_IndexObjectToDraw, &QSpinBox::valueChanged, this, [this] { SpinEdit_IndexObjectToDrawChange(); });
+    connect(SpinEdit_IndexObjectToDraw, &QSpinBox::valueChanged, this, [this] {
+        SpinEdit_IndexObjectToDrawChange();
+        Force_Alles_Anzeigen();
+    });
     connect(CheckBox_Selected_IndexObjectToDraw_Relative, &QCheckBox::clicked, this,
             [this] { CheckBox_Selected_IndexObjectToDraw_Absolute->setChecked(false); });
     connect(CheckBox_Selected_IndexObjectToDraw_Absolute, &QCheckBox::clicked, this,
@@ -218,7 +230,7 @@ TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectComma
         auto* model = new QWidget(PageControl_LayoutType);
         model->setObjectName(QStringLiteral("TabSheet_Form_3DModel"));
         auto* m = new QVBoxLayout(model);
-        m->addWidget(new QLabel(QStringLiteral("A 3D model."), model));
+        CreateModelFiles(model, m);
         m->addStretch(1);
         PageControl_LayoutType->addTab(model, QStringLiteral("3D-Model"));
         connect(ComboBox_Text_Type, &QComboBox::activated, this, [this] { ComboBox_Text_TypeChange(); });
@@ -233,9 +245,12 @@ TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectComma
         });
     }
 
+    CreateMeshPage();
+
     // ----- Image texture -----
     layout = AddPage(QStringLiteral("Image texture"), page);
     page->setObjectName(QStringLiteral("TabSheet_LoadImage_Image"));
+    TabSheet_LoadImage_Image = page;
     g = LoadGroup(QStringLiteral("GroupBox_Imagefile"), QStringLiteral("Imagefile"), page, grid,
               QStringLiteral("CheckBox_Selected_ImageFile"), 2);
     Edit_Imagefile = new QLineEdit(g);
@@ -254,19 +269,10 @@ TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectComma
 
     g = LoadGroup(QStringLiteral("GroupBox_ImageType"), QStringLiteral("Type"), page, grid,
               QStringLiteral("CheckBox_Selected_Image_TextureType"), 3);
-    CheckBox_ImageIsImage = new QCheckBox(QStringLiteral("Imagefile"), g);
-    CheckBox_ImageIsImage->setObjectName(QStringLiteral("CheckBox_ImageIsImage"));
-    CheckBox_ImageIsVideo = new QCheckBox(QStringLiteral("Videostream"), g);
-    CheckBox_ImageIsVideo->setObjectName(QStringLiteral("CheckBox_ImageIsVideo"));
-    CheckBox_ImageIsRendertarget = new QCheckBox(QStringLiteral("Rendertarget"), g);
-    CheckBox_ImageIsRendertarget->setObjectName(QStringLiteral("CheckBox_ImageIsRendertarget"));
-    grid->addWidget(CheckBox_ImageIsImage, 0, 0);
-    grid->addWidget(CheckBox_ImageIsVideo, 0, 1);
-    grid->addWidget(CheckBox_ImageIsRendertarget, 0, 2);
+    CreateKindBoxes(grid, g, {"CheckBox_ImageIsImage", "CheckBox_ImageIsVideo", "CheckBox_ImageIsRendertarget"},
+                    {&CheckBox_ImageIsImage, &CheckBox_ImageIsVideo, &CheckBox_ImageIsRendertarget},
+                    &TForm_QuovantaObjectLoadObjectCommandEditor::ImageTypeClick);
     layout->addWidget(g);
-    connect(CheckBox_ImageIsImage, &QCheckBox::clicked, this, [this] { ImageTypeClick(0); });
-    connect(CheckBox_ImageIsVideo, &QCheckBox::clicked, this, [this] { ImageTypeClick(1); });
-    connect(CheckBox_ImageIsRendertarget, &QCheckBox::clicked, this, [this] { ImageTypeClick(2); });
 
     {
         auto* row = new QHBoxLayout();
@@ -325,26 +331,59 @@ TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectComma
     grid->addWidget(SpinEdit_QuadersPerTexturefieldY, 0, 3);
     layout->addWidget(g);
     layout->addStretch(1);
+
+    CreateMaskPages();
+    CreateStreamingPage();
+    CreateShaderPage();
+    CreateStereoPage();
 }
+
+namespace loadobjecteditor {
+
+// The window's own control of that name: the shader mask frames hold
+// controls of the same names.
+template <typename T>
+T* OwnChild(const QObject* Form, const QString& Name) {
+    for (T* w : Form->findChildren<T*>(Name)) {
+        bool inFrame = false;
+        for (const QObject* p = w->parent(); p && p != Form && !inFrame; p = p->parent())
+            inFrame = qobject_cast<const TFrame_SingleShaderMaskEditor*>(p) != nullptr;
+        if (!inFrame)
+            return w;
+    }
+    return nullptr;
+}
+
+// "Frame.Box": the box inside the named frame; otherwise the window's own.
+template <typename T>
+T* ViewChild(const QObject* Form, const QString& Name) {
+    const int dot = Name.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return OwnChild<T>(Form, Name);
+    const QObject* frame = Form->findChild<QObject*>(Name.left(dot));
+    return frame ? frame->findChild<T*>(Name.mid(dot + 1)) : nullptr;
+}
+
+} // namespace loadobjecteditor
 
 // ----- the view over the controls -----
 
 bool TForm_QuovantaObjectLoadObjectCommandEditor::Selected(const QString& BoxName) const {
-    const auto* box = findChild<QCheckBox*>(BoxName);
+    const auto* box = ViewChild<QCheckBox>(this, BoxName);
     return box && box->isChecked();
 }
 
 bool TForm_QuovantaObjectLoadObjectCommandEditor::Focused(const QString& ControlName) const {
-    const auto* w = findChild<QWidget*>(ControlName);
+    const auto* w = ViewChild<QWidget>(this, ControlName);
     return w && w->hasFocus();
 }
 
 QString TForm_QuovantaObjectLoadObjectCommandEditor::Text(const QString& ControlName) const {
-    if (const auto* e = findChild<QLineEdit*>(ControlName))
+    if (const auto* e = ViewChild<QLineEdit>(this, ControlName))
         return e->text();
-    if (const auto* m = findChild<QPlainTextEdit*>(ControlName))
+    if (const auto* m = ViewChild<QPlainTextEdit>(this, ControlName))
         return m->toPlainText();
-    if (const auto* c = findChild<QComboBox*>(ControlName))
+    if (const auto* c = ViewChild<QComboBox>(this, ControlName))
         return c->currentText();
     return QString();
 }
@@ -355,9 +394,9 @@ QString TForm_QuovantaObjectLoadObjectCommandEditor::ActivePage() const {
 }
 
 int32_t TForm_QuovantaObjectLoadObjectCommandEditor::Value(const QString& ControlName) const {
-    if (const auto* s = findChild<QSpinBox*>(ControlName))
+    if (const auto* s = ViewChild<QSpinBox>(this, ControlName))
         return s->value();
-    if (const auto* c = findChild<QComboBox*>(ControlName))
+    if (const auto* c = ViewChild<QComboBox>(this, ControlName))
         return c->currentIndex();
     return 0;
 }
@@ -391,6 +430,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::ImageTypeClick(int32_t Kind) {
     TQuovantaObjectLoadObject_ImageSlot& slot = Copy.New_ImageData[0];
     slot.VideoPlayback = Kind == 1;
     slot.RenderTarget = Kind == 2;
+    LoadObjectStreamVideoFromSlots(Copy);
     Alles_Anzeigen();
 }
 
@@ -426,11 +466,13 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::SpinEdit_IndexObjectToDrawChan
 void TForm_QuovantaObjectLoadObjectCommandEditor::CheckBox_VisibleObjectClick() {
     Copy.New_DrawObject = CheckBox_VisibleObject->isChecked();
     // An object that is not drawn plays no video and renders into no target.
-    if (!Copy.New_DrawObject)
+    if (!Copy.New_DrawObject) {
         for (TQuovantaObjectLoadObject_ImageSlot& slot : Copy.New_ImageData) {
             slot.VideoPlayback = false;
             slot.RenderTarget = false;
         }
+        Copy.New_MediaSource.StreamVideo = false;
+    }
     Alles_Anzeigen();
 }
 
@@ -518,6 +560,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::Alles_Anzeigen() {
     Image_OriginalWidth = std::max(0, original.width());
     Image_OriginalHeight = std::max(0, original.height());
     SpinEdit_IndexObjectToDrawChange();
+    ShowMorePages();
 }
 
 // ----- reloads after the pass -----
@@ -554,6 +597,25 @@ TForm_CustomCommandEditor* TQuovantaObjectLoadObjectCommandEditor::CreateEditorF
     return new TForm_QuovantaObjectLoadObjectCommandEditor(Owner);
 }
 
+void TForm_QuovantaObjectLoadObjectCommandEditor::SavePages() {
+    TForm_CustomCommandEditor::SavePages();
+    if (auto* e = dynamic_cast<TQuovantaObjectLoadObjectCommandEditor*>(Editor())) {
+        e->mPageControl_streamingMEDIA_Settings = PageControl_streamingMEDIA_Settings->currentIndex();
+        e->mPageControl_ShaderSettings = PageControl_ShaderSettings->currentIndex();
+    }
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::RestorePages() {
+    TForm_CustomCommandEditor::RestorePages();
+    auto* e = dynamic_cast<TQuovantaObjectLoadObjectCommandEditor*>(Editor());
+    if (!e)
+        return;
+    for (auto [pages, index] : {std::pair{PageControl_streamingMEDIA_Settings, e->mPageControl_streamingMEDIA_Settings},
+                                std::pair{PageControl_ShaderSettings, e->mPageControl_ShaderSettings}})
+        if (index >= 0 && index < pages->count())
+            pages->setCurrentIndex(index);
+}
+
 void TQuovantaObjectLoadObjectCommandEditor::DoUpdateEditorFromCommand() {
     TCustomCommandEditor::DoUpdateEditorFromCommand();
     auto* f = static_cast<TForm_QuovantaObjectLoadObjectCommandEditor*>(EditorForm);
@@ -561,12 +623,44 @@ void TQuovantaObjectLoadObjectCommandEditor::DoUpdateEditorFromCommand() {
     if (!c)
         return;
     LoadObjectWorkingCopyFrom(*c, f->Copy);
+    if (!f->EffectState)
+        // The effect as the program's renderer holds it.
+        f->EffectState = [](const QString& File) {
+            TForm_QuovantaObjectLoadObjectCommandEditor::TEffectState state;
+            TQuovantaManager* manager = ProgramQuovantaManager();
+            TZRL_D3D_Renderer* renderer = manager ? manager->Renderer() : nullptr;
+            TZRL_ShaderRendering_Effect_Manager* effects = renderer ? RendererEffectManager(renderer) : nullptr;
+            TZRL_ShaderRendering_Effect* effect = nullptr;
+            if (effects && effects->GetBaseEffect(effect, File, true) && effect) {
+                state.Known = true;
+                state.StateTag = effect->EffectStateChangedTAG();
+                state.Failed = effect->EffectResult() < 0;
+                state.Action = effect->EffectActionMessage();
+                state.Error = effect->EffectErrorMessage();
+            }
+            return state;
+        };
+    if (!f->VideoFrameDuration)
+        // The frame duration of the edited command's chosen video stream.
+        f->VideoFrameDuration = [f]() -> int64_t {
+            TQuovantaObjectLoadObjectCommand* cmd = AsLoadObject(f->Command());
+            TZRL_StreamingMediaDataObject* media = cmd ? cmd->StreamingMediaDataObject() : nullptr;
+            TZRL_MediaInformator* info = media ? media->MediaInformator() : nullptr;
+            TZRL_MediaStreamInfos* stream = info ? info->GetVideoStreamInfos(std::max(0, media->VideoSourceIndex())) : nullptr;
+            return stream ? stream->AvgTimePerFrame() : 0;
+        };
+    f->Adjust_ShaderMasks_PagesCount();
+    f->FShaderRenderingTag = -1;
     f->FShowing = true;
     {
         const QSignalBlocker b1(f->SpinEdit_IndexObjectToDraw);
+        const QSignalBlocker b4(f->SpinEdit_3DModel_Blend_Count);
         const QSignalBlocker b2(f->SpinEdit_QuadersPerTexturefieldX);
         const QSignalBlocker b3(f->SpinEdit_QuadersPerTexturefieldY);
         f->SpinEdit_IndexObjectToDraw->setValue(c->Settings().IndexObjectToDraw);
+        const QStringList& blend = c->Settings().ThreeDeeModelFile_Blend;
+        f->SpinEdit_3DModel_Blend_Count->setValue(int(blend.size()));
+        f->Edit_3DModel_Blend_0->setText(blend.isEmpty() ? QString() : blend.first());
         f->SpinEdit_QuadersPerTexturefieldX->setValue(c->Settings().NumSubQuadratsPerTextureX);
         f->SpinEdit_QuadersPerTexturefieldY->setValue(c->Settings().NumSubQuadratsPerTextureY);
         f->MouseUpDownEdit_ImageWorldAspectRatio->SetText(

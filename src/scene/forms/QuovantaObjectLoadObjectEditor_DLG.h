@@ -11,10 +11,19 @@
 #include "editors/forms/CustomCommandEditor_DLG.h"
 #include "scene/forms/QuovantaObjectLoadObjectEditor_Transfer.h"
 
+#include <array>
+#include <functional>
 #include <vector>
 
+class QButtonGroup;
 class QComboBox;
+class QVBoxLayout;
+class QGroupBox;
+class QGridLayout;
+class QScrollArea;
+class QTableWidget;
 class QLabel;
+class QListWidget;
 class QLineEdit;
 class QPlainTextEdit;
 class QSpinBox;
@@ -22,6 +31,7 @@ class QSpinBox;
 namespace marlith {
 
 class TCommandListmanager;
+class TFrame_SingleShaderMaskEditor;
 
 class TForm_QuovantaObjectLoadObjectCommandEditor : public TForm_CustomCommandEditor, public ILoadObjectEditorView {
     Q_OBJECT
@@ -29,6 +39,9 @@ public:
     explicit TForm_QuovantaObjectLoadObjectCommandEditor(QWidget* Owner = nullptr);
     void Alles_Anzeigen() override;
     void AfterUpdateToCommands() override;
+    // The editor remembers the media and shader sub-pages besides the page.
+    void SavePages() override;
+    void RestorePages() override;
 
     // ILoadObjectEditorView over the window's controls.
     bool Selected(const QString& BoxName) const override;
@@ -53,6 +66,31 @@ public:
     void StepMaxImageSizeClick(bool Width, bool Up);
     void MaxImageSizeExit(bool Width);
     void CheckBox_VisibleObjectClick();
+
+    // The mask panel moves onto the active mask page (slot 1 or 2); a page
+    // switch unticks the mask apply boxes.
+    void PageControl_LoadObject_ObjectDataSettingsChange();
+    void CheckBox_MeshPostProcessing_Click(QCheckBox* Box);
+    // Mask kinds of slot MaskStage: 0 image file, 1 video stream, 2 render
+    // target.
+    void MaskTypeClick(int32_t Kind);
+    void Edit_MaskfileExit();
+    void ComboBox_MaskSizeChange();
+    void SpeedButton_AudioChannelMixer_OneToOneClick();
+    void SpeedButton_AudioChannelMixer_DownMix_Stereo_DefaultClick();
+    void StringGrid_AudioChannelMixerSetEditText(int Column, int Row, const QString& Text);
+    void CheckBox_ShaderRenderingClick();
+    void ComboBox_ShaderfileExit();
+    void ComboBox_ShaderTechniqueToUseSelect();
+    void SpeedButton_ShaderSubtrackAssignment_AutoClick();
+    void SpinEdit_ShaderMasksCountChange();
+    void ComboBox_ShaderSubtrackSelect(int32_t Row);
+    // Shader channels from the effect's descriptions: the variable lists of
+    // the rows, and with Assign the automatic assignment of the channels.
+    void UpdateShaderSubtrackAssignment(bool Assign);
+    // Makes the mask records, pages and frames match New_ShaderMaskCount.
+    void Adjust_ShaderMasks_PagesCount();
+    void PageControl_LayoutTypeChange();
 
     // Basics
     QComboBox* ComboBox_MultiheadVisibility = nullptr;
@@ -80,6 +118,141 @@ public:
     QComboBox* ComboBox_ImageTextureFieldSize = nullptr;
     TMouseUpDownEdit* MouseUpDownEdit_MaxImageWidth = nullptr;
     TMouseUpDownEdit* MouseUpDownEdit_MaxImageHeight = nullptr;
+    // The model file and the first blend model, each with its own browse
+    // button; a name that is no model file is put back.
+    void Edit_3DModel_FileExit();
+    void Button_Browse_3DModel_FileClick();
+    void Button_Browse_3DModel_Blend_0Click();
+    // The model dialog: the chosen name, empty when cancelled.
+    std::function<QString(const QString& Current)> Open3DModelDialog;
+    QLineEdit* Edit_3DModel_File = nullptr;
+    QLineEdit* Edit_3DModel_Blend_0 = nullptr;
+    QSpinBox* SpinEdit_3DModel_Blend_Count = nullptr;
+
+    // Mesh processing
+    QWidget* TabSheet_MeshProcessing = nullptr;
+    QCheckBox* CheckBox_MeshPostProcessing_Enable = nullptr;
+    std::vector<QCheckBox*> MeshProcessingBoxes;
+    // Mask pages and their one panel
+    QWidget* TabSheet_LoadImage_Image = nullptr;
+    QWidget* TabSheet_LoadImage_Mask_1 = nullptr;
+    QWidget* TabSheet_LoadImage_Mask_2 = nullptr;
+    QWidget* Panel_LoadImage_MaskData = nullptr;
+    QLineEdit* Edit_Maskfile = nullptr;
+    QCheckBox* CheckBox_MaskfileIsImage = nullptr;
+    QCheckBox* CheckBox_MaskfileIsVideo = nullptr;
+    QCheckBox* CheckBox_MaskIsRendertarget = nullptr;
+    QComboBox* ComboBox_MaskSize = nullptr;
+    QSpinBox* SpinEdit_MaskMipmapCount = nullptr;
+    QComboBox* ComboBox_MaskAlphaCalcMethod = nullptr;
+    QCheckBox* CheckBox_MaskTexture_Compressed = nullptr;
+    QComboBox* ComboBox_Mask_Rendertarget_Format = nullptr;
+    // streamingMEDIA: the streams taken (a video stream needs a video slot,
+    // no video stream leaves none), the source, the file's playback, the
+    // multibuffer engine, loop and fades. Times are typed as time texts.
+    void CheckBox_StreamingMedia_PlayVideoClick();
+    void CheckBox_StreamingMedia_PlayAudioClick();
+    void ComboBox_streaminMedia_SourceTypeChange();
+    // The same name in another letter case is no change.
+    void Edit_StreamingMediaSource_FileExit();
+    void MouseUpDownEdit_StreamingMedia_AudioMasterVolumeExit();
+    // The time edits of the playback page; a text without a time keeps the
+    // value.
+    void StreamingMediaTimeExit(TMouseUpDownEdit* Edit);
+    // Sets the loop crossfade to one frame of the video stream.
+    void SpeedButton_streamingMEDIA_Loop_CrossfadeTime_OneFrameClick();
+    // The frame duration of the media's video stream (100-ns units); 0
+    // when unknown.
+    std::function<int64_t()> VideoFrameDuration;
+    QWidget* TabSheet_StreamingMediaSettings = nullptr;
+    QCheckBox* CheckBox_StreamingMedia_PlayVideo = nullptr;
+    QCheckBox* CheckBox_StreamingMedia_PlayAudio = nullptr;
+    QComboBox* ComboBox_streaminMedia_SourceType = nullptr;
+    QTabWidget* PageControl_streamingMEDIA_Settings = nullptr;
+    QLineEdit* Edit_StreamingMediaSource_File = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_AudioMasterVolume = nullptr;
+    QCheckBox* CheckBox_streamingMEDIA_Multibuffer_Enable = nullptr;
+    QCheckBox* CheckBox_streamingMEDIA_Multibuffer_UseGlobalSettings = nullptr;
+    QSpinBox* SpinEdit_VideoMultibufferEngine_BufferTotalLength = nullptr;
+    QSpinBox* SpinEdit_VideoMultibufferEngine_BufferStepOffset = nullptr;
+    QComboBox* ComboBox_VideoMultibufferEngine_Technique = nullptr;
+    QCheckBox* CheckBox_streaminMEDIA_Synctype_Live = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_streamingMEDIA_LiveStream_Delay = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_streamingMEDIA_LiveStream_LoopDurationOffset = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_streamingMEDIA_Loop_CrossfadeTime = nullptr;
+    QSpinBox* SpinEdit_streaminMEDIA_Loop_NumLoops = nullptr;
+    QCheckBox* CheckBox_streamingMEDIA_Start_TriggeredByCommand = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_IN = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT = nullptr;
+    QCheckBox* CheckBox_streamingMEDIA_KTRNETEnabled = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_PlayfromPosition = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_PlayToPosition = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_PlaybackRate = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_StreamingMedia_StartOffsetTime = nullptr;
+    QTableWidget* StringGrid_AudioChannelMixer = nullptr;
+    // Shader
+    QWidget* TabSheet_ShaderRendering = nullptr;
+    QCheckBox* CheckBox_ShaderRendering = nullptr;
+    QComboBox* ComboBox_Shaderfile = nullptr;
+    QComboBox* ComboBox_ShaderTechniqueToUse = nullptr;
+    QSpinBox* SpinEdit_ShaderMasksCount = nullptr;
+    QTabWidget* PageControl_ShaderSettings = nullptr;
+    QTabWidget* PageControl_ShaderMasks = nullptr;
+    std::vector<TFrame_SingleShaderMaskEditor*> ShaderMaskEditorFrames;
+    // One row per channel: variable, operation, dimensions.
+    struct TShaderChannelRow {
+        QWidget* Frame = nullptr;
+        QComboBox* Type = nullptr;
+        QComboBox* CalcType = nullptr;
+        QComboBox* nDims = nullptr;
+    };
+    std::vector<TShaderChannelRow> FShaderSubtrackAssignmentSingleTrackSettings_Frames;
+    // The effect's render target (ShadowMap false) or the light's shadow
+    // map: size kind, texture size, width, height and format. Sender is the
+    // control that changed; a width or height that is no integer shows the
+    // kept value again.
+    struct TRendertargetControls {
+        QComboBox* SizeType = nullptr;
+        QComboBox* Size = nullptr;
+        TMouseUpDownEdit* SizeX = nullptr;
+        TMouseUpDownEdit* SizeY = nullptr;
+        QComboBox* Format = nullptr;
+    };
+    void ShaderRendertargetChange(bool ShadowMap, QWidget* Sender);
+    // A check mark of the compiler-flag list: the flags become the checked
+    // items' values together, then the list shows them again (so that one
+    // optimisation level replaces another).
+    void CheckListBox_Shader_CompilerFlagsClickCheck();
+    // What the renderer knows of an effect file: whether it is loaded, its
+    // state counter, whether it failed, and its messages.
+    struct TEffectState {
+        bool Known = false;
+        int32_t StateTag = -1;
+        bool Failed = false;
+        QString Action;
+        QString Error;
+    };
+    // The effect of a file as the program's renderer holds it (created when
+    // missing); unknown without a renderer.
+    std::function<TEffectState(const QString& File)> EffectState;
+    // The idle check of the effect: a changed state shows its messages and
+    // captions the page "Shader (ON)" or "Shader (Error!)"; an effect that
+    // went shows "unloaded".
+    void CheckShaderEffectState();
+    void IdleAction(int64_t IdleTime) override;
+    QLabel* Label_EffectAction = nullptr;
+    QPlainTextEdit* Memo_EffectErrorMessage = nullptr;
+    // The effect state last shown; -1 while no effect is known.
+    int32_t EffectStateChangedTAG = -1;
+    void ShowShaderCompilerFlags();
+    QListWidget* CheckListBox_Shader_CompilerFlags = nullptr;
+    TRendertargetControls ShaderRendertarget0;
+    TRendertargetControls ShaderlightShadowmap;
+    QCheckBox* CheckBox_ShaderlightShadowmap_2D = nullptr;
+    QCheckBox* CheckBox_ShaderlightShadowmap_Cube = nullptr;
+    // 3D-Stereo
+    std::array<QCheckBox*, 3> CheckBox_Stereo3D_SwapEye{};
+
     // The image file's own size (0 when it cannot be read).
     int32_t Image_OriginalWidth = 0;
     int32_t Image_OriginalHeight = 0;
@@ -96,17 +269,53 @@ private:
         TLoadObjectTransferResult Result;
     };
     void RunPendingReloads();
+    // The three kind boxes (image file, video stream, render target) of
+    // the image page or the mask panel; a click runs Click with the kind.
+    void CreateKindBoxes(QGridLayout* Grid, QWidget* Group, const std::array<const char*, 3>& Names,
+                         const std::array<QCheckBox**, 3>& Boxes,
+                         void (TForm_QuovantaObjectLoadObjectCommandEditor::*Click)(int32_t));
+    void CreateModelFiles(QWidget* Page, QVBoxLayout* Layout);
+    void CreateMeshPage();
+    void CreateMaskPages();
+    void CreateStreamingPage();
+    void CreateShaderPage();
+    void CreateStereoPage();
+    // The display of the pages besides Basics, Type and Image texture.
+    void ShowMorePages();
+    void ShowMixerGrid();
+    void ShowStreamingPage();
+    void CreateRendertargetControls(QWidget* Page, QGridLayout* Grid, int Row, const QString& Prefix, bool ShadowMap);
+    void ShowRendertargetControls(bool ShadowMap);
+    // The refresh asked by the shader page: -1 reads the effect again, 2
+    // also assigns the channels.
+    int32_t FShaderRenderingTag = -1;
+    int32_t FMeshClickNesting = 0;
+    int64_t FNextEffectCheck = 0;
     std::vector<TPendingReload> FPendingReloads;
     TCommandListmanager* FPendingManager = nullptr;
     bool FShowing = false;
 };
 
 class TQuovantaObjectLoadObjectCommandEditor : public TCustomCommandEditor {
+public:
+    // The sub-pages shown last (-1: none yet).
+    int32_t mPageControl_streamingMEDIA_Settings = -1;
+    int32_t mPageControl_ShaderSettings = -1;
+
 protected:
     TForm_CustomCommandEditor* CreateEditorForm(QWidget* Owner) override;
     void DoUpdateEditorFromCommand() override;
     void DoUpdateToCommand(TCustomCommand* ACommand) override;
 };
+
+namespace loadobjecteditor {
+// A group with a grid and, when BoxName is given, its apply-to-selected box
+// at the top right.
+QGroupBox* LoadGroup(const QString& Name, const QString& Caption, QWidget* Parent, QGridLayout*& Grid,
+                     const QString& BoxName = QString(), int BoxColumn = 3);
+// Checks a box without its click handler.
+void LoadShowCheck(QCheckBox* Box, bool Value);
+} // namespace loadobjecteditor
 
 void Initialize_QuovantaObjectLoadObjectEditor_DLG();
 void Finalize_QuovantaObjectLoadObjectEditor_DLG();

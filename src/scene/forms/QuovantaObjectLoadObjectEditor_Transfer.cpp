@@ -4,11 +4,14 @@
 #include "model/clock/GlobalMedia_Manager.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "render/devices/ZRL_Renderer_Types_Tables.h"
+#include "render/devices/ZRL_Renderer_Types_ShaderAnnotations.h"
+#include "render/devices/ZRL_Renderer_Types_Formats.h"
 
 #include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace marlith {
 
@@ -34,7 +37,166 @@ bool LoadSameSingle(float A, float B) {
     return std::fabs(A - B) <= tolerance;
 }
 
+// The texture size of a slot or a shader mask: size index and free size.
+template <typename TA, typename TB>
+bool SameTextureSize(const TA& A, const TB& B) {
+    return A.ImageTextureSize_Index == B.ImageTextureSize_Index && A.ImageTextureSizeX == B.ImageTextureSizeX &&
+           A.ImageTextureSizeY == B.ImageTextureSizeY;
+}
+template <typename TA, typename TB>
+void CopyTextureSize(TA& To, const TB& From) {
+    To.ImageTextureSize_Index = From.ImageTextureSize_Index;
+    To.ImageTextureSizeX = From.ImageTextureSizeX;
+    To.ImageTextureSizeY = From.ImageTextureSizeY;
+}
+
+// One shader mask record's rules, each group with its box in the mask's
+// frame; true when anything was written.
+template <typename TAnnounce>
+bool TransferShaderMaskRecord(const TLoadObjectTransferHost& Host, const ILoadObjectEditorView& View,
+                              TQuovantaObjectLoadObjectCommand& C, int32_t Index,
+                              const TQuovantaObjectLoadObject_ShaderMask_ImageData& Want,
+                              TQuovantaObjectLoadObject_ShaderMask_ImageData& Now, TAnnounce&& Announce) {
+    const QString frame = LoadObjectShaderMaskFrameName(Index) + QLatin1Char('.');
+    const QString prefix = QStringLiteral("ShaderMask[%1").arg(Index);
+    const TZRL_ShaderMaskLevel_SetParametersStatus& w = Want.BaseRenderStatus;
+    TZRL_ShaderMaskLevel_SetParametersStatus& n = Now.BaseRenderStatus;
+    bool written = false;
+    auto rule = [&](const char* Box, bool Differs, const char* Suffix) {
+        if (!Differs || !Host.Applies(&C, View.Selected(frame + QLatin1String(Box))))
+            return false;
+        Announce(prefix + QLatin1String(Suffix));
+        written = true;
+        return true;
+    };
+    if (rule("CheckBox_Selected_MaskFile",
+             Now.RenderTarget != Want.RenderTarget || Now.VideoPlayback != Want.VideoPlayback || Now.Cubemap != Want.Cubemap ||
+                 Now.ImageInfos.RGBFileName.compare(Want.ImageInfos.RGBFileName, Qt::CaseInsensitive) != 0,
+             "].Is[..]")) {
+        Now.RenderTarget = Want.RenderTarget;
+        Now.VideoPlayback = Want.VideoPlayback;
+        Now.Cubemap = Want.Cubemap;
+        Now.ImageInfos.RGBFileName = Want.ImageInfos.RGBFileName;
+    }
+    if (rule("CheckBox_Selected_MaskAlphaSourcefile",
+             Now.ImageInfos.ModulateAlphaImageWithRGB != Want.ImageInfos.ModulateAlphaImageWithRGB ||
+                 Now.ImageInfos.AlphaFileName.compare(Want.ImageInfos.AlphaFileName, Qt::CaseInsensitive) != 0,
+             "].Enabled[..]")) {
+        Now.ImageInfos.ModulateAlphaImageWithRGB = Want.ImageInfos.ModulateAlphaImageWithRGB;
+        Now.ImageInfos.AlphaFileName = Want.ImageInfos.AlphaFileName;
+    }
+    if (rule("CheckBox_Selected_MaskAspectRatio",
+             Now.ImageAspectRatioType != Want.ImageAspectRatioType || Now.ImageAspectRatio != Want.ImageAspectRatio,
+             "].Aspectratio[..]")) {
+        Now.ImageAspectRatioType = Want.ImageAspectRatioType;
+        Now.ImageAspectRatio = Want.ImageAspectRatio;
+    }
+    if (rule("CheckBox_Selected_MaskTexture", !SameTextureSize(Now, Want), "].Size[..]"))
+        CopyTextureSize(Now, Want);
+    if (rule("CheckBox_Selected_MaskMipmapCount", Now.ImageMipmapCount != Want.ImageMipmapCount, "].Mipmaps[..]"))
+        Now.ImageMipmapCount = Want.ImageMipmapCount;
+    if (rule("CheckBox_Selected_MaskAlphaChannel",
+             Now.ImageInfos.ImageAlphaCalcMethod != Want.ImageInfos.ImageAlphaCalcMethod ||
+                 Now.ImageInfos.ImageAlphaZeroIfNeighborPixelZero != Want.ImageInfos.ImageAlphaZeroIfNeighborPixelZero,
+             "].AlphaCalc[..]")) {
+        Now.ImageInfos.ImageAlphaCalcMethod = Want.ImageInfos.ImageAlphaCalcMethod;
+        Now.ImageInfos.ImageAlphaZeroIfNeighborPixelZero = Want.ImageInfos.ImageAlphaZeroIfNeighborPixelZero;
+    }
+    if (rule("CheckBox_Selected_MaskCompressed", Now.UseTextureCompression != Want.UseTextureCompression,
+             "].UseTextureCompression[..]"))
+        Now.UseTextureCompression = Want.UseTextureCompression;
+    if (rule("CheckBox_Selected_Mask_Rendertarget", Now.ImageInfos.Format != Want.ImageInfos.Format, "].Format[..]"))
+        Now.ImageInfos.Format = Want.ImageInfos.Format;
+    if (rule("CheckBox_Selected_MaskTexFilter",
+             n.TexFilterMIN != w.TexFilterMIN || n.TexFilterMAG != w.TexFilterMAG || n.TexFilterMIP != w.TexFilterMIP ||
+                 n.MaxAnisotropy != w.MaxAnisotropy,
+             "].Renderstate[..]")) {
+        n.TexFilterMIN = w.TexFilterMIN;
+        n.TexFilterMAG = w.TexFilterMAG;
+        n.TexFilterMIP = w.TexFilterMIP;
+        n.MaxAnisotropy = w.MaxAnisotropy;
+    }
+    if (rule("CheckBox_Selected_MaskTexAddressing", n.TexAddressU != w.TexAddressU || n.TexAddressV != w.TexAddressV,
+             "].TexAddressUV[..]")) {
+        n.TexAddressU = w.TexAddressU;
+        n.TexAddressV = w.TexAddressV;
+    }
+    if (rule("CheckBox_Selected_MaskTexOperation",
+             n.TexColorOp != w.TexColorOp || n.TexColorArg1 != w.TexColorArg1 || n.TexColorArg2 != w.TexColorArg2 ||
+                 n.TexAlphaOp != w.TexAlphaOp || n.TexAlphaArg1 != w.TexAlphaArg1 || n.TexAlphaArg2 != w.TexAlphaArg2,
+             "].Blendstate[..]")) {
+        n.TexColorOp = w.TexColorOp;
+        n.TexColorArg1 = w.TexColorArg1;
+        n.TexColorArg2 = w.TexColorArg2;
+        n.TexAlphaOp = w.TexAlphaOp;
+        n.TexAlphaArg1 = w.TexAlphaArg1;
+        n.TexAlphaArg2 = w.TexAlphaArg2;
+    }
+    if (rule("CheckBox_Selected_Mask_AutoTexCoordGen", n.TexCoordOp != w.TexCoordOp, "].TexCoordOp[..]"))
+        n.TexCoordOp = w.TexCoordOp;
+    return written;
+}
+
 } // namespace
+
+const std::array<int32_t, 13> RendertargetFormatTable = {
+    0, D3DFMT_A8R8G8B8, D3DFMT_A2R10G10B10, D3DFMT_A2B10G10R10, D3DFMT_X8R8G8B8, D3DFMT_X8B8G8R8, D3DFMT_A1R5G5B5,
+    D3DFMT_X1R5G5B5, D3DFMT_A32B32G32R32F, D3DFMT_A16B16G16R16F, D3DFMT_A16B16G16R16, D3DFMT_R32F, D3DFMT_R16F};
+const std::array<int32_t, 6> DepthBufferFormatTable = {0, D3DFMT_D32, D3DFMT_D15S1, D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D16};
+const std::array<QString, 13> LoadObjectAlphaCalcNames = {
+    QStringLiteral("Color-map: Image-Alpha"),          QStringLiteral("Color-map: A = 1, if (color <> 0)"),
+    QStringLiteral("Color-map: A = 1"),                QStringLiteral("Color-map: A = R"),
+    QStringLiteral("Color-map: A = G"),                QStringLiteral("Color-map: A = B"),
+    QStringLiteral("Color-map: A = mean average(RGB)"), QStringLiteral("Color-map: A = min(RGB)"),
+    QStringLiteral("Color-map: A = max(RGB)"),         QStringLiteral("Color-map: A = sum(RGB)"),
+    QStringLiteral("Bump-map: dU-dV"),                 QStringLiteral("Bump-map: dU-dV-Luminance"),
+    QStringLiteral("Color-map: RGB without Alpha")};
+
+const std::array<TLoadObjectCompilerFlag, 16> LoadObjectCompilerFlags{{
+    {"D3DXSHADER_AVOID_FLOW_CONTROL", 0x200},
+    {"D3DXSHADER_DEBUG", 0x1},
+    {"D3DXSHADER_ENABLE_BACKWARDS_COMPATIBILITY", 0x1000},
+    {"D3DXSHADER_FORCE_PS_SOFTWARE_NOOPT", 0x80},
+    {"D3DXSHADER_FORCE_VS_SOFTWARE_NOOPT", 0x40},
+    {"D3DXSHADER_IEEE_STRICTNESS", 0x2000},
+    {"D3DXSHADER_NO_PRESHADER", 0x100},
+    {"D3DXSHADER_OPTIMIZATION_LEVEL0", 0x4000},
+    {"D3DXSHADER_OPTIMIZATION_LEVEL1", 0},
+    {"D3DXSHADER_OPTIMIZATION_LEVEL2", 0xC000},
+    {"D3DXSHADER_OPTIMIZATION_LEVEL3", 0x8000},
+    {"D3DXSHADER_PARTIALPRECISION", 0x20},
+    {"D3DXSHADER_PREFER_FLOW_CONTROL", 0x400},
+    {"D3DXSHADER_SKIPOPTIMIZATION", 0x4},
+    {"D3DXSHADER_SKIPVALIDATION", 0x2},
+    {"D3DXSHADER_USE_LEGACY_D3DX9_31_DLL", 0x10000},
+}};
+
+bool LoadObjectCompilerFlagShown(uint32_t Flags, uint32_t Value) {
+    constexpr uint32_t OptimizationLevels = 0xC000;
+    if (Value == 0 || (Value & OptimizationLevels) != 0)
+        return (Flags & OptimizationLevels) == Value;
+    return (Flags & Value) == Value;
+}
+
+QStringList LoadObjectRendertargetSizeTypeNames() {
+    return {QStringLiteral("Manual"), QStringLiteral("Size of Backbuffer"), QStringLiteral("Size of Image"),
+            QStringLiteral("Size of Mask0"), QStringLiteral("Size of Mask1")};
+}
+
+QStringList LoadObjectTextureFormatNames() {
+    QStringList names{QStringLiteral("A8R8G8B8 (default)")};
+    for (size_t i = 1; i < RendertargetFormatTable.size(); ++i)
+        names << D3DFormatToStr(D3DFORMAT(RendertargetFormatTable[i]));
+    return names;
+}
+
+QString LoadObjectShaderMaskFrameName(int32_t Index) {
+    return QStringLiteral("Frame_SingleShaderMaskEditor%1").arg(Index);
+}
+
+QString LoadObjectShaderChannelFrameName(int32_t Index) {
+    return QStringLiteral("Frame_ShaderSubtrackAssignmentSingleTrackSettings%1").arg(Index);
+}
 
 TLoadObjectPlayback LoadObjectPlayback(const TZRL_StreamingMediaDataObject& M) {
     TLoadObjectPlayback p;
@@ -43,11 +205,52 @@ TLoadObjectPlayback LoadObjectPlayback(const TZRL_StreamingMediaDataObject& M) {
     p.Loop_DurationOffset = M.Loop_DurationOffset;
     p.Loop_CrossfadeTime = M.Loop_CrossfadeTime;
     p.Start_TriggeredByCommand = M.Start_TriggeredByCommand;
-    p.LiveStreamFadeInTime = M.LiveStreamFadeInTime < 0 ? -10000 : M.LiveStreamFadeInTime;
-    p.LiveStreamFadeOutTime = M.LiveStreamFadeOutTime < 0 ? -10000 : M.LiveStreamFadeOutTime;
+    p.LiveStreamFadeInTime = LoadObjectFadeTime(M.LiveStreamFadeInTime);
+    p.LiveStreamFadeOutTime = LoadObjectFadeTime(M.LiveStreamFadeOutTime);
     p.LiveStreamDelayTime = std::max<int64_t>(0, M.LiveStreamDelayTime);
     p.LiveStreamShowInKTRNET = M.LiveStreamShowInKTRNET;
     return p;
+}
+
+TLoadObjectMediaSource LoadObjectMediaSource(const TZRL_StreamingMediaDataObject& M) {
+    TLoadObjectMediaSource m;
+    m.StreamVideo = M.StreamVideo();
+    m.StreamAudio = M.StreamAudio();
+    m.SourceType = M.SourceType();
+    m.SourceName = M.SourceName();
+    m.StartOffsetTimeMS = M.StartOffsetTimeMS();
+    m.PlayFromPosMS = M.PlayFromPosMS();
+    m.PlayToPosMS = M.PlayToPosMS();
+    m.PlaybackRate = M.PlaybackRate();
+    m.AudioMasterVolume = M.AudioMasterVolumeFactor();
+    return m;
+}
+
+TLoadObjectVideoEngine LoadObjectVideoEngine(const TZRL_StreamingMediaDataObject& M) {
+    TLoadObjectVideoEngine e;
+    e.UseGlobalSettings = M.VideoMultibufferEnginge_UseGlobalSettings;
+    e.On = M.VideoMultibufferEnginge_ON;
+    e.BufferLengthTotal = M.VideoMultibufferEnginge_BufferLengthTotal;
+    e.BufferOffset = M.VideoMultibufferEnginge_BufferOffset;
+    e.FrameBlendingTechnique = M.VideoMultibufferEnginge_FrameBlendingTechnique;
+    return e;
+}
+
+QStringList LoadObjectFrameBlendingNames() {
+    return {QStringLiteral("Linear blending"),      QStringLiteral("Def: Linear, synced to Screen-FPS"),
+            QStringLiteral("Linear, full frame once"), QStringLiteral("Sinus blending"),
+            QStringLiteral("Sinus, synced to Screen-FPS"), QStringLiteral("Sinus, full frame once"),
+            QStringLiteral("No blending")};
+}
+
+void LoadObjectStreamVideoFromSlots(TLoadObjectWorkingCopy& Copy) {
+    auto video = [](const auto& Slot) { return Slot.VideoPlayback; };
+    Copy.New_MediaSource.StreamVideo = std::any_of(Copy.New_ImageData.begin(), Copy.New_ImageData.end(), video) ||
+                                       std::any_of(Copy.New_ShaderMasks.begin(), Copy.New_ShaderMasks.end(), video);
+}
+
+int64_t LoadObjectFadeTime(int64_t Position) {
+    return Position < 0 ? -10000 : Position;
 }
 
 TQuovantaObjectLoadObject_ShaderMask_ImageData NewShaderMaskRecord() {
@@ -78,6 +281,36 @@ float LoadObjectEditorFloat(const QString& Text, float Fallback) {
     bool ok = false;
     const double v = QLocale::c().toDouble(Text.trimmed(), &ok);
     return ok && std::isfinite(v) ? float(v) : Fallback;
+}
+
+int32_t ShaderVarDimensions(int32_t Slot) {
+    return Slot >= 30 && Slot < 35 ? 4 : 1;
+}
+
+void AutoAssignShaderChannels(const TZRL_ShaderTechniqueParameterDescriptionList* Descriptions,
+                              TZRL_ShaderSetParametersStatus& Status) {
+    auto& entries = Status.ShaderTrackAssignedToShaderVar;
+    size_t next = 0;
+    if (Descriptions)
+        for (int32_t v = 0; v < int32_t(ShaderVarNames.size()) && next < entries.size(); ++v) {
+            TZRL_ShaderTechniqueParameterDescription d;
+            if (ShaderTechniqueParameterDescriptionList_Find(ShaderVarNames[size_t(v)], *Descriptions, d) &&
+                !d.Description.isEmpty())
+                entries[next++] = {uint8_t(v), 0, uint8_t(ShaderVarDimensions(v))};
+        }
+    for (; next < entries.size(); ++next)
+        entries[next] = {uint8_t(next), 0, 1};
+}
+
+uint32_t MeshProcessingFlagsWith(uint32_t Flags, uint32_t Flag, bool On) {
+    if (!On)
+        return Flags & ~Flag;
+    // Groups of flags of which at most one is set.
+    static constexpr uint32_t Groups[] = {0x08 | 0x10 | 0x20, 0x40 | 0x80, 0x04000000 | 0x08000000};
+    for (uint32_t g : Groups)
+        if (g & Flag)
+            Flags &= ~g;
+    return Flags | Flag;
 }
 
 int32_t& LoadObjectMaxImageSize(TLoadObjectWorkingCopy& Copy, bool Width) {
@@ -131,8 +364,27 @@ void LoadObjectWorkingCopyFrom(const TQuovantaObjectLoadObjectCommand& Command, 
     Copy.New_SurfaceFontType = s.SurfaceFontType;
     Copy.New_SurfaceFont_Text = s.SurfaceFont_Text;
     Copy.New_MaskRenderTargetHasImageTexSize = s.MaskRenderTargetHasImageTexSize;
-    if (const TZRL_StreamingMediaDataObject* media = Command.StreamingMediaDataObject())
+    if (const TZRL_StreamingMediaDataObject* media = Command.StreamingMediaDataObject()) {
         Copy.New_Playback = LoadObjectPlayback(*media);
+        Copy.New_MediaSource = LoadObjectMediaSource(*media);
+        Copy.New_VideoEngine = LoadObjectVideoEngine(*media);
+    }
+    Copy.New_ShaderRendering = s.ShaderRendering;
+    Copy.New_ShaderFile = s.ShaderFile;
+    Copy.New_ShaderTechniqueToUse = s.ShaderTechniqueToUse;
+    Copy.New_ShaderSetParametersStatus = s.ShaderSetParametersStatus;
+    Copy.New_ShaderRendertargetData = s.ShaderRendertargetData;
+    Copy.New_ShaderLightShadowMap_Load2DMap = s.ShaderLightShadowMap_Load2DMap;
+    Copy.New_ShaderLightShadowMap_LoadCubeMap = s.ShaderLightShadowMap_LoadCubeMap;
+    Copy.New_ShaderLightShadowMap_Data = s.ShaderLightShadowMap_Data;
+    Copy.New_Stereo3DSwappedEyes = s.Stereo3DSwappedEyes;
+    Copy.New_ThreeDeeModelFile = s.ThreeDeeModelFile;
+    Copy.New_Mesh_PostProcessing_Enable_Tangents_Binormals = s.Mesh_PostProcessing_Enable_Tangents_Binormals;
+    Copy.New_Mesh_PostProcessing_Compute = s.Mesh_PostProcessing_Compute;
+    Copy.New_Mesh_PostProcessing_Optimize = s.Mesh_PostProcessing_Optimize;
+    if (const TZRL_StreamingMediaDataObject* media = Command.StreamingMediaDataObject();
+        media && media->AudioChannelMixer_FactorsPointer())
+        Copy.New_AudioChannelMixer = *media->AudioChannelMixer_FactorsPointer();
     Copy.New_ShaderMaskCount = Command.ShaderMaskCount();
     Copy.New_ShaderMasks.clear();
     AdjustShaderMaskRecords(Copy);
@@ -186,9 +438,33 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
         s.MultiheadVisibility = Copy.New_MultiheadVisibility;
     }
 
-    // ----- playback and loop of the media description -----
-    if (TZRL_StreamingMediaDataObject* media = C.StreamingMediaDataObject();
-        media && applies("CheckBox_Selected_streamingMEDIA_Clock") && LoadObjectPlayback(*media) != Copy.New_Playback) {
+    // ----- streams, video engine, playback and source of the media -----
+    TZRL_StreamingMediaDataObject* media = C.StreamingMediaDataObject();
+    const TLoadObjectMediaSource& ms = Copy.New_MediaSource;
+    if (media && applies("CheckBox_Selected_streamingType")) {
+        if (media->StreamVideo() != ms.StreamVideo) {
+            announce(QStringLiteral("StreamVideo") + LoadOnOff(ms.StreamVideo));
+            C.SetStreamVideo(ms.StreamVideo);
+        }
+        if (media->StreamAudio() != ms.StreamAudio) {
+            announce(QStringLiteral("StreamAudio") + LoadOnOff(ms.StreamAudio));
+            C.SetStreamAudio(ms.StreamAudio);
+            result.ForceImageReload = true;
+        }
+    }
+    if (media && applies("CheckBox_Selected_streamingMEDIA_Engine_Video") &&
+        LoadObjectVideoEngine(*media) != Copy.New_VideoEngine) {
+        announce(QStringLiteral("VideoEngine[..]"));
+        const TLoadObjectVideoEngine& e = Copy.New_VideoEngine;
+        if (media->VideoMultibufferEnginge_UseGlobalSettings != e.UseGlobalSettings || media->VideoMultibufferEnginge_ON != e.On)
+            result.ForceImageReload = true;
+        media->VideoMultibufferEnginge_UseGlobalSettings = e.UseGlobalSettings;
+        media->VideoMultibufferEnginge_ON = e.On;
+        media->VideoMultibufferEnginge_BufferLengthTotal = e.BufferLengthTotal;
+        media->VideoMultibufferEnginge_BufferOffset = e.BufferOffset;
+        media->VideoMultibufferEnginge_FrameBlendingTechnique = static_cast<TZRL_FrameBlendingTechnique>(e.FrameBlendingTechnique);
+    }
+    if (media && applies("CheckBox_Selected_streamingMEDIA_Clock") && LoadObjectPlayback(*media) != Copy.New_Playback) {
         announce(QStringLiteral("streamingMEDIA-Playback[..]"));
         const TLoadObjectPlayback& p = Copy.New_Playback;
         if (media->Loop_NumLoops != p.Loop_NumLoops || media->Start_TriggeredByCommand != p.Start_TriggeredByCommand)
@@ -202,6 +478,39 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
         media->LiveStreamFadeOutTime = p.LiveStreamFadeOutTime;
         media->LiveStreamDelayTime = p.LiveStreamDelayTime;
         media->LiveStreamShowInKTRNET = p.LiveStreamShowInKTRNET;
+    }
+    if (media && applies("CheckBox_Selected_streamingType") && media->SourceType() != ms.SourceType) {
+        announce(ms.SourceType == smstCaptureDevice ? QStringLiteral("streamingMEDIA-Sourcetype[Capture]")
+                                                    : QStringLiteral("streamingMEDIA-Sourcetype[File/URL]"));
+        media->SetSourceType(static_cast<TZRL_StreamingMediaSourceType>(ms.SourceType));
+        result.ForceImageReload = true;
+    }
+    if (media && ms.SourceType == smstFileNameURL) {
+        if (applies("CheckBox_Selected_StreamingMedia_Source_File") && media->SourceName() != ms.SourceName) {
+            announce(QStringLiteral("SourceName, Index[%1, %2]").arg(LoadNamePart(ms.SourceName)).arg(media->SourceIndex()));
+            media->SetSourceName(ms.SourceName);
+            result.ForceImageReload = true;
+        }
+        if (applies("CheckBox_Selected_StreamingMedia_StartOffsetTime") && media->StartOffsetTimeMS() != ms.StartOffsetTimeMS) {
+            announce(QStringLiteral("StartOffsetTime[%1]").arg(LoadTimeText(ms.StartOffsetTimeMS * 10000)));
+            media->SetStartOffsetTimeMS(ms.StartOffsetTimeMS);
+        }
+        if (applies("CheckBox_Selected_StreamingMedia_PlayfromPosition") && media->PlayFromPosMS() != ms.PlayFromPosMS) {
+            announce(QStringLiteral("PlayFromPos[%1]").arg(LoadTimeText(ms.PlayFromPosMS * 10000)));
+            media->SetPlayFromPosMS(ms.PlayFromPosMS);
+        }
+        if (applies("CheckBox_Selected_StreamingMedia_PlayToPosition") && media->PlayToPosMS() != ms.PlayToPosMS) {
+            announce(QStringLiteral("PlayToPos[%1]").arg(LoadTimeText(ms.PlayToPosMS * 10000)));
+            media->SetPlayToPosMS(ms.PlayToPosMS);
+        }
+        if (applies("CheckBox_Selected_StreamingMedia_PlaybackRate") && media->PlaybackRate() != ms.PlaybackRate) {
+            announce(QStringLiteral("PlaybackRate[%1]").arg(FloatToStrDot(float(ms.PlaybackRate), true, 7)));
+            media->SetPlaybackRate(ms.PlaybackRate);
+        }
+        if (applies("CheckBox_Selected_StreamingMedia_AudioMasterVolume") && media->AudioMasterVolumeFactor() != ms.AudioMasterVolume) {
+            announce(QStringLiteral("AudioMasterVolumeFactor[%1]").arg(FloatToStrDot(float(ms.AudioMasterVolume), true, 7)));
+            media->SetAudioMasterVolumeFactor(ms.AudioMasterVolume);
+        }
     }
 
     // ----- image and object -----
@@ -289,14 +598,8 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
             result.ForceImageReload = true;
             return true;
         };
-        if (rule("CheckBox_Selected_MaskTexture",
-                 now.ImageTextureSize_Index != want.ImageTextureSize_Index || now.ImageTextureSizeX != want.ImageTextureSizeX ||
-                     now.ImageTextureSizeY != want.ImageTextureSizeY,
-                 "Size[..]")) {
-            now.ImageTextureSize_Index = want.ImageTextureSize_Index;
-            now.ImageTextureSizeX = want.ImageTextureSizeX;
-            now.ImageTextureSizeY = want.ImageTextureSizeY;
-        }
+        if (rule("CheckBox_Selected_MaskTexture", !SameTextureSize(now, want), "Size[..]"))
+            CopyTextureSize(now, want);
         if (rule("CheckBox_Selected_MaskMipmapCount", now.ImageMipmapCount != want.ImageMipmapCount, "Mipmaps[..]"))
             now.ImageMipmapCount = want.ImageMipmapCount;
         if (rule("CheckBox_Selected_MaskAspectRatio", now.ImageAspectRatioType != want.ImageAspectRatioType,
@@ -399,6 +702,103 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
         s.SurfaceFont_Text = Copy.New_SurfaceFont_Text;
         result.ForceImageReload = true;
     }
+    // The model file, the number of blend models and the first of them.
+    if (applies("CheckBox_Selected_3DModel_File") && s.ThreeDeeModelFile != Copy.New_ThreeDeeModelFile) {
+        announce(QStringLiteral("3D-Model.Source[%1]").arg(LoadNamePart(Copy.New_ThreeDeeModelFile)));
+        s.ThreeDeeModelFile = Copy.New_ThreeDeeModelFile;
+        result.ForceImageReload = true;
+    }
+    const int32_t blendCount = std::max(0, View.Value(QStringLiteral("SpinEdit_3DModel_Blend_Count")));
+    if (applies("CheckBox_Selected_3DModel_Blend_Count") && s.ThreeDeeModelFile_Blend.size() != blendCount) {
+        announce(QStringLiteral("3D-Model.BlendCount[%1]").arg(blendCount));
+        while (s.ThreeDeeModelFile_Blend.size() < blendCount)
+            s.ThreeDeeModelFile_Blend << QString();
+        while (s.ThreeDeeModelFile_Blend.size() > blendCount)
+            s.ThreeDeeModelFile_Blend.removeLast();
+        result.ForceImageReload = true;
+    }
+    const QString blend0 = View.Text(QStringLiteral("Edit_3DModel_Blend_0"));
+    if (!s.ThreeDeeModelFile_Blend.isEmpty() && applies("CheckBox_Selected_3DModel_Blend_0") &&
+        s.ThreeDeeModelFile_Blend.first() != blend0) {
+        announce(QStringLiteral("3D-Model.Blend[0].Source[%1]").arg(LoadNamePart(blend0)));
+        s.ThreeDeeModelFile_Blend.first() = blend0;
+        result.ForceImageReload = true;
+    }
+    // Eye swapping of the image and the two masks.
+    if (applies("CheckBox_Selected_3DStereo_EyeSwapping")) {
+        static const char* const Eyes[] = {"image", "mask[1]", "mask[2]"};
+        for (size_t i = 0; i < 3; ++i)
+            if (s.Stereo3DSwappedEyes[i] != Copy.New_Stereo3DSwappedEyes[i]) {
+                announce(QStringLiteral("3D-Stereo swap eye[%1]").arg(QLatin1String(Eyes[i])));
+                s.Stereo3DSwappedEyes[i] = Copy.New_Stereo3DSwappedEyes[i];
+                result.ForceImageReload = true;
+            }
+    }
+    if (applies("CheckBox_Selected_ThreedeeModel_Normals") &&
+        (s.Mesh_PostProcessing_Enable_Tangents_Binormals != Copy.New_Mesh_PostProcessing_Enable_Tangents_Binormals ||
+         s.Mesh_PostProcessing_Compute != Copy.New_Mesh_PostProcessing_Compute ||
+         s.Mesh_PostProcessing_Optimize != Copy.New_Mesh_PostProcessing_Optimize)) {
+        announce(QStringLiteral("3D-Mesh.Processing[..]"));
+        s.Mesh_PostProcessing_Enable_Tangents_Binormals = Copy.New_Mesh_PostProcessing_Enable_Tangents_Binormals;
+        s.Mesh_PostProcessing_Compute = Copy.New_Mesh_PostProcessing_Compute;
+        s.Mesh_PostProcessing_Optimize = Copy.New_Mesh_PostProcessing_Optimize;
+        result.ForceImageReload = true;
+    }
+    // The channel mixer of the media description, compared as one block.
+    if (TZRL_StreamingMediaDataObject* media = C.StreamingMediaDataObject();
+        media && media->AudioChannelMixer_FactorsPointer() && applies("CheckBox_Selected_AudioChannelMixer") &&
+        std::memcmp(media->AudioChannelMixer_FactorsPointer(), &Copy.New_AudioChannelMixer,
+                    sizeof(TZRL_AudioChannelMixerFactors)) != 0) {
+        announce(QStringLiteral("AudioChannelMixer_Factors[..]"));
+        for (int32_t i = 0; i < TZRL_StreamingMediaDataObject::AudioChannelMixerCount; ++i)
+            for (int32_t o = 0; o < TZRL_StreamingMediaDataObject::AudioChannelMixerCount; ++o)
+                media->SetAudioChannelMixer_Factor(i, o, Copy.New_AudioChannelMixer.Factor[i][o]);
+    }
+    // Shader: enabled, effect file (without case), technique (exactly).
+    if (applies("CheckBox_Selected_ShaderRendering")) {
+        if (s.ShaderRendering != Copy.New_ShaderRendering) {
+            announce(QStringLiteral("Shader.Enabled") + LoadOnOff(Copy.New_ShaderRendering));
+            s.ShaderRendering = Copy.New_ShaderRendering;
+            result.ForceImageReload = true;
+        }
+        if (s.ShaderFile.compare(Copy.New_ShaderFile, Qt::CaseInsensitive) != 0) {
+            announce(QStringLiteral("Shader.Source[%1]").arg(LoadNamePart(Copy.New_ShaderFile)));
+            s.ShaderFile = Copy.New_ShaderFile;
+            result.ForceImageReload = true;
+        }
+        if (s.ShaderTechniqueToUse != Copy.New_ShaderTechniqueToUse) {
+            announce(QStringLiteral("Shader.Technique[%1]").arg(Copy.New_ShaderTechniqueToUse));
+            s.ShaderTechniqueToUse = Copy.New_ShaderTechniqueToUse;
+            result.ForceImageReload = true;
+        }
+    }
+    // The effect's render target and the light's shadow map.
+    if (applies("CheckBox_Selected_ShaderRendertarget0") && !(s.ShaderRendertargetData == Copy.New_ShaderRendertargetData)) {
+        announce(QStringLiteral("Shader.Rendertargetdata[..]"));
+        s.ShaderRendertargetData = Copy.New_ShaderRendertargetData;
+        result.ForceImageReload = true;
+    }
+    if (applies("CheckBox_Selected_ShaderlightShadowmap") &&
+        (s.ShaderLightShadowMap_Load2DMap != Copy.New_ShaderLightShadowMap_Load2DMap ||
+         s.ShaderLightShadowMap_LoadCubeMap != Copy.New_ShaderLightShadowMap_LoadCubeMap ||
+         !(s.ShaderLightShadowMap_Data == Copy.New_ShaderLightShadowMap_Data))) {
+        announce(QStringLiteral("Shaderlight.Data[..]"));
+        s.ShaderLightShadowMap_Load2DMap = Copy.New_ShaderLightShadowMap_Load2DMap;
+        s.ShaderLightShadowMap_LoadCubeMap = Copy.New_ShaderLightShadowMap_LoadCubeMap;
+        s.ShaderLightShadowMap_Data = Copy.New_ShaderLightShadowMap_Data;
+        result.ForceImageReload = true;
+    }
+    // The channels of the shader sub-track, each with its row's box.
+    for (int32_t i = 0; i < LoadObjectShaderChannels; ++i) {
+        auto& now = s.ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[size_t(i)];
+        const auto& want = Copy.New_ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[size_t(i)];
+        const QString box = LoadObjectShaderChannelFrameName(i) + QStringLiteral(".CheckBox_Selected_ShaderSubtrack");
+        if (Host.Applies(&C, View.Selected(box)) && !(now == want)) {
+            announce(QStringLiteral("Shader.Subtrack.Assignment[%1]").arg(i));
+            now = want;
+            result.ForceImageReload = true;
+        }
+    }
     // Shader masks: the count, then the records the command and the working
     // copy both have.
     if (applies("CheckBox_Selected_ShaderMasksCount") && C.ShaderMaskCount() != Copy.New_ShaderMaskCount) {
@@ -410,6 +810,9 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
             s.ShaderMasks[size_t(i)] = Copy.New_ShaderMasks[size_t(i)];
         result.ForceImageReload = true;
     }
+    for (int32_t i = 0; i < C.ShaderMaskCount() && size_t(i) < Copy.New_ShaderMasks.size(); ++i)
+        if (TransferShaderMaskRecord(Host, View, C, i, Copy.New_ShaderMasks[size_t(i)], s.ShaderMasks[size_t(i)], announce))
+            result.ForceImageReload = true;
     result.Reload = result.Changed || result.ForceImageReload;
     return result;
 }

@@ -11,6 +11,7 @@
 #include "scene/Quovanta_LoadObjectCommand.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <vector>
@@ -38,6 +39,40 @@ struct TLoadObjectPlayback {
 // these, so that it writes nothing back by itself.
 TLoadObjectPlayback LoadObjectPlayback(const TZRL_StreamingMediaDataObject& Media);
 
+// Where the media comes from and how it is played: the streams taken, the
+// source, the file's positions (milliseconds), rate and master volume.
+struct TLoadObjectMediaSource {
+    bool StreamVideo = false;
+    bool StreamAudio = false;
+    // 0 file or URL, 1 capture device.
+    int32_t SourceType = 0;
+    QString SourceName;
+    int64_t StartOffsetTimeMS = 0;
+    int64_t PlayFromPosMS = 0;
+    int64_t PlayToPosMS = 0;
+    double PlaybackRate = 1.0;
+    double AudioMasterVolume = 1.0;
+    bool operator==(const TLoadObjectMediaSource&) const = default;
+};
+TLoadObjectMediaSource LoadObjectMediaSource(const TZRL_StreamingMediaDataObject& Media);
+
+// The multibuffer video engine of a media description.
+struct TLoadObjectVideoEngine {
+    bool UseGlobalSettings = true;
+    bool On = true;
+    // 100-ns units.
+    int64_t BufferLengthTotal = 0;
+    int64_t BufferOffset = 0;
+    int32_t FrameBlendingTechnique = 1;
+    bool operator==(const TLoadObjectVideoEngine&) const = default;
+};
+TLoadObjectVideoEngine LoadObjectVideoEngine(const TZRL_StreamingMediaDataObject& Media);
+// The names of the seven frame-blending techniques, the default marked.
+QStringList LoadObjectFrameBlendingNames();
+// A fade time typed on the media page: a negative time becomes -1 ms
+// (-10000), the mark for "always visible" / "stay visible".
+int64_t LoadObjectFadeTime(int64_t Position);
+
 struct TLoadObjectWorkingCopy {
     bool New_Permanent = false;
     QString New_MasterReferenceName;
@@ -60,9 +95,34 @@ struct TLoadObjectWorkingCopy {
     // Playback and loop of the media description, with negative fade times
     // raised to -1 ms and a negative delay to 0 (LoadObjectPlayback).
     TLoadObjectPlayback New_Playback;
+    TLoadObjectMediaSource New_MediaSource;
+    TLoadObjectVideoEngine New_VideoEngine;
     int32_t New_ShaderMaskCount = 0;
     std::vector<TQuovantaObjectLoadObject_ShaderMask_ImageData> New_ShaderMasks;
+    TZRL_RendertargettextureData New_ShaderRendertargetData{};
+    // The flags the effect is compiled with while the editor is open.
+    uint32_t New_ShaderCompilerFlags = 0;
+    bool New_ShaderLightShadowMap_Load2DMap = false;
+    bool New_ShaderLightShadowMap_LoadCubeMap = false;
+    TZRL_RendertargettextureData New_ShaderLightShadowMap_Data{};
+    bool New_ShaderRendering = false;
+    QString New_ShaderFile;
+    QString New_ShaderTechniqueToUse;
+    TZRL_ShaderSetParametersStatus New_ShaderSetParametersStatus;
+    // Eyes swapped on the image and masks 1 and 2.
+    std::array<bool, 3> New_Stereo3DSwappedEyes{};
+    QString New_ThreeDeeModelFile;
+    bool New_Mesh_PostProcessing_Enable_Tangents_Binormals = false;
+    uint32_t New_Mesh_PostProcessing_Compute = 0;
+    uint32_t New_Mesh_PostProcessing_Optimize = 0;
+    // The media description's 11 x 11 channel mixer (input row, output
+    // column).
+    TZRL_AudioChannelMixerFactors New_AudioChannelMixer{};
 };
+
+// The video stream is taken while the image, a mask or a shader mask plays
+// video.
+void LoadObjectStreamVideoFromSlots(TLoadObjectWorkingCopy& Copy);
 
 // Makes the working mask records match New_ShaderMaskCount (clamped into
 // 0..3): records past the count go, new ones start at 512 x 512 (size
@@ -71,6 +131,54 @@ struct TLoadObjectWorkingCopy {
 void AdjustShaderMaskRecords(TLoadObjectWorkingCopy& Copy);
 // A new shader mask record as AdjustShaderMaskRecords adds it.
 TQuovantaObjectLoadObject_ShaderMask_ImageData NewShaderMaskRecord();
+
+// The render-target formats (entry 0: none, which the texture lists show as
+// "A8R8G8B8 (default)") and the depth-buffer formats the editor offers.
+extern const std::array<int32_t, 13> RendertargetFormatTable;
+extern const std::array<int32_t, 6> DepthBufferFormatTable;
+// The names of the 13 alpha calculations, in their order.
+extern const std::array<QString, 13> LoadObjectAlphaCalcNames;
+// The texture-format list of the editor: "A8R8G8B8 (default)", then the
+// names of the render-target formats.
+QStringList LoadObjectTextureFormatNames();
+
+// The effect compiler's flags, sorted by name, with their values.
+struct TLoadObjectCompilerFlag {
+    const char* Name;
+    uint32_t Value;
+};
+extern const std::array<TLoadObjectCompilerFlag, 16> LoadObjectCompilerFlags;
+// Whether the flag of that value shows as set in Flags. The four
+// optimisation levels (0, 0x4000, 0x8000, 0xC000 under the mask 0xC000)
+// form one group of which exactly one shows.
+bool LoadObjectCompilerFlagShown(uint32_t Flags, uint32_t Value);
+
+// The size kinds of a shader render target or shadow map, in their order.
+QStringList LoadObjectRendertargetSizeTypeNames();
+
+// The channels of the shader sub-track that the editor assigns.
+inline constexpr int32_t LoadObjectShaderChannels = 20;
+// Object names of the frame of shader mask Index and of channel Index; a
+// view names the boxes inside them as "FrameName.BoxName".
+QString LoadObjectShaderMaskFrameName(int32_t Index);
+QString LoadObjectShaderChannelFrameName(int32_t Index);
+
+// The dimensions a shader variable slot (0..54) takes: 4 for the five
+// colour variables (slots 30..34), 1 for the float and light variables.
+int32_t ShaderVarDimensions(int32_t Slot);
+// The automatic channel assignment: every variable with a description text
+// (in slot order) takes the next channel as (slot, 0, its dimensions);
+// the channels left over take (channel, 0, 1). Without descriptions every
+// channel takes (channel, 0, 1).
+void AutoAssignShaderChannels(const TZRL_ShaderTechniqueParameterDescriptionList* Descriptions,
+                              TZRL_ShaderSetParametersStatus& Status);
+
+// One mesh-processing flag set (tangent-frame flags) or cleared in Flags.
+// Some flags exclude each other: "don't orthogonalize" and the two
+// "orthogonalize from" flags, the two weightings, and (among the
+// optimisation flags) vertex cache and strip reordering; setting one
+// clears the others of its group.
+uint32_t MeshProcessingFlagsWith(uint32_t Flags, uint32_t Flag, bool On);
 
 // What the transfer reads of the editor besides the working copy. Names are
 // the controls' object names.
@@ -83,6 +191,8 @@ public:
     virtual QString Text(const QString& ControlName) const = 0;
     // A spin edit's value.
     virtual int32_t Value(const QString& ControlName) const = 0;
+    // Box names may name a box inside one of the editor's frames as
+    // "FrameName.BoxName" (the shader masks' and the channels' boxes).
     // Object name of the editor's active page; the mask values of an image
     // mask slot are written only while its page is active.
     virtual QString ActivePage() const { return {}; }

@@ -17,6 +17,7 @@
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/MessageBox.h"
 #include "core/ProgressDialog_Hook.h"
+#include "ui/forms/Form_KTRBaseClass.h"
 #include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_MediaStreamInfos.h"
 #include "media/ZRL_StreamingMediaDataObject.h"

@@ -9,12 +9,20 @@
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/forms/QuovantaObjectLoadObjectEditor_DLG.h"
+#include "scene/forms/QuovantaShaderMaskEditor_Frame.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
 #include <QComboBox>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <gtest/gtest.h>
 #include <map>
@@ -337,6 +345,7 @@ TEST_F(LoadObjectEditorTest, TheWindowKeepsTextureFieldsUsableAndAnInvisibleObje
         c->EditSettings().ImageData[size_t(slot)].VideoPlayback = slot != 1;
         c->EditSettings().ImageData[size_t(slot)].RenderTarget = slot == 1;
     }
+    c->SetStreamVideo(true);
     TForm* f = Open(c, {c});
     ASSERT_NE(f, nullptr);
     struct {
@@ -356,13 +365,571 @@ TEST_F(LoadObjectEditorTest, TheWindowKeepsTextureFieldsUsableAndAnInvisibleObje
     EXPECT_EQ(f->MouseUpDownEdit_MaxImageWidth->text(), QStringLiteral("15x0"));
     EXPECT_EQ(LoadObjectMaxImageSize(f->Copy, true), 1500);
 
+    ASSERT_TRUE(f->Copy.New_MediaSource.StreamVideo);
     f->CheckBox_VisibleObject->setChecked(false);
     f->CheckBox_VisibleObjectClick();
     for (const TQuovantaObjectLoadObject_ImageSlot& slot : f->Copy.New_ImageData) {
         EXPECT_FALSE(slot.VideoPlayback);
         EXPECT_FALSE(slot.RenderTarget);
     }
+    EXPECT_FALSE(f->Copy.New_MediaSource.StreamVideo);
+    f->Alles_Anzeigen();
+    EXPECT_FALSE(f->CheckBox_StreamingMedia_PlayVideo->isChecked());
     f->Button_CancelClick();
 }
 
+TEST_F(LoadObjectEditorTest, TheVideoStreamBoxKeepsAVideoSlotOrGivesTheImageOne) {
+    struct {
+        int VideoSlot; // -1: none
+        bool Slot0Video;
+    } const cases[] = {{1, false}, {-1, true}};
+    for (const auto& k : cases) {
+        TQuovantaObjectLoadObjectCommand* c = Add(3 + k.VideoSlot);
+        for (int slot = 0; slot < 3; ++slot)
+            c->EditSettings().ImageData[size_t(slot)].VideoPlayback = slot == k.VideoSlot;
+        c->EditSettings().ImageData[0].RenderTarget = true;
+        c->SetStreamVideo(false);
+        TForm* f = Open(c, {c});
+        ASSERT_NE(f, nullptr);
+        f->CheckBox_StreamingMedia_PlayVideo->setChecked(true);
+        f->CheckBox_StreamingMedia_PlayVideoClick();
+        EXPECT_TRUE(f->Copy.New_MediaSource.StreamVideo);
+        EXPECT_EQ(f->Copy.New_ImageData[0].VideoPlayback, k.Slot0Video) << k.VideoSlot;
+        EXPECT_EQ(f->Copy.New_ImageData[0].RenderTarget, !k.Slot0Video) << k.VideoSlot;
+        f->UpdateToProject();
+        QApplication::processEvents();
+        EXPECT_TRUE(c->StreamVideo()) << k.VideoSlot;
+        // Off leaves no slot playing video.
+        f->CheckBox_StreamingMedia_PlayVideo->setChecked(false);
+        f->CheckBox_StreamingMedia_PlayVideoClick();
+        for (const TQuovantaObjectLoadObject_ImageSlot& slot : f->Copy.New_ImageData)
+            EXPECT_FALSE(slot.VideoPlayback);
+        // The image's video goes with it (a mask's only from its own page).
+        if (k.VideoSlot < 0) {
+            f->UpdateToProject();
+            QApplication::processEvents();
+            EXPECT_FALSE(c->StreamVideo());
+            EXPECT_FALSE(c->Settings().ImageData[0].VideoPlayback);
+        }
+        f->Button_CancelClick();
+    }
+}
+
+TEST_F(LoadObjectEditorTest, TheMediaPageTakesTimesAsTheMediaKeepsThemAndWritesOnlyTickedValuesToOthers) {
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    TQuovantaObjectLoadObjectCommand* other = Add(3);
+    c->StreamingMediaDataObject()->SetSourceName(QStringLiteral("/media/Clip.mp4"));
+    c->StreamingMediaDataObject()->Loop_CrossfadeTime = 100000;
+    TForm* f = Open(c, {c, other});
+    ASSERT_NE(f, nullptr);
+    f->VideoFrameDuration = [] { return int64_t(400000); }; // 25 fps
+
+    const TLoadObjectPlayback& p = f->Copy.New_Playback;
+    struct {
+        TMouseUpDownEdit* Edit;
+        int64_t Typed;
+        const int64_t* Field;
+        int64_t Expected;
+    } const times[] = {
+        {f->MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_IN, -5000000, &p.LiveStreamFadeInTime, -10000},
+        {f->MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT, 20000000, &p.LiveStreamFadeOutTime, 20000000},
+        {f->MouseUpDownEdit_streamingMEDIA_LiveStream_Delay, -5000000, &p.LiveStreamDelayTime, 0},
+        {f->MouseUpDownEdit_streamingMEDIA_LiveStream_LoopDurationOffset, -400000, &p.Loop_DurationOffset, -400000},
+        {f->MouseUpDownEdit_StreamingMedia_PlayfromPosition, 15000000, &f->Copy.New_MediaSource.PlayFromPosMS, 1500},
+    };
+    for (const auto& k : times) {
+        k.Edit->setText(TForm::PositionToStr(k.Typed));
+        f->StreamingMediaTimeExit(k.Edit);
+        EXPECT_EQ(*k.Field, k.Expected) << k.Edit->objectName().toStdString();
+    }
+    // A text without a time keeps the value.
+    f->MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT->setText(QStringLiteral("soon"));
+    f->StreamingMediaTimeExit(f->MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT);
+    EXPECT_EQ(p.LiveStreamFadeOutTime, 20000000);
+    // "+1 frame" sets the crossfade to one frame; it adds nothing.
+    f->SpeedButton_streamingMEDIA_Loop_CrossfadeTime_OneFrameClick();
+    EXPECT_EQ(p.Loop_CrossfadeTime, 400000);
+    // The same file in other letters is no change.
+    f->Edit_StreamingMediaSource_File->setText(QStringLiteral("/MEDIA/clip.MP4"));
+    f->Edit_StreamingMediaSource_FileExit();
+    EXPECT_EQ(f->Copy.New_MediaSource.SourceName, QStringLiteral("/media/Clip.mp4"));
+    f->MouseUpDownEdit_StreamingMedia_AudioMasterVolume->setText(QStringLiteral("0.5"));
+    f->MouseUpDownEdit_StreamingMedia_AudioMasterVolumeExit();
+    f->Copy.New_VideoEngine.UseGlobalSettings = false;
+    f->Copy.New_VideoEngine.BufferLengthTotal = 20000000;
+
+    f->findChild<QCheckBox*>(QStringLiteral("CheckBox_Selected_streamingMEDIA_Clock"))->setChecked(true);
+    f->UpdateToProject();
+    QApplication::processEvents();
+    const TZRL_StreamingMediaDataObject* mine = c->StreamingMediaDataObject();
+    const TZRL_StreamingMediaDataObject* theirs = other->StreamingMediaDataObject();
+    EXPECT_EQ(mine->LiveStreamFadeInTime, -10000);
+    EXPECT_EQ(mine->Loop_CrossfadeTime, 400000);
+    EXPECT_EQ(mine->PlayFromPosMS(), 1500);
+    EXPECT_DOUBLE_EQ(mine->AudioMasterVolumeFactor(), 0.5);
+    EXPECT_FALSE(mine->VideoMultibufferEnginge_UseGlobalSettings);
+    EXPECT_EQ(mine->VideoMultibufferEnginge_BufferLengthTotal, 20000000);
+    EXPECT_EQ(mine->SourceName(), QStringLiteral("/media/Clip.mp4"));
+    // The ticked playback group reaches the other command, the rest does not.
+    EXPECT_EQ(theirs->Loop_CrossfadeTime, 400000);
+    EXPECT_EQ(theirs->LiveStreamFadeOutTime, 20000000);
+    EXPECT_EQ(theirs->PlayFromPosMS(), 0);
+    EXPECT_DOUBLE_EQ(theirs->AudioMasterVolumeFactor(), 1.0);
+    EXPECT_TRUE(theirs->VideoMultibufferEnginge_UseGlobalSettings);
+
+    // The page shows the working values.
+    f->Alles_Anzeigen();
+    EXPECT_EQ(f->MouseUpDownEdit_streamingMEDIA_Loop_CrossfadeTime->text(), TForm::PositionToStr(400000));
+    EXPECT_FALSE(f->CheckBox_streamingMEDIA_Multibuffer_UseGlobalSettings->isChecked());
+    EXPECT_EQ(f->SpinEdit_VideoMultibufferEngine_BufferTotalLength->value(), 2000);
+    f->Button_OKClick();
+}
+
+TEST_F(LoadObjectEditorTest, StereoDownmixSendsTheSurroundInputsToTheTwoOutputs) {
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    TForm* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    f->SpeedButton_AudioChannelMixer_DownMix_Stereo_DefaultClick();
+    f->UpdateToProject();
+    QApplication::processEvents();
+    const TZRL_StreamingMediaDataObject* media = c->StreamingMediaDataObject();
+    struct {
+        std::set<int> Inputs;
+        float Out0, Out1;
+    } const routes[] = {{{0, 4, 6, 8, 10}, 1.0f, 0.0f}, {{1, 5, 7, 9}, 0.0f, 1.0f}, {{2, 3}, 0.8f, 0.8f}};
+    for (const auto& r : routes)
+        for (int in : r.Inputs) {
+            EXPECT_FLOAT_EQ(media->GetAudioChannelMixer_Factor(in, 0), r.Out0) << "input " << in;
+            EXPECT_FLOAT_EQ(media->GetAudioChannelMixer_Factor(in, 1), r.Out1) << "input " << in;
+        }
+    for (int in = 0; in < 11; ++in)
+        for (int out = 2; out < 11; ++out)
+            EXPECT_EQ(media->GetAudioChannelMixer_Factor(in, out), 0.0f) << in << " -> " << out;
+    // The grid shows what goes to the command.
+    f->Alles_Anzeigen();
+    EXPECT_EQ(f->StringGrid_AudioChannelMixer->item(2, 1)->text(), QStringLiteral("0.8"));
+    f->Button_OKClick();
+}
+
+TEST_F(LoadObjectEditorTest, AutoAssignGivesTheDescribedVariablesTheFirstChannels) {
+    const QString effect = Folder(QStringLiteral("effects")) + QStringLiteral("/glow.fx");
+    QFile file(effect);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("float fShaderVar[30];\nfloat4 colorShaderVar[5];\n"
+               "technique Glow\n{\n"
+               "  // KTR: fShaderVar[3] Brightness of the glow\n"
+               "  // KTR: colorShaderVar[1] Tint\n"
+               "  pass P0 {}\n}\n");
+    file.close();
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    c->EditSettings().ShaderRendering = true;
+    c->EditSettings().ShaderFile = effect;
+    c->EditSettings().ShaderTechniqueToUse = QStringLiteral("Glow");
+    TForm* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    f->SpeedButton_ShaderSubtrackAssignment_AutoClick();
+    f->Alles_Anzeigen();
+    const auto& e = f->Copy.New_ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar;
+    EXPECT_EQ(e[0], (TZRL_ShaderSetParameter{3, 0, 1}));
+    EXPECT_EQ(e[1], (TZRL_ShaderSetParameter{31, 0, 4}));
+    for (size_t n = 2; n < e.size(); ++n)
+        EXPECT_EQ(e[n], (TZRL_ShaderSetParameter{uint8_t(n), 0, 1})) << n;
+    // The rows show the assignment and the variables' descriptions.
+    const auto& row = f->FShaderSubtrackAssignmentSingleTrackSettings_Frames[1];
+    EXPECT_EQ(row.Type->currentText(), QStringLiteral("colorShaderVar[1] Tint"));
+    EXPECT_EQ(row.nDims->currentText(), QStringLiteral("4"));
+    f->UpdateToProject();
+    QApplication::processEvents();
+    EXPECT_EQ(c->Settings().ShaderSetParametersStatus, f->Copy.New_ShaderSetParametersStatus);
+
+    // Without descriptions every channel takes its own variable.
+    TZRL_ShaderSetParametersStatus plain;
+    plain.ShaderTrackAssignedToShaderVar[4] = {40, 1, 3};
+    AutoAssignShaderChannels(nullptr, plain);
+    EXPECT_EQ(plain, TZRL_ShaderSetParametersStatus());
+    f->Button_OKClick();
+}
+
+TEST_F(LoadObjectEditorTest, PagesFollowWhatTheCommandDraws) {
+    struct {
+        bool Draw;
+        int32_t Spin;
+        uint8_t Layout;
+        const char* Type;
+        bool Textures;
+        bool Mesh;
+    } const cases[] = {
+        {true, 2, qvltImage, "Type (Draw[2])", false, false},
+        {true, 0, qvltImage, "Type (Image)", true, false},
+        {true, 0, qvltText, "Type (Text)", true, true},
+        {true, 0, qvlt3DModel, "Type (3D-Model)", true, true},
+        {false, 0, qvltImage, "Type (Audio)", false, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Type);
+        TQuovantaObjectLoadObjectCommand* c = Add(5);
+        c->EditSettings().IndexObjectToDraw = k.Spin;
+        c->EditSettings().DrawObject = k.Draw;
+        c->EditSettings().LayoutType = k.Layout;
+        TForm* f = Open(c, {c});
+        ASSERT_NE(f, nullptr);
+        QTabWidget* pages = f->PageControl_Editor;
+        auto tab = [&](const char* Name) { return pages->indexOf(f->findChild<QWidget*>(QLatin1String(Name))); };
+        EXPECT_EQ(pages->tabText(tab("TabSheet_ObjectParameters")), QLatin1String(k.Type));
+        for (const char* page : {"TabSheet_LoadImage_Image", "TabSheet_LoadImage_Mask_1", "TabSheet_LoadImage_Mask_2"})
+            EXPECT_EQ(pages->isTabVisible(tab(page)), k.Textures) << page;
+        EXPECT_EQ(pages->isTabVisible(tab("TabSheet_MeshProcessing")), k.Mesh);
+        EXPECT_EQ(pages->isTabVisible(tab("TabSheet_ShaderRendering")), k.Draw);
+        f->Button_CancelClick();
+    }
+}
+
+TEST_F(LoadObjectEditorTest, TheMaskPanelFollowsTheActiveMaskPageAndForgetsItsApplyChoice) {
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    c->EditSettings().ImageData[2].ImageInfos.RGBFileName = QStringLiteral("/show/two.png");
+    TForm* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    const char* const boxes[] = {"CheckBox_Selected_MaskFile",         "CheckBox_Selected_MaskAspectRatio",
+                                 "CheckBox_Selected_MaskCompressed",   "CheckBox_Selected_MaskAlphaSourcefile",
+                                 "CheckBox_Selected_MaskAlphaChannel", "CheckBox_Selected_MaskTexture",
+                                 "CheckBox_Selected_MaskMipmapCount"};
+    for (QWidget* page : {f->TabSheet_LoadImage_Mask_2, f->TabSheet_LoadImage_Mask_1, f->TabSheet_LoadImage_Mask_1}) {
+        for (const char* b : boxes)
+            if (QCheckBox* box = f->Panel_LoadImage_MaskData->findChild<QCheckBox*>(QLatin1String(b)))
+                box->setChecked(true);
+        f->PageControl_Editor->setCurrentWidget(page);
+        f->PageControl_LoadObject_ObjectDataSettingsChange();
+        f->Alles_Anzeigen();
+        const int slot = page == f->TabSheet_LoadImage_Mask_2 ? 2 : 1;
+        EXPECT_EQ(f->Copy.MaskStage, slot);
+        EXPECT_EQ(f->Panel_LoadImage_MaskData->parentWidget(), page);
+        EXPECT_EQ(f->Edit_Maskfile->text(), slot == 2 ? QStringLiteral("/show/two.png") : QString());
+        for (const char* b : boxes)
+            if (QCheckBox* box = f->Panel_LoadImage_MaskData->findChild<QCheckBox*>(QLatin1String(b)))
+                EXPECT_FALSE(box->isChecked()) << b << " on mask " << slot;
+    }
+    // A video mask plays one mipmap, uncompressed; the page says so.
+    f->Copy.New_ImageData[1].ImageMipmapCount = 5;
+    f->MaskTypeClick(1);
+    f->Alles_Anzeigen();
+    EXPECT_TRUE(f->Copy.New_ImageData[1].VideoPlayback);
+    EXPECT_EQ(f->Copy.New_ImageData[1].ImageMipmapCount, 1);
+    EXPECT_EQ(f->PageControl_Editor->tabText(f->PageControl_Editor->indexOf(f->TabSheet_LoadImage_Mask_1)),
+              QStringLiteral("Mask[1] texture (V)"));
+    f->Button_CancelClick();
+}
+
+TEST_F(LoadObjectEditorTest, MeshFlagsOfOneGroupExcludeEachOther) {
+    struct {
+        uint32_t Before, Flag;
+        bool On;
+        uint32_t After;
+    } const cases[] = {
+        {0x10, 0x20, true, 0x20},                 // orthogonalize from U replaces from V
+        {0x10 | 0x20 | 0x01, 0x08, true, 0x09},   // don't orthogonalize clears both
+        {0x40, 0x80, true, 0x80},                 // the weightings
+        {0x04000000, 0x08000000, true, 0x08000000}, // vertex cache and strip reorder
+        {0x41, 0x01, false, 0x40},
+        {0x02, 0x100, true, 0x102},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(MeshProcessingFlagsWith(k.Before, k.Flag, k.On), k.After) << std::hex << k.Before << " " << k.Flag;
+
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    c->EditSettings().LayoutType = qvlt3DModel;
+    TForm* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    auto box = [&](const char* Name) { return f->findChild<QCheckBox*>(QLatin1String(Name)); };
+    QCheckBox* fromV = box("CheckBox_MeshPostProcessing_Options_Orthogonalize_From_V");
+    QCheckBox* fromU = box("CheckBox_MeshPostProcessing_Options_Orthogonalize_From_U");
+    fromV->setChecked(true);
+    f->CheckBox_MeshPostProcessing_Click(fromV);
+    fromU->setChecked(true);
+    f->CheckBox_MeshPostProcessing_Click(fromU);
+    EXPECT_FALSE(fromV->isChecked());
+    EXPECT_EQ(f->Copy.New_Mesh_PostProcessing_Compute, 0x20u);
+    f->Button_OKClick();
+    QApplication::processEvents();
+    EXPECT_EQ(c->Settings().Mesh_PostProcessing_Compute, 0x20u);
+}
+
+TEST_F(LoadObjectEditorTest, TheShaderMaskFrameKeepsItsKindsExclusive) {
+    TQuovantaObjectLoadObject_ShaderMask_ImageData r = NewShaderMaskRecord();
+    TFrame_SingleShaderMaskEditor frame;
+    frame.setObjectName(QStringLiteral("Frame_SingleShaderMaskEditor0"));
+    int refreshes = 0;
+    frame.OnRefresh = [&] { ++refreshes; };
+    // Without a record nothing changes.
+    frame.CheckBox_MaskfileIsVideoClick();
+    EXPECT_EQ(refreshes, 0);
+    frame.SetAssigned_ShaderMask_ImageData(&r);
+
+    r.Cubemap = r.RenderTarget = true;
+    frame.CheckBox_MaskfileIsVideoClick();
+    EXPECT_TRUE(r.VideoPlayback);
+    EXPECT_FALSE(r.Cubemap);
+    EXPECT_FALSE(r.RenderTarget);
+    // The cube map toggles only while its box has the focus.
+    frame.CheckBox_ShadermaskIsCubemapClick();
+    EXPECT_FALSE(r.Cubemap);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    frame.CheckBox_ShadermaskIsCubemap->setFocus();
+    ASSERT_TRUE(frame.CheckBox_ShadermaskIsCubemap->hasFocus());
+    frame.CheckBox_ShadermaskIsCubemapClick();
+    EXPECT_TRUE(r.Cubemap);
+    EXPECT_FALSE(r.VideoPlayback);
+    frame.CheckBox_ShadermaskIsCubemapClick();
+    EXPECT_FALSE(r.Cubemap);
+
+    // Each default button restores its own group only.
+    const TZRL_ShaderMaskLevel_SetParametersStatus d = NewShaderMaskRecord().BaseRenderStatus;
+    auto scramble = [&] {
+        r.BaseRenderStatus.TexFilterMIN = d.TexFilterMIN + 1;
+        r.BaseRenderStatus.TexAddressU = d.TexAddressU + 1;
+        r.BaseRenderStatus.TexColorOp = d.TexColorOp + 1;
+    };
+    scramble();
+    frame.Button_MaskTextureFilterDefaultValuesClick();
+    EXPECT_EQ(r.BaseRenderStatus.TexFilterMIN, d.TexFilterMIN);
+    EXPECT_NE(r.BaseRenderStatus.TexAddressU, d.TexAddressU);
+    EXPECT_NE(r.BaseRenderStatus.TexColorOp, d.TexColorOp);
+    scramble();
+    frame.Button_MaskTextureAddressingDefaultValuesClick();
+    EXPECT_NE(r.BaseRenderStatus.TexFilterMIN, d.TexFilterMIN);
+    EXPECT_EQ(r.BaseRenderStatus.TexAddressU, d.TexAddressU);
+    scramble();
+    frame.Button_MaskTextureOperationDefaultValuesClick();
+    EXPECT_EQ(r.BaseRenderStatus.TexColorOp, d.TexColorOp);
+    EXPECT_NE(r.BaseRenderStatus.TexAddressU, d.TexAddressU);
+
+    // Choosing a V addressing mode leaves U.
+    r.BaseRenderStatus.TexAddressU = 2;
+    frame.ShowRecord(QString());
+    frame.ComboBox_MaskTextureAddressingV->setCurrentIndex(3);
+    Q_EMIT frame.ComboBox_MaskTextureAddressingV->activated(3);
+    EXPECT_EQ(r.BaseRenderStatus.TexAddressV, 3u);
+    EXPECT_EQ(r.BaseRenderStatus.TexAddressU, 2u);
+    // A size text that is no integer keeps the size.
+    r.ImageTextureSizeX = 640;
+    frame.MouseUpDownEdit_MaskSize_X->setText(QStringLiteral("64o"));
+    frame.MaskSizeExit(true);
+    EXPECT_EQ(r.ImageTextureSizeX, 640);
+}
+
+TEST_F(LoadObjectEditorTest, ShaderMaskPagesFollowTheCountAndTheirBoxesChooseTheCommands) {
+    TQuovantaObjectLoadObjectCommand* edited = Add(2);
+    TQuovantaObjectLoadObjectCommand* other = Add(3);
+    for (TQuovantaObjectLoadObjectCommand* c : {edited, other})
+        c->SetShaderMaskCount(3);
+    TForm* f = Open(edited, {edited, other});
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->PageControl_ShaderMasks->count(), 3);
+    EXPECT_EQ(f->PageControl_ShaderMasks->tabText(2), QStringLiteral("Mask[2]"));
+
+    // Mask 0 goes to both (its box ticked), mask 1 only to the edited one.
+    f->ShaderMaskEditorFrames[0]->findChild<QCheckBox*>(QStringLiteral("CheckBox_Selected_MaskTexture"))->setChecked(true);
+    for (TFrame_SingleShaderMaskEditor* frame : {f->ShaderMaskEditorFrames[0], f->ShaderMaskEditorFrames[1]}) {
+        frame->ComboBox_MaskSize->setCurrentIndex(11);
+        Q_EMIT frame->ComboBox_MaskSize->activated(11);
+    }
+    f->UpdateToProject();
+    QApplication::processEvents();
+    EXPECT_EQ(edited->Settings().ShaderMasks[0].ImageTextureSize_Index, 11);
+    EXPECT_EQ(edited->Settings().ShaderMasks[1].ImageTextureSize_Index, 11);
+    EXPECT_EQ(other->Settings().ShaderMasks[0].ImageTextureSize_Index, 11);
+    EXPECT_NE(other->Settings().ShaderMasks[1].ImageTextureSize_Index, 11);
+
+    // Three to one drops the pages "Mask[2]" and "Mask[1]"; back to three
+    // brings new records.
+    f->Copy.New_ShaderMaskCount = 1;
+    f->Adjust_ShaderMasks_PagesCount();
+    EXPECT_EQ(f->PageControl_ShaderMasks->count(), 1);
+    EXPECT_EQ(f->ShaderMaskEditorFrames.size(), 1u);
+    EXPECT_EQ(f->PageControl_ShaderSettings->tabText(0), QStringLiteral("Masks (1)"));
+    f->Copy.New_ShaderMaskCount = 3;
+    f->Adjust_ShaderMasks_PagesCount();
+    ASSERT_EQ(f->ShaderMaskEditorFrames.size(), 3u);
+    EXPECT_EQ(f->ShaderMaskEditorFrames[2]->Assigned_ShaderMask_ImageData(), &f->Copy.New_ShaderMasks[2]);
+    EXPECT_EQ(f->Copy.New_ShaderMasks[2].ImageTextureSize_Index, 9);
+    f->Button_CancelClick();
+}
+
+TEST_F(LoadObjectEditorTest, TheWindowStepsTheMaximumWidthOfAWideImageByWholeFields) {
+    const QString picture = Folder(QStringLiteral("wide")) + QStringLiteral("/wide.png");
+    QImage wide(3000, 8, QImage::Format_RGB32);
+    wide.fill(Qt::darkGreen);
+    ASSERT_TRUE(wide.save(picture));
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    c->EditSettings().ImageData[0].ImageInfos.RGBFileName = picture;
+    c->EditSettings().ImageData[0].ImageTextureSize_Index = 10; // 1024 x 1024
+    TForm* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->Image_OriginalWidth, 3000);
+    struct {
+        const char* From;
+        bool Up, Compressed;
+        const char* To;
+    } const steps[] = {{"1500", true, false, "2044"},  {"1500", false, false, "1022"}, {"1022", false, false, "1"},
+                       {"2044", true, false, "65535"}, {"65535", false, false, "2044"}, {"1500", true, true, "2032"}};
+    for (const auto& k : steps) {
+        f->Copy.New_ImageData[0].UseTextureCompression = k.Compressed;
+        f->MouseUpDownEdit_MaxImageWidth->setText(QLatin1String(k.From));
+        f->StepMaxImageSizeClick(true, k.Up);
+        EXPECT_EQ(f->MouseUpDownEdit_MaxImageWidth->text(), QLatin1String(k.To)) << k.From << (k.Up ? " up" : " down");
+    }
+    f->Button_CancelClick();
+}
+
+TEST_F(LoadObjectEditorTest, TheBlendModelsBrowseButtonSetsTheBlendModelNotTheModel) {
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    c->EditSettings().LayoutType = qvlt3DModel;
+    c->EditSettings().ThreeDeeModelFile = QStringLiteral("/show/models/ship.x");
+    TForm* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    f->Open3DModelDialog = [](const QString&) { return QStringLiteral("/show/models/ship_damaged.x"); };
+    f->Button_Browse_3DModel_Blend_0Click();
+    EXPECT_EQ(f->Edit_3DModel_Blend_0->text(), QStringLiteral("/show/models/ship_damaged.x"));
+    EXPECT_EQ(f->Copy.New_ThreeDeeModelFile, QStringLiteral("/show/models/ship.x"));
+    // A model name that is no model file is put back.
+    f->Edit_3DModel_File->setText(QStringLiteral("notes.txt"));
+    f->Edit_3DModel_FileExit();
+    EXPECT_EQ(f->Edit_3DModel_File->text(), QStringLiteral("/show/models/ship.x"));
+    f->Button_OKClick();
+    QApplication::processEvents();
+    EXPECT_EQ(c->Settings().ThreeDeeModelFile, QStringLiteral("/show/models/ship.x"));
+    EXPECT_EQ(c->Settings().ThreeDeeModelFile_Blend, QStringList{QStringLiteral("/show/models/ship_damaged.x")});
+}
+
 } // namespace
+
+TEST_F(LoadObjectEditorTest, RenderTargetAndShadowMapTakeTheirSizeAndFormatAndReachTheTickedCommands) {
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    TQuovantaObjectLoadObjectCommand* other = Add(3);
+    const TQuovantaLoadObjectSettings before = other->Settings();
+    TForm* f = Open(c, {c, other});
+    ASSERT_NE(f, nullptr);
+    for (bool shadow : {false, true}) {
+        TForm::TRendertargetControls& k = shadow ? f->ShaderlightShadowmap : f->ShaderRendertarget0;
+        const TZRL_RendertargettextureData& d =
+            shadow ? f->Copy.New_ShaderLightShadowMap_Data : f->Copy.New_ShaderRendertargetData;
+        k.SizeType->setCurrentIndex(rttstManual);
+        f->ShaderRendertargetChange(shadow, k.SizeType);
+        k.Size->setCurrentIndex(9);
+        f->ShaderRendertargetChange(shadow, k.Size);
+        EXPECT_EQ(d.SizeX, 512);
+        EXPECT_EQ(d.SizeY, 512);
+        k.SizeX->setText(QStringLiteral("300"));
+        f->ShaderRendertargetChange(shadow, k.SizeX);
+        k.SizeY->setText(QStringLiteral("3x0"));
+        f->ShaderRendertargetChange(shadow, k.SizeY);
+        EXPECT_EQ(d.SizeX, 300);
+        EXPECT_EQ(d.SizeY, 512) << "a height that is no integer is not taken";
+        EXPECT_EQ(k.SizeY->text(), QStringLiteral("512"));
+        k.Format->setCurrentIndex(2); // the third format after the default
+        f->ShaderRendertargetChange(shadow, k.Format);
+        EXPECT_EQ(int32_t(d.Format), RendertargetFormatTable[3]);
+        EXPECT_EQ(d.SizeType, rttstManual);
+    }
+    f->CheckBox_ShaderlightShadowmap_Cube->click();
+    f->findChild<QCheckBox*>(QStringLiteral("CheckBox_Selected_ShaderlightShadowmap"))->setChecked(true);
+    f->UpdateToProject();
+    QApplication::processEvents();
+    for (TQuovantaObjectLoadObjectCommand* cmd : {c, other}) {
+        EXPECT_TRUE(cmd->Settings().ShaderLightShadowMap_LoadCubeMap);
+        EXPECT_EQ(cmd->Settings().ShaderLightShadowMap_Data.SizeX, 300);
+    }
+    EXPECT_EQ(c->Settings().ShaderRendertargetData.SizeX, 300);
+    EXPECT_EQ(int32_t(c->Settings().ShaderRendertargetData.Format), RendertargetFormatTable[3]);
+    EXPECT_TRUE(other->Settings().ShaderRendertargetData == before.ShaderRendertargetData) << "its box is not ticked";
+    f->Button_OKClick();
+}
+
+TEST_F(LoadObjectEditorTest, OneOptimisationLevelReplacesAnother) {
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    TForm* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    QListWidget* list = f->CheckListBox_Shader_CompilerFlags;
+    auto item = [&](const char* Name) { return list->findItems(QLatin1String(Name), Qt::MatchExactly).value(0); };
+    auto checked = [&] {
+        QStringList names;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->checkState() == Qt::Checked)
+                names << list->item(i)->text();
+        return names.join(QLatin1Char(' '));
+    };
+    EXPECT_EQ(checked(), QStringLiteral("D3DXSHADER_OPTIMIZATION_LEVEL1")) << "no flags: level 1";
+    struct {
+        const char* Item;
+        bool Check;
+        uint32_t Flags;
+        const char* Shown;
+    } const steps[] = {
+        {"D3DXSHADER_DEBUG", true, 0x1, "D3DXSHADER_DEBUG D3DXSHADER_OPTIMIZATION_LEVEL1"},
+        {"D3DXSHADER_OPTIMIZATION_LEVEL0", true, 0x4001, "D3DXSHADER_DEBUG D3DXSHADER_OPTIMIZATION_LEVEL0"},
+        // Level 3 beside level 0 gives their bits together: level 2 alone.
+        {"D3DXSHADER_OPTIMIZATION_LEVEL3", true, 0xC001, "D3DXSHADER_DEBUG D3DXSHADER_OPTIMIZATION_LEVEL2"},
+        {"D3DXSHADER_OPTIMIZATION_LEVEL2", false, 0x1, "D3DXSHADER_DEBUG D3DXSHADER_OPTIMIZATION_LEVEL1"},
+    };
+    for (const auto& k : steps) {
+        item(k.Item)->setCheckState(k.Check ? Qt::Checked : Qt::Unchecked);
+        EXPECT_EQ(f->Copy.New_ShaderCompilerFlags, k.Flags) << k.Item;
+        EXPECT_EQ(checked(), QLatin1String(k.Shown)) << k.Item;
+    }
+    f->Button_CancelClick();
+}
+
+TEST_F(LoadObjectEditorTest, TheShaderPageTellsWhetherTheEffectLoaded) {
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    c->EditSettings().ShaderRendering = true;
+    c->EditSettings().ShaderFile = QStringLiteral("/shaders/Wave.fx");
+    TForm* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    TForm::TEffectState renderer;
+    f->EffectState = [&](const QString& File) {
+        EXPECT_EQ(File, QStringLiteral("/shaders/Wave.fx"));
+        return renderer;
+    };
+    auto caption = [&] { return f->PageControl_Editor->tabText(f->PageControl_Editor->indexOf(f->TabSheet_ShaderRendering)); };
+    struct {
+        TForm::TEffectState State;
+        const char* Caption;
+        const char* Memo;
+    } const steps[] = {
+        {{true, 4, false, QStringLiteral("compiled"), QString()}, "Shader (ON)", ""},
+        {{true, 5, true, QStringLiteral("failed"), QStringLiteral("line 3: syntax error")}, "Shader (Error!)",
+         "line 3: syntax error"},
+        {{}, "Shader", "unloaded"},
+    };
+    for (const auto& k : steps) {
+        renderer = k.State;
+        f->CheckShaderEffectState();
+        EXPECT_EQ(caption(), QLatin1String(k.Caption));
+        EXPECT_EQ(f->Memo_EffectErrorMessage->toPlainText(), QLatin1String(k.Memo));
+        EXPECT_EQ(f->EffectStateChangedTAG, k.State.Known ? k.State.StateTag : -1);
+    }
+    // Without shader rendering the page is plainly "Shader".
+    renderer = steps[0].State;
+    f->CheckShaderEffectState();
+    f->Copy.New_ShaderRendering = false;
+    f->CheckShaderEffectState();
+    EXPECT_EQ(caption(), QStringLiteral("Shader"));
+    f->Button_CancelClick();
+}
+
+TEST_F(LoadObjectEditorTest, TheNextOpeningShowsTheMediaAndShaderSubPagesShownLast) {
+    TQuovantaObjectLoadObjectCommand* first = Add(2);
+    TQuovantaObjectLoadObjectCommand* second = Add(3);
+    TForm* f = Open(first, {first});
+    ASSERT_NE(f, nullptr);
+    f->PageControl_streamingMEDIA_Settings->setCurrentIndex(3);
+    f->PageControl_ShaderSettings->setCurrentIndex(2);
+    f->Button_OKClick();
+    QApplication::processEvents();
+    f = Open(second, {second});
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->PageControl_streamingMEDIA_Settings->currentIndex(), 3);
+    EXPECT_EQ(f->PageControl_ShaderSettings->currentIndex(), 2);
+    f->Button_CancelClick();
+}
