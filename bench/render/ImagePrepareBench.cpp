@@ -203,6 +203,18 @@ void BM_ImageStages_ScenePool3(benchmark::State& state) {
 }
 BENCHMARK(BM_ImageStages_ScenePool3)->Unit(benchmark::kMillisecond);
 
+// One task with nothing to do on the scene manager's pool: what a stage
+// pays for waking the workers and waiting for them to leave.
+void BM_EmptyTask_ScenePool3(benchmark::State& state) {
+    const auto pool = ScenePool3();
+    std::atomic<int32_t> counter{-1};
+    for (auto _ : state)
+        pool->Execute_Multithreaded([&] { benchmark::DoNotOptimize(counter.fetch_add(1)); },
+                                    [&] { counter.store(-1); }, true, true, false, nullptr,
+                                    ZRL_RenderPrepare_Infinite);
+}
+BENCHMARK(BM_EmptyTask_ScenePool3)->Unit(benchmark::kMicrosecond);
+
 // Both in the same run, alternating, so that a busy machine weighs on both.
 void PoolShareOfInline(benchmark::State& state, IZRL_RenderPrepareHelperPool& Pool) {
     TScene& scene = Scene();

@@ -220,6 +220,8 @@ void BM_PreparePassAgainstPlainLoop(benchmark::State& State) {
     State.counters["PrepareUS"] = p * 1e6;
     State.counters["PlainUS"] = q * 1e6;
     State.counters["PrepareToPlain"] = q > 0.0 ? p / q : 0.0;
+    // The manager's own split of its last pass, for a look at where it goes.
+    std::fprintf(stderr, "%s\n", qPrintable(Show->Manager->PrepareFrameTimeStr().trimmed()));
 }
 BENCHMARK(BM_PreparePassAgainstPlainLoop)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
 

@@ -473,7 +473,8 @@ private:
     // lists belong to the frame thread between DoPrepareScene and
     // DoFinishedRendering, which holds FDrawDeviceListAccess for the while.
     void ResetDevicesOfAddress(int32_t Address);
-    void RunPass(void (TQuovantaManager::*Step)());
+    // One pass over Items items on the pool (workers only for larger passes).
+    void RunPass(void (TQuovantaManager::*Step)(), size_t Items);
     void PrepareWork_Object();
     void PrepareWork_DeviceBasics();
     void PrepareWork_Device();

@@ -188,6 +188,15 @@ void TQuovanta_ObjectDevice::Update_Status(int64_t APosition) {
             for (size_t k = 0; k < target.Values.size(); ++k)
                 target.Values[k] = FInteractivityValues[k].get();
             target.ObjectStatusChanged = &S.StatusChanged_ObjectDevice;
+            // The mask kinds are the values of this address's mask
+            // coordinates, which mark their own status changed.
+            if (TQuovanta_MaskCoordsDevice* mask =
+                    FEnvironment.MaskCoordsDevice ? FEnvironment.MaskCoordsDevice(own) : nullptr) {
+                target.Values[size_t(ivct_Mask_Position)] = mask->InteractivityValue_Position();
+                target.Values[size_t(ivct_Mask_Rotation)] = mask->InteractivityValue_Rotation();
+                target.Values[size_t(ivct_Mask_Scaling)] = mask->InteractivityValue_Scaling();
+                target.MaskStatusChanged = &mask->Status.StatusChanged_MaskCoordsDevice;
+            }
             target.SetWebCommands = [this](const QString& Commands) { SetKTR_WEB_Server_Command_Commands(Commands); };
             TQuovantaInteractivitySettingsCommand::CalcInteractivityLimits(clm, own, APosition, FActual_LoadObjectCommand,
                                                                            FInteractivityLimits, target);

@@ -58,6 +58,10 @@ int CompareDrawKey(const TQuovanta_ObjectDevice& A, const TQuovanta_ObjectDevice
 // The pass loop every participant runs: it takes the next index from the
 // shared counter until the list is exhausted, so each element is handled
 // once, by whichever participant takes its index first.
+// A worker is woken for every this many items of a pass: waking one costs
+// more than the per-object updates of a few dozen objects.
+constexpr int32_t PrepareItemsPerParticipant = 32;
+
 template <class F> void TakeIndices(std::atomic<int32_t>& Counter, size_t Count, F&& Work) {
     for (;;) {
         const int32_t i = Counter.fetch_add(1) + 1;
@@ -256,11 +260,10 @@ QString TQuovantaManager::PrepareFrameTimeStr() const {
 // ---------------------------------------------------------------------------
 // The passes
 
-void TQuovantaManager::RunPass(void (TQuovantaManager::*Step)()) {
-    FRenderHelperThreadManager->Execute_Multithreaded([this, Step] { (this->*Step)(); },
-                                                      [this] { FRenderPrepareHelperCurrentIndex.store(-1); },
-                                                      FUseMultithreadingForThisFrame, false, false, nullptr,
-                                                      ZRL_RenderPrepare_Infinite);
+void TQuovantaManager::RunPass(void (TQuovantaManager::*Step)(), size_t Items) {
+    FRenderHelperThreadManager->Execute_MultithreadedItems(
+        [this, Step] { (this->*Step)(); }, [this] { FRenderPrepareHelperCurrentIndex.store(-1); }, Items,
+        PrepareItemsPerParticipant, FUseMultithreadingForThisFrame, false, nullptr, ZRL_RenderPrepare_Infinite);
 }
 
 void TQuovantaManager::PrepareWork_Object() {
@@ -366,8 +369,8 @@ void TQuovantaManager::DoPrepareScene() {
         };
         // The used list changes only on this thread (above): the passes
         // read it without the lock, which the workers' image updates take.
-        step("O: ", [&] { RunPass(&TQuovantaManager::PrepareWork_Object); });
-        step(" B: ", [&] { RunPass(&TQuovantaManager::PrepareWork_DeviceBasics); });
+        step("O: ", [&] { RunPass(&TQuovantaManager::PrepareWork_Object, FUsedDevicesList.size()); });
+        step(" B: ", [&] { RunPass(&TQuovantaManager::PrepareWork_DeviceBasics, FUsedDevicesList.size()); });
         step(" W: ", [&] {
             for (const int32_t address : FUsedDevicesList)
                 FQuovanta_ObjectDevice[size_t(address)]->Update_WorldMatrix(FFramePlayPosition);
@@ -383,10 +386,10 @@ void TQuovantaManager::DoPrepareScene() {
         // list after its own share.
         const int64_t pass3 = total.ElapsedMikroseconds();
         TZRL_RenderPrepareHelperPerTaskData* pending = nullptr;
-        FRenderHelperThreadManager->Execute_Multithreaded([this] { PrepareWork_Device(); },
-                                                          [this] { FRenderPrepareHelperCurrentIndex.store(-1); },
-                                                          FUseMultithreadingForThisFrame, false, true, &pending,
-                                                          ZRL_RenderPrepare_Infinite);
+        FRenderHelperThreadManager->Execute_MultithreadedItems(
+            [this] { PrepareWork_Device(); }, [this] { FRenderPrepareHelperCurrentIndex.store(-1); },
+            FPrepareList_ObjectDevices.size(), PrepareItemsPerParticipant, FUseMultithreadingForThisFrame, true,
+            &pending, ZRL_RenderPrepare_Infinite);
         step(" S: ", [&] { SortDrawList(FDrawList_ObjectDevices); });
         if (pending)
             FRenderHelperThreadManager->Wait_ForEventTaskData(&pending, ZRL_RenderPrepare_Infinite);
@@ -470,7 +473,7 @@ void TQuovantaManager::DoRenderShadowMaps() {
 void TQuovantaManager::DoFinishedRendering() {
     if (FFramePrepared) {
         FFramePrepared = false;
-        RunPass(&TQuovantaManager::PrepareWork_ResetStatus);
+        RunPass(&TQuovantaManager::PrepareWork_ResetStatus, FUsedDevicesList.size());
         FAll_StatusChanged_Vars.ZeroFill();
     }
     if (FFrameHasCommandListAccess) {

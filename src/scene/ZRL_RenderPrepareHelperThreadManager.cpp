@@ -316,7 +316,40 @@ bool TZRL_RenderPrepareHelperThreadManager::Execute_Multithreaded(
         aMultithreadedCalled_DoTheWork_Function();
         return false;
     }
+    return ExecuteOnWorkers(aMultithreadedCalled_DoTheWork_Function, aRenderPrepareHelperInitalizeWorkerData_Function,
+                            FThreadCount_Used.load(), FullAsync_Leave, WaitForEventTaskData, WaitingTime);
+}
 
+int32_t TZRL_RenderPrepareHelperThreadManager::WorkersForItems(size_t ItemCount, int32_t MinItemsPerParticipant) const {
+    const size_t perParticipant = size_t(std::max(MinItemsPerParticipant, 1));
+    const size_t participants = ItemCount / perParticipant;
+    const size_t workers = participants > 1 ? participants - 1 : 0;
+    return int32_t(std::min(workers, size_t(std::max(FThreadCount_Used.load(), 0))));
+}
+
+bool TZRL_RenderPrepareHelperThreadManager::Execute_MultithreadedItems(
+    const TZRL_RenderPrepareHelperThreadFunction& aMultithreadedCalled_DoTheWork_Function,
+    const TZRL_RenderPrepareHelperThreadFunction& aRenderPrepareHelperInitalizeWorkerData_Function, size_t ItemCount,
+    int32_t MinItemsPerParticipant, bool DoMultithreading, bool FullAsync_Leave,
+    PZRL_RenderPrepareHelperPerTaskData WaitForEventTaskData, uint32_t WaitingTime) {
+    if (!aMultithreadedCalled_DoTheWork_Function || !aRenderPrepareHelperInitalizeWorkerData_Function)
+        return false;
+    if (WaitForEventTaskData)
+        *WaitForEventTaskData = nullptr;
+    const int32_t workers = WorkersForItems(ItemCount, MinItemsPerParticipant);
+    if (workers == 0 || !MultithreadingPossible(DoMultithreading)) {
+        aRenderPrepareHelperInitalizeWorkerData_Function();
+        aMultithreadedCalled_DoTheWork_Function();
+        return false;
+    }
+    return ExecuteOnWorkers(aMultithreadedCalled_DoTheWork_Function, aRenderPrepareHelperInitalizeWorkerData_Function,
+                            workers, FullAsync_Leave, WaitForEventTaskData, WaitingTime);
+}
+
+bool TZRL_RenderPrepareHelperThreadManager::ExecuteOnWorkers(
+    const TZRL_RenderPrepareHelperThreadFunction& aMultithreadedCalled_DoTheWork_Function,
+    const TZRL_RenderPrepareHelperThreadFunction& aRenderPrepareHelperInitalizeWorkerData_Function, int32_t Workers,
+    bool FullAsync_Leave, PZRL_RenderPrepareHelperPerTaskData WaitForEventTaskData, uint32_t WaitingTime) {
     FOwnerSubCallerCounter.fetch_add(1);
     const int32_t guid = FItemTaskGUID.fetch_add(1) + 1;
     const std::thread::id caller = std::this_thread::get_id();
@@ -354,7 +387,7 @@ bool TZRL_RenderPrepareHelperThreadManager::Execute_Multithreaded(
         aRenderPrepareHelperInitalizeWorkerData_Function();
         {
             std::shared_lock stack(FStackAccessCS);
-            const int32_t used = std::min(FThreadCount_Used.load(), int32_t(FRenderPrepareHelperThreads.size()));
+            const int32_t used = std::min(Workers, int32_t(FRenderPrepareHelperThreads.size()));
             for (int32_t i = 0; i < used; ++i)
                 FRenderPrepareHelperThreads[size_t(i)]->AddFunctionListItem(
                     caller, guid, aMultithreadedCalled_DoTheWork_Function, false, task);

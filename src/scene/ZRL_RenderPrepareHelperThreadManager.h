@@ -129,6 +129,17 @@ public:
                                uint32_t WaitingTime) override;
     bool Wait_ForEventTaskData(PZRL_RenderPrepareHelperPerTaskData WaitForEventTaskData, uint32_t WaitingTime) override;
     int32_t ThreadCount_Used() const override { return FThreadCount_Used.load(); }
+    // As Execute_Multithreaded for work that takes ItemCount items from a
+    // shared counter: only as many workers are woken as leave each
+    // participant (the caller included) at least MinItemsPerParticipant
+    // items; too few items for two participants run on the caller alone.
+    bool Execute_MultithreadedItems(const TZRL_RenderPrepareHelperThreadFunction& aMultithreadedCalled_DoTheWork_Function,
+                                    const TZRL_RenderPrepareHelperThreadFunction& aRenderPrepareHelperInitalizeWorkerData_Function,
+                                    size_t ItemCount, int32_t MinItemsPerParticipant, bool DoMultithreading,
+                                    bool FullAsync_Leave, PZRL_RenderPrepareHelperPerTaskData WaitForEventTaskData,
+                                    uint32_t WaitingTime);
+    // The workers woken for ItemCount items (at most the used count).
+    int32_t WorkersForItems(size_t ItemCount, int32_t MinItemsPerParticipant) const;
 
     // One run of the function on the first worker that gets to it (on the
     // caller without multithreading). Always false.
@@ -140,6 +151,10 @@ public:
 private:
     friend class TZRL_RenderPrepareHelperThread;
     bool MultithreadingPossible(bool DoMultithreading) const;
+    bool ExecuteOnWorkers(const TZRL_RenderPrepareHelperThreadFunction& Work,
+                          const TZRL_RenderPrepareHelperThreadFunction& Initialize, int32_t Workers,
+                          bool FullAsync_Leave, PZRL_RenderPrepareHelperPerTaskData WaitForEventTaskData,
+                          uint32_t WaitingTime);
     TZRL_RenderPrepareHelperPerTaskData* AcquireTaskData(bool CreateIfNone);
     void ReleaseTaskData(TZRL_RenderPrepareHelperPerTaskData*& TaskData);
     // Drops one holder of the object; the last one returns it.

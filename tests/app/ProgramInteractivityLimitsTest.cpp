@@ -63,6 +63,7 @@ TEST_F(TProgramInteractivityLimitsTest, TheWebServerListsAnObjectsLimitsEscaped)
         position->SetDatasetDescription(QStringLiteral("Move <'&\">"));
         position->SetLimit_Min(1, -0.25f);
         position->SetLimit_Max(1, 0.5f);
+        settings->DataSetOfKind(ivct_Mask_Rotation)->SetLimit_Max(0, 0.25f);
         CommandsEdited(commands);
     }
     manager->GetQuovanta_ObjectDevice(Address)->SetEnabled(true);
@@ -70,7 +71,9 @@ TEST_F(TProgramInteractivityLimitsTest, TheWebServerListsAnObjectsLimitsEscaped)
 
     const QString limits = QStringLiteral("<Command Type='IA_Object_Position'>"
                                           "<Description='Move &lt;&#39;&amp;&quot;&gt;'>"
-                                          "<Channel='1' Limit_Min='-0.25' Limit_Max='0.5'></Command>");
+                                          "<Channel='1' Limit_Min='-0.25' Limit_Max='0.5'></Command>"
+                                          "<Command Type='IA_Mask_Rotation'>"
+                                          "<Channel='0' Limit_Min='0' Limit_Max='0.25'></Command>");
     const bool listed = TProgramHarness::RunUntil(
         [&] {
             const QString all = web->KTRWebCommands_Manager().GetWebCommands();

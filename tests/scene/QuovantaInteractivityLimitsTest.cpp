@@ -142,6 +142,39 @@ TEST_F(ObjectPassesTest, TheLimitsInForceArePublishedOnceEscapedAndAgainOnlyWhen
     EXPECT_EQ(d.InteractivityLimitsState().Command, nullptr);
 }
 
+TEST_F(ObjectPassesTest, TheMaskKindsFadeIntoTheAddresssMaskCoordinatesAndListTheirLimitsInKindOrder) {
+    Masks[12] = std::make_unique<TQuovanta_MaskCoordsDevice>(12, &Settings[12], nullptr, nullptr);
+    TQuovanta_MaskCoordsDevice& mask = *Masks[12];
+    auto* command = Settings12(0, Second);
+    command->DataSetOfKind(ivct_Shader)->SetLimit_Max(0, 2.0f);
+    command->DataSetOfKind(ivct_Mask_Scaling)->SetLimit_Max(1, 4.0f);
+    command->DataSetOfKind(ivct_Mask_Position)->SetLimit_Min(0, -0.5f);
+    command->DataSetOfKind(ivct_Mask_Position)->SetCalculationType(ivcalcType_Linear);
+    command->DataSetOfKind(ivct_Object_A)->SetLimit_Max(0, 0.5f);
+    Refresh();
+    TQuovanta_ObjectDevice& d = Object(12);
+    const TZRL_InteractivityValueCalculationType maskType = mask.InteractivityValue_Position()->CalculationType();
+    mask.Reset_Status();
+    // Past the command's fade: its values in full.
+    StatusPass(d, 2 * Second);
+
+    // The text follows the kinds' order: object, mask, shader.
+    ASSERT_EQ(Publisher.Entries.size(), 1u);
+    EXPECT_EQ(Publisher.Entries[0].Commands.toStdString(),
+              "<Command Type='IA_Object_A'><Channel='0' Limit_Min='0' Limit_Max='0.5'></Command>"
+              "<Command Type='IA_Mask_Position'><Channel='0' Limit_Min='-0.5' Limit_Max='0'></Command>"
+              "<Command Type='IA_Mask_Scaling'><Channel='1' Limit_Min='0' Limit_Max='4'></Command>"
+              "<Command Type='IA_Shader'><Channel='0' Limit_Min='0' Limit_Max='2'></Command>");
+    // The mask values hold their datasets and mark the mask coordinates
+    // changed; they keep their own calculation type.
+    EXPECT_EQ(mask.InteractivityValue_Position()->GetAValue(4), -0.5f);
+    EXPECT_EQ(mask.InteractivityValue_Scaling()->GetAValue(4 + 3), 4.0f);
+    EXPECT_TRUE(mask.Status.StatusChanged_MaskCoordsDevice);
+    EXPECT_EQ(mask.InteractivityValue_Position()->CalculationType(), maskType);
+    // The object's own values are not the mask's.
+    EXPECT_EQ(d.InteractivityValue(ivct_Mask_Position), nullptr);
+}
+
 TEST_F(ObjectPassesTest, EachKindFadesItsOwnDatasetWhateverKindAnotherThreadSelects) {
     const auto settings = [&](int64_t Start, float AlphaMax, TZRL_InteractivityValueCalculationType Type) {
         auto* c = Settings12(Start, Second);

@@ -173,7 +173,7 @@ void TZRL_D3D_Image::CalcNormalVectors() {
 }
 
 // Face normals (and, with flat lighting or zero depth, the vertex normals),
-// one triangle per item.
+// one triangle per item, taken in blocks.
 void TZRL_D3D_Image::DoCalcNormalVectors() {
     TZRL_Object_Drawer* drawer = FAssigned_ObjectDrawer.load();
     const TQuovanta_CompleteObjectDeviceStatus* status = drawer ? drawer->Used_Object_Status : nullptr;
@@ -184,7 +184,7 @@ void TZRL_D3D_Image::DoCalcNormalVectors() {
     const TD3DVector flatZ{0.0f, 0.0f, InvertNormals ? -1.0f : 1.0f};
     // A degenerate triangle takes this thread's last good normal.
     TD3DVector last = flatZ;
-    for (int32_t t = NextRenderHelperIndex(); t < FTriangleListCount; t = NextRenderHelperIndex()) {
+    ForEachRenderHelperItem(FTriangleListCount, [&](int32_t t) {
         TD3DVector n = zeroDepth ? flatZ : G.Face(t);
         if (!Finite(n))
             n = last;
@@ -193,7 +193,7 @@ void TZRL_D3D_Image::DoCalcNormalVectors() {
         if (zeroDepth || flat)
             for (int v = 0; v < 3; ++v)
                 G.Set(t, v, n);
-    }
+    });
 }
 
 void TZRL_D3D_Image::CalcNormalVectors_SingleThreaded() {

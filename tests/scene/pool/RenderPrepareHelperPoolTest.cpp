@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -96,6 +97,50 @@ TEST(RenderPrepareHelperPool, EveryIndexIsHandledOnceOverOneTwoAndEightCores) {
             EXPECT_GT(pool->Info_NumThreadLoops(), 0) << "the workers never took part";
         else
             EXPECT_EQ(pool->Info_NumThreadLoops(), 0);
+    }
+}
+
+TEST(RenderPrepareHelperPool, APassOfFewItemsWakesOnlyTheWorkersItsItemsFill) {
+    auto pool = MakePool(8);
+    struct TCase {
+        size_t Items;
+        int32_t PerParticipant;
+        int32_t Workers;
+    };
+    // The caller takes one share; a minimum below 1 counts as 1.
+    for (const TCase c : {TCase{0, 32, 0}, TCase{63, 32, 0}, TCase{64, 32, 1}, TCase{100, 32, 2},
+                          TCase{300, 32, 7}, TCase{5, 0, 4}, TCase{5, -3, 4}}) {
+        SCOPED_TRACE(c.Items);
+        EXPECT_EQ(pool->WorkersForItems(c.Items, c.PerParticipant), c.Workers);
+    }
+    pool->SetRenderPrepareHelperThreadCount_Used(3);
+    EXPECT_EQ(pool->WorkersForItems(1000, 32), 3);
+
+    // The threads that took part: never more than the woken workers and the
+    // caller; a pass too small to share runs on the caller alone.
+    pool->SetRenderPrepareHelperThreadCount_Used(7);
+    for (const TCase c : {TCase{40, 32, 0}, TCase{100, 32, 2}, TCase{3000, 32, 7}}) {
+        SCOPED_TRACE(c.Items);
+        TIndexedWork work(int32_t(c.Items));
+        std::mutex idsLock;
+        std::set<std::thread::id> ids;
+        std::atomic<int32_t> inits{0};
+        const auto run = [&] {
+            {
+                std::lock_guard lock(idsLock);
+                ids.insert(std::this_thread::get_id());
+            }
+            work.Run();
+        };
+        pool->Execute_MultithreadedItems(run, [&] { inits.fetch_add(1); }, c.Items, c.PerParticipant, true, false,
+                                         nullptr, ZRL_RenderPrepare_Infinite);
+        EXPECT_EQ(inits.load(), 1);
+        EXPECT_TRUE(work.EachOnce());
+        EXPECT_EQ(work.Inside.load(), 0);
+        EXPECT_LE(ids.size(), size_t(c.Workers) + 1);
+        EXPECT_TRUE(ids.count(std::this_thread::get_id()));
+        if (c.Workers == 0)
+            EXPECT_EQ(ids.size(), 1u);
     }
 }
 
