@@ -342,8 +342,10 @@ void TQuovantaObjectLoadObjectCommand::Paint(TSpurControlView* SpurControl, int3
                                              ? FSettings.ShaderMasks[size_t(i)].ImageInfos.RGBFileName
                                              : QString());
                     const auto failed = Hooks().EffectFailed ? Hooks().EffectFailed : EffectFailedByRenderer;
+                    // Below the icon cells, so that neither hides the other.
+                    const int32_t errorY = caption.IconWidth() > 0 ? textTop + caption.IconWidth() : textTop;
                     if (!FSettings.ShaderFile.isEmpty() && failed(FSettings.ShaderFile))
-                        DrawHaloText(g, QRect(QPoint(sx, top), QPoint(caption.Rect.right(), bottom - 1)), sx, textTop,
+                        DrawHaloText(g, QRect(QPoint(sx, top), QPoint(caption.Rect.right(), bottom - 1)), sx + 2, errorY,
                                      QStringLiteral("Shader-error!!!"), 10, false, 0x0000FF);
                 }
             }
