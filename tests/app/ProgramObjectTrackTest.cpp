@@ -73,6 +73,24 @@ protected:
         }
         return files;
     }
+    // Opens a new project of one object track of Height pixels whose
+    // automatic timing fades for 1 s and shows for 3 s; the track, or
+    // nullptr (with a failure) when it did not open.
+    TQuovantaObjectSpurControl* OpenObjectTrackProject(const QString& Project, int Height) {
+        EXPECT_TRUE(TProgramHarness::WriteProjectFile(Project, 60 * Second,
+                                                      {{QStringLiteral("TQuovantaObjectSpurControl"), Height}}, {}));
+        QString error;
+        if (!Harness.OpenProjectFromMenu(Project, error)) {
+            ADD_FAILURE() << error.toStdString();
+            return nullptr;
+        }
+        TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+        TProjectSettings settings = gmm->ProjectSettingsCopy();
+        settings.ACC_ImageFadeTime = 1000;
+        settings.ACC_ImageShowTime = 3000;
+        gmm->SetProjectSettings(settings);
+        return UnlockedTrack<TQuovantaObjectSpurControl>();
+    }
     // Files dragged together from a file manager onto Target at At.
     static bool DropFilesOn(QWidget* Target, const QPoint& At, const QStringList& Files) {
         QMimeData data;
@@ -91,18 +109,10 @@ protected:
 };
 
 TEST_F(TProgramObjectTrackTest, DroppedPicturesBecomeCrossFadedLoadCommandsUndoneInOneStep) {
-    const QString project = ShowFolder(QStringLiteral("objecttrack")) + QStringLiteral("/Drop.KTR_Project_Quovanta_Veldt");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
-                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 160}}, {}));
-    QString error;
-    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
-    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-    TProjectSettings settings = gmm->ProjectSettingsCopy();
-    settings.ACC_ImageFadeTime = 1000;
-    settings.ACC_ImageShowTime = 3000;
-    gmm->SetProjectSettings(settings);
-    TQuovantaObjectSpurControl* track = UnlockedTrack<TQuovantaObjectSpurControl>();
+    TQuovantaObjectSpurControl* track = OpenObjectTrackProject(
+        ShowFolder(QStringLiteral("objecttrack")) + QStringLiteral("/Drop.KTR_Project_Quovanta_Veldt"), 160);
     ASSERT_NE(track, nullptr);
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
     TMehrSpurControl* timeline = Timeline();
     ASSERT_NE(timeline, nullptr);
     // The locator inside the drop: the objects load the pictures while the
@@ -297,16 +307,8 @@ TEST_F(TProgramObjectTrackTest, AClipsLoadCommandIsDrawnAndItsFadeInEndDraggedIn
     recipe.Frames = 200; // 8 s with sound
     QString error;
     ASSERT_TRUE(test::MakeMediaClip(clip, recipe, &error)) << error.toStdString();
-    const QString project = folder + QStringLiteral("/Drag.KTR_Project_Quovanta_Veldt");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
-                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 200}}, {}));
-    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
-    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-    TProjectSettings settings = gmm->ProjectSettingsCopy();
-    settings.ACC_ImageFadeTime = 1000;
-    settings.ACC_ImageShowTime = 3000;
-    gmm->SetProjectSettings(settings);
-    TQuovantaObjectSpurControl* track = UnlockedTrack<TQuovantaObjectSpurControl>();
+    TQuovantaObjectSpurControl* track =
+        OpenObjectTrackProject(folder + QStringLiteral("/Drag.KTR_Project_Quovanta_Veldt"), 200);
     ASSERT_NE(track, nullptr);
     TMehrSpurControl* timeline = Timeline();
     ASSERT_NE(timeline, nullptr);
