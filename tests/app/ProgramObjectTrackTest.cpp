@@ -299,7 +299,8 @@ int16_t HeldKeyState(int Key) { return HeldKeys[Key] ? int16_t(0x8000) : int16_t
 // A clip with sound dropped onto an object track becomes a load command
 // that the track draws with its sound and picture item; dragging its
 // fade-in end through the track scales its colour fade-in in one undo step,
-// and the undo gives the load command its fade-in area back.
+// and the undo gives the load command its fade-in area and the colour fade
+// their places and lengths back.
 TEST_F(TProgramObjectTrackTest, AClipsLoadCommandIsDrawnAndItsFadeInEndDraggedInOneUndoStep) {
     const QString folder = ShowFolder(QStringLiteral("objectdrag"));
     const QString clip = folder + QStringLiteral("/tone.mkv");
@@ -335,6 +336,15 @@ TEST_F(TProgramObjectTrackTest, AClipsLoadCommandIsDrawnAndItsFadeInEndDraggedIn
     ASSERT_FALSE(fadeIns.empty());
     const int64_t ascBefore = c->ASCTime_MoveStartZeit();
     const int64_t fadeBefore = fadeIns.front()->Dauer();
+    // Every colour fade as it is before the drag: the undo must give each
+    // its place and length back exactly.
+    const auto fadeTimes = [&] {
+        std::vector<std::pair<int64_t, int64_t>> r;
+        for (const auto* f : CommandsAt<TQuovantaObjectFadeColorRGBCommand>(track->Address()))
+            r.emplace_back(f->StartZeit(), f->Dauer());
+        return r;
+    };
+    const auto fadesBefore = fadeTimes();
     m->UnSelectAll();
     c->SetSelected(true);
     m->SetActualCommand(c);
@@ -384,6 +394,7 @@ TEST_F(TProgramObjectTrackTest, AClipsLoadCommandIsDrawnAndItsFadeInEndDraggedIn
         },
         10000))
         << "the undo did not bring the fade-in area back";
+    EXPECT_EQ(fadeTimes(), fadesBefore) << "the undo did not bring the colour fade back";
 }
 
 } // namespace programobjecttrack
