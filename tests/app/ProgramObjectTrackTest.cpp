@@ -395,6 +395,30 @@ TEST_F(TProgramObjectTrackTest, AClipsLoadCommandIsDrawnAndItsFadeInEndDraggedIn
         10000))
         << "the undo did not bring the fade-in area back";
     EXPECT_EQ(fadeTimes(), fadesBefore) << "the undo did not bring the colour fade back";
+
+    // The sound's overview can be drawn as soon as it reports ready.
+    c = CommandsAt<TQuovantaObjectLoadObjectCommand>(track->Address()).front();
+    c->AudioGraphicData_ForceCreation(false);
+    const auto overview = c->AudioGraphicDataStreamReader();
+    ASSERT_NE(overview, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return overview->DataAvailable() && overview->DataReady(); },
+                                          60000))
+        << "the overview was not built";
+    // Read at once, as the drawing of a command 6,000 pixels wide reads it
+    // (4,097 columns, then the rest): the columns reach the end of the sound.
+    constexpr int32_t Wide = 6000;
+    std::vector<float> mono(size_t(Wide), 0.0f);
+    std::vector<std::array<float, GraphicDataChannelsMAX>> channels(static_cast<size_t>(Wide));
+    const auto at = [&](int32_t Column) { return c->Dauer() * Column / Wide; };
+    for (int32_t first = 0; first < Wide; first += GraphicDataPixelsMAX) {
+        const int32_t k = std::min(GraphicDataPixelsMAX, Wide - first);
+        int32_t used = 0;
+        ASSERT_TRUE(overview->ReadGraphicDataSamples(k, at(first), at(first + k), 0, 0, &mono[size_t(first)],
+                                                     &channels[size_t(first)], 2, used))
+            << "columns from " << first << " not read although the overview is ready";
+        EXPECT_GT(used, 0);
+    }
+    EXPECT_GT(mono[size_t(Wide - 2)], 0.0f) << "the waveform stops before the command's end";
 }
 
 } // namespace programobjecttrack
