@@ -534,7 +534,6 @@ void TZRL_AudioGraphicDataStreamReader::PrepareAudioGraphicData() {
                 QStringLiteral("] remaining"));
             FGraphicDataReady.store(true);
         }
-        reader.reset();
         FForcedCreationNextTime.store(false);
         FForcedRefreshNextTime.store(false);
         if ((finished || (FGraphicDataAvailable.load() && FGraphicDataReady.load())) && !Closing())
@@ -543,6 +542,10 @@ void TZRL_AudioGraphicDataStreamReader::PrepareAudioGraphicData() {
         Log(QStringLiteral("TZRL_AudioGraphicDataStreamReader.PrepareAudioGraphicData exception: ") +
             QString::fromUtf8(e.what()));
     }
+    // The decoder is torn down only once the overview's lock is released:
+    // its pipeline takes a while to stop, and a user drawing the overview
+    // that reports ready must not find it locked meanwhile.
+    reader.reset();
     // The users repaint once the overview's lock is released: a user that
     // leaves at this moment waits for the builder's lock, never for ours.
     if (repaint)

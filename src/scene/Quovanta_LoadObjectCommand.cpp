@@ -176,6 +176,12 @@ TCommandClass TQuovantaObjectLoadObjectCommand::Class() {
             F.ZeichenEbenen = 0;
             F.ZeichenEbenenMin = 0;
             F.Dauer_IsFixed = false;
+            static const TCommandScalerDataClassInfo ScalerData{
+                [](TCustomCommand* Owner) -> TCommandScalerData* {
+                    return new TQuovantaObjectLoadObjectCommandScalerData(Owner);
+                }};
+            F.CommandScalerDataClass = &ScalerData;
+            F.CommandScalesPartial = true;
         });
     return &Info;
 }

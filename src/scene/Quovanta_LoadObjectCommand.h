@@ -11,10 +11,14 @@
 // description (source, streams and their positions) is the command's own
 // TZRL_StreamingMediaDataObject.
 
+#include "model/editing/CommandList_Manager_ScalerData.h"
 #include "render/devices/ZRL_Renderer_Types_Records.h"
+#include "render/objects/ZRL_D3D_ImageValues.h"
 #include "scene/Quovanta_Commands.h"
 
+#include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -144,6 +148,41 @@ struct TQuovantaLoadObjectSettings {
 
     bool operator==(const TQuovantaLoadObjectSettings&) const = default;
 };
+
+// Where a load command was when scaling began, with its fade areas.
+class TQuovantaObjectLoadObjectCommandScalerData : public TCommandScalerData {
+public:
+    using TCommandScalerData::TCommandScalerData;
+    int64_t Init_MinPos = 0;
+    int64_t Init_ASC_Position_MoveStartZeit = 0;
+    int64_t Init_ASC_Position_MoveDauer = 0;
+};
+
+// What the load command's drawing needs of the object track that only the
+// track's window code has: the film-strip painter, the icon cells, the
+// track's paint rectangle and the main window's information mode. The
+// object track installs them; without them icons and film strips are left
+// out and the whole painter counts as the paint rectangle.
+struct TQuovantaLoadObjectPaintHooks {
+    // Draws Bitmap (nullptr: an empty frame) as a piece of film into Rect.
+    std::function<void(QPainter& Canvas, const QImage* Bitmap, QRect Rect, int32_t W)> DrawFilmStrip;
+    // Draws header icon Icon as a Size x Size cell at TopLeft.
+    std::function<void(QPainter& Canvas, QPoint TopLeft, int32_t Icon, int32_t Size)> DrawIcon;
+    // The width of an icon cell (0: no icons).
+    int32_t IconWidth = 0;
+    // The rectangle the track repaints now (empty: unknown).
+    std::function<QRect(TSpurControlView* Track)> SpurClipRect;
+    // Whether the main window shows the "data" information in tracks.
+    std::function<bool()> InformationModeData;
+    // A display colour by its key ("clAudioGraphicData_Master",
+    // "clStreamingMedia_Duration"); invalid: the drawing's own.
+    std::function<QColor(const char* Key)> Color;
+    // Whether the effect file failed to compile (empty: the renderer's
+    // effect manager is asked).
+    std::function<bool(const QString& EffectFile)> EffectFailed;
+};
+void SetQuovantaLoadObjectPaintHooks(const TQuovantaLoadObjectPaintHooks& Hooks);
+const TQuovantaLoadObjectPaintHooks& QuovantaLoadObjectPaintHooks();
 
 // "1,3" from the heads 1 and 3; an empty list gives an empty text.
 QString LoadOnHeadsToString(const std::vector<int32_t>& Heads);
@@ -320,6 +359,59 @@ public:
     static constexpr int32_t MaxSubQuadrats = 100000;
     static constexpr int32_t ThumbnailSide = 256;
 
+    // ---- The timeline: drawing (Quovanta_LoadObjectCommand_Paint.cpp) ----------
+    // The load times of the last load, written by the object's drawer.
+    TLoadObjectStatistics Statistics;
+    // Layer 0 draws background, waveform, caption, media marks, comment,
+    // preload bracket, load-time bars, auto-select marks and handles by the
+    // command's width; layer 1 only computes the track's pixel fields.
+    void Paint(TSpurControlView* SpurControl, int32_t Ebene, QPainter* SpurGraph) override;
+    // The caption texts of the last paint joined by two blanks.
+    const QString& LastCaptionText() const { return FLastCaptionText; }
+
+    // ---- Hints and auto-select (Quovanta_LoadObjectCommand_AutoSelect.cpp) ------
+    QString GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) override;
+    void IdleAction(int64_t IdleTime) override;
+    // Rebuilds the commands moving along with aBaseCommand when the edit
+    // mode, single mode or Shift changed (or a rebuild was asked for); true
+    // when a new collection was built.
+    static bool UpdateCommandsInProgressList(TQuovantaObjectLoadObjectCommand* aBaseCommand,
+                                             TMehrSpurmodus aMehrSpurModus);
+    // Collects the commands that move with aBaseCommand's start, end or
+    // whole into the manager's commands in progress; Escape stops it, and
+    // after 10 s it stops searching and says so once it let go of the
+    // command lists.
+    static void BuildCommandsInProgressList(TQuovantaObjectLoadObjectCommand* aBaseCommand,
+                                            TMehrSpurmodus aMehrSpurModus);
+    // The move kind the last collection ran with (msmIdle: none).
+    static TMehrSpurmodus AutoSelectMode();
+    // The next update rebuilds the collection.
+    static void ForceAutoSelectRebuild();
+
+    // ---- Editing on the timeline (Quovanta_LoadObjectCommand_Edit.cpp) ------------
+    TMehrSpurmodus CalcCommandMehrSpurModus(TSpurControlView* SpurControl, TScanCommandMode Mode) override;
+    bool CommandMehrSpurModusVerarbeitung(TSpurControlView* SpurControl) override;
+    QRect Rect_DropTarget(TSpurControlView* aSpurControl) const override;
+    void CommandScalerData_Update() override;
+    void CommandScaler_ScaleExecute() override;
+    void CheckStartZeitDelta(int64_t& Delta) override;
+    void CheckDauerDelta(int64_t& Delta) override;
+    void UpdateConnections() override;
+    void CheckConnections(int32_t AddressDiff) override;
+    // The handles; on another track than an object track the rectangle
+    // passed in comes back unchanged.
+    QRect Rect_Anfasser_FadeInArea_Start(TSpurControlView* aSpurControl, QRect Default = QRect()) const;
+    QRect Rect_Anfasser_FadeInArea_End(TSpurControlView* aSpurControl, QRect Default = QRect()) const;
+    QRect Rect_Anfasser_FadeOutArea_Start(TSpurControlView* aSpurControl, QRect Default = QRect()) const;
+    QRect Rect_Anfasser_FadeOutArea_End(TSpurControlView* aSpurControl, QRect Default = QRect()) const;
+    QRect Rect_Anfasser_StreamingMedia_PlayFrom(TSpurControlView* aSpurControl, QRect Default = QRect()) const;
+    QRect Rect_Anfasser_StreamingMedia_PlaybackRate(TSpurControlView* aSpurControl, QRect Default = QRect()) const;
+    QRect Rect_Anfasser_StreamingMedia_Volume(TSpurControlView* aSpurControl, QRect Default = QRect()) const;
+    QRect Rect_Anfasser_StreamingMedia_PlayTo(TSpurControlView* aSpurControl, QRect Default = QRect()) const;
+    // The fade areas set so that they never cross.
+    void Setze_ASCTime_MoveStartZeit(int64_t Wert);
+    void Setze_ASCTime_MoveDauer(int64_t Wert);
+
 private:
     // The command list's list of commands with used files is rebuilt.
     void UsedFilesChanged();
@@ -355,6 +447,9 @@ private:
     std::shared_ptr<TZRL_AudioGraphicDataStreamReader> FAudioGraphicDataStreamReader;
     QImage FStreamingMediaThumbnailBitmap;
     QString FStreamingMediaThumbnailBitmap_CachedSourceName;
+    QString FLastCaptionText;
+    // The load command this one draws, remembered before a move.
+    TQuovantaObjectLoadObjectCommand* ConnectionCommandMerker_ConnectToCommand = nullptr;
     bool FStreamingMediaThumbnailBitmap_Made = false;
 };
 

@@ -21,8 +21,17 @@
 #include "support/PictureCompare.h"
 #include "support/ProgramFixture.h"
 
+#include "audio/ZRL_AudioGraphicDataStreamReader.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "core/Globale_Definitionen_Texts.h"
+
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QThread>
+#include <QPainter>
+#include <map>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QImage>
@@ -65,6 +74,24 @@ protected:
         }
         return files;
     }
+    // Opens a new project of one object track of Height pixels whose
+    // automatic timing fades for 1 s and shows for 3 s; the track, or
+    // nullptr (with a failure) when it did not open.
+    TQuovantaObjectSpurControl* OpenObjectTrackProject(const QString& Project, int Height) {
+        EXPECT_TRUE(TProgramHarness::WriteProjectFile(Project, 60 * Second,
+                                                      {{QStringLiteral("TQuovantaObjectSpurControl"), Height}}, {}));
+        QString error;
+        if (!Harness.OpenProjectFromMenu(Project, error)) {
+            ADD_FAILURE() << error.toStdString();
+            return nullptr;
+        }
+        TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+        TProjectSettings settings = gmm->ProjectSettingsCopy();
+        settings.ACC_ImageFadeTime = 1000;
+        settings.ACC_ImageShowTime = 3000;
+        gmm->SetProjectSettings(settings);
+        return UnlockedTrack<TQuovantaObjectSpurControl>();
+    }
     // Files dragged together from a file manager onto Target at At.
     static bool DropFilesOn(QWidget* Target, const QPoint& At, const QStringList& Files) {
         QMimeData data;
@@ -83,18 +110,10 @@ protected:
 };
 
 TEST_F(TProgramObjectTrackTest, DroppedPicturesBecomeCrossFadedLoadCommandsUndoneInOneStep) {
-    const QString project = ShowFolder(QStringLiteral("objecttrack")) + QStringLiteral("/Drop.KTR_Project_Quovanta_Veldt");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
-                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 160}}, {}));
-    QString error;
-    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
-    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-    TProjectSettings settings = gmm->ProjectSettingsCopy();
-    settings.ACC_ImageFadeTime = 1000;
-    settings.ACC_ImageShowTime = 3000;
-    gmm->SetProjectSettings(settings);
-    TQuovantaObjectSpurControl* track = UnlockedTrack<TQuovantaObjectSpurControl>();
+    TQuovantaObjectSpurControl* track = OpenObjectTrackProject(
+        ShowFolder(QStringLiteral("objecttrack")) + QStringLiteral("/Drop.KTR_Project_Quovanta_Veldt"), 160);
     ASSERT_NE(track, nullptr);
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
     TMehrSpurControl* timeline = Timeline();
     ASSERT_NE(timeline, nullptr);
     // The locator inside the drop: the objects load the pictures while the
@@ -293,6 +312,136 @@ TEST_F(TProgramObjectTrackTest, TheHeaderShowsTheObjectItDraws) {
         rows.save(rowsReference);
     EXPECT_TRUE(test::PicturesMatch(rows, QImage(rowsReference), QStringLiteral("object_track_rows"), &report))
         << report.toStdString();
+}
+
+namespace {
+std::map<int, bool> HeldKeys;
+int16_t HeldKeyState(int Key) { return HeldKeys[Key] ? int16_t(0x8000) : int16_t(0); }
+} // namespace
+
+// A clip with sound dropped onto an object track becomes a load command
+// that the track draws with its sound and picture item; dragging its
+// fade-in end through the track scales its colour fade-in in one undo step,
+// and the undo gives the load command its fade-in area and the colour fade
+// their places and lengths back.
+TEST_F(TProgramObjectTrackTest, AClipsLoadCommandIsDrawnAndItsFadeInEndDraggedInOneUndoStep) {
+    const QString folder = ShowFolder(QStringLiteral("objectdrag"));
+    const QString clip = folder + QStringLiteral("/tone.mkv");
+    test::TClipRecipe recipe;
+    recipe.Frames = 200; // 8 s with sound
+    QString error;
+    ASSERT_TRUE(test::MakeMediaClip(clip, recipe, &error)) << error.toStdString();
+    TQuovantaObjectSpurControl* track =
+        OpenObjectTrackProject(folder + QStringLiteral("/Drag.KTR_Project_Quovanta_Veldt"), 200);
+    ASSERT_NE(track, nullptr);
+    TMehrSpurControl* timeline = Timeline();
+    ASSERT_NE(timeline, nullptr);
+    ASSERT_TRUE(DropFilesOn(track, QPoint(track->PositionToPixel(int64_t(2 * Second), true), 30), {clip}));
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return CommandsAt<TQuovantaObjectLoadObjectCommand>(track->Address()).size() == 1; }, 30000));
+    TQuovantaObjectLoadObjectCommand* c = CommandsAt<TQuovantaObjectLoadObjectCommand>(track->Address()).front();
+    ASSERT_TRUE(c->StreamVideo() && c->StreamAudio());
+
+    // The caption names the clip's sound and picture with its film strip.
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            track->update();
+            return c->LastCaptionText().contains(QStringLiteral("AV[0]: ") + QFileInfo(clip).fileName()) ||
+                   c->LastCaptionText().contains(QStringLiteral("AV[0]: ") + clip);
+        },
+        10000))
+        << c->LastCaptionText().toStdString();
+
+    // The fade-in end dragged 20 pixels left: the colour fade-in is scaled
+    // with it.
+    TCommandListmanager* m = Lists();
+    const auto fadeIns = CommandsAt<TQuovantaObjectFadeColorRGBCommand>(track->Address());
+    ASSERT_FALSE(fadeIns.empty());
+    const int64_t ascBefore = c->ASCTime_MoveStartZeit();
+    const int64_t fadeBefore = fadeIns.front()->Dauer();
+    // Every colour fade as it is before the drag: the undo must give each
+    // its place and length back exactly.
+    const auto fadeTimes = [&] {
+        std::vector<std::pair<int64_t, int64_t>> r;
+        for (const auto* f : CommandsAt<TQuovantaObjectFadeColorRGBCommand>(track->Address()))
+            r.emplace_back(f->StartZeit(), f->Dauer());
+        return r;
+    };
+    const auto fadesBefore = fadeTimes();
+    m->UnSelectAll();
+    c->SetSelected(true);
+    m->SetActualCommand(c);
+    m->UpdateLists(true, true);
+    track->update();
+    TProgramHarness::RunUntil([] { return false; }, 200);
+    TUndo_Manager* steps = timeline->MehrSpurProjekt()->UndoManager();
+    ASSERT_NE(steps, nullptr);
+    const size_t stepsBefore = steps->UndoMenuItems().size();
+    const QPoint from = c->Rect_Anfasser_FadeInArea_End(track).center();
+    const QPoint to = from - QPoint(20, 0);
+    SetAsyncKeyStateHook(&HeldKeyState);
+    const bool wasActive = ApplicationActive.exchange(true);
+    const auto send = [&](QEvent::Type Type, QPoint At, Qt::MouseButton Button, Qt::MouseButtons Held) {
+        HeldKeys[1] = Held & Qt::LeftButton;
+        QMouseEvent e(Type, QPointF(At), QPointF(track->mapToGlobal(At)), Button, Held, Qt::NoModifier);
+        QApplication::sendEvent(track, &e);
+    };
+    send(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    const TMehrSpurmodus pressed = track->GetMehrSpurModus();
+    // Time passes without events: the pointer the track put on the handle
+    // must not end the drag before it moves.
+    QThread::msleep(400);
+    send(QEvent::MouseMove, from - QPoint(1, 0), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    TProgramHarness::RunUntil([] { return false; }, 400);
+    ApplicationActive.store(wasActive);
+    SetAsyncKeyStateHook(nullptr);
+    HeldKeys.clear();
+    EXPECT_EQ(pressed, msmQuovantaObjectLoadObject_Scale_FadeInArea_End);
+    EXPECT_LT(c->ASCTime_MoveStartZeit(), ascBefore);
+    EXPECT_LT(fadeIns.front()->Dauer(), fadeBefore);
+    const auto items = steps->UndoMenuItems();
+    ASSERT_EQ(items.size(), stepsBefore + 1);
+    EXPECT_TRUE(items.front().Caption.contains(QStringLiteral("LoadObject command: Scale fade-in-area endpos")))
+        << items.front().Caption.toStdString();
+
+    QAction* undo = Entry("Action_Edit_Undo");
+    ASSERT_NE(undo, nullptr);
+    undo->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            const auto loads = CommandsAt<TQuovantaObjectLoadObjectCommand>(track->Address());
+            return loads.size() == 1 && loads.front()->ASCTime_MoveStartZeit() == ascBefore;
+        },
+        10000))
+        << "the undo did not bring the fade-in area back";
+    EXPECT_EQ(fadeTimes(), fadesBefore) << "the undo did not bring the colour fade back";
+
+    // The sound's overview can be drawn as soon as it reports ready.
+    c = CommandsAt<TQuovantaObjectLoadObjectCommand>(track->Address()).front();
+    c->AudioGraphicData_ForceCreation(false);
+    const auto overview = c->AudioGraphicDataStreamReader();
+    ASSERT_NE(overview, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return overview->DataAvailable() && overview->DataReady(); },
+                                          60000))
+        << "the overview was not built";
+    // Read at once, as the drawing of a command 6,000 pixels wide reads it
+    // (4,097 columns, then the rest): the columns reach the end of the sound.
+    constexpr int32_t Wide = 6000;
+    std::vector<float> mono(size_t(Wide), 0.0f);
+    std::vector<std::array<float, GraphicDataChannelsMAX>> channels(static_cast<size_t>(Wide));
+    const auto at = [&](int32_t Column) { return c->Dauer() * Column / Wide; };
+    for (int32_t first = 0; first < Wide; first += GraphicDataPixelsMAX) {
+        const int32_t k = std::min(GraphicDataPixelsMAX, Wide - first);
+        int32_t used = 0;
+        ASSERT_TRUE(overview->ReadGraphicDataSamples(k, at(first), at(first + k), 0, 0, &mono[size_t(first)],
+                                                     &channels[size_t(first)], 2, used))
+            << "columns from " << first << " not read although the overview is ready";
+        EXPECT_GT(used, 0);
+    }
+    EXPECT_GT(mono[size_t(Wide - 2)], 0.0f) << "the waveform stops before the command's end";
 }
 
 } // namespace programobjecttrack

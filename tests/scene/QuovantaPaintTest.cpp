@@ -48,11 +48,19 @@ protected:
         Manager->UpdateLists(true, true);
         QPainter painter(&image);
         TCustomCommand* last = nullptr;
-        for (int32_t i = 0; Manager->Commands(i, last); ++i)
+        for (int32_t i = 0; Manager->Commands(i, last); ++i) {
+            if (BaseFrameOnly)
+                if (auto* load = dynamic_cast<TQuovantaCustomLoadObjectCommand*>(last)) {
+                    load->TQuovantaCustomLoadObjectCommand::Paint(&Track, 0, &painter);
+                    continue;
+                }
             last->Paint(&Track, 0, &painter);
+        }
         painter.end();
         return image;
     }
+    // Load commands draw only their base's frame.
+    bool BaseFrameOnly = false;
     static bool Ink(const QImage& Image, int X, int Y) { return Image.pixel(X, Y) != qRgb(255, 255, 255); }
 };
 
@@ -96,6 +104,7 @@ TEST_F(QuovantaPaintTest, ALoadCommandIsAnOpenFrameOverItsRow) {
     instant->SetPreloadTime(0);
     const int32_t top = TCustomSubTrackCommand::CommandSubtrack_Top(load->CommandClass(), &track);
     const int32_t bottom = TCustomSubTrackCommand::CommandSubtrack_Bottom(load->CommandClass(), &track);
+    BaseFrameOnly = true;
     const QImage image = Painted(track);
     EXPECT_TRUE(Ink(image, 20, top + 3));
     EXPECT_TRUE(Ink(image, 35, top + 1));

@@ -15,6 +15,7 @@
 #include "model/commands/CommandList_Manager_Registry.h"
 #include "model/clock/GlobalMedia_Manager.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -228,6 +229,17 @@ void TMehrSpurProjekt::SaveProjectToBinaryFile(TZRLFileStream& Datei, bool SetDi
             single = m->ActualCommand();
         if (SaveMode == bcsmEditedCommands && selected.empty() && !single)
             SaveMode = bcsmAllCommands;
+        // A drag changes the commands moving along with it as well (fades
+        // scaled with their load command): the step keeps them too, so that
+        // its undo gives every one of them back.
+        if (SaveMode == bcsmEditedCommands && m->CommandsInProgressCount() > 0) {
+            if (selected.empty() && single)
+                selected.push_back(single);
+            for (int32_t i = 0; i < m->CommandsInProgressCount(); ++i)
+                if (TCustomCommand* c = m->CommandsInProgress(i);
+                    c && !c->CommandDeleted() && std::find(selected.begin(), selected.end(), c) == selected.end())
+                    selected.push_back(c);
+        }
     }
 
     Datei.WriteIndexString(QLatin1String(BinaryCommandsFileHeader));

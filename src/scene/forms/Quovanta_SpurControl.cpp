@@ -5,6 +5,7 @@
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/project/ProjektSettings.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/forms/Quovanta_LoadObjectPaintHooks.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "scene/Quovanta_FadeCommands.h"
@@ -636,6 +637,7 @@ void RegisterQuovantaSpurControlClasses() {
     static const bool done = [] {
         RegisterQuovantaCommandClasses();
         TQuovantaObjectLoadObjectCommand::SetFileDroppingMenu(ShowFileDroppingMenu);
+        InstallQuovantaLoadObjectPaintHooks();
         RegisterSpurControlCreator(QuovantaGlobalSpurControlClass(), [](TMehrSpurControl* T, QWidget* P) {
             return static_cast<TCustomSpurControl*>(new TQuovantaGlobalSpurControl(T, P));
         });

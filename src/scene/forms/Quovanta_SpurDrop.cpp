@@ -29,6 +29,7 @@
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/Quovanta_ModifierLoadObjectCommand.h"
 #include "timeline/forms/MehrSpurControl.h"
+#include "ui/forms/Form_KTRBaseClass.h"
 
 #include <QFileInfo>
 #include <QPointer>

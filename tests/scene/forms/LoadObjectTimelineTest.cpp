@@ -1,0 +1,430 @@
+// Load commands on a real object track: how they look by their width, which
+// commands move along when they are dragged (with Escape and Shift), and
+// what their handles do under synthetic mouse events.
+
+#include "QuovantaTrackFixture.h"
+#include "core/Global_Log.h"
+#include "core/Globale_Definitionen_Texts.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "model/commands/SpurPaintResources.h"
+#include "model/editing/CommandList_Manager_ScalerData.h"
+#include "support/PictureCompare.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <map>
+#include <mutex>
+
+namespace marlith::test {
+
+namespace {
+
+std::map<int, bool> Down;
+int16_t DownKeyState(int Key) { return Down[Key] ? int16_t(0x8000) : int16_t(0); }
+
+QStringList LogLines;
+void KeepLogLine(const QString& Line, bool) { LogLines << Line; }
+
+constexpr int VK_SHIFT_KEY = 0x10;
+constexpr int VK_ESCAPE_KEY = 0x1B;
+
+class TLoadServices : public TShowModelServices {
+public:
+    bool SingleModeActive() const override { return Single; }
+    bool XFineModeChecked() const override { return false; }
+    bool IsMacroLoading() const override { return false; }
+    TMehrSpurControlView* MediaManagerMehrSpurControl() const override { return Timeline; }
+    bool Single = false;
+    TMehrSpurControlView* Timeline = nullptr;
+};
+
+} // namespace
+
+class LoadObjectTimelineTest : public QuovantaTrackTest {
+protected:
+    void SetUp() override {
+        QuovantaTrackTest::SetUp();
+        track = dynamic_cast<TQuovantaObjectSpurControl*>(Object);
+        ASSERT_NE(track, nullptr);
+        track->SetAddress(3);
+        Down.clear();
+        SetAsyncKeyStateHook(&DownKeyState);
+        ApplicationActive.store(true);
+        Services.Timeline = Timeline;
+        SetShowModelServices(&Services);
+        Timeline->Clock = [this] { return Now; };
+        // One pixel for every 1000 positions (0.1 ms).
+        Timeline->SetPositionBereich(0, int64_t(track->width()) * 1000);
+        Timeline->Range().CalcSamplesPerPixel();
+        Timeline->IdleAction(Now);
+        LogLines.clear();
+        SetLogDisplayHook(&KeepLogLine);
+        SavedHooks = QuovantaLoadObjectPaintHooks();
+    }
+    void TearDown() override {
+        SetQuovantaLoadObjectPaintHooks(SavedHooks);
+        SetLogDisplayHook(nullptr);
+        SetShowModelServices(nullptr);
+        SetAsyncKeyStateHook(nullptr);
+        ApplicationActive.store(false);
+        Down.clear();
+        QuovantaTrackTest::TearDown();
+    }
+    int64_t Pos(int32_t X) const { return track->PixelToPosition(X, true); }
+    int32_t Px(int64_t P) const { return track->PositionToPixel(P, true); }
+    // A load command from pixel X, Width pixels wide, without load-ahead
+    // time and with fade areas of a quarter each.
+    TQuovantaObjectLoadObjectCommand* Load(int32_t X, int32_t Width, int32_t Address = 3) {
+        auto* c = NewCommand<TQuovantaObjectLoadObjectCommand>(Manager.get());
+        c->SetAddress(Address);
+        c->SetStartZeit(Pos(X));
+        c->SetDauer(Pos(X + Width) - Pos(X));
+        c->SetPreloadTime(0);
+        c->SetASCTime_MoveStartZeit(c->Dauer() / 4);
+        c->SetASCTime_MoveDauer(c->Dauer() / 4);
+        Manager->UpdateLists(true, true);
+        c->RecalcCalulatedPositions(true, false);
+        return c;
+    }
+    TCustomCommand* Fade(int64_t Start, int64_t Dauer, int32_t Address = 3) {
+        auto* c = NewCommand<TQuovantaObjectFadeColorRGBCommand>(Manager.get());
+        c->SetAddress(Address);
+        c->SetStartZeit(Start);
+        c->SetDauer(Dauer);
+        Manager->UpdateLists(true, true);
+        return c;
+    }
+    int32_t LoadRowTop() const {
+        return TCustomSubTrackCommand::CommandSubtrack_Top(TQuovantaObjectLoadObjectCommand::Class(), track);
+    }
+    int32_t LoadRowBottom() const {
+        return TCustomSubTrackCommand::CommandSubtrack_Bottom(TQuovantaObjectLoadObjectCommand::Class(), track);
+    }
+    TCommandsInProgressAction ActionOf(const TCustomCommand* C) const {
+        const TCommandsInProgressObject* o = C->CommandInProgressObject();
+        return o ? o->Action : cipaNull;
+    }
+    void Mouse(QEvent::Type Type, QPoint At, Qt::MouseButton Button, Qt::MouseButtons Held) {
+        Down[1] = Held & Qt::LeftButton;
+        Down[2] = Held & Qt::RightButton;
+        QMouseEvent e(Type, QPointF(At), QPointF(track->mapToGlobal(At)), Button, Held, Qt::NoModifier);
+        QApplication::sendEvent(track, &e);
+    }
+    void Press(QPoint At, Qt::MouseButtons Buttons = Qt::LeftButton) {
+        Mouse(QEvent::MouseMove, At, Qt::NoButton, Qt::NoButton);
+        const Qt::MouseButton first = (Buttons & Qt::LeftButton) ? Qt::LeftButton : Qt::RightButton;
+        // Both buttons come down with one event when asked.
+        Mouse(QEvent::MouseButtonPress, At, first, Buttons);
+        Now += 300;
+    }
+    void MoveTo(QPoint At, Qt::MouseButtons Held = Qt::LeftButton) { Mouse(QEvent::MouseMove, At, Qt::NoButton, Held); }
+    void Release(QPoint At) {
+        Mouse(QEvent::MouseButtonRelease, At, Qt::LeftButton, Qt::NoButton);
+        Now += 300;
+    }
+    // A left drag: pressed at From, anchored one pixel on, then at To.
+    void Drag(QPoint From, QPoint To) {
+        Press(From);
+        MoveTo(From + QPoint(To.x() >= From.x() ? 1 : -1, 0));
+        MoveTo(To);
+        Release(To);
+    }
+    // Selects C alone and makes it the command the mouse works on.
+    void Choose(TQuovantaObjectLoadObjectCommand* C) {
+        Manager->UnSelectAll();
+        C->SetSelected(true);
+        Manager->SetActualCommand(C);
+        Manager->UpdateLists(true, true);
+    }
+
+    TQuovantaObjectSpurControl* track = nullptr;
+    TLoadServices Services;
+    int64_t Now = 10000;
+    TQuovantaLoadObjectPaintHooks SavedHooks;
+};
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+TEST_F(LoadObjectTimelineTest, LoadCommandsShowWhatRoomAllowsOnTheRealTrack) {
+    TQuovantaLoadObjectPaintHooks hooks = SavedHooks;
+    hooks.EffectFailed = [](const QString& File) { return File.endsWith(QStringLiteral("broken.fx")); };
+    SetQuovantaLoadObjectPaintHooks(hooks);
+    struct TCase {
+        int32_t X, Width, ImageForm;
+        uint32_t LoadMS;
+        QString Caption;
+    };
+    // Forms: 3 shows nothing, 6 is "Transformation: XZ-Ball", 0 is
+    // "Modification: Vertex-positions". One millisecond is ten pixels.
+    const std::vector<TCase> cases = {
+        {10, 5, 6, 0, QString()},
+        {30, 6, 6, 0, QStringLiteral("BF: XZ-Ball")},
+        {50, 16, 6, 1, QStringLiteral("BF: XZ-Ball")},
+        {80, 40, 6, 0, QStringLiteral("BF: XZ-Ball")},
+        {300, 150, 0, 1, QStringLiteral("BF: Vertex-positions  FX: Glow")},
+        {470, 100, 3, 61000, QString()},
+    };
+    std::vector<TQuovantaObjectLoadObjectCommand*> loads;
+    for (const TCase& c : cases) {
+        TQuovantaObjectLoadObjectCommand* l = Load(c.X, c.Width);
+        ASSERT_EQ(Px(l->GetMaxPosition()) - Px(l->StartZeit()), c.Width);
+        l->EditSettings().ImageForm = c.ImageForm;
+        l->Statistics.Time_LastLoading_Complete = c.LoadMS;
+        l->Statistics.Time_LastLoading_LoadingOnly = c.LoadMS / 2;
+        loads.push_back(l);
+    }
+    // The 40-pixel command is selected and actual: it shows its handles.
+    Choose(loads[3]);
+    TQuovantaObjectLoadObjectCommand* wide = loads[4];
+    wide->SetPreloadTime(Pos(150) - Pos(0));
+    wide->EditSettings().ShaderRendering = true;
+    wide->EditSettings().ShaderFile = QStringLiteral("/shows/broken.fx");
+    wide->EditSettings().ShaderTechniqueToUse = QStringLiteral("Glow");
+    wide->SetComment(QStringLiteral("cue 12"));
+    wide->SetCommentColor(0x00C0FF);
+    for (TQuovantaObjectLoadObjectCommand* l : loads)
+        l->RecalcCalulatedPositions(true, false);
+    ASSERT_GT(wide->PreloadTime(), 0);
+
+    track->update();
+    QApplication::processEvents();
+    const QImage image = track->grab().toImage();
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(loads[i]->LastCaptionText(), cases[i].Caption) << "command " << i;
+    // A load of 1 ms from the load-ahead start ended before the wide
+    // command's start (green) but after the start of the 16-pixel one
+    // (red); the 61 s load draws no bar.
+    const int32_t top = LoadRowTop() + 1;
+    const QRgb inTime = image.pixel(Px(wide->GetMinPosition()) + 4, top + 1);
+    EXPECT_GT(qGreen(inTime), qRed(inTime)) << std::hex << inTime;
+    const QRgb late = image.pixel(58, top + 1);
+    EXPECT_GT(qRed(late), qGreen(late)) << std::hex << late;
+    const QString reference = QStringLiteral(MARLITH_FIXTURES_DIR "/scene/load_commands_by_width.png");
+    if (!qEnvironmentVariableIsEmpty("MARLITH_WRITE_REFERENCES"))
+        image.save(reference);
+    QString report;
+    EXPECT_TRUE(PicturesMatch(image, QImage(reference), QStringLiteral("load_commands_by_width"), &report))
+        << report.toStdString();
+}
+
+// ---------------------------------------------------------------------------
+// Auto-select
+
+TEST_F(LoadObjectTimelineTest, DraggingTheStartCollectsTheCommandsAroundTheFadeInEnd) {
+    TQuovantaObjectLoadObjectCommand* l = Load(100, 400);
+    const int64_t s = l->StartZeit();
+    const int64_t f1 = l->ASC_Position_MoveStartZeit();
+    const int64_t f2 = l->ASC_Position_MoveDauer();
+    const int64_t unit = 1000;
+    struct TCase {
+        const char* What;
+        int64_t Start, End;
+        TCommandsInProgressAction Expected;
+    };
+    const std::vector<TCase> cases = {
+        {"ends before the fade-in end", s, f1 - unit, cipaMoveCommand},
+        {"reaches over the fade-in end", s + unit, f1 + 50 * unit, cipaMoveStartZeit},
+        {"starts within the tolerance after it", f1 + 5000, f1 + 60 * unit, cipaMoveCommand},
+        {"starts beyond the tolerance", f1 + 5001, f1 + 70 * unit, cipaNull},
+        {"lies in the fade-out area", f2 + unit, l->GetMaxPosition(), cipaNull},
+    };
+    std::vector<TCustomCommand*> fades;
+    for (const TCase& c : cases)
+        fades.push_back(Fade(c.Start, c.End - c.Start, 3));
+    Choose(l);
+    TQuovantaObjectLoadObjectCommand::BuildCommandsInProgressList(l, msmMoveStartZeit);
+    EXPECT_EQ(ActionOf(l), cipaMoveStartZeit);
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(ActionOf(fades[i]), cases[i].Expected) << cases[i].What;
+    EXPECT_TRUE(LogLines.filter(QStringLiteral("ASC finished OK...")).size() == 1) << LogLines.join('\n').toStdString();
+
+    // The edit modes that move no edge collect nothing; an unselected load
+    // command owns an empty set.
+    for (TMehrSpurmodus mode : {msmQuovantaObjectLoadObject_Move_FadeInArea, msmQuovantaObjectLoadObject_Move_FadeoutArea,
+                                msmQuovantaObjectLoadObject_Move_StreamingMedia_PlayfromPosition,
+                                msmQuovantaObjectLoadObject_Move_StreamingMedia_PlaytoPosition,
+                                msmQuovantaObjectLoadObject_Move_StreamingMedia_Playbackrate,
+                                msmQuovantaObjectLoadObject_Move_StreamingMedia_Volume}) {
+        TQuovantaObjectLoadObjectCommand::BuildCommandsInProgressList(l, mode);
+        EXPECT_EQ(Manager->CommandsInProgressCount(), 0) << int(mode);
+    }
+    l->SetSelected(false);
+    TQuovantaObjectLoadObjectCommand::BuildCommandsInProgressList(l, msmMoveStartZeit);
+    EXPECT_EQ(Manager->CommandsInProgressCount(), 0);
+    EXPECT_TRUE(Manager->IsCommandsInProgressOwner(l));
+}
+
+TEST_F(LoadObjectTimelineTest, ACandidateMustStartStrictlyAfterTheWindowsLowerEnd) {
+    for (const bool previousEndsThere : {false, true}) {
+        Manager = std::make_unique<TCommandListmanager>(&Project);
+        Timeline->SetCommandListManager(Manager.get());
+        if (previousEndsThere)
+            Load(40, 60); // ends exactly at the next one's first position
+        TQuovantaObjectLoadObjectCommand* l = Load(100, 300);
+        TCustomCommand* f = Fade(l->GetMinPosition(), 10000, 3);
+        Choose(l);
+        TQuovantaObjectLoadObjectCommand::BuildCommandsInProgressList(l, msmMoveCommand);
+        EXPECT_EQ(ActionOf(f) != cipaNull, !previousEndsThere) << "previous ends there: " << previousEndsThere;
+    }
+}
+
+TEST_F(LoadObjectTimelineTest, AFadeCommandSelectedWithTheBaseMakesItsLoadCommandAnExecuter) {
+    TQuovantaObjectLoadObjectCommand* base = Load(100, 200);
+    TQuovantaObjectLoadObjectCommand* other = Load(400, 400);
+    // Late in the other load command: that command's end moves; early in
+    // it: its start.
+    for (const bool late : {true, false}) {
+        const int64_t at = late ? other->StartZeit() + other->Dauer() * 3 / 4 : other->StartZeit() + 1000;
+        TCustomCommand* fade = Fade(at, other->Dauer() / 8);
+        Choose(base);
+        Manager->MultiSelect = true;
+        fade->SetSelected(true);
+        Manager->MultiSelect = false;
+        Manager->UpdateLists(true, true);
+        ASSERT_TRUE(base->Selected());
+        TQuovantaObjectLoadObjectCommand::BuildCommandsInProgressList(base, msmMoveCommand);
+        EXPECT_EQ(ActionOf(other), late ? cipaMoveDauer : cipaMoveStartZeit) << "late: " << late;
+        EXPECT_EQ(ActionOf(base), cipaMoveCommand);
+        fade->SetSelected(false);
+    }
+}
+
+TEST_F(LoadObjectTimelineTest, EscapeCancelsTheRunButTheNextDragKeepsItsLimits) {
+    TQuovantaObjectLoadObjectCommand* before = Load(20, 60);
+    TQuovantaObjectLoadObjectCommand* l = Load(100, 300);
+    Fade(l->StartZeit(), 20000, 3);
+    Choose(l);
+    Down[VK_ESCAPE_KEY] = true;
+    TQuovantaObjectLoadObjectCommand::BuildCommandsInProgressList(l, msmMoveStartZeit);
+    Down[VK_ESCAPE_KEY] = false;
+    EXPECT_EQ(LogLines.filter(QStringLiteral("ASC canceled...")).size(), 1) << LogLines.join('\n').toStdString();
+    ASSERT_EQ(ActionOf(l), cipaMoveStartZeit);
+    // The limits of the collected command were computed: a drag far to the
+    // left stops at the previous command's end.
+    EXPECT_EQ(l->CommandInProgressObject()->CheckPositionData.PrevCommand, before);
+    int64_t dx = -l->StartZeit();
+    int32_t dy = 0;
+    Manager->ProcessCommandsInProgress(l, msmMoveStartZeit, dx, dy);
+    EXPECT_GE(l->StartZeit(), before->GetMaxPosition());
+}
+
+TEST_F(LoadObjectTimelineTest, ShiftInSingleModeClearsTheCollection) {
+    TQuovantaObjectLoadObjectCommand* l = Load(100, 300);
+    TCustomCommand* f = Fade(l->StartZeit(), 20000, 3);
+    Choose(l);
+    EXPECT_TRUE(TQuovantaObjectLoadObjectCommand::UpdateCommandsInProgressList(l, msmMoveStartZeit));
+    EXPECT_EQ(ActionOf(f), cipaMoveCommand);
+    Services.Single = true;
+    Down[VK_SHIFT_KEY] = true;
+    EXPECT_FALSE(TQuovantaObjectLoadObjectCommand::UpdateCommandsInProgressList(l, msmMoveStartZeit));
+    EXPECT_EQ(Manager->CommandsInProgressCount(), 0);
+    // Shift in group mode collects again, the fade command included.
+    Services.Single = false;
+    EXPECT_TRUE(TQuovantaObjectLoadObjectCommand::UpdateCommandsInProgressList(l, msmMoveStartZeit));
+    EXPECT_EQ(ActionOf(f), cipaMoveCommand);
+}
+
+// ---------------------------------------------------------------------------
+// Editing with the mouse
+
+TEST_F(LoadObjectTimelineTest, ANarrowCommandOffersOnlyItsStartZone) {
+    TQuovantaObjectLoadObjectCommand* l = Load(100, 39);
+    Choose(l);
+    const QPoint fadeInStart = l->Rect_Anfasser_FadeInArea_Start(track).center();
+    Press(fadeInStart);
+    EXPECT_EQ(track->GetMehrSpurModus(), msmMoveStartZeit);
+    Release(fadeInStart);
+}
+
+TEST_F(LoadObjectTimelineTest, HandlePressesAndDragsChangeTheFadeAreas) {
+    TQuovantaObjectLoadObjectCommand* l = Load(100, 400);
+    Choose(l);
+    // A press on the fade-in start without fade-in gives it one unit.
+    l->SetASCTime_MoveStartZeit(0);
+    l->CheckCommandsInProgressTimes();
+    const QPoint inStart = l->Rect_Anfasser_FadeInArea_Start(track).center();
+    Press(inStart);
+    EXPECT_EQ(track->GetMehrSpurModus(), msmQuovantaObjectLoadObject_Scale_FadeInArea_Start);
+    EXPECT_EQ(l->ASCTime_MoveStartZeit(), 1);
+    Release(inStart);
+
+    // Both buttons on the fade-out end move the whole fade-out area.
+    const QPoint outEnd = l->Rect_Anfasser_FadeOutArea_End(track).center();
+    Press(outEnd, Qt::LeftButton | Qt::RightButton);
+    EXPECT_EQ(track->GetMehrSpurModus(), msmQuovantaObjectLoadObject_Move_FadeoutArea);
+    Release(outEnd);
+
+    // The fade-in end dragged past the fade-out start stops one unit before.
+    l->SetASCTime_MoveStartZeit(l->Dauer() / 4);
+    l->CheckCommandsInProgressTimes();
+    Project.UndoSteps.clear();
+    const QPoint inEnd = l->Rect_Anfasser_FadeInArea_End(track).center();
+    Drag(inEnd, QPoint(Px(l->GetMaxPosition()) - 2, inEnd.y()));
+    EXPECT_EQ(l->ASC_Position_MoveStartZeit(), l->ASC_Position_MoveDauer() - 1);
+    EXPECT_EQ(Project.UndoSteps, QStringList{QStringLiteral("LoadObject command: Scale fade-in-area endpos")});
+}
+
+TEST_F(LoadObjectTimelineTest, MediaHandlesStepByTenPixels) {
+    TQuovantaObjectLoadObjectCommand* l = Load(100, 400);
+    TZRL_StreamingMediaDataObject* media = l->StreamingMediaDataObject();
+    media->SetSourceName(QStringLiteral("/shows/clip.mkv"));
+    l->SetStreamVideo(true);
+    l->SetStreamAudio(true);
+    ASSERT_TRUE(l->StreamAudio() && l->StreamVideo());
+    ASSERT_FALSE(media->SourceName().isEmpty());
+    Choose(l);
+    // Play from: 25 pixels left of the handle are two steps of 1 s.
+    const int64_t from = media->PlayFromPos();
+    const QRect playFrom = l->Rect_Anfasser_StreamingMedia_PlayFrom(track);
+    Press(playFrom.topLeft() + QPoint(1, 1));
+    EXPECT_EQ(track->GetMehrSpurModus(), msmQuovantaObjectLoadObject_Move_StreamingMedia_PlayfromPosition);
+    MoveTo(QPoint(playFrom.left() - 25, playFrom.top() + 1));
+    Release(QPoint(playFrom.left(), playFrom.top() + 1));
+    EXPECT_EQ(media->PlayFromPos() - from, 2 * 10000000);
+
+    // Volume: 9 pixels up change nothing, 10 add one hundredth.
+    const QRect volume = l->Rect_Anfasser_StreamingMedia_Volume(track);
+    const double v = media->AudioMasterVolumeFactor();
+    const QPoint at = volume.topLeft() + QPoint(1, 1);
+    Press(at);
+    ASSERT_EQ(track->GetMehrSpurModus(), msmQuovantaObjectLoadObject_Move_StreamingMedia_Volume);
+    MoveTo(at - QPoint(0, 9));
+    EXPECT_DOUBLE_EQ(media->AudioMasterVolumeFactor(), v);
+    MoveTo(at - QPoint(0, 10));
+    EXPECT_NEAR(media->AudioMasterVolumeFactor(), v + 0.01, 1e-9);
+    Release(at);
+}
+
+TEST_F(LoadObjectTimelineTest, TheDropTargetNeedsTwoOfItsWidths) {
+    const int32_t wd = SpurPaintResources().AnfasserDropTarget.isNull() ? 12 : SpurPaintResources().AnfasserDropTarget.width();
+    TQuovantaObjectLoadObjectCommand* narrow = Load(100, 2 * wd - 1);
+    TQuovantaObjectLoadObjectCommand* wide = Load(200, 2 * wd);
+    EXPECT_TRUE(narrow->Rect_DropTarget(track).isEmpty());
+    const QRect r = wide->Rect_DropTarget(track);
+    EXPECT_EQ(r.right() + 1, Px(wide->GetMaxPosition()));
+    EXPECT_EQ(r.width(), wd);
+    EXPECT_EQ(r.top(), LoadRowTop());
+}
+
+TEST_F(LoadObjectTimelineTest, ALinkFollowsItsTargetWhenCommandsMove) {
+    TQuovantaObjectLoadObjectCommand* target = Load(100, 300, 5);
+    TQuovantaObjectLoadObjectCommand* viewer = Load(100, 300, 4);
+    viewer->SetIndexObjectToDraw(1);
+    viewer->UpdateConnections();
+    target->UpdateConnections();
+    // Both move two addresses down together.
+    target->SetAddress(7);
+    viewer->SetAddress(6);
+    Manager->UpdateLists(true, true);
+    viewer->CheckConnections(2);
+    EXPECT_EQ(viewer->Settings().IndexObjectToDraw, 1);
+    // The viewer alone moves: the link still names the same target.
+    viewer->UpdateConnections();
+    viewer->SetAddress(3);
+    Manager->UpdateLists(true, true);
+    viewer->CheckConnections(-3);
+    EXPECT_EQ(viewer->Settings().IndexObjectToDraw, 4);
+}
+
+} // namespace marlith::test
