@@ -24,8 +24,13 @@
 #include "scene/forms/Form_QuovantaOutput.h"
 #include "support/MediaClips.h"
 #include "support/ProgramFixture.h"
+#include "support/SinkRecording.h"
+#include "support/WavFile.h"
 #include "support/XTestInput.h"
 #include "ui/forms/controls/ZRL_Components.h"
+#include "audio/WaveMixer.h"
+#include "audio/ZRL_AudioStreamReader.h"
+#include "audio/ZRL_AudioStreamReaderManager.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -41,6 +46,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace marlith {
 namespace programvideoshow {
@@ -388,7 +394,19 @@ TEST_F(TProgramVideoShowPlayTest, APictureThenAVideoClipPlayOnTheOutput) {
     ASSERT_TRUE(picture.save(pictureFile, "PNG"));
     const QString clip = folder + QStringLiteral("/bars.mkv");
     QString error;
-    ASSERT_TRUE(test::MakeBarCodeClip(clip, ClipFrames, ClipW, ClipH, &error, 440)) << error.toStdString();
+    // The clip's sound: a tone whose pitch wanders, so that the recording
+    // matches it at one lag only (a steady tone matches itself a period
+    // later), kept low against the sink's resampling.
+    const std::vector<double> tone = test::WanderingTone(ClipFrames / 25.0, 441.0, 60.0, 0.25, 3);
+    QByteArray toneSamples(qsizetype(tone.size() * 4), Qt::Uninitialized);
+    for (size_t f = 0; f < tone.size(); ++f) {
+        const auto v = int16_t(std::lround(32767 * tone[f]));
+        std::memcpy(toneSamples.data() + f * 4, &v, 2);
+        std::memcpy(toneSamples.data() + f * 4 + 2, &v, 2);
+    }
+    const QString toneFile = folder + QStringLiteral("/tone.wav");
+    ASSERT_TRUE(test::WriteWavFile(toneFile, toneSamples, 2, test::SinkRate, 16));
+    ASSERT_TRUE(test::MakeBarCodeClip(clip, ClipFrames, ClipW, ClipH, &error, 0, toneFile)) << error.toStdString();
 
     // Object track 0: the picture from 0 to 3 s; object track 1: the clip
     // from 3 to 9 s (its medium set as the command's editor sets it).
@@ -434,6 +452,9 @@ TEST_F(TProgramVideoShowPlayTest, APictureThenAVideoClipPlayOnTheOutput) {
     ASSERT_NE(mainWindow, 0u);
     x.Focus(mainWindow);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Main->isActiveWindow(); }, 5000));
+    test::TSinkRecorder recorder;
+    const QString soundFile = folder + QStringLiteral("/played.wav");
+    ASSERT_TRUE(recorder.Start(soundFile, error)) << error.toStdString();
     ASSERT_TRUE(x.Keys({XK_space}));
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPlaying; }, 5000))
         << "Space did not start the show";
@@ -471,8 +492,37 @@ TEST_F(TProgramVideoShowPlayTest, APictureThenAVideoClipPlayOnTheOutput) {
     }
 
 
-    // Paused, jumps show their exact frames.
+    // The show plays on to its end at 9 s; the sink played the clip's sound
+    // from 3 s on.
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->GetPlayPosition() >= 9 * Second + Second / 2; }, 20000))
+        << "the show stands at " << double(gmm->GetPlayPosition()) / Second << " s";
+    TWaveMixer* mixer = Harness.Program().WaveMixer();
+    std::string readers;
+    for (int32_t i = 0; i < mixer->AudioStreamReaderManager()->GetStreamCount(); ++i)
+        if (TZRL_AudioStreamReader* r = mixer->AudioStreamReaderManager()->GetStream(i))
+            readers += " [" + std::to_string(r->AssignedAddress()) + " loaded " + std::to_string(r->Loaded()) +
+                       " failed " + std::to_string(r->LoadingFailed()) + "]";
     gmm->SetStatus(msPaused);
+    const test::TStereoFrames played = recorder.Stop(error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    QByteArray decoded;
+    ASSERT_TRUE(test::DecodeAudioReference(clip, QStringLiteral("S16LE"), decoded, &error)) << error.toStdString();
+    const test::TStereoFrames sound = test::FramesFrom16Bit(decoded.constData(), decoded.size());
+    test::TStereoFrames mix(size_t(9 * test::SinkRate), {0.0f, 0.0f});
+    std::copy_n(sound.begin(), std::min(sound.size(), mix.size() - size_t(3 * test::SinkRate)),
+                mix.begin() + 3 * test::SinkRate);
+    const size_t from = size_t(test::SinkRate) / 2, to = mix.size() - size_t(test::SinkRate) / 10;
+    ASSERT_GT(played.size(), to) << "too short a recording";
+    const test::TSinkAlignment at = test::AlignRecording(played, mix, from, to);
+    EXPECT_GE(at.Lag, -test::LostAtStartFrames) << "the show started before the recording";
+    EXPECT_TRUE(at.Covered) << "the recording ends before the show's end";
+    EXPECT_LT(at.Rms, 0.01) << "lag " << at.Lag << " frames, loudness "
+                            << test::Loudness(played, 0, played.size()) << ", readers" << readers;
+    EXPECT_EQ(at.Mismatches, 0) << "the recording differs from the mix from frame " << at.FirstMismatch << " to "
+                                 << at.FirstMismatchEnd << " (lag " << at.LagBeforeMismatch << " before, "
+                                 << at.LagAfterMismatch << " after, rms " << at.Rms << ")";
+
+    // Paused, jumps show their exact frames.
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPaused; }, 5000));
     for (const auto& [position, frame] : {std::pair{4 * Second, 25}, std::pair{548 * Second / 100, 62},
                                           std::pair{352 * Second / 100, 13}}) {

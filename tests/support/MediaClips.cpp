@@ -34,7 +34,8 @@ bool MakeMediaClip(const QString& FileName, const TClipRecipe& Recipe, QString* 
     return gst::RunPipelineToEnd(d, 30000, Error);
 }
 
-bool MakeBarCodeClip(const QString& FileName, int Frames, int Width, int Height, QString* Error, double ToneHz) {
+bool MakeBarCodeClip(const QString& FileName, int Frames, int Width, int Height, QString* Error, double ToneHz,
+                     const QString& SoundFile) {
     // The raw pictures first, then the encoder reads them as a stream.
     const QString raw = FileName + QStringLiteral(".i420");
     {
@@ -64,7 +65,9 @@ bool MakeBarCodeClip(const QString& FileName, int Frames, int Width, int Height,
                     .arg(Width)
                     .arg(Height)
                     .arg(FileName);
-    if (ToneHz > 0)
+    if (!SoundFile.isEmpty())
+        d += QStringLiteral(" filesrc location=\"%1\" ! wavparse ! audioconvert ! vorbisenc ! mux.").arg(SoundFile);
+    else if (ToneHz > 0)
         // One buffer of 1764 samples per frame: the sound lasts as long.
         d += QStringLiteral(" audiotestsrc wave=sine freq=%1 volume=0.333 num-buffers=%2 samplesperbuffer=1764 ! "
                             "audio/x-raw,rate=44100,channels=2 ! audioconvert ! vorbisenc ! mux.")

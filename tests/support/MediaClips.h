@@ -27,10 +27,11 @@ bool MakeMediaClip(const QString& FileName, const TClipRecipe& Recipe, QString* 
 // significant bit on the left, white for 1 and black for 0. H.264 (I420) in
 // Matroska, encoded at a fine quantizer so the bars stay clean. With ToneHz
 // above 0 the clip also sounds a stereo sine of that pitch at a third of
-// full scale (44.1 kHz, Vorbis) for the same time.
+// full scale (44.1 kHz, Vorbis) for the same time; with SoundFile (a wave
+// file) the clip sounds that instead.
 inline constexpr int BarCodeBits = 8;
 bool MakeBarCodeClip(const QString& FileName, int Frames, int Width, int Height, QString* Error = nullptr,
-                     double ToneHz = 0);
+                     double ToneHz = 0, const QString& SoundFile = {});
 // The index a picture of bars shows, from a row of luminance or grey values
 // (0..255) across the picture's width; -1 when a bar is neither light nor
 // dark.
