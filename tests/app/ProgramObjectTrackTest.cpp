@@ -337,10 +337,15 @@ TEST_F(TProgramObjectTrackTest, AClipsLoadCommandIsDrawnAndItsFadeInEndDraggedIn
     TMehrSpurControl* timeline = Timeline();
     ASSERT_NE(timeline, nullptr);
     ASSERT_TRUE(DropFilesOn(track, QPoint(track->PositionToPixel(int64_t(2 * Second), true), 30), {clip}));
+    // The drag's preview command is there from the drag's start: wait for
+    // the drop to make it the clip's command with its sound and picture.
     ASSERT_TRUE(TProgramHarness::RunUntil(
-        [&] { return CommandsAt<TQuovantaObjectLoadObjectCommand>(track->Address()).size() == 1; }, 30000));
+        [&] {
+            const auto commands = CommandsAt<TQuovantaObjectLoadObjectCommand>(track->Address());
+            return commands.size() == 1 && commands.front()->StreamVideo() && commands.front()->StreamAudio();
+        },
+        30000));
     TQuovantaObjectLoadObjectCommand* c = CommandsAt<TQuovantaObjectLoadObjectCommand>(track->Address()).front();
-    ASSERT_TRUE(c->StreamVideo() && c->StreamAudio());
 
     // The caption names the clip's sound and picture with its film strip.
     ASSERT_TRUE(TProgramHarness::RunUntil(
