@@ -96,6 +96,10 @@ TEST_F(TProgramObjectDeviceFeaturesTest, APictureDroppedOnALoadCommandGoesWhereI
             if (track->FindAnyCommandAtPos(QPoint(x, y)) == command)
                 over = QPoint(x, y);
     ASSERT_GE(over.x(), 0) << "the command is not shown on its track";
+    // A command that draws its drop area asks only there; elsewhere over it
+    // the picture replaces its image at once.
+    if (const QRect target = command->Rect_DropTarget(track); !target.isEmpty())
+        over = target.center();
 
     // The operator picks "Replace image" of the menu; meanwhile nobody waits
     // for the show.

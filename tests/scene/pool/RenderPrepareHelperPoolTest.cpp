@@ -138,9 +138,12 @@ TEST(RenderPrepareHelperPool, APassOfFewItemsWakesOnlyTheWorkersItsItemsFill) {
         EXPECT_TRUE(work.EachOnce());
         EXPECT_EQ(work.Inside.load(), 0);
         EXPECT_LE(ids.size(), size_t(c.Workers) + 1);
-        EXPECT_TRUE(ids.count(std::this_thread::get_id()));
-        if (c.Workers == 0)
+        // The caller works along, but the woken workers may take every item
+        // before it comes to one: only a pass it runs alone is sure to see it.
+        if (c.Workers == 0) {
             EXPECT_EQ(ids.size(), 1u);
+            EXPECT_TRUE(ids.count(std::this_thread::get_id()));
+        }
     }
 }
 
