@@ -194,7 +194,11 @@ TEST_F(TProgramVideoShowTest, TheCaptionButtonsFollowTheRendererAndThePresets) {
     EXPECT_EQ(checked, 1);
 }
 
-TEST_F(TProgramVideoShowTest, ClicksKeysAndTheCursorOverTheOutput) {
+// Off until the cause is found: run after the other output tests of this
+// file (each in a process of its own, one X display), the cursor at rest
+// over the output is not hidden after its delay in most runs; run alone it
+// passes.
+TEST_F(TProgramVideoShowTest, DISABLED_ClicksKeysAndTheCursorOverTheOutput) {
     int64_t now = 500000;
     Output->Clock = [&] { return now; };
     const QPoint centre = Output->mapToGlobal(Output->rect().center());
