@@ -35,7 +35,8 @@ bool SetWindowAspectHint(uint64_t Window, double Ratio) {
     long supplied = 0;
     XGetWMNormalHints(d, ::Window(Window), &hints, &supplied);
     if (Ratio > 0 && std::isfinite(Ratio)) {
-        // The ratio as two whole numbers: 16:9 becomes 1778:1000.
+        // The window manager takes the ratio as two whole numbers: width
+        // over height in thousandths.
         constexpr int Scale = 1000;
         hints.flags |= PAspect;
         hints.min_aspect.x = hints.max_aspect.x = int(std::lround(Ratio * Scale));

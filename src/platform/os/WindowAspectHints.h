@@ -1,8 +1,8 @@
 #pragma once
 
-// Keeps a window's width to height ratio while the operator drags its
-// border: the ratio is handed to the X11 window manager in the window's size
-// hints. Without an X display nothing happens and the answer is false.
+// Keeps a window's shape while the operator drags its border: the window
+// manager is asked to hold the window's width over height. Without an X
+// display nothing happens and the answer is false.
 
 #include <cstdint>
 
