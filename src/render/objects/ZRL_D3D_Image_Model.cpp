@@ -3,6 +3,7 @@
 #include "core/WindowsPath.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
+#include "render/effects/ZRL_ShaderRendering_Effect.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Image_DrawWork.h"
 
