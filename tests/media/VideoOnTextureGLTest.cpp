@@ -60,7 +60,7 @@ protected:
         SetEmptyMediaStreamInfos(nullptr);
     }
 
-    void Open(bool Multibuffer) {
+    void Open(bool Multibuffer, TZRL_FrameBlendingTechnique Blending = fbtLinearBlend) {
         FCommand.SetSourceName(FClip);
         FCommand.SetVideoSourceIndex(0);
         FCommand.SetAudioSourceIndex(-1);
@@ -69,7 +69,7 @@ protected:
         FCommand.VideoMultibufferEnginge_UseGlobalSettings = false;
         FCommand.VideoMultibufferEnginge_ON = Multibuffer;
         FCommand.VideoMultibufferEnginge_BufferLengthTotal = MS(1000);
-        FCommand.VideoMultibufferEnginge_FrameBlendingTechnique = fbtLinearBlend;
+        FCommand.VideoMultibufferEnginge_FrameBlendingTechnique = Blending;
         FCommand.CheckForUpdate();
         FPlayer = std::make_unique<TZRL_VideoOnTexture_Player>(&FObjects, &FScene, &FRenderer, 1);
         // The video objects manager decides the engine per player.
@@ -140,5 +140,43 @@ TEST_F(VideoOnTexture, TheFrameAtThePlayPositionReachesTheTextureFromTheMultibuf
         return FPlayer->VideoRenderFilter()->StatisticsText().startsWith(QStringLiteral("Idle "));
     })) << FPlayer->VideoRenderFilter()->StatisticsText().toStdString();
 }
+
+} // namespace videoontexturegltest
+
+namespace videoontexturegltest {
+
+// The play position runs on with the wall clock, as while a show plays: the
+// destination follows it frame by frame in both modes (the multibuffer
+// without blending, so that every texture shows one whole frame).
+class VideoOnTexturePlaying : public VideoOnTexture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(VideoOnTexturePlaying, TheTextureFollowsARunningPlayPosition) {
+    Open(GetParam(), fbtNoBlend);
+    ExpectShows(0, 0, "at 0");
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    };
+    int last = 0, behind = 0;
+    while (elapsed() < 2800) {
+        const int64_t before = elapsed();
+        FScene.Position = MS(before);
+        const int shown = Render();
+        const int64_t after = elapsed();
+        const int first = int(before * 25 / 1000), latest = int(after * 25 / 1000);
+        EXPECT_GE(shown, last) << "the frames went back at " << before << " ms";
+        EXPECT_LE(shown, latest + 1) << "ahead at " << before << " ms";
+        // A frame is late while the decoder catches up after the start;
+        // it must never stay late.
+        behind = shown < first - 2 ? behind + 1 : 0;
+        ASSERT_LT(behind, 20) << "frame " << shown << " still shown at " << before << " ms";
+        last = std::max(last, shown);
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    EXPECT_GE(last, 66);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, VideoOnTexturePlaying, ::testing::Values(false, true),
+                         [](const auto& Info) { return Info.param ? "Multibuffer" : "Direct"; });
 
 } // namespace videoontexturegltest
