@@ -63,7 +63,7 @@ protected:
     void Open(bool Multibuffer, TZRL_FrameBlendingTechnique Blending = fbtLinearBlend) {
         FCommand.SetSourceName(FClip);
         FCommand.SetVideoSourceIndex(0);
-        FCommand.SetAudioSourceIndex(-1);
+        FCommand.SetAudioSourceIndex(FAudioSourceIndex);
         FCommand.SetEndPos(MS(3000));
         FCommand.SetUnLoadPos(MS(60000));
         FCommand.VideoMultibufferEnginge_UseGlobalSettings = false;
@@ -116,6 +116,7 @@ protected:
     std::unique_ptr<TZRL_ShaderRendering_Effect_Manager> FEffects;
     gl::TTextureHandle FDestination;
     QString FClip;
+    int32_t FAudioSourceIndex = -1;
     TZRL_StreamingMediaDataObject FCommand;
     std::unique_ptr<TZRL_VideoOnTexture_Player> FPlayer;
 };
@@ -147,11 +148,26 @@ namespace videoontexturegltest {
 
 // The play position runs on with the wall clock, as while a show plays: the
 // destination follows it frame by frame in both modes (the multibuffer
-// without blending, so that every texture shows one whole frame).
-class VideoOnTexturePlaying : public VideoOnTexture, public ::testing::WithParamInterface<bool> {};
+// without blending, so that every texture shows one whole frame), also for
+// a clip with sound, whose demuxer interleaves the streams so that the
+// player resyncs now and then while the sink still holds a frame.
+struct TRunningCase {
+    bool Multibuffer;
+    bool Sound;
+};
+
+class VideoOnTexturePlaying : public VideoOnTexture, public ::testing::WithParamInterface<TRunningCase> {};
 
 TEST_P(VideoOnTexturePlaying, TheTextureFollowsARunningPlayPosition) {
-    Open(GetParam(), fbtNoBlend);
+    if (GetParam().Sound) {
+        QString error;
+        FClip = MediaTestFile(QStringLiteral("bars/clip-tone.mkv"));
+        if (!QFileInfo::exists(FClip)) {
+            ASSERT_TRUE(MakeBarCodeClip(FClip, 150, W, H, &error, 441.0)) << error.toStdString();
+        }
+        FAudioSourceIndex = 0;
+    }
+    Open(GetParam().Multibuffer, fbtNoBlend);
     ExpectShows(0, 0, "at 0");
     const auto start = std::chrono::steady_clock::now();
     const auto elapsed = [&] {
@@ -164,10 +180,12 @@ TEST_P(VideoOnTexturePlaying, TheTextureFollowsARunningPlayPosition) {
         const int shown = Render();
         const int64_t after = elapsed();
         const int first = int(before * 25 / 1000), latest = int(after * 25 / 1000);
-        EXPECT_GE(shown, last) << "the frames went back at " << before << " ms";
+        // A resync seeks to just before the position: the frame before the
+        // one shown may come again, never an earlier one.
+        EXPECT_GE(shown, last - 1) << "the frames went back at " << before << " ms";
         EXPECT_LE(shown, latest + 1) << "ahead at " << before << " ms";
-        // A frame is late while the decoder catches up after the start;
-        // it must never stay late.
+        // A frame is late while the decoder catches up after the start or
+        // a resync; it must never stay late.
         behind = shown < first - 2 ? behind + 1 : 0;
         ASSERT_LT(behind, 20) << "frame " << shown << " still shown at " << before << " ms";
         last = std::max(last, shown);
@@ -176,7 +194,12 @@ TEST_P(VideoOnTexturePlaying, TheTextureFollowsARunningPlayPosition) {
     EXPECT_GE(last, 66);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModes, VideoOnTexturePlaying, ::testing::Values(false, true),
-                         [](const auto& Info) { return Info.param ? "Multibuffer" : "Direct"; });
+INSTANTIATE_TEST_SUITE_P(Modes, VideoOnTexturePlaying,
+                         ::testing::Values(TRunningCase{false, false}, TRunningCase{true, false},
+                                           TRunningCase{false, true}, TRunningCase{true, true}),
+                         [](const auto& Info) {
+                             return std::string(Info.param.Multibuffer ? "Multibuffer" : "Direct") +
+                                    (Info.param.Sound ? "WithSound" : "");
+                         });
 
 } // namespace videoontexturegltest
