@@ -390,13 +390,10 @@ protected:
     }
 };
 
-// Off until the video path keeps up under load: while the show plays on a
-// busy machine the output shows clip frames two to twelve behind the play
-// position (both with and without the multibuffer), and after the jumps
-// while paused the multibuffer player shows a neighbouring frame (24 for
-// 25) or stays on an earlier one; without the multibuffer the player's
-// pipeline at times fails and the output then stays on its last frame
-// (its error is now logged).
+// Off until the output keeps up with the play position: while the show
+// plays, the grabs show clip frames two to four behind the position read
+// around them (21 at 4.00 s, 61 at 5.55 s); the picture, the sound and the
+// exact frames after the jumps while paused match.
 TEST_F(TProgramVideoShowPlayTest, DISABLED_APictureThenAVideoClipPlayOnTheOutput) {
     test::TXDisplayInput x;
     ASSERT_TRUE(x.Usable()) << "no X display";
