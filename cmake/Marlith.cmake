@@ -6,11 +6,13 @@
 #     under forms/ build <name>_ui, the only kind that links Qt Widgets.
 #     Sources are picked up by glob so adding a unit needs no edit here.
 #
-#   marlith_add_test(<name> LABEL <unit|gui|gl|glwindow|media|audio|net|program> DEPS <targets...>
+#   marlith_add_test(<name> LABEL <unit|gui|gl|glwindow|media|audio|net|program...> DEPS <targets...>
 #                    [SOURCES <files...>] [ENVIRONMENT <VAR=value...>] [XDISPLAY])
 #     One GoogleTest executable; without SOURCES it takes every .cpp of the
-#     calling folder. Each test case becomes a CTest test with the label and
-#     the environment the label needs. XDISPLAY gives a test of another label
+#     calling folder. Each test case becomes a CTest test with the labels and
+#     the environment each of them needs (the first label is the one the
+#     test main reads); a test of several labels gets the display, the
+#     sound sink and the turns of all of them. XDISPLAY gives a test of another label
 #     the X display as well (its environment, the Xvfb of the test services
 #     and its turn on the display). Label program starts the whole program
 #     in the test's process: Qt Widgets, offscreen unless XDISPLAY, and the
@@ -102,10 +104,17 @@ set(MARLITH_TEST_ROOT "${CMAKE_BINARY_DIR}/test-env")
 file(MAKE_DIRECTORY "${MARLITH_TEST_ROOT}")
 
 function(marlith_add_test name)
-  cmake_parse_arguments(ARG "XDISPLAY" "LABEL;TIMEOUT" "DEPS;SOURCES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "XDISPLAY" "TIMEOUT" "LABEL;DEPS;SOURCES;ENVIRONMENT" ${ARGN})
   if(NOT ARG_LABEL)
     message(FATAL_ERROR "marlith_add_test(${name}): LABEL is required")
   endif()
+  list(GET ARG_LABEL 0 first_label)
+  foreach(label unit gui gl glwindow x11 media audio net program)
+    set(has_${label} FALSE)
+    if(label IN_LIST ARG_LABEL)
+      set(has_${label} TRUE)
+    endif()
+  endforeach()
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   endif()
@@ -121,8 +130,7 @@ function(marlith_add_test name)
     math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 2")
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  if(ARG_LABEL STREQUAL "gui" OR ARG_LABEL STREQUAL "glwindow" OR ARG_LABEL STREQUAL "x11" OR
-     ARG_LABEL STREQUAL "program")
+  if(has_gui OR has_glwindow OR has_x11 OR has_program)
     target_link_libraries(${name} PRIVATE marlith_test_main_gui)
   else()
     target_link_libraries(${name} PRIVATE marlith_test_main)
@@ -139,18 +147,18 @@ function(marlith_add_test name)
   set(env
       "XDG_CACHE_HOME=${MARLITH_TEST_ROOT}/cache"
       "GST_REGISTRY=${MARLITH_TEST_ROOT}/gst-registry.bin"
-      "MARLITH_TEST_LABEL=${ARG_LABEL}"
+      "MARLITH_TEST_LABEL=${first_label}"
       "LP_NUM_THREADS=2")
-  if(ARG_LABEL STREQUAL "gui" OR (ARG_LABEL STREQUAL "program" AND NOT ARG_XDISPLAY))
+  if(has_gui OR (has_program AND NOT ARG_XDISPLAY AND NOT has_glwindow AND NOT has_x11))
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
   # Windows with GL on them and other real windows need an X display: the
   # test services start Xvfb when this build holds such tests.
   # Audio tests play into a PipeWire null sink that the test services start.
-  if(ARG_LABEL STREQUAL "audio" OR ARG_LABEL STREQUAL "program")
+  if(has_audio OR has_program)
     file(WRITE "${CMAKE_BINARY_DIR}/needs-pipewire" "")
   endif()
-  if(ARG_LABEL STREQUAL "glwindow" OR ARG_LABEL STREQUAL "x11" OR ARG_XDISPLAY)
+  if(has_glwindow OR has_x11 OR ARG_XDISPLAY)
     list(APPEND env "QT_QPA_PLATFORM=xcb")
     file(WRITE "${CMAKE_BINARY_DIR}/needs-xvfb" "")
   endif()
@@ -161,7 +169,7 @@ function(marlith_add_test name)
   # GStreamer plugin loads (one or two frames each, inside the library). GL and program
   # tests under the address sanitizer therefore check memory errors but not
   # leaks.
-  if((ARG_LABEL STREQUAL "gl" OR ARG_LABEL STREQUAL "glwindow" OR ARG_LABEL STREQUAL "program")
+  if((has_gl OR has_glwindow OR has_program)
      AND CMAKE_CXX_FLAGS MATCHES "sanitize=address")
     list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
   endif()
@@ -196,17 +204,19 @@ function(marlith_add_test name)
   # window of another test covers the one a test grabs.
   set(locks "")
   set(serial FALSE)
-  if(ARG_LABEL STREQUAL "glwindow" OR ARG_LABEL STREQUAL "x11" OR ARG_XDISPLAY)
+  if(has_glwindow OR has_x11 OR ARG_XDISPLAY)
     list(APPEND locks xdisplay)
   endif()
   # Tests that play into the one null sink run alone: a test that records
   # the sink's monitor would otherwise hear another test's sound, and on a
   # virtual machine whose cores other tests keep busy even the sound
   # server's real-time threads run late and lose whole cycles.
-  if(ARG_LABEL STREQUAL "audio" OR ARG_LABEL STREQUAL "program")
+  if(has_audio OR has_program)
     list(APPEND locks audiosink)
     set(serial TRUE)
   endif()
+  # The labels reach CTest as one list, escaped like the environment.
+  string(REPLACE ";" "\\\\\\\\\\\\\\;" labels "${ARG_LABEL}")
   set(extra_properties "")
   if(serial)
     list(APPEND extra_properties RUN_SERIAL TRUE)
@@ -218,13 +228,13 @@ function(marlith_add_test name)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}" RESOURCE_LOCK "${locks}"
+        PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}" RESOURCE_LOCK "${locks}"
                    ${extra_properties})
   else()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}" ${extra_properties})
+        PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}" ${extra_properties})
   endif()
 endfunction()
 

@@ -7,6 +7,7 @@
 #include "media/Global_streamingMEDIAObjectsManager.h"
 #include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_MediaStreamInfos.h"
+#include "platform/gst/GstAppStreams.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
 
 #include <QFileInfo>
@@ -59,6 +60,10 @@ HRESULT TZRL_VideoOnTexture_Player::GraphGetState(int TimeOutMS, TZRL_FilterStat
         return E_FAIL;
     gst::TPipelineState now = gst::TPipelineState::Null;
     const int r = gst::PipelineGetState(*FGraph, TimeOutMS, now);
+    // A failed state names its reason once: the error the pipeline posted.
+    if (r < 0)
+        if (const QString error = gst::PipelineTakeError(*FGraph); !error.isEmpty())
+            LogVideoEngine(PlayerName() + QStringLiteral(" pipeline error: ") + error);
     State = now == gst::TPipelineState::Playing ? State_Running
             : now == gst::TPipelineState::Paused ? State_Paused
                                                  : State_Stopped;

@@ -8,6 +8,7 @@
 #include "app/OutputRenderer.h"
 #include "core/Global_Log.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
+#include "media/ZRL_VideoOnTexture_Object.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_List.h"
@@ -389,10 +390,10 @@ protected:
     }
 };
 
-// Off until two faults of the video path are found: while the show plays,
-// the multibuffer engine's default blend shows two neighbouring clip frames
-// mixed in most runs under load (75-87 % of the pixels match), and with the
-// clip's multibuffer engine switched off the output stays on frame 23.
+// Off until the output keeps up with the play position: while the show
+// plays, the grabs show clip frames two to four behind the position read
+// around them (21 at 4.00 s, 61 at 5.55 s); the picture, the sound and the
+// exact frames after the jumps while paused match.
 TEST_F(TProgramVideoShowPlayTest, DISABLED_APictureThenAVideoClipPlayOnTheOutput) {
     test::TXDisplayInput x;
     ASSERT_TRUE(x.Usable()) << "no X display";
@@ -442,6 +443,15 @@ TEST_F(TProgramVideoShowPlayTest, DISABLED_APictureThenAVideoClipPlayOnTheOutput
     video->StreamingMediaDataObject()->SetSourceName(clip);
     video->SetStreamAudio(true);
     video->SetVideoPlayback(0, true);
+    // Between two frames the multibuffer's blending techniques show both
+    // mixed; the clip keeps its multibuffer without blending, so that every
+    // grab holds one whole frame to compare.
+    {
+        TZRL_StreamingMediaDataObject* d = video->StreamingMediaDataObject();
+        d->VideoMultibufferEnginge_UseGlobalSettings = false;
+        d->VideoMultibufferEnginge_ON = true;
+        d->VideoMultibufferEnginge_FrameBlendingTechnique = fbtNoBlend;
+    }
     video->Reload(false, true);
     for (int32_t a : {0, 1})
         Manager->GetQuovanta_ObjectDevice(a)->SetEnabled(true);
@@ -530,14 +540,17 @@ TEST_F(TProgramVideoShowPlayTest, DISABLED_APictureThenAVideoClipPlayOnTheOutput
                                  << at.FirstMismatchEnd << " (lag " << at.LagBeforeMismatch << " before, "
                                  << at.LagAfterMismatch << " after, rms " << at.Rms << ")";
 
-    // Paused, jumps show their exact frames.
+    // Paused, jumps show their exact frames (the players' info texts tell
+    // what a player did when one does not).
+    Renderer->InfoMode.store(true);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPaused; }, 5000));
     for (const auto& [position, frame] : {std::pair{4 * Second, 25}, std::pair{548 * Second / 100, 62},
                                           std::pair{352 * Second / 100, 13}}) {
         gmm->SetPlayPosition(position);
         int shown = -1;
         EXPECT_TRUE(TProgramHarness::RunUntil([&] { return (shown = ShownFrame(Grab(x))) == frame; }, 20000))
-            << "at " << double(position) / Second << " s the output shows frame " << shown;
+            << "at " << double(position) / Second << " s the output shows frame " << shown << "\n"
+            << dynamic_cast<TGlobal_VideoObjectsManager*>(Renderer->FVideoObjectsManager.get())->ActiveVideosInfoStr().toStdString() ;
     }
     gmm->SetStatus(msStopped);
 }

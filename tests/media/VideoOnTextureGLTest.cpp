@@ -60,16 +60,16 @@ protected:
         SetEmptyMediaStreamInfos(nullptr);
     }
 
-    void Open(bool Multibuffer) {
+    void Open(bool Multibuffer, TZRL_FrameBlendingTechnique Blending = fbtLinearBlend) {
         FCommand.SetSourceName(FClip);
         FCommand.SetVideoSourceIndex(0);
-        FCommand.SetAudioSourceIndex(-1);
+        FCommand.SetAudioSourceIndex(FAudioSourceIndex);
         FCommand.SetEndPos(MS(3000));
         FCommand.SetUnLoadPos(MS(60000));
         FCommand.VideoMultibufferEnginge_UseGlobalSettings = false;
         FCommand.VideoMultibufferEnginge_ON = Multibuffer;
         FCommand.VideoMultibufferEnginge_BufferLengthTotal = MS(1000);
-        FCommand.VideoMultibufferEnginge_FrameBlendingTechnique = fbtLinearBlend;
+        FCommand.VideoMultibufferEnginge_FrameBlendingTechnique = Blending;
         FCommand.CheckForUpdate();
         FPlayer = std::make_unique<TZRL_VideoOnTexture_Player>(&FObjects, &FScene, &FRenderer, 1);
         // The video objects manager decides the engine per player.
@@ -116,6 +116,7 @@ protected:
     std::unique_ptr<TZRL_ShaderRendering_Effect_Manager> FEffects;
     gl::TTextureHandle FDestination;
     QString FClip;
+    int32_t FAudioSourceIndex = -1;
     TZRL_StreamingMediaDataObject FCommand;
     std::unique_ptr<TZRL_VideoOnTexture_Player> FPlayer;
 };
@@ -140,5 +141,65 @@ TEST_F(VideoOnTexture, TheFrameAtThePlayPositionReachesTheTextureFromTheMultibuf
         return FPlayer->VideoRenderFilter()->StatisticsText().startsWith(QStringLiteral("Idle "));
     })) << FPlayer->VideoRenderFilter()->StatisticsText().toStdString();
 }
+
+} // namespace videoontexturegltest
+
+namespace videoontexturegltest {
+
+// The play position runs on with the wall clock, as while a show plays: the
+// destination follows it frame by frame in both modes (the multibuffer
+// without blending, so that every texture shows one whole frame), also for
+// a clip with sound, whose demuxer interleaves the streams so that the
+// player resyncs now and then while the sink still holds a frame.
+struct TRunningCase {
+    bool Multibuffer;
+    bool Sound;
+};
+
+class VideoOnTexturePlaying : public VideoOnTexture, public ::testing::WithParamInterface<TRunningCase> {};
+
+TEST_P(VideoOnTexturePlaying, TheTextureFollowsARunningPlayPosition) {
+    if (GetParam().Sound) {
+        QString error;
+        FClip = MediaTestFile(QStringLiteral("bars/clip-tone.mkv"));
+        if (!QFileInfo::exists(FClip)) {
+            ASSERT_TRUE(MakeBarCodeClip(FClip, 150, W, H, &error, 441.0)) << error.toStdString();
+        }
+        FAudioSourceIndex = 0;
+    }
+    Open(GetParam().Multibuffer, fbtNoBlend);
+    ExpectShows(0, 0, "at 0");
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    };
+    int last = 0, behind = 0;
+    while (elapsed() < 2800) {
+        const int64_t before = elapsed();
+        FScene.Position = MS(before);
+        const int shown = Render();
+        const int64_t after = elapsed();
+        const int first = int(before * 25 / 1000), latest = int(after * 25 / 1000);
+        // A resync seeks to just before the position: the frame before the
+        // one shown may come again, never an earlier one.
+        EXPECT_GE(shown, last - 1) << "the frames went back at " << before << " ms";
+        EXPECT_LE(shown, latest + 1) << "ahead at " << before << " ms";
+        // A frame is late while the decoder catches up after the start or
+        // a resync; it must never stay late.
+        behind = shown < first - 2 ? behind + 1 : 0;
+        ASSERT_LT(behind, 20) << "frame " << shown << " still shown at " << before << " ms";
+        last = std::max(last, shown);
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    EXPECT_GE(last, 66);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, VideoOnTexturePlaying,
+                         ::testing::Values(TRunningCase{false, false}, TRunningCase{true, false},
+                                           TRunningCase{false, true}, TRunningCase{true, true}),
+                         [](const auto& Info) {
+                             return std::string(Info.param.Multibuffer ? "Multibuffer" : "Direct") +
+                                    (Info.param.Sound ? "WithSound" : "");
+                         });
 
 } // namespace videoontexturegltest

@@ -559,19 +559,20 @@ GstFlowReturn SinkRender(GstBaseSink* Sink, GstBuffer* Buffer) {
         case IVideoSinkClient::TWaitResult::Unlocked:
             return GST_FLOW_FLUSHING;
         case IVideoSinkClient::TWaitResult::Paused: {
+            // A pause that came while this frame waited completes with this
+            // frame: the pipeline can go on to playing only after the sink
+            // has prerolled, even when playing is asked for again at once
+            // (the player does so after a seek). Returns at once when no
+            // preroll is due, else once playing again (or flushing).
+            const GstFlowReturn r = gst_base_sink_do_preroll(Sink, GST_MINI_OBJECT_CAST(Buffer));
+            if (r != GST_FLOW_OK)
+                return r;
             GST_OBJECT_LOCK(Sink);
             const bool toPlaying = GST_STATE_TARGET(Sink) == GST_STATE_PLAYING;
             GST_OBJECT_UNLOCK(Sink);
-            if (toPlaying) {
-                // Playing is being entered: the client hears of it in a moment.
+            // Playing is being entered: the client hears of it in a moment.
+            if (toPlaying)
                 g_usleep(1000);
-                break;
-            }
-            // Completes the pause and returns once playing again (or
-            // flushing).
-            const GstFlowReturn r = gst_base_sink_wait_preroll(Sink);
-            if (r != GST_FLOW_OK)
-                return r;
             break;
         }
         }
