@@ -6,7 +6,7 @@
 #     under forms/ build <name>_ui, the only kind that links Qt Widgets.
 #     Sources are picked up by glob so adding a unit needs no edit here.
 #
-#   marlith_add_test(<name> LABEL <unit|gui|gl|glwindow|media|audio|net|program> DEPS <targets...>
+#   marlith_add_test(<name> LABEL <unit|gui|gl|glwindow|media|audio|net|program|soak> DEPS <targets...>
 #                    [SOURCES <files...>] [ENVIRONMENT <VAR=value...>] [XDISPLAY])
 #     One GoogleTest executable; without SOURCES it takes every .cpp of the
 #     calling folder. Each test case becomes a CTest test with the label and
@@ -14,7 +14,8 @@
 #     the X display as well (its environment, the Xvfb of the test services
 #     and its turn on the display). Label program starts the whole program
 #     in the test's process: Qt Widgets, offscreen unless XDISPLAY, and the
-#     sound sink of the audio tests.
+#     sound sink of the audio tests. Label soak is the same for the long runs
+#     of the program under injected faults.
 
 set(MARLITH_SRC_ROOT "${PROJECT_SOURCE_DIR}/src")
 
@@ -121,8 +122,12 @@ function(marlith_add_test name)
     math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 2")
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  if(ARG_LABEL STREQUAL "gui" OR ARG_LABEL STREQUAL "glwindow" OR ARG_LABEL STREQUAL "x11" OR
-     ARG_LABEL STREQUAL "program")
+  # A soak test is a program test that runs long.
+  set(program_like FALSE)
+  if(ARG_LABEL STREQUAL "program" OR ARG_LABEL STREQUAL "soak")
+    set(program_like TRUE)
+  endif()
+  if(ARG_LABEL STREQUAL "gui" OR ARG_LABEL STREQUAL "glwindow" OR ARG_LABEL STREQUAL "x11" OR program_like)
     target_link_libraries(${name} PRIVATE marlith_test_main_gui)
   else()
     target_link_libraries(${name} PRIVATE marlith_test_main)
@@ -141,13 +146,13 @@ function(marlith_add_test name)
       "GST_REGISTRY=${MARLITH_TEST_ROOT}/gst-registry.bin"
       "MARLITH_TEST_LABEL=${ARG_LABEL}"
       "LP_NUM_THREADS=2")
-  if(ARG_LABEL STREQUAL "gui" OR (ARG_LABEL STREQUAL "program" AND NOT ARG_XDISPLAY))
+  if(ARG_LABEL STREQUAL "gui" OR (program_like AND NOT ARG_XDISPLAY))
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
   # Windows with GL on them and other real windows need an X display: the
   # test services start Xvfb when this build holds such tests.
   # Audio tests play into a PipeWire null sink that the test services start.
-  if(ARG_LABEL STREQUAL "audio" OR ARG_LABEL STREQUAL "program")
+  if(ARG_LABEL STREQUAL "audio" OR program_like)
     file(WRITE "${CMAKE_BINARY_DIR}/needs-pipewire" "")
   endif()
   if(ARG_LABEL STREQUAL "glwindow" OR ARG_LABEL STREQUAL "x11" OR ARG_XDISPLAY)
@@ -161,7 +166,7 @@ function(marlith_add_test name)
   # GStreamer plugin loads (one or two frames each, inside the library). GL and program
   # tests under the address sanitizer therefore check memory errors but not
   # leaks.
-  if((ARG_LABEL STREQUAL "gl" OR ARG_LABEL STREQUAL "glwindow" OR ARG_LABEL STREQUAL "program")
+  if((ARG_LABEL STREQUAL "gl" OR ARG_LABEL STREQUAL "glwindow" OR program_like)
      AND CMAKE_CXX_FLAGS MATCHES "sanitize=address")
     list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
   endif()
@@ -203,7 +208,7 @@ function(marlith_add_test name)
   # the sink's monitor would otherwise hear another test's sound, and on a
   # virtual machine whose cores other tests keep busy even the sound
   # server's real-time threads run late and lose whole cycles.
-  if(ARG_LABEL STREQUAL "audio" OR ARG_LABEL STREQUAL "program")
+  if(ARG_LABEL STREQUAL "audio" OR program_like)
     list(APPEND locks audiosink)
     set(serial TRUE)
   endif()
