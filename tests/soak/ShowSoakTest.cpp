@@ -426,8 +426,13 @@ protected:
             while (f.write(byte) == 1 && f.flush()) {
             }
         }
+        // A question the failed save opened would be up when the timer
+        // fires (its own event loop runs it).
+        bool modal = false;
+        QTimer::singleShot(300, [&] { modal = QApplication::activeModalWidget() != nullptr; });
         const bool saved = Save();
-        Play(300);
+        Play(600);
+        EXPECT_FALSE(modal) << "the failed save held the main thread in a modal question";
         const QByteArray after = FileBytes(Project);
         if (!saved)
             ++Counts.SavesRefused;
