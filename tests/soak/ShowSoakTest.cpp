@@ -217,6 +217,12 @@ QByteArray FileBytes(const QString& File) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The lines of a project file's bytes (UTF-16LE, CR LF).
+qsizetype ProjectLines(const QByteArray& Bytes) {
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(Bytes.constData()), Bytes.size() / 2)
+        .count(QStringLiteral("\r\n"));
+}
+
 // Runs a pw-cli command against the test services' PipeWire; its output.
 QString PwCli(const QStringList& Args) {
     QProcess p;
@@ -414,7 +420,7 @@ protected:
     }
 
     void SaveOnAFullDisk() {
-        // The show changes (a marker's command), then the disk fills up.
+        // The disk fills up to its last byte, then the show is saved.
         const QString filler = Fs + QStringLiteral("/filler");
         {
             QFile f(filler);
@@ -448,10 +454,13 @@ protected:
         ASSERT_TRUE(QFile::remove(filler));
         // Space is back: the next save is whole.
         EXPECT_TRUE(Save()) << "the save after space returned failed";
+        // The show did not change: the new file holds as many lines as the
+        // last (only the moment of the save differs).
         const QByteArray now = FileBytes(Project);
-        if (now.isEmpty() || now.size() < Saved.size() / 2) {
+        if (ProjectLines(now) != ProjectLines(Saved)) {
             Counts.ProjectBytesLost += std::max<int64_t>(1, Saved.size() - now.size());
-            ADD_FAILURE() << "the save after space returned wrote " << now.size() << " bytes";
+            ADD_FAILURE() << "the save after space returned wrote " << ProjectLines(now) << " of " << ProjectLines(Saved)
+                          << " lines";
         } else {
             Saved = now;
         }
