@@ -368,6 +368,16 @@ protected:
             },
             MS + 1000);
     }
+    // The show plays, or plays again within a second (a jump of the
+    // transport, as back to the loop's start, may pass through a short stop).
+    bool Playing() {
+        return TProgramHarness::RunUntil(
+            [&] {
+                Watch();
+                return Media->Status() == msPlaying;
+            },
+            1000);
+    }
     // Notes a loop pass that ended since the last look.
     void Watch() {
         const int64_t p = Media->GetPlayPosition();
@@ -416,7 +426,7 @@ protected:
         ASSERT_TRUE(QFile::rename(away, Clip));
         Play(1000);
         EXPECT_FALSE(modal) << "a modal question opened while the medium was away";
-        EXPECT_EQ(Media->Status(), msPlaying) << "the show stopped while the medium was away";
+        EXPECT_TRUE(Playing()) << "the show stopped while the medium was away";
     }
 
     void SaveOnAFullDisk() {
@@ -450,7 +460,7 @@ protected:
                           << " bytes (it said " << (saved ? "saved" : "failed") << ")";
         }
         EXPECT_FALSE(saved && after.isEmpty()) << "the save onto the full disk was reported as done";
-        EXPECT_EQ(Media->Status(), msPlaying) << "the show stopped on the full disk";
+        EXPECT_TRUE(Playing()) << "the show stopped on the full disk";
         ASSERT_TRUE(QFile::remove(filler));
         // Space is back: the next save is whole.
         EXPECT_TRUE(Save()) << "the save after space returned failed";
@@ -476,7 +486,7 @@ protected:
         // count again.
         Play(6000);
         DeviceLoss.push_back({from, SoakClock.elapsed()});
-        EXPECT_EQ(Media->Status(), msPlaying) << "the show stopped after the sound device came back";
+        EXPECT_TRUE(Playing()) << "the show stopped after the sound device came back";
     }
 
     void FloodThePorts() {
@@ -508,7 +518,7 @@ protected:
         Play(500);
         // The ports still answer: a command over TCP/IP is run.
         EXPECT_TRUE(SendOverTcp(QStringLiteral(".VOLUME_SET=97")));
-        EXPECT_EQ(Media->Status(), msPlaying) << "the show stopped during the flood";
+        EXPECT_TRUE(Playing()) << "the show stopped during the flood";
     }
 
     void ClientJoinsAndLeaves() {
@@ -531,7 +541,7 @@ protected:
         Play(1000);
         EXPECT_TRUE(client.Stop()) << "the second program did not end by itself";
         Play(1000);
-        EXPECT_EQ(Media->Status(), msPlaying) << "the show stopped while a client joined or left";
+        EXPECT_TRUE(Playing()) << "the show stopped while a client joined or left";
     }
 
     void ModalQuestion() {
@@ -548,7 +558,7 @@ protected:
         const int64_t after = Media->GetPlayPosition();
         // The show went on under the question (a loop pass may have wrapped).
         EXPECT_TRUE(after > before || after + Second < before) << "the show stood still under the question";
-        EXPECT_EQ(Media->Status(), msPlaying);
+        EXPECT_TRUE(Playing());
         Watch();
     }
 
@@ -654,7 +664,7 @@ TEST_F(TShowSoakTest, TheShowPlaysOnThroughInjectedFaultsAndNothingIsLost) {
                       true, false, QStringLiteral("Soak"));
             fault();
             Play(1500);
-            if (Media->Status() != msPlaying) {
+            if (!Playing()) {
                 ADD_FAILURE() << "the show stopped after " << name;
                 remote->ExecuteCommand(QStringLiteral(".START"), TRemoteCommandOrigin::TCPIPServer);
             }
