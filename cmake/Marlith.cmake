@@ -6,7 +6,7 @@
 #     under forms/ build <name>_ui, the only kind that links Qt Widgets.
 #     Sources are picked up by glob so adding a unit needs no edit here.
 #
-#   marlith_add_test(<name> LABEL <unit|gui|gl|glwindow|media|audio|net|program...> DEPS <targets...>
+#   marlith_add_test(<name> LABEL <unit|gui|gl|glwindow|media|audio|net|program|soak...> DEPS <targets...>
 #                    [SOURCES <files...>] [ENVIRONMENT <VAR=value...>] [XDISPLAY])
 #     One GoogleTest executable; without SOURCES it takes every .cpp of the
 #     calling folder. Each test case becomes a CTest test with the labels and
@@ -109,12 +109,16 @@ function(marlith_add_test name)
     message(FATAL_ERROR "marlith_add_test(${name}): LABEL is required")
   endif()
   list(GET ARG_LABEL 0 first_label)
-  foreach(label unit gui gl glwindow x11 media audio net program)
+  foreach(label unit gui gl glwindow x11 media audio net program soak)
     set(has_${label} FALSE)
     if(label IN_LIST ARG_LABEL)
       set(has_${label} TRUE)
     endif()
   endforeach()
+  # A soak test is a program test that runs long.
+  if(has_soak)
+    set(has_program TRUE)
+  endif()
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   endif()

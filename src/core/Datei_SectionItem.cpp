@@ -973,12 +973,13 @@ void TSectionItemDatei::ResetMode() {
         if (!FLastSaveSucceeded) {
             const QString text =
                 QStringLiteral("Saving failed for: ") + QStringLiteral("\r\n") + FSavingDateiName;
-            if (IsMainThread())
+            if (IsMainThread() && !LogSaveFailureOnly)
                 KTRMessageBox(text, QStringLiteral("Program error"), MB_OK, DefaultMessageBoxTimeOutMS);
             else
                 GlobalLog(QStringLiteral("Program error: ") + text);
         }
     }
+    LogSaveFailureOnly = false;
     FMode = pdmIdle;
 }
 

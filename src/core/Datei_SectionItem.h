@@ -57,6 +57,10 @@ public:
     // Set by a caller before a long read or write to have the shared progress
     // window shown; cleared when the file returns to idle.
     bool ShowProgressBar_Mode = false;
+    // Set by a caller that reports a failed save itself (and must not wait on
+    // a question, as while the show plays): the failure is then logged only,
+    // without the modal message box. Cleared when the file returns to idle.
+    bool LogSaveFailureOnly = false;
     // Fired when reading is asked for a file that does not exist.
     std::function<void(TSectionItemDatei& Sender)> OnIsNewFile;
 

@@ -814,6 +814,40 @@ TEST(SectionItemDatei, SaveKilledAtEachStepLeavesTheOldOrTheNewFileWhole) {
     }
 }
 
+// A caller that reports a failed save itself (the project saved while the
+// show plays) gets the failure logged, not asked about in a modal box; the
+// next save asks again.
+TEST(SectionItemDatei, ASaveFailureOnlyLoggedOpensNoMessageBoxAndIsForgottenAfterwards) {
+    const QString name = SectionTestFile(QStringLiteral("quiet.mp"));
+    ASSERT_TRUE(SectionWrite(name, [](TSectionItemDatei& f) {
+        f.WriteString(QStringLiteral("S"), QStringLiteral("gen"), QStringLiteral("old"));
+    }));
+    const QByteArray old = SectionTestReadAll(name);
+    SetSectionFileReplaceHookForTesting(&SectionReplaceRefused);
+    TSectionItemDatei f;
+    f.SetDateiName(name);
+    const struct {
+        const char* Name;
+        bool LogOnly;
+        bool BoxExpected;
+    } cases[] = {{"logged only", true, false}, {"flag forgotten after the first", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLogCapture log;
+        f.SetMode(pdmWriting);
+        if (c.LogOnly)
+            f.LogSaveFailureOnly = true;
+        f.WriteString(QStringLiteral("S"), QStringLiteral("gen"), QStringLiteral("new"));
+        f.SetMode(pdmIdle);
+        EXPECT_FALSE(f.LastSaveSucceeded());
+        EXPECT_FALSE(f.LogSaveFailureOnly);
+        EXPECT_EQ(SectionTestReadAll(name), old);
+        EXPECT_EQ(log.Contains(QStringLiteral("Messagebox [Program error - Saving failed for: ")), c.BoxExpected);
+        EXPECT_EQ(log.Contains(QStringLiteral("Program error: Saving failed for: ")), !c.BoxExpected);
+    }
+    SetSectionFileReplaceHookForTesting(nullptr);
+}
+
 TEST(SectionItemDatei, FullDiskWhileWritingKeepsTheOldFile) {
     const QString name = SectionTestFile(QStringLiteral("full.mp"));
     ASSERT_TRUE(SectionWrite(name, [](TSectionItemDatei& f) {

@@ -120,6 +120,13 @@ bool TProgramProcess::Stop(int TimeOutMS) {
     return false;
 }
 
+void TProgramProcess::Kill() {
+    if (FProcess.state() == QProcess::NotRunning)
+        return;
+    FProcess.kill();
+    FProcess.waitForFinished(10000);
+}
+
 bool TProgramProcess::Running() const { return FProcess.state() == QProcess::Running; }
 
 int TProgramProcess::ExitCode() const {

@@ -43,6 +43,9 @@ public:
     // Ends it as the system does (SIGTERM), then kills it when it has not
     // ended within TimeOutMS. True when it ended by itself.
     bool Stop(int TimeOutMS = 30000);
+    // Kills it at once (SIGKILL), as a crash or an operator's kill -9 ends
+    // it: no shutdown, nothing written on the way out.
+    void Kill();
     bool Running() const;
     // The exit code once it ended by itself; -1 while it runs or after a
     // crash.

@@ -495,6 +495,11 @@ bool TMehrSpurProjekt::SaveProjekt_Write(TMehrSpurControlView* Control) {
     const bool complete = !file.WriteFailed();
     if (complete)
         FVersionsManager->SaveCopy(DataFileName());
+    // While the show plays a failed save is logged and reported by the save
+    // itself: a modal box would hold the main thread (markers, the loop, the
+    // remote commands) until it timed out.
+    TGlobalMediaManager* media = GlobalMediaManager();
+    file.LogSaveFailureOnly = media && media->Status() == msPlaying;
     file.SetMode(pdmIdle);
     if (!complete || !file.LastSaveSucceeded())
         return false;
