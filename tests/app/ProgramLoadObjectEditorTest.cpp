@@ -243,5 +243,62 @@ TEST_F(TProgramLoadObjectEditorTest, EditOnAClipCommandOpensTheEditorOnItsVideo)
     EXPECT_EQ(c->StreamingMediaDataObject()->Loop_NumLoops, 3);
 }
 
+TEST_F(TProgramLoadObjectEditorTest, TheImagesBorderMirroringReachesTheSavedProjectAndUndoTakesItBack) {
+    const QString folder = ShowFolder(QStringLiteral("loadobjectborders"));
+    const QString picture = Picture(folder, QStringLiteral("green.png"), Qt::green);
+    const QString project = folder + QStringLiteral("/Border Show.KTR_Project_Quovanta_Veldt");
+    const QStringList command{
+        QStringLiteral("Type=13"),
+        QStringLiteral("CommandGUID=%1").arg(PictureGUID),
+        QStringLiteral("Address=4"),
+        QStringLiteral("StartTime=%1").arg(2 * Second),
+        QStringLiteral("Duration=%1").arg(10 * Second),
+        QStringLiteral("ImageFile=") + picture,
+    };
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {command}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    Entry("Action_EditMode_UnLock")->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Timeline()->SpurBearbeitungsModus() == SBM_Normal; }, 10000));
+    TQuovantaObjectLoadObjectCommand* c = Command(PictureGUID);
+    ASSERT_NE(c, nullptr);
+    ASSERT_FALSE(c->Settings().ImageData[0].ImageInfos.MirrorBordersRGB);
+
+    TForm_QuovantaObjectLoadObjectCommandEditor* editor = EditFromMenu(c);
+    ASSERT_NE(editor, nullptr);
+    editor->PageControl_Editor->setCurrentWidget(editor->findChild<QWidget*>(QStringLiteral("TabSheet_LoadImage_Image")));
+    TProgramHarness::RunUntil([] { return false; }, 300);
+    // The 64 x 48 picture is one texture field.
+    EXPECT_EQ(editor->Label_NumTextureFields->text(), QStringLiteral("1 1x1"));
+    QCheckBox* rgb = editor->CheckBox_ImageMirrorBorderRGB;
+    ASSERT_TRUE(rgb->isVisible());
+    QTest::mouseClick(rgb, Qt::LeftButton, {}, QPoint(8, rgb->height() / 2));
+    ASSERT_TRUE(rgb->isChecked());
+    QTest::mouseClick(editor->scButton_OK, Qt::LeftButton);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
+    c = Command(PictureGUID);
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->Settings().ImageData[0].ImageInfos.MirrorBordersRGB);
+
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    const QDateTime before = QFileInfo(project).lastModified();
+    Entry("Action_Project_Saveproject")->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return !gmm->GetIsBusyLoadingOrSaving() && QFileInfo(project).lastModified() != before; }, 20000));
+    EXPECT_TRUE(test::ReadUtf16File(project).contains(QStringLiteral("MirrorBordersRGB=1")));
+
+    QAction* undo = Entry("Action_Edit_Undo");
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return undo->isEnabled(); }, 5000)) << "nothing to undo";
+    undo->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            TQuovantaObjectLoadObjectCommand* now = Command(PictureGUID);
+            return now && !now->Settings().ImageData[0].ImageInfos.MirrorBordersRGB;
+        },
+        10000))
+        << "Undo left the border mirroring on";
+}
+
 } // namespace programloadobjecteditor
 } // namespace marlith

@@ -8,8 +8,10 @@
 #include "audio/DirectSoundManager.h"
 #include "core/Globale_Definitionen_Designtime.h"
 #include "core/Globale_Definitionen_FileTypes.h"
+#include "core/GlobalRegistry_Manager.h"
 #include "core/HighPerformanceTimer.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
+#include "render/devices/ZRL_D3D_Renderer_Adapters.h"
 #include "render/devices/ZRL_Renderer_Types_ShaderAnnotations.h"
 #include "render/devices/ZRL_Renderer_Types_Tables.h"
 #include "scene/forms/QuovantaShaderMaskEditor_Frame.h"
@@ -22,6 +24,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -216,10 +219,76 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateMeshPage() {
         MeshProcessingBoxes.push_back(b);
         connect(b, &QCheckBox::clicked, this, [this, b] { CheckBox_MeshPostProcessing_Click(b); });
     }
+    // The thresholds of the tangent frame, the adjacency and the normals.
+    const struct {
+        const char* Name;
+        const char* Caption;
+        QGridLayout* Grid;
+        QWidget* Group;
+        int Row;
+    } values[] = {
+        {"MouseUpDownEdit_NormalEdgeThreshold", "NormalEdgeThreshold", compute, c, 5},
+        {"MouseUpDownEdit_SingularPointThreshold", "SingularPointThreshold", compute, c, 6},
+        {"MouseUpDownEdit_PartialEdgeThreshold", "PartialEdgeThreshold", compute, c, 7},
+        {"MouseUpDownEdit_MeshPostProcessing_GenerateAdjacency_Epsilon", "Epsilon (0 = OFF)", nullptr, nullptr, 0},
+        {"MouseUpDownEdit_MeshPostProcessing_CalcNormals_LengthFactor", "Normal scaling (0 = OFF)", nullptr, nullptr, 0},
+    };
+    QGridLayout* adjacency = nullptr;
+    QGroupBox* a = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_MeshPostProcessing_GenerateAdjacency"),
+                                               QStringLiteral("Generate adjacency"), g, adjacency);
+    QGridLayout* others = nullptr;
+    QGroupBox* k = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_MeshPostProcessing_KTRFunctions"), QStringLiteral("Others"),
+                                               g, others);
+    for (int32_t i = 0; i < LoadObjectMeshValueCount; ++i) {
+        QGridLayout* into = values[i].Grid ? values[i].Grid : i == 3 ? adjacency : others;
+        QWidget* group = values[i].Group ? values[i].Group : i == 3 ? static_cast<QWidget*>(a) : k;
+        TMouseUpDownEdit* e = SceneEditorValueField(QLatin1String(values[i].Name), group);
+        e->setToolTip(QLatin1String(values[i].Caption) + QStringLiteral(" (Double-click to set default value)"));
+        into->addWidget(new QLabel(QLatin1String(values[i].Caption), group), values[i].Row, 0);
+        into->addWidget(e, values[i].Row, 1);
+        MeshValueEdits[size_t(i)] = e;
+        connect(e, &QLineEdit::editingFinished, this, [this, i] { MeshValueExit(i); });
+        e->OnDblClick = [this, i](QObject*) { MeshValueDefault(i); };
+    }
+    QGridLayout* presets = nullptr;
+    QGroupBox* pr = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_MeshPostProcessing_Presets"), QStringLiteral("Preset"), g,
+                                                presets);
+    ComboBox_MeshProcessing_Presets = LoadPagesCombo(QStringLiteral("ComboBox_MeshProcessing_Presets"), pr);
+    auto* saveAs = new QPushButton(QStringLiteral("Save..."), pr);
+    saveAs->setObjectName(QStringLiteral("Button_MeshProcessing_Preset_SaveAs"));
+    saveAs->setAutoDefault(false);
+    presets->addWidget(ComboBox_MeshProcessing_Presets, 0, 0);
+    presets->addWidget(saveAs, 0, 1);
+    presets->setColumnStretch(0, 1);
     grid->addWidget(c, 1, 0, 1, 2);
-    grid->addWidget(o, 2, 0, 1, 2);
+    grid->addWidget(a, 2, 0);
+    grid->addWidget(k, 2, 1);
+    grid->addWidget(o, 3, 0, 1, 2);
+    grid->addWidget(pr, 4, 0, 1, 2);
     layout->addWidget(g);
     layout->addStretch(1);
+    // The presets live in the program's own key store.
+    constexpr const char* PresetKey = "LoadObjectEditor";
+    constexpr const char* PresetEntry = "MeshProcessingPresets";
+    ReadMeshPresets = [=] {
+        QString value;
+        TGlobalRegistryManager* r = GlobalRegistryManager();
+        if (!r || !r->ReadValueFromMarlith2Key(QLatin1String(PresetKey), QLatin1String(PresetEntry), value))
+            return QStringList();
+        return value.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+    WriteMeshPresets = [=](const QStringList& Lines) {
+        if (TGlobalRegistryManager* r = EnsureGlobalRegistryManager())
+            r->WriteValueToMarlith2Key(QLatin1String(PresetKey), QLatin1String(PresetEntry), Lines.join(QLatin1Char('\n')));
+    };
+    AskMeshPresetName = [this] {
+        SetDisableStayOnTopUpdate(true);
+        const QString name = QInputDialog::getText(this, QStringLiteral("Save mesh-processing preset"), QStringLiteral("Name:"));
+        SetDisableStayOnTopUpdate(false);
+        return name;
+    };
+    connect(ComboBox_MeshProcessing_Presets, &QComboBox::activated, this, [this] { ComboBox_MeshProcessing_PresetsSelect(); });
+    connect(saveAs, &QPushButton::clicked, this, [this] { Button_MeshProcessing_Preset_SaveAsClick(); });
     connect(CheckBox_MeshPostProcessing_Enable, &QCheckBox::clicked, this, [this](bool On) {
         if (FShowing)
             return;
@@ -244,6 +313,56 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CheckBox_MeshPostProcessing_Cl
     if (FMeshClickNesting == 1)
         Force_Alles_Anzeigen();
     --FMeshClickNesting;
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::MeshValueExit(int32_t Index) {
+    if (FShowing || Index < 0 || Index >= LoadObjectMeshValueCount)
+        return;
+    // A text that is no number gives the default, not the value before.
+    LoadObjectMeshValue(Copy, Index) =
+        LoadObjectEditorFloat(MeshValueEdits[size_t(Index)]->text(), LoadObjectMeshDefault(Index));
+    Force_Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::MeshValueDefault(int32_t Index) {
+    if (Index < 0 || Index >= LoadObjectMeshValueCount)
+        return;
+    TMouseUpDownEdit* e = MeshValueEdits[size_t(Index)];
+    e->clearFocus();
+    LoadObjectMeshValue(Copy, Index) = LoadObjectMeshDefault(Index);
+    e->SetText(FloatToStrDot(LoadObjectMeshDefault(Index), false, 7));
+    Force_Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::FillMeshPresets(const QString& Select) {
+    const QSignalBlocker block(ComboBox_MeshProcessing_Presets);
+    ComboBox_MeshProcessing_Presets->clear();
+    for (const TLoadObjectMeshPreset& p : LoadObjectMeshPresets(ReadMeshPresets ? ReadMeshPresets() : QStringList()))
+        ComboBox_MeshProcessing_Presets->addItem(p.Name);
+    ComboBox_MeshProcessing_Presets->setCurrentIndex(
+        Select.isEmpty() ? -1 : ComboBox_MeshProcessing_Presets->findText(Select, Qt::MatchFixedString));
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::ComboBox_MeshProcessing_PresetsSelect() {
+    const int index = ComboBox_MeshProcessing_Presets->currentIndex();
+    const std::vector<TLoadObjectMeshPreset> list = LoadObjectMeshPresets(ReadMeshPresets ? ReadMeshPresets() : QStringList());
+    if (FShowing || index < 0 || size_t(index) >= list.size())
+        return;
+    ApplyLoadObjectMeshPreset(list[size_t(index)], Copy);
+    // The edits show the preset's values, also the one that has the focus.
+    for (TMouseUpDownEdit* e : MeshValueEdits)
+        e->clearFocus();
+    Force_Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::Button_MeshProcessing_Preset_SaveAsClick() {
+    // "|" separates the stored values, so a name holds none.
+    const QString name =
+        (AskMeshPresetName ? AskMeshPresetName() : QString()).replace(QLatin1Char('|'), QLatin1Char(' ')).trimmed();
+    if (name.isEmpty() || !ReadMeshPresets || !WriteMeshPresets)
+        return;
+    WriteMeshPresets(LoadObjectMeshPresetsWith(ReadMeshPresets(), LoadObjectMeshPresetOf(Copy, name)));
+    FillMeshPresets(name);
 }
 
 void TForm_QuovantaObjectLoadObjectCommandEditor::PageControl_LayoutTypeChange() {
@@ -552,6 +671,12 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStreamingPage() {
     grid->addWidget(new QLabel(QStringLiteral("ms Step length"), g), 3, 1);
     grid->addWidget(new QLabel(QStringLiteral("frame blending technique"), g), 4, 0);
     grid->addWidget(ComboBox_VideoMultibufferEngine_Technique, 4, 1);
+    ComboBox_VideoMultibufferEngine_Presets = LoadPagesCombo(QStringLiteral("ComboBox_VideoMultibufferEngine_Presets"), g);
+    ComboBox_VideoMultibufferEngine_Presets->addItems(MultibufferPresetTexts());
+    grid->addWidget(new QLabel(QStringLiteral("Presets:"), g), 5, 0);
+    grid->addWidget(ComboBox_VideoMultibufferEngine_Presets, 5, 1);
+    connect(ComboBox_VideoMultibufferEngine_Presets, &QComboBox::activated, this,
+            [this] { ComboBox_VideoMultibufferEngine_PresetsClick(); });
     l->addWidget(g);
     l->addStretch(1);
     connect(CheckBox_streamingMEDIA_Multibuffer_Enable, &QCheckBox::clicked, this, [this](bool On) {
@@ -694,6 +819,18 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStreamingPage() {
         connect(e, &QLineEdit::editingFinished, this, [this, e] { StreamingMediaTimeExit(e); });
 }
 
+void TForm_QuovantaObjectLoadObjectCommandEditor::ComboBox_VideoMultibufferEngine_PresetsClick() {
+    int64_t total = 0, offset = 0;
+    if (FShowing || !MultibufferPresetValues(ComboBox_VideoMultibufferEngine_Presets->currentIndex(), total, offset))
+        return;
+    // The preset's lengths in ms, kept in 100-ns units.
+    Copy.New_VideoEngine.BufferLengthTotal = total * 10000;
+    Copy.New_VideoEngine.BufferOffset = offset * 10000;
+    StreamingShowValue(SpinEdit_VideoMultibufferEngine_BufferTotalLength, int(total));
+    StreamingShowValue(SpinEdit_VideoMultibufferEngine_BufferStepOffset, int(offset));
+    Force_Alles_Anzeigen();
+}
+
 void TForm_QuovantaObjectLoadObjectCommandEditor::CheckBox_StreamingMedia_PlayVideoClick() {
     if (FShowing)
         return;
@@ -795,6 +932,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::ShowStreamingPage() {
     // The project's settings leave the engine's own values unused.
     for (QWidget* w : std::initializer_list<QWidget*>{SpinEdit_VideoMultibufferEngine_BufferTotalLength,
                                                       SpinEdit_VideoMultibufferEngine_BufferStepOffset,
+                                                      ComboBox_VideoMultibufferEngine_Presets,
                                                       ComboBox_VideoMultibufferEngine_Technique, CheckBox_streamingMEDIA_Multibuffer_Enable})
         w->setEnabled(!e.UseGlobalSettings);
     StreamingShowValue(SpinEdit_VideoMultibufferEngine_BufferTotalLength, int(e.BufferLengthTotal / 10000));
@@ -992,6 +1130,42 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateShaderPage() {
         l->addWidget(fl, 1);
         connect(CheckListBox_Shader_CompilerFlags, &QListWidget::itemChanged, this,
                 [this] { CheckListBox_Shader_CompilerFlagsClickCheck(); });
+
+        // What the effect says of each of its variables, read only.
+        l = LoadPagesSubPage(PageControl_ShaderSettings, QStringLiteral("TabSheet_Shader_ParameterComments"),
+                             QStringLiteral("Technique variables"));
+        PageControl_ShaderParameterDescriptions = new QTabWidget(l->parentWidget());
+        PageControl_ShaderParameterDescriptions->setObjectName(QStringLiteral("PageControl_ShaderParameterDescriptions"));
+        l->addWidget(PageControl_ShaderParameterDescriptions, 1);
+        const struct {
+            const char* Caption;
+            int32_t First;
+            int32_t Count;
+        } groups[] = {{"Float[0..9]", 0, 10},       {"Float[10..19]", 10, 10},     {"Float[20..29]", 20, 10},
+                      {"Color", 30, 5},             {"Shaderlight[0..9]", 35, 10}, {"Shaderlight[10..19]", 45, 10}};
+        for (const auto& group : groups) {
+            QVBoxLayout* pl = LoadPagesSubPage(PageControl_ShaderParameterDescriptions,
+                                               QStringLiteral("TabSheet_ShaderParameters_%1").arg(group.First),
+                                               QLatin1String(group.Caption), true);
+            auto* pg = new QGridLayout();
+            for (int32_t v = group.First; v < group.First + group.Count; ++v) {
+                const bool colour = v >= 30 && v < 35;
+                const QString name = v < 30   ? QStringLiteral("Edit_ParameterInfo__fShaderVariable%1").arg(v)
+                                     : colour ? QStringLiteral("Edit_ParameterInfo_ShaderColor_%1").arg(v - 30)
+                                              : QStringLiteral("Edit_ParameterInfo_fShaderlightVar%1").arg(v - 35);
+                auto* e = new QLineEdit(pl->parentWidget());
+                e->setObjectName(name);
+                e->setReadOnly(true);
+                Edit_ParameterInfo[size_t(v)] = e;
+                pg->addWidget(new QLabel(ShaderVarNames[size_t(v)] + (colour ? QString() : QStringLiteral(":")),
+                                         pl->parentWidget()),
+                              v - group.First, 0);
+                pg->addWidget(e, v - group.First, 1);
+            }
+            pg->setColumnStretch(1, 1);
+            pl->addLayout(pg);
+            pl->addStretch(1);
+        }
         connect(CheckBox_ShaderlightShadowmap_2D, &QCheckBox::clicked, this,
                 [this](bool On) { Copy.New_ShaderLightShadowMap_Load2DMap = On; });
         connect(CheckBox_ShaderlightShadowmap_Cube, &QCheckBox::clicked, this,
@@ -1113,6 +1287,10 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CheckListBox_Shader_CompilerFl
     }
     Copy.New_ShaderCompilerFlags = flags;
     ShowShaderCompilerFlags();
+    // The effect is compiled with the flags at once, so that its messages
+    // tell what they do.
+    if (CompileEffectWithFlags && Copy.New_ShaderRendering && !Copy.New_ShaderFile.isEmpty())
+        CompileEffectWithFlags(Copy.New_ShaderFile, flags);
 }
 
 void TForm_QuovantaObjectLoadObjectCommandEditor::ShowShaderCompilerFlags() {
@@ -1208,6 +1386,20 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::UpdateShaderSubtrackAssignment
         AutoAssignShaderChannels(read ? &descriptions : nullptr, Copy.New_ShaderSetParametersStatus);
 }
 
+void TForm_QuovantaObjectLoadObjectCommandEditor::UpdateShaderParameterDescriptions() {
+    for (QLineEdit* e : Edit_ParameterInfo)
+        e->clear();
+    TZRL_ShaderTechniqueParameterDescriptionList descriptions;
+    if (!Copy.New_ShaderRendering || Copy.New_ShaderTechniqueToUse.isEmpty() || !QFile::exists(Copy.New_ShaderFile) ||
+        !ReadShaderTechniqueParameterDescriptions(Copy.New_ShaderFile, Copy.New_ShaderTechniqueToUse, descriptions))
+        return;
+    for (size_t v = 0; v < ShaderVarNames.size(); ++v) {
+        TZRL_ShaderTechniqueParameterDescription d;
+        if (ShaderTechniqueParameterDescriptionList_Find(ShaderVarNames[v], descriptions, d))
+            Edit_ParameterInfo[v]->setText(d.Description);
+    }
+}
+
 void TForm_QuovantaObjectLoadObjectCommandEditor::SpinEdit_ShaderMasksCountChange() {
     if (FShowing)
         return;
@@ -1236,6 +1428,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::Adjust_ShaderMasks_PagesCount(
         frame->setObjectName(LoadObjectShaderMaskFrameName(p));
         frame->OnRefresh = [this] { Force_Alles_Anzeigen(); };
         frame->WithinShowAll = [this] { return FShowing; };
+        frame->OnKindChanged = [this] { LoadObjectStreamVideoFromSlots(Copy); };
         l->addWidget(frame);
         PageControl_ShaderMasks->insertTab(p, page, QStringLiteral("Mask[%1]").arg(p));
         PageControl_ShaderMasks->setCurrentIndex(p);
@@ -1327,6 +1520,9 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::ShowMorePages() {
                           f) != 0);
     }
 
+    for (int32_t i = 0; i < LoadObjectMeshValueCount; ++i)
+        StreamingShowText(MeshValueEdits[size_t(i)], FloatToStrDot(LoadObjectMeshValue(Copy, i), true, 7));
+
     // The mask panel shows slot MaskStage.
     const TQuovantaObjectLoadObject_ImageSlot& mask = Copy.New_ImageData[size_t(std::clamp(Copy.MaskStage, 1, 2))];
     if (!Edit_Maskfile->hasFocus() && Edit_Maskfile->text() != mask.ImageInfos.RGBFileName)
@@ -1364,6 +1560,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::ShowMorePages() {
         ComboBox_ShaderTechniqueToUse->clear();
         ComboBox_ShaderTechniqueToUse->addItems(LoadPagesTechniqueNames(Copy.New_ShaderFile));
         UpdateShaderSubtrackAssignment(FShaderRenderingTag == 2);
+        UpdateShaderParameterDescriptions();
         FShaderRenderingTag = 1;
     }
     {
