@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -69,6 +70,28 @@ QGroupBox* LoadGroup(const QString& Name, const QString& Caption, QWidget* Paren
 void LoadShowCheck(QCheckBox* Box, bool Value) {
     const QSignalBlocker block(Box);
     Box->setChecked(Value);
+}
+
+QCheckBox* LoadCheck(const QString& Name, const QString& Caption, QWidget* Parent, const QString& Hint) {
+    auto* b = new QCheckBox(Caption, Parent);
+    b->setObjectName(Name);
+    if (!Hint.isEmpty())
+        b->setToolTip(Hint);
+    return b;
+}
+
+QPushButton* LoadFileEdit(QWidget* Group, QGridLayout* Grid, const QString& EditName, const QString& BrowseName,
+                          QLineEdit*& Edit) {
+    Edit = new QLineEdit(Group);
+    Edit->setObjectName(EditName);
+    Edit->setToolTip(FileHint);
+    auto* browse = new QPushButton(QStringLiteral("..."), Group);
+    browse->setObjectName(BrowseName);
+    browse->setAutoDefault(false);
+    Grid->addWidget(Edit, 0, 0);
+    Grid->addWidget(browse, 0, 1);
+    Grid->setColumnStretch(0, 1);
+    return browse;
 }
 
 } // namespace loadobjecteditor
@@ -279,22 +302,28 @@ TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectComma
     layout = AddPage(QStringLiteral("Image texture"), page);
     page->setObjectName(QStringLiteral("TabSheet_LoadImage_Image"));
     TabSheet_LoadImage_Image = page;
+    {
+        // The page's groups scroll when the window is lower than they are.
+        auto* scroll = new QScrollArea(page);
+        scroll->setObjectName(QStringLiteral("ScrollBox_ImageTexture"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto* content = new QWidget(scroll);
+        content->setObjectName(QStringLiteral("ZRL_TransparentPanel_ImageTexture_All"));
+        scroll->setWidget(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(scroll);
+        layout = new QVBoxLayout(content);
+    }
     g = LoadGroup(QStringLiteral("GroupBox_Imagefile"), QStringLiteral("Imagefile"), page, grid,
               QStringLiteral("CheckBox_Selected_ImageFile"), 2);
-    Edit_Imagefile = new QLineEdit(g);
-    Edit_Imagefile->setObjectName(QStringLiteral("Edit_Imagefile"));
-    Edit_Imagefile->setToolTip(FileHint);
-    auto* browse = new QPushButton(QStringLiteral("..."), g);
-    browse->setObjectName(QStringLiteral("Button_BrowseImagefile"));
-    browse->setAutoDefault(false);
-    grid->addWidget(Edit_Imagefile, 0, 0);
-    grid->addWidget(browse, 0, 1);
+    QPushButton* browse =
+        LoadFileEdit(g, grid, QStringLiteral("Edit_Imagefile"), QStringLiteral("Button_BrowseImagefile"), Edit_Imagefile);
     Label_ImageActualInfos = new QLabel(g);
     Label_ImageActualInfos->setObjectName(QStringLiteral("Label_ImageActualInfos"));
     Label_ImageActualInfos->setToolTip(
         QStringLiteral("Actual image-infos: SIZE, TEXTURES (texture-fields), VERTEXES (sum of all points)"));
     grid->addWidget(Label_ImageActualInfos, 1, 0, 1, 2);
-    grid->setColumnStretch(0, 1);
     layout->addWidget(g);
     connect(Edit_Imagefile, &QLineEdit::editingFinished, this, [this] { Edit_ImagefileExit(); });
     connect(browse, &QPushButton::clicked, this, [this] { Button_BrowseImagefileClick(); });
@@ -324,9 +353,8 @@ TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectComma
             {"CheckBox_ImageRendertarget_ManualSize", "Manual size:", "", &CheckBox_ImageRendertarget_ManualSize},
         };
         for (int32_t k = 0; k < 3; ++k) {
-            auto* b = new QCheckBox(QLatin1String(sizes[k].Caption), g);
-            b->setObjectName(QLatin1String(sizes[k].Name));
-            b->setToolTip(QLatin1String(sizes[k].Hint));
+            QCheckBox* b = LoadCheck(QLatin1String(sizes[k].Name), QLatin1String(sizes[k].Caption), g,
+                                     QLatin1String(sizes[k].Hint));
             *sizes[k].Box = b;
             grid->addWidget(b, 0, k);
             connect(b, &QCheckBox::clicked, this, [this, k] { ImageRendertargetSizeClick(k); });
@@ -423,9 +451,8 @@ TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectComma
         ComboBox_ImageAlphaCalcMethod->setObjectName(QStringLiteral("ComboBox_ImageAlphaCalcMethod"));
         for (const QString& n : LoadObjectAlphaCalcNames)
             ComboBox_ImageAlphaCalcMethod->addItem(n);
-        CheckBox_ImageMaskAlphaZeroIfNeighborPixelZero = new QCheckBox(QStringLiteral("A = 0 if neighbor-color 0"), g);
-        CheckBox_ImageMaskAlphaZeroIfNeighborPixelZero->setObjectName(
-            QStringLiteral("CheckBox_ImageMaskAlphaZeroIfNeighborPixelZero"));
+        CheckBox_ImageMaskAlphaZeroIfNeighborPixelZero = LoadCheck(
+            QStringLiteral("CheckBox_ImageMaskAlphaZeroIfNeighborPixelZero"), QStringLiteral("A = 0 if neighbor-color 0"), g);
         grid->addWidget(ComboBox_ImageAlphaCalcMethod, 0, 0);
         grid->addWidget(CheckBox_ImageMaskAlphaZeroIfNeighborPixelZero, 1, 0);
         grid->setColumnStretch(0, 1);
@@ -436,13 +463,10 @@ TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectComma
             "Copy the bottom-line color (RGB, alpha) to the top-line of the image and vice-versa (left / right).\r\n"
             "Standardly all images have a black border.\r\nSelect this feature if you want to transform the image to "
             "a ball or pipe if you don´t want to get a black-line in it."));
-        CheckBox_ImageBordered = new QCheckBox(QStringLiteral("Enabled"), g);
-        CheckBox_ImageBordered->setObjectName(QStringLiteral("CheckBox_ImageBordered"));
-        CheckBox_ImageBordered->setToolTip(QStringLiteral("Border this image (1 pixel black)"));
-        CheckBox_ImageMirrorBorderRGB = new QCheckBox(QStringLiteral("RGB"), g);
-        CheckBox_ImageMirrorBorderRGB->setObjectName(QStringLiteral("CheckBox_ImageMirrorBorderRGB"));
-        CheckBox_ImageMirrorBorderAlpha = new QCheckBox(QStringLiteral("Alpha"), g);
-        CheckBox_ImageMirrorBorderAlpha->setObjectName(QStringLiteral("CheckBox_ImageMirrorBorderAlpha"));
+        CheckBox_ImageBordered = LoadCheck(QStringLiteral("CheckBox_ImageBordered"), QStringLiteral("Enabled"), g,
+                                           QStringLiteral("Border this image (1 pixel black)"));
+        CheckBox_ImageMirrorBorderRGB = LoadCheck(QStringLiteral("CheckBox_ImageMirrorBorderRGB"), QStringLiteral("RGB"), g);
+        CheckBox_ImageMirrorBorderAlpha = LoadCheck(QStringLiteral("CheckBox_ImageMirrorBorderAlpha"), QStringLiteral("Alpha"), g);
         grid->addWidget(CheckBox_ImageBordered, 0, 0);
         grid->addWidget(CheckBox_ImageMirrorBorderRGB, 0, 1);
         grid->addWidget(CheckBox_ImageMirrorBorderAlpha, 0, 2);
@@ -450,19 +474,12 @@ TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectComma
         layout->addLayout(row);
         g = LoadGroup(QStringLiteral("GroupBox_ImageAlphaSourcefile"), QStringLiteral("Alpha-file"), page, grid,
                       QStringLiteral("CheckBox_Selected_ImageAlphaSourcefile"), 2);
-        Edit_ImageAlphafile = new QLineEdit(g);
-        Edit_ImageAlphafile->setObjectName(QStringLiteral("Edit_ImageAlphafile"));
-        Edit_ImageAlphafile->setToolTip(FileHint);
-        auto* alphaBrowse = new QPushButton(QStringLiteral("..."), g);
-        alphaBrowse->setObjectName(QStringLiteral("Button_ImageAlphaFileBrowse"));
-        alphaBrowse->setAutoDefault(false);
-        CheckBox_ImageAlphafileModulateWithRGB = new QCheckBox(QStringLiteral("Modulate with image-RGB"), g);
-        CheckBox_ImageAlphafileModulateWithRGB->setObjectName(QStringLiteral("CheckBox_ImageAlphafileModulateWithRGB"));
-        CheckBox_ImageAlphafileModulateWithRGB->setToolTip(QStringLiteral("Mix the alpha-image into the image"));
-        grid->addWidget(Edit_ImageAlphafile, 0, 0);
-        grid->addWidget(alphaBrowse, 0, 1);
+        QPushButton* alphaBrowse = LoadFileEdit(g, grid, QStringLiteral("Edit_ImageAlphafile"),
+                                                QStringLiteral("Button_ImageAlphaFileBrowse"), Edit_ImageAlphafile);
+        CheckBox_ImageAlphafileModulateWithRGB =
+            LoadCheck(QStringLiteral("CheckBox_ImageAlphafileModulateWithRGB"), QStringLiteral("Modulate with image-RGB"), g,
+                      QStringLiteral("Mix the alpha-image into the image"));
         grid->addWidget(CheckBox_ImageAlphafileModulateWithRGB, 1, 0, 1, 2);
-        grid->setColumnStretch(0, 1);
         layout->addWidget(g);
         connect(ComboBox_ImageAlphaCalcMethod, &QComboBox::activated, this, [this](int I) {
             if (FShowing || I < 0)
@@ -728,7 +745,11 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::Button_ImageWorldAspectRatio_T
 void TForm_QuovantaObjectLoadObjectCommandEditor::UpdateTextureFieldInfos() {
     const TQuovantaObjectLoadObject_ImageSlot& slot = Copy.New_ImageData[0];
     int32_t w = 0, h = 0;
-    if (slot.RenderTarget) {
+    if (slot.VideoPlayback) {
+        const QSize video = VideoFrameSize ? VideoFrameSize() : QSize();
+        w = std::max(0, video.width());
+        h = std::max(0, video.height());
+    } else if (slot.RenderTarget) {
         w = MouseUpDownEdit_ImageRendertarget_ManualSize_X->text().toInt();
         h = MouseUpDownEdit_ImageRendertarget_ManualSize_Y->text().toInt();
     } else {
@@ -931,14 +952,23 @@ void TQuovantaObjectLoadObjectCommandEditor::DoUpdateEditorFromCommand() {
             if (TZRL_ShaderRendering_Effect_Manager* effects = renderer ? RendererEffectManager(renderer) : nullptr)
                 effects->SetEffectCompilerFlags(File, Flags);
         };
+    // The edited command's chosen video stream: its frame duration and size.
+    const auto videoStream = [f]() -> TZRL_MediaStreamInfos* {
+        TQuovantaObjectLoadObjectCommand* cmd = AsLoadObject(f->Command());
+        TZRL_StreamingMediaDataObject* media = cmd ? cmd->StreamingMediaDataObject() : nullptr;
+        TZRL_MediaInformator* info = media ? media->MediaInformator() : nullptr;
+        return info ? info->GetVideoStreamInfos(std::max(0, media->VideoSourceIndex())) : nullptr;
+    };
     if (!f->VideoFrameDuration)
-        // The frame duration of the edited command's chosen video stream.
-        f->VideoFrameDuration = [f]() -> int64_t {
-            TQuovantaObjectLoadObjectCommand* cmd = AsLoadObject(f->Command());
-            TZRL_StreamingMediaDataObject* media = cmd ? cmd->StreamingMediaDataObject() : nullptr;
-            TZRL_MediaInformator* info = media ? media->MediaInformator() : nullptr;
-            TZRL_MediaStreamInfos* stream = info ? info->GetVideoStreamInfos(std::max(0, media->VideoSourceIndex())) : nullptr;
+        f->VideoFrameDuration = [videoStream]() -> int64_t {
+            TZRL_MediaStreamInfos* stream = videoStream();
             return stream ? stream->AvgTimePerFrame() : 0;
+        };
+    if (!f->VideoFrameSize)
+        f->VideoFrameSize = [videoStream] {
+            TZRL_MediaStreamInfos* stream = videoStream();
+            const TRect r = stream ? stream->VideoRect() : TRect{};
+            return QSize(r.Right - r.Left, r.Bottom - r.Top);
         };
     f->Adjust_ShaderMasks_PagesCount();
     f->FillMeshPresets();

@@ -11,6 +11,7 @@
 #include "editors/forms/CustomCommandEditor_DLG.h"
 #include "scene/forms/QuovantaObjectLoadObjectEditor_Transfer.h"
 
+#include <QSize>
 #include <array>
 #include <functional>
 #include <vector>
@@ -26,6 +27,7 @@ class QLabel;
 class QListWidget;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QSpinBox;
 
 namespace marlith {
@@ -214,6 +216,8 @@ public:
     // The frame duration of the media's video stream (100-ns units); 0
     // when unknown.
     std::function<int64_t()> VideoFrameDuration;
+    // The picture size of that stream; empty when unknown.
+    std::function<QSize()> VideoFrameSize;
     QWidget* TabSheet_StreamingMediaSettings = nullptr;
     QCheckBox* CheckBox_StreamingMedia_PlayVideo = nullptr;
     QCheckBox* CheckBox_StreamingMedia_PlayAudio = nullptr;
@@ -376,6 +380,12 @@ QGroupBox* LoadGroup(const QString& Name, const QString& Caption, QWidget* Paren
                      const QString& BoxName = QString(), int BoxColumn = 3);
 // Checks a box without its click handler.
 void LoadShowCheck(QCheckBox* Box, bool Value);
+// A check box of that object name, caption and hint.
+QCheckBox* LoadCheck(const QString& Name, const QString& Caption, QWidget* Parent, const QString& Hint = QString());
+// A file edit (with the hint of the file edits) and its "..." browse
+// button in row 0 of Grid; returns the button.
+QPushButton* LoadFileEdit(QWidget* Group, QGridLayout* Grid, const QString& EditName, const QString& BrowseName,
+                          QLineEdit*& Edit);
 } // namespace loadobjecteditor
 
 void Initialize_QuovantaObjectLoadObjectEditor_DLG();

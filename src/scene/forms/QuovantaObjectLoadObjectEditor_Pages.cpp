@@ -78,12 +78,6 @@ const char* const LoadPagesMaskApplyBoxes[] = {"CheckBox_Selected_MaskFile",    
                                       "CheckBox_Selected_MaskAlphaChannel",  "CheckBox_Selected_MaskTexture",
                                       "CheckBox_Selected_MaskMipmapCount"};
 
-QCheckBox* LoadPagesCheck(const QString& Name, const QString& Caption, QWidget* Parent) {
-    auto* b = new QCheckBox(Caption, Parent);
-    b->setObjectName(Name);
-    return b;
-}
-
 QComboBox* LoadPagesCombo(const QString& Name, QWidget* Parent) {
     auto* c = new QComboBox(Parent);
     c->setObjectName(Name);
@@ -115,20 +109,11 @@ QStringList LoadPagesTechniqueNames(const QString& File) {
 // ----- the model files of the "3D-Model" kind -----
 
 void TForm_QuovantaObjectLoadObjectCommandEditor::CreateModelFiles(QWidget* Page, QVBoxLayout* Layout) {
-    const QString hint =
-        QStringLiteral("Change file by dragging from explorer. Show file in explorer by double-clicking here...");
     QGridLayout* grid = nullptr;
     QGroupBox* g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox15"), QStringLiteral("File"), Page, grid,
                                                QStringLiteral("CheckBox_Selected_3DModel_File"), 2);
-    Edit_3DModel_File = new QLineEdit(g);
-    Edit_3DModel_File->setObjectName(QStringLiteral("Edit_3DModel_File"));
-    Edit_3DModel_File->setToolTip(hint);
-    auto* browse = new QPushButton(QStringLiteral("..."), g);
-    browse->setObjectName(QStringLiteral("Button_Browse_3DModel_File"));
-    browse->setAutoDefault(false);
-    grid->addWidget(Edit_3DModel_File, 0, 0);
-    grid->addWidget(browse, 0, 1);
-    grid->setColumnStretch(0, 1);
+    QPushButton* browse = loadobjecteditor::LoadFileEdit(g, grid, QStringLiteral("Edit_3DModel_File"),
+                                                         QStringLiteral("Button_Browse_3DModel_File"), Edit_3DModel_File);
     Layout->addWidget(g);
     g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_BlendModels"), QStringLiteral("Blend models"), Page, grid,
                                     QStringLiteral("CheckBox_Selected_3DModel_Blend_Count"), 2);
@@ -140,15 +125,8 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateModelFiles(QWidget* Page
     Layout->addWidget(g);
     g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_3DModel_Blend_0"), QStringLiteral("Blend model[0]"), Page, grid,
                                     QStringLiteral("CheckBox_Selected_3DModel_Blend_0"), 2);
-    Edit_3DModel_Blend_0 = new QLineEdit(g);
-    Edit_3DModel_Blend_0->setObjectName(QStringLiteral("Edit_3DModel_Blend_0"));
-    Edit_3DModel_Blend_0->setToolTip(hint);
-    auto* blendBrowse = new QPushButton(QStringLiteral("..."), g);
-    blendBrowse->setObjectName(QStringLiteral("Button1"));
-    blendBrowse->setAutoDefault(false);
-    grid->addWidget(Edit_3DModel_Blend_0, 0, 0);
-    grid->addWidget(blendBrowse, 0, 1);
-    grid->setColumnStretch(0, 1);
+    QPushButton* blendBrowse =
+        loadobjecteditor::LoadFileEdit(g, grid, QStringLiteral("Edit_3DModel_Blend_0"), QStringLiteral("Button1"), Edit_3DModel_Blend_0);
     Layout->addWidget(g);
     Open3DModelDialog = [this](const QString& Current) {
         SetDisableStayOnTopUpdate(true);
@@ -199,7 +177,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateMeshPage() {
     QGridLayout* grid = nullptr;
     QGroupBox* g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_MeshPostProcessing"), QStringLiteral("Mesh processing"),
                              TabSheet_MeshProcessing, grid, QStringLiteral("CheckBox_Selected_ThreedeeModel_Normals"), 1);
-    CheckBox_MeshPostProcessing_Enable = LoadPagesCheck(QStringLiteral("CheckBox_MeshPostProcessing_Enable"),
+    CheckBox_MeshPostProcessing_Enable = loadobjecteditor::LoadCheck(QStringLiteral("CheckBox_MeshPostProcessing_Enable"),
                                                    QStringLiteral("Enable (include tangents && binormals to vertexes)"), g);
     grid->addWidget(CheckBox_MeshPostProcessing_Enable, 0, 0);
     QGridLayout* compute = nullptr;
@@ -210,7 +188,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateMeshPage() {
     int nc = 0, no = 0;
     for (const TLoadPagesMeshOption& m : LoadPagesMeshOptions) {
         const bool isCompute = m.Flag <= LoadPagesComputeFlags;
-        QCheckBox* b = LoadPagesCheck(QLatin1String(m.Name), QLatin1String(m.Caption), isCompute ? c : o);
+        QCheckBox* b = loadobjecteditor::LoadCheck(QLatin1String(m.Name), QLatin1String(m.Caption), isCompute ? c : o);
         b->setProperty("MeshFlag", uint32_t(m.Flag));
         if (isCompute)
             compute->addWidget(b, nc / 2, nc % 2), ++nc;
@@ -438,7 +416,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateMaskPages() {
     g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_MaskTextureCompression"), QStringLiteral("Texture compression"),
                   Panel_LoadImage_MaskData, grid, QStringLiteral("CheckBox_Selected_MaskCompressed"), 1);
     CheckBox_MaskTexture_Compressed =
-        LoadPagesCheck(QStringLiteral("CheckBox_MaskTexture_Compressed"), QStringLiteral("Use compressed format"), g);
+        loadobjecteditor::LoadCheck(QStringLiteral("CheckBox_MaskTexture_Compressed"), QStringLiteral("Use compressed format"), g);
     grid->addWidget(CheckBox_MaskTexture_Compressed, 0, 0);
     row->addWidget(g);
     l->addLayout(row);
@@ -519,7 +497,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateKindBoxes(QGridLayout* G
                                                                   void (TForm_QuovantaObjectLoadObjectCommandEditor::*Click)(int32_t)) {
     static const char* const Captions[] = {"Imagefile", "Videostream", "Rendertarget"};
     for (int32_t k = 0; k < 3; ++k) {
-        QCheckBox* b = LoadPagesCheck(QLatin1String(Names[size_t(k)]), QLatin1String(Captions[k]), Group);
+        QCheckBox* b = loadobjecteditor::LoadCheck(QLatin1String(Names[size_t(k)]), QLatin1String(Captions[k]), Group);
         *Boxes[size_t(k)] = b;
         Grid->addWidget(b, 0, k);
         connect(b, &QCheckBox::clicked, this, [this, Click, k] { (this->*Click)(k); });
@@ -588,8 +566,8 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStreamingPage() {
     QGroupBox* g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_ObjectType"), QStringLiteral("streaming"),
                                                TabSheet_StreamingMediaSettings, grid,
                                                QStringLiteral("CheckBox_Selected_streamingType"), 3);
-    CheckBox_StreamingMedia_PlayVideo = LoadPagesCheck(QStringLiteral("CheckBox_StreamingMedia_PlayVideo"), QStringLiteral("Video"), g);
-    CheckBox_StreamingMedia_PlayAudio = LoadPagesCheck(QStringLiteral("CheckBox_StreamingMedia_PlayAudio"), QStringLiteral("Audio"), g);
+    CheckBox_StreamingMedia_PlayVideo = loadobjecteditor::LoadCheck(QStringLiteral("CheckBox_StreamingMedia_PlayVideo"), QStringLiteral("Video"), g);
+    CheckBox_StreamingMedia_PlayAudio = loadobjecteditor::LoadCheck(QStringLiteral("CheckBox_StreamingMedia_PlayAudio"), QStringLiteral("Audio"), g);
     CheckBox_StreamingMedia_PlayAudio->setToolTip(QStringLiteral("stream Audio"));
     ComboBox_streaminMedia_SourceType = LoadPagesCombo(QStringLiteral("ComboBox_streaminMedia_SourceType"), g);
     ComboBox_streaminMedia_SourceType->addItems({QStringLiteral("Media file"), QStringLiteral("Live capture")});
@@ -651,8 +629,8 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStreamingPage() {
     g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_streamingMEDIA_Engine_Video"), QStringLiteral("Video engine"),
                                     l->parentWidget(), grid, QStringLiteral("CheckBox_Selected_streamingMEDIA_Engine_Video"), 2);
     CheckBox_streamingMEDIA_Multibuffer_Enable =
-        LoadPagesCheck(QStringLiteral("CheckBox_streamingMEDIA_Multibuffer_Enable"), QStringLiteral("Use multibuffer engine"), g);
-    CheckBox_streamingMEDIA_Multibuffer_UseGlobalSettings = LoadPagesCheck(
+        loadobjecteditor::LoadCheck(QStringLiteral("CheckBox_streamingMEDIA_Multibuffer_Enable"), QStringLiteral("Use multibuffer engine"), g);
+    CheckBox_streamingMEDIA_Multibuffer_UseGlobalSettings = loadobjecteditor::LoadCheck(
         QStringLiteral("CheckBox_streamingMEDIA_Multibuffer_UseGlobalSettings"), QStringLiteral("Use project´s settings"), g);
     SpinEdit_VideoMultibufferEngine_BufferTotalLength =
         StreamingSpin(QStringLiteral("SpinEdit_VideoMultibufferEngine_BufferTotalLength"), 0, 3600000, g);
@@ -743,7 +721,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStreamingPage() {
     g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_streamingMEDIA_Clock"), QStringLiteral("Synchronization / Loop"), pb,
                                     grid, QStringLiteral("CheckBox_Selected_streamingMEDIA_Clock"), 4);
     CheckBox_streaminMEDIA_Synctype_Live =
-        LoadPagesCheck(QStringLiteral("CheckBox_streaminMEDIA_Synctype_Live"), QStringLiteral("Live (Sync. to own clock)"), g);
+        loadobjecteditor::LoadCheck(QStringLiteral("CheckBox_streaminMEDIA_Synctype_Live"), QStringLiteral("Live (Sync. to own clock)"), g);
     CheckBox_streaminMEDIA_Synctype_Live->setToolTip(
         QStringLiteral("If checked, stream is played in loss of synchronization to the project"));
     grid->addWidget(CheckBox_streaminMEDIA_Synctype_Live, 0, 0, 1, 3);
@@ -769,7 +747,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStreamingPage() {
     grid->addWidget(SpinEdit_streaminMEDIA_Loop_NumLoops, 4, 1);
     grid->addWidget(new QLabel(QStringLiteral("time(s)"), g), 4, 2);
     CheckBox_streamingMEDIA_Start_TriggeredByCommand =
-        LoadPagesCheck(QStringLiteral("CheckBox_streamingMEDIA_Start_TriggeredByCommand"), QStringLiteral("Autostart"), g);
+        loadobjecteditor::LoadCheck(QStringLiteral("CheckBox_streamingMEDIA_Start_TriggeredByCommand"), QStringLiteral("Autostart"), g);
     CheckBox_streamingMEDIA_Start_TriggeredByCommand->setToolTip(
         QStringLiteral("Autostart starts the stream directly, otherwise a remote trigger-command does..."));
     grid->addWidget(CheckBox_streamingMEDIA_Start_TriggeredByCommand, 5, 0, 1, 2);
@@ -780,7 +758,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStreamingPage() {
         StreamingField(grid, 7, 0, QStringLiteral("MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT"), QStringLiteral("Fade out:"), g);
     MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT->setToolTip(QStringLiteral("-1=stay visible"));
     CheckBox_streamingMEDIA_KTRNETEnabled =
-        LoadPagesCheck(QStringLiteral("CheckBox_streamingMEDIA_KTRNETEnabled"), QStringLiteral("KTR-NET enabled"), g);
+        loadobjecteditor::LoadCheck(QStringLiteral("CheckBox_streamingMEDIA_KTRNETEnabled"), QStringLiteral("KTR-NET enabled"), g);
     CheckBox_streamingMEDIA_KTRNETEnabled->setToolTip(QStringLiteral("Allows to control this live-video by KTR-NET"));
     grid->addWidget(CheckBox_streamingMEDIA_KTRNETEnabled, 8, 0, 1, 3);
     pb->layout()->addWidget(g);
@@ -1000,7 +978,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateShaderPage() {
     QGridLayout* grid = nullptr;
     QGroupBox* g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_ShaderRendering"), QStringLiteral("Shader rendering"),
                              TabSheet_ShaderRendering, grid, QStringLiteral("CheckBox_Selected_ShaderRendering"), 2);
-    CheckBox_ShaderRendering = LoadPagesCheck(QStringLiteral("CheckBox_ShaderRendering"), QStringLiteral("Enabled"), g);
+    CheckBox_ShaderRendering = loadobjecteditor::LoadCheck(QStringLiteral("CheckBox_ShaderRendering"), QStringLiteral("Enabled"), g);
     ComboBox_Shaderfile = LoadPagesCombo(QStringLiteral("ComboBox_Shaderfile"), g);
     ComboBox_Shaderfile->setEditable(true);
     ComboBox_ShaderTechniqueToUse = LoadPagesCombo(QStringLiteral("ComboBox_ShaderTechniqueToUse"), g);
@@ -1105,9 +1083,9 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateShaderPage() {
         page = l->parentWidget();
         QGroupBox* sm = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_Shadowmapping"), QStringLiteral("Shadowmap settings"), page,
                                                     rg, QStringLiteral("CheckBox_Selected_ShaderlightShadowmap"), 4);
-        CheckBox_ShaderlightShadowmap_2D = LoadPagesCheck(QStringLiteral("CheckBox_ShaderlightShadowmap_2D"),
+        CheckBox_ShaderlightShadowmap_2D = loadobjecteditor::LoadCheck(QStringLiteral("CheckBox_ShaderlightShadowmap_2D"),
                                                           QStringLiteral("Load 2Dmap (Parallel- and Spot-light)"), sm);
-        CheckBox_ShaderlightShadowmap_Cube = LoadPagesCheck(QStringLiteral("CheckBox_ShaderlightShadowmap_Cube"),
+        CheckBox_ShaderlightShadowmap_Cube = loadobjecteditor::LoadCheck(QStringLiteral("CheckBox_ShaderlightShadowmap_Cube"),
                                                             QStringLiteral("Load Cubemap (Point-light)"), sm);
         rg->addWidget(CheckBox_ShaderlightShadowmap_2D, 0, 0, 1, 4);
         rg->addWidget(CheckBox_ShaderlightShadowmap_Cube, 1, 0, 1, 4);
@@ -1452,7 +1430,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStereoPage() {
                                  "CheckBox_Stereo3D_SwapEye_Mask2"};
     const char* const captions[] = {"Image (0)", "Mask[1]", "Mask[2]"};
     for (size_t i = 0; i < 3; ++i) {
-        CheckBox_Stereo3D_SwapEye[i] = LoadPagesCheck(QLatin1String(names[i]), QLatin1String(captions[i]), g);
+        CheckBox_Stereo3D_SwapEye[i] = loadobjecteditor::LoadCheck(QLatin1String(names[i]), QLatin1String(captions[i]), g);
         grid->addWidget(CheckBox_Stereo3D_SwapEye[i], 0, int(i));
         connect(CheckBox_Stereo3D_SwapEye[i], &QCheckBox::clicked, this,
                 [this, i](bool On) { Copy.New_Stereo3DSwappedEyes[i] = On; });
