@@ -859,8 +859,13 @@ TEST_F(LoadObjectEditorTest, RenderTargetAndShadowMapTakeTheirSizeAndFormatAndRe
 
 TEST_F(LoadObjectEditorTest, OneOptimisationLevelReplacesAnother) {
     TQuovantaObjectLoadObjectCommand* c = Add(2);
+    c->EditSettings().ShaderRendering = true;
+    c->EditSettings().ShaderFile = QStringLiteral("/show/glow.fx");
     TForm* f = Open(c, {c});
     ASSERT_NE(f, nullptr);
+    // Each change has the effect compiled with the flags.
+    std::vector<std::pair<QString, uint32_t>> compiled;
+    f->CompileEffectWithFlags = [&](const QString& File, uint32_t Flags) { compiled.emplace_back(File, Flags); };
     QListWidget* list = f->CheckListBox_Shader_CompilerFlags;
     auto item = [&](const char* Name) { return list->findItems(QLatin1String(Name), Qt::MatchExactly).value(0); };
     auto checked = [&] {
@@ -887,7 +892,14 @@ TEST_F(LoadObjectEditorTest, OneOptimisationLevelReplacesAnother) {
         item(k.Item)->setCheckState(k.Check ? Qt::Checked : Qt::Unchecked);
         EXPECT_EQ(f->Copy.New_ShaderCompilerFlags, k.Flags) << k.Item;
         EXPECT_EQ(checked(), QLatin1String(k.Shown)) << k.Item;
+        ASSERT_FALSE(compiled.empty());
+        EXPECT_EQ(compiled.back(), std::make_pair(QStringLiteral("/show/glow.fx"), k.Flags)) << k.Item;
     }
+    EXPECT_EQ(compiled.size(), std::size(steps));
+    // Without shader rendering there is no effect to compile.
+    f->Copy.New_ShaderRendering = false;
+    item("D3DXSHADER_DEBUG")->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(compiled.size(), std::size(steps));
     f->Button_CancelClick();
 }
 
