@@ -508,6 +508,7 @@ TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectComma
             Force_Alles_Anzeigen();
         });
     }
+    CreateImageTextureSettings(layout);
     layout->addStretch(1);
 
     CreateMaskPages();
@@ -849,6 +850,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::Alles_Anzeigen() {
     LoadShowCheck(CheckBox_ImageBordered, slot.ImageBordered);
     LoadShowCheck(CheckBox_ImageMirrorBorderRGB, slot.ImageInfos.MirrorBordersRGB);
     LoadShowCheck(CheckBox_ImageMirrorBorderAlpha, slot.ImageInfos.MirrorBordersAlpha);
+    ShowImageTextureSettings();
     UpdateTextureFieldInfos();
     SpinEdit_IndexObjectToDrawChange();
     ShowMorePages();

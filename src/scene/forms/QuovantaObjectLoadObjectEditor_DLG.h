@@ -144,6 +144,18 @@ public:
     QCheckBox* CheckBox_ImageMirrorBorderRGB = nullptr;
     QCheckBox* CheckBox_ImageMirrorBorderAlpha = nullptr;
     void Edit_ImageAlphafileExit();
+    // Aspect ratio, mipmaps, compression and the three render-target
+    // formats of the image (built and shown by the image page's settings).
+    QButtonGroup* RadioGroup_ImageAspectRatio = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_ImageAspectRatio = nullptr;
+    QSpinBox* SpinEdit_ImageMipmapCount = nullptr;
+    QLabel* Label_ImageMipmapInfos = nullptr;
+    QCheckBox* CheckBox_ImageTexture_Compressed = nullptr;
+    QComboBox* ComboBox_Image_Rendertarget_Format = nullptr;
+    QComboBox* ComboBox_Image_Rendertarget_MotionBlur_Format = nullptr;
+    QComboBox* ComboBox_Image_Rendertarget_Depth_Buffer_Format = nullptr;
+    void CreateImageTextureSettings(QVBoxLayout* Layout);
+    void ShowImageTextureSettings();
     // The base aspect ratio from the screen, the project or the render
     // target the object draws into ("RTarget").
     void Button_ImageWorldAspectRatio_To_ScreenARClick();

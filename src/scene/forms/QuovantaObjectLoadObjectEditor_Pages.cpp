@@ -30,6 +30,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QButtonGroup>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -1418,6 +1420,153 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::Adjust_ShaderMasks_PagesCount(
 }
 
 // ----- 3D-Stereo -----
+
+// ----- image texture: aspect ratio, mipmaps, compression, render-target formats -----
+
+namespace {
+// One render-target format list of the image page: the names of a format
+// table, an item's index being the table position.
+struct TImageFormatList {
+    const char* Group;
+    const char* Name;
+    const char* Caption;
+    const char* Box;
+    const int32_t* Table;
+    size_t Count;
+    int32_t TQuovantaObjectLoadObject_ImageSlot::*Field;
+};
+} // namespace
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::CreateImageTextureSettings(QVBoxLayout* Layout) {
+    using loadobjecteditor::LoadGroup;
+    QWidget* page = Layout->parentWidget();
+    QGridLayout* grid = nullptr;
+    auto* row = new QHBoxLayout();
+    QGroupBox* g = LoadGroup(QStringLiteral("Panel_AspectRatio"), QStringLiteral("Aspect ratio"), page, grid,
+                             QStringLiteral("CheckBox_Selected_ImageAspectRatio"), 2);
+    RadioGroup_ImageAspectRatio = new QButtonGroup(g);
+    RadioGroup_ImageAspectRatio->setObjectName(QStringLiteral("RadioGroup_ImageAspectRatio"));
+    const char* const aspects[] = {"unchanged (original)", "fit to base aspect ratio", "quadratic", "user defined:"};
+    for (int i = 0; i < 4; ++i) {
+        auto* r = new QRadioButton(QLatin1String(aspects[i]), g);
+        r->setObjectName(QStringLiteral("RadioButton_ImageAspectRatio%1").arg(i));
+        RadioGroup_ImageAspectRatio->addButton(r, i);
+        grid->addWidget(r, i / 2, i % 2);
+    }
+    MouseUpDownEdit_ImageAspectRatio = SceneEditorValueField(QStringLiteral("MouseUpDownEdit_ImageAspectRatio"), g);
+    MouseUpDownEdit_ImageAspectRatio->setToolTip(QStringLiteral("User defined image aspect-ratio"));
+    grid->addWidget(MouseUpDownEdit_ImageAspectRatio, 2, 1);
+    row->addWidget(g, 1);
+    g = LoadGroup(QStringLiteral("GroupBox_MipmapLevels_Image"), QStringLiteral("Mipmap levels"), page, grid,
+                  QStringLiteral("CheckBox_Selected_ImageMipmapCount"), 1);
+    SpinEdit_ImageMipmapCount = new QSpinBox(g);
+    SpinEdit_ImageMipmapCount->setObjectName(QStringLiteral("SpinEdit_ImageMipmapCount"));
+    SpinEdit_ImageMipmapCount->setRange(0, TextureFieldSizeCount);
+    Label_ImageMipmapInfos = new QLabel(QStringLiteral("MIPS"), g);
+    Label_ImageMipmapInfos->setObjectName(QStringLiteral("Label_ImageMipmapInfos"));
+    Label_ImageMipmapInfos->setToolTip(QStringLiteral("Size of the smallest created mipmap"));
+    grid->addWidget(SpinEdit_ImageMipmapCount, 0, 0);
+    grid->addWidget(Label_ImageMipmapInfos, 1, 0);
+    row->addWidget(g);
+    Layout->addLayout(row);
+
+    row = new QHBoxLayout();
+    g = LoadGroup(QStringLiteral("GroupBox_ImageTextureCompression"), QStringLiteral("Texture compression"), page, grid,
+                  QStringLiteral("CheckBox_Selected_ImageCompressed"), 1);
+    CheckBox_ImageTexture_Compressed =
+        loadobjecteditor::LoadCheck(QStringLiteral("CheckBox_ImageTexture_Compressed"), QStringLiteral("Use compressed format"), g);
+    grid->addWidget(CheckBox_ImageTexture_Compressed, 0, 0);
+    row->addWidget(g);
+    const TImageFormatList lists[] = {
+        {"GroupBox_Image_Rendertarget", "ComboBox_Image_Rendertarget_Format", "Rendertarget", "CheckBox_Selected_Image_Rendertarget",
+         RendertargetFormatTable.data(), RendertargetFormatTable.size(), &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_TextureFormat},
+        {"GroupBox_Image_Rendertarget_MotionBlur", "ComboBox_Image_Rendertarget_MotionBlur_Format", "Rendertarget motion blur",
+         "CheckBox_Selected_Image_Rendertarget_MotionBlur", RendertargetFormatTable.data(), RendertargetFormatTable.size(),
+         &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_MotionBlurTextureFormat},
+        {"GroupBox_Image_Rendertarget_Depth_Buffer", "ComboBox_Image_Rendertarget_Depth_Buffer_Format", "Rendertarget depth buffer",
+         "CheckBox_Selected_Image_Rendertarget_Depth_Buffer", DepthBufferFormatTable.data(), DepthBufferFormatTable.size(),
+         &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_DepthBufferFormat},
+    };
+    QComboBox** boxes[] = {&ComboBox_Image_Rendertarget_Format, &ComboBox_Image_Rendertarget_MotionBlur_Format,
+                           &ComboBox_Image_Rendertarget_Depth_Buffer_Format};
+    const QStringList names[] = {LoadObjectTextureFormatNames(), LoadObjectMotionBlurFormatNames(),
+                                 LoadObjectDepthBufferFormatNames()};
+    for (size_t k = 0; k < 3; ++k) {
+        const TImageFormatList& f = lists[k];
+        g = LoadGroup(QLatin1String(f.Group), QLatin1String(f.Caption), page, grid,
+                      QLatin1String(f.Box), 1);
+        QComboBox* c = LoadPagesCombo(QLatin1String(f.Name), g);
+        c->addItems(names[k]);
+        grid->addWidget(c, 0, 0);
+        grid->setColumnStretch(0, 1);
+        *boxes[k] = c;
+        row->addWidget(g, 1);
+        connect(c, &QComboBox::activated, this, [this, f](int I) {
+            if (FShowing || I < 0 || size_t(I) >= f.Count)
+                return;
+            Copy.New_ImageData[0].*f.Field = f.Table[I];
+            Force_Alles_Anzeigen();
+        });
+    }
+    Layout->addLayout(row);
+
+    connect(RadioGroup_ImageAspectRatio, &QButtonGroup::idClicked, this, [this](int Id) {
+        if (FShowing)
+            return;
+        Copy.New_ImageData[0].ImageAspectRatioType = uint8_t(Id);
+        Force_Alles_Anzeigen();
+    });
+    connect(MouseUpDownEdit_ImageAspectRatio, &QLineEdit::editingFinished, this, [this] {
+        // A text that is no number keeps the ratio.
+        float& ratio = Copy.New_ImageData[0].ImageAspectRatio;
+        ratio = LoadObjectEditorFloat(MouseUpDownEdit_ImageAspectRatio->text(), ratio);
+        Force_Alles_Anzeigen();
+    });
+    connect(SpinEdit_ImageMipmapCount, &QSpinBox::valueChanged, this, [this](int V) {
+        if (FShowing)
+            return;
+        Copy.New_ImageData[0].ImageMipmapCount = V;
+        Force_Alles_Anzeigen();
+    });
+    connect(CheckBox_ImageTexture_Compressed, &QCheckBox::clicked, this,
+            [this](bool On) { Copy.New_ImageData[0].UseTextureCompression = On; });
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::ShowImageTextureSettings() {
+    const TQuovantaObjectLoadObject_ImageSlot& slot = Copy.New_ImageData[0];
+    if (QAbstractButton* b = RadioGroup_ImageAspectRatio->button(slot.ImageAspectRatioType); b && !b->hasFocus()) {
+        const QSignalBlocker block(RadioGroup_ImageAspectRatio);
+        b->setChecked(true);
+    }
+    MouseUpDownEdit_ImageAspectRatio->setEnabled(slot.ImageAspectRatioType == 3);
+    if (!MouseUpDownEdit_ImageAspectRatio->hasFocus())
+        MouseUpDownEdit_ImageAspectRatio->SetText(QString::number(double(slot.ImageAspectRatio), 'g', 7));
+    {
+        // At most one mipmap more than the size's steps down to 1 x 1.
+        const QSignalBlocker block(SpinEdit_ImageMipmapCount);
+        SpinEdit_ImageMipmapCount->setMaximum(std::max(1, ComboBox_ImageTextureFieldSize->currentIndex() + 1));
+        SpinEdit_ImageMipmapCount->setValue(slot.ImageMipmapCount);
+    }
+    Label_ImageMipmapInfos->setText(
+        LoadObjectMipmapInfo(ComboBox_ImageTextureFieldSize->currentIndex(), SpinEdit_ImageMipmapCount->value()));
+    loadobjecteditor::LoadShowCheck(CheckBox_ImageTexture_Compressed, slot.UseTextureCompression);
+    // A video or a render target is never compressed and has one mipmap.
+    const bool image = !slot.VideoPlayback && !slot.RenderTarget;
+    CheckBox_ImageTexture_Compressed->setEnabled(image);
+    SpinEdit_ImageMipmapCount->setEnabled(image);
+    LoadPagesShowIndex(ComboBox_Image_Rendertarget_Format,
+                       LoadObjectFormatIndex(RendertargetFormatTable.data(), RendertargetFormatTable.size(),
+                                             slot.RenderTarget_TextureFormat));
+    LoadPagesShowIndex(ComboBox_Image_Rendertarget_MotionBlur_Format,
+                       LoadObjectFormatIndex(RendertargetFormatTable.data(), RendertargetFormatTable.size(),
+                                             slot.RenderTarget_MotionBlurTextureFormat));
+    LoadPagesShowIndex(ComboBox_Image_Rendertarget_Depth_Buffer_Format,
+                       LoadObjectFormatIndex(DepthBufferFormatTable.data(), DepthBufferFormatTable.size(),
+                                             slot.RenderTarget_DepthBufferFormat));
+    for (QComboBox* c : {ComboBox_Image_Rendertarget_Format, ComboBox_Image_Rendertarget_MotionBlur_Format,
+                         ComboBox_Image_Rendertarget_Depth_Buffer_Format})
+        c->setEnabled(slot.RenderTarget);
+}
 
 void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStereoPage() {
     QWidget* page = nullptr;

@@ -192,6 +192,34 @@ QStringList LoadObjectTextureFormatNames() {
     return names;
 }
 
+QStringList LoadObjectMotionBlurFormatNames() {
+    QStringList names;
+    for (const int32_t f : RendertargetFormatTable)
+        names << D3DFormatToStr(D3DFORMAT(f));
+    return names;
+}
+
+QStringList LoadObjectDepthBufferFormatNames() {
+    QStringList names;
+    for (const int32_t f : DepthBufferFormatTable)
+        names << D3DFormatToStr(D3DFORMAT(f));
+    return names;
+}
+
+int32_t LoadObjectFormatIndex(const int32_t* Table, size_t Count, int32_t Format) {
+    const int32_t* found = std::find(Table, Table + Count, Format);
+    return found == Table + Count ? 0 : int32_t(found - Table);
+}
+
+QString LoadObjectMipmapInfo(int32_t SizeIndex, int32_t Count) {
+    if (Count == 0)
+        return QStringLiteral("by driver...");
+    if (Count == 1)
+        return QStringLiteral("no mipmaps");
+    const int32_t smallest = std::clamp(SizeIndex - Count + 1, 0, 12);
+    return TextureFieldSizeTable[size_t(smallest)].Descr;
+}
+
 QString LoadObjectShaderMaskFrameName(int32_t Index) {
     return QStringLiteral("Frame_SingleShaderMaskEditor%1").arg(Index);
 }
@@ -677,6 +705,22 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
     }
     const bool drawsOwnObject = View.Value(QStringLiteral("SpinEdit_IndexObjectToDraw")) == 0;
     TQuovantaObjectLoadObject_ImageSlot& wanted0 = Copy.New_ImageData[0];
+    // The image's aspect ratio: its kind, then the user's value (a text
+    // that is no number keeps the command's).
+    if (applies("CheckBox_Selected_ImageAspectRatio")) {
+        TQuovantaObjectLoadObject_ImageSlot& now = s.ImageData[0];
+        if (now.ImageAspectRatioType != wanted0.ImageAspectRatioType) {
+            announce(QStringLiteral("ImageAspectRatioType[..]"));
+            now.ImageAspectRatioType = wanted0.ImageAspectRatioType;
+            result.ForceImageReload = true;
+        }
+        const float ratio = LoadObjectEditorFloat(View.Text(QStringLiteral("MouseUpDownEdit_ImageAspectRatio")), now.ImageAspectRatio);
+        if (!LoadSameSingle(ratio, now.ImageAspectRatio)) {
+            announce(QStringLiteral("ImageAspectRatio[%1]").arg(FloatToStrDot(ratio, true, 7)));
+            now.ImageAspectRatio = ratio;
+            result.ForceImageReload = true;
+        }
+    }
     if (drawsOwnObject && applies("CheckBox_Selected_ImageFile") &&
         s.ImageData[0].ImageInfos.RGBFileName.compare(wanted0.ImageInfos.RGBFileName, Qt::CaseInsensitive) != 0) {
         announce(QStringLiteral("Image-Source[%1]").arg(LoadNamePart(wanted0.ImageInfos.RGBFileName)));
@@ -717,6 +761,11 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
             now.ImageAlphaZeroIfNeighborPixelZero = want.ImageAlphaZeroIfNeighborPixelZero;
             result.ForceImageReload = true;
         }
+    }
+    if (applies("CheckBox_Selected_ImageCompressed") && s.ImageData[0].UseTextureCompression != wanted0.UseTextureCompression) {
+        announce(QStringLiteral("ImageUseCompression[..]"));
+        s.ImageData[0].UseTextureCompression = wanted0.UseTextureCompression;
+        result.ForceImageReload = true;
     }
     // The size of the image's own render target.
     if (drawsOwnObject && wanted0.RenderTarget && applies("CheckBox_Selected_RendertargetSizeSettings")) {
@@ -771,30 +820,35 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
         C.SetImageTextureSize_Index(0, wanted0.ImageTextureSize_Index);
         result.ForceImageReload = true;
     }
-    // The render-target formats of the mask slot the mask pages show, on
-    // whichever page.
-    if (Copy.MaskStage == 1 || Copy.MaskStage == 2) {
-        const int32_t m = Copy.MaskStage;
-        TQuovantaObjectLoadObject_ImageSlot& now = s.ImageData[size_t(m)];
-        const TQuovantaObjectLoadObject_ImageSlot& want = Copy.New_ImageData[size_t(m)];
+    if (applies("CheckBox_Selected_ImageMipmapCount") && s.ImageData[0].ImageMipmapCount != wanted0.ImageMipmapCount) {
+        announce(QStringLiteral("ImageMipmapCount[..]"));
+        s.ImageData[0].ImageMipmapCount = wanted0.ImageMipmapCount;
+        result.ForceImageReload = true;
+    }
+    // The three render-target formats of the image (slot 0) and of the mask
+    // slot the mask pages show, the latter on whichever page.
+    auto formatRules = [&](int32_t Slot, const char* BoxPrefix) {
+        TQuovantaObjectLoadObject_ImageSlot& now = s.ImageData[size_t(Slot)];
+        const TQuovantaObjectLoadObject_ImageSlot& want = Copy.New_ImageData[size_t(Slot)];
         const struct {
             const char* Box;
             const char* What;
             int32_t TQuovantaObjectLoadObject_ImageSlot::*Field;
         } formats[] = {
-            {"CheckBox_Selected_Mask_Rendertarget", "Format", &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_TextureFormat},
-            {"CheckBox_Selected_Mask_Rendertarget_MotionBlur", "MotionBlurFormat",
-             &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_MotionBlurTextureFormat},
-            {"CheckBox_Selected_Mask_Rendertarget_Depth_Buffer", "DepthbufferFormat",
-             &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_DepthBufferFormat},
+            {"", "Format", &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_TextureFormat},
+            {"_MotionBlur", "MotionBlurFormat", &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_MotionBlurTextureFormat},
+            {"_Depth_Buffer", "DepthbufferFormat", &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_DepthBufferFormat},
         };
         for (const auto& f : formats)
-            if (applies(f.Box) && now.*f.Field != want.*f.Field) {
-                announce(QStringLiteral("Rendertarget[%1].%2[..]").arg(m).arg(QLatin1String(f.What)));
+            if (applies((QByteArray(BoxPrefix) + f.Box).constData()) && now.*f.Field != want.*f.Field) {
+                announce(QStringLiteral("Rendertarget[%1].%2[..]").arg(Slot).arg(QLatin1String(f.What)));
                 now.*f.Field = want.*f.Field;
                 result.ForceImageReload = true;
             }
-    }
+    };
+    formatRules(0, "CheckBox_Selected_Image_Rendertarget");
+    if (Copy.MaskStage == 1 || Copy.MaskStage == 2)
+        formatRules(Copy.MaskStage, "CheckBox_Selected_Mask_Rendertarget");
     // The other mask values only from the active mask page; the slot is
     // that of the page.
     const QString page = View.ActivePage();

@@ -149,6 +149,17 @@ extern const std::array<QString, 13> LoadObjectAlphaCalcNames;
 // The texture-format list of the editor: "A8R8G8B8 (default)", then the
 // names of the render-target formats.
 QStringList LoadObjectTextureFormatNames();
+// The motion-blur list: the render-target formats with "unknown (off)"
+// first; the depth list: the depth-buffer formats likewise.
+QStringList LoadObjectMotionBlurFormatNames();
+QStringList LoadObjectDepthBufferFormatNames();
+// The list position of a format in its table, 0 (the default or "off")
+// for a format the table does not hold.
+int32_t LoadObjectFormatIndex(const int32_t* Table, size_t Count, int32_t Format);
+// What the mipmap label tells for a texture size index and a mipmap count:
+// "by driver..." for 0, "no mipmaps" for 1, otherwise the size of the
+// smallest mipmap.
+QString LoadObjectMipmapInfo(int32_t SizeIndex, int32_t Count);
 
 // The effect compiler's flags, sorted by name, with their values.
 struct TLoadObjectCompilerFlag {

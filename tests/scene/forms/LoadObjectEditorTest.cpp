@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTabWidget>
+#include <QButtonGroup>
 #include <QTableWidget>
 #include <QTest>
 #include <QComboBox>
@@ -28,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <set>
@@ -1042,6 +1044,49 @@ TEST_F(LoadObjectEditorTest, TheImagesAlphaBordersAndTargetSizeReachOnlyTheTicke
              return !S.RenderTarget_DefaultSize && !S.RenderTarget_BackbufferSize && S.ImageTextureSizeX == 1024 &&
                     S.ImageTextureSizeY == 480;
          }},
+        {"CheckBox_Selected_ImageAspectRatio",
+         [&] {
+             f->RadioGroup_ImageAspectRatio->button(3)->click();
+             f->MouseUpDownEdit_ImageAspectRatio->setText(QStringLiteral("2.35"));
+             Q_EMIT f->MouseUpDownEdit_ImageAspectRatio->editingFinished();
+         },
+         [](const auto& S) { return S.ImageAspectRatioType == 3 && std::abs(S.ImageAspectRatio - 2.35f) < 1e-5f; }},
+        {"CheckBox_Selected_Image_Rendertarget",
+         [&] {
+             f->ComboBox_Image_Rendertarget_Format->setCurrentIndex(8);
+             Q_EMIT f->ComboBox_Image_Rendertarget_Format->activated(8);
+         },
+         [](const auto& S) { return S.RenderTarget_TextureFormat == RendertargetFormatTable[8]; }},
+        {"CheckBox_Selected_Image_Rendertarget_MotionBlur",
+         [&] {
+             f->ComboBox_Image_Rendertarget_MotionBlur_Format->setCurrentIndex(9);
+             Q_EMIT f->ComboBox_Image_Rendertarget_MotionBlur_Format->activated(9);
+         },
+         [](const auto& S) { return S.RenderTarget_MotionBlurTextureFormat == RendertargetFormatTable[9]; }},
+        {"CheckBox_Selected_Image_Rendertarget_Depth_Buffer",
+         [&] {
+             f->ComboBox_Image_Rendertarget_Depth_Buffer_Format->setCurrentIndex(3);
+             Q_EMIT f->ComboBox_Image_Rendertarget_Depth_Buffer_Format->activated(3);
+         },
+         [](const auto& S) { return S.RenderTarget_DepthBufferFormat == DepthBufferFormatTable[3]; }},
+        // Compression and mipmaps belong to a plain image: the target
+        // turns into one first.
+        {"CheckBox_Selected_ImageCompressed",
+         [&] {
+             f->CheckBox_ImageIsImage->click();
+             f->CheckBox_ImageTexture_Compressed->click();
+         },
+         [](const auto& S) { return S.UseTextureCompression; }},
+        {"CheckBox_Selected_ImageMipmapCount",
+         [&] {
+             f->ComboBox_ImageTextureFieldSize->setCurrentIndex(9);
+             Q_EMIT f->ComboBox_ImageTextureFieldSize->activated(9);
+             f->SpinEdit_ImageMipmapCount->setValue(4);
+             f->Alles_Anzeigen();
+             EXPECT_EQ(f->SpinEdit_ImageMipmapCount->maximum(), 10);
+             EXPECT_EQ(f->Label_ImageMipmapInfos->text(), QStringLiteral(" 64 x 64"));
+         },
+         [](const auto& S) { return S.ImageMipmapCount == 4; }},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Box);
@@ -1063,6 +1108,19 @@ TEST_F(LoadObjectEditorTest, TheImagesAlphaBordersAndTargetSizeReachOnlyTheTicke
     }
     EXPECT_EQ(f->MouseUpDownEdit_ImageRendertarget_ManualSize_Y->text(), QStringLiteral("480"));
     f->Button_OKClick();
+}
+
+TEST(LoadObjectMipmapInfo, TellsTheSmallestMipmapWithinTheSizeList) {
+    const struct {
+        int32_t SizeIndex, Count;
+        const char* Info;
+    } cases[] = {
+        {9, 0, "by driver..."}, {9, 1, "no mipmaps"}, {9, 4, " 64 x 64"}, {10, 11, " Source"},
+        // More mipmaps than steps, or a size past the list's end: clamped.
+        {3, 10, " Source"}, {15, 2, " 4096 x 4096"},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(LoadObjectMipmapInfo(k.SizeIndex, k.Count), QLatin1String(k.Info)) << k.SizeIndex << " " << k.Count;
 }
 
 TEST(LoadObjectTextureFieldInfos, FieldsAndVertexesOfTheImageSize) {
