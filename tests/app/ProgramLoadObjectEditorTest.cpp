@@ -285,6 +285,13 @@ TEST_F(TProgramLoadObjectEditorTest, TheImagesBorderMirroringReachesTheSavedProj
     editor->findChild<QScrollArea*>(QStringLiteral("ScrollBox_ImageTexture"))->ensureWidgetVisible(rgb);
     TProgramHarness::RunUntil([] { return false; }, 200);
     Grab(editor, "load_object_editor_picture_borders.png");
+    // The end of the page: aspect ratio, mipmaps, compression and the
+    // render-target formats.
+    editor->findChild<QScrollArea*>(QStringLiteral("ScrollBox_ImageTexture"))
+        ->ensureWidgetVisible(editor->ComboBox_Image_Rendertarget_Depth_Buffer_Format);
+    TProgramHarness::RunUntil([] { return false; }, 200);
+    Grab(editor, "load_object_editor_picture_formats.png");
+    editor->findChild<QScrollArea*>(QStringLiteral("ScrollBox_ImageTexture"))->ensureWidgetVisible(rgb);
     QTest::mouseClick(rgb, Qt::LeftButton, {}, QPoint(8, rgb->height() / 2));
     ASSERT_TRUE(rgb->isChecked());
     QTest::mouseClick(editor->scButton_OK, Qt::LeftButton);

@@ -1470,13 +1470,15 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateImageTextureSettings(QVB
     row->addWidget(g);
     Layout->addLayout(row);
 
-    row = new QHBoxLayout();
+    // Compression and the three formats two by two, so that the page keeps
+    // the window's width.
+    auto* formatsGrid = new QGridLayout();
     g = LoadGroup(QStringLiteral("GroupBox_ImageTextureCompression"), QStringLiteral("Texture compression"), page, grid,
                   QStringLiteral("CheckBox_Selected_ImageCompressed"), 1);
     CheckBox_ImageTexture_Compressed =
         loadobjecteditor::LoadCheck(QStringLiteral("CheckBox_ImageTexture_Compressed"), QStringLiteral("Use compressed format"), g);
     grid->addWidget(CheckBox_ImageTexture_Compressed, 0, 0);
-    row->addWidget(g);
+    formatsGrid->addWidget(g, 0, 0);
     const TImageFormatList lists[] = {
         {"GroupBox_Image_Rendertarget", "ComboBox_Image_Rendertarget_Format", "Rendertarget", "CheckBox_Selected_Image_Rendertarget",
          RendertargetFormatTable.data(), RendertargetFormatTable.size(), &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_TextureFormat},
@@ -1500,7 +1502,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateImageTextureSettings(QVB
         grid->addWidget(c, 0, 0);
         grid->setColumnStretch(0, 1);
         *boxes[k] = c;
-        row->addWidget(g, 1);
+        formatsGrid->addWidget(g, int(k + 1) / 2, int(k + 1) % 2);
         connect(c, &QComboBox::activated, this, [this, f](int I) {
             if (FShowing || I < 0 || size_t(I) >= f.Count)
                 return;
@@ -1508,7 +1510,9 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateImageTextureSettings(QVB
             Force_Alles_Anzeigen();
         });
     }
-    Layout->addLayout(row);
+    formatsGrid->setColumnStretch(0, 1);
+    formatsGrid->setColumnStretch(1, 1);
+    Layout->addLayout(formatsGrid);
 
     connect(RadioGroup_ImageAspectRatio, &QButtonGroup::idClicked, this, [this](int Id) {
         if (FShowing)
