@@ -25,10 +25,12 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -57,6 +59,15 @@ protected:
         EXPECT_TRUE(image.save(file));
         return file;
     }
+    // The project lines of the picture command showing File at address 4.
+    static QStringList PictureCommand(const QString& File) {
+        return {QStringLiteral("Type=13"),
+                QStringLiteral("CommandGUID=%1").arg(PictureGUID),
+                QStringLiteral("Address=4"),
+                QStringLiteral("StartTime=%1").arg(2 * Second),
+                QStringLiteral("Duration=%1").arg(10 * Second),
+                QStringLiteral("ImageFile=") + File};
+    }
     // Selects C as a click leaves it and runs "Edit..." of its menu; the
     // editor window that opens.
     TForm_QuovantaObjectLoadObjectCommandEditor* EditFromMenu(TCustomCommand* C) {
@@ -76,9 +87,11 @@ protected:
         QImage actual = W->grab().toImage();
         {
             QPainter painter(&actual);
+            // Only the part of an edit that shows (a scrolled page hides
+            // some).
             for (const QLineEdit* e : W->findChildren<QLineEdit*>())
                 if (e->isVisible() && e->text().contains(test::TestHome()))
-                    painter.fillRect(QRect(e->mapTo(W, QPoint(0, 0)), e->size()), Qt::gray);
+                    painter.fillRect(e->visibleRegion().boundingRect().translated(e->mapTo(W, QPoint(0, 0))), Qt::gray);
         }
         const QString reference = QStringLiteral(MARLITH_FIXTURES_DIR "/scene/") + QLatin1String(Name);
         if (!qEnvironmentVariableIsEmpty("MARLITH_WRITE_REFERENCES"))
@@ -94,14 +107,7 @@ TEST_F(TProgramLoadObjectEditorTest, EditChangesThePictureOfTheSavedProjectAndUn
     const QString oldPicture = Picture(folder, QStringLiteral("red.png"), Qt::red);
     const QString newPicture = Picture(folder, QStringLiteral("blue.png"), Qt::blue);
     const QString project = folder + QStringLiteral("/Picture Show.KTR_Project_Quovanta_Veldt");
-    const QStringList picture{
-        QStringLiteral("Type=13"),
-        QStringLiteral("CommandGUID=%1").arg(PictureGUID),
-        QStringLiteral("Address=4"),
-        QStringLiteral("StartTime=%1").arg(2 * Second),
-        QStringLiteral("Duration=%1").arg(10 * Second),
-        QStringLiteral("ImageFile=") + oldPicture,
-    };
+    const QStringList picture = PictureCommand(oldPicture);
     const QStringList text{
         QStringLiteral("Type=13"),
         QStringLiteral("CommandGUID=%1").arg(TextGUID),
@@ -219,6 +225,9 @@ TEST_F(TProgramLoadObjectEditorTest, EditOnAClipCommandOpensTheEditorOnItsVideo)
     EXPECT_TRUE(editor->CheckBox_ImageIsVideo->isChecked());
     EXPECT_FALSE(editor->CheckBox_ImageIsImage->isChecked());
     EXPECT_TRUE(editor->Copy.New_ImageData[0].VideoPlayback);
+    // The video is one texture field of the clip's picture size.
+    EXPECT_EQ(editor->Label_ImageActualInfos->text(),
+              QStringLiteral("(%1x%2),  1,  6").arg(recipe.Width).arg(recipe.Height));
     Grab(editor, "load_object_editor_clip.png");
     // The media page shows the clip with its sound; a loop count typed
     // there reaches the command's media.
@@ -241,6 +250,73 @@ TEST_F(TProgramLoadObjectEditorTest, EditOnAClipCommandOpensTheEditorOnItsVideo)
     EXPECT_TRUE(c->Settings() == before) << "opening and OK changed the clip command";
     EXPECT_EQ(c->StreamingMediaDataObject()->SourceName(), clip);
     EXPECT_EQ(c->StreamingMediaDataObject()->Loop_NumLoops, 3);
+}
+
+TEST_F(TProgramLoadObjectEditorTest, TheImagesBorderMirroringReachesTheSavedProjectAndUndoTakesItBack) {
+    const QString folder = ShowFolder(QStringLiteral("loadobjectborders"));
+    const QString picture = Picture(folder, QStringLiteral("green.png"), Qt::green);
+    const QString project = folder + QStringLiteral("/Border Show.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
+                                                  {PictureCommand(picture)}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    Entry("Action_EditMode_UnLock")->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Timeline()->SpurBearbeitungsModus() == SBM_Normal; }, 10000));
+    TQuovantaObjectLoadObjectCommand* c = Command(PictureGUID);
+    ASSERT_NE(c, nullptr);
+    ASSERT_FALSE(c->Settings().ImageData[0].ImageInfos.MirrorBordersRGB);
+
+    TForm_QuovantaObjectLoadObjectCommandEditor* editor = EditFromMenu(c);
+    ASSERT_NE(editor, nullptr);
+    editor->PageControl_Editor->setCurrentWidget(editor->findChild<QWidget*>(QStringLiteral("TabSheet_LoadImage_Image")));
+    TProgramHarness::RunUntil([] { return false; }, 300);
+    // The 64 x 48 picture is one texture field.
+    EXPECT_EQ(editor->Label_NumTextureFields->text(), QStringLiteral("1 1x1"));
+    // The base aspect ratio's buttons, and the shader's variables page.
+    editor->PageControl_Editor->setCurrentWidget(editor->findChild<QWidget*>(QStringLiteral("TabSheet_Basic")));
+    Grab(editor, "load_object_editor_basics.png");
+    editor->PageControl_Editor->setCurrentWidget(editor->TabSheet_ShaderRendering);
+    editor->PageControl_ShaderSettings->setCurrentWidget(
+        editor->findChild<QWidget*>(QStringLiteral("TabSheet_Shader_ParameterComments")));
+    Grab(editor, "load_object_editor_technique_variables.png");
+    editor->PageControl_Editor->setCurrentWidget(editor->findChild<QWidget*>(QStringLiteral("TabSheet_LoadImage_Image")));
+    QCheckBox* rgb = editor->CheckBox_ImageMirrorBorderRGB;
+    editor->findChild<QScrollArea*>(QStringLiteral("ScrollBox_ImageTexture"))->ensureWidgetVisible(rgb);
+    TProgramHarness::RunUntil([] { return false; }, 200);
+    Grab(editor, "load_object_editor_picture_borders.png");
+    // The end of the page: aspect ratio, mipmaps, compression and the
+    // render-target formats.
+    editor->findChild<QScrollArea*>(QStringLiteral("ScrollBox_ImageTexture"))
+        ->ensureWidgetVisible(editor->ComboBox_Image_Rendertarget_Depth_Buffer_Format);
+    TProgramHarness::RunUntil([] { return false; }, 200);
+    Grab(editor, "load_object_editor_picture_formats.png");
+    editor->findChild<QScrollArea*>(QStringLiteral("ScrollBox_ImageTexture"))->ensureWidgetVisible(rgb);
+    QTest::mouseClick(rgb, Qt::LeftButton, {}, QPoint(8, rgb->height() / 2));
+    ASSERT_TRUE(rgb->isChecked());
+    QTest::mouseClick(editor->scButton_OK, Qt::LeftButton);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
+    c = Command(PictureGUID);
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->Settings().ImageData[0].ImageInfos.MirrorBordersRGB);
+
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    const QDateTime before = QFileInfo(project).lastModified();
+    Entry("Action_Project_Saveproject")->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return !gmm->GetIsBusyLoadingOrSaving() && QFileInfo(project).lastModified() != before; }, 20000));
+    EXPECT_TRUE(test::ReadUtf16File(project).contains(QStringLiteral("MirrorBordersRGB=1")));
+
+    QAction* undo = Entry("Action_Edit_Undo");
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return undo->isEnabled(); }, 5000)) << "nothing to undo";
+    undo->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            TQuovantaObjectLoadObjectCommand* now = Command(PictureGUID);
+            return now && !now->Settings().ImageData[0].ImageInfos.MirrorBordersRGB;
+        },
+        10000))
+        << "Undo left the border mirroring on";
 }
 
 } // namespace programloadobjecteditor

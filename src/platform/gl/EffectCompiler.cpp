@@ -934,8 +934,8 @@ void InitGlslangOnce() {
     std::call_once(once, [] { glslang::InitializeProcess(); });
 }
 
-bool HlslToSpirv(const std::string& Hlsl, const std::string& Entry, EShLanguage Stage, std::vector<uint32_t>& Spirv,
-                 std::string& Log) {
+bool HlslToSpirv(const std::string& Hlsl, const std::string& Entry, EShLanguage Stage, uint32_t CompilerFlags,
+                 std::vector<uint32_t>& Spirv, std::string& Log) {
     InitGlslangOnce();
     glslang::TShader shader(Stage);
     const char* text = Hlsl.c_str();
@@ -961,7 +961,9 @@ bool HlslToSpirv(const std::string& Hlsl, const std::string& Entry, EShLanguage 
         return false;
     }
     glslang::SpvOptions options;
-    options.disableOptimizer = false;
+    options.disableOptimizer = (CompilerFlags & EffectCompileSkipOptimization) != 0 ||
+                               (CompilerFlags & EffectCompileOptimizationLevels) == EffectCompileOptimizationLevel0;
+    options.generateDebugInfo = (CompilerFlags & EffectCompileDebug) != 0;
     glslang::GlslangToSpv(*program.getIntermediate(Stage), Spirv, &options);
     return true;
 }
@@ -1421,7 +1423,7 @@ HRESULT CompileEffect(const TEffectSource& Source, TEffectDesc& Effect, QString&
             std::vector<uint32_t> spirv;
             std::string log;
             TStageResult result;
-            if (!HlslToSpirv(hlsl, entry, Vertex ? EShLangVertex : EShLangFragment, spirv, log) ||
+            if (!HlslToSpirv(hlsl, entry, Vertex ? EShLangVertex : EShLangFragment, Source.CompilerFlags, spirv, log) ||
                 !SpirvToGlsl(spirv, Vertex, Effect, result, log)) {
                 Messages += QStringLiteral("%1 (%2): %3")
                                 .arg(QString::fromStdString(Ref.Call), QString::fromStdString(Ref.Profile),

@@ -87,10 +87,21 @@ struct TEffectDesc {
     std::vector<TEffectTechniqueDesc> Techniques;
 };
 
+// The effect compile flags (the values of the effect files' flag names)
+// that change how a stage is compiled here: a debug compile keeps debug
+// information, skipping optimisation or the lowest optimisation level
+// leaves the stages unoptimised. The other flags are accepted and change
+// nothing.
+inline constexpr uint32_t EffectCompileDebug = 0x1;
+inline constexpr uint32_t EffectCompileSkipOptimization = 0x4;
+inline constexpr uint32_t EffectCompileOptimizationLevels = 0xC000;
+inline constexpr uint32_t EffectCompileOptimizationLevel0 = 0x4000;
+
 struct TEffectSource {
     QString FileName; // includes resolve inside its folder; empty: none allowed
     QString Text;
     QString TwinText; // the GLSL twin, empty when there is none
+    uint32_t CompilerFlags = 0;
 };
 
 // Compiles a whole effect. Messages gets the compiler's errors (on failure)

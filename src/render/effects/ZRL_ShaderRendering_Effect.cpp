@@ -366,7 +366,7 @@ TZRL_ShaderRendering_Effect::TZRL_ShaderRendering_Effect(TZRL_ShaderRendering_Ef
                                                          const QString& FileName, const QString&,
                                                          uint32_t CompilerFlags)
     : FAssigned_Manager(Assigned_Manager), FShaderReadyEvent(std::make_unique<TZRLEvent>(true, false)),
-      FEffectFileName(FileName), FCompilerFlags(CompilerFlags) {
+      FEffectFileName(FileName), FCompilerFlags(CompilerFlags), FRequestedCompilerFlags(CompilerFlags) {
     FEffectFileName_FileInfos = EffectFileInfos(FileName);
     if (FAssigned_Manager)
         FEffectStateChangedTAG = FAssigned_Manager->NextEffectStateChangedTAG();
@@ -405,6 +405,24 @@ void TZRL_ShaderRendering_Effect::StandardParameterHandles(bool Fetch) {
 void TZRL_ShaderRendering_Effect::ForceEffect_Reinit(bool BruteForce) {
     std::lock_guard lock(FLock);
     FEffect_NeedsReInit = BruteForce || FEffect_NeedsReInit || !FEffect;
+}
+
+uint32_t TZRL_ShaderRendering_Effect::RequestedCompilerFlags() {
+    std::lock_guard lock(FLock);
+    return FRequestedCompilerFlags;
+}
+
+void TZRL_ShaderRendering_Effect::SetCompilerFlags(uint32_t Flags) {
+    std::lock_guard lock(FLock);
+    if (Flags == FRequestedCompilerFlags)
+        return;
+    FRequestedCompilerFlags = Flags;
+    FEffect_NeedsReInit = true;
+}
+
+uint32_t TZRL_ShaderRendering_Effect::CompilerFlags() {
+    std::lock_guard lock(FLock);
+    return FCompilerFlags;
 }
 
 bool TZRL_ShaderRendering_Effect::Effect_NeedsReInit() {
@@ -715,12 +733,16 @@ HRESULT TZRL_ShaderRendering_Effect::CompileOnMainThread() {
         FEffect_NeedsReInit = false;
         FEffectResult = internal ? D3D_OK : E_NOINTERFACE;
         RendererLogMessage(QStringLiteral("Compiling shader[") + FEffectFileName + QStringLiteral("]..."));
+        // Flags asked for come first, then the ones the file names.
         uint32_t flags = 0;
-        if (ReadShaderCompileFlags(sourceName, flags))
-            FCompilerFlags = flags;
+        if (FRequestedCompilerFlags != 0)
+            FCompilerFlags = FRequestedCompilerFlags;
+        else
+            FCompilerFlags = ReadShaderCompileFlags(sourceName, flags) ? flags : 0;
         try {
             gl::TEffectSource source;
             source.FileName = internal ? QString() : FEffectFileName;
+            source.CompilerFlags = FCompilerFlags;
             QFile f(sourceName);
             if (!f.open(QIODevice::ReadOnly)) {
                 FEffectResult = E_HANDLE;

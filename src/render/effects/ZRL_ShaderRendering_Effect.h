@@ -133,6 +133,13 @@ public:
     void SetEffectErrorMessage(const QString& Value);
     void SetEffectActionMessage(const QString& Value);
     const QString& EffectFileName() const { return FEffectFileName; }
+    // The compile flags asked for (0: none); flags asked for take the place
+    // of the ones the effect file names. A change has the effect compiled
+    // again at its next load.
+    uint32_t RequestedCompilerFlags();
+    void SetCompilerFlags(uint32_t Flags);
+    // The flags of the last compile.
+    uint32_t CompilerFlags();
 
     // True while a compiled effect is present.
     bool GetEffect();
@@ -193,6 +200,7 @@ private:
     QString FEffectActionMessage, FEffectErrorMessage;
     bool FEffect_NeedsReInit = true;
     uint32_t FCompilerFlags = 0;
+    uint32_t FRequestedCompilerFlags = 0;
     // Case-insensitive, sorted by name; dropped wrappers stay alive for the
     // drawers that hold them until the effect goes.
     QMap<QString, std::shared_ptr<TZRL_ShaderRendering_EffectTechnique>> FEffectTechniqueList;
@@ -215,6 +223,10 @@ public:
     bool GetEffectTechnique(TZRL_ShaderRendering_EffectTechnique*& ResultEffectTechnique, const QString& FileName,
                             const QString& TechniqueToUse, uint32_t CompilerFlags, bool CanCreateNewOne);
     bool CheckForEffectFileChangedAndRecompile(const QString& FileName);
+    // Has the effect of the file (made when missing) compiled with these
+    // flags from now on; on the main thread a change compiles it at once.
+    // False when there is no such effect.
+    bool SetEffectCompilerFlags(const QString& FileName, uint32_t CompilerFlags);
     HRESULT LoadEffects(bool CheckForForceUpdate);
     void UnloadEffects();
     HRESULT OnLostDevice();

@@ -58,12 +58,17 @@ bool TZRL_ShaderRendering_Effect_Manager::GetBaseEffect(TZRL_ShaderRendering_Eff
 }
 
 TZRL_ShaderRendering_EffectTechnique* TZRL_ShaderRendering_Effect_Manager::GetEffectTechnique(
-    const QString& FileName, const QString& TechniqueToUse, uint32_t, bool CanCreateNewOne) {
+    const QString& FileName, const QString& TechniqueToUse, uint32_t CompilerFlags, bool CanCreateNewOne) {
     try {
         std::lock_guard lock(FEffectListCS);
+        // A new effect compiles with the flags asked for; a known one keeps
+        // its own (SetEffectCompilerFlags changes them).
+        const bool known = FEffectList.count(FileName.toLower()) > 0;
         TZRL_ShaderRendering_Effect* effect = nullptr;
         if (!GetBaseEffect(effect, FileName, CanCreateNewOne) || !effect)
             return nullptr;
+        if (!known)
+            effect->SetCompilerFlags(CompilerFlags);
         if (IsMainThread() && CanCreateNewOne)
             effect->InitializeEffect();
         return effect->GetShaderRenderingTechnique(TechniqueToUse, CanCreateNewOne);
@@ -79,6 +84,18 @@ bool TZRL_ShaderRendering_Effect_Manager::GetEffectTechnique(TZRL_ShaderRenderin
                                                              uint32_t CompilerFlags, bool CanCreateNewOne) {
     Result = GetEffectTechnique(FileName, TechniqueToUse, CompilerFlags, CanCreateNewOne);
     return Result != nullptr;
+}
+
+bool TZRL_ShaderRendering_Effect_Manager::SetEffectCompilerFlags(const QString& FileName, uint32_t CompilerFlags) {
+    std::lock_guard lock(FEffectListCS);
+    TZRL_ShaderRendering_Effect* effect = nullptr;
+    if (!GetBaseEffect(effect, FileName, true) || !effect)
+        return false;
+    const bool changed = effect->RequestedCompilerFlags() != CompilerFlags;
+    effect->SetCompilerFlags(CompilerFlags);
+    if (changed && IsMainThread())
+        effect->InitializeEffect();
+    return true;
 }
 
 bool TZRL_ShaderRendering_Effect_Manager::CheckForEffectFileChangedAndRecompile(const QString& FileName) {

@@ -13,6 +13,7 @@
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Command.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_Renderer_Types_Tables.h"
 #include "scene/forms/SceneEditorControls.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
@@ -24,10 +25,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -67,6 +70,28 @@ QGroupBox* LoadGroup(const QString& Name, const QString& Caption, QWidget* Paren
 void LoadShowCheck(QCheckBox* Box, bool Value) {
     const QSignalBlocker block(Box);
     Box->setChecked(Value);
+}
+
+QCheckBox* LoadCheck(const QString& Name, const QString& Caption, QWidget* Parent, const QString& Hint) {
+    auto* b = new QCheckBox(Caption, Parent);
+    b->setObjectName(Name);
+    if (!Hint.isEmpty())
+        b->setToolTip(Hint);
+    return b;
+}
+
+QPushButton* LoadFileEdit(QWidget* Group, QGridLayout* Grid, const QString& EditName, const QString& BrowseName,
+                          QLineEdit*& Edit) {
+    Edit = new QLineEdit(Group);
+    Edit->setObjectName(EditName);
+    Edit->setToolTip(FileHint);
+    auto* browse = new QPushButton(QStringLiteral("..."), Group);
+    browse->setObjectName(BrowseName);
+    browse->setAutoDefault(false);
+    Grid->addWidget(Edit, 0, 0);
+    Grid->addWidget(browse, 0, 1);
+    Grid->setColumnStretch(0, 1);
+    return browse;
 }
 
 } // namespace loadobjecteditor
@@ -126,6 +151,32 @@ TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectComma
     MouseUpDownEdit_ImageWorldAspectRatio->setToolTip(QStringLiteral("User defined image aspect-ratio"));
     grid->addWidget(MouseUpDownEdit_ImageWorldAspectRatio, 0, 0);
     grid->setColumnStretch(0, 1);
+    {
+        auto* buttons = new QHBoxLayout();
+        const struct {
+            const char* Name;
+            const char* Caption;
+            void (TForm_QuovantaObjectLoadObjectCommandEditor::*Click)();
+        } aspects[] = {
+            {"Button_ImageWorldAspectRatio_To_ScreenAR", "Screen",
+             &TForm_QuovantaObjectLoadObjectCommandEditor::Button_ImageWorldAspectRatio_To_ScreenARClick},
+            {"Button_ImageWorldAspectRatio_To_ProjectAR", "Project",
+             &TForm_QuovantaObjectLoadObjectCommandEditor::Button_ImageWorldAspectRatio_To_ProjectARClick},
+            {"Button_ImageWorldAspectRatio_To_Rendertarget", "RTarget",
+             &TForm_QuovantaObjectLoadObjectCommandEditor::Button_ImageWorldAspectRatio_To_RendertargetClick},
+        };
+        for (const auto& a : aspects) {
+            auto* b = new QPushButton(QLatin1String(a.Caption), g);
+            b->setObjectName(QLatin1String(a.Name));
+            b->setAutoDefault(false);
+            buttons->addWidget(b);
+            connect(b, &QPushButton::clicked, this, [this, Click = a.Click] { (this->*Click)(); });
+        }
+        findChild<QPushButton*>(QStringLiteral("Button_ImageWorldAspectRatio_To_Rendertarget"))
+            ->setToolTip(QStringLiteral("Set to aspectratio of current rendertarget (or Screen)"));
+        buttons->addStretch(1);
+        grid->addLayout(buttons, 1, 0, 1, 2);
+    }
     layout->addWidget(g);
     layout->addStretch(1);
 
@@ -251,17 +302,28 @@ TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectComma
     layout = AddPage(QStringLiteral("Image texture"), page);
     page->setObjectName(QStringLiteral("TabSheet_LoadImage_Image"));
     TabSheet_LoadImage_Image = page;
+    {
+        // The page's groups scroll when the window is lower than they are.
+        auto* scroll = new QScrollArea(page);
+        scroll->setObjectName(QStringLiteral("ScrollBox_ImageTexture"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto* content = new QWidget(scroll);
+        content->setObjectName(QStringLiteral("ZRL_TransparentPanel_ImageTexture_All"));
+        scroll->setWidget(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(scroll);
+        layout = new QVBoxLayout(content);
+    }
     g = LoadGroup(QStringLiteral("GroupBox_Imagefile"), QStringLiteral("Imagefile"), page, grid,
               QStringLiteral("CheckBox_Selected_ImageFile"), 2);
-    Edit_Imagefile = new QLineEdit(g);
-    Edit_Imagefile->setObjectName(QStringLiteral("Edit_Imagefile"));
-    Edit_Imagefile->setToolTip(FileHint);
-    auto* browse = new QPushButton(QStringLiteral("..."), g);
-    browse->setObjectName(QStringLiteral("Button_BrowseImagefile"));
-    browse->setAutoDefault(false);
-    grid->addWidget(Edit_Imagefile, 0, 0);
-    grid->addWidget(browse, 0, 1);
-    grid->setColumnStretch(0, 1);
+    QPushButton* browse =
+        LoadFileEdit(g, grid, QStringLiteral("Edit_Imagefile"), QStringLiteral("Button_BrowseImagefile"), Edit_Imagefile);
+    Label_ImageActualInfos = new QLabel(g);
+    Label_ImageActualInfos->setObjectName(QStringLiteral("Label_ImageActualInfos"));
+    Label_ImageActualInfos->setToolTip(
+        QStringLiteral("Actual image-infos: SIZE, TEXTURES (texture-fields), VERTEXES (sum of all points)"));
+    grid->addWidget(Label_ImageActualInfos, 1, 0, 1, 2);
     layout->addWidget(g);
     connect(Edit_Imagefile, &QLineEdit::editingFinished, this, [this] { Edit_ImagefileExit(); });
     connect(browse, &QPushButton::clicked, this, [this] { Button_BrowseImagefileClick(); });
@@ -272,6 +334,41 @@ TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectComma
     CreateKindBoxes(grid, g, {"CheckBox_ImageIsImage", "CheckBox_ImageIsVideo", "CheckBox_ImageIsRendertarget"},
                     {&CheckBox_ImageIsImage, &CheckBox_ImageIsVideo, &CheckBox_ImageIsRendertarget},
                     &TForm_QuovantaObjectLoadObjectCommandEditor::ImageTypeClick);
+    layout->addWidget(g);
+
+    g = LoadGroup(QStringLiteral("GroupBox_ImageRendertargetSizeSettings"), QStringLiteral("Rendertarget size settings"),
+                  page, grid, QStringLiteral("CheckBox_Selected_RendertargetSizeSettings"), 5);
+    {
+        const struct {
+            const char* Name;
+            const char* Caption;
+            const char* Hint;
+            QCheckBox** Box;
+        } sizes[] = {
+            {"CheckBox_ImageRendertarget_DefaultSize", "Default size",
+             "Size of rendertarget is taken from project-settings (Defaults -> Default rendertarget size)",
+             &CheckBox_ImageRendertarget_DefaultSize},
+            {"CheckBox_ImageRendertarget_SizeOfBackbuffer", "Screen size", "Size of rendertarget = current size of used screen",
+             &CheckBox_ImageRendertarget_SizeOfBackbuffer},
+            {"CheckBox_ImageRendertarget_ManualSize", "Manual size:", "", &CheckBox_ImageRendertarget_ManualSize},
+        };
+        for (int32_t k = 0; k < 3; ++k) {
+            QCheckBox* b = LoadCheck(QLatin1String(sizes[k].Name), QLatin1String(sizes[k].Caption), g,
+                                     QLatin1String(sizes[k].Hint));
+            *sizes[k].Box = b;
+            grid->addWidget(b, 0, k);
+            connect(b, &QCheckBox::clicked, this, [this, k] { ImageRendertargetSizeClick(k); });
+        }
+        for (const bool width : {true, false}) {
+            TMouseUpDownEdit* e = SceneEditorValueField(width ? QStringLiteral("MouseUpDownEdit_ImageRendertarget_ManualSize_X")
+                                                              : QStringLiteral("MouseUpDownEdit_ImageRendertarget_ManualSize_Y"),
+                                                        g);
+            e->setToolTip(width ? QStringLiteral("Rendertarget width") : QStringLiteral("Rendertarget height"));
+            (width ? MouseUpDownEdit_ImageRendertarget_ManualSize_X : MouseUpDownEdit_ImageRendertarget_ManualSize_Y) = e;
+            grid->addWidget(e, 0, width ? 3 : 4);
+            connect(e, &QLineEdit::editingFinished, this, [this, width] { ImageRendertargetManualSizeExit(width); });
+        }
+    }
     layout->addWidget(g);
 
     {
@@ -312,6 +409,9 @@ TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectComma
         for (int k = 1; k < TextureFieldSizeCount; ++k)
             ComboBox_ImageTextureFieldSize->addItem(QStringLiteral(" %1 x %1").arg(TextureFieldPixels(k)));
         grid->addWidget(ComboBox_ImageTextureFieldSize, 0, 0);
+        Label_NumTextureFields = new QLabel(QStringLiteral("T-Fields"), size);
+        Label_NumTextureFields->setObjectName(QStringLiteral("Label_NumTextureFields"));
+        grid->addWidget(Label_NumTextureFields, 1, 0);
         row->addWidget(size);
         layout->addLayout(row);
         connect(ComboBox_ImageTextureFieldSize, &QComboBox::activated, this, [this] { ComboBox_ImageTextureFieldSizeChange(); });
@@ -329,7 +429,86 @@ TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectComma
     grid->addWidget(SpinEdit_QuadersPerTexturefieldX, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Y:"), g), 0, 2);
     grid->addWidget(SpinEdit_QuadersPerTexturefieldY, 0, 3);
+    Label_ImageVertexes = new QLabel(QStringLiteral("Vertex"), g);
+    Label_ImageVertexes->setObjectName(QStringLiteral("Label_ImageVertexes"));
+    Label_ImageVertexes->setToolTip(QStringLiteral("Number of vertexes (trinagle-points) used for this object."));
+    grid->addWidget(Label_ImageVertexes, 1, 0, 1, 4);
+    g->setToolTip(QStringLiteral("Number of sub-quaders per texture-field (Default = 1):\r\nIncrease this values to get "
+                                 "smoother lights and morphings,\r\nbut for the cost of performance."));
     layout->addWidget(g);
+    for (QSpinBox* q : {SpinEdit_QuadersPerTexturefieldX, SpinEdit_QuadersPerTexturefieldY})
+        connect(q, &QSpinBox::valueChanged, this, [this] {
+            if (!FShowing)
+                Force_Alles_Anzeigen();
+        });
+
+    {
+        // Alpha, alpha file and borders of the image.
+        auto* row = new QHBoxLayout();
+        g = LoadGroup(QStringLiteral("GroupBox_ImageAlphaChannel"), QStringLiteral("Alpha- / texture-type"), page, grid,
+                      QStringLiteral("CheckBox_Selected_ImageAlphaChannel"), 1);
+        ComboBox_ImageAlphaCalcMethod = new QComboBox(g);
+        ComboBox_ImageAlphaCalcMethod->setObjectName(QStringLiteral("ComboBox_ImageAlphaCalcMethod"));
+        for (const QString& n : LoadObjectAlphaCalcNames)
+            ComboBox_ImageAlphaCalcMethod->addItem(n);
+        CheckBox_ImageMaskAlphaZeroIfNeighborPixelZero = LoadCheck(
+            QStringLiteral("CheckBox_ImageMaskAlphaZeroIfNeighborPixelZero"), QStringLiteral("A = 0 if neighbor-color 0"), g);
+        grid->addWidget(ComboBox_ImageAlphaCalcMethod, 0, 0);
+        grid->addWidget(CheckBox_ImageMaskAlphaZeroIfNeighborPixelZero, 1, 0);
+        grid->setColumnStretch(0, 1);
+        row->addWidget(g, 1);
+        g = LoadGroup(QStringLiteral("GroupBox_ImageBorders"), QStringLiteral("Border-color-mirroring"), page, grid,
+                      QStringLiteral("CheckBox_Selected_ImageBorders"), 3);
+        g->setToolTip(QStringLiteral(
+            "Copy the bottom-line color (RGB, alpha) to the top-line of the image and vice-versa (left / right).\r\n"
+            "Standardly all images have a black border.\r\nSelect this feature if you want to transform the image to "
+            "a ball or pipe if you don´t want to get a black-line in it."));
+        CheckBox_ImageBordered = LoadCheck(QStringLiteral("CheckBox_ImageBordered"), QStringLiteral("Enabled"), g,
+                                           QStringLiteral("Border this image (1 pixel black)"));
+        CheckBox_ImageMirrorBorderRGB = LoadCheck(QStringLiteral("CheckBox_ImageMirrorBorderRGB"), QStringLiteral("RGB"), g);
+        CheckBox_ImageMirrorBorderAlpha = LoadCheck(QStringLiteral("CheckBox_ImageMirrorBorderAlpha"), QStringLiteral("Alpha"), g);
+        grid->addWidget(CheckBox_ImageBordered, 0, 0);
+        grid->addWidget(CheckBox_ImageMirrorBorderRGB, 0, 1);
+        grid->addWidget(CheckBox_ImageMirrorBorderAlpha, 0, 2);
+        row->addWidget(g);
+        layout->addLayout(row);
+        g = LoadGroup(QStringLiteral("GroupBox_ImageAlphaSourcefile"), QStringLiteral("Alpha-file"), page, grid,
+                      QStringLiteral("CheckBox_Selected_ImageAlphaSourcefile"), 2);
+        QPushButton* alphaBrowse = LoadFileEdit(g, grid, QStringLiteral("Edit_ImageAlphafile"),
+                                                QStringLiteral("Button_ImageAlphaFileBrowse"), Edit_ImageAlphafile);
+        CheckBox_ImageAlphafileModulateWithRGB =
+            LoadCheck(QStringLiteral("CheckBox_ImageAlphafileModulateWithRGB"), QStringLiteral("Modulate with image-RGB"), g,
+                      QStringLiteral("Mix the alpha-image into the image"));
+        grid->addWidget(CheckBox_ImageAlphafileModulateWithRGB, 1, 0, 1, 2);
+        layout->addWidget(g);
+        connect(ComboBox_ImageAlphaCalcMethod, &QComboBox::activated, this, [this](int I) {
+            if (FShowing || I < 0)
+                return;
+            Copy.New_ImageData[0].ImageInfos.ImageAlphaCalcMethod = TAlphaCalcMethod(I);
+            Force_Alles_Anzeigen();
+        });
+        const std::pair<QCheckBox*, bool TZRL_BitmapProperties::*> flags[] = {
+            {CheckBox_ImageMaskAlphaZeroIfNeighborPixelZero, &TZRL_BitmapProperties::ImageAlphaZeroIfNeighborPixelZero},
+            {CheckBox_ImageAlphafileModulateWithRGB, &TZRL_BitmapProperties::ModulateAlphaImageWithRGB},
+            {CheckBox_ImageMirrorBorderRGB, &TZRL_BitmapProperties::MirrorBordersRGB},
+            {CheckBox_ImageMirrorBorderAlpha, &TZRL_BitmapProperties::MirrorBordersAlpha}};
+        for (const auto& [box, field] : flags)
+            connect(box, &QCheckBox::clicked, this, [this, field](bool On) { Copy.New_ImageData[0].ImageInfos.*field = On; });
+        connect(CheckBox_ImageBordered, &QCheckBox::clicked, this, [this](bool On) { Copy.New_ImageData[0].ImageBordered = On; });
+        connect(Edit_ImageAlphafile, &QLineEdit::editingFinished, this, [this] { Edit_ImageAlphafileExit(); });
+        RegisterFileDropEdit(Edit_ImageAlphafile, [this] { Edit_ImageAlphafileExit(); });
+        connect(alphaBrowse, &QPushButton::clicked, this, [this] {
+            SetDisableStayOnTopUpdate(true);
+            const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Open image"),
+                                                                Copy.New_ImageData[0].ImageInfos.AlphaFileName);
+            SetDisableStayOnTopUpdate(false);
+            if (chosen.isEmpty())
+                return;
+            Copy.New_ImageData[0].ImageInfos.AlphaFileName = chosen;
+            Force_Alles_Anzeigen();
+        });
+    }
+    CreateImageTextureSettings(layout);
     layout->addStretch(1);
 
     CreateMaskPages();
@@ -509,6 +688,96 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::MaxImageSizeExit(bool Width) {
     edit->setText(QString::number(value));
 }
 
+void TForm_QuovantaObjectLoadObjectCommandEditor::ImageRendertargetSizeClick(int32_t Kind) {
+    TQuovantaObjectLoadObject_ImageSlot& slot = Copy.New_ImageData[0];
+    if (FShowing || !slot.RenderTarget)
+        return;
+    // One of the two flags at most; neither is a size of the target's own.
+    slot.RenderTarget_DefaultSize = Kind == 0;
+    slot.RenderTarget_BackbufferSize = Kind == 1;
+    Force_Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::ImageRendertargetManualSizeExit(bool Width) {
+    TMouseUpDownEdit* edit = Width ? MouseUpDownEdit_ImageRendertarget_ManualSize_X : MouseUpDownEdit_ImageRendertarget_ManualSize_Y;
+    int32_t& value = Width ? Copy.New_ImageData[0].ImageTextureSizeX : Copy.New_ImageData[0].ImageTextureSizeY;
+    bool ok = false;
+    const int typed = edit->text().trimmed().toInt(&ok);
+    // A text that is no size keeps the size.
+    if (ok && typed >= 0 && typed <= 32768)
+        value = typed;
+    edit->SetText(QString::number(Width ? std::abs(value) : value));
+    Force_Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::Edit_ImageAlphafileExit() {
+    const QString text = Edit_ImageAlphafile->text().trimmed();
+    // A name that is no image file is left in the edit and not taken.
+    if (IsValidImageFileName(text, false)) {
+        Copy.New_ImageData[0].ImageInfos.AlphaFileName = text;
+        Force_Alles_Anzeigen();
+    }
+}
+
+namespace loadobjecteditor {
+void ShowAspectRatio(TMouseUpDownEdit* Edit, float Ratio) {
+    Edit->SetText(QString::number(double(Ratio), 'g', 7));
+}
+} // namespace loadobjecteditor
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::Button_ImageWorldAspectRatio_To_ScreenARClick() {
+    ShowAspectRatio(MouseUpDownEdit_ImageWorldAspectRatio, ScreenAspectRatio ? ScreenAspectRatio() : 16.0f / 9.0f);
+    Force_Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::Button_ImageWorldAspectRatio_To_ProjectARClick() {
+    ShowAspectRatio(MouseUpDownEdit_ImageWorldAspectRatio, WorldAspectRatio ? WorldAspectRatio() : 16.0f / 9.0f);
+    Force_Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::Button_ImageWorldAspectRatio_To_RendertargetClick() {
+    const float screen = ScreenAspectRatio ? ScreenAspectRatio() : 16.0f / 9.0f;
+    TQuovantaObjectLoadObjectCommand* c = AsLoadObject(Command());
+    TCommandListmanager* m = c ? c->ParentCommandListManager() : nullptr;
+    ShowAspectRatio(MouseUpDownEdit_ImageWorldAspectRatio, m ? LoadObjectRendertargetAspectRatio(*m, *c, screen) : screen);
+    Force_Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::UpdateTextureFieldInfos() {
+    const TQuovantaObjectLoadObject_ImageSlot& slot = Copy.New_ImageData[0];
+    int32_t w = 0, h = 0;
+    if (slot.VideoPlayback) {
+        const QSize video = VideoFrameSize ? VideoFrameSize() : QSize();
+        w = std::max(0, video.width());
+        h = std::max(0, video.height());
+    } else if (slot.RenderTarget) {
+        w = MouseUpDownEdit_ImageRendertarget_ManualSize_X->text().toInt();
+        h = MouseUpDownEdit_ImageRendertarget_ManualSize_Y->text().toInt();
+    } else {
+        w = MouseUpDownEdit_MaxImageWidth->text().toInt();
+        h = MouseUpDownEdit_MaxImageHeight->text().toInt();
+    }
+    const TLoadObjectTextureFieldInfos i = LoadObjectTextureFieldInfos(
+        ComboBox_ImageTextureFieldSize->currentIndex(), w, h, Image_OriginalWidth, Image_OriginalHeight,
+        slot.VideoPlayback || slot.RenderTarget, SpinEdit_QuadersPerTexturefieldX->value(),
+        SpinEdit_QuadersPerTexturefieldY->value());
+    const QString size = QStringLiteral("(%1x%2)").arg(i.Width).arg(i.Height);
+    Label_NumTextureFields->setText(QStringLiteral("%1 %2x%3").arg(i.Fields).arg(i.FieldsX).arg(i.FieldsY));
+    Label_ImageActualInfos->setText(QStringLiteral("%1,  %2,  %3").arg(size).arg(i.Fields).arg(i.Vertexes));
+    Label_ImageVertexes->setText(QStringLiteral("%1 vertexes").arg(i.Vertexes));
+    Label_NumTextureFields->setToolTip(QStringLiteral("%1 texture-fields\r\n  ...for an image-size of %2\r\n  ...and an "
+                                                      "effective texture-field-size of %3")
+                                           .arg(i.Fields)
+                                           .arg(size)
+                                           .arg(i.FieldSize));
+    const QString hint = QStringLiteral("New image size: %1 pixels\r\n  ->%2 texture-fields").arg(size).arg(i.Fields);
+    for (QWidget* w2 : std::initializer_list<QWidget*>{MouseUpDownEdit_MaxImageWidth, MouseUpDownEdit_MaxImageHeight,
+                                                       findChild<QWidget*>(QStringLiteral("SpinButton_MaxImageWidth_Up")),
+                                                       findChild<QWidget*>(QStringLiteral("SpinButton_MaxImageHeight_Up"))})
+        if (w2)
+            w2->setToolTip(hint);
+}
+
 // ----- show-all: the working copy into the controls (focused ones keep
 // what is typed) -----
 
@@ -559,6 +828,30 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::Alles_Anzeigen() {
                                                                   : QImageReader(slot.ImageInfos.RGBFileName).size();
     Image_OriginalWidth = std::max(0, original.width());
     Image_OriginalHeight = std::max(0, original.height());
+    // Render-target size, alpha, alpha file and borders.
+    LoadShowCheck(CheckBox_ImageRendertarget_DefaultSize, slot.RenderTarget_DefaultSize);
+    LoadShowCheck(CheckBox_ImageRendertarget_SizeOfBackbuffer, slot.RenderTarget_BackbufferSize);
+    LoadShowCheck(CheckBox_ImageRendertarget_ManualSize, !slot.RenderTarget_DefaultSize && !slot.RenderTarget_BackbufferSize);
+    findChild<QWidget*>(QStringLiteral("GroupBox_ImageRendertargetSizeSettings"))->setEnabled(slot.RenderTarget);
+    for (TMouseUpDownEdit* e : {MouseUpDownEdit_ImageRendertarget_ManualSize_X, MouseUpDownEdit_ImageRendertarget_ManualSize_Y}) {
+        e->setEnabled(!slot.RenderTarget_DefaultSize && !slot.RenderTarget_BackbufferSize);
+        if (!e->hasFocus())
+            e->SetText(QString::number(e == MouseUpDownEdit_ImageRendertarget_ManualSize_X ? std::abs(slot.ImageTextureSizeX)
+                                                                                            : slot.ImageTextureSizeY));
+    }
+    if (!ComboBox_ImageAlphaCalcMethod->view()->isVisible()) {
+        const QSignalBlocker block(ComboBox_ImageAlphaCalcMethod);
+        ComboBox_ImageAlphaCalcMethod->setCurrentIndex(int(slot.ImageInfos.ImageAlphaCalcMethod));
+    }
+    LoadShowCheck(CheckBox_ImageMaskAlphaZeroIfNeighborPixelZero, slot.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
+    if (!Edit_ImageAlphafile->hasFocus() && Edit_ImageAlphafile->text() != slot.ImageInfos.AlphaFileName)
+        Edit_ImageAlphafile->setText(slot.ImageInfos.AlphaFileName);
+    LoadShowCheck(CheckBox_ImageAlphafileModulateWithRGB, slot.ImageInfos.ModulateAlphaImageWithRGB);
+    LoadShowCheck(CheckBox_ImageBordered, slot.ImageBordered);
+    LoadShowCheck(CheckBox_ImageMirrorBorderRGB, slot.ImageInfos.MirrorBordersRGB);
+    LoadShowCheck(CheckBox_ImageMirrorBorderAlpha, slot.ImageInfos.MirrorBordersAlpha);
+    ShowImageTextureSettings();
+    UpdateTextureFieldInfos();
     SpinEdit_IndexObjectToDrawChange();
     ShowMorePages();
 }
@@ -602,6 +895,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::SavePages() {
     if (auto* e = dynamic_cast<TQuovantaObjectLoadObjectCommandEditor*>(Editor())) {
         e->mPageControl_streamingMEDIA_Settings = PageControl_streamingMEDIA_Settings->currentIndex();
         e->mPageControl_ShaderSettings = PageControl_ShaderSettings->currentIndex();
+        e->mPageControl_ShaderSettingsParameterDescriptions = PageControl_ShaderParameterDescriptions->currentIndex();
     }
 }
 
@@ -611,7 +905,8 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::RestorePages() {
     if (!e)
         return;
     for (auto [pages, index] : {std::pair{PageControl_streamingMEDIA_Settings, e->mPageControl_streamingMEDIA_Settings},
-                                std::pair{PageControl_ShaderSettings, e->mPageControl_ShaderSettings}})
+                                std::pair{PageControl_ShaderSettings, e->mPageControl_ShaderSettings},
+                                std::pair{PageControl_ShaderParameterDescriptions, e->mPageControl_ShaderSettingsParameterDescriptions}})
         if (index >= 0 && index < pages->count())
             pages->setCurrentIndex(index);
 }
@@ -640,16 +935,45 @@ void TQuovantaObjectLoadObjectCommandEditor::DoUpdateEditorFromCommand() {
             }
             return state;
         };
+    if (!f->ScreenAspectRatio)
+        f->ScreenAspectRatio = [] {
+            TQuovantaManager* manager = ProgramQuovantaManager();
+            TZRL_D3D_Renderer* renderer = manager ? manager->Renderer() : nullptr;
+            return renderer ? renderer->AspectRatio_Screen() : 16.0f / 9.0f;
+        };
+    if (!f->WorldAspectRatio)
+        f->WorldAspectRatio = [] {
+            TQuovantaManager* manager = ProgramQuovantaManager();
+            TZRL_D3D_Renderer* renderer = manager ? manager->Renderer() : nullptr;
+            return renderer ? renderer->AspectRatio_World() : 16.0f / 9.0f;
+        };
+    if (!f->CompileEffectWithFlags)
+        f->CompileEffectWithFlags = [](const QString& File, uint32_t Flags) {
+            TQuovantaManager* manager = ProgramQuovantaManager();
+            TZRL_D3D_Renderer* renderer = manager ? manager->Renderer() : nullptr;
+            if (TZRL_ShaderRendering_Effect_Manager* effects = renderer ? RendererEffectManager(renderer) : nullptr)
+                effects->SetEffectCompilerFlags(File, Flags);
+        };
+    // The edited command's chosen video stream: its frame duration and size.
+    const auto videoStream = [f]() -> TZRL_MediaStreamInfos* {
+        TQuovantaObjectLoadObjectCommand* cmd = AsLoadObject(f->Command());
+        TZRL_StreamingMediaDataObject* media = cmd ? cmd->StreamingMediaDataObject() : nullptr;
+        TZRL_MediaInformator* info = media ? media->MediaInformator() : nullptr;
+        return info ? info->GetVideoStreamInfos(std::max(0, media->VideoSourceIndex())) : nullptr;
+    };
     if (!f->VideoFrameDuration)
-        // The frame duration of the edited command's chosen video stream.
-        f->VideoFrameDuration = [f]() -> int64_t {
-            TQuovantaObjectLoadObjectCommand* cmd = AsLoadObject(f->Command());
-            TZRL_StreamingMediaDataObject* media = cmd ? cmd->StreamingMediaDataObject() : nullptr;
-            TZRL_MediaInformator* info = media ? media->MediaInformator() : nullptr;
-            TZRL_MediaStreamInfos* stream = info ? info->GetVideoStreamInfos(std::max(0, media->VideoSourceIndex())) : nullptr;
+        f->VideoFrameDuration = [videoStream]() -> int64_t {
+            TZRL_MediaStreamInfos* stream = videoStream();
             return stream ? stream->AvgTimePerFrame() : 0;
         };
+    if (!f->VideoFrameSize)
+        f->VideoFrameSize = [videoStream] {
+            TZRL_MediaStreamInfos* stream = videoStream();
+            const TRect r = stream ? stream->VideoRect() : TRect{};
+            return QSize(r.Right - r.Left, r.Bottom - r.Top);
+        };
     f->Adjust_ShaderMasks_PagesCount();
+    f->FillMeshPresets();
     f->FShaderRenderingTag = -1;
     f->FShowing = true;
     {

@@ -11,6 +11,7 @@
 #include "editors/forms/CustomCommandEditor_DLG.h"
 #include "scene/forms/QuovantaObjectLoadObjectEditor_Transfer.h"
 
+#include <QSize>
 #include <array>
 #include <functional>
 #include <vector>
@@ -26,6 +27,7 @@ class QLabel;
 class QListWidget;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QSpinBox;
 
 namespace marlith {
@@ -118,6 +120,50 @@ public:
     QComboBox* ComboBox_ImageTextureFieldSize = nullptr;
     TMouseUpDownEdit* MouseUpDownEdit_MaxImageWidth = nullptr;
     TMouseUpDownEdit* MouseUpDownEdit_MaxImageHeight = nullptr;
+    // The texture fields, the image size used and the vertexes.
+    QLabel* Label_NumTextureFields = nullptr;
+    QLabel* Label_ImageActualInfos = nullptr;
+    QLabel* Label_ImageVertexes = nullptr;
+    void UpdateTextureFieldInfos();
+    // The image's own render target: default size, screen size or a size
+    // of its own (both flags off).
+    QCheckBox* CheckBox_ImageRendertarget_DefaultSize = nullptr;
+    QCheckBox* CheckBox_ImageRendertarget_SizeOfBackbuffer = nullptr;
+    QCheckBox* CheckBox_ImageRendertarget_ManualSize = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_ImageRendertarget_ManualSize_X = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_ImageRendertarget_ManualSize_Y = nullptr;
+    // Kind 0 default size, 1 screen size, 2 a size of its own.
+    void ImageRendertargetSizeClick(int32_t Kind);
+    void ImageRendertargetManualSizeExit(bool Width);
+    // Alpha, alpha file and borders of the image.
+    QComboBox* ComboBox_ImageAlphaCalcMethod = nullptr;
+    QCheckBox* CheckBox_ImageMaskAlphaZeroIfNeighborPixelZero = nullptr;
+    QLineEdit* Edit_ImageAlphafile = nullptr;
+    QCheckBox* CheckBox_ImageAlphafileModulateWithRGB = nullptr;
+    QCheckBox* CheckBox_ImageBordered = nullptr;
+    QCheckBox* CheckBox_ImageMirrorBorderRGB = nullptr;
+    QCheckBox* CheckBox_ImageMirrorBorderAlpha = nullptr;
+    void Edit_ImageAlphafileExit();
+    // Aspect ratio, mipmaps, compression and the three render-target
+    // formats of the image (built and shown by the image page's settings).
+    QButtonGroup* RadioGroup_ImageAspectRatio = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_ImageAspectRatio = nullptr;
+    QSpinBox* SpinEdit_ImageMipmapCount = nullptr;
+    QLabel* Label_ImageMipmapInfos = nullptr;
+    QCheckBox* CheckBox_ImageTexture_Compressed = nullptr;
+    QComboBox* ComboBox_Image_Rendertarget_Format = nullptr;
+    QComboBox* ComboBox_Image_Rendertarget_MotionBlur_Format = nullptr;
+    QComboBox* ComboBox_Image_Rendertarget_Depth_Buffer_Format = nullptr;
+    void CreateImageTextureSettings(QVBoxLayout* Layout);
+    void ShowImageTextureSettings();
+    // The base aspect ratio from the screen, the project or the render
+    // target the object draws into ("RTarget").
+    void Button_ImageWorldAspectRatio_To_ScreenARClick();
+    void Button_ImageWorldAspectRatio_To_ProjectARClick();
+    void Button_ImageWorldAspectRatio_To_RendertargetClick();
+    // The renderer's screen and world (project) aspect ratios.
+    std::function<float()> ScreenAspectRatio;
+    std::function<float()> WorldAspectRatio;
     // The model file and the first blend model, each with its own browse
     // button; a name that is no model file is put back.
     void Edit_3DModel_FileExit();
@@ -133,6 +179,24 @@ public:
     QWidget* TabSheet_MeshProcessing = nullptr;
     QCheckBox* CheckBox_MeshPostProcessing_Enable = nullptr;
     std::vector<QCheckBox*> MeshProcessingBoxes;
+    // Normal edge, singular point, partial edge threshold, adjacency
+    // epsilon, normal length factor (the order of LoadObjectMeshValue).
+    std::array<TMouseUpDownEdit*, LoadObjectMeshValueCount> MeshValueEdits{};
+    // A text that is no number gives the value's default.
+    void MeshValueExit(int32_t Index);
+    // The value's default, written into its edit.
+    void MeshValueDefault(int32_t Index);
+    // Presets of the mesh page: choosing one sets all its values; "Save..."
+    // keeps the page's values under a name (the same name replaces it).
+    QComboBox* ComboBox_MeshProcessing_Presets = nullptr;
+    void ComboBox_MeshProcessing_PresetsSelect();
+    void Button_MeshProcessing_Preset_SaveAsClick();
+    void FillMeshPresets(const QString& Select = QString());
+    // Where the presets are kept (lines of LoadObjectMeshPresetText) and
+    // the name a save asks for (empty: cancelled).
+    std::function<QStringList()> ReadMeshPresets;
+    std::function<void(const QStringList&)> WriteMeshPresets;
+    std::function<QString()> AskMeshPresetName;
     // Mask pages and their one panel
     QWidget* TabSheet_LoadImage_Image = nullptr;
     QWidget* TabSheet_LoadImage_Mask_1 = nullptr;
@@ -164,6 +228,8 @@ public:
     // The frame duration of the media's video stream (100-ns units); 0
     // when unknown.
     std::function<int64_t()> VideoFrameDuration;
+    // The picture size of that stream; empty when unknown.
+    std::function<QSize()> VideoFrameSize;
     QWidget* TabSheet_StreamingMediaSettings = nullptr;
     QCheckBox* CheckBox_StreamingMedia_PlayVideo = nullptr;
     QCheckBox* CheckBox_StreamingMedia_PlayAudio = nullptr;
@@ -176,6 +242,9 @@ public:
     QSpinBox* SpinEdit_VideoMultibufferEngine_BufferTotalLength = nullptr;
     QSpinBox* SpinEdit_VideoMultibufferEngine_BufferStepOffset = nullptr;
     QComboBox* ComboBox_VideoMultibufferEngine_Technique = nullptr;
+    // A preset of the buffer's total and step length.
+    QComboBox* ComboBox_VideoMultibufferEngine_Presets = nullptr;
+    void ComboBox_VideoMultibufferEngine_PresetsClick();
     QCheckBox* CheckBox_streaminMEDIA_Synctype_Live = nullptr;
     TMouseUpDownEdit* MouseUpDownEdit_streamingMEDIA_LiveStream_Delay = nullptr;
     TMouseUpDownEdit* MouseUpDownEdit_streamingMEDIA_LiveStream_LoopDurationOffset = nullptr;
@@ -235,6 +304,9 @@ public:
     // The effect of a file as the program's renderer holds it (created when
     // missing); unknown without a renderer.
     std::function<TEffectState(const QString& File)> EffectState;
+    // Has the renderer compile the effect file with these flags; the idle
+    // check then shows the new compile's messages.
+    std::function<void(const QString& File, uint32_t Flags)> CompileEffectWithFlags;
     // The idle check of the effect: a changed state shows its messages and
     // captions the page "Shader (ON)" or "Shader (Error!)"; an effect that
     // went shows "unloaded".
@@ -245,6 +317,10 @@ public:
     // The effect state last shown; -1 while no effect is known.
     int32_t EffectStateChangedTAG = -1;
     void ShowShaderCompilerFlags();
+    // The descriptions the effect gives the 55 variables of its technique.
+    std::array<QLineEdit*, 55> Edit_ParameterInfo{};
+    QTabWidget* PageControl_ShaderParameterDescriptions = nullptr;
+    void UpdateShaderParameterDescriptions();
     QListWidget* CheckListBox_Shader_CompilerFlags = nullptr;
     TRendertargetControls ShaderRendertarget0;
     TRendertargetControls ShaderlightShadowmap;
@@ -301,6 +377,7 @@ public:
     // The sub-pages shown last (-1: none yet).
     int32_t mPageControl_streamingMEDIA_Settings = -1;
     int32_t mPageControl_ShaderSettings = -1;
+    int32_t mPageControl_ShaderSettingsParameterDescriptions = -1;
 
 protected:
     TForm_CustomCommandEditor* CreateEditorForm(QWidget* Owner) override;
@@ -315,6 +392,12 @@ QGroupBox* LoadGroup(const QString& Name, const QString& Caption, QWidget* Paren
                      const QString& BoxName = QString(), int BoxColumn = 3);
 // Checks a box without its click handler.
 void LoadShowCheck(QCheckBox* Box, bool Value);
+// A check box of that object name, caption and hint.
+QCheckBox* LoadCheck(const QString& Name, const QString& Caption, QWidget* Parent, const QString& Hint = QString());
+// A file edit (with the hint of the file edits) and its "..." browse
+// button in row 0 of Grid; returns the button.
+QPushButton* LoadFileEdit(QWidget* Group, QGridLayout* Grid, const QString& EditName, const QString& BrowseName,
+                          QLineEdit*& Edit);
 } // namespace loadobjecteditor
 
 void Initialize_QuovantaObjectLoadObjectEditor_DLG();

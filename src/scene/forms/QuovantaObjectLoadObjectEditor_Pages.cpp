@@ -8,8 +8,10 @@
 #include "audio/DirectSoundManager.h"
 #include "core/Globale_Definitionen_Designtime.h"
 #include "core/Globale_Definitionen_FileTypes.h"
+#include "core/GlobalRegistry_Manager.h"
 #include "core/HighPerformanceTimer.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
+#include "render/devices/ZRL_D3D_Renderer_Adapters.h"
 #include "render/devices/ZRL_Renderer_Types_ShaderAnnotations.h"
 #include "render/devices/ZRL_Renderer_Types_Tables.h"
 #include "scene/forms/QuovantaShaderMaskEditor_Frame.h"
@@ -22,11 +24,14 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QButtonGroup>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -75,12 +80,6 @@ const char* const LoadPagesMaskApplyBoxes[] = {"CheckBox_Selected_MaskFile",    
                                       "CheckBox_Selected_MaskAlphaChannel",  "CheckBox_Selected_MaskTexture",
                                       "CheckBox_Selected_MaskMipmapCount"};
 
-QCheckBox* LoadPagesCheck(const QString& Name, const QString& Caption, QWidget* Parent) {
-    auto* b = new QCheckBox(Caption, Parent);
-    b->setObjectName(Name);
-    return b;
-}
-
 QComboBox* LoadPagesCombo(const QString& Name, QWidget* Parent) {
     auto* c = new QComboBox(Parent);
     c->setObjectName(Name);
@@ -112,20 +111,11 @@ QStringList LoadPagesTechniqueNames(const QString& File) {
 // ----- the model files of the "3D-Model" kind -----
 
 void TForm_QuovantaObjectLoadObjectCommandEditor::CreateModelFiles(QWidget* Page, QVBoxLayout* Layout) {
-    const QString hint =
-        QStringLiteral("Change file by dragging from explorer. Show file in explorer by double-clicking here...");
     QGridLayout* grid = nullptr;
     QGroupBox* g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox15"), QStringLiteral("File"), Page, grid,
                                                QStringLiteral("CheckBox_Selected_3DModel_File"), 2);
-    Edit_3DModel_File = new QLineEdit(g);
-    Edit_3DModel_File->setObjectName(QStringLiteral("Edit_3DModel_File"));
-    Edit_3DModel_File->setToolTip(hint);
-    auto* browse = new QPushButton(QStringLiteral("..."), g);
-    browse->setObjectName(QStringLiteral("Button_Browse_3DModel_File"));
-    browse->setAutoDefault(false);
-    grid->addWidget(Edit_3DModel_File, 0, 0);
-    grid->addWidget(browse, 0, 1);
-    grid->setColumnStretch(0, 1);
+    QPushButton* browse = loadobjecteditor::LoadFileEdit(g, grid, QStringLiteral("Edit_3DModel_File"),
+                                                         QStringLiteral("Button_Browse_3DModel_File"), Edit_3DModel_File);
     Layout->addWidget(g);
     g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_BlendModels"), QStringLiteral("Blend models"), Page, grid,
                                     QStringLiteral("CheckBox_Selected_3DModel_Blend_Count"), 2);
@@ -137,15 +127,8 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateModelFiles(QWidget* Page
     Layout->addWidget(g);
     g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_3DModel_Blend_0"), QStringLiteral("Blend model[0]"), Page, grid,
                                     QStringLiteral("CheckBox_Selected_3DModel_Blend_0"), 2);
-    Edit_3DModel_Blend_0 = new QLineEdit(g);
-    Edit_3DModel_Blend_0->setObjectName(QStringLiteral("Edit_3DModel_Blend_0"));
-    Edit_3DModel_Blend_0->setToolTip(hint);
-    auto* blendBrowse = new QPushButton(QStringLiteral("..."), g);
-    blendBrowse->setObjectName(QStringLiteral("Button1"));
-    blendBrowse->setAutoDefault(false);
-    grid->addWidget(Edit_3DModel_Blend_0, 0, 0);
-    grid->addWidget(blendBrowse, 0, 1);
-    grid->setColumnStretch(0, 1);
+    QPushButton* blendBrowse =
+        loadobjecteditor::LoadFileEdit(g, grid, QStringLiteral("Edit_3DModel_Blend_0"), QStringLiteral("Button1"), Edit_3DModel_Blend_0);
     Layout->addWidget(g);
     Open3DModelDialog = [this](const QString& Current) {
         SetDisableStayOnTopUpdate(true);
@@ -196,7 +179,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateMeshPage() {
     QGridLayout* grid = nullptr;
     QGroupBox* g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_MeshPostProcessing"), QStringLiteral("Mesh processing"),
                              TabSheet_MeshProcessing, grid, QStringLiteral("CheckBox_Selected_ThreedeeModel_Normals"), 1);
-    CheckBox_MeshPostProcessing_Enable = LoadPagesCheck(QStringLiteral("CheckBox_MeshPostProcessing_Enable"),
+    CheckBox_MeshPostProcessing_Enable = loadobjecteditor::LoadCheck(QStringLiteral("CheckBox_MeshPostProcessing_Enable"),
                                                    QStringLiteral("Enable (include tangents && binormals to vertexes)"), g);
     grid->addWidget(CheckBox_MeshPostProcessing_Enable, 0, 0);
     QGridLayout* compute = nullptr;
@@ -207,7 +190,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateMeshPage() {
     int nc = 0, no = 0;
     for (const TLoadPagesMeshOption& m : LoadPagesMeshOptions) {
         const bool isCompute = m.Flag <= LoadPagesComputeFlags;
-        QCheckBox* b = LoadPagesCheck(QLatin1String(m.Name), QLatin1String(m.Caption), isCompute ? c : o);
+        QCheckBox* b = loadobjecteditor::LoadCheck(QLatin1String(m.Name), QLatin1String(m.Caption), isCompute ? c : o);
         b->setProperty("MeshFlag", uint32_t(m.Flag));
         if (isCompute)
             compute->addWidget(b, nc / 2, nc % 2), ++nc;
@@ -216,10 +199,76 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateMeshPage() {
         MeshProcessingBoxes.push_back(b);
         connect(b, &QCheckBox::clicked, this, [this, b] { CheckBox_MeshPostProcessing_Click(b); });
     }
+    // The thresholds of the tangent frame, the adjacency and the normals.
+    const struct {
+        const char* Name;
+        const char* Caption;
+        QGridLayout* Grid;
+        QWidget* Group;
+        int Row;
+    } values[] = {
+        {"MouseUpDownEdit_NormalEdgeThreshold", "NormalEdgeThreshold", compute, c, 5},
+        {"MouseUpDownEdit_SingularPointThreshold", "SingularPointThreshold", compute, c, 6},
+        {"MouseUpDownEdit_PartialEdgeThreshold", "PartialEdgeThreshold", compute, c, 7},
+        {"MouseUpDownEdit_MeshPostProcessing_GenerateAdjacency_Epsilon", "Epsilon (0 = OFF)", nullptr, nullptr, 0},
+        {"MouseUpDownEdit_MeshPostProcessing_CalcNormals_LengthFactor", "Normal scaling (0 = OFF)", nullptr, nullptr, 0},
+    };
+    QGridLayout* adjacency = nullptr;
+    QGroupBox* a = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_MeshPostProcessing_GenerateAdjacency"),
+                                               QStringLiteral("Generate adjacency"), g, adjacency);
+    QGridLayout* others = nullptr;
+    QGroupBox* k = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_MeshPostProcessing_KTRFunctions"), QStringLiteral("Others"),
+                                               g, others);
+    for (int32_t i = 0; i < LoadObjectMeshValueCount; ++i) {
+        QGridLayout* into = values[i].Grid ? values[i].Grid : i == 3 ? adjacency : others;
+        QWidget* group = values[i].Group ? values[i].Group : i == 3 ? static_cast<QWidget*>(a) : k;
+        TMouseUpDownEdit* e = SceneEditorValueField(QLatin1String(values[i].Name), group);
+        e->setToolTip(QLatin1String(values[i].Caption) + QStringLiteral(" (Double-click to set default value)"));
+        into->addWidget(new QLabel(QLatin1String(values[i].Caption), group), values[i].Row, 0);
+        into->addWidget(e, values[i].Row, 1);
+        MeshValueEdits[size_t(i)] = e;
+        connect(e, &QLineEdit::editingFinished, this, [this, i] { MeshValueExit(i); });
+        e->OnDblClick = [this, i](QObject*) { MeshValueDefault(i); };
+    }
+    QGridLayout* presets = nullptr;
+    QGroupBox* pr = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_MeshPostProcessing_Presets"), QStringLiteral("Preset"), g,
+                                                presets);
+    ComboBox_MeshProcessing_Presets = LoadPagesCombo(QStringLiteral("ComboBox_MeshProcessing_Presets"), pr);
+    auto* saveAs = new QPushButton(QStringLiteral("Save..."), pr);
+    saveAs->setObjectName(QStringLiteral("Button_MeshProcessing_Preset_SaveAs"));
+    saveAs->setAutoDefault(false);
+    presets->addWidget(ComboBox_MeshProcessing_Presets, 0, 0);
+    presets->addWidget(saveAs, 0, 1);
+    presets->setColumnStretch(0, 1);
     grid->addWidget(c, 1, 0, 1, 2);
-    grid->addWidget(o, 2, 0, 1, 2);
+    grid->addWidget(a, 2, 0);
+    grid->addWidget(k, 2, 1);
+    grid->addWidget(o, 3, 0, 1, 2);
+    grid->addWidget(pr, 4, 0, 1, 2);
     layout->addWidget(g);
     layout->addStretch(1);
+    // The presets live in the program's own key store.
+    constexpr const char* PresetKey = "LoadObjectEditor";
+    constexpr const char* PresetEntry = "MeshProcessingPresets";
+    ReadMeshPresets = [=] {
+        QString value;
+        TGlobalRegistryManager* r = GlobalRegistryManager();
+        if (!r || !r->ReadValueFromMarlith2Key(QLatin1String(PresetKey), QLatin1String(PresetEntry), value))
+            return QStringList();
+        return value.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+    WriteMeshPresets = [=](const QStringList& Lines) {
+        if (TGlobalRegistryManager* r = EnsureGlobalRegistryManager())
+            r->WriteValueToMarlith2Key(QLatin1String(PresetKey), QLatin1String(PresetEntry), Lines.join(QLatin1Char('\n')));
+    };
+    AskMeshPresetName = [this] {
+        SetDisableStayOnTopUpdate(true);
+        const QString name = QInputDialog::getText(this, QStringLiteral("Save mesh-processing preset"), QStringLiteral("Name:"));
+        SetDisableStayOnTopUpdate(false);
+        return name;
+    };
+    connect(ComboBox_MeshProcessing_Presets, &QComboBox::activated, this, [this] { ComboBox_MeshProcessing_PresetsSelect(); });
+    connect(saveAs, &QPushButton::clicked, this, [this] { Button_MeshProcessing_Preset_SaveAsClick(); });
     connect(CheckBox_MeshPostProcessing_Enable, &QCheckBox::clicked, this, [this](bool On) {
         if (FShowing)
             return;
@@ -244,6 +293,56 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CheckBox_MeshPostProcessing_Cl
     if (FMeshClickNesting == 1)
         Force_Alles_Anzeigen();
     --FMeshClickNesting;
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::MeshValueExit(int32_t Index) {
+    if (FShowing || Index < 0 || Index >= LoadObjectMeshValueCount)
+        return;
+    // A text that is no number gives the default, not the value before.
+    LoadObjectMeshValue(Copy, Index) =
+        LoadObjectEditorFloat(MeshValueEdits[size_t(Index)]->text(), LoadObjectMeshDefault(Index));
+    Force_Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::MeshValueDefault(int32_t Index) {
+    if (Index < 0 || Index >= LoadObjectMeshValueCount)
+        return;
+    TMouseUpDownEdit* e = MeshValueEdits[size_t(Index)];
+    e->clearFocus();
+    LoadObjectMeshValue(Copy, Index) = LoadObjectMeshDefault(Index);
+    e->SetText(FloatToStrDot(LoadObjectMeshDefault(Index), false, 7));
+    Force_Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::FillMeshPresets(const QString& Select) {
+    const QSignalBlocker block(ComboBox_MeshProcessing_Presets);
+    ComboBox_MeshProcessing_Presets->clear();
+    for (const TLoadObjectMeshPreset& p : LoadObjectMeshPresets(ReadMeshPresets ? ReadMeshPresets() : QStringList()))
+        ComboBox_MeshProcessing_Presets->addItem(p.Name);
+    ComboBox_MeshProcessing_Presets->setCurrentIndex(
+        Select.isEmpty() ? -1 : ComboBox_MeshProcessing_Presets->findText(Select, Qt::MatchFixedString));
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::ComboBox_MeshProcessing_PresetsSelect() {
+    const int index = ComboBox_MeshProcessing_Presets->currentIndex();
+    const std::vector<TLoadObjectMeshPreset> list = LoadObjectMeshPresets(ReadMeshPresets ? ReadMeshPresets() : QStringList());
+    if (FShowing || index < 0 || size_t(index) >= list.size())
+        return;
+    ApplyLoadObjectMeshPreset(list[size_t(index)], Copy);
+    // The edits show the preset's values, also the one that has the focus.
+    for (TMouseUpDownEdit* e : MeshValueEdits)
+        e->clearFocus();
+    Force_Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::Button_MeshProcessing_Preset_SaveAsClick() {
+    // "|" separates the stored values, so a name holds none.
+    const QString name =
+        (AskMeshPresetName ? AskMeshPresetName() : QString()).replace(QLatin1Char('|'), QLatin1Char(' ')).trimmed();
+    if (name.isEmpty() || !ReadMeshPresets || !WriteMeshPresets)
+        return;
+    WriteMeshPresets(LoadObjectMeshPresetsWith(ReadMeshPresets(), LoadObjectMeshPresetOf(Copy, name)));
+    FillMeshPresets(name);
 }
 
 void TForm_QuovantaObjectLoadObjectCommandEditor::PageControl_LayoutTypeChange() {
@@ -319,7 +418,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateMaskPages() {
     g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_MaskTextureCompression"), QStringLiteral("Texture compression"),
                   Panel_LoadImage_MaskData, grid, QStringLiteral("CheckBox_Selected_MaskCompressed"), 1);
     CheckBox_MaskTexture_Compressed =
-        LoadPagesCheck(QStringLiteral("CheckBox_MaskTexture_Compressed"), QStringLiteral("Use compressed format"), g);
+        loadobjecteditor::LoadCheck(QStringLiteral("CheckBox_MaskTexture_Compressed"), QStringLiteral("Use compressed format"), g);
     grid->addWidget(CheckBox_MaskTexture_Compressed, 0, 0);
     row->addWidget(g);
     l->addLayout(row);
@@ -400,7 +499,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateKindBoxes(QGridLayout* G
                                                                   void (TForm_QuovantaObjectLoadObjectCommandEditor::*Click)(int32_t)) {
     static const char* const Captions[] = {"Imagefile", "Videostream", "Rendertarget"};
     for (int32_t k = 0; k < 3; ++k) {
-        QCheckBox* b = LoadPagesCheck(QLatin1String(Names[size_t(k)]), QLatin1String(Captions[k]), Group);
+        QCheckBox* b = loadobjecteditor::LoadCheck(QLatin1String(Names[size_t(k)]), QLatin1String(Captions[k]), Group);
         *Boxes[size_t(k)] = b;
         Grid->addWidget(b, 0, k);
         connect(b, &QCheckBox::clicked, this, [this, Click, k] { (this->*Click)(k); });
@@ -469,8 +568,8 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStreamingPage() {
     QGroupBox* g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_ObjectType"), QStringLiteral("streaming"),
                                                TabSheet_StreamingMediaSettings, grid,
                                                QStringLiteral("CheckBox_Selected_streamingType"), 3);
-    CheckBox_StreamingMedia_PlayVideo = LoadPagesCheck(QStringLiteral("CheckBox_StreamingMedia_PlayVideo"), QStringLiteral("Video"), g);
-    CheckBox_StreamingMedia_PlayAudio = LoadPagesCheck(QStringLiteral("CheckBox_StreamingMedia_PlayAudio"), QStringLiteral("Audio"), g);
+    CheckBox_StreamingMedia_PlayVideo = loadobjecteditor::LoadCheck(QStringLiteral("CheckBox_StreamingMedia_PlayVideo"), QStringLiteral("Video"), g);
+    CheckBox_StreamingMedia_PlayAudio = loadobjecteditor::LoadCheck(QStringLiteral("CheckBox_StreamingMedia_PlayAudio"), QStringLiteral("Audio"), g);
     CheckBox_StreamingMedia_PlayAudio->setToolTip(QStringLiteral("stream Audio"));
     ComboBox_streaminMedia_SourceType = LoadPagesCombo(QStringLiteral("ComboBox_streaminMedia_SourceType"), g);
     ComboBox_streaminMedia_SourceType->addItems({QStringLiteral("Media file"), QStringLiteral("Live capture")});
@@ -532,8 +631,8 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStreamingPage() {
     g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_streamingMEDIA_Engine_Video"), QStringLiteral("Video engine"),
                                     l->parentWidget(), grid, QStringLiteral("CheckBox_Selected_streamingMEDIA_Engine_Video"), 2);
     CheckBox_streamingMEDIA_Multibuffer_Enable =
-        LoadPagesCheck(QStringLiteral("CheckBox_streamingMEDIA_Multibuffer_Enable"), QStringLiteral("Use multibuffer engine"), g);
-    CheckBox_streamingMEDIA_Multibuffer_UseGlobalSettings = LoadPagesCheck(
+        loadobjecteditor::LoadCheck(QStringLiteral("CheckBox_streamingMEDIA_Multibuffer_Enable"), QStringLiteral("Use multibuffer engine"), g);
+    CheckBox_streamingMEDIA_Multibuffer_UseGlobalSettings = loadobjecteditor::LoadCheck(
         QStringLiteral("CheckBox_streamingMEDIA_Multibuffer_UseGlobalSettings"), QStringLiteral("Use project´s settings"), g);
     SpinEdit_VideoMultibufferEngine_BufferTotalLength =
         StreamingSpin(QStringLiteral("SpinEdit_VideoMultibufferEngine_BufferTotalLength"), 0, 3600000, g);
@@ -552,6 +651,12 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStreamingPage() {
     grid->addWidget(new QLabel(QStringLiteral("ms Step length"), g), 3, 1);
     grid->addWidget(new QLabel(QStringLiteral("frame blending technique"), g), 4, 0);
     grid->addWidget(ComboBox_VideoMultibufferEngine_Technique, 4, 1);
+    ComboBox_VideoMultibufferEngine_Presets = LoadPagesCombo(QStringLiteral("ComboBox_VideoMultibufferEngine_Presets"), g);
+    ComboBox_VideoMultibufferEngine_Presets->addItems(MultibufferPresetTexts());
+    grid->addWidget(new QLabel(QStringLiteral("Presets:"), g), 5, 0);
+    grid->addWidget(ComboBox_VideoMultibufferEngine_Presets, 5, 1);
+    connect(ComboBox_VideoMultibufferEngine_Presets, &QComboBox::activated, this,
+            [this] { ComboBox_VideoMultibufferEngine_PresetsClick(); });
     l->addWidget(g);
     l->addStretch(1);
     connect(CheckBox_streamingMEDIA_Multibuffer_Enable, &QCheckBox::clicked, this, [this](bool On) {
@@ -618,7 +723,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStreamingPage() {
     g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_streamingMEDIA_Clock"), QStringLiteral("Synchronization / Loop"), pb,
                                     grid, QStringLiteral("CheckBox_Selected_streamingMEDIA_Clock"), 4);
     CheckBox_streaminMEDIA_Synctype_Live =
-        LoadPagesCheck(QStringLiteral("CheckBox_streaminMEDIA_Synctype_Live"), QStringLiteral("Live (Sync. to own clock)"), g);
+        loadobjecteditor::LoadCheck(QStringLiteral("CheckBox_streaminMEDIA_Synctype_Live"), QStringLiteral("Live (Sync. to own clock)"), g);
     CheckBox_streaminMEDIA_Synctype_Live->setToolTip(
         QStringLiteral("If checked, stream is played in loss of synchronization to the project"));
     grid->addWidget(CheckBox_streaminMEDIA_Synctype_Live, 0, 0, 1, 3);
@@ -644,7 +749,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStreamingPage() {
     grid->addWidget(SpinEdit_streaminMEDIA_Loop_NumLoops, 4, 1);
     grid->addWidget(new QLabel(QStringLiteral("time(s)"), g), 4, 2);
     CheckBox_streamingMEDIA_Start_TriggeredByCommand =
-        LoadPagesCheck(QStringLiteral("CheckBox_streamingMEDIA_Start_TriggeredByCommand"), QStringLiteral("Autostart"), g);
+        loadobjecteditor::LoadCheck(QStringLiteral("CheckBox_streamingMEDIA_Start_TriggeredByCommand"), QStringLiteral("Autostart"), g);
     CheckBox_streamingMEDIA_Start_TriggeredByCommand->setToolTip(
         QStringLiteral("Autostart starts the stream directly, otherwise a remote trigger-command does..."));
     grid->addWidget(CheckBox_streamingMEDIA_Start_TriggeredByCommand, 5, 0, 1, 2);
@@ -655,7 +760,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStreamingPage() {
         StreamingField(grid, 7, 0, QStringLiteral("MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT"), QStringLiteral("Fade out:"), g);
     MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT->setToolTip(QStringLiteral("-1=stay visible"));
     CheckBox_streamingMEDIA_KTRNETEnabled =
-        LoadPagesCheck(QStringLiteral("CheckBox_streamingMEDIA_KTRNETEnabled"), QStringLiteral("KTR-NET enabled"), g);
+        loadobjecteditor::LoadCheck(QStringLiteral("CheckBox_streamingMEDIA_KTRNETEnabled"), QStringLiteral("KTR-NET enabled"), g);
     CheckBox_streamingMEDIA_KTRNETEnabled->setToolTip(QStringLiteral("Allows to control this live-video by KTR-NET"));
     grid->addWidget(CheckBox_streamingMEDIA_KTRNETEnabled, 8, 0, 1, 3);
     pb->layout()->addWidget(g);
@@ -692,6 +797,18 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStreamingPage() {
           MouseUpDownEdit_StreamingMedia_PlayToPosition, MouseUpDownEdit_StreamingMedia_PlaybackRate,
           MouseUpDownEdit_StreamingMedia_StartOffsetTime})
         connect(e, &QLineEdit::editingFinished, this, [this, e] { StreamingMediaTimeExit(e); });
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::ComboBox_VideoMultibufferEngine_PresetsClick() {
+    int64_t total = 0, offset = 0;
+    if (FShowing || !MultibufferPresetValues(ComboBox_VideoMultibufferEngine_Presets->currentIndex(), total, offset))
+        return;
+    // The preset's lengths in ms, kept in 100-ns units.
+    Copy.New_VideoEngine.BufferLengthTotal = total * 10000;
+    Copy.New_VideoEngine.BufferOffset = offset * 10000;
+    StreamingShowValue(SpinEdit_VideoMultibufferEngine_BufferTotalLength, int(total));
+    StreamingShowValue(SpinEdit_VideoMultibufferEngine_BufferStepOffset, int(offset));
+    Force_Alles_Anzeigen();
 }
 
 void TForm_QuovantaObjectLoadObjectCommandEditor::CheckBox_StreamingMedia_PlayVideoClick() {
@@ -795,6 +912,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::ShowStreamingPage() {
     // The project's settings leave the engine's own values unused.
     for (QWidget* w : std::initializer_list<QWidget*>{SpinEdit_VideoMultibufferEngine_BufferTotalLength,
                                                       SpinEdit_VideoMultibufferEngine_BufferStepOffset,
+                                                      ComboBox_VideoMultibufferEngine_Presets,
                                                       ComboBox_VideoMultibufferEngine_Technique, CheckBox_streamingMEDIA_Multibuffer_Enable})
         w->setEnabled(!e.UseGlobalSettings);
     StreamingShowValue(SpinEdit_VideoMultibufferEngine_BufferTotalLength, int(e.BufferLengthTotal / 10000));
@@ -862,7 +980,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateShaderPage() {
     QGridLayout* grid = nullptr;
     QGroupBox* g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_ShaderRendering"), QStringLiteral("Shader rendering"),
                              TabSheet_ShaderRendering, grid, QStringLiteral("CheckBox_Selected_ShaderRendering"), 2);
-    CheckBox_ShaderRendering = LoadPagesCheck(QStringLiteral("CheckBox_ShaderRendering"), QStringLiteral("Enabled"), g);
+    CheckBox_ShaderRendering = loadobjecteditor::LoadCheck(QStringLiteral("CheckBox_ShaderRendering"), QStringLiteral("Enabled"), g);
     ComboBox_Shaderfile = LoadPagesCombo(QStringLiteral("ComboBox_Shaderfile"), g);
     ComboBox_Shaderfile->setEditable(true);
     ComboBox_ShaderTechniqueToUse = LoadPagesCombo(QStringLiteral("ComboBox_ShaderTechniqueToUse"), g);
@@ -967,9 +1085,9 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateShaderPage() {
         page = l->parentWidget();
         QGroupBox* sm = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_Shadowmapping"), QStringLiteral("Shadowmap settings"), page,
                                                     rg, QStringLiteral("CheckBox_Selected_ShaderlightShadowmap"), 4);
-        CheckBox_ShaderlightShadowmap_2D = LoadPagesCheck(QStringLiteral("CheckBox_ShaderlightShadowmap_2D"),
+        CheckBox_ShaderlightShadowmap_2D = loadobjecteditor::LoadCheck(QStringLiteral("CheckBox_ShaderlightShadowmap_2D"),
                                                           QStringLiteral("Load 2Dmap (Parallel- and Spot-light)"), sm);
-        CheckBox_ShaderlightShadowmap_Cube = LoadPagesCheck(QStringLiteral("CheckBox_ShaderlightShadowmap_Cube"),
+        CheckBox_ShaderlightShadowmap_Cube = loadobjecteditor::LoadCheck(QStringLiteral("CheckBox_ShaderlightShadowmap_Cube"),
                                                             QStringLiteral("Load Cubemap (Point-light)"), sm);
         rg->addWidget(CheckBox_ShaderlightShadowmap_2D, 0, 0, 1, 4);
         rg->addWidget(CheckBox_ShaderlightShadowmap_Cube, 1, 0, 1, 4);
@@ -992,6 +1110,42 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateShaderPage() {
         l->addWidget(fl, 1);
         connect(CheckListBox_Shader_CompilerFlags, &QListWidget::itemChanged, this,
                 [this] { CheckListBox_Shader_CompilerFlagsClickCheck(); });
+
+        // What the effect says of each of its variables, read only.
+        l = LoadPagesSubPage(PageControl_ShaderSettings, QStringLiteral("TabSheet_Shader_ParameterComments"),
+                             QStringLiteral("Technique variables"));
+        PageControl_ShaderParameterDescriptions = new QTabWidget(l->parentWidget());
+        PageControl_ShaderParameterDescriptions->setObjectName(QStringLiteral("PageControl_ShaderParameterDescriptions"));
+        l->addWidget(PageControl_ShaderParameterDescriptions, 1);
+        const struct {
+            const char* Caption;
+            int32_t First;
+            int32_t Count;
+        } groups[] = {{"Float[0..9]", 0, 10},       {"Float[10..19]", 10, 10},     {"Float[20..29]", 20, 10},
+                      {"Color", 30, 5},             {"Shaderlight[0..9]", 35, 10}, {"Shaderlight[10..19]", 45, 10}};
+        for (const auto& group : groups) {
+            QVBoxLayout* pl = LoadPagesSubPage(PageControl_ShaderParameterDescriptions,
+                                               QStringLiteral("TabSheet_ShaderParameters_%1").arg(group.First),
+                                               QLatin1String(group.Caption), true);
+            auto* pg = new QGridLayout();
+            for (int32_t v = group.First; v < group.First + group.Count; ++v) {
+                const bool colour = v >= 30 && v < 35;
+                const QString name = v < 30   ? QStringLiteral("Edit_ParameterInfo__fShaderVariable%1").arg(v)
+                                     : colour ? QStringLiteral("Edit_ParameterInfo_ShaderColor_%1").arg(v - 30)
+                                              : QStringLiteral("Edit_ParameterInfo_fShaderlightVar%1").arg(v - 35);
+                auto* e = new QLineEdit(pl->parentWidget());
+                e->setObjectName(name);
+                e->setReadOnly(true);
+                Edit_ParameterInfo[size_t(v)] = e;
+                pg->addWidget(new QLabel(ShaderVarNames[size_t(v)] + (colour ? QString() : QStringLiteral(":")),
+                                         pl->parentWidget()),
+                              v - group.First, 0);
+                pg->addWidget(e, v - group.First, 1);
+            }
+            pg->setColumnStretch(1, 1);
+            pl->addLayout(pg);
+            pl->addStretch(1);
+        }
         connect(CheckBox_ShaderlightShadowmap_2D, &QCheckBox::clicked, this,
                 [this](bool On) { Copy.New_ShaderLightShadowMap_Load2DMap = On; });
         connect(CheckBox_ShaderlightShadowmap_Cube, &QCheckBox::clicked, this,
@@ -1113,6 +1267,10 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CheckListBox_Shader_CompilerFl
     }
     Copy.New_ShaderCompilerFlags = flags;
     ShowShaderCompilerFlags();
+    // The effect is compiled with the flags at once, so that its messages
+    // tell what they do.
+    if (CompileEffectWithFlags && Copy.New_ShaderRendering && !Copy.New_ShaderFile.isEmpty())
+        CompileEffectWithFlags(Copy.New_ShaderFile, flags);
 }
 
 void TForm_QuovantaObjectLoadObjectCommandEditor::ShowShaderCompilerFlags() {
@@ -1208,6 +1366,20 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::UpdateShaderSubtrackAssignment
         AutoAssignShaderChannels(read ? &descriptions : nullptr, Copy.New_ShaderSetParametersStatus);
 }
 
+void TForm_QuovantaObjectLoadObjectCommandEditor::UpdateShaderParameterDescriptions() {
+    for (QLineEdit* e : Edit_ParameterInfo)
+        e->clear();
+    TZRL_ShaderTechniqueParameterDescriptionList descriptions;
+    if (!Copy.New_ShaderRendering || Copy.New_ShaderTechniqueToUse.isEmpty() || !QFile::exists(Copy.New_ShaderFile) ||
+        !ReadShaderTechniqueParameterDescriptions(Copy.New_ShaderFile, Copy.New_ShaderTechniqueToUse, descriptions))
+        return;
+    for (size_t v = 0; v < ShaderVarNames.size(); ++v) {
+        TZRL_ShaderTechniqueParameterDescription d;
+        if (ShaderTechniqueParameterDescriptionList_Find(ShaderVarNames[v], descriptions, d))
+            Edit_ParameterInfo[v]->setText(d.Description);
+    }
+}
+
 void TForm_QuovantaObjectLoadObjectCommandEditor::SpinEdit_ShaderMasksCountChange() {
     if (FShowing)
         return;
@@ -1236,6 +1408,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::Adjust_ShaderMasks_PagesCount(
         frame->setObjectName(LoadObjectShaderMaskFrameName(p));
         frame->OnRefresh = [this] { Force_Alles_Anzeigen(); };
         frame->WithinShowAll = [this] { return FShowing; };
+        frame->OnKindChanged = [this] { LoadObjectStreamVideoFromSlots(Copy); };
         l->addWidget(frame);
         PageControl_ShaderMasks->insertTab(p, page, QStringLiteral("Mask[%1]").arg(p));
         PageControl_ShaderMasks->setCurrentIndex(p);
@@ -1248,6 +1421,157 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::Adjust_ShaderMasks_PagesCount(
 
 // ----- 3D-Stereo -----
 
+// ----- image texture: aspect ratio, mipmaps, compression, render-target formats -----
+
+namespace {
+// One render-target format list of the image page: the names of a format
+// table, an item's index being the table position.
+struct TImageFormatList {
+    const char* Group;
+    const char* Name;
+    const char* Caption;
+    const char* Box;
+    const int32_t* Table;
+    size_t Count;
+    int32_t TQuovantaObjectLoadObject_ImageSlot::*Field;
+};
+} // namespace
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::CreateImageTextureSettings(QVBoxLayout* Layout) {
+    using loadobjecteditor::LoadGroup;
+    QWidget* page = Layout->parentWidget();
+    QGridLayout* grid = nullptr;
+    auto* row = new QHBoxLayout();
+    QGroupBox* g = LoadGroup(QStringLiteral("Panel_AspectRatio"), QStringLiteral("Aspect ratio"), page, grid,
+                             QStringLiteral("CheckBox_Selected_ImageAspectRatio"), 2);
+    RadioGroup_ImageAspectRatio = new QButtonGroup(g);
+    RadioGroup_ImageAspectRatio->setObjectName(QStringLiteral("RadioGroup_ImageAspectRatio"));
+    const char* const aspects[] = {"unchanged (original)", "fit to base aspect ratio", "quadratic", "user defined:"};
+    for (int i = 0; i < 4; ++i) {
+        auto* r = new QRadioButton(QLatin1String(aspects[i]), g);
+        r->setObjectName(QStringLiteral("RadioButton_ImageAspectRatio%1").arg(i));
+        RadioGroup_ImageAspectRatio->addButton(r, i);
+        grid->addWidget(r, i / 2, i % 2);
+    }
+    MouseUpDownEdit_ImageAspectRatio = SceneEditorValueField(QStringLiteral("MouseUpDownEdit_ImageAspectRatio"), g);
+    MouseUpDownEdit_ImageAspectRatio->setToolTip(QStringLiteral("User defined image aspect-ratio"));
+    grid->addWidget(MouseUpDownEdit_ImageAspectRatio, 2, 1);
+    row->addWidget(g, 1);
+    g = LoadGroup(QStringLiteral("GroupBox_MipmapLevels_Image"), QStringLiteral("Mipmap levels"), page, grid,
+                  QStringLiteral("CheckBox_Selected_ImageMipmapCount"), 1);
+    SpinEdit_ImageMipmapCount = new QSpinBox(g);
+    SpinEdit_ImageMipmapCount->setObjectName(QStringLiteral("SpinEdit_ImageMipmapCount"));
+    SpinEdit_ImageMipmapCount->setRange(0, TextureFieldSizeCount);
+    Label_ImageMipmapInfos = new QLabel(QStringLiteral("MIPS"), g);
+    Label_ImageMipmapInfos->setObjectName(QStringLiteral("Label_ImageMipmapInfos"));
+    Label_ImageMipmapInfos->setToolTip(QStringLiteral("Size of the smallest created mipmap"));
+    grid->addWidget(SpinEdit_ImageMipmapCount, 0, 0);
+    grid->addWidget(Label_ImageMipmapInfos, 1, 0);
+    row->addWidget(g);
+    Layout->addLayout(row);
+
+    // Compression and the three formats two by two, so that the page keeps
+    // the window's width.
+    auto* formatsGrid = new QGridLayout();
+    g = LoadGroup(QStringLiteral("GroupBox_ImageTextureCompression"), QStringLiteral("Texture compression"), page, grid,
+                  QStringLiteral("CheckBox_Selected_ImageCompressed"), 1);
+    CheckBox_ImageTexture_Compressed =
+        loadobjecteditor::LoadCheck(QStringLiteral("CheckBox_ImageTexture_Compressed"), QStringLiteral("Use compressed format"), g);
+    grid->addWidget(CheckBox_ImageTexture_Compressed, 0, 0);
+    formatsGrid->addWidget(g, 0, 0);
+    const TImageFormatList lists[] = {
+        {"GroupBox_Image_Rendertarget", "ComboBox_Image_Rendertarget_Format", "Rendertarget", "CheckBox_Selected_Image_Rendertarget",
+         RendertargetFormatTable.data(), RendertargetFormatTable.size(), &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_TextureFormat},
+        {"GroupBox_Image_Rendertarget_MotionBlur", "ComboBox_Image_Rendertarget_MotionBlur_Format", "Rendertarget motion blur",
+         "CheckBox_Selected_Image_Rendertarget_MotionBlur", RendertargetFormatTable.data(), RendertargetFormatTable.size(),
+         &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_MotionBlurTextureFormat},
+        {"GroupBox_Image_Rendertarget_Depth_Buffer", "ComboBox_Image_Rendertarget_Depth_Buffer_Format", "Rendertarget depth buffer",
+         "CheckBox_Selected_Image_Rendertarget_Depth_Buffer", DepthBufferFormatTable.data(), DepthBufferFormatTable.size(),
+         &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_DepthBufferFormat},
+    };
+    QComboBox** boxes[] = {&ComboBox_Image_Rendertarget_Format, &ComboBox_Image_Rendertarget_MotionBlur_Format,
+                           &ComboBox_Image_Rendertarget_Depth_Buffer_Format};
+    const QStringList names[] = {LoadObjectTextureFormatNames(), LoadObjectMotionBlurFormatNames(),
+                                 LoadObjectDepthBufferFormatNames()};
+    for (size_t k = 0; k < 3; ++k) {
+        const TImageFormatList& f = lists[k];
+        g = LoadGroup(QLatin1String(f.Group), QLatin1String(f.Caption), page, grid,
+                      QLatin1String(f.Box), 1);
+        QComboBox* c = LoadPagesCombo(QLatin1String(f.Name), g);
+        c->addItems(names[k]);
+        grid->addWidget(c, 0, 0);
+        grid->setColumnStretch(0, 1);
+        *boxes[k] = c;
+        formatsGrid->addWidget(g, int(k + 1) / 2, int(k + 1) % 2);
+        connect(c, &QComboBox::activated, this, [this, f](int I) {
+            if (FShowing || I < 0 || size_t(I) >= f.Count)
+                return;
+            Copy.New_ImageData[0].*f.Field = f.Table[I];
+            Force_Alles_Anzeigen();
+        });
+    }
+    formatsGrid->setColumnStretch(0, 1);
+    formatsGrid->setColumnStretch(1, 1);
+    Layout->addLayout(formatsGrid);
+
+    connect(RadioGroup_ImageAspectRatio, &QButtonGroup::idClicked, this, [this](int Id) {
+        if (FShowing)
+            return;
+        Copy.New_ImageData[0].ImageAspectRatioType = uint8_t(Id);
+        Force_Alles_Anzeigen();
+    });
+    connect(MouseUpDownEdit_ImageAspectRatio, &QLineEdit::editingFinished, this, [this] {
+        // A text that is no number keeps the ratio.
+        float& ratio = Copy.New_ImageData[0].ImageAspectRatio;
+        ratio = LoadObjectEditorFloat(MouseUpDownEdit_ImageAspectRatio->text(), ratio);
+        Force_Alles_Anzeigen();
+    });
+    connect(SpinEdit_ImageMipmapCount, &QSpinBox::valueChanged, this, [this](int V) {
+        if (FShowing)
+            return;
+        Copy.New_ImageData[0].ImageMipmapCount = V;
+        Force_Alles_Anzeigen();
+    });
+    connect(CheckBox_ImageTexture_Compressed, &QCheckBox::clicked, this,
+            [this](bool On) { Copy.New_ImageData[0].UseTextureCompression = On; });
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::ShowImageTextureSettings() {
+    const TQuovantaObjectLoadObject_ImageSlot& slot = Copy.New_ImageData[0];
+    if (QAbstractButton* b = RadioGroup_ImageAspectRatio->button(slot.ImageAspectRatioType); b && !b->hasFocus()) {
+        const QSignalBlocker block(RadioGroup_ImageAspectRatio);
+        b->setChecked(true);
+    }
+    MouseUpDownEdit_ImageAspectRatio->setEnabled(slot.ImageAspectRatioType == 3);
+    if (!MouseUpDownEdit_ImageAspectRatio->hasFocus())
+        MouseUpDownEdit_ImageAspectRatio->SetText(QString::number(double(slot.ImageAspectRatio), 'g', 7));
+    {
+        // At most one mipmap more than the size's steps down to 1 x 1.
+        const QSignalBlocker block(SpinEdit_ImageMipmapCount);
+        SpinEdit_ImageMipmapCount->setMaximum(std::max(1, ComboBox_ImageTextureFieldSize->currentIndex() + 1));
+        SpinEdit_ImageMipmapCount->setValue(slot.ImageMipmapCount);
+    }
+    Label_ImageMipmapInfos->setText(
+        LoadObjectMipmapInfo(ComboBox_ImageTextureFieldSize->currentIndex(), SpinEdit_ImageMipmapCount->value()));
+    loadobjecteditor::LoadShowCheck(CheckBox_ImageTexture_Compressed, slot.UseTextureCompression);
+    // A video or a render target is never compressed and has one mipmap.
+    const bool image = !slot.VideoPlayback && !slot.RenderTarget;
+    CheckBox_ImageTexture_Compressed->setEnabled(image);
+    SpinEdit_ImageMipmapCount->setEnabled(image);
+    LoadPagesShowIndex(ComboBox_Image_Rendertarget_Format,
+                       LoadObjectFormatIndex(RendertargetFormatTable.data(), RendertargetFormatTable.size(),
+                                             slot.RenderTarget_TextureFormat));
+    LoadPagesShowIndex(ComboBox_Image_Rendertarget_MotionBlur_Format,
+                       LoadObjectFormatIndex(RendertargetFormatTable.data(), RendertargetFormatTable.size(),
+                                             slot.RenderTarget_MotionBlurTextureFormat));
+    LoadPagesShowIndex(ComboBox_Image_Rendertarget_Depth_Buffer_Format,
+                       LoadObjectFormatIndex(DepthBufferFormatTable.data(), DepthBufferFormatTable.size(),
+                                             slot.RenderTarget_DepthBufferFormat));
+    for (QComboBox* c : {ComboBox_Image_Rendertarget_Format, ComboBox_Image_Rendertarget_MotionBlur_Format,
+                         ComboBox_Image_Rendertarget_Depth_Buffer_Format})
+        c->setEnabled(slot.RenderTarget);
+}
+
 void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStereoPage() {
     QWidget* page = nullptr;
     QVBoxLayout* layout = AddPage(QStringLiteral("3D-Stereo"), page);
@@ -1259,7 +1583,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStereoPage() {
                                  "CheckBox_Stereo3D_SwapEye_Mask2"};
     const char* const captions[] = {"Image (0)", "Mask[1]", "Mask[2]"};
     for (size_t i = 0; i < 3; ++i) {
-        CheckBox_Stereo3D_SwapEye[i] = LoadPagesCheck(QLatin1String(names[i]), QLatin1String(captions[i]), g);
+        CheckBox_Stereo3D_SwapEye[i] = loadobjecteditor::LoadCheck(QLatin1String(names[i]), QLatin1String(captions[i]), g);
         grid->addWidget(CheckBox_Stereo3D_SwapEye[i], 0, int(i));
         connect(CheckBox_Stereo3D_SwapEye[i], &QCheckBox::clicked, this,
                 [this, i](bool On) { Copy.New_Stereo3DSwappedEyes[i] = On; });
@@ -1327,6 +1651,9 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::ShowMorePages() {
                           f) != 0);
     }
 
+    for (int32_t i = 0; i < LoadObjectMeshValueCount; ++i)
+        StreamingShowText(MeshValueEdits[size_t(i)], FloatToStrDot(LoadObjectMeshValue(Copy, i), true, 7));
+
     // The mask panel shows slot MaskStage.
     const TQuovantaObjectLoadObject_ImageSlot& mask = Copy.New_ImageData[size_t(std::clamp(Copy.MaskStage, 1, 2))];
     if (!Edit_Maskfile->hasFocus() && Edit_Maskfile->text() != mask.ImageInfos.RGBFileName)
@@ -1364,6 +1691,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::ShowMorePages() {
         ComboBox_ShaderTechniqueToUse->clear();
         ComboBox_ShaderTechniqueToUse->addItems(LoadPagesTechniqueNames(Copy.New_ShaderFile));
         UpdateShaderSubtrackAssignment(FShaderRenderingTag == 2);
+        UpdateShaderParameterDescriptions();
         FShaderRenderingTag = 1;
     }
     {

@@ -3,6 +3,8 @@
 #include "core/Globale_Definitionen_Designtime.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
+#include "model/commands/CommandList_Manager.h"
+#include "scene/Quovanta_SetParametersCommand.h"
 #include "render/devices/ZRL_Renderer_Types_Tables.h"
 #include "render/devices/ZRL_Renderer_Types_ShaderAnnotations.h"
 #include "render/devices/ZRL_Renderer_Types_Formats.h"
@@ -190,6 +192,34 @@ QStringList LoadObjectTextureFormatNames() {
     return names;
 }
 
+QStringList LoadObjectMotionBlurFormatNames() {
+    QStringList names;
+    for (const int32_t f : RendertargetFormatTable)
+        names << D3DFormatToStr(D3DFORMAT(f));
+    return names;
+}
+
+QStringList LoadObjectDepthBufferFormatNames() {
+    QStringList names;
+    for (const int32_t f : DepthBufferFormatTable)
+        names << D3DFormatToStr(D3DFORMAT(f));
+    return names;
+}
+
+int32_t LoadObjectFormatIndex(const int32_t* Table, size_t Count, int32_t Format) {
+    const int32_t* found = std::find(Table, Table + Count, Format);
+    return found == Table + Count ? 0 : int32_t(found - Table);
+}
+
+QString LoadObjectMipmapInfo(int32_t SizeIndex, int32_t Count) {
+    if (Count == 0)
+        return QStringLiteral("by driver...");
+    if (Count == 1)
+        return QStringLiteral("no mipmaps");
+    const int32_t smallest = std::clamp(SizeIndex - Count + 1, 0, 12);
+    return TextureFieldSizeTable[size_t(smallest)].Descr;
+}
+
 QString LoadObjectShaderMaskFrameName(int32_t Index) {
     return QStringLiteral("Frame_SingleShaderMaskEditor%1").arg(Index);
 }
@@ -320,6 +350,152 @@ int32_t& LoadObjectMaxImageSize(TLoadObjectWorkingCopy& Copy, bool Width) {
     return Width ? Copy.New_MaxImageWidth : Copy.New_MaxImageHeight;
 }
 
+float& LoadObjectMeshValue(TLoadObjectWorkingCopy& Copy, int32_t Index) {
+    switch (Index) {
+    case 0:
+        return Copy.New_Mesh_PostProcessing_NormalEdgeThreshold;
+    case 1:
+        return Copy.New_Mesh_PostProcessing_SingularPointThreshold;
+    case 2:
+        return Copy.New_Mesh_PostProcessing_PartialEdgeThreshold;
+    case 3:
+        return Copy.New_Mesh_PostProcessing_AdjacencyEpsilon;
+    default:
+        return Copy.New_Mesh_PostProcessing_LengthFactor;
+    }
+}
+
+float LoadObjectMeshDefault(int32_t Index) {
+    TLoadObjectWorkingCopy fresh;
+    return LoadObjectMeshValue(fresh, Index);
+}
+
+TLoadObjectMeshPreset LoadObjectMeshPresetOf(TLoadObjectWorkingCopy& Copy, const QString& Name) {
+    TLoadObjectMeshPreset p;
+    p.Name = Name;
+    p.Enable = Copy.New_Mesh_PostProcessing_Enable_Tangents_Binormals;
+    p.Compute = Copy.New_Mesh_PostProcessing_Compute;
+    p.Optimize = Copy.New_Mesh_PostProcessing_Optimize;
+    for (int32_t i = 0; i < LoadObjectMeshValueCount; ++i)
+        p.Values[size_t(i)] = LoadObjectMeshValue(Copy, i);
+    return p;
+}
+
+void ApplyLoadObjectMeshPreset(const TLoadObjectMeshPreset& Preset, TLoadObjectWorkingCopy& Copy) {
+    Copy.New_Mesh_PostProcessing_Enable_Tangents_Binormals = Preset.Enable;
+    Copy.New_Mesh_PostProcessing_Compute = Preset.Compute;
+    Copy.New_Mesh_PostProcessing_Optimize = Preset.Optimize;
+    for (int32_t i = 0; i < LoadObjectMeshValueCount; ++i)
+        LoadObjectMeshValue(Copy, i) = Preset.Values[size_t(i)];
+}
+
+QString LoadObjectMeshPresetText(const TLoadObjectMeshPreset& Preset) {
+    QStringList parts{Preset.Name, Preset.Enable ? QStringLiteral("1") : QStringLiteral("0"),
+                      QString::number(Preset.Compute), QString::number(Preset.Optimize)};
+    for (float v : Preset.Values)
+        parts << QString::number(double(v), 'g', 9);
+    return parts.join(QLatin1Char('|'));
+}
+
+bool LoadObjectMeshPresetFromText(const QString& Text, TLoadObjectMeshPreset& Preset) {
+    const QStringList parts = Text.split(QLatin1Char('|'));
+    if (parts.size() != 4 + LoadObjectMeshValueCount || parts[0].trimmed().isEmpty())
+        return false;
+    TLoadObjectMeshPreset p;
+    p.Name = parts[0].trimmed();
+    bool ok = parts[1] == QLatin1String("0") || parts[1] == QLatin1String("1");
+    p.Enable = parts[1] == QLatin1String("1");
+    bool number = false;
+    p.Compute = parts[2].toUInt(&number);
+    ok = ok && number;
+    p.Optimize = parts[3].toUInt(&number);
+    ok = ok && number;
+    for (int32_t i = 0; i < LoadObjectMeshValueCount; ++i) {
+        p.Values[size_t(i)] = parts[4 + i].toFloat(&number);
+        ok = ok && number && std::isfinite(p.Values[size_t(i)]);
+    }
+    if (ok)
+        Preset = p;
+    return ok;
+}
+
+std::vector<TLoadObjectMeshPreset> LoadObjectMeshPresets(const QStringList& Stored) {
+    TLoadObjectWorkingCopy fresh;
+    std::vector<TLoadObjectMeshPreset> list{LoadObjectMeshPresetOf(fresh, QStringLiteral("Default"))};
+    for (const QString& line : Stored) {
+        TLoadObjectMeshPreset p;
+        if (!LoadObjectMeshPresetFromText(line, p))
+            continue;
+        const auto same = std::find_if(list.begin(), list.end(), [&](const TLoadObjectMeshPreset& Q) {
+            return Q.Name.compare(p.Name, Qt::CaseInsensitive) == 0;
+        });
+        if (same != list.end())
+            *same = p;
+        else
+            list.push_back(p);
+    }
+    return list;
+}
+
+QStringList LoadObjectMeshPresetsWith(const QStringList& Stored, const TLoadObjectMeshPreset& Preset) {
+    QStringList lines;
+    for (const QString& line : Stored) {
+        TLoadObjectMeshPreset p;
+        if (LoadObjectMeshPresetFromText(line, p) && p.Name.compare(Preset.Name, Qt::CaseInsensitive) != 0)
+            lines << line;
+    }
+    lines << LoadObjectMeshPresetText(Preset);
+    return lines;
+}
+
+TLoadObjectTextureFieldInfos LoadObjectTextureFieldInfos(int32_t FieldSizeIndex, int32_t Width, int32_t Height,
+                                                         int32_t OriginalWidth, int32_t OriginalHeight,
+                                                         bool VideoOrRenderTarget, int32_t QX, int32_t QY) {
+    TLoadObjectTextureFieldInfos i;
+    i.FieldSize = std::max(4, TextureFieldPixels(FieldSizeIndex) - 2);
+    i.Width = Width;
+    i.Height = Height;
+    if (!VideoOrRenderTarget && OriginalWidth > 0 && OriginalHeight > 0 && Width > 0 && Height > 0) {
+        // The image shrinks into the maximum size and keeps its aspect.
+        const double k = std::min(double(std::min(Width, OriginalWidth)) / OriginalWidth,
+                                  double(std::min(Height, OriginalHeight)) / OriginalHeight);
+        i.Width = int32_t(std::lround(OriginalWidth * k));
+        i.Height = int32_t(std::lround(OriginalHeight * k));
+    }
+    if (!VideoOrRenderTarget && i.Width >= 1 && i.Height >= 1) {
+        i.FieldsX = (i.Width - 1) / i.FieldSize + 1;
+        i.FieldsY = (i.Height - 1) / i.FieldSize + 1;
+        i.Fields = i.FieldsX * i.FieldsY;
+    }
+    i.Vertexes = int64_t(i.Fields) * QY * QX * 2 * 3;
+    return i;
+}
+
+float LoadObjectRendertargetAspectRatio(TCommandListmanager& Manager, const TQuovantaObjectLoadObjectCommand& Command,
+                                        float ScreenAspectRatio) {
+    TCustomCommand* found = nullptr;
+    if (!Manager.GetLastCommandBeforeAreaFor(TQuovantaObjectSetParametersCommand::Class(), Command.Address(),
+                                             Command.StartZeit() + Command.Dauer() / 2, found) ||
+        !found || !found->CommandClass()->InheritsFrom(TQuovantaObjectSetParametersCommand::Class()))
+        return ScreenAspectRatio;
+    const TZRL_SetParametersStatus& p = static_cast<const TQuovantaObjectSetParametersCommand*>(found)->SetParametersStatus;
+    if (p.Rendertarget_RelativeDevice == 0)
+        return ScreenAspectRatio;
+    TCustomCommand* target = nullptr;
+    if (!Manager.GetLastCommandBeforeAreaFor(TQuovantaObjectLoadObjectCommand::Class(),
+                                             Command.Address() + p.Rendertarget_RelativeDevice,
+                                             Command.StartZeit() + Command.Dauer(), target) ||
+        !target || !target->CommandClass()->InheritsFrom(TQuovantaObjectLoadObjectCommand::Class()))
+        return ScreenAspectRatio;
+    const TQuovantaObjectLoadObject_ImageSlot& slot =
+        static_cast<const TQuovantaObjectLoadObjectCommand*>(target)->Settings().ImageData[0];
+    // A target of the default or the screen's size has the screen's aspect.
+    if (p.Rendertarget_TextureLevel != 0 || !slot.RenderTarget || slot.RenderTarget_DefaultSize ||
+        slot.RenderTarget_BackbufferSize || slot.ImageTextureSizeX == 0 || slot.ImageTextureSizeY <= 0)
+        return ScreenAspectRatio;
+    return float(std::abs(slot.ImageTextureSizeX)) / float(slot.ImageTextureSizeY);
+}
+
 int32_t TextureFieldPixels(int32_t Index) {
     return Index <= 0 ? 1 : 1 << std::min(Index, TextureFieldSizeCount - 1);
 }
@@ -382,6 +558,11 @@ void LoadObjectWorkingCopyFrom(const TQuovantaObjectLoadObjectCommand& Command, 
     Copy.New_Mesh_PostProcessing_Enable_Tangents_Binormals = s.Mesh_PostProcessing_Enable_Tangents_Binormals;
     Copy.New_Mesh_PostProcessing_Compute = s.Mesh_PostProcessing_Compute;
     Copy.New_Mesh_PostProcessing_Optimize = s.Mesh_PostProcessing_Optimize;
+    Copy.New_Mesh_PostProcessing_NormalEdgeThreshold = s.Mesh_PostProcessing_NormalEdgeThreshold;
+    Copy.New_Mesh_PostProcessing_SingularPointThreshold = s.Mesh_PostProcessing_SingularPointThreshold;
+    Copy.New_Mesh_PostProcessing_PartialEdgeThreshold = s.Mesh_PostProcessing_PartialEdgeThreshold;
+    Copy.New_Mesh_PostProcessing_AdjacencyEpsilon = s.Mesh_PostProcessing_AdjacencyEpsilon;
+    Copy.New_Mesh_PostProcessing_LengthFactor = s.Mesh_PostProcessing_LengthFactor;
     if (const TZRL_StreamingMediaDataObject* media = Command.StreamingMediaDataObject();
         media && media->AudioChannelMixer_FactorsPointer())
         Copy.New_AudioChannelMixer = *media->AudioChannelMixer_FactorsPointer();
@@ -524,6 +705,22 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
     }
     const bool drawsOwnObject = View.Value(QStringLiteral("SpinEdit_IndexObjectToDraw")) == 0;
     TQuovantaObjectLoadObject_ImageSlot& wanted0 = Copy.New_ImageData[0];
+    // The image's aspect ratio: its kind, then the user's value (a text
+    // that is no number keeps the command's).
+    if (applies("CheckBox_Selected_ImageAspectRatio")) {
+        TQuovantaObjectLoadObject_ImageSlot& now = s.ImageData[0];
+        if (now.ImageAspectRatioType != wanted0.ImageAspectRatioType) {
+            announce(QStringLiteral("ImageAspectRatioType[..]"));
+            now.ImageAspectRatioType = wanted0.ImageAspectRatioType;
+            result.ForceImageReload = true;
+        }
+        const float ratio = LoadObjectEditorFloat(View.Text(QStringLiteral("MouseUpDownEdit_ImageAspectRatio")), now.ImageAspectRatio);
+        if (!LoadSameSingle(ratio, now.ImageAspectRatio)) {
+            announce(QStringLiteral("ImageAspectRatio[%1]").arg(FloatToStrDot(ratio, true, 7)));
+            now.ImageAspectRatio = ratio;
+            result.ForceImageReload = true;
+        }
+    }
     if (drawsOwnObject && applies("CheckBox_Selected_ImageFile") &&
         s.ImageData[0].ImageInfos.RGBFileName.compare(wanted0.ImageInfos.RGBFileName, Qt::CaseInsensitive) != 0) {
         announce(QStringLiteral("Image-Source[%1]").arg(LoadNamePart(wanted0.ImageInfos.RGBFileName)));
@@ -550,6 +747,72 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
             wanted0.ImageInfos.RGBFileName = s.ImageData[0].ImageInfos.RGBFileName;
         }
     }
+    // Alpha of the image: calculation and the zero-beside-zero flag.
+    if (applies("CheckBox_Selected_ImageAlphaChannel")) {
+        TZRL_BitmapProperties& now = s.ImageData[0].ImageInfos;
+        const TZRL_BitmapProperties& want = wanted0.ImageInfos;
+        if (now.ImageAlphaCalcMethod != want.ImageAlphaCalcMethod) {
+            announce(QStringLiteral("ImageAlphaCalcMethod[..]"));
+            now.ImageAlphaCalcMethod = want.ImageAlphaCalcMethod;
+            result.ForceImageReload = true;
+        }
+        if (now.ImageAlphaZeroIfNeighborPixelZero != want.ImageAlphaZeroIfNeighborPixelZero) {
+            announce(QStringLiteral("ImageAlphaZeroIfNeighborPixelZero[..]"));
+            now.ImageAlphaZeroIfNeighborPixelZero = want.ImageAlphaZeroIfNeighborPixelZero;
+            result.ForceImageReload = true;
+        }
+    }
+    if (applies("CheckBox_Selected_ImageCompressed") && s.ImageData[0].UseTextureCompression != wanted0.UseTextureCompression) {
+        announce(QStringLiteral("ImageUseCompression[..]"));
+        s.ImageData[0].UseTextureCompression = wanted0.UseTextureCompression;
+        result.ForceImageReload = true;
+    }
+    // The size of the image's own render target.
+    if (drawsOwnObject && wanted0.RenderTarget && applies("CheckBox_Selected_RendertargetSizeSettings")) {
+        TQuovantaObjectLoadObject_ImageSlot& now = s.ImageData[0];
+        if (now.RenderTarget_DefaultSize != wanted0.RenderTarget_DefaultSize ||
+            now.RenderTarget_BackbufferSize != wanted0.RenderTarget_BackbufferSize ||
+            now.ImageTextureSizeX != wanted0.ImageTextureSizeX || now.ImageTextureSizeY != wanted0.ImageTextureSizeY) {
+            announce(QStringLiteral("Rendertarget[0].Size[..]"));
+            rememberVertexes();
+            now.RenderTarget_DefaultSize = wanted0.RenderTarget_DefaultSize;
+            now.RenderTarget_BackbufferSize = wanted0.RenderTarget_BackbufferSize;
+            now.ImageTextureSizeX = wanted0.ImageTextureSizeX;
+            now.ImageTextureSizeY = wanted0.ImageTextureSizeY;
+            result.ForceImageReload = true;
+        }
+    }
+    if (applies("CheckBox_Selected_ImageAlphaSourcefile")) {
+        TZRL_BitmapProperties& now = s.ImageData[0].ImageInfos;
+        const TZRL_BitmapProperties& want = wanted0.ImageInfos;
+        if (now.AlphaFileName.compare(want.AlphaFileName, Qt::CaseInsensitive) != 0) {
+            announce(QStringLiteral("Image-Alpha[%1]").arg(LoadNamePart(want.AlphaFileName)));
+            now.AlphaFileName = want.AlphaFileName;
+            result.ForceImageReload = true;
+        }
+        if (now.ModulateAlphaImageWithRGB != want.ModulateAlphaImageWithRGB) {
+            announce(QStringLiteral("Image-ModulateAlphaImageWithRGB[..]"));
+            now.ModulateAlphaImageWithRGB = want.ModulateAlphaImageWithRGB;
+            result.ForceImageReload = true;
+        }
+    }
+    // Borders: black edge, or the opposite edge's colour and alpha mirrored.
+    if (applies("CheckBox_Selected_ImageBorders")) {
+        TQuovantaObjectLoadObject_ImageSlot& now = s.ImageData[0];
+        const struct {
+            bool& Now;
+            bool Want;
+            const char* What;
+        } borders[] = {{now.ImageBordered, wanted0.ImageBordered, "ImageBordered"},
+                       {now.ImageInfos.MirrorBordersRGB, wanted0.ImageInfos.MirrorBordersRGB, "ImageMirrorBordersRGB"},
+                       {now.ImageInfos.MirrorBordersAlpha, wanted0.ImageInfos.MirrorBordersAlpha, "ImageMirrorBordersAlpha"}};
+        for (const auto& b : borders)
+            if (b.Now != b.Want) {
+                announce(QLatin1String(b.What));
+                b.Now = b.Want;
+                result.ForceImageReload = true;
+            }
+    }
     if (applies("CheckBox_Selected_ImageTextures") &&
         s.ImageData[0].ImageTextureSize_Index != wanted0.ImageTextureSize_Index) {
         announce(QStringLiteral("ImageTextureSize[..]"));
@@ -557,30 +820,35 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
         C.SetImageTextureSize_Index(0, wanted0.ImageTextureSize_Index);
         result.ForceImageReload = true;
     }
-    // The render-target formats of the mask slot the mask pages show, on
-    // whichever page.
-    if (Copy.MaskStage == 1 || Copy.MaskStage == 2) {
-        const int32_t m = Copy.MaskStage;
-        TQuovantaObjectLoadObject_ImageSlot& now = s.ImageData[size_t(m)];
-        const TQuovantaObjectLoadObject_ImageSlot& want = Copy.New_ImageData[size_t(m)];
+    if (applies("CheckBox_Selected_ImageMipmapCount") && s.ImageData[0].ImageMipmapCount != wanted0.ImageMipmapCount) {
+        announce(QStringLiteral("ImageMipmapCount[..]"));
+        s.ImageData[0].ImageMipmapCount = wanted0.ImageMipmapCount;
+        result.ForceImageReload = true;
+    }
+    // The three render-target formats of the image (slot 0) and of the mask
+    // slot the mask pages show, the latter on whichever page.
+    auto formatRules = [&](int32_t Slot, const char* BoxPrefix) {
+        TQuovantaObjectLoadObject_ImageSlot& now = s.ImageData[size_t(Slot)];
+        const TQuovantaObjectLoadObject_ImageSlot& want = Copy.New_ImageData[size_t(Slot)];
         const struct {
             const char* Box;
             const char* What;
             int32_t TQuovantaObjectLoadObject_ImageSlot::*Field;
         } formats[] = {
-            {"CheckBox_Selected_Mask_Rendertarget", "Format", &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_TextureFormat},
-            {"CheckBox_Selected_Mask_Rendertarget_MotionBlur", "MotionBlurFormat",
-             &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_MotionBlurTextureFormat},
-            {"CheckBox_Selected_Mask_Rendertarget_Depth_Buffer", "DepthbufferFormat",
-             &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_DepthBufferFormat},
+            {"", "Format", &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_TextureFormat},
+            {"_MotionBlur", "MotionBlurFormat", &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_MotionBlurTextureFormat},
+            {"_Depth_Buffer", "DepthbufferFormat", &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_DepthBufferFormat},
         };
         for (const auto& f : formats)
-            if (applies(f.Box) && now.*f.Field != want.*f.Field) {
-                announce(QStringLiteral("Rendertarget[%1].%2[..]").arg(m).arg(QLatin1String(f.What)));
+            if (applies((QByteArray(BoxPrefix) + f.Box).constData()) && now.*f.Field != want.*f.Field) {
+                announce(QStringLiteral("Rendertarget[%1].%2[..]").arg(Slot).arg(QLatin1String(f.What)));
                 now.*f.Field = want.*f.Field;
                 result.ForceImageReload = true;
             }
-    }
+    };
+    formatRules(0, "CheckBox_Selected_Image_Rendertarget");
+    if (Copy.MaskStage == 1 || Copy.MaskStage == 2)
+        formatRules(Copy.MaskStage, "CheckBox_Selected_Mask_Rendertarget");
     // The other mask values only from the active mask page; the slot is
     // that of the page.
     const QString page = View.ActivePage();
@@ -737,11 +1005,21 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
     if (applies("CheckBox_Selected_ThreedeeModel_Normals") &&
         (s.Mesh_PostProcessing_Enable_Tangents_Binormals != Copy.New_Mesh_PostProcessing_Enable_Tangents_Binormals ||
          s.Mesh_PostProcessing_Compute != Copy.New_Mesh_PostProcessing_Compute ||
-         s.Mesh_PostProcessing_Optimize != Copy.New_Mesh_PostProcessing_Optimize)) {
+         s.Mesh_PostProcessing_Optimize != Copy.New_Mesh_PostProcessing_Optimize ||
+         s.Mesh_PostProcessing_NormalEdgeThreshold != Copy.New_Mesh_PostProcessing_NormalEdgeThreshold ||
+         s.Mesh_PostProcessing_SingularPointThreshold != Copy.New_Mesh_PostProcessing_SingularPointThreshold ||
+         s.Mesh_PostProcessing_PartialEdgeThreshold != Copy.New_Mesh_PostProcessing_PartialEdgeThreshold ||
+         s.Mesh_PostProcessing_AdjacencyEpsilon != Copy.New_Mesh_PostProcessing_AdjacencyEpsilon ||
+         s.Mesh_PostProcessing_LengthFactor != Copy.New_Mesh_PostProcessing_LengthFactor)) {
         announce(QStringLiteral("3D-Mesh.Processing[..]"));
         s.Mesh_PostProcessing_Enable_Tangents_Binormals = Copy.New_Mesh_PostProcessing_Enable_Tangents_Binormals;
         s.Mesh_PostProcessing_Compute = Copy.New_Mesh_PostProcessing_Compute;
         s.Mesh_PostProcessing_Optimize = Copy.New_Mesh_PostProcessing_Optimize;
+        s.Mesh_PostProcessing_NormalEdgeThreshold = Copy.New_Mesh_PostProcessing_NormalEdgeThreshold;
+        s.Mesh_PostProcessing_SingularPointThreshold = Copy.New_Mesh_PostProcessing_SingularPointThreshold;
+        s.Mesh_PostProcessing_PartialEdgeThreshold = Copy.New_Mesh_PostProcessing_PartialEdgeThreshold;
+        s.Mesh_PostProcessing_AdjacencyEpsilon = Copy.New_Mesh_PostProcessing_AdjacencyEpsilon;
+        s.Mesh_PostProcessing_LengthFactor = Copy.New_Mesh_PostProcessing_LengthFactor;
         result.ForceImageReload = true;
     }
     // The channel mixer of the media description, compared as one block.
@@ -810,9 +1088,26 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
             s.ShaderMasks[size_t(i)] = Copy.New_ShaderMasks[size_t(i)];
         result.ForceImageReload = true;
     }
-    for (int32_t i = 0; i < C.ShaderMaskCount() && size_t(i) < Copy.New_ShaderMasks.size(); ++i)
+    for (int32_t i = 0; i < C.ShaderMaskCount() && size_t(i) < Copy.New_ShaderMasks.size(); ++i) {
+        const bool videoBefore = s.ShaderMasks[size_t(i)].VideoPlayback;
         if (TransferShaderMaskRecord(Host, View, C, i, Copy.New_ShaderMasks[size_t(i)], s.ShaderMasks[size_t(i)], announce))
             result.ForceImageReload = true;
+        // A mask that starts or stops playing video decides again whether
+        // the object streams video, as the image slots do.
+        if (s.ShaderMasks[size_t(i)].VideoPlayback != videoBefore) {
+            auto video = [](const auto& Slot) { return Slot.VideoPlayback; };
+            const bool streams = std::any_of(s.ImageData.begin(), s.ImageData.end(), video) ||
+                                 std::any_of(s.ShaderMasks.begin(),
+                                             s.ShaderMasks.begin() +
+                                                 std::ptrdiff_t(std::min(s.ShaderMasks.size(), size_t(C.ShaderMaskCount()))),
+                                             video);
+            if (IsEdited)
+                LoadObjectStreamVideoFromSlots(Copy);
+            const TZRL_StreamingMediaDataObject* m = C.StreamingMediaDataObject();
+            if (m && m->StreamVideo() != streams)
+                C.SetStreamVideo(streams);
+        }
+    }
     result.Reload = result.Changed || result.ForceImageReload;
     return result;
 }

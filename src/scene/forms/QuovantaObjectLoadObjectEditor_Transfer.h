@@ -115,6 +115,14 @@ struct TLoadObjectWorkingCopy {
     bool New_Mesh_PostProcessing_Enable_Tangents_Binormals = false;
     uint32_t New_Mesh_PostProcessing_Compute = 0;
     uint32_t New_Mesh_PostProcessing_Optimize = 0;
+    // The thresholds of the tangent frame, the adjacency epsilon and the
+    // normals' length factor; a new command's values by default.
+    float New_Mesh_PostProcessing_NormalEdgeThreshold = TQuovantaLoadObjectSettings{}.Mesh_PostProcessing_NormalEdgeThreshold;
+    float New_Mesh_PostProcessing_SingularPointThreshold =
+        TQuovantaLoadObjectSettings{}.Mesh_PostProcessing_SingularPointThreshold;
+    float New_Mesh_PostProcessing_PartialEdgeThreshold = TQuovantaLoadObjectSettings{}.Mesh_PostProcessing_PartialEdgeThreshold;
+    float New_Mesh_PostProcessing_AdjacencyEpsilon = TQuovantaLoadObjectSettings{}.Mesh_PostProcessing_AdjacencyEpsilon;
+    float New_Mesh_PostProcessing_LengthFactor = TQuovantaLoadObjectSettings{}.Mesh_PostProcessing_LengthFactor;
     // The media description's 11 x 11 channel mixer (input row, output
     // column).
     TZRL_AudioChannelMixerFactors New_AudioChannelMixer{};
@@ -141,6 +149,17 @@ extern const std::array<QString, 13> LoadObjectAlphaCalcNames;
 // The texture-format list of the editor: "A8R8G8B8 (default)", then the
 // names of the render-target formats.
 QStringList LoadObjectTextureFormatNames();
+// The motion-blur list: the render-target formats with "unknown (off)"
+// first; the depth list: the depth-buffer formats likewise.
+QStringList LoadObjectMotionBlurFormatNames();
+QStringList LoadObjectDepthBufferFormatNames();
+// The list position of a format in its table, 0 (the default or "off")
+// for a format the table does not hold.
+int32_t LoadObjectFormatIndex(const int32_t* Table, size_t Count, int32_t Format);
+// What the mipmap label tells for a texture size index and a mipmap count:
+// "by driver..." for 0, "no mipmaps" for 1, otherwise the size of the
+// smallest mipmap.
+QString LoadObjectMipmapInfo(int32_t SizeIndex, int32_t Count);
 
 // The effect compiler's flags, sorted by name, with their values.
 struct TLoadObjectCompilerFlag {
@@ -252,5 +271,65 @@ inline constexpr int32_t TextureFieldSizeCount = 16;
 // A float text of the aspect edits ("." separator); Fallback for a text
 // that is no number.
 float LoadObjectEditorFloat(const QString& Text, float Fallback);
+
+// The five mesh values typed on the mesh page, in the page's order: normal
+// edge, singular point and partial edge threshold, adjacency epsilon,
+// normal length factor.
+inline constexpr int32_t LoadObjectMeshValueCount = 5;
+float& LoadObjectMeshValue(TLoadObjectWorkingCopy& Copy, int32_t Index);
+// A new command's value of mesh value Index.
+float LoadObjectMeshDefault(int32_t Index);
+
+// A named set of the mesh page's values (the enable box, both flag sets
+// and the five values), kept as one line of text: name, then the values
+// separated by "|". The first preset, "Default", holds a new command's
+// values and is always offered.
+struct TLoadObjectMeshPreset {
+    QString Name;
+    bool Enable = false;
+    uint32_t Compute = 0;
+    uint32_t Optimize = 0;
+    std::array<float, LoadObjectMeshValueCount> Values{};
+};
+TLoadObjectMeshPreset LoadObjectMeshPresetOf(TLoadObjectWorkingCopy& Copy, const QString& Name);
+void ApplyLoadObjectMeshPreset(const TLoadObjectMeshPreset& Preset, TLoadObjectWorkingCopy& Copy);
+QString LoadObjectMeshPresetText(const TLoadObjectMeshPreset& Preset);
+// False for a line that is no preset (a name with "|" in it included).
+bool LoadObjectMeshPresetFromText(const QString& Text, TLoadObjectMeshPreset& Preset);
+// "Default" followed by the stored presets that can be read; a stored
+// preset of a name already listed replaces the earlier one.
+std::vector<TLoadObjectMeshPreset> LoadObjectMeshPresets(const QStringList& Stored);
+// The stored lines with Preset added, or put in place of the one of its
+// name (names compared without regard to case).
+QStringList LoadObjectMeshPresetsWith(const QStringList& Stored, const TLoadObjectMeshPreset& Preset);
+
+// What the image texture's size makes of it: the texture fields (across,
+// down, all), the vertexes they take with QX x QY sub-quads each, the
+// image size used and the usable field size (the field less its border of
+// 2 pixels, at least 4). Width and Height are the maximum size (an image
+// file keeps its original aspect within it); a video or render target is
+// one field.
+struct TLoadObjectTextureFieldInfos {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t FieldSize = 0;
+    int32_t FieldsX = 1;
+    int32_t FieldsY = 1;
+    int32_t Fields = 1;
+    int64_t Vertexes = 0;
+};
+TLoadObjectTextureFieldInfos LoadObjectTextureFieldInfos(int32_t FieldSizeIndex, int32_t Width, int32_t Height,
+                                                         int32_t OriginalWidth, int32_t OriginalHeight,
+                                                         bool VideoOrRenderTarget, int32_t QX, int32_t QY);
+
+// The aspect ratio of the render target a load command draws into: the
+// last object set-parameters command at its address before the middle of
+// its area names the target device (relative); the last load command on
+// that device before the end of the area is the target. A render target of
+// texture level 0 with a size of its own gives width / height; anything
+// else the screen's ratio.
+class TCommandListmanager;
+float LoadObjectRendertargetAspectRatio(TCommandListmanager& Manager, const TQuovantaObjectLoadObjectCommand& Command,
+                                        float ScreenAspectRatio);
 
 } // namespace marlith

@@ -347,10 +347,13 @@ bool TFrame_SingleShaderMaskEditor::Check_Assigned_ShaderMask_ImageData() {
     return !(WithinShowAll && WithinShowAll());
 }
 
-void TFrame_SingleShaderMaskEditor::Change(const std::function<void(TQuovantaObjectLoadObject_ShaderMask_ImageData&)>& Fn) {
+void TFrame_SingleShaderMaskEditor::Change(const std::function<void(TQuovantaObjectLoadObject_ShaderMask_ImageData&)>& Fn,
+                                          bool KindChange) {
     if (!Check_Assigned_ShaderMask_ImageData())
         return;
     Fn(*FAssigned);
+    if (KindChange && OnKindChanged)
+        OnKindChanged();
     if (OnRefresh)
         OnRefresh();
 }
@@ -370,21 +373,22 @@ void TFrame_SingleShaderMaskEditor::Edit_MaskAlphafileExit() {
 
 // The kinds exclude each other: an image file has none of the flags.
 void TFrame_SingleShaderMaskEditor::CheckBox_MaskfileIsImageClick() {
-    Change([](TQuovantaObjectLoadObject_ShaderMask_ImageData& r) { r.VideoPlayback = r.RenderTarget = r.Cubemap = false; });
+    Change([](TQuovantaObjectLoadObject_ShaderMask_ImageData& r) { r.VideoPlayback = r.RenderTarget = r.Cubemap = false; },
+           true);
 }
 
 void TFrame_SingleShaderMaskEditor::CheckBox_MaskfileIsVideoClick() {
     Change([](TQuovantaObjectLoadObject_ShaderMask_ImageData& r) {
         r.VideoPlayback = true;
         r.RenderTarget = r.Cubemap = false;
-    });
+    }, true);
 }
 
 void TFrame_SingleShaderMaskEditor::CheckBox_MaskIsRendertargetClick() {
     Change([](TQuovantaObjectLoadObject_ShaderMask_ImageData& r) {
         r.RenderTarget = true;
         r.VideoPlayback = r.Cubemap = false;
-    });
+    }, true);
 }
 
 void TFrame_SingleShaderMaskEditor::CheckBox_ShadermaskIsCubemapClick() {
@@ -393,7 +397,7 @@ void TFrame_SingleShaderMaskEditor::CheckBox_ShadermaskIsCubemapClick() {
     Change([](TQuovantaObjectLoadObject_ShaderMask_ImageData& r) {
         r.Cubemap = !r.Cubemap;
         r.VideoPlayback = r.RenderTarget = false;
-    });
+    }, true);
 }
 
 void TFrame_SingleShaderMaskEditor::MaskSizeExit(bool Width) {

@@ -45,6 +45,9 @@ public:
     std::function<void()> OnRefresh;
     std::function<bool()> WithinShowAll;
     std::function<void()> OnRecordAssigned;
+    // The mask's kind changed (image, video, render target, cube map): the
+    // window works out again whether the object streams video.
+    std::function<void()> OnKindChanged;
 
     // Handlers (public so that tests run them as the controls do).
     void Edit_MaskfileExit();
@@ -94,8 +97,10 @@ public:
     QComboBox* ComboBox_Mask_AutoTexCoordGen = nullptr;
 
 private:
-    // Runs Change on the record when the check passes, then refreshes.
-    void Change(const std::function<void(TQuovantaObjectLoadObject_ShaderMask_ImageData&)>& Change);
+    // Runs Change on the record when the check passes, then refreshes; a
+    // change of the kind is told first.
+    void Change(const std::function<void(TQuovantaObjectLoadObject_ShaderMask_ImageData&)>& Change,
+                bool KindChange = false);
     TQuovantaObjectLoadObject_ShaderMask_ImageData* FAssigned = nullptr;
 };
 

@@ -33,13 +33,15 @@ public:
 // A compile backend that answers what the test scripts.
 struct TScriptedCompile {
     std::atomic<int> Calls{0};
+    std::atomic<uint32_t> LastFlags{0};
     std::vector<std::string> Techniques{"First", "Second"};
     HRESULT Result = S_OK;
     QString Messages;
 
     TZRL_EffectCompileProc Proc() {
-        return [this](const TEffectSource&, TEffectDesc& Desc, QString& Out) {
+        return [this](const TEffectSource& Source, TEffectDesc& Desc, QString& Out) {
             ++Calls;
+            LastFlags = Source.CompilerFlags;
             Out = Messages;
             if (FAILED(Result))
                 return Result;
@@ -151,6 +153,45 @@ TEST_F(EffectManagerTest, WrappersSurviveRecompilesAndDroppedOnesStayUsable) {
     EXPECT_TRUE(second->GetEffect(true));
     EXPECT_EQ(fx->CurrentTechnique(), 1u);
     EXPECT_TRUE(first->GetEffect(true));
+}
+
+TEST_F(EffectManagerTest, CompilerFlagsAskedForReachTheCompileInPlaceOfTheFilesOwn) {
+    const QByteArray annotated = "// KTR: Compileflags=D3DXSHADER_DEBUG D3DXSHADER_PARTIALPRECISION\ntechnique First {}\n";
+    struct {
+        const char* Name;
+        QByteArray Text;
+        uint32_t Asked;
+        uint32_t Compiled;
+    } const cases[] = {
+        {"Plain.fx", "technique First {}\n", 0, 0},
+        {"Own.fx", annotated, 0, 0x21},
+        {"Asked.fx", annotated, 0x4, 0x4},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        const QString file = Write(QLatin1String(k.Name), k.Text);
+        auto* t = Manager->GetEffectTechnique(file, QStringLiteral("First"), k.Asked, true);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(Compile.LastFlags.load(), k.Compiled);
+        EXPECT_EQ(t->BaseEffect()->CompilerFlags(), k.Compiled);
+    }
+
+    // New flags compile a known effect again at once, with a new state;
+    // the same flags again, or a drawer asking with its own, compile nothing.
+    auto* fx = Effect(File);
+    ASSERT_TRUE(fx);
+    ASSERT_EQ(fx->InitializeEffect(), S_OK);
+    const int calls = Compile.Calls;
+    const int32_t tag = fx->EffectStateChangedTAG();
+    ASSERT_TRUE(Manager->SetEffectCompilerFlags(File, 0x4004));
+    EXPECT_EQ(Compile.Calls, calls + 1);
+    EXPECT_EQ(Compile.LastFlags.load(), 0x4004u);
+    EXPECT_NE(fx->EffectStateChangedTAG(), tag);
+    ASSERT_TRUE(Manager->SetEffectCompilerFlags(File, 0x4004));
+    ASSERT_TRUE(Manager->GetEffectTechnique(File, QStringLiteral("First"), 0, true));
+    EXPECT_EQ(Compile.Calls, calls + 1);
+    EXPECT_EQ(fx->CompilerFlags(), 0x4004u);
+    EXPECT_FALSE(Manager->SetEffectCompilerFlags(Folder + QStringLiteral("/Missing.fx"), 0x1));
 }
 
 TEST_F(EffectManagerTest, HandlesAndValuesOfTheParameterStore) {

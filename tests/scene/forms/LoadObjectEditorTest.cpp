@@ -7,7 +7,9 @@
 
 #include "SceneEditorTestSupport.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
+#include "render/devices/ZRL_D3D_Renderer_Adapters.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/Quovanta_SetParametersCommand.h"
 #include "scene/forms/QuovantaObjectLoadObjectEditor_DLG.h"
 #include "scene/forms/QuovantaShaderMaskEditor_Frame.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
@@ -16,15 +18,19 @@
 #include <QFile>
 #include <QImage>
 #include <QTabWidget>
+#include <QButtonGroup>
 #include <QTableWidget>
 #include <QTest>
 #include <QComboBox>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <gtest/gtest.h>
+#include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -534,6 +540,13 @@ TEST_F(LoadObjectEditorTest, AutoAssignGivesTheDescribedVariablesTheFirstChannel
     EXPECT_EQ(e[1], (TZRL_ShaderSetParameter{31, 0, 4}));
     for (size_t n = 2; n < e.size(); ++n)
         EXPECT_EQ(e[n], (TZRL_ShaderSetParameter{uint8_t(n), 0, 1})) << n;
+    // The technique's variables page shows each description in its line.
+    for (size_t v = 0; v < f->Edit_ParameterInfo.size(); ++v)
+        EXPECT_EQ(f->Edit_ParameterInfo[v]->text(), v == 3    ? QStringLiteral("Brightness of the glow")
+                                                    : v == 31 ? QStringLiteral("Tint")
+                                                              : QString())
+            << v;
+    EXPECT_EQ(f->Edit_ParameterInfo[31]->objectName(), QStringLiteral("Edit_ParameterInfo_ShaderColor_1"));
     // The rows show the assignment and the variables' descriptions.
     const auto& row = f->FShaderSubtrackAssignmentSingleTrackSettings_Frames[1];
     EXPECT_EQ(row.Type->currentText(), QStringLiteral("colorShaderVar[1] Tint"));
@@ -848,8 +861,13 @@ TEST_F(LoadObjectEditorTest, RenderTargetAndShadowMapTakeTheirSizeAndFormatAndRe
 
 TEST_F(LoadObjectEditorTest, OneOptimisationLevelReplacesAnother) {
     TQuovantaObjectLoadObjectCommand* c = Add(2);
+    c->EditSettings().ShaderRendering = true;
+    c->EditSettings().ShaderFile = QStringLiteral("/show/glow.fx");
     TForm* f = Open(c, {c});
     ASSERT_NE(f, nullptr);
+    // Each change has the effect compiled with the flags.
+    std::vector<std::pair<QString, uint32_t>> compiled;
+    f->CompileEffectWithFlags = [&](const QString& File, uint32_t Flags) { compiled.emplace_back(File, Flags); };
     QListWidget* list = f->CheckListBox_Shader_CompilerFlags;
     auto item = [&](const char* Name) { return list->findItems(QLatin1String(Name), Qt::MatchExactly).value(0); };
     auto checked = [&] {
@@ -876,7 +894,14 @@ TEST_F(LoadObjectEditorTest, OneOptimisationLevelReplacesAnother) {
         item(k.Item)->setCheckState(k.Check ? Qt::Checked : Qt::Unchecked);
         EXPECT_EQ(f->Copy.New_ShaderCompilerFlags, k.Flags) << k.Item;
         EXPECT_EQ(checked(), QLatin1String(k.Shown)) << k.Item;
+        ASSERT_FALSE(compiled.empty());
+        EXPECT_EQ(compiled.back(), std::make_pair(QStringLiteral("/show/glow.fx"), k.Flags)) << k.Item;
     }
+    EXPECT_EQ(compiled.size(), std::size(steps));
+    // Without shader rendering there is no effect to compile.
+    f->Copy.New_ShaderRendering = false;
+    item("D3DXSHADER_DEBUG")->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(compiled.size(), std::size(steps));
     f->Button_CancelClick();
 }
 
@@ -932,4 +957,388 @@ TEST_F(LoadObjectEditorTest, TheNextOpeningShowsTheMediaAndShaderSubPagesShownLa
     EXPECT_EQ(f->PageControl_streamingMEDIA_Settings->currentIndex(), 3);
     EXPECT_EQ(f->PageControl_ShaderSettings->currentIndex(), 2);
     f->Button_CancelClick();
+}
+
+TEST_F(LoadObjectEditorTest, AShaderMaskThatPlaysVideoDecidesWhetherTheObjectStreamsVideo) {
+    TQuovantaObjectLoadObjectCommand* edited = Add(2);
+    TQuovantaObjectLoadObjectCommand* other = Add(3);
+    for (TQuovantaObjectLoadObjectCommand* c : {edited, other}) {
+        c->SetShaderMaskCount(1);
+        c->SetStreamVideo(false);
+    }
+    TForm* f = Open(edited, {edited, other});
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->ShaderMaskEditorFrames.size(), 1u);
+    TFrame_SingleShaderMaskEditor* frame = f->ShaderMaskEditorFrames[0];
+    // Only the mask's own box ticked: the stream follows the mask on both.
+    frame->findChild<QCheckBox*>(QStringLiteral("CheckBox_Selected_MaskFile"))->setChecked(true);
+    struct {
+        void (TFrame_SingleShaderMaskEditor::*Click)();
+        bool Streams;
+    } const kinds[] = {{&TFrame_SingleShaderMaskEditor::CheckBox_MaskfileIsVideoClick, true},
+                       {&TFrame_SingleShaderMaskEditor::CheckBox_MaskIsRendertargetClick, false},
+                       {&TFrame_SingleShaderMaskEditor::CheckBox_MaskfileIsVideoClick, true},
+                       {&TFrame_SingleShaderMaskEditor::CheckBox_MaskfileIsImageClick, false}};
+    for (const auto& k : kinds) {
+        (frame->*k.Click)();
+        EXPECT_EQ(f->Copy.New_MediaSource.StreamVideo, k.Streams);
+        f->UpdateToProject();
+        QApplication::processEvents();
+        for (TQuovantaObjectLoadObjectCommand* c : {edited, other}) {
+            EXPECT_EQ(c->Settings().ShaderMasks[0].VideoPlayback, k.Streams) << c->Address();
+            EXPECT_EQ(c->StreamVideo(), k.Streams) << c->Address();
+        }
+    }
+    f->Button_OKClick();
+}
+
+TEST_F(LoadObjectEditorTest, TheImagesAlphaBordersAndTargetSizeReachOnlyTheTickedCommands) {
+    TQuovantaObjectLoadObjectCommand* edited = Add(2);
+    TQuovantaObjectLoadObjectCommand* other = Add(3);
+    for (TQuovantaObjectLoadObjectCommand* c : {edited, other}) {
+        c->EditSettings().ImageData[0].RenderTarget = true;
+        c->EditSettings().ImageData[0].ImageTextureSizeX = 640;
+        c->EditSettings().ImageData[0].ImageTextureSizeY = 480;
+        c->EditSettings().ImageData[0].ImageBordered = false;
+    }
+    TForm* f = Open(edited, {edited, other});
+    ASSERT_NE(f, nullptr);
+    const TQuovantaObjectLoadObject_ImageSlot& want = f->Copy.New_ImageData[0];
+    struct {
+        const char* Box;
+        std::function<void()> Edit;
+        std::function<bool(const TQuovantaObjectLoadObject_ImageSlot&)> Taken;
+    } const cases[] = {
+        {"CheckBox_Selected_ImageAlphaChannel",
+         [&] {
+             f->ComboBox_ImageAlphaCalcMethod->setCurrentIndex(3);
+             Q_EMIT f->ComboBox_ImageAlphaCalcMethod->activated(3);
+             f->CheckBox_ImageMaskAlphaZeroIfNeighborPixelZero->click();
+         },
+         [](const auto& S) { return S.ImageInfos.ImageAlphaCalcMethod == acmEqualColorR && S.ImageInfos.ImageAlphaZeroIfNeighborPixelZero; }},
+        {"CheckBox_Selected_ImageBorders",
+         [&] {
+             f->CheckBox_ImageBordered->click();
+             f->CheckBox_ImageMirrorBorderAlpha->click();
+         },
+         [](const auto& S) { return S.ImageBordered && !S.ImageInfos.MirrorBordersRGB && S.ImageInfos.MirrorBordersAlpha; }},
+        {"CheckBox_Selected_ImageAlphaSourcefile",
+         [&] {
+             f->Edit_ImageAlphafile->setText(QStringLiteral("/show/alpha.png"));
+             f->Edit_ImageAlphafileExit();
+             f->CheckBox_ImageAlphafileModulateWithRGB->click();
+         },
+         [](const auto& S) {
+             return S.ImageInfos.AlphaFileName == QStringLiteral("/show/alpha.png") && S.ImageInfos.ModulateAlphaImageWithRGB;
+         }},
+        {"CheckBox_Selected_RendertargetSizeSettings",
+         [&] {
+             f->ImageRendertargetSizeClick(2);
+             f->MouseUpDownEdit_ImageRendertarget_ManualSize_X->setText(QStringLiteral("1024"));
+             f->ImageRendertargetManualSizeExit(true);
+             // A text that is no size keeps the height.
+             f->MouseUpDownEdit_ImageRendertarget_ManualSize_Y->setText(QStringLiteral("7x8"));
+             f->ImageRendertargetManualSizeExit(false);
+         },
+         [](const auto& S) {
+             return !S.RenderTarget_DefaultSize && !S.RenderTarget_BackbufferSize && S.ImageTextureSizeX == 1024 &&
+                    S.ImageTextureSizeY == 480;
+         }},
+        {"CheckBox_Selected_ImageAspectRatio",
+         [&] {
+             f->RadioGroup_ImageAspectRatio->button(3)->click();
+             f->MouseUpDownEdit_ImageAspectRatio->setText(QStringLiteral("2.35"));
+             Q_EMIT f->MouseUpDownEdit_ImageAspectRatio->editingFinished();
+         },
+         [](const auto& S) { return S.ImageAspectRatioType == 3 && std::abs(S.ImageAspectRatio - 2.35f) < 1e-5f; }},
+        {"CheckBox_Selected_Image_Rendertarget",
+         [&] {
+             f->ComboBox_Image_Rendertarget_Format->setCurrentIndex(8);
+             Q_EMIT f->ComboBox_Image_Rendertarget_Format->activated(8);
+         },
+         [](const auto& S) { return S.RenderTarget_TextureFormat == RendertargetFormatTable[8]; }},
+        {"CheckBox_Selected_Image_Rendertarget_MotionBlur",
+         [&] {
+             f->ComboBox_Image_Rendertarget_MotionBlur_Format->setCurrentIndex(9);
+             Q_EMIT f->ComboBox_Image_Rendertarget_MotionBlur_Format->activated(9);
+         },
+         [](const auto& S) { return S.RenderTarget_MotionBlurTextureFormat == RendertargetFormatTable[9]; }},
+        {"CheckBox_Selected_Image_Rendertarget_Depth_Buffer",
+         [&] {
+             f->ComboBox_Image_Rendertarget_Depth_Buffer_Format->setCurrentIndex(3);
+             Q_EMIT f->ComboBox_Image_Rendertarget_Depth_Buffer_Format->activated(3);
+         },
+         [](const auto& S) { return S.RenderTarget_DepthBufferFormat == DepthBufferFormatTable[3]; }},
+        // Compression and mipmaps belong to a plain image: the target
+        // turns into one first.
+        {"CheckBox_Selected_ImageCompressed",
+         [&] {
+             f->CheckBox_ImageIsImage->click();
+             f->CheckBox_ImageTexture_Compressed->click();
+         },
+         [](const auto& S) { return S.UseTextureCompression; }},
+        {"CheckBox_Selected_ImageMipmapCount",
+         [&] {
+             f->ComboBox_ImageTextureFieldSize->setCurrentIndex(9);
+             Q_EMIT f->ComboBox_ImageTextureFieldSize->activated(9);
+             f->SpinEdit_ImageMipmapCount->setValue(4);
+             f->Alles_Anzeigen();
+             EXPECT_EQ(f->SpinEdit_ImageMipmapCount->maximum(), 10);
+             EXPECT_EQ(f->Label_ImageMipmapInfos->text(), QStringLiteral(" 64 x 64"));
+         },
+         [](const auto& S) { return S.ImageMipmapCount == 4; }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Box);
+        for (QCheckBox* b : f->findChildren<QCheckBox*>())
+            if (b->objectName().startsWith(QStringLiteral("CheckBox_Selected_")))
+                b->setChecked(false);
+        k.Edit();
+        EXPECT_TRUE(k.Taken(want));
+        // First only the edited command takes it, then with the box ticked
+        // the other one too.
+        f->UpdateToProject();
+        QApplication::processEvents();
+        EXPECT_TRUE(k.Taken(edited->Settings().ImageData[0]));
+        EXPECT_FALSE(k.Taken(other->Settings().ImageData[0]));
+        f->findChild<QCheckBox*>(QLatin1String(k.Box))->setChecked(true);
+        f->UpdateToProject();
+        QApplication::processEvents();
+        EXPECT_TRUE(k.Taken(other->Settings().ImageData[0]));
+    }
+    EXPECT_EQ(f->MouseUpDownEdit_ImageRendertarget_ManualSize_Y->text(), QStringLiteral("480"));
+    f->Button_OKClick();
+}
+
+TEST(LoadObjectMipmapInfo, TellsTheSmallestMipmapWithinTheSizeList) {
+    const struct {
+        int32_t SizeIndex, Count;
+        const char* Info;
+    } cases[] = {
+        {9, 0, "by driver..."}, {9, 1, "no mipmaps"}, {9, 4, " 64 x 64"}, {10, 11, " Source"},
+        // More mipmaps than steps, or a size past the list's end: clamped.
+        {3, 10, " Source"}, {15, 2, " 4096 x 4096"},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(LoadObjectMipmapInfo(k.SizeIndex, k.Count), QLatin1String(k.Info)) << k.SizeIndex << " " << k.Count;
+}
+
+TEST(LoadObjectTextureFieldInfos, FieldsAndVertexesOfTheImageSize) {
+    struct {
+        int32_t FieldIndex, W, H, OrigW, OrigH;
+        bool VideoOrTarget;
+        int32_t QX, QY;
+        int32_t UsedW, UsedH, FieldSize, FX, FY;
+        int64_t Vertexes;
+    } const cases[] = {
+        // A 3000 x 1500 image in fields of 1024 (1022 usable): 3 x 2.
+        {10, 65535, 65535, 3000, 1500, false, 1, 1, 3000, 1500, 1022, 3, 2, 36},
+        // Shrunk into 1500 wide, its aspect kept.
+        {10, 1500, 65535, 3000, 1500, false, 2, 3, 1500, 750, 1022, 2, 1, 2 * 6 * 6},
+        // Exactly one usable field, and one pixel more.
+        {10, 1022, 1022, 0, 0, false, 1, 1, 1022, 1022, 1022, 1, 1, 6},
+        {10, 1023, 1022, 0, 0, false, 1, 1, 1023, 1022, 1022, 2, 1, 12},
+        // Fields of 2 pixels are still 4 wide.
+        {1, 8, 8, 0, 0, false, 1, 1, 8, 8, 4, 2, 2, 24},
+        // A video or render target is one field, whatever its size.
+        {10, 4000, 3000, 0, 0, true, 4, 4, 4000, 3000, 1022, 1, 1, 96},
+        // No size: one field.
+        {10, 0, 0, 0, 0, false, 1, 1, 0, 0, 1022, 1, 1, 6},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.W << "x" << k.H << " of " << k.OrigW << "x" << k.OrigH);
+        const TLoadObjectTextureFieldInfos i =
+            LoadObjectTextureFieldInfos(k.FieldIndex, k.W, k.H, k.OrigW, k.OrigH, k.VideoOrTarget, k.QX, k.QY);
+        EXPECT_EQ(i.Width, k.UsedW);
+        EXPECT_EQ(i.Height, k.UsedH);
+        EXPECT_EQ(i.FieldSize, k.FieldSize);
+        EXPECT_EQ(i.FieldsX, k.FX);
+        EXPECT_EQ(i.FieldsY, k.FY);
+        EXPECT_EQ(i.Fields, k.FX * k.FY);
+        EXPECT_EQ(i.Vertexes, k.Vertexes);
+    }
+}
+
+TEST_F(LoadObjectEditorTest, TheImagePageTellsItsTextureFieldsAndVertexes) {
+    const QString picture = Folder(QStringLiteral("fields")) + QStringLiteral("/wide.png");
+    ASSERT_TRUE(QImage(3000, 1500, QImage::Format_RGB32).save(picture));
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    c->SetImageFile(0, picture);
+    c->SetImageTextureSize_Index(0, 10);
+    c->SetNumSubQuadratsPerTextureX(2);
+    c->SetNumSubQuadratsPerTextureY(1);
+    TForm* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    f->Alles_Anzeigen();
+    EXPECT_EQ(f->Label_NumTextureFields->text(), QStringLiteral("6 3x2"));
+    EXPECT_EQ(f->Label_ImageVertexes->text(), QStringLiteral("72 vertexes"));
+    EXPECT_EQ(f->Label_ImageActualInfos->text(), QStringLiteral("(3000x1500),  6,  72"));
+    EXPECT_TRUE(f->Label_NumTextureFields->toolTip().contains(QStringLiteral("effective texture-field-size of 1022")));
+    // A smaller maximum width shows fewer fields at once.
+    f->MouseUpDownEdit_MaxImageWidth->setText(QStringLiteral("1000"));
+    f->MaxImageSizeExit(true);
+    f->Alles_Anzeigen();
+    EXPECT_EQ(f->Label_NumTextureFields->text(), QStringLiteral("1 1x1"));
+    EXPECT_EQ(f->Label_ImageActualInfos->text(), QStringLiteral("(1000x500),  1,  12"));
+    f->Button_CancelClick();
+}
+
+TEST_F(LoadObjectEditorTest, MeshValuesTakeTheirDefaultForNoNumberOrADoubleClick) {
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    c->EditSettings().LayoutType = qvlt3DModel;
+    TForm* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    struct {
+        int32_t Index;
+        const char* Typed;
+        float Taken;
+        const char* DefaultText;
+    } const cases[] = {
+        {0, "-0.5", -0.5f, "-001.0100000"}, {1, "abc", -0.01f, "-000.0100000"}, {2, "0.25", 0.25f, "-001.0100000"},
+        {3, "0.001", 0.001f, "000.0000000"}, {4, "", 1.0f, "001.0000000"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Index);
+        TMouseUpDownEdit* e = f->MeshValueEdits[size_t(k.Index)];
+        e->setText(QLatin1String(k.Typed));
+        f->MeshValueExit(k.Index);
+        EXPECT_FLOAT_EQ(LoadObjectMeshValue(f->Copy, k.Index), k.Taken);
+    }
+    f->UpdateToProject();
+    QApplication::processEvents();
+    EXPECT_FLOAT_EQ(c->Settings().Mesh_PostProcessing_NormalEdgeThreshold, -0.5f);
+    EXPECT_FLOAT_EQ(c->Settings().Mesh_PostProcessing_PartialEdgeThreshold, 0.25f);
+    EXPECT_FLOAT_EQ(c->Settings().Mesh_PostProcessing_AdjacencyEpsilon, 0.001f);
+    for (const auto& k : cases) {
+        f->MeshValueDefault(k.Index);
+        EXPECT_EQ(f->MeshValueEdits[size_t(k.Index)]->text(), QLatin1String(k.DefaultText)) << k.Index;
+        EXPECT_FLOAT_EQ(LoadObjectMeshValue(f->Copy, k.Index), LoadObjectMeshDefault(k.Index)) << k.Index;
+    }
+    f->UpdateToProject();
+    QApplication::processEvents();
+    EXPECT_FLOAT_EQ(c->Settings().Mesh_PostProcessing_NormalEdgeThreshold, TQuovantaLoadObjectSettings{}.Mesh_PostProcessing_NormalEdgeThreshold);
+    f->Button_OKClick();
+}
+
+TEST_F(LoadObjectEditorTest, AMultibufferPresetFillsBothLengths) {
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    c->StreamingMediaDataObject()->VideoMultibufferEnginge_UseGlobalSettings = false;
+    TForm* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    ASSERT_GT(f->ComboBox_VideoMultibufferEngine_Presets->count(), 4);
+    f->ComboBox_VideoMultibufferEngine_Presets->setCurrentIndex(4);
+    f->ComboBox_VideoMultibufferEngine_PresetsClick();
+    int64_t total = 0, offset = 0;
+    ASSERT_TRUE(MultibufferPresetValues(4, total, offset));
+    EXPECT_EQ(f->SpinEdit_VideoMultibufferEngine_BufferTotalLength->value(), total);
+    EXPECT_EQ(f->SpinEdit_VideoMultibufferEngine_BufferStepOffset->value(), offset);
+    EXPECT_EQ(f->Copy.New_VideoEngine.BufferLengthTotal, total * 10000);
+    EXPECT_EQ(f->Copy.New_VideoEngine.BufferOffset, offset * 10000);
+    f->Button_OKClick();
+    QApplication::processEvents();
+    EXPECT_EQ(c->StreamingMediaDataObject()->VideoMultibufferEnginge_BufferLengthTotal, total * 10000);
+    EXPECT_EQ(c->StreamingMediaDataObject()->VideoMultibufferEnginge_BufferOffset, offset * 10000);
+}
+
+TEST_F(LoadObjectEditorTest, RTargetTakesTheAspectOfTheTargetTheObjectDrawsInto) {
+    // The object at 2 draws into the load command at 3 (set-parameters:
+    // relative device +1, texture level 0).
+    TQuovantaObjectLoadObjectCommand* c = Add(2, 10 * Second);
+    c->SetDauer(10 * Second);
+    auto* p = TSceneEditorTest::Add<TQuovantaObjectSetParametersCommand>(2, 5 * Second);
+    p->SetParametersStatus.Rendertarget_RelativeDevice = 1;
+    TQuovantaObjectLoadObjectCommand* target = Add(3, 2 * Second);
+    target->EditSettings().ImageData[0].RenderTarget = true;
+    target->EditSettings().ImageData[0].RenderTarget_DefaultSize = false;
+    target->EditSettings().ImageData[0].ImageTextureSizeX = 800;
+    target->EditSettings().ImageData[0].ImageTextureSizeY = 600;
+    M->UpdateLists(false, true);
+    struct {
+        const char* Case;
+        std::function<void()> Set;
+        float Ratio;
+    } const cases[] = {
+        {"a target of its own size", [] {}, 800.0f / 600.0f},
+        {"another texture level", [&] { p->SetParametersStatus.Rendertarget_TextureLevel = 1; }, 2.0f},
+        {"the target's default size",
+         [&] {
+             p->SetParametersStatus.Rendertarget_TextureLevel = 0;
+             target->EditSettings().ImageData[0].RenderTarget_DefaultSize = true;
+         },
+         2.0f},
+        {"no target device", [&] { p->SetParametersStatus.Rendertarget_RelativeDevice = 0; }, 2.0f},
+    };
+    TForm* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    f->ScreenAspectRatio = [] { return 2.0f; };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Case);
+        k.Set();
+        f->Button_ImageWorldAspectRatio_To_RendertargetClick();
+        EXPECT_FLOAT_EQ(LoadObjectEditorFloat(f->MouseUpDownEdit_ImageWorldAspectRatio->text(), 0), k.Ratio);
+    }
+    f->Button_ImageWorldAspectRatio_To_RendertargetClick();
+    f->UpdateToProject();
+    QApplication::processEvents();
+    EXPECT_FLOAT_EQ(c->Settings().ImageWorldAspectRatio, 2.0f);
+    f->Button_OKClick();
+}
+
+TEST_F(LoadObjectEditorTest, MeshPresetsKeepThePagesValuesUnderANameAndGiveThemBack) {
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    c->EditSettings().LayoutType = qvlt3DModel;
+    TForm* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    QStringList stored{QStringLiteral("broken|1|2"), QStringLiteral("|1|0|0|1|2|3|4|5")};
+    QString asked;
+    f->ReadMeshPresets = [&] { return stored; };
+    f->WriteMeshPresets = [&](const QStringList& Lines) { stored = Lines; };
+    f->AskMeshPresetName = [&] { return asked; };
+    f->FillMeshPresets();
+    // Lines that are no preset are left out; "Default" is always there.
+    ASSERT_EQ(f->ComboBox_MeshProcessing_Presets->count(), 1);
+    EXPECT_EQ(f->ComboBox_MeshProcessing_Presets->itemText(0), QStringLiteral("Default"));
+
+    f->Copy.New_Mesh_PostProcessing_Enable_Tangents_Binormals = true;
+    f->Copy.New_Mesh_PostProcessing_Compute = 0x210;
+    f->Copy.New_Mesh_PostProcessing_Optimize = 0x01000000;
+    for (int32_t i = 0; i < LoadObjectMeshValueCount; ++i)
+        LoadObjectMeshValue(f->Copy, i) = 0.125f * float(i + 1);
+    const TLoadObjectMeshPreset smooth = LoadObjectMeshPresetOf(f->Copy, QStringLiteral("Smooth a"));
+    asked = QStringLiteral("Smooth|a");
+    f->Button_MeshProcessing_Preset_SaveAsClick();
+    EXPECT_EQ(f->ComboBox_MeshProcessing_Presets->currentText(), QStringLiteral("Smooth a"));
+    // The same name again replaces the preset.
+    asked = QStringLiteral("smooth A");
+    f->Button_MeshProcessing_Preset_SaveAsClick();
+    EXPECT_EQ(f->ComboBox_MeshProcessing_Presets->count(), 2);
+    EXPECT_EQ(stored.size(), 1);
+    asked.clear();
+    f->Button_MeshProcessing_Preset_SaveAsClick();
+    EXPECT_EQ(stored.size(), 1) << "a cancelled save keeps nothing";
+
+    struct {
+        const char* Preset;
+        bool Enable;
+        uint32_t Compute;
+        float Value4;
+    } const chosen[] = {{"Default", false, 0, 1.0f}, {"smooth A", true, 0x210, 0.625f}};
+    for (const auto& k : chosen) {
+        SCOPED_TRACE(k.Preset);
+        f->ComboBox_MeshProcessing_Presets->setCurrentIndex(
+            f->ComboBox_MeshProcessing_Presets->findText(QLatin1String(k.Preset), Qt::MatchFixedString));
+        f->ComboBox_MeshProcessing_PresetsSelect();
+        EXPECT_EQ(f->Copy.New_Mesh_PostProcessing_Enable_Tangents_Binormals, k.Enable);
+        EXPECT_EQ(f->Copy.New_Mesh_PostProcessing_Compute, k.Compute);
+        EXPECT_FLOAT_EQ(f->Copy.New_Mesh_PostProcessing_LengthFactor, k.Value4);
+    }
+    TLoadObjectMeshPreset back;
+    ASSERT_TRUE(LoadObjectMeshPresetFromText(stored.first(), back));
+    EXPECT_EQ(back.Values, smooth.Values);
+    f->Alles_Anzeigen();
+    EXPECT_TRUE(f->CheckBox_MeshPostProcessing_Enable->isChecked());
+    f->Button_OKClick();
+    QApplication::processEvents();
+    EXPECT_EQ(c->Settings().Mesh_PostProcessing_Compute, 0x210u);
+    EXPECT_FLOAT_EQ(c->Settings().Mesh_PostProcessing_LengthFactor, 0.625f);
 }
