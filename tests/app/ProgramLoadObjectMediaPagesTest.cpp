@@ -1,0 +1,188 @@
+// The load-object editor's media pages in the program started in this
+// process: "Edit..." on a clip command shows the clip's streams, codecs
+// and wave-player volumes; a volume typed into the grid and OK reach the
+// command and the saved project. Switched to a live capture, the editor
+// shows the capture device, crossbar, additional element and graph pages,
+// and the element's "S" button opens the settings of that element.
+
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "editor/forms/mainwindow/MainActions.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "media/forms/ZRL_DSFilterConfiguration_FileSource_Frame.h"
+#include "media/forms/ZRL_DSFilterConfiguration_Frame.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/forms/QuovantaLoadObject_MediaPages.h"
+#include "scene/forms/QuovantaObjectLoadObjectEditor_DLG.h"
+#include "ProgramCommandMenus.h"
+#include "support/MediaClips.h"
+#include "support/PictureCompare.h"
+#include "support/ProgramFixture.h"
+#include "support/TestEnv.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programloadobjectmediapages {
+
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10000000; // 100-ns units
+constexpr int32_t ClipGUID = 71;
+
+class TProgramLoadObjectMediaPagesTest : public test::TProgramTest {
+protected:
+    TQuovantaObjectLoadObjectCommand* Command() {
+        return test::ProgramCommandByGUID<TQuovantaObjectLoadObjectCommand>(Timeline(), ClipGUID);
+    }
+    TForm_QuovantaObjectLoadObjectCommandEditor* EditFromMenu(TCustomCommand* C) {
+        if (!test::EditFromCommandMenu(Main, Timeline(), C, QStringLiteral("PopupMenu_Quovanta_LoadImageCommand")))
+            return nullptr;
+        TForm_QuovantaObjectLoadObjectCommandEditor* editor = nullptr;
+        TProgramHarness::RunUntil(
+            [&] { return (editor = OpenWindow<TForm_QuovantaObjectLoadObjectCommandEditor>()) != nullptr; }, 10000);
+        return editor;
+    }
+    // The media sub-page Name of the editor, brought to the front.
+    static void Visit(TForm_QuovantaObjectLoadObjectCommandEditor* E, const char* Name) {
+        E->PageControl_Editor->setCurrentWidget(E->TabSheet_StreamingMediaSettings);
+        QWidget* page = E->PageControl_streamingMEDIA_Settings->findChild<QWidget*>(QLatin1String(Name));
+        ASSERT_NE(page, nullptr) << Name;
+        // A scrolled page is the tab's scroll area's widget.
+        for (QWidget* w = page; w; w = w->parentWidget())
+            if (E->PageControl_streamingMEDIA_Settings->indexOf(w) >= 0) {
+                E->PageControl_streamingMEDIA_Settings->setCurrentWidget(w);
+                break;
+            }
+        TProgramHarness::RunUntil([] { return false; }, 300);
+    }
+    // The editor against its reference picture; edits that show the test's
+    // own folder (new for every run) are blanked first.
+    static void Grab(QWidget* W, const char* Name) {
+        W->update();
+        TProgramHarness::RunUntil([] { return false; }, 300);
+        QImage actual = W->grab().toImage();
+        {
+            QPainter painter(&actual);
+            for (const QLineEdit* e : W->findChildren<QLineEdit*>())
+                if (e->isVisible() && e->text().contains(test::TestHome()))
+                    painter.fillRect(QRect(e->mapTo(W, QPoint(0, 0)), e->size()), Qt::gray);
+        }
+        const QString reference = QStringLiteral(MARLITH_FIXTURES_DIR "/scene/") + QLatin1String(Name);
+        if (!qEnvironmentVariableIsEmpty("MARLITH_WRITE_REFERENCES"))
+            actual.save(reference);
+        QString report;
+        EXPECT_TRUE(test::PicturesMatch(actual, QImage(reference), QString::fromLatin1(Name), &report))
+            << report.toStdString();
+    }
+};
+
+TEST_F(TProgramLoadObjectMediaPagesTest, TheMediaPagesShowTheClipAndTheCaptureDevicePages) {
+    const QString folder = ShowFolder(QStringLiteral("loadobjectmediapages"));
+    const QString clip = folder + QStringLiteral("/clip.mkv");
+    QString error;
+    ASSERT_TRUE(test::MakeMediaClip(clip, test::TClipRecipe{}, &error)) << error.toStdString();
+    const QString project = folder + QStringLiteral("/Media Show.KTR_Project_Quovanta_Veldt");
+    const QStringList command{
+        QStringLiteral("Type=13"),
+        QStringLiteral("CommandGUID=%1").arg(ClipGUID),
+        QStringLiteral("Address=5"),
+        QStringLiteral("StartTime=%1").arg(2 * Second),
+        QStringLiteral("Duration=%1").arg(10 * Second),
+    };
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {command}));
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    Entry("Action_EditMode_UnLock")->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Timeline()->SpurBearbeitungsModus() == SBM_Normal; }, 10000));
+    TQuovantaObjectLoadObjectCommand* c = Command();
+    ASSERT_NE(c, nullptr);
+    c->StreamingMediaDataObject()->SetSourceType(smstFileNameURL);
+    c->StreamingMediaDataObject()->SetSourceName(clip);
+    c->SetStreamAudio(true);
+    c->SetVideoPlayback(0, true);
+    c->Reload(false, true);
+
+    TForm_QuovantaObjectLoadObjectCommandEditor* editor = EditFromMenu(c);
+    ASSERT_NE(editor, nullptr) << "Edit... opened no load-object editor on the clip";
+    TLoadObjectMediaPages* pages = editor->MediaPages;
+    ASSERT_NE(pages, nullptr);
+
+    // The file page lists the clip's one video and one audio stream.
+    Visit(editor, "TabSheet_streamingMEDIA_MediaFile_File");
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            editor->Alles_Anzeigen();
+            return pages->ListBox_VideoStreamID->count() > 0 && pages->ListBox_AudioStreamID->count() > 0;
+        },
+        10000))
+        << "the clip's streams were not listed";
+    EXPECT_EQ(pages->ListBox_VideoStreamID->count(), 1);
+    EXPECT_EQ(pages->ListBox_VideoStreamID->currentRow(), 0);
+    EXPECT_EQ(pages->ListBox_AudioStreamID->currentRow(), 0);
+    Grab(editor, "load_object_editor_media_file.png");
+    Visit(editor, "TabSheet_streamingMEDIA_MediaFile_Codecs");
+    EXPECT_TRUE(pages->Frame_ZRL_DSFilterConfiguration_FileSource->isVisible());
+
+    // Wave player [B] at half volume, then OK.
+    Visit(editor, "TabSheet_streamingMediaFile_Audio");
+    QTableWidget* grid = pages->StringGrid_WaveplayerAssignment;
+    EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("[B]"));
+    Grab(editor, "load_object_editor_media_audio.png");
+    grid->setCurrentCell(1, 1);
+    grid->editItem(grid->item(1, 1));
+    QWidget* cellEditor = grid->findChild<QLineEdit*>();
+    ASSERT_NE(cellEditor, nullptr);
+    QTest::keyClicks(cellEditor, QStringLiteral("0.5"));
+    QTest::keyClick(cellEditor, Qt::Key_Return);
+    QTest::mouseClick(editor->scButton_OK, Qt::LeftButton);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
+    c = Command();
+    ASSERT_NE(c, nullptr);
+    EXPECT_FLOAT_EQ(c->StreamingMediaDataObject()->GetAudioMasterVolumeForWavePlayerNr(1), 0.5f);
+
+    // A live capture: the codec page gives way to the device pages.
+    editor = EditFromMenu(c);
+    ASSERT_NE(editor, nullptr);
+    pages = editor->MediaPages;
+    QString settingsOf;
+    pages->ShowFilterSettings = [&](const gst::TElementPtr& Element, QWidget*) {
+        settingsOf = Element->FactoryName();
+        return false;
+    };
+    Visit(editor, "TabSheet_streamingMEDIA_LiveCaptureDevice_Device");
+    editor->ComboBox_streaminMedia_SourceType->setCurrentIndex(1);
+    emit editor->ComboBox_streaminMedia_SourceType->activated(1);
+    QTabWidget* sub = editor->PageControl_streamingMEDIA_Settings;
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return sub->isTabVisible(sub->indexOf(pages->TabSheet_streamingMEDIA_LiveCaptureDevice_Device)); }, 5000));
+    EXPECT_FALSE(sub->isTabVisible(sub->indexOf(pages->TabSheet_streamingMEDIA_MediaFile_Codecs)));
+    Visit(editor, "TabSheet_streamingMEDIA_LiveCaptureDevice_Device");
+    EXPECT_EQ(pages->Frame_ZRL_DSFilterConfiguration_CaptureDevice->GroupBox_Filter->title(), QStringLiteral("Filter"));
+    Grab(editor, "load_object_editor_capture_device.png");
+    Visit(editor, "TabSheet_streamingMEDIA_LiveCaptureDevice_Crossbar");
+    Grab(editor, "load_object_editor_crossbar.png");
+    Visit(editor, "TabSheet_streamingMEDIA_LiveCaptureDevice_AdditionalFilter");
+    pages->New_StreamingMediaData->AdditionalVideoFilterConfig()->SetFilterName(QStringLiteral("videoconvert"));
+    editor->Alles_Anzeigen();
+    ASSERT_TRUE(pages->Button_ConfigDialog_AdditionalVideoFilter->isEnabled());
+    QTest::mouseClick(pages->Button_ConfigDialog_AdditionalVideoFilter, Qt::LeftButton);
+    EXPECT_EQ(settingsOf, QStringLiteral("videoconvert"));
+    QTest::mouseClick(editor->scButton_Cancel, Qt::LeftButton);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
+    EXPECT_EQ(Command()->StreamingMediaDataObject()->SourceType(), smstFileNameURL) << "Cancel changed the command";
+}
+
+} // namespace programloadobjectmediapages
+} // namespace marlith
