@@ -13,6 +13,7 @@
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/forms/QuovantaLoadObject_MediaPages.h"
 #include "scene/forms/QuovantaObjectLoadObjectEditor_DLG.h"
+#include "scene/forms/QuovantaObjectLoadObjectEditor_Transfer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -191,7 +192,6 @@ TEST_F(LoadObjectMediaPagesTest, ANewFileHasItsCodecDataFoundAgainOnce) {
     TForm* f = Open(c, {c});
     ASSERT_NE(f, nullptr);
     TLoadObjectMediaPages* m = f->MediaPages;
-    c->StreamingMediaDataObject()->MediaInformator()->ClearNeedsUpdateData();
     f->Edit_StreamingMediaSource_File->setText(QStringLiteral("/media/Other.mp4"));
     f->Edit_StreamingMediaSource_FileExit();
     f->Alles_Anzeigen();
@@ -200,9 +200,74 @@ TEST_F(LoadObjectMediaPagesTest, ANewFileHasItsCodecDataFoundAgainOnce) {
     f->UpdateToProject();
     QApplication::processEvents();
     EXPECT_EQ(c->StreamingMediaDataObject()->SourceName(), QStringLiteral("/media/Other.mp4"));
-    EXPECT_TRUE(c->StreamingMediaDataObject()->MediaInformator()->NeedsUpdateData());
     EXPECT_FALSE(m->StreamingMediaFile_UpdateConfig) << "the request outlived its update pass";
     f->Button_OKClick();
+}
+
+// The codec-data rules of one command: new preferences, a reset and an
+// update of the used elements, for the edited command and a selected one
+// with and without "Reset/Update" ticked.
+TEST_F(LoadObjectMediaPagesTest, CodecDataRulesReachTheEditedCommandAndTheTickedOnes) {
+    struct TBoxes : ILoadObjectEditorView {
+        QStringList Ticked;
+        bool Selected(const QString& Box) const override { return Ticked.contains(Box); }
+        bool Focused(const QString&) const override { return false; }
+        QString Text(const QString&) const override { return {}; }
+        int32_t Value(const QString&) const override { return 0; }
+    };
+    const QString preferredBox =
+        QStringLiteral("Frame_ZRL_DSFilterConfiguration_FileSource.CheckBox_Selected_StreamingMediaFile_FiltersSource");
+    const QString resetUpdateBox = QStringLiteral("Frame_ZRL_DSFilterConfiguration_FileSource.CheckBox_Selected_ResetUpdate");
+    struct {
+        const char* Case;
+        bool IsEdited;
+        bool TickResetUpdate;
+        bool NewPreference, Reset, Update;
+        QStringList Announced;
+        const char* PreferredDecoder;
+    } const cases[] = {
+        {"new decoder, edited", true, false, true, false, false,
+         {QStringLiteral("PreferredCodec[..]"), QStringLiteral("streamingMEDIA.PreferredData.Update[..]")}, "avdec_h264"},
+        {"new decoder, selected", false, false, true, false, false, {QStringLiteral("PreferredCodec[..]")}, ""},
+        {"new decoder, selected with Reset/Update", false, true, true, false, false,
+         {QStringLiteral("PreferredCodec[..]"), QStringLiteral("streamingMEDIA.PreferredData.Update[..]")}, "avdec_h264"},
+        {"reset, edited", true, false, false, true, false, {QStringLiteral("streamingMEDIA.PreferredData.Reset[..]")}, ""},
+        {"reset, selected", false, false, false, true, false, {}, "vaapih264dec"},
+        {"new file", false, false, false, false, true, {QStringLiteral("streamingMEDIA.UsedData.Reset[..]")}, "vaapih264dec"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Case);
+        TQuovantaObjectLoadObjectCommand* c = AddClip(2);
+        TZRL_StreamingMediaDataObject* d = c->StreamingMediaDataObject();
+        if (!k.NewPreference)
+            d->MediaInformator()->Preferred_Codec_Video()->SetFilterName(QStringLiteral("vaapih264dec"));
+        TZRL_StreamingMediaDataObject w(d);
+        if (k.NewPreference)
+            w.MediaInformator()->Preferred_Codec_Video()->SetFilterName(QStringLiteral("avdec_h264"));
+        if (k.Update)
+            w.SetSourceName(QStringLiteral("/media/Other.mp4"));
+        w.MediaInformator()->ClearNeedsUpdateData();
+        d->MediaInformator()->ClearNeedsUpdateData();
+        TLoadObjectWorkingCopy copy;
+        LoadObjectWorkingCopyFrom(*c, copy);
+        TBoxes view;
+        // A new file brings other preferences of its own; only the used
+        // elements are asked for here.
+        if (!k.Update)
+            view.Ticked << preferredBox;
+        if (k.TickResetUpdate)
+            view.Ticked << resetUpdateBox;
+        QStringList announced;
+        TLoadObjectTransferHost host{[&](TCustomCommand*, bool Box) { return k.IsEdited || Box; },
+                                     [&](TCustomCommand*, const QString& D) { announced << D; }};
+        TLoadObjectTransferResult result;
+        TransferLoadObjectMediaPages(host, view, copy, w, k.Reset, k.Update, *c, k.IsEdited, result);
+        EXPECT_EQ(announced, k.Announced);
+        EXPECT_EQ(d->MediaInformator()->Preferred_Codec_Video()->FilterName(), QString::fromLatin1(k.PreferredDecoder));
+        // What was taken has the used elements found again.
+        EXPECT_EQ(d->MediaInformator()->NeedsUpdateData(), announced.size() > (k.NewPreference && !k.IsEdited && !k.TickResetUpdate));
+        EXPECT_FALSE(d->WithinUpdate());
+    }
 }
 
 TEST(CaptureDeviceInputs, ANodeThatIsNoCaptureDeviceOffersNone) {
