@@ -13,7 +13,7 @@
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/forms/QuovantaObjectLoadObjectEditor_DLG.h"
-#include "ProgramCommandMenus.h"
+#include "ProgramLoadObjectEditorFixture.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "support/MediaClips.h"
 #include "support/PictureCompare.h"
@@ -44,7 +44,7 @@ constexpr int64_t Second = 10000000; // 100-ns units
 constexpr int32_t PictureGUID = 61;
 constexpr int32_t TextGUID = 62;
 
-class TProgramLoadObjectEditorTest : public test::TProgramTest {
+class TProgramLoadObjectEditorTest : public test::TProgramLoadObjectEditorFixture {
 protected:
     TQuovantaObjectLoadObjectCommand* Command(int32_t GUID) {
         return test::ProgramCommandByGUID<TQuovantaObjectLoadObjectCommand>(Timeline(), GUID);
@@ -56,36 +56,6 @@ protected:
         const QString file = Folder + QLatin1Char('/') + Name;
         EXPECT_TRUE(image.save(file));
         return file;
-    }
-    // Selects C as a click leaves it and runs "Edit..." of its menu; the
-    // editor window that opens.
-    TForm_QuovantaObjectLoadObjectCommandEditor* EditFromMenu(TCustomCommand* C) {
-        if (!test::EditFromCommandMenu(Main, Timeline(), C, QStringLiteral("PopupMenu_Quovanta_LoadImageCommand")))
-            return nullptr;
-        TForm_QuovantaObjectLoadObjectCommandEditor* editor = nullptr;
-        TProgramHarness::RunUntil(
-            [&] { return (editor = OpenWindow<TForm_QuovantaObjectLoadObjectCommandEditor>()) != nullptr; }, 10000);
-        return editor;
-    }
-    // The editor as the operator sees it, compared with its reference
-    // picture; edits that show the test's own temporary folder are blanked
-    // first, since that folder is new for every run.
-    static void Grab(QWidget* W, const char* Name) {
-        W->update();
-        TProgramHarness::RunUntil([] { return false; }, 300);
-        QImage actual = W->grab().toImage();
-        {
-            QPainter painter(&actual);
-            for (const QLineEdit* e : W->findChildren<QLineEdit*>())
-                if (e->isVisible() && e->text().contains(test::TestHome()))
-                    painter.fillRect(QRect(e->mapTo(W, QPoint(0, 0)), e->size()), Qt::gray);
-        }
-        const QString reference = QStringLiteral(MARLITH_FIXTURES_DIR "/scene/") + QLatin1String(Name);
-        if (!qEnvironmentVariableIsEmpty("MARLITH_WRITE_REFERENCES"))
-            actual.save(reference);
-        QString report;
-        EXPECT_TRUE(test::PicturesMatch(actual, QImage(reference), QString::fromLatin1(Name), &report))
-            << report.toStdString();
     }
 };
 
@@ -224,7 +194,7 @@ TEST_F(TProgramLoadObjectEditorTest, EditOnAClipCommandOpensTheEditorOnItsVideo)
     // there reaches the command's media.
     editor->PageControl_Editor->setCurrentWidget(editor->TabSheet_StreamingMediaSettings);
     editor->PageControl_streamingMEDIA_Settings->setCurrentWidget(
-        editor->findChild<QWidget*>(QStringLiteral("TabSheet_streamingMEDIA_MediaFile_File")));
+        editor->findChild<QWidget*>(QStringLiteral("TabSheet_streamingMEDIA_MediaFile_File_Scroll")));
     TProgramHarness::RunUntil([] { return false; }, 300);
     EXPECT_EQ(editor->Edit_StreamingMediaSource_File->text(), clip);
     EXPECT_TRUE(editor->CheckBox_StreamingMedia_PlayVideo->isChecked());

@@ -13,19 +13,15 @@
 #include "model/clock/GlobalMedia_Manager.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/forms/QuovantaLoadObject_MediaPages.h"
-#include "scene/forms/QuovantaObjectLoadObjectEditor_DLG.h"
-#include "ProgramCommandMenus.h"
+#include "ProgramLoadObjectEditorFixture.h"
 #include "support/MediaClips.h"
-#include "support/PictureCompare.h"
-#include "support/ProgramFixture.h"
-#include "support/TestEnv.h"
 
 #include <QComboBox>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -41,50 +37,18 @@ using test::TProgramHarness;
 constexpr int64_t Second = 10000000; // 100-ns units
 constexpr int32_t ClipGUID = 71;
 
-class TProgramLoadObjectMediaPagesTest : public test::TProgramTest {
+class TProgramLoadObjectMediaPagesTest : public test::TProgramLoadObjectEditorFixture {
 protected:
     TQuovantaObjectLoadObjectCommand* Command() {
         return test::ProgramCommandByGUID<TQuovantaObjectLoadObjectCommand>(Timeline(), ClipGUID);
-    }
-    TForm_QuovantaObjectLoadObjectCommandEditor* EditFromMenu(TCustomCommand* C) {
-        if (!test::EditFromCommandMenu(Main, Timeline(), C, QStringLiteral("PopupMenu_Quovanta_LoadImageCommand")))
-            return nullptr;
-        TForm_QuovantaObjectLoadObjectCommandEditor* editor = nullptr;
-        TProgramHarness::RunUntil(
-            [&] { return (editor = OpenWindow<TForm_QuovantaObjectLoadObjectCommandEditor>()) != nullptr; }, 10000);
-        return editor;
     }
     // The media sub-page Name of the editor, brought to the front.
     static void Visit(TForm_QuovantaObjectLoadObjectCommandEditor* E, const char* Name) {
         E->PageControl_Editor->setCurrentWidget(E->TabSheet_StreamingMediaSettings);
         QWidget* page = E->PageControl_streamingMEDIA_Settings->findChild<QWidget*>(QLatin1String(Name));
         ASSERT_NE(page, nullptr) << Name;
-        // A scrolled page is the tab's scroll area's widget.
-        for (QWidget* w = page; w; w = w->parentWidget())
-            if (E->PageControl_streamingMEDIA_Settings->indexOf(w) >= 0) {
-                E->PageControl_streamingMEDIA_Settings->setCurrentWidget(w);
-                break;
-            }
+        E->PageControl_streamingMEDIA_Settings->setCurrentIndex(E->MediaPages->TabIndex(page));
         TProgramHarness::RunUntil([] { return false; }, 300);
-    }
-    // The editor against its reference picture; edits that show the test's
-    // own folder (new for every run) are blanked first.
-    static void Grab(QWidget* W, const char* Name) {
-        W->update();
-        TProgramHarness::RunUntil([] { return false; }, 300);
-        QImage actual = W->grab().toImage();
-        {
-            QPainter painter(&actual);
-            for (const QLineEdit* e : W->findChildren<QLineEdit*>())
-                if (e->isVisible() && e->text().contains(test::TestHome()))
-                    painter.fillRect(QRect(e->mapTo(W, QPoint(0, 0)), e->size()), Qt::gray);
-        }
-        const QString reference = QStringLiteral(MARLITH_FIXTURES_DIR "/scene/") + QLatin1String(Name);
-        if (!qEnvironmentVariableIsEmpty("MARLITH_WRITE_REFERENCES"))
-            actual.save(reference);
-        QString report;
-        EXPECT_TRUE(test::PicturesMatch(actual, QImage(reference), QString::fromLatin1(Name), &report))
-            << report.toStdString();
     }
 };
 
@@ -163,11 +127,9 @@ TEST_F(TProgramLoadObjectMediaPagesTest, TheMediaPagesShowTheClipAndTheCaptureDe
     };
     Visit(editor, "TabSheet_streamingMEDIA_LiveCaptureDevice_Device");
     editor->ComboBox_streaminMedia_SourceType->setCurrentIndex(1);
-    emit editor->ComboBox_streaminMedia_SourceType->activated(1);
-    QTabWidget* sub = editor->PageControl_streamingMEDIA_Settings;
-    ASSERT_TRUE(TProgramHarness::RunUntil(
-        [&] { return sub->isTabVisible(sub->indexOf(pages->TabSheet_streamingMEDIA_LiveCaptureDevice_Device)); }, 5000));
-    EXPECT_FALSE(sub->isTabVisible(sub->indexOf(pages->TabSheet_streamingMEDIA_MediaFile_Codecs)));
+    Q_EMIT editor->ComboBox_streaminMedia_SourceType->activated(1);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return pages->PageShown(pages->TabSheet_streamingMEDIA_LiveCaptureDevice_Device); }, 5000));
+    EXPECT_FALSE(pages->PageShown(pages->TabSheet_streamingMEDIA_MediaFile_Codecs));
     Visit(editor, "TabSheet_streamingMEDIA_LiveCaptureDevice_Device");
     EXPECT_EQ(pages->Frame_ZRL_DSFilterConfiguration_CaptureDevice->GroupBox_Filter->title(), QStringLiteral("Filter"));
     Grab(editor, "load_object_editor_capture_device.png");

@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -20,17 +21,22 @@ namespace marlith {
 
 namespace loadobjectmediapages {
 
-// A page holding one element-role frame.
 TFrame_ZRL_DSFilterConfiguration* AddFramePage(QTabWidget* Pages, const QString& PageName, const QString& Caption,
                                                const QString& FrameName, QWidget*& Page) {
-    Page = new QWidget(Pages);
+    // The frame grows by the groups of a chosen element: the page scrolls.
+    auto* scroll = new QScrollArea(Pages);
+    scroll->setObjectName(PageName + QStringLiteral("_Scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    Page = new QWidget(scroll);
     Page->setObjectName(PageName);
     auto* layout = new QVBoxLayout(Page);
     auto* frame = new TFrame_ZRL_DSFilterConfiguration(Page);
     frame->setObjectName(FrameName);
     layout->addWidget(frame);
     layout->addStretch(1);
-    Pages->addTab(Page, Caption);
+    scroll->setWidget(Page);
+    Pages->addTab(scroll, Caption);
     return frame;
 }
 
@@ -69,11 +75,11 @@ void TLoadObjectMediaPages::ShowCapturePages() {
     const bool capture = d.SourceType() == smstCaptureDevice;
     QTabWidget* pages = FForm.PageControl_streamingMEDIA_Settings;
     // A file shows its codecs, a capture source its device pages.
-    pages->setTabVisible(pages->indexOf(TabSheet_streamingMEDIA_MediaFile_Codecs), !capture);
+    pages->setTabVisible(TabIndex(TabSheet_streamingMEDIA_MediaFile_Codecs), !capture);
     for (QWidget* page : {TabSheet_streamingMEDIA_LiveCaptureDevice_Device, TabSheet_streamingMEDIA_LiveCaptureDevice_Crossbar,
                           TabSheet_streamingMEDIA_LiveCaptureDevice_AdditionalFilter,
                           TabSheet_streamingMEDIA_LiveCaptureDevice_Settings})
-        pages->setTabVisible(pages->indexOf(page), capture);
+        pages->setTabVisible(TabIndex(page), capture);
     Frame_ZRL_DSFilterConfiguration_CaptureDevice->SetAssigned_Configuration(d.CaptureDeviceConfig());
     Frame_ZRL_DSFilterConfiguration_Crossbar->SetAssigned_Configuration(d.CrossbarConfig());
     Frame_ZRL_DSFilterConfiguration_AdditionalVideoFilter->SetAssigned_Configuration(d.AdditionalVideoFilterConfig());
@@ -84,6 +90,18 @@ void TLoadObjectMediaPages::ShowCapturePages() {
     Button_ConfigDialog_AdditionalVideoFilter->setEnabled(extra && !extra->FilterName().isEmpty());
     const TZRL_MediaInformator* info = d.MediaInformator();
     loadobjecteditor::LoadShowCheck(CheckBox_UseReferenceClock, info && info->UseRefClock());
+}
+
+int TLoadObjectMediaPages::TabIndex(QWidget* Page) const {
+    const QTabWidget* pages = FForm.PageControl_streamingMEDIA_Settings;
+    for (QWidget* w = Page; w; w = w->parentWidget())
+        if (const int index = pages->indexOf(w); index >= 0)
+            return index;
+    return -1;
+}
+
+bool TLoadObjectMediaPages::PageShown(QWidget* Page) const {
+    return FForm.PageControl_streamingMEDIA_Settings->isTabVisible(TabIndex(Page));
 }
 
 void TLoadObjectMediaPages::CheckBox_UseReferenceClockClick() {

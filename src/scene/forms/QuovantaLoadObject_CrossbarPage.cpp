@@ -18,11 +18,6 @@
 
 namespace marlith {
 
-namespace loadobjectmediapages {
-TFrame_ZRL_DSFilterConfiguration* AddFramePage(QTabWidget* Pages, const QString& PageName, const QString& Caption,
-                                               const QString& FrameName, QWidget*& Page);
-}
-
 void TLoadObjectMediaPages::CreateCrossbarPage(QTabWidget* Pages) {
     Frame_ZRL_DSFilterConfiguration_Crossbar = loadobjectmediapages::AddFramePage(
         Pages, QStringLiteral("TabSheet_streamingMEDIA_LiveCaptureDevice_Crossbar"), QStringLiteral("Crossbar (optional)"),

@@ -15,11 +15,6 @@
 
 namespace marlith {
 
-namespace loadobjectmediapages {
-TFrame_ZRL_DSFilterConfiguration* AddFramePage(QTabWidget* Pages, const QString& PageName, const QString& Caption,
-                                               const QString& FrameName, QWidget*& Page);
-}
-
 void TLoadObjectMediaPages::CreateFilterPage(QTabWidget* Pages) {
     Frame_ZRL_DSFilterConfiguration_AdditionalVideoFilter = loadobjectmediapages::AddFramePage(
         Pages, QStringLiteral("TabSheet_streamingMEDIA_LiveCaptureDevice_AdditionalFilter"),

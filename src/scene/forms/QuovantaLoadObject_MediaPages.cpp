@@ -11,6 +11,7 @@
 #include "scene/forms/QuovantaObjectLoadObjectEditor_DLG.h"
 
 #include <QListWidget>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 
 namespace marlith {
@@ -97,11 +98,7 @@ void TLoadObjectMediaPages::FollowSource() {
 void TLoadObjectMediaPages::Show() {
     if (!New_StreamingMediaData || FShowing)
         return;
-    FShowing = true;
-    struct TEnd {
-        bool& Flag;
-        ~TEnd() { Flag = false; }
-    } end{FShowing};
+    const QScopedValueRollback<bool> showing(FShowing, true);
     FollowSource();
     ShowWaveplayerGrid();
     ShowStreamLists();

@@ -67,6 +67,11 @@ public:
     // The settings of the additional video element.
     void Button_ConfigDialog_AdditionalVideoFilterClick();
 
+    // Whether the tab of a media sub-page (or of its scroll area) shows.
+    bool PageShown(QWidget* Page) const;
+    // The tab of a media sub-page; -1 when it is none.
+    int TabIndex(QWidget* Page) const;
+
     std::unique_ptr<TZRL_StreamingMediaDataObject> New_StreamingMediaData;
     // One-shot requests to the update pass: the codec data of the media
     // description are to be reset, or updated (the file changed).
@@ -103,6 +108,9 @@ private:
     void CreateFilterPage(QTabWidget* Pages);
     void CreateStreamLists();
     void CreateWaveplayerGrid();
+    // A click in the video (Video) or audio stream list: a listed stream
+    // becomes the chosen one.
+    void ChooseStream(bool Video);
     // The source chosen on the form reaches the working description.
     void FollowSource();
     void ShowStreamLists();
@@ -117,6 +125,12 @@ private:
     TForm_QuovantaObjectLoadObjectCommandEditor& FForm;
     bool FShowing = false;
 };
+
+namespace loadobjectmediapages {
+// A media sub-page holding one element-role frame, added to Pages.
+TFrame_ZRL_DSFilterConfiguration* AddFramePage(QTabWidget* Pages, const QString& PageName, const QString& Caption,
+                                               const QString& FrameName, QWidget*& Page);
+} // namespace loadobjectmediapages
 
 // Sets the categories of the three capture configurations (capture source,
 // crossbar, additional element) of a description that becomes a capture

@@ -5,21 +5,13 @@
 
 #include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
+#include "media/forms/ZRL_DSFilterConfiguration_FileSource_Frame.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/forms/QuovantaObjectLoadObjectEditor_Transfer.h"
-
-#include <array>
 
 namespace marlith {
 
 namespace {
-
-// The five preferred element configurations of an informator, in the order
-// source, splitter, video decoder, audio decoder, additional video element.
-std::array<TZRL_DShowFilterConfiguration*, 5> PreferredElements(TZRL_MediaInformator& I) {
-    return {I.Preferred_Source(), I.Preferred_Splitter(), I.Preferred_Codec_Video(), I.Preferred_Codec_Audio(),
-            I.Preferred_Additional_VideoFilter()};
-}
 
 bool SameConfiguration(TZRL_DShowFilterConfiguration* A, TZRL_DShowFilterConfiguration* B) {
     return !A || !B ? A == B : A->SameDataAs(B);
@@ -75,17 +67,10 @@ void TransferLoadObjectMediaPages(const TLoadObjectTransferHost& Host, const ILo
             d->SetAudioSourceIndex(W.AudioSourceIndex());
             streamChanged = true;
         }
-        if (di && wi) {
-            const auto mine = PreferredElements(*di);
-            const auto wanted = PreferredElements(*wi);
-            bool differs = wi->NeedsUpdateData();
-            for (size_t i = 0; i < mine.size(); ++i)
-                differs |= !SameConfiguration(mine[i], wanted[i]);
-            if (differs && applies(QStringLiteral("Frame_ZRL_DSFilterConfiguration_FileSource."
-                                                  "CheckBox_Selected_StreamingMediaFile_FiltersSource"))) {
-                announce(QStringLiteral("PreferredCodec[..]"));
-                filtersChanged = true;
-            }
+        if (di && wi && PreferredFilterConfigurationsDiffer(*di, *wi) &&
+            applies(QStringLiteral("Frame_ZRL_DSFilterConfiguration_FileSource.CheckBox_Selected_StreamingMediaFile_FiltersSource"))) {
+            announce(QStringLiteral("PreferredCodec[..]"));
+            filtersChanged = true;
         }
     }
 
@@ -132,18 +117,11 @@ void TransferLoadObjectMediaPages(const TLoadObjectTransferHost& Host, const ILo
             IsEdited || View.Selected(QStringLiteral("Frame_ZRL_DSFilterConfiguration_FileSource.CheckBox_Selected_ResetUpdate"));
         if (filtersChanged && takesCodecs && d->SourceType() == smstFileNameURL) {
             announce(QStringLiteral("streamingMEDIA.PreferredData.Update[..]"));
-            const auto wanted = PreferredElements(*wi);
-            di->SetPreferred_Source(wanted[0]);
-            di->SetPreferred_Splitter(wanted[1]);
-            di->SetPreferred_Codec_Video(wanted[2]);
-            di->SetPreferred_Codec_Audio(wanted[3]);
-            di->SetPreferred_Additional_VideoFilter(wanted[4]);
-            di->Reset_UsedFilters(true, true, true);
-            di->SetNeedsUpdateData(true);
+            TakePreferredFilterConfigurations(*di, *wi);
         }
         if (ResetConfig && takesCodecs) {
             announce(QStringLiteral("streamingMEDIA.PreferredData.Reset[..]"));
-            for (TZRL_DShowFilterConfiguration* p : PreferredElements(*di))
+            for (TZRL_DShowFilterConfiguration* p : PreferredFilterConfigurations(*di))
                 if (p)
                     p->Reset();
             di->Reset_UsedFilters(true, true, true);

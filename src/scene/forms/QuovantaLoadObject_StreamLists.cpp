@@ -16,6 +16,9 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QLocale>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -29,7 +32,9 @@ const char* const WavePlayerHeaders[LoadObjectWavePlayerCount] = {"[A]-Main", "[
 QListWidget* StreamList(const QString& Name, QWidget* Parent) {
     auto* list = new QListWidget(Parent);
     list->setObjectName(Name);
-    list->setMinimumHeight(list->fontMetrics().lineSpacing() * 3 + 8);
+    // Two streams show at once; a file rarely has more of one kind.
+    list->setFixedHeight(list->fontMetrics().lineSpacing() * 2 + list->horizontalScrollBar()->sizeHint().height() +
+                         2 * list->frameWidth() + 6);
     return list;
 }
 
@@ -55,23 +60,34 @@ void TLoadObjectMediaPages::CreateStreamLists() {
     if (!layout)
         return;
     auto* row = new QHBoxLayout();
-    QGridLayout* grid = nullptr;
-    QGroupBox* video =
-        loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_StreamingMedia_Settings_Video"), QStringLiteral("Video streams"),
-                                    page, grid, QStringLiteral("CheckBox_Selected_VideoStreamID"), 1);
-    ListBox_VideoStreamID = StreamList(QStringLiteral("ListBox_VideoStreamID"), video);
-    grid->addWidget(ListBox_VideoStreamID, 0, 0, 2, 1);
-    grid->setColumnStretch(0, 1);
-    row->addWidget(video, 1);
-    QGroupBox* audio =
-        loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_StreamingMedia_Settings_Audio"), QStringLiteral("Audio streams"),
-                                    page, grid, QStringLiteral("CheckBox_Selected_AudioStreamID"), 1);
-    ListBox_AudioStreamID = StreamList(QStringLiteral("ListBox_AudioStreamID"), audio);
-    grid->addWidget(ListBox_AudioStreamID, 0, 0, 2, 1);
-    grid->setColumnStretch(0, 1);
-    row->addWidget(audio, 1);
-    // Below the file name.
+    auto group = [&](const char* Name, const QString& Caption, const char* Box, const char* List) {
+        QGridLayout* grid = nullptr;
+        QGroupBox* g = loadobjecteditor::LoadGroup(QLatin1String(Name), Caption, page, grid, QLatin1String(Box), 1);
+        QListWidget* list = StreamList(QLatin1String(List), g);
+        grid->addWidget(list, 0, 0, 2, 1);
+        grid->setColumnStretch(0, 1);
+        row->addWidget(g, 1);
+        return list;
+    };
+    ListBox_VideoStreamID = group("GroupBox_StreamingMedia_Settings_Video", QStringLiteral("Video streams"),
+                                  "CheckBox_Selected_VideoStreamID", "ListBox_VideoStreamID");
+    ListBox_AudioStreamID = group("GroupBox_StreamingMedia_Settings_Audio", QStringLiteral("Audio streams"),
+                                  "CheckBox_Selected_AudioStreamID", "ListBox_AudioStreamID");
+    // Below the file name; the page scrolls now that it holds more than a
+    // small window shows.
     layout->insertLayout(1, row);
+    QTabWidget* pages = FForm.PageControl_streamingMEDIA_Settings;
+    const int index = pages->indexOf(page);
+    if (index >= 0) {
+        const QString caption = pages->tabText(index);
+        pages->removeTab(index);
+        auto* scroll = new QScrollArea(pages);
+        scroll->setObjectName(page->objectName() + QStringLiteral("_Scroll"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(page);
+        pages->insertTab(index, scroll, caption);
+    }
     connect(ListBox_VideoStreamID, &QListWidget::itemClicked, this, [this] { ListBox_VideoStreamIDClick(); });
     connect(ListBox_AudioStreamID, &QListWidget::itemClicked, this, [this] { ListBox_AudioStreamIDClick(); });
 }
@@ -100,9 +116,18 @@ void TLoadObjectMediaPages::CreateWaveplayerGrid() {
         StringGrid_WaveplayerAssignment->setItem(0, c, header);
         StringGrid_WaveplayerAssignment->setItem(1, c, new QTableWidgetItem());
     }
+    StringGrid_WaveplayerAssignment->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    StringGrid_WaveplayerAssignment->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->addWidget(StringGrid_WaveplayerAssignment, 0, 0);
     grid->setColumnStretch(0, 1);
-    layout->addWidget(g);
+    // Beside the master volume, so that the channel mixer keeps its room.
+    auto* row = new QHBoxLayout();
+    if (QGroupBox* volume = page->findChild<QGroupBox*>(QStringLiteral("GroupBox1"))) {
+        layout->removeWidget(volume);
+        row->addWidget(volume, 1);
+    }
+    row->addWidget(g, 2);
+    layout->addLayout(row);
     connect(StringGrid_WaveplayerAssignment, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* Item) {
         if (!FShowing)
             StringGrid_WaveplayerAssignmentSetEditText(Item->column(), Item->row(), Item->text());
@@ -141,21 +166,20 @@ void TLoadObjectMediaPages::StringGrid_WaveplayerAssignmentSetEditText(int Colum
         New_StreamingMediaData->SetAudioMasterVolumeForWavePlayerNr(Column, float(v));
 }
 
-void TLoadObjectMediaPages::ListBox_VideoStreamIDClick() {
-    TZRL_StreamingMediaDataObject* d = New_StreamingMediaData.get();
-    const int row = ListBox_VideoStreamID->currentRow();
-    if (!d || row < 0 || !d->MediaInformator() || row >= d->MediaInformator()->VideoStreamCount())
-        return;
-    d->SetVideoSourceIndex(row);
-    FForm.Force_Alles_Anzeigen();
-}
+void TLoadObjectMediaPages::ListBox_VideoStreamIDClick() { ChooseStream(true); }
 
-void TLoadObjectMediaPages::ListBox_AudioStreamIDClick() {
+void TLoadObjectMediaPages::ListBox_AudioStreamIDClick() { ChooseStream(false); }
+
+void TLoadObjectMediaPages::ChooseStream(bool Video) {
     TZRL_StreamingMediaDataObject* d = New_StreamingMediaData.get();
-    const int row = ListBox_AudioStreamID->currentRow();
-    if (!d || row < 0 || !d->MediaInformator() || row >= d->MediaInformator()->AudioStreamCount())
+    TZRL_MediaInformator* info = d ? d->MediaInformator() : nullptr;
+    const int row = (Video ? ListBox_VideoStreamID : ListBox_AudioStreamID)->currentRow();
+    if (!info || row < 0 || row >= (Video ? info->VideoStreamCount() : info->AudioStreamCount()))
         return;
-    d->SetAudioSourceIndex(row);
+    if (Video)
+        d->SetVideoSourceIndex(row);
+    else
+        d->SetAudioSourceIndex(row);
     FForm.Force_Alles_Anzeigen();
 }
 

@@ -47,9 +47,6 @@ protected:
         ASSERT_NE(b, nullptr) << Box.toStdString();
         b->setChecked(true);
     }
-    static bool TabShown(TForm* F, QWidget* Page) {
-        return F->PageControl_streamingMEDIA_Settings->isTabVisible(F->PageControl_streamingMEDIA_Settings->indexOf(Page));
-    }
 };
 
 TEST_F(LoadObjectMediaPagesTest, WavePlayerVolumesAndChosenStreamsReachTheTickedCommands) {
@@ -131,17 +128,17 @@ TEST_F(LoadObjectMediaPagesTest, ACaptureSourceShowsItsDevicePagesAndWritesItsCo
                    ? QStringList{QStringLiteral("Television"), QStringLiteral("Composite")}
                    : QStringList();
     };
-    EXPECT_TRUE(TabShown(f, m->TabSheet_streamingMEDIA_MediaFile_Codecs));
-    EXPECT_FALSE(TabShown(f, m->TabSheet_streamingMEDIA_LiveCaptureDevice_Device));
+    EXPECT_TRUE(f->MediaPages->PageShown(m->TabSheet_streamingMEDIA_MediaFile_Codecs));
+    EXPECT_FALSE(f->MediaPages->PageShown(m->TabSheet_streamingMEDIA_LiveCaptureDevice_Device));
 
     f->ComboBox_streaminMedia_SourceType->setCurrentIndex(1);
     f->ComboBox_streaminMedia_SourceTypeChange();
     f->Alles_Anzeigen();
-    EXPECT_FALSE(TabShown(f, m->TabSheet_streamingMEDIA_MediaFile_Codecs));
+    EXPECT_FALSE(f->MediaPages->PageShown(m->TabSheet_streamingMEDIA_MediaFile_Codecs));
     for (QWidget* page : {m->TabSheet_streamingMEDIA_LiveCaptureDevice_Device, m->TabSheet_streamingMEDIA_LiveCaptureDevice_Crossbar,
                           m->TabSheet_streamingMEDIA_LiveCaptureDevice_AdditionalFilter,
                           m->TabSheet_streamingMEDIA_LiveCaptureDevice_Settings})
-        EXPECT_TRUE(TabShown(f, page)) << page->objectName().toStdString();
+        EXPECT_TRUE(f->MediaPages->PageShown(page)) << page->objectName().toStdString();
     // Each role gets its category.
     TZRL_StreamingMediaDataObject* w = m->New_StreamingMediaData.get();
     ASSERT_EQ(w->SourceType(), smstCaptureDevice);
