@@ -5,7 +5,10 @@
 // timeline, and the window compared with its reference pictures.
 
 #include "ProgramCommandMenus.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/forms/QuovantaObjectLoadObjectEditor_DLG.h"
+#include "support/MediaClips.h"
 #include "support/PictureCompare.h"
 #include "support/ProgramFixture.h"
 #include "support/TestEnv.h"
@@ -20,6 +23,49 @@ namespace marlith::test {
 
 class TProgramLoadObjectEditorFixture : public TProgramTest {
 protected:
+    static constexpr int64_t ClipShowSecond = 10000000; // 100-ns units
+    // A show in the folder Name of one load command (GUID, address 5, from
+    // 2 s for 10 s) on an object track, opened from the menu with editing
+    // unlocked; the command's medium is a generated clip (Clip: video and
+    // sound) played on its image texture. nullptr, with the reason in
+    // Error, when any of that failed.
+    TQuovantaObjectLoadObjectCommand* OpenClipShow(const QString& Name, int32_t GUID, QString& Clip, QString& Error) {
+        const QString folder = ShowFolder(Name);
+        Clip = folder + QStringLiteral("/clip.mkv");
+        if (!MakeMediaClip(Clip, TClipRecipe{}, &Error))
+            return nullptr;
+        const QString project = folder + QStringLiteral("/Clip Show.KTR_Project_Quovanta_Veldt");
+        const QStringList command{
+            QStringLiteral("Type=13"),
+            QStringLiteral("CommandGUID=%1").arg(GUID),
+            QStringLiteral("Address=5"),
+            QStringLiteral("StartTime=%1").arg(2 * ClipShowSecond),
+            QStringLiteral("Duration=%1").arg(10 * ClipShowSecond),
+        };
+        if (!TProgramHarness::WriteProjectFile(project, 60 * ClipShowSecond,
+                                               {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {command})) {
+            Error = QStringLiteral("the project was not written");
+            return nullptr;
+        }
+        if (!Harness.OpenProjectFromMenu(project, Error))
+            return nullptr;
+        Entry("Action_EditMode_UnLock")->trigger();
+        if (!TProgramHarness::RunUntil([&] { return Timeline()->SpurBearbeitungsModus() == SBM_Normal; }, 10000)) {
+            Error = QStringLiteral("editing stayed locked");
+            return nullptr;
+        }
+        auto* c = ProgramCommandByGUID<TQuovantaObjectLoadObjectCommand>(Timeline(), GUID);
+        if (!c) {
+            Error = QStringLiteral("the project's command was not read");
+            return nullptr;
+        }
+        c->StreamingMediaDataObject()->SetSourceType(smstFileNameURL);
+        c->StreamingMediaDataObject()->SetSourceName(Clip);
+        c->SetStreamAudio(true);
+        c->SetVideoPlayback(0, true);
+        c->Reload(false, true);
+        return c;
+    }
     // Selects C as a click leaves it and runs "Edit..." of its menu; the
     // editor window that opens.
     TForm_QuovantaObjectLoadObjectCommandEditor* EditFromMenu(TCustomCommand* C) {

@@ -152,34 +152,11 @@ TEST_F(TProgramLoadObjectEditorTest, EditChangesThePictureOfTheSavedProjectAndUn
 }
 
 TEST_F(TProgramLoadObjectEditorTest, EditOnAClipCommandOpensTheEditorOnItsVideo) {
-    const QString folder = ShowFolder(QStringLiteral("loadobjectclip"));
-    const QString clip = folder + QStringLiteral("/clip.mkv");
-    test::TClipRecipe recipe;
-    recipe.Frames = 25;
-    QString error;
-    ASSERT_TRUE(test::MakeMediaClip(clip, recipe, &error)) << error.toStdString();
     constexpr int32_t ClipGUID = 63;
-    const QString project = folder + QStringLiteral("/Clip Show.KTR_Project_Quovanta_Veldt");
-    const QStringList command{
-        QStringLiteral("Type=13"),
-        QStringLiteral("CommandGUID=%1").arg(ClipGUID),
-        QStringLiteral("Address=5"),
-        QStringLiteral("StartTime=%1").arg(2 * Second),
-        QStringLiteral("Duration=%1").arg(10 * Second),
-    };
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
-                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {command}));
-    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
-    Entry("Action_EditMode_UnLock")->trigger();
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Timeline()->SpurBearbeitungsModus() == SBM_Normal; }, 10000));
-    TQuovantaObjectLoadObjectCommand* c = Command(ClipGUID);
-    ASSERT_NE(c, nullptr);
+    QString clip, error;
     // The clip becomes the command's medium, played on the image texture.
-    c->StreamingMediaDataObject()->SetSourceType(smstFileNameURL);
-    c->StreamingMediaDataObject()->SetSourceName(clip);
-    c->SetStreamAudio(true);
-    c->SetVideoPlayback(0, true);
-    c->Reload(false, true);
+    TQuovantaObjectLoadObjectCommand* c = OpenClipShow(QStringLiteral("loadobjectclip"), ClipGUID, clip, error);
+    ASSERT_NE(c, nullptr) << error.toStdString();
     const TQuovantaLoadObjectSettings before = c->Settings();
 
     TForm_QuovantaObjectLoadObjectCommandEditor* editor = EditFromMenu(c);

@@ -1,24 +1,19 @@
 // The load-object editor's media pages in the program started in this
 // process: "Edit..." on a clip command shows the clip's streams, codecs
 // and wave-player volumes; a volume typed into the grid and OK reach the
-// command and the saved project. Switched to a live capture, the editor
-// shows the capture device, crossbar, additional element and graph pages,
-// and the element's "S" button opens the settings of that element.
+// command. Switched to a live capture, the editor shows the capture device,
+// crossbar, additional element and graph pages, and the element's "S"
+// button opens the settings of that element.
 
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
-#include "editor/forms/mainwindow/MainActions.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "media/forms/ZRL_DSFilterConfiguration_FileSource_Frame.h"
 #include "media/forms/ZRL_DSFilterConfiguration_Frame.h"
-#include "model/clock/GlobalMedia_Manager.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/forms/QuovantaLoadObject_MediaPages.h"
 #include "ProgramLoadObjectEditorFixture.h"
-#include "support/MediaClips.h"
 
 #include <QComboBox>
-#include <QDateTime>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,7 +29,6 @@ namespace programloadobjectmediapages {
 
 using test::TProgramHarness;
 
-constexpr int64_t Second = 10000000; // 100-ns units
 constexpr int32_t ClipGUID = 71;
 
 class TProgramLoadObjectMediaPagesTest : public test::TProgramLoadObjectEditorFixture {
@@ -53,30 +47,9 @@ protected:
 };
 
 TEST_F(TProgramLoadObjectMediaPagesTest, TheMediaPagesShowTheClipAndTheCaptureDevicePages) {
-    const QString folder = ShowFolder(QStringLiteral("loadobjectmediapages"));
-    const QString clip = folder + QStringLiteral("/clip.mkv");
-    QString error;
-    ASSERT_TRUE(test::MakeMediaClip(clip, test::TClipRecipe{}, &error)) << error.toStdString();
-    const QString project = folder + QStringLiteral("/Media Show.KTR_Project_Quovanta_Veldt");
-    const QStringList command{
-        QStringLiteral("Type=13"),
-        QStringLiteral("CommandGUID=%1").arg(ClipGUID),
-        QStringLiteral("Address=5"),
-        QStringLiteral("StartTime=%1").arg(2 * Second),
-        QStringLiteral("Duration=%1").arg(10 * Second),
-    };
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
-                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {command}));
-    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
-    Entry("Action_EditMode_UnLock")->trigger();
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Timeline()->SpurBearbeitungsModus() == SBM_Normal; }, 10000));
-    TQuovantaObjectLoadObjectCommand* c = Command();
-    ASSERT_NE(c, nullptr);
-    c->StreamingMediaDataObject()->SetSourceType(smstFileNameURL);
-    c->StreamingMediaDataObject()->SetSourceName(clip);
-    c->SetStreamAudio(true);
-    c->SetVideoPlayback(0, true);
-    c->Reload(false, true);
+    QString clip, error;
+    TQuovantaObjectLoadObjectCommand* c = OpenClipShow(QStringLiteral("loadobjectmediapages"), ClipGUID, clip, error);
+    ASSERT_NE(c, nullptr) << error.toStdString();
 
     TForm_QuovantaObjectLoadObjectCommandEditor* editor = EditFromMenu(c);
     ASSERT_NE(editor, nullptr) << "Edit... opened no load-object editor on the clip";
