@@ -80,9 +80,11 @@ void TLoadObjectMediaPages::ShowCapturePages() {
                           TabSheet_streamingMEDIA_LiveCaptureDevice_AdditionalFilter,
                           TabSheet_streamingMEDIA_LiveCaptureDevice_Settings})
         pages->setTabVisible(TabIndex(page), capture);
-    Frame_ZRL_DSFilterConfiguration_CaptureDevice->SetAssigned_Configuration(d.CaptureDeviceConfig());
-    Frame_ZRL_DSFilterConfiguration_Crossbar->SetAssigned_Configuration(d.CrossbarConfig());
-    Frame_ZRL_DSFilterConfiguration_AdditionalVideoFilter->SetAssigned_Configuration(d.AdditionalVideoFilterConfig());
+    if (capture) {
+        Frame_ZRL_DSFilterConfiguration_CaptureDevice->SetAssigned_Configuration(d.CaptureDeviceConfig());
+        Frame_ZRL_DSFilterConfiguration_Crossbar->SetAssigned_Configuration(d.CrossbarConfig());
+        Frame_ZRL_DSFilterConfiguration_AdditionalVideoFilter->SetAssigned_Configuration(d.AdditionalVideoFilterConfig());
+    }
     TZRL_DShowFilterConfiguration* device = d.CaptureDeviceConfig();
     Frame_ZRL_DSFilterConfiguration_CaptureDevice->Button_CodecConfigDialog_Capture->setEnabled(
         device && !device->FilterName().isEmpty());

@@ -48,12 +48,18 @@ void TLoadObjectMediaPages::Load(TQuovantaObjectLoadObjectCommand& Command) {
         New_StreamingMediaData->CopyDataFrom(media, true, true, true);
     else
         New_StreamingMediaData = std::make_unique<TZRL_StreamingMediaDataObject>(media);
-    // The frames show the newly loaded configurations from scratch.
+    // The frames show the newly loaded configurations from scratch; the
+    // capture frames (which ask the devices) only for a capture source.
     Frame_ZRL_DSFilterConfiguration_FileSource->SetAssigned_StreamingMediaData(New_StreamingMediaData.get());
-    Frame_ZRL_DSFilterConfiguration_CaptureDevice->Update_Assigned_Configuration(New_StreamingMediaData->CaptureDeviceConfig());
-    Frame_ZRL_DSFilterConfiguration_Crossbar->Update_Assigned_Configuration(New_StreamingMediaData->CrossbarConfig());
+    AssignCaptureFrames(New_StreamingMediaData->SourceType() == smstCaptureDevice);
+}
+
+void TLoadObjectMediaPages::AssignCaptureFrames(bool Capture) {
+    TZRL_StreamingMediaDataObject& d = *New_StreamingMediaData;
+    Frame_ZRL_DSFilterConfiguration_CaptureDevice->Update_Assigned_Configuration(Capture ? d.CaptureDeviceConfig() : nullptr);
+    Frame_ZRL_DSFilterConfiguration_Crossbar->Update_Assigned_Configuration(Capture ? d.CrossbarConfig() : nullptr);
     Frame_ZRL_DSFilterConfiguration_AdditionalVideoFilter->Update_Assigned_Configuration(
-        New_StreamingMediaData->AdditionalVideoFilterConfig());
+        Capture ? d.AdditionalVideoFilterConfig() : nullptr);
 }
 
 void TLoadObjectMediaPages::AfterUpdate() {
@@ -71,9 +77,7 @@ void TLoadObjectMediaPages::FollowSource() {
         if (m.SourceType == smstCaptureDevice)
             LoadObjectSetCaptureCategories(d);
         d.UnLock();
-        Frame_ZRL_DSFilterConfiguration_CaptureDevice->Update_Assigned_Configuration(d.CaptureDeviceConfig());
-        Frame_ZRL_DSFilterConfiguration_Crossbar->Update_Assigned_Configuration(d.CrossbarConfig());
-        Frame_ZRL_DSFilterConfiguration_AdditionalVideoFilter->Update_Assigned_Configuration(d.AdditionalVideoFilterConfig());
+        AssignCaptureFrames(m.SourceType == smstCaptureDevice);
     }
     if (m.SourceType == smstFileNameURL && d.SourceName().compare(m.SourceName, Qt::CaseInsensitive) != 0) {
         // A new file: its codec data are to be found again, and its

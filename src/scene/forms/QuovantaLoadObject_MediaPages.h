@@ -113,6 +113,9 @@ private:
     void ChooseStream(bool Video);
     // The source chosen on the form reaches the working description.
     void FollowSource();
+    // The capture frames show the working description's configurations
+    // (Capture) or none.
+    void AssignCaptureFrames(bool Capture);
     void ShowStreamLists();
     void ShowWaveplayerGrid();
     void ShowCapturePages();
