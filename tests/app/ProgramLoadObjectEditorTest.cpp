@@ -13,7 +13,7 @@
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/forms/QuovantaObjectLoadObjectEditor_DLG.h"
-#include "ProgramCommandMenus.h"
+#include "ProgramLoadObjectEditorFixture.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "support/MediaClips.h"
 #include "support/PictureCompare.h"
@@ -46,7 +46,7 @@ constexpr int64_t Second = 10000000; // 100-ns units
 constexpr int32_t PictureGUID = 61;
 constexpr int32_t TextGUID = 62;
 
-class TProgramLoadObjectEditorTest : public test::TProgramTest {
+class TProgramLoadObjectEditorTest : public test::TProgramLoadObjectEditorFixture {
 protected:
     TQuovantaObjectLoadObjectCommand* Command(int32_t GUID) {
         return test::ProgramCommandByGUID<TQuovantaObjectLoadObjectCommand>(Timeline(), GUID);
@@ -67,38 +67,6 @@ protected:
                 QStringLiteral("StartTime=%1").arg(2 * Second),
                 QStringLiteral("Duration=%1").arg(10 * Second),
                 QStringLiteral("ImageFile=") + File};
-    }
-    // Selects C as a click leaves it and runs "Edit..." of its menu; the
-    // editor window that opens.
-    TForm_QuovantaObjectLoadObjectCommandEditor* EditFromMenu(TCustomCommand* C) {
-        if (!test::EditFromCommandMenu(Main, Timeline(), C, QStringLiteral("PopupMenu_Quovanta_LoadImageCommand")))
-            return nullptr;
-        TForm_QuovantaObjectLoadObjectCommandEditor* editor = nullptr;
-        TProgramHarness::RunUntil(
-            [&] { return (editor = OpenWindow<TForm_QuovantaObjectLoadObjectCommandEditor>()) != nullptr; }, 10000);
-        return editor;
-    }
-    // The editor as the operator sees it, compared with its reference
-    // picture; edits that show the test's own temporary folder are blanked
-    // first, since that folder is new for every run.
-    static void Grab(QWidget* W, const char* Name) {
-        W->update();
-        TProgramHarness::RunUntil([] { return false; }, 300);
-        QImage actual = W->grab().toImage();
-        {
-            QPainter painter(&actual);
-            // Only the part of an edit that shows (a scrolled page hides
-            // some).
-            for (const QLineEdit* e : W->findChildren<QLineEdit*>())
-                if (e->isVisible() && e->text().contains(test::TestHome()))
-                    painter.fillRect(e->visibleRegion().boundingRect().translated(e->mapTo(W, QPoint(0, 0))), Qt::gray);
-        }
-        const QString reference = QStringLiteral(MARLITH_FIXTURES_DIR "/scene/") + QLatin1String(Name);
-        if (!qEnvironmentVariableIsEmpty("MARLITH_WRITE_REFERENCES"))
-            actual.save(reference);
-        QString report;
-        EXPECT_TRUE(test::PicturesMatch(actual, QImage(reference), QString::fromLatin1(Name), &report))
-            << report.toStdString();
     }
 };
 
@@ -188,34 +156,11 @@ TEST_F(TProgramLoadObjectEditorTest, EditChangesThePictureOfTheSavedProjectAndUn
 }
 
 TEST_F(TProgramLoadObjectEditorTest, EditOnAClipCommandOpensTheEditorOnItsVideo) {
-    const QString folder = ShowFolder(QStringLiteral("loadobjectclip"));
-    const QString clip = folder + QStringLiteral("/clip.mkv");
-    test::TClipRecipe recipe;
-    recipe.Frames = 25;
-    QString error;
-    ASSERT_TRUE(test::MakeMediaClip(clip, recipe, &error)) << error.toStdString();
     constexpr int32_t ClipGUID = 63;
-    const QString project = folder + QStringLiteral("/Clip Show.KTR_Project_Quovanta_Veldt");
-    const QStringList command{
-        QStringLiteral("Type=13"),
-        QStringLiteral("CommandGUID=%1").arg(ClipGUID),
-        QStringLiteral("Address=5"),
-        QStringLiteral("StartTime=%1").arg(2 * Second),
-        QStringLiteral("Duration=%1").arg(10 * Second),
-    };
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
-                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {command}));
-    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
-    Entry("Action_EditMode_UnLock")->trigger();
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Timeline()->SpurBearbeitungsModus() == SBM_Normal; }, 10000));
-    TQuovantaObjectLoadObjectCommand* c = Command(ClipGUID);
-    ASSERT_NE(c, nullptr);
+    QString clip, error;
     // The clip becomes the command's medium, played on the image texture.
-    c->StreamingMediaDataObject()->SetSourceType(smstFileNameURL);
-    c->StreamingMediaDataObject()->SetSourceName(clip);
-    c->SetStreamAudio(true);
-    c->SetVideoPlayback(0, true);
-    c->Reload(false, true);
+    TQuovantaObjectLoadObjectCommand* c = OpenClipShow(QStringLiteral("loadobjectclip"), ClipGUID, clip, error);
+    ASSERT_NE(c, nullptr) << error.toStdString();
     const TQuovantaLoadObjectSettings before = c->Settings();
 
     TForm_QuovantaObjectLoadObjectCommandEditor* editor = EditFromMenu(c);
@@ -233,7 +178,7 @@ TEST_F(TProgramLoadObjectEditorTest, EditOnAClipCommandOpensTheEditorOnItsVideo)
     // there reaches the command's media.
     editor->PageControl_Editor->setCurrentWidget(editor->TabSheet_StreamingMediaSettings);
     editor->PageControl_streamingMEDIA_Settings->setCurrentWidget(
-        editor->findChild<QWidget*>(QStringLiteral("TabSheet_streamingMEDIA_MediaFile_File")));
+        editor->findChild<QWidget*>(QStringLiteral("TabSheet_streamingMEDIA_MediaFile_File_Scroll")));
     TProgramHarness::RunUntil([] { return false; }, 300);
     EXPECT_EQ(editor->Edit_StreamingMediaSource_File->text(), clip);
     EXPECT_TRUE(editor->CheckBox_StreamingMedia_PlayVideo->isChecked());

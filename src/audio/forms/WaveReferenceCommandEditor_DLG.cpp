@@ -112,19 +112,6 @@ bool ClipDlg_SameMixer(const TZRL_StreamingMediaDataObject& A, const TZRL_Stream
                        TZRL_StreamingMediaDataObject::AudioChannelMixer_FactorsSize) == 0;
 }
 
-bool ClipDlg_SameConfig(TZRL_DShowFilterConfiguration* A, TZRL_DShowFilterConfiguration* B) {
-    if (!A || !B)
-        return A == B;
-    return A->SameDataAs(B);
-}
-
-// The five preferred filter configurations of an informator, in the order
-// source, splitter, video decoder, audio decoder, additional video filter.
-std::array<TZRL_DShowFilterConfiguration*, 5> ClipDlg_PreferredFilters(TZRL_MediaInformator* I) {
-    return {I->Preferred_Source(), I->Preferred_Splitter(), I->Preferred_Codec_Video(),
-            I->Preferred_Codec_Audio(), I->Preferred_Additional_VideoFilter()};
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -689,23 +676,11 @@ void TWaveReferenceCommandEditor::DoUpdateToCommand(TCustomCommand* ACommand) {
     TZRL_MediaInformator* di = d->MediaInformator();
     TZRL_MediaInformator* wi = w->MediaInformator();
     if (di && wi) {
-        const auto mine = ClipDlg_PreferredFilters(di);
-        const auto wanted = ClipDlg_PreferredFilters(wi);
-        bool differs = wi->NeedsUpdateData();
-        for (size_t i = 0; i < mine.size(); ++i)
-            differs |= !ClipDlg_SameConfig(mine[i], wanted[i]);
-        if (apply(f->CheckBox_Selected_StreamingMediaFile_FiltersSource, differs,
+        if (apply(f->CheckBox_Selected_StreamingMediaFile_FiltersSource, PreferredFilterConfigurationsDiffer(*di, *wi),
                   QStringLiteral("Preferred codec[..]"))) {
             refresh = true;
-            if (ACommand == f->Command() || f->CheckBox_Selected_ResetUpdate->isChecked()) {
-                di->SetPreferred_Source(wanted[0]);
-                di->SetPreferred_Splitter(wanted[1]);
-                di->SetPreferred_Codec_Video(wanted[2]);
-                di->SetPreferred_Codec_Audio(wanted[3]);
-                di->SetPreferred_Additional_VideoFilter(wanted[4]);
-                di->Reset_UsedFilters(true, true, true);
-                di->SetNeedsUpdateData(true);
-            }
+            if (ACommand == f->Command() || f->CheckBox_Selected_ResetUpdate->isChecked())
+                TakePreferredFilterConfigurations(*di, *wi);
         }
     }
     const bool updated = d->EndUpdate(true);

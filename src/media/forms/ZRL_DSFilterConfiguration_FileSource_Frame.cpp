@@ -115,6 +115,31 @@ void AddCompatible(QComboBox* List, TGlobal_streamingMEDIAObjectsManager* M, PZR
 
 } // namespace
 
+std::array<TZRL_DShowFilterConfiguration*, 5> PreferredFilterConfigurations(TZRL_MediaInformator& I) {
+    return {I.Preferred_Source(), I.Preferred_Splitter(), I.Preferred_Codec_Video(), I.Preferred_Codec_Audio(),
+            I.Preferred_Additional_VideoFilter()};
+}
+
+bool PreferredFilterConfigurationsDiffer(TZRL_MediaInformator& Mine, TZRL_MediaInformator& Wanted) {
+    const auto mine = PreferredFilterConfigurations(Mine);
+    const auto wanted = PreferredFilterConfigurations(Wanted);
+    bool differs = Wanted.NeedsUpdateData();
+    for (size_t i = 0; i < mine.size(); ++i)
+        differs |= !mine[i] || !wanted[i] ? mine[i] != wanted[i] : !mine[i]->SameDataAs(wanted[i]);
+    return differs;
+}
+
+void TakePreferredFilterConfigurations(TZRL_MediaInformator& To, TZRL_MediaInformator& From) {
+    const auto wanted = PreferredFilterConfigurations(From);
+    To.SetPreferred_Source(wanted[0]);
+    To.SetPreferred_Splitter(wanted[1]);
+    To.SetPreferred_Codec_Video(wanted[2]);
+    To.SetPreferred_Codec_Audio(wanted[3]);
+    To.SetPreferred_Additional_VideoFilter(wanted[4]);
+    To.Reset_UsedFilters(true, true, true);
+    To.SetNeedsUpdateData(true);
+}
+
 TFrame_ZRL_DSFilterConfiguration_FileSource::TFrame_ZRL_DSFilterConfiguration_FileSource(QWidget* AOwner)
     : QWidget(AOwner) {
     setObjectName(QStringLiteral("Frame_ZRL_DSFilterConfiguration_FileSource"));

@@ -11,6 +11,7 @@
 #include "platform/gst/GstPlatform.h"
 
 #include <QWidget>
+#include <array>
 #include <functional>
 
 class QCheckBox;
@@ -20,7 +21,18 @@ class QPushButton;
 namespace marlith {
 
 class TZRL_DShowFilterConfiguration;
+class TZRL_MediaInformator;
 class TZRL_StreamingMediaDataObject;
+
+// The five preferred element configurations of an informator, in the order
+// source, splitter, video decoder, audio decoder, additional video element.
+std::array<TZRL_DShowFilterConfiguration*, 5> PreferredFilterConfigurations(TZRL_MediaInformator& Informator);
+// Whether the preferences of two informators differ (an update of the
+// used elements asked for counts as a difference).
+bool PreferredFilterConfigurationsDiffer(TZRL_MediaInformator& Mine, TZRL_MediaInformator& Wanted);
+// The preferences of From taken over by To, whose used elements are then
+// found again.
+void TakePreferredFilterConfigurations(TZRL_MediaInformator& To, TZRL_MediaInformator& From);
 
 class TFrame_ZRL_DSFilterConfiguration_FileSource : public QWidget {
     Q_OBJECT

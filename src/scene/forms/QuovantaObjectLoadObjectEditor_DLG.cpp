@@ -15,6 +15,7 @@
 #include "model/commands/CommandList_Manager_Command.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_Renderer_Types_Tables.h"
+#include "scene/forms/QuovantaLoadObject_MediaPages.h"
 #include "scene/forms/SceneEditorControls.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
@@ -515,6 +516,7 @@ TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectComma
     CreateStreamingPage();
     CreateShaderPage();
     CreateStereoPage();
+    MediaPages = new TLoadObjectMediaPages(*this);
 }
 
 namespace loadobjecteditor {
@@ -854,11 +856,13 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::Alles_Anzeigen() {
     UpdateTextureFieldInfos();
     SpinEdit_IndexObjectToDrawChange();
     ShowMorePages();
+    MediaPages->Show();
 }
 
 // ----- reloads after the pass -----
 
 void TForm_QuovantaObjectLoadObjectCommandEditor::AfterUpdateToCommands() {
+    MediaPages->AfterUpdate();
     if (FPendingReloads.empty())
         return;
     // The pass holds the command-list lock; the reloads take it themselves.
@@ -918,6 +922,7 @@ void TQuovantaObjectLoadObjectCommandEditor::DoUpdateEditorFromCommand() {
     if (!c)
         return;
     LoadObjectWorkingCopyFrom(*c, f->Copy);
+    f->MediaPages->Load(*c);
     if (!f->EffectState)
         // The effect as the program's renderer holds it.
         f->EffectState = [](const QString& File) {
@@ -1008,6 +1013,9 @@ void TQuovantaObjectLoadObjectCommandEditor::DoUpdateToCommand(TCustomCommand* A
         [this](TCustomCommand* C, const QString& Description) { SomeParameterChanged_Check(C, Description, false, true); }};
     const bool isEdited = ACommand == f->Command();
     TLoadObjectTransferResult result = TransferLoadObjectValues(host, *f, f->Copy, *c, isEdited, f->Command_Address);
+    if (TLoadObjectMediaPages* m = f->MediaPages; m->New_StreamingMediaData)
+        TransferLoadObjectMediaPages(host, *f, f->Copy, *m->New_StreamingMediaData, m->StreamingMediaFile_ResetConfig,
+                                     m->StreamingMediaFile_UpdateConfig, *c, isEdited, result);
     // A change of the base values alone (position, duration) also has the
     // command reloaded, without the device's image reload.
     result.Changed = result.Changed || baseChanged;

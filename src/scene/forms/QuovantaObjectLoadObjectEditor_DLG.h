@@ -34,6 +34,7 @@ namespace marlith {
 
 class TCommandListmanager;
 class TFrame_SingleShaderMaskEditor;
+class TLoadObjectMediaPages;
 
 class TForm_QuovantaObjectLoadObjectCommandEditor : public TForm_CustomCommandEditor, public ILoadObjectEditorView {
     Q_OBJECT
@@ -334,6 +335,9 @@ public:
     int32_t Image_OriginalHeight = 0;
 
     TLoadObjectWorkingCopy Copy;
+    // The media pages of the capture devices, codecs and streams (a child
+    // of the window).
+    TLoadObjectMediaPages* MediaPages = nullptr;
     // Set while the window writes its controls itself.
     bool Within_Alles_Anzeigen() const { return FShowing; }
 

@@ -1,0 +1,46 @@
+#include "platform/gst/GstCaptureInputs.h"
+
+#include "platform/gst/GstElementProperties.h"
+
+#include <fcntl.h>
+#include <linux/videodev2.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace marlith::gst {
+
+QStringList CaptureDeviceInputs(const QString& DevicePath) {
+    QStringList out;
+    if (!DevicePath.startsWith(QStringLiteral("/dev/")))
+        return out;
+    const int fd = ::open(DevicePath.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return out;
+    // A device lists its inputs from index 0 until it answers EINVAL; the
+    // bound keeps a misbehaving driver from holding the window.
+    for (uint32_t index = 0; index < 64; ++index) {
+        v4l2_input input{};
+        input.index = index;
+        int r = 0;
+        do {
+            r = ::ioctl(fd, VIDIOC_ENUMINPUT, &input);
+        } while (r < 0 && errno == EINTR);
+        if (r < 0)
+            break;
+        const auto* name = reinterpret_cast<const char*>(input.name);
+        out << QString::fromUtf8(name, int(qstrnlen(name, sizeof(input.name))));
+    }
+    ::close(fd);
+    return out;
+}
+
+QStringList CaptureDeviceInputs(const TElementPtr& Element) {
+    QString device;
+    if (!Element || !GetElementProperty(Element, QStringLiteral("device"), device))
+        return {};
+    return CaptureDeviceInputs(device);
+}
+
+} // namespace marlith::gst

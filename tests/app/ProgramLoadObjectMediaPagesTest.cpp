@@ -1,0 +1,123 @@
+// The load-object editor's media pages in the program started in this
+// process: "Edit..." on a clip command shows the clip's streams, codecs
+// and wave-player volumes; a volume typed into the grid and OK reach the
+// command. Switched to a live capture, the editor shows the capture device,
+// crossbar, additional element and graph pages, and the element's "S"
+// button opens the settings of that element.
+
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "media/forms/ZRL_DSFilterConfiguration_FileSource_Frame.h"
+#include "media/forms/ZRL_DSFilterConfiguration_Frame.h"
+#include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/forms/QuovantaLoadObject_MediaPages.h"
+#include "ProgramLoadObjectEditorFixture.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programloadobjectmediapages {
+
+using test::TProgramHarness;
+
+constexpr int32_t ClipGUID = 71;
+
+class TProgramLoadObjectMediaPagesTest : public test::TProgramLoadObjectEditorFixture {
+protected:
+    TQuovantaObjectLoadObjectCommand* Command() {
+        return test::ProgramCommandByGUID<TQuovantaObjectLoadObjectCommand>(Timeline(), ClipGUID);
+    }
+    // The media sub-page Name of the editor, brought to the front.
+    static void Visit(TForm_QuovantaObjectLoadObjectCommandEditor* E, const char* Name) {
+        E->PageControl_Editor->setCurrentWidget(E->TabSheet_StreamingMediaSettings);
+        QWidget* page = E->PageControl_streamingMEDIA_Settings->findChild<QWidget*>(QLatin1String(Name));
+        ASSERT_NE(page, nullptr) << Name;
+        E->PageControl_streamingMEDIA_Settings->setCurrentIndex(E->MediaPages->TabIndex(page));
+        TProgramHarness::RunUntil([] { return false; }, 300);
+    }
+};
+
+TEST_F(TProgramLoadObjectMediaPagesTest, TheMediaPagesShowTheClipAndTheCaptureDevicePages) {
+    QString clip, error;
+    TQuovantaObjectLoadObjectCommand* c = OpenClipShow(QStringLiteral("loadobjectmediapages"), ClipGUID, clip, error);
+    ASSERT_NE(c, nullptr) << error.toStdString();
+
+    TForm_QuovantaObjectLoadObjectCommandEditor* editor = EditFromMenu(c);
+    ASSERT_NE(editor, nullptr) << "Edit... opened no load-object editor on the clip";
+    TLoadObjectMediaPages* pages = editor->MediaPages;
+    ASSERT_NE(pages, nullptr);
+
+    // The file page lists the clip's one video and one audio stream.
+    Visit(editor, "TabSheet_streamingMEDIA_MediaFile_File");
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            editor->Alles_Anzeigen();
+            return pages->ListBox_VideoStreamID->count() > 0 && pages->ListBox_AudioStreamID->count() > 0;
+        },
+        10000))
+        << "the clip's streams were not listed";
+    EXPECT_EQ(pages->ListBox_VideoStreamID->count(), 1);
+    EXPECT_EQ(pages->ListBox_VideoStreamID->currentRow(), 0);
+    EXPECT_EQ(pages->ListBox_AudioStreamID->currentRow(), 0);
+    Grab(editor, "load_object_editor_media_file.png");
+    Visit(editor, "TabSheet_streamingMEDIA_MediaFile_Codecs");
+    EXPECT_TRUE(pages->Frame_ZRL_DSFilterConfiguration_FileSource->isVisible());
+
+    // Wave player [B] at half volume, then OK.
+    Visit(editor, "TabSheet_streamingMediaFile_Audio");
+    QTableWidget* grid = pages->StringGrid_WaveplayerAssignment;
+    EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("[B]"));
+    Grab(editor, "load_object_editor_media_audio.png");
+    grid->setCurrentCell(1, 1);
+    grid->editItem(grid->item(1, 1));
+    QWidget* cellEditor = grid->findChild<QLineEdit*>();
+    ASSERT_NE(cellEditor, nullptr);
+    QTest::keyClicks(cellEditor, QStringLiteral("0.5"));
+    QTest::keyClick(cellEditor, Qt::Key_Return);
+    QTest::mouseClick(editor->scButton_OK, Qt::LeftButton);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
+    c = Command();
+    ASSERT_NE(c, nullptr);
+    EXPECT_FLOAT_EQ(c->StreamingMediaDataObject()->GetAudioMasterVolumeForWavePlayerNr(1), 0.5f);
+
+    // A live capture: the codec page gives way to the device pages.
+    editor = EditFromMenu(c);
+    ASSERT_NE(editor, nullptr);
+    pages = editor->MediaPages;
+    QString settingsOf;
+    pages->ShowFilterSettings = [&](const gst::TElementPtr& Element, QWidget*) {
+        settingsOf = Element->FactoryName();
+        return false;
+    };
+    Visit(editor, "TabSheet_streamingMEDIA_LiveCaptureDevice_Device");
+    editor->ComboBox_streaminMedia_SourceType->setCurrentIndex(1);
+    Q_EMIT editor->ComboBox_streaminMedia_SourceType->activated(1);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return pages->PageShown(pages->TabSheet_streamingMEDIA_LiveCaptureDevice_Device); }, 5000));
+    EXPECT_FALSE(pages->PageShown(pages->TabSheet_streamingMEDIA_MediaFile_Codecs));
+    Visit(editor, "TabSheet_streamingMEDIA_LiveCaptureDevice_Device");
+    EXPECT_EQ(pages->Frame_ZRL_DSFilterConfiguration_CaptureDevice->GroupBox_Filter->title(), QStringLiteral("Filter"));
+    Grab(editor, "load_object_editor_capture_device.png");
+    Visit(editor, "TabSheet_streamingMEDIA_LiveCaptureDevice_Crossbar");
+    Grab(editor, "load_object_editor_crossbar.png");
+    Visit(editor, "TabSheet_streamingMEDIA_LiveCaptureDevice_AdditionalFilter");
+    pages->New_StreamingMediaData->AdditionalVideoFilterConfig()->SetFilterName(QStringLiteral("videoconvert"));
+    editor->Alles_Anzeigen();
+    ASSERT_TRUE(pages->Button_ConfigDialog_AdditionalVideoFilter->isEnabled());
+    QTest::mouseClick(pages->Button_ConfigDialog_AdditionalVideoFilter, Qt::LeftButton);
+    EXPECT_EQ(settingsOf, QStringLiteral("videoconvert"));
+    QTest::mouseClick(editor->scButton_Cancel, Qt::LeftButton);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
+    EXPECT_EQ(Command()->StreamingMediaDataObject()->SourceType(), smstFileNameURL) << "Cancel changed the command";
+}
+
+} // namespace programloadobjectmediapages
+} // namespace marlith
