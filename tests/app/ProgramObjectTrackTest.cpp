@@ -94,6 +94,36 @@ protected:
         gmm->SetProjectSettings(settings);
         return UnlockedTrack<TQuovantaObjectSpurControl>();
     }
+    // Drops Clip onto Track at 2 s, the project fitting commands to their
+    // clips, and waits for it to become the track's one load command that
+    // streams its video (and its sound with Sound); nullptr (with a
+    // failure) when it did not.
+    TQuovantaObjectLoadObjectCommand* DropClipFittedToItsLength(TQuovantaObjectSpurControl* Track,
+                                                                const QString& Clip, bool Sound) {
+        TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+        TProjectSettings settings = gmm->ProjectSettingsCopy();
+        settings.ACC_FitCommandLengthToVideo = true;
+        settings.ACC_FitCommandLengthToVideo_MaxLength = 60000;
+        gmm->SetProjectSettings(settings);
+        if (!DropFilesOn(Track, QPoint(Track->PositionToPixel(int64_t(2 * Second), true), 30), {Clip})) {
+            ADD_FAILURE() << "the track refused the clip";
+            return nullptr;
+        }
+        // The drag shows a provisional command at once; the drop gives it
+        // the clip.
+        TQuovantaObjectLoadObjectCommand* c = nullptr;
+        if (!TProgramHarness::RunUntil(
+                [&] {
+                    const auto loads = CommandsAt<TQuovantaObjectLoadObjectCommand>(Track->Address());
+                    c = loads.size() == 1 ? loads.front() : nullptr;
+                    return c && c->StreamVideo() && (!Sound || c->StreamAudio());
+                },
+                30000)) {
+            ADD_FAILURE() << "the clip did not become one load command that streams it";
+            return nullptr;
+        }
+        return c;
+    }
     // Files dragged together from a file manager onto Target at At.
     static bool DropFilesOn(QWidget* Target, const QPoint& At, const QStringList& Files) {
         QMimeData data;
@@ -216,23 +246,11 @@ TEST_F(TProgramObjectTrackTest, ADroppedClipIsFittedToItsLength) {
     TProjectSettings settings = gmm->ProjectSettingsCopy();
     settings.ACC_ImageFadeTime = 1000;
     settings.ACC_ImageShowTime = 3000;
-    settings.ACC_FitCommandLengthToVideo = true;
-    settings.ACC_FitCommandLengthToVideo_MaxLength = 60000;
     gmm->SetProjectSettings(settings);
     TQuovantaObjectSpurControl* track = UnlockedTrack<TQuovantaObjectSpurControl>();
     ASSERT_NE(track, nullptr);
-    ASSERT_TRUE(DropFilesOn(track, QPoint(track->PositionToPixel(int64_t(2 * Second), true), 30), {clip}));
-    // The drag shows a provisional command at once; the drop gives it the
-    // clip.
-    TQuovantaObjectLoadObjectCommand* c = nullptr;
-    ASSERT_TRUE(TProgramHarness::RunUntil(
-        [&] {
-            const auto loads = CommandsAt<TQuovantaObjectLoadObjectCommand>(track->Address());
-            c = loads.size() == 1 ? loads.front() : nullptr;
-            return c && c->StreamVideo();
-        },
-        30000))
-        << "the clip did not become one load command that streams its video";
+    TQuovantaObjectLoadObjectCommand* c = DropClipFittedToItsLength(track, clip, false);
+    ASSERT_NE(c, nullptr);
     EXPECT_NEAR(double(c->Dauer()), double(8 * Second), double(Second / 10));
 
     // While the clip with its sound is in force the header shows the
@@ -333,20 +351,8 @@ TEST_F(TProgramObjectTrackTest, TheHeaderShowsAClipsFilmStripBelowItsLevelMeters
         OpenObjectTrackProject(folder + QStringLiteral("/Film.KTR_Project_Quovanta_Veldt"), 240);
     ASSERT_NE(track, nullptr);
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-    TProjectSettings settings = gmm->ProjectSettingsCopy();
-    settings.ACC_FitCommandLengthToVideo = true;
-    settings.ACC_FitCommandLengthToVideo_MaxLength = 60000;
-    gmm->SetProjectSettings(settings);
-    ASSERT_TRUE(DropFilesOn(track, QPoint(track->PositionToPixel(int64_t(2 * Second), true), 30), {clip}));
-    TQuovantaObjectLoadObjectCommand* c = nullptr;
-    ASSERT_TRUE(TProgramHarness::RunUntil(
-        [&] {
-            const auto loads = CommandsAt<TQuovantaObjectLoadObjectCommand>(track->Address());
-            c = loads.size() == 1 ? loads.front() : nullptr;
-            return c && c->StreamVideo() && c->StreamAudio();
-        },
-        30000))
-        << "the clip did not become one load command with its sound and picture";
+    TQuovantaObjectLoadObjectCommand* c = DropClipFittedToItsLength(track, clip, true);
+    ASSERT_NE(c, nullptr);
 
     // Stopped inside the clip: the meters show without a level, the film
     // strip of the clip's picture below them.
