@@ -28,6 +28,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QThread>
 #include <QPainter>
@@ -91,6 +93,36 @@ protected:
         settings.ACC_ImageShowTime = 3000;
         gmm->SetProjectSettings(settings);
         return UnlockedTrack<TQuovantaObjectSpurControl>();
+    }
+    // Drops Clip onto Track at 2 s, the project fitting commands to their
+    // clips, and waits for it to become the track's one load command that
+    // streams its video (and its sound with Sound); nullptr (with a
+    // failure) when it did not.
+    TQuovantaObjectLoadObjectCommand* DropClipFittedToItsLength(TQuovantaObjectSpurControl* Track,
+                                                                const QString& Clip, bool Sound) {
+        TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+        TProjectSettings settings = gmm->ProjectSettingsCopy();
+        settings.ACC_FitCommandLengthToVideo = true;
+        settings.ACC_FitCommandLengthToVideo_MaxLength = 60000;
+        gmm->SetProjectSettings(settings);
+        if (!DropFilesOn(Track, QPoint(Track->PositionToPixel(int64_t(2 * Second), true), 30), {Clip})) {
+            ADD_FAILURE() << "the track refused the clip";
+            return nullptr;
+        }
+        // The drag shows a provisional command at once; the drop gives it
+        // the clip.
+        TQuovantaObjectLoadObjectCommand* c = nullptr;
+        if (!TProgramHarness::RunUntil(
+                [&] {
+                    const auto loads = CommandsAt<TQuovantaObjectLoadObjectCommand>(Track->Address());
+                    c = loads.size() == 1 ? loads.front() : nullptr;
+                    return c && c->StreamVideo() && (!Sound || c->StreamAudio());
+                },
+                30000)) {
+            ADD_FAILURE() << "the clip did not become one load command that streams it";
+            return nullptr;
+        }
+        return c;
     }
     // Files dragged together from a file manager onto Target at At.
     static bool DropFilesOn(QWidget* Target, const QPoint& At, const QStringList& Files) {
@@ -214,23 +246,11 @@ TEST_F(TProgramObjectTrackTest, ADroppedClipIsFittedToItsLength) {
     TProjectSettings settings = gmm->ProjectSettingsCopy();
     settings.ACC_ImageFadeTime = 1000;
     settings.ACC_ImageShowTime = 3000;
-    settings.ACC_FitCommandLengthToVideo = true;
-    settings.ACC_FitCommandLengthToVideo_MaxLength = 60000;
     gmm->SetProjectSettings(settings);
     TQuovantaObjectSpurControl* track = UnlockedTrack<TQuovantaObjectSpurControl>();
     ASSERT_NE(track, nullptr);
-    ASSERT_TRUE(DropFilesOn(track, QPoint(track->PositionToPixel(int64_t(2 * Second), true), 30), {clip}));
-    // The drag shows a provisional command at once; the drop gives it the
-    // clip.
-    TQuovantaObjectLoadObjectCommand* c = nullptr;
-    ASSERT_TRUE(TProgramHarness::RunUntil(
-        [&] {
-            const auto loads = CommandsAt<TQuovantaObjectLoadObjectCommand>(track->Address());
-            c = loads.size() == 1 ? loads.front() : nullptr;
-            return c && c->StreamVideo();
-        },
-        30000))
-        << "the clip did not become one load command that streams its video";
+    TQuovantaObjectLoadObjectCommand* c = DropClipFittedToItsLength(track, clip, false);
+    ASSERT_NE(c, nullptr);
     EXPECT_NEAR(double(c->Dauer()), double(8 * Second), double(Second / 10));
 
     // While the clip with its sound is in force the header shows the
@@ -311,6 +331,66 @@ TEST_F(TProgramObjectTrackTest, TheHeaderShowsTheObjectItDraws) {
     if (!qEnvironmentVariableIsEmpty("MARLITH_WRITE_REFERENCES"))
         rows.save(rowsReference);
     EXPECT_TRUE(test::PicturesMatch(rows, QImage(rowsReference), QStringLiteral("object_track_rows"), &report))
+        << report.toStdString();
+}
+
+// The header of an object track whose load command holds a clip with its
+// sound, the locator inside it: the clip's picture as a film strip below
+// the level meters, as the reference picture shows it.
+TEST_F(TProgramObjectTrackTest, TheHeaderShowsAClipsFilmStripBelowItsLevelMeters) {
+    QString error;
+    const QString folder = ShowFolder(QStringLiteral("objectfilm"));
+    const QString clip = folder + QStringLiteral("/teal.mkv");
+    test::TTwoPartClipRecipe recipe;
+    recipe.Frames = 200; // 8 s of one colour and one tone
+    recipe.FirstColour = recipe.SecondColour = 0x2090A0;
+    recipe.FirstHz = recipe.SecondHz = 440;
+    recipe.Amplitude = 0.3;
+    ASSERT_TRUE(test::MakeTwoPartClip(clip, recipe, &error)) << error.toStdString();
+    TQuovantaObjectSpurControl* track =
+        OpenObjectTrackProject(folder + QStringLiteral("/Film.KTR_Project_Quovanta_Veldt"), 240);
+    ASSERT_NE(track, nullptr);
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    TQuovantaObjectLoadObjectCommand* c = DropClipFittedToItsLength(track, clip, true);
+    ASSERT_NE(c, nullptr);
+
+    // Stopped inside the clip: the meters show without a level, the film
+    // strip of the clip's picture below them.
+    TQuovantaManager* manager = Harness.Program().QuovantaManager();
+    ASSERT_NE(manager, nullptr);
+    TQuovanta_ObjectDevice* device = manager->GetQuovanta_ObjectDevice(track->Address());
+    ASSERT_NE(device, nullptr);
+    TFrame_MultiAudioSamplePeakDataViewer* meters = track->MultiAudioSamplePeakDataViewer();
+    ASSERT_NE(meters, nullptr);
+    gmm->SetPlayPosition(c->StartZeit() + 2 * Second);
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            return meters->isVisible() && device->Actual_LoadObjectCommand_AtLocator() == c &&
+                   !track->LastHeaderLines().filter(QStringLiteral("I: AV ")).isEmpty();
+        },
+        30000))
+        << "the header did not show the clip: " << track->LastHeaderLines().join(QStringLiteral(" | ")).toStdString();
+    QWidget* header = track->HeaderPanel();
+    ASSERT_NE(header, nullptr);
+    header->update();
+    TProgramHarness::RunUntil([] { return false; }, 300);
+    // The clip's line names it with its folder, which differs from run to
+    // run: the last line written is left out of the comparison.
+    const auto withoutLastLine = [&](QImage Picture) {
+        QFont font = header->font();
+        font.setPixelSize(8);
+        const int step = QFontMetrics(font).height() - 1;
+        QPainter p(&Picture);
+        p.fillRect(QRect(0, track->HeaderPanel_TextY - step - 1, track->SubTrackInfoSectionXPos(), step + 3),
+                   Qt::magenta);
+        return Picture;
+    };
+    const QImage actual = withoutLastLine(header->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    const QString reference = QStringLiteral(MARLITH_FIXTURES_DIR "/scene/object_track_header_clip.png");
+    if (!qEnvironmentVariableIsEmpty("MARLITH_WRITE_REFERENCES"))
+        actual.save(reference);
+    QString report;
+    EXPECT_TRUE(test::PicturesMatch(actual, QImage(reference), QStringLiteral("object_track_header_clip"), &report))
         << report.toStdString();
 }
 

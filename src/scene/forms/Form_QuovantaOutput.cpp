@@ -911,9 +911,12 @@ void TFormQuovantaOutput::CheckCursorVisibility(bool ForceVisible) {
     }
     const int64_t now = Now();
     const int64_t delay = FManager ? FManager->MouseHidingDelay() : 2000;
-    if (ForceVisible)
-        FCursorHiding.Restart(now, delay);
     const QPoint p = Cursor();
+    // Shown anew (resized, released), the cursor rests from where it is
+    // now: the window may not have seen the pointer's last move (it moved
+    // over another window, or the window moved under it).
+    if (ForceVisible)
+        FCursorHiding.Restart(now, delay, p);
     const bool allowed = FRenderer && FRenderer->FHideCursor.load() && FRenderer->D3D_DeviceIfReady();
     const bool over = allowed && FRenderer->MouseInRenderScreen(p);
     const bool hidden = FCursorHiding.Check(now, delay, allowed, over, p);

@@ -76,6 +76,13 @@ public:
     void MouseMoved(const QPoint& P, int64_t Now, int64_t Delay);
     // Restarts the delay (resize, forced visibility).
     void Restart(int64_t Now, int64_t Delay) { FNextHidingTime = Now + Delay; }
+    // Restarts the delay with the pointer resting at P: a pointer that
+    // stays there hides once the delay has passed, whatever move the window
+    // saw last.
+    void Restart(int64_t Now, int64_t Delay, const QPoint& P) {
+        FCP = P;
+        Restart(Now, Delay);
+    }
     // Whether the cursor is hidden now: Allowed when the renderer hides the
     // cursor and its device is ready, OverOutput when the pointer P lies
     // over the render output.

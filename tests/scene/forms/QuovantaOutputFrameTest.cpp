@@ -120,5 +120,21 @@ TEST(QuovantaOutputFrame, TheCursorHidesAtRestAndComesBackOnAMove) {
     EXPECT_TRUE(h.Check(7201, Delay, true, true, p + QPoint(3, 0)));
 }
 
+// Shown anew while the pointer rests somewhere the window saw no move to
+// (it was resized under the pointer, or the pointer came over another
+// window): hidden once the delay has passed, not a second delay later.
+TEST(QuovantaOutputFrame, TheCursorShownAnewHidesAfterOneDelayWhereItRests) {
+    constexpr int64_t Delay = 3000;
+    TOutputCursorHiding h;
+    const QPoint seen(300, 200), rest(340, 240);
+    h.MouseMoved(seen, 1000, Delay);
+    h.Restart(10000, Delay, rest);
+    EXPECT_FALSE(h.Check(12999, Delay, true, true, rest));
+    EXPECT_TRUE(h.Check(13001, Delay, true, true, rest)) << "at rest for the delay";
+    // Moves from the rest point still count from there.
+    EXPECT_TRUE(h.Check(13100, Delay, true, true, rest + QPoint(2, 2)));
+    EXPECT_FALSE(h.Check(13200, Delay, true, true, rest + QPoint(3, 0)));
+}
+
 } // namespace
 } // namespace marlith
