@@ -195,11 +195,7 @@ TEST_F(TProgramVideoShowTest, TheCaptionButtonsFollowTheRendererAndThePresets) {
     EXPECT_EQ(checked, 1);
 }
 
-// Off until the cause is found: run after the other output tests of this
-// file (each in a process of its own, one X display), the cursor at rest
-// over the output is not hidden after its delay in most runs; run alone it
-// passes.
-TEST_F(TProgramVideoShowTest, DISABLED_ClicksKeysAndTheCursorOverTheOutput) {
+TEST_F(TProgramVideoShowTest, ClicksKeysAndTheCursorOverTheOutput) {
     int64_t now = 500000;
     Output->Clock = [&] { return now; };
     const QPoint centre = Output->mapToGlobal(Output->rect().center());
