@@ -395,6 +395,9 @@ private:
     void RecordEffectParameters(TDrawWork& W, TZRL_ShaderRendering_EffectTechnique* T);
     HRESULT ApplyStates(TDrawWork& W);
     void ApplyFixedFunctionLights(TDrawWork& W, TZRL_ShaderRendering_Effect& Fx);
+    // The first three lights handed to the object's own effect, with the
+    // shadow maps on stages 12 to 14 while content is drawn.
+    void ApplyShaderLights(TDrawWork& W, TZRL_ShaderRendering_Effect& Fx);
     // Binds the draw's stage textures and samplers (after the effect has
     // set its own).
     void BindStageTextures(TDrawWork& W);
