@@ -23,6 +23,25 @@ namespace {
 // Light slots 0 to 2 read their shadow maps at stages 12 to 14.
 constexpr size_t ShadowMapFirstStage = 12;
 
+// One light's type, place, colours, range, attenuation and cone (cosines
+// of the half angles, falloff) through its handles (type, position,
+// direction, ambient, diffuse, specular, range, attenuation, spot).
+void SetEffectLight(TZRL_ShaderRendering_Effect& Fx, const std::array<uint32_t, 9>& H, const TZRL_D3DLight& D,
+                    const TD3DVector& Position, const TD3DVector& Direction) {
+    const int32_t type = int32_t(D.Type);
+    const float attenuation[3] = {D.Attenuation0, D.Attenuation1, D.Attenuation2};
+    const float spot[3] = {std::cos(D.Theta / 2.0f), std::cos(D.Phi / 2.0f), D.Falloff};
+    Fx.SetValue(H[0], &type, 4);
+    Fx.SetValue(H[1], &Position, 12);
+    Fx.SetValue(H[2], &Direction, 12);
+    Fx.SetValue(H[3], &D.Ambient, 16);
+    Fx.SetValue(H[4], &D.Diffuse, 16);
+    Fx.SetValue(H[5], &D.Specular, 16);
+    Fx.SetValue(H[6], &D.Range, 4);
+    Fx.SetValue(H[7], attenuation, 12);
+    Fx.SetValue(H[8], spot, 12);
+}
+
 TD3DMatrix IdentityMatrix() {
     TD3DMatrix m;
     D3DMatrixIdentity(m);
@@ -581,20 +600,7 @@ void TZRL_D3D_Image::ApplyFixedFunctionLights(TDrawWork& W, TZRL_ShaderRendering
         const TZRL_D3DLight& d = light.LightDataD3D;
         if (d.Type == ZRL_LIGHT_OFF)
             continue;
-        const auto& h = FDrawHandles.Light[size_t(n)];
-        const int32_t type = int32_t(d.Type);
-        const TD3DVector pos = transform(d.Position, 1.0f), dir = transform(d.Direction, 0.0f);
-        const float attenuation[3] = {d.Attenuation0, d.Attenuation1, d.Attenuation2};
-        const float spot[3] = {std::cos(d.Theta / 2.0f), std::cos(d.Phi / 2.0f), d.Falloff};
-        Fx.SetValue(h[0], &type, 4);
-        Fx.SetValue(h[1], &pos, 12);
-        Fx.SetValue(h[2], &dir, 12);
-        Fx.SetValue(h[3], &d.Ambient, 16);
-        Fx.SetValue(h[4], &d.Diffuse, 16);
-        Fx.SetValue(h[5], &d.Specular, 16);
-        Fx.SetValue(h[6], &d.Range, 4);
-        Fx.SetValue(h[7], attenuation, 12);
-        Fx.SetValue(h[8], spot, 12);
+        SetEffectLight(Fx, FDrawHandles.Light[size_t(n)], d, transform(d.Position, 1.0f), transform(d.Direction, 0.0f));
         ++n;
     }
     Fx.SetValue(FDrawHandles.Handle[TZRL_DrawEffectHandles::NumLights], &n, 4);
@@ -628,16 +634,8 @@ void TZRL_D3D_Image::ApplyShaderLights(TDrawWork& W, TZRL_ShaderRendering_Effect
                     uint32_t(sizeof(float) * L.ShaderLightVariable.size()));
         Fx.SetBool(s[TZRL_DrawEffectHandles::CastsShadows], L.LightCastsShadows);
         Fx.SetBool(s[TZRL_DrawEffectHandles::ReceivesShadows], L.ObjectReceivesShadows);
-        const float attenuation[3] = {d.Attenuation0, d.Attenuation1, d.Attenuation2};
-        const float spot[3] = {std::cos(d.Theta / 2.0f), std::cos(d.Phi / 2.0f), d.Falloff};
-        Fx.SetValue(h[1], &d.Position, 12);
-        Fx.SetValue(h[2], &d.Direction, 12);
-        Fx.SetValue(h[3], &d.Ambient, 16);
-        Fx.SetValue(h[4], &d.Diffuse, 16);
-        Fx.SetValue(h[5], &d.Specular, 16);
-        Fx.SetValue(h[6], &d.Range, 4);
-        Fx.SetValue(h[7], attenuation, 12);
-        Fx.SetValue(h[8], spot, 12);
+        // An own effect gets the light in world space.
+        SetEffectLight(Fx, h, d, d.Position, d.Direction);
     }
 }
 
