@@ -41,8 +41,10 @@ using test::TVec;
 
 constexpr int64_t Second = 10000000;
 // The part of the grid's width next to its outer edge left out of the
-// comparisons (about 5 pixels of the output window).
-constexpr double BorderMargin = 0.012;
+// comparisons: one texel of the 256-pixel pictures, within which the
+// texture filter blends the picture's edge with the image's transparent
+// one-pixel border.
+constexpr double BorderMargin = 1.0 / 256;
 using TRgb = std::array<float, 3>;
 
 TRgb RgbOf(QRgb C) {
@@ -117,8 +119,7 @@ void ForEachInnerPixel(const std::array<std::array<double, 2>, 3>& S, int Width,
 }
 
 // Whether the object-space point of a flat grid of one unit lies within
-// Margin of its outer edge, where the picture's last texels meet the
-// border of its texture.
+// Margin of its outer edge.
 bool NearGridBorder(const std::array<TVec, 3>& Corners, const std::array<double, 3>& B, double Margin) {
     const double x = B[0] * Corners[0][0] + B[1] * Corners[1][0] + B[2] * Corners[2][0];
     const double y = B[0] * Corners[0][1] + B[1] * Corners[1][1] + B[2] * Corners[2][1];
