@@ -124,6 +124,39 @@ TEST(ImageGrid, CornerCoordinatesOfACell) {
     EXPECT_LT(first.RefData.TriangleReferencePosCenter.u, second.RefData.TriangleReferencePosCenter.u);
 }
 
+// Where a tile's copy starts in the image source and at which texel the
+// tile's first picture pixel lands: half the border in when the source has
+// pixels before it, else at the source's first pixel; block-compressed
+// sources start on a block.
+TEST(ImageGrid, TileTexturesStartHalfTheirBorderBeforeTheirFirstPixel) {
+    struct TCase {
+        int32_t X, SourceOffset, Border;
+        bool Blocks;
+        int32_t Start, Origin;
+    } const cases[] = {
+        {0, 1, 2, false, 0, 1},     // the source's own border before pixel 0
+        {510, 1, 2, false, 510, 1}, // the previous tile's last pixel
+        {0, 0, 2, false, 0, 0},     // the border shown: nothing before it
+        {510, 0, 2, false, 509, 1},
+        {7, 1, 0, false, 8, 0},     // untiled: no border
+        {0, 1, 8, true, 0, 1},
+        {504, 1, 8, true, 500, 5},  // x - 3 rounded down to a block
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "x " << c.X << ", offset " << c.SourceOffset << ", border " << c.Border);
+        EXPECT_EQ(TileSourceStart(c.X, c.SourceOffset, c.Border, c.Blocks), c.Start);
+        EXPECT_EQ(TileTexelOrigin(c.X, c.SourceOffset, c.Border, c.Blocks), c.Origin);
+    }
+    // The grid's texture coordinates start at that texel in every tile.
+    Grid g(300, 100, 200, 1, 1);
+    g.Layout.SourceOffset = 0;
+    const TZRL_GridTileContext first = GridTileContext(g.Layout, 0, 0, 0);
+    const TZRL_GridTileContext second = GridTileContext(g.Layout, 200, 0, 1);
+    EXPECT_DOUBLE_EQ(first.U0, 0.0);
+    EXPECT_DOUBLE_EQ(second.U0, 1.0 / 202);
+    EXPECT_DOUBLE_EQ(second.DU, 100.0 / 202);
+}
+
 TEST(ImageGrid, ShapeCoordinatesAtKnownPoints) {
     // 400 x 400 picture, 4 x 4 cells of 100 pixels: grid points at u, v in
     // steps of 0.25.

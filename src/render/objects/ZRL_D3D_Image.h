@@ -395,6 +395,9 @@ private:
     void RecordEffectParameters(TDrawWork& W, TZRL_ShaderRendering_EffectTechnique* T);
     HRESULT ApplyStates(TDrawWork& W);
     void ApplyFixedFunctionLights(TDrawWork& W, TZRL_ShaderRendering_Effect& Fx);
+    // The first three lights handed to the object's own effect, with the
+    // shadow maps on stages 12 to 14 while content is drawn.
+    void ApplyShaderLights(TDrawWork& W, TZRL_ShaderRendering_Effect& Fx);
     // Binds the draw's stage textures and samplers (after the effect has
     // set its own).
     void BindStageTextures(TDrawWork& W);
@@ -450,10 +453,11 @@ private:
     bool LoadLevel0RenderTarget(const TZRL_D3D_ImageValues& Values, TVideoTextures* Videos = nullptr);
     // The counts and the empty triangle list of a level-0 grid of Plan.
     void AllocateLevel0Grid(const TZRL_TextureGridPlan& Plan);
-    // The triangles over the level-0 tiles (and the Z image's relief);
-    // false when the Z image refuses access.
-    bool BuildLevel0Grid(const TZRL_D3D_ImageValues& Values, const TZRL_TextureGridPlan& Plan,
-                         int32_t Border);
+    // The triangles over the level-0 tiles (and the Z image's relief),
+    // picture pixel (0, 0) lying at SourceOffset of the source the tiles
+    // were copied from; false when the Z image refuses access.
+    bool BuildLevel0Grid(const TZRL_D3D_ImageValues& Values, const TZRL_TextureGridPlan& Plan, int32_t Border,
+                         int32_t SourceOffset, bool BlockCompressed);
     // The companions of a render-target level's texture for one eye.
     void SetupRenderTarget(size_t Eye, size_t Level, gl::TTextureHandle Texture, const D3DSURFACE_DESC& Desc);
     void ReleaseRenderTargetResources(size_t Eye, size_t Level);

@@ -140,6 +140,12 @@ struct TZRL_DrawEffectHandles {
     // Per fixed-function light: type, position, direction, ambient,
     // diffuse, specular, range, attenuation, spot.
     std::array<std::array<uint32_t, 9>, 8> Light{};
+    // Per light of an object's own effect (the first three): casts
+    // shadows, receives shadows, light variable, shadow-map stage, view
+    // matrix and the six cube-face matrices.
+    enum : size_t { CastsShadows, ReceivesShadows, LightVariable, ShadowMapStage, ViewMatrix, CubeMatrix0,
+                    ShaderLightCount = CubeMatrix0 + 6 };
+    std::array<std::array<uint32_t, ShaderLightCount>, 3> ShaderLight{};
     // Fetches the handles when Fx is not the effect they were fetched for.
     void Refresh(TZRL_ShaderRendering_Effect& Fx);
 };

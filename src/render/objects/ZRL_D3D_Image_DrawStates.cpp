@@ -20,6 +20,28 @@ namespace marlith {
 
 namespace {
 
+// Light slots 0 to 2 read their shadow maps at stages 12 to 14.
+constexpr size_t ShadowMapFirstStage = 12;
+
+// One light's type, place, colours, range, attenuation and cone (cosines
+// of the half angles, falloff) through its handles (type, position,
+// direction, ambient, diffuse, specular, range, attenuation, spot).
+void SetEffectLight(TZRL_ShaderRendering_Effect& Fx, const std::array<uint32_t, 9>& H, const TZRL_D3DLight& D,
+                    const TD3DVector& Position, const TD3DVector& Direction) {
+    const int32_t type = int32_t(D.Type);
+    const float attenuation[3] = {D.Attenuation0, D.Attenuation1, D.Attenuation2};
+    const float spot[3] = {std::cos(D.Theta / 2.0f), std::cos(D.Phi / 2.0f), D.Falloff};
+    Fx.SetValue(H[0], &type, 4);
+    Fx.SetValue(H[1], &Position, 12);
+    Fx.SetValue(H[2], &Direction, 12);
+    Fx.SetValue(H[3], &D.Ambient, 16);
+    Fx.SetValue(H[4], &D.Diffuse, 16);
+    Fx.SetValue(H[5], &D.Specular, 16);
+    Fx.SetValue(H[6], &D.Range, 4);
+    Fx.SetValue(H[7], attenuation, 12);
+    Fx.SetValue(H[8], spot, 12);
+}
+
 TD3DMatrix IdentityMatrix() {
     TD3DMatrix m;
     D3DMatrixIdentity(m);
@@ -140,6 +162,17 @@ void TZRL_DrawEffectHandles::Refresh(TZRL_ShaderRendering_Effect& Fx) {
     for (size_t l = 0; l < Light.size(); ++l)
         for (size_t f = 0; f < 9; ++f)
             Light[l][f] = Fx.GetParameterByName(QStringLiteral("lights[%1].").arg(l) + QLatin1String(LightFields[f]));
+    // The effects' own spelling of the receiving flag.
+    static const char* const ShaderLightFields[ViewMatrix + 1] = {"bCastsShadows", "bObjectReveicesShadows",
+                                                                  "fShaderLightVar", "ShadowMap_TexLevel",
+                                                                  "mViewMatrix"};
+    for (size_t l = 0; l < ShaderLight.size(); ++l) {
+        const QString prefix = QStringLiteral("lights[%1].").arg(l);
+        for (size_t f = 0; f <= ViewMatrix; ++f)
+            ShaderLight[l][f] = Fx.GetParameterByName(prefix + QLatin1String(ShaderLightFields[f]));
+        for (size_t c = 0; c < 6; ++c)
+            ShaderLight[l][CubeMatrix0 + c] = Fx.GetParameterByName(prefix + QStringLiteral("mViewMatrix_Cube[%1]").arg(c));
+    }
 }
 
 HRESULT ZRL_SetEffectSize(TZRL_ShaderRendering_Effect& Effect, uint32_t Handle, uint32_t Value) {
@@ -499,14 +532,18 @@ HRESULT TZRL_D3D_Image::ApplyStates(TDrawWork& W) {
     if (otherEye)
         for (size_t s = 0; s < 3 && s < size_t(std::max(Used_DrawnTexStages, 1)); ++s)
             W.StageTextures[s] = UsedTextureForTexLevel[s];
-    // Shadow maps of the lights, which change outside the record.
+    // Shadow maps of the lights, which change outside the record: light
+    // slot l is read at stage 12 + l (a point light's cube map, else the 2D
+    // map).
     if (W.OwnEffect && W.Stage == rsRenderContent)
         for (size_t l = 0; l < 3; ++l) {
-            const TZRL_D3D_Light& L = FLight[l];
-            if (L.LightDataD3D.Type == ZRL_LIGHT_OFF || L.ShadowMapTexLevel < 0 || L.ShadowMapTexLevel > 15 ||
-                (!L.ShadowMapTexture && !L.ShadowMapCubeTexture))
+            TZRL_D3D_Light& L = FLight[l];
+            if (L.LightDataD3D.Type == ZRL_LIGHT_OFF || (!L.ShadowMapTexture && !L.ShadowMapCubeTexture))
                 continue;
-            W.StageTextures[size_t(L.ShadowMapTexLevel)] = L.ShadowMapTexture ? L.ShadowMapTexture : L.ShadowMapCubeTexture;
+            L.ShadowMapTexLevel = int32_t(ShadowMapFirstStage + l);
+            const bool cube = L.LightDataD3D.Type == ZRL_LIGHT_POINT && L.ShadowMapCubeTexture;
+            W.StageTextures[size_t(L.ShadowMapTexLevel)] =
+                cube || !L.ShadowMapTexture ? L.ShadowMapCubeTexture : L.ShadowMapTexture;
         }
     // The technique's recorded parameters, the live clock and, for the
     // fixed-function effect, the lights.
@@ -533,6 +570,8 @@ HRESULT TZRL_D3D_Image::ApplyStates(TDrawWork& W) {
             setF(TZRL_DrawEffectHandles::LiveClockCos, r.FLiveClockPositionS_ForCurrentFrame_Cos);
             if (!W.OwnEffect)
                 ApplyFixedFunctionLights(W, fx);
+            else
+                ApplyShaderLights(W, fx);
         }
         T->Unlock();
     }
@@ -561,23 +600,43 @@ void TZRL_D3D_Image::ApplyFixedFunctionLights(TDrawWork& W, TZRL_ShaderRendering
         const TZRL_D3DLight& d = light.LightDataD3D;
         if (d.Type == ZRL_LIGHT_OFF)
             continue;
-        const auto& h = FDrawHandles.Light[size_t(n)];
-        const int32_t type = int32_t(d.Type);
-        const TD3DVector pos = transform(d.Position, 1.0f), dir = transform(d.Direction, 0.0f);
-        const float attenuation[3] = {d.Attenuation0, d.Attenuation1, d.Attenuation2};
-        const float spot[3] = {std::cos(d.Theta / 2.0f), std::cos(d.Phi / 2.0f), d.Falloff};
-        Fx.SetValue(h[0], &type, 4);
-        Fx.SetValue(h[1], &pos, 12);
-        Fx.SetValue(h[2], &dir, 12);
-        Fx.SetValue(h[3], &d.Ambient, 16);
-        Fx.SetValue(h[4], &d.Diffuse, 16);
-        Fx.SetValue(h[5], &d.Specular, 16);
-        Fx.SetValue(h[6], &d.Range, 4);
-        Fx.SetValue(h[7], attenuation, 12);
-        Fx.SetValue(h[8], spot, 12);
+        SetEffectLight(Fx, FDrawHandles.Light[size_t(n)], d, transform(d.Position, 1.0f), transform(d.Direction, 0.0f));
         ++n;
     }
     Fx.SetValue(FDrawHandles.Handle[TZRL_DrawEffectHandles::NumLights], &n, 4);
+}
+
+void TZRL_D3D_Image::ApplyShaderLights(TDrawWork& W, TZRL_ShaderRendering_Effect& Fx) {
+    FDrawHandles.Refresh(Fx);
+    Fx.SetValue(FDrawHandles.Handle[TZRL_DrawEffectHandles::NumLights], &LightsOn, 4);
+    for (size_t l = 0; l < FDrawHandles.ShaderLight.size(); ++l) {
+        const TZRL_D3D_Light& L = FLight[l];
+        const TZRL_D3DLight& d = L.LightDataD3D;
+        const auto& h = FDrawHandles.Light[l];
+        const auto& s = FDrawHandles.ShaderLight[l];
+        const int32_t type = int32_t(d.Type);
+        Fx.SetValue(h[0], &type, 4);
+        if (d.Type == ZRL_LIGHT_OFF)
+            continue;
+        // While content is drawn the effect reads the light's shadow map
+        // through the light's view of this object; the shadow passes set
+        // the face they draw themselves.
+        if (W.Stage == rsRenderContent) {
+            if (L.ShadowMapTexture || L.ShadowMapCubeTexture)
+                Fx.SetValue(s[TZRL_DrawEffectHandles::ShadowMapStage], &L.ShadowMapTexLevel, 4);
+            Fx.SetMatrixTranspose(s[TZRL_DrawEffectHandles::ViewMatrix], &L.LightWorldViewProjectionMatrix[0].m[0][0]);
+            if (d.Type == ZRL_LIGHT_POINT)
+                for (size_t f = 0; f < 6; ++f)
+                    Fx.SetMatrixTranspose(s[TZRL_DrawEffectHandles::CubeMatrix0 + f],
+                                          &L.LightWorldViewProjectionMatrix[f].m[0][0]);
+        }
+        Fx.SetValue(s[TZRL_DrawEffectHandles::LightVariable], L.ShaderLightVariable.data(),
+                    uint32_t(sizeof(float) * L.ShaderLightVariable.size()));
+        Fx.SetBool(s[TZRL_DrawEffectHandles::CastsShadows], L.LightCastsShadows);
+        Fx.SetBool(s[TZRL_DrawEffectHandles::ReceivesShadows], L.ObjectReceivesShadows);
+        // An own effect gets the light in world space.
+        SetEffectLight(Fx, h, d, d.Position, d.Direction);
+    }
 }
 
 void TZRL_D3D_Image::BindStageTextures(TDrawWork& W) {

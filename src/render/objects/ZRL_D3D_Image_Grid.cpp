@@ -177,6 +177,15 @@ TZRL_D3D_TexCoord MaskOneToOneFactors(double Aspect) {
     return Aspect <= 1.0 ? GridPair(1.0, 1.0 / Aspect) : GridPair(Aspect, 1.0);
 }
 
+int32_t TileSourceStart(int32_t X, int32_t SourceOffset, int32_t Border, bool BlockCompressed) {
+    const int32_t start = std::max(0, X + SourceOffset - std::max(0, Border) / 2);
+    return BlockCompressed ? start / 4 * 4 : start;
+}
+
+int32_t TileTexelOrigin(int32_t X, int32_t SourceOffset, int32_t Border, bool BlockCompressed) {
+    return X + SourceOffset - TileSourceStart(X, SourceOffset, Border, BlockCompressed);
+}
+
 TZRL_GridTileContext GridTileContext(const TZRL_GridLayout& Layout, int32_t X, int32_t Y, int32_t TileIndex) {
     TZRL_GridTileContext t;
     const int32_t subX = std::max(1, Layout.SubQuadsX), subY = std::max(1, Layout.SubQuadsY);
@@ -187,8 +196,11 @@ TZRL_GridTileContext GridTileContext(const TZRL_GridLayout& Layout, int32_t X, i
     t.Y0 = Y;
     t.CW = tileW / subX;
     t.CH = tileH / subY;
-    t.U0 = (Layout.Border / 2.0) / texW;
-    t.V0 = (Layout.Border / 2.0) / texH;
+    // The picture's pixels start where the tile loop put them: the texel
+    // origin is not always half the border (at the source's first pixel,
+    // or after a block-compressed source's alignment).
+    t.U0 = TileTexelOrigin(X, Layout.SourceOffset, Layout.Border, Layout.BlockCompressed) / texW;
+    t.V0 = TileTexelOrigin(Y, Layout.SourceOffset, Layout.Border, Layout.BlockCompressed) / texH;
     t.DU = tileW / texW / subX;
     t.DV = tileH / texH / subY;
     t.Width = std::max(1, Layout.Width);

@@ -55,6 +55,11 @@ struct TZRL_GridLayout {
     int32_t UsedSizeX = 1, UsedSizeY = 1;    // picture pixels per tile
     int32_t TextureWidth = 1, TextureHeight = 1; // texture extents of a tile
     int32_t Border = 0;                      // texels of overlap
+    // Where picture pixel (0, 0) lies in the image source (1 past the
+    // source's own one-pixel border, 0 when the border is shown), and
+    // whether the source moves in 4 x 4 blocks.
+    int32_t SourceOffset = 1;
+    bool BlockCompressed = false;
     int32_t SubQuadsX = 1, SubQuadsY = 1;    // cells per tile
     TZRL_GridWorldScale Scale;
     TZRL_D3D_TexCoord Mask1To1{};
@@ -62,6 +67,16 @@ struct TZRL_GridLayout {
     const uint32_t* ZPixels = nullptr;
     int32_t ZWidth = 0, ZHeight = 0;
 };
+// The image source position a tile's texture starts at, in one direction,
+// for the tile whose first picture pixel is X: half the tile border before
+// that pixel, so the texels around the tile hold the picture's neighbouring
+// pixels (or the source's own border at the picture's edges) for filtering;
+// never before the source's first pixel; on a block boundary for
+// block-compressed sources.
+int32_t TileSourceStart(int32_t X, int32_t SourceOffset, int32_t Border, bool BlockCompressed);
+// The texel of a tile's texture holding the tile's first picture pixel.
+int32_t TileTexelOrigin(int32_t X, int32_t SourceOffset, int32_t Border, bool BlockCompressed);
+
 // The context of the tile whose top-left picture pixel is (X, Y).
 TZRL_GridTileContext GridTileContext(const TZRL_GridLayout& Layout, int32_t X, int32_t Y, int32_t TileIndex);
 // Builds every cell of one tile, rows of cells outside, columns inside.

@@ -8,6 +8,7 @@
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/HighPerformanceTimer.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_D3D_Renderer_Transfer.h"
 #include "render/devices/ZRL_D3D_Renderer_Unit.h"
 #include "render/devices/ZRL_RendererHost.h"
 #include "render/devices/ZRL_Renderer_Types_Formats.h"
@@ -675,7 +676,7 @@ void TZRL_D3D_Image::CreateGridVertexBuffers() {
 }
 
 bool TZRL_D3D_Image::BuildLevel0Grid(const TZRL_D3D_ImageValues& Values, const TZRL_TextureGridPlan& Plan,
-                                     int32_t Border) {
+                                     int32_t Border, int32_t SourceOffset, bool BlockCompressed) {
     TZRL_GridLayout layout;
     layout.Width = FWidth;
     layout.Height = FHeight;
@@ -684,6 +685,8 @@ bool TZRL_D3D_Image::BuildLevel0Grid(const TZRL_D3D_ImageValues& Values, const T
     layout.TextureWidth = int32_t(FImage_SurfaceDesc.Width);
     layout.TextureHeight = int32_t(FImage_SurfaceDesc.Height);
     layout.Border = Border;
+    layout.SourceOffset = SourceOffset;
+    layout.BlockCompressed = BlockCompressed;
     layout.SubQuadsX = Plan.SubQuadsX;
     layout.SubQuadsY = Plan.SubQuadsY;
     layout.Scale = GridWorldScale(FUsed_AspectRatio[0], FUsed_ImageWorldAspectRatio, FWidth, FHeight,
@@ -781,6 +784,7 @@ bool TZRL_D3D_Image::LoadLevel0Image(const TZRL_D3D_ImageValues& Values, TZRL_Bi
         FImage_SurfaceDesc.Height = uint32_t(FTextureSizeY);
     }
     const int32_t offset = bordered ? 0 : 1;
+    const bool blocks = IsDXTFormat(Image.Properties().Format);
 
     // The tiles, row by row; a copy that fails, a lost renderer or a newer
     // update end the level and fail the load, so tile indexes never shift.
@@ -791,14 +795,18 @@ bool TZRL_D3D_Image::LoadLevel0Image(const TZRL_D3D_ImageValues& Values, TZRL_Bi
                 return fail(QStringLiteral("the load was overtaken at tile %1").arg(index));
             if (!CreateOrReuseTexture(FTextures[0][size_t(index)], FImage_SurfaceDesc, Values.ImageMipmapCount[0]))
                 return fail(QStringLiteral("texture %1 could not be made").arg(index));
+            // The tile's pixels begin half its border inside the texture, the
+            // texels before them holding the picture's neighbouring pixels;
+            // the grid's texture coordinates start at the same texel.
             if (!renderer.TransferSurfaceData(FTextures[0][size_t(index)], &Image, Values.ImageMipmapCount[0] > 1,
-                                              x + offset, y + offset, -1, 0, 0, true))
+                                              TileSourceStart(x, offset, border, blocks),
+                                              TileSourceStart(y, offset, border, blocks), -1, 0, 0, true))
                 return fail(QStringLiteral("the pixels of tile %1 could not be copied").arg(index));
             ++index;
         }
     }
     UsedTextureForTexLevel[0] = FTextures[0].empty() ? gl::TTextureHandle{} : FTextures[0][0];
-    return BuildLevel0Grid(Values, plan, border);
+    return BuildLevel0Grid(Values, plan, border, offset, blocks);
 }
 
 bool TZRL_D3D_Image::LoadLevel0RenderTarget(const TZRL_D3D_ImageValues& Values, TVideoTextures* Videos) {
@@ -879,7 +887,7 @@ bool TZRL_D3D_Image::LoadLevel0RenderTarget(const TZRL_D3D_ImageValues& Values, 
         SetupRenderTarget(0, 0, FTextures[0][0], FImage_SurfaceDesc);
     }
     UsedTextureForTexLevel[0] = FTextures[0][0];
-    return BuildLevel0Grid(Values, plan, 0);
+    return BuildLevel0Grid(Values, plan, 0, 0, false);
 }
 
 void TZRL_D3D_Image::SetupRenderTarget(size_t Eye, size_t Level, gl::TTextureHandle Texture,

@@ -97,7 +97,9 @@ struct TZRL_D3D_Light {
     bool LightCastsShadows = false, ObjectCastsShadows = false, ObjectReceivesShadows = false;
     std::array<float, 20> ShaderLightVariable{};
     TZRL_ShaderRendering_EffectTechnique* ShadowMapEffect = nullptr;
-    int32_t ShadowMapTexLevel = 0;
+    // The texture stage the shadow map is read at (15: none chosen yet;
+    // drawing with the object's own effect chooses 12, 13 or 14).
+    int32_t ShadowMapTexLevel = 15;
     gl::TTextureHandle ShadowMapTexture, ShadowMapCubeTexture;
     // The light object's shadow-map faces (slot 0 the 2D map) and their
     // depth buffer; the faces drawn into this frame as a bit set.

@@ -124,6 +124,39 @@ TEST_F(ImageDrawGL, StreamingInSmallChunksThatWrapDrawsTheWholePicture) {
     EXPECT_EQ(Renderer->TotalVertexbuffersUpdated - before, Image().FVertexListCount / 3);
 }
 
+// The picture drawn over the whole head, one texel to a pixel, from
+// textures larger than the picture and from tiles that split it: its
+// first and last columns and rows, the pixels around the quarters' edges
+// and the tiles' seams all show the picture's own colours, none of them
+// the texture's unfilled texels or the source's black border.
+TEST_F(ImageDrawGL, EveryEdgePixelOfThePictureShowsItsColourWhateverTheTextureSize) {
+    struct TCase {
+        int32_t Square;
+        const char* What;
+    };
+    const TCase cases[] = {{Size * 2, "one texture twice the picture's size"},
+                           {Size, "four tiles of the picture's size, borders included"},
+                           {Size / 2 + 2, "tiles of half the picture"}};
+    const int lines[] = {0, 1, Size / 2 - 1, Size / 2, Size - 3, Size - 2, Size - 1};
+    for (const TCase& c : cases) {
+        AdjustValues = [&c](TZRL_D3D_ImageValues& V) { V.ImageTextureSize_Square[0] = c.Square; };
+        ASSERT_NO_FATAL_FAILURE(Load());
+        const QImage frame = Frame();
+        for (int y : lines)
+            for (int x = 0; x < Size; ++x) {
+                for (const auto& [px, py] : {std::pair{x, y}, std::pair{y, x}}) {
+                    const TRgb want = Quantised(Quarters[size_t((py >= Size / 2 ? 2 : 0) + (px >= Size / 2 ? 1 : 0))]);
+                    const QRgb got = frame.pixel(px, py);
+                    const float error = std::max({std::fabs(qRed(got) / 255.0f - want[0]),
+                                                  std::fabs(qGreen(got) / 255.0f - want[1]),
+                                                  std::fabs(qBlue(got) / 255.0f - want[2])});
+                    ASSERT_LE(error, 2.01f / 255.0f) << c.What << ": pixel (" << px << ", " << py << ") is "
+                                                    << std::hex << got;
+                }
+            }
+    }
+}
+
 TEST_F(ImageDrawGL, SortedDrawingSkipsTrianglesAtOrBeforeTheNearPlane) {
     Params().DrawMethod = dmSorted;
     for (auto& p : Drawer->GetPerHeadData(0).Actual_Camera_Projection_Matrix)

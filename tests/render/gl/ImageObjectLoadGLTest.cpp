@@ -12,6 +12,7 @@
 #include "render/devices/ZRL_RendererHost.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "render/objects/ZRL_D3D_Image.h"
+#include "render/objects/ZRL_D3D_Image_Grid.h"
 #include "render/objects/ZRL_D3D_Object.h"
 #include "support/PictureObjects.h"
 #include "support/WallClock.h"
@@ -131,9 +132,10 @@ TEST_F(ImageObjectLoadGL, ALargePictureReadsBackFromItsTwelveTiles) {
     EXPECT_FALSE(image.FHWVertexBufferToDrawVBuff_Static.IsNil());
     EXPECT_TRUE(statistics.Updated);
 
-    // Tile (tx, ty) holds the prepared picture from (tx, ty) x 1022 + (1, 1)
-    // on, the two border texels included; what lies beyond the picture is
-    // cleared.
+    // Tile (tx, ty) holds the prepared picture from (tx, ty) x 1022 on: one
+    // border texel before the tile's first pixel (the source's own border or
+    // the previous tile's last pixel), its 1022 pixels and one after them;
+    // what lies beyond the picture is cleared.
     ASSERT_TRUE(source.EnterImageAccessArea(nullptr));
     std::vector<uint32_t> texels(1024 * 1024);
     int mismatches = 0;
@@ -149,7 +151,7 @@ TEST_F(ImageObjectLoadGL, ALargePictureReadsBackFromItsTwelveTiles) {
                           D3D_OK);
                 for (int y = 0; y < 1024; ++y)
                     for (int x = 0; x < 1024; ++x) {
-                        const int sx = tx * 1022 + 1 + x, sy = ty * 1022 + 1 + y;
+                        const int sx = tx * 1022 + x, sy = ty * 1022 + y;
                         const uint32_t expected = sx < 4002 && sy < 3002 ? source.ImagePixelColorAt(sx, sy) : 0u;
                         const uint32_t got = texels[size_t(y) * 1024 + size_t(x)];
                         if (got != expected && ++mismatches <= 5)
@@ -208,9 +210,10 @@ TEST_F(ImageObjectLoadGL, ABlockCompressedPictureReadsBackWholeAtItsEdges) {
         ASSERT_EQ(image.FNumTexturesY, c.TilesY);
         const int32_t used = image.FTextureUsedSizeX, size = c.Square;
         EXPECT_EQ(used, size - 8);
-        // A tile holds whole blocks from its first block on: texel (x, y)
-        // of tile (tx, ty) is pixel (tx x used + x, ty x used + y) of the
-        // prepared form, whose picture starts at (1, 1).
+        // A tile holds whole blocks from the block holding the texel half its
+        // border before its first pixel (or from the prepared form's first
+        // block): texel (x, y) of tile (tx, ty) is that start plus (x, y) in
+        // the prepared form, whose picture starts at (1, 1).
         const uint32_t pitch = uint32_t(size / 4) * 8;
         std::vector<uint8_t> blocks(size_t(pitch) * size_t(size / 4));
         int mismatches = 0, margins = 0;
@@ -226,7 +229,8 @@ TEST_F(ImageObjectLoadGL, ABlockCompressedPictureReadsBackWholeAtItsEdges) {
                                                           texels));
                     for (int y = 0; y < size; ++y)
                         for (int x = 0; x < size; ++x) {
-                            const int sx = tx * used + x, sy = ty * used + y;
+                            const int sx = TileSourceStart(tx * used, 1, 8, true) + x;
+                            const int sy = TileSourceStart(ty * used, 1, 8, true) + y;
                             const QRgb got = texels.pixel(x, y);
                             if (sx >= 1028 || sy >= 772) {
                                 // Beyond the last block: cleared.
