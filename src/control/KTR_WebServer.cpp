@@ -746,13 +746,39 @@ void TKTRWebServer::HandleLogin(const QHttpServerRequest& Request, QTcpSocket* S
     const QString hash = FSettings.PasswordHash;
     b.Checking = true;
     ++FLoginChecksRunning;
-    const QPointer<QTcpSocket> socket(Socket);
-    FLoginPool->start([this, socket, password, hash, Client, address] {
-        const bool ok = IsPasswordHash(hash) && VerifyPasswordHash(password, hash);
-        QMetaObject::invokeMethod(
-            this, [this, socket, Client, address, ok, hash] { FinishLogin(socket, Client, address, ok, hash); },
-            Qt::QueuedConnection);
+    {
+        std::lock_guard lock(FLoginChecksCS);
+        FLoginChecksWaiting.push_back({QPointer<QTcpSocket>(Socket), Client, address, password, hash, false});
+    }
+    // Each task checks the oldest waiting login; the answer is queued back
+    // and written on the main thread.
+    FLoginPool->start([this] {
+        TLoginCheck check;
+        {
+            std::lock_guard lock(FLoginChecksCS);
+            if (FLoginChecksWaiting.empty())
+                return;
+            check = std::move(FLoginChecksWaiting.front());
+            FLoginChecksWaiting.erase(FLoginChecksWaiting.begin());
+        }
+        check.OK = IsPasswordHash(check.Hash) && VerifyPasswordHash(check.Password, check.Hash);
+        check.Password.clear();
+        {
+            std::lock_guard lock(FLoginChecksCS);
+            FLoginChecksDone.push_back(std::move(check));
+        }
+        QMetaObject::invokeMethod(this, "FinishLoginChecks", Qt::QueuedConnection);
     });
+}
+
+void TKTRWebServer::FinishLoginChecks() {
+    std::vector<TLoginCheck> done;
+    {
+        std::lock_guard lock(FLoginChecksCS);
+        done.swap(FLoginChecksDone);
+    }
+    for (const TLoginCheck& c : done)
+        FinishLogin(c.Socket, c.Client, c.Address, c.OK, c.Hash);
 }
 
 void TKTRWebServer::FinishLogin(const QPointer<QTcpSocket>& Socket, const QString& Client, const QString& Address,

@@ -251,6 +251,8 @@ private:
     int ScreenHead(const QByteArray& Head, QTcpSocket* Socket, qint64& BodyBytes, bool& PassThrough);
     void FinishLogin(const QPointer<QTcpSocket>& Socket, const QString& Client, const QString& Address, bool OK,
                      const QString& HashUsed);
+    // Answers the password checks the pool finished (on the main thread).
+    Q_INVOKABLE void FinishLoginChecks();
     // Stops and starts the listener with the current settings.
     bool Restart(QString* Error);
     void NewWebSockets();
@@ -285,6 +287,16 @@ private:
     // Password checks run here, a few at once.
     std::unique_ptr<QThreadPool> FLoginPool;
     int FLoginChecksRunning = 0;
+    // A check goes to the pool and comes back through these queues under
+    // their own lock, never inside a task's or an event's captures: Qt's
+    // hand-over between threads is not seen by the thread sanitizer.
+    struct TLoginCheck {
+        QPointer<QTcpSocket> Socket;
+        QString Client, Address, Password, Hash;
+        bool OK = false;
+    };
+    std::mutex FLoginChecksCS;
+    std::vector<TLoginCheck> FLoginChecksWaiting, FLoginChecksDone;
     struct TLoginBackoff {
         int Failures = 0;
         int64_t NextTry = 0;

@@ -17,6 +17,13 @@ QString ExceptionText(const std::exception& e) { return QString::fromLocal8Bit(e
 TZRL_VideoOnTexture_Player::TZRL_VideoOnTexture_Player(IZRL_VideoObjectsManager* OwningVideoObjectsManager,
                                                        IZRL_VideoPlayerScene* Scene, IZRL_VideoPlayerRenderer* Renderer,
                                                        int32_t _ID, TZRLClock* Clock)
+    : TZRL_VideoOnTexture_Player(OwningVideoObjectsManager, Scene, Renderer, _ID, Clock, TStartLater{}) {
+    Start();
+}
+
+TZRL_VideoOnTexture_Player::TZRL_VideoOnTexture_Player(IZRL_VideoObjectsManager* OwningVideoObjectsManager,
+                                                       IZRL_VideoPlayerScene* Scene, IZRL_VideoPlayerRenderer* Renderer,
+                                                       int32_t _ID, TZRLClock* Clock, TStartLater)
     : TZRL_streamingMEDIA_Player_BaseClass(QStringLiteral("Videoplayer[Address: -1, GID: %1]").arg(_ID)),
       FClock(Clock ? Clock : &ZRLProgramClock()), FVideoObjectsManager(OwningVideoObjectsManager), FScene(Scene),
       FRenderer(Renderer), FID(_ID), FPlayerExecuteFinishedEvent(true, false, FClock) {
@@ -32,10 +39,10 @@ TZRL_VideoOnTexture_Player::TZRL_VideoOnTexture_Player(IZRL_VideoObjectsManager*
     } catch (const std::exception& e) {
         LogVideoEngine(PlayerName() + QStringLiteral(" Create error: ") + ExceptionText(e));
     }
-    // The thread starts last, also when a step above failed.
+    // The thread is started by the caller as the last step, also when a
+    // step above failed.
     FPlayerReadyAndLoadedEvent.ResetEvent();
     FResyncEvent.ResetEvent();
-    Start();
 }
 
 TZRL_VideoOnTexture_Player::~TZRL_VideoOnTexture_Player() {

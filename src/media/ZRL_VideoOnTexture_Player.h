@@ -228,6 +228,13 @@ public:
     uint32_t FramesDelivered() const { return FFramesDelivered.load(); }
 
 protected:
+    // For a derived class that overrides the thread's hooks: the thread is
+    // not started here (it would call them while the derived class is still
+    // being built); the derived constructor calls Start as its last step.
+    struct TStartLater {};
+    TZRL_VideoOnTexture_Player(IZRL_VideoObjectsManager* OwningVideoObjectsManager, IZRL_VideoPlayerScene* Scene,
+                               IZRL_VideoPlayerRenderer* Renderer, int32_t _ID, TZRLClock* Clock, TStartLater);
+
     void Execute() override;
 
     // The pipeline calls of the player, one place each, so a test can hold

@@ -7,8 +7,12 @@
 #include "platform/os/ThreadUtils.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <exception>
+#include <thread>
 
 namespace marlith {
 
@@ -168,6 +172,24 @@ void TZRL_RenderPrepareHelperThread::Execute() {
 // Pool
 
 int32_t TZRL_RenderPrepareHelperThreadManager::MachineCores() {
+    // The cores this process may run on (taskset, cgroup cpusets), not
+    // every core the machine has: workers beyond them only take turns.
+    // The set grows until it holds every core number the kernel knows.
+    for (int count = CPU_SETSIZE; count <= (1 << 16); count *= 2) {
+        cpu_set_t* set = CPU_ALLOC(count);
+        if (!set)
+            break;
+        const size_t size = CPU_ALLOC_SIZE(count);
+        CPU_ZERO_S(size, set);
+        const int rc = sched_getaffinity(0, size, set);
+        const int allowed = rc == 0 ? CPU_COUNT_S(size, set) : 0;
+        const int error = errno;
+        CPU_FREE(set);
+        if (rc == 0)
+            return std::max(1, allowed);
+        if (error != EINVAL)
+            break;
+    }
     return std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
 }
 

@@ -106,7 +106,8 @@ public:
     TZRL_RenderPrepareHelperThreadManager(const TZRL_RenderPrepareHelperThreadManager&) = delete;
     TZRL_RenderPrepareHelperThreadManager& operator=(const TZRL_RenderPrepareHelperThreadManager&) = delete;
 
-    // The machine's processor cores (at least 1).
+    // The processor cores the process may run on (its affinity mask; at
+    // least 1).
     static int32_t MachineCores();
 
     int32_t RenderPrepareHelperThreadCount() const { return FStackCapacity_Length.load(); }

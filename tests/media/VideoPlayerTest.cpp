@@ -102,7 +102,12 @@ public:
 // hold up; its state queries can be made to stay intermediate.
 class TTestPlayer final : public TZRL_VideoOnTexture_Player {
 public:
-    using TZRL_VideoOnTexture_Player::TZRL_VideoOnTexture_Player;
+    // The thread starts once this class is whole: it calls the hooks below.
+    TTestPlayer(IZRL_VideoObjectsManager* Objects, IZRL_VideoPlayerScene* Scene, IZRL_VideoPlayerRenderer* Renderer,
+                int32_t ID, TZRLClock* Clock)
+        : TZRL_VideoOnTexture_Player(Objects, Scene, Renderer, ID, Clock, TStartLater{}) {
+        Start();
+    }
     std::mutex CS;
     std::condition_variable Changed;
     std::vector<int64_t> Seeks;

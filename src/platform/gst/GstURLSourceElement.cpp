@@ -3,10 +3,12 @@
 #include "platform/gst/GstStaticPlugin.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <gst/gst.h>
 #include <mutex>
+#include <new>
 
 namespace marlith::gst {
 
@@ -44,7 +46,10 @@ struct TState {
 
 struct KtrUrlSource {
     GstBin Parent;
-    TState* S;
+    // Atomic: the element is made on one thread and its callbacks run on
+    // the streaming threads, handed over by GStreamer's own locks, which the
+    // thread sanitizer does not see.
+    std::atomic<TState*> S;
 };
 struct KtrUrlSourceClass {
     GstBinClass ParentClass;
@@ -68,7 +73,7 @@ struct TProbeData {
 
 GstPadProbeReturn VideoDelivered(GstPad*, GstPadProbeInfo*, gpointer Data) {
     auto* d = static_cast<TProbeData*>(Data);
-    if (std::shared_ptr<IURLSourceClient> c = d->Self->S->TakeClient())
+    if (std::shared_ptr<IURLSourceClient> c = d->Self->S.load()->TakeClient())
         c->URLSourceVideoDelivered(d->Number, GST_STATE(d->Self) == GST_STATE_PLAYING);
     return GST_PAD_PROBE_OK;
 }
@@ -218,16 +223,15 @@ void Release(KtrUrlSource* Self) {
 
 void Finalize(GObject* Object) {
     auto* self = reinterpret_cast<KtrUrlSource*>(Object);
-    delete self->S;
-    self->S = nullptr;
+    delete self->S.exchange(nullptr);
     G_OBJECT_CLASS(ktr_url_source_parent_class)->finalize(Object);
 }
 
 void Dispose(GObject* Object) {
     auto* self = reinterpret_cast<KtrUrlSource*>(Object);
     if (self->S) {
-        std::lock_guard lock(self->S->Lock);
-        self->S->Client.reset();
+        std::lock_guard lock(self->S.load()->Lock);
+        self->S.load()->Client.reset();
     }
     G_OBJECT_CLASS(ktr_url_source_parent_class)->dispose(Object);
 }
@@ -244,7 +248,12 @@ void ktr_url_source_class_init(KtrUrlSourceClass* Class) {
     GST_BIN_CLASS(Class)->handle_message = HandleMessage;
 }
 
-void ktr_url_source_init(KtrUrlSource* Self) { Self->S = new TState; }
+void ktr_url_source_init(KtrUrlSource* Self) {
+    // Published by an atomic store, which the streaming threads' loads
+    // follow (the constructor's own write is not atomic).
+    new (&Self->S) std::atomic<TState*>(nullptr);
+    Self->S.store(new TState, std::memory_order_release);
+}
 
 gboolean PluginInit(GstPlugin* Plugin) {
     return gst_element_register(Plugin, URLSourceFactoryName, GST_RANK_NONE, ktr_url_source_get_type());
@@ -262,14 +271,14 @@ bool SetURLSourceClient(const TElementPtr& Element, std::shared_ptr<IURLSourceCl
     urlsource_detail::KtrUrlSource* self = urlsource_detail::Self(Element);
     if (!self)
         return false;
-    std::lock_guard lock(self->S->Lock);
-    self->S->Client = std::move(Client);
+    std::lock_guard lock(self->S.load()->Lock);
+    self->S.load()->Client = std::move(Client);
     return true;
 }
 
 std::shared_ptr<IURLSourceClient> URLSourceClient(const TElementPtr& Element) {
     urlsource_detail::KtrUrlSource* self = urlsource_detail::Self(Element);
-    return self ? self->S->TakeClient() : nullptr;
+    return self ? self->S.load()->TakeClient() : nullptr;
 }
 
 void URLSourceRelease(const TElementPtr& Element) {
@@ -281,8 +290,8 @@ bool URLSourceIsOpen(const TElementPtr& Element) {
     urlsource_detail::KtrUrlSource* self = urlsource_detail::Self(Element);
     if (!self)
         return false;
-    std::lock_guard lock(self->S->Lock);
-    return self->S->Decoder != nullptr;
+    std::lock_guard lock(self->S.load()->Lock);
+    return self->S.load()->Decoder != nullptr;
 }
 
 bool URLSourceOpen(const TElementPtr& Element, const QString& Uri, int32_t TimeoutMS,

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -368,6 +371,54 @@ TEST(RenderPrepareHelperPool, StartOneRunsTheFunctionOnceOnAWorker) {
     EXPECT_TRUE(pool->Wait_ForAllStarted_Ones(10'000));
     EXPECT_EQ(runs.load(), 1);
     EXPECT_FALSE(onCaller.load());
+}
+
+// A child process restricted to Allowed of the cores this process may use
+// (as taskset starts a program) reports the cores the pool plans for and the
+// workers a pool with the default count makes: Cores * 10 + Workers as its
+// exit status, or -1 when the child could not be run.
+int ChildCoresAndWorkers(int Allowed) {
+    cpu_set_t own;
+    CPU_ZERO(&own);
+    if (sched_getaffinity(0, sizeof own, &own) != 0)
+        return -1;
+    cpu_set_t restricted;
+    CPU_ZERO(&restricted);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < Allowed; ++cpu)
+        if (CPU_ISSET(cpu, &own)) {
+            CPU_SET(cpu, &restricted);
+            ++taken;
+        }
+    const pid_t child = fork();
+    if (child == 0) {
+        if (sched_setaffinity(0, sizeof restricted, &restricted) != 0)
+            _exit(255);
+        const int32_t cores = TZRL_RenderPrepareHelperThreadManager::MachineCores();
+        int32_t workers = 0;
+        {
+            TZRL_RenderPrepareHelperThreadManager pool(nullptr);
+            workers = pool.RenderPrepareHelperThreadCount();
+        }
+        _exit(int(std::min(cores, 20)) * 10 + int(std::min(workers, 9)));
+    }
+    if (child < 0)
+        return -1;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST(RenderPrepareHelperPool, TheDefaultSizeFollowsTheCoresTheProcessMayRunOn) {
+    cpu_set_t own;
+    CPU_ZERO(&own);
+    ASSERT_EQ(sched_getaffinity(0, sizeof own, &own), 0);
+    EXPECT_EQ(TZRL_RenderPrepareHelperThreadManager::MachineCores(), CPU_COUNT(&own));
+    // One core: no worker at all; two: one worker beside the caller.
+    EXPECT_EQ(ChildCoresAndWorkers(1), 10);
+    if (CPU_COUNT(&own) >= 2) {
+        EXPECT_EQ(ChildCoresAndWorkers(2), 21);
+    }
 }
 
 } // namespace
