@@ -8,12 +8,18 @@
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/commands/SpurPaintResources.h"
 #include "model/editing/CommandList_Manager_ScalerData.h"
+#include "audio/ZRL_AudioGraphicDataStreamReader.h"
 #include "support/PictureCompare.h"
+#include "support/WavFile.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace marlith::test {
 
@@ -206,6 +212,106 @@ TEST_F(LoadObjectTimelineTest, LoadCommandsShowWhatRoomAllowsOnTheRealTrack) {
     QString report;
     EXPECT_TRUE(PicturesMatch(image, QImage(reference), QStringLiteral("load_commands_by_width"), &report))
         << report.toStdString();
+}
+
+// A stereo 16-bit wave file: the left channel at LeftPeak, the right at
+// RightPeak of full scale.
+void WriteStereoWav(const QString& Path, int Rate, int64_t Frames, double LeftPeak, double RightPeak) {
+    QByteArray data;
+    for (int64_t f = 0; f < Frames; ++f)
+        for (const double peak : {LeftPeak, RightPeak}) {
+            // A square wave: every millisecond reaches the peak.
+            const int16_t v = int16_t(std::lround((f % 8 < 4 ? peak : -peak) * 32767.0));
+            data.append(reinterpret_cast<const char*>(&v), 2);
+        }
+    ASSERT_TRUE(WriteWavFile(Path, data, 2, Rate, 16));
+}
+
+// A load command streaming a generated stereo clip whose overview the
+// builder made from the file.
+class LoadObjectWaveformTest : public LoadObjectTimelineTest {
+protected:
+    void SetUp() override {
+        LoadObjectTimelineTest::SetUp();
+        ASSERT_TRUE(Dir.isValid());
+        TAudioGraphicDataHooks hooks;
+        hooks.Started = [] { return true; };
+        hooks.Playing = [] { return false; };
+        hooks.AllowedDrive = [](const QString&) { return true; };
+        hooks.Closing = [] { return false; };
+        Builder = std::make_unique<TZRL_AudioGraphicDataStreamReaderManager>(hooks);
+        ASSERT_EQ(PublishedAudioGraphicDataStreamReaderManager(), Builder.get());
+        // Colours found nowhere else on the track.
+        TQuovantaLoadObjectPaintHooks paint = SavedHooks;
+        paint.Color = [](const char* Key) {
+            if (std::strcmp(Key, "clAudioGraphicData_Master") == 0)
+                return QColor(MasterColour);
+            if (std::strcmp(Key, "clAudioGraphicData_Channels") == 0)
+                return QColor(ChannelsColour);
+            return QColor();
+        };
+        SetQuovantaLoadObjectPaintHooks(paint);
+    }
+    void TearDown() override {
+        for (TQuovantaObjectLoadObjectCommand* l : Clips)
+            l->AudioGraphicData_Update();
+        Builder.reset();
+        LoadObjectTimelineTest::TearDown();
+    }
+    // A clip command from pixel X, Width pixels wide, whose overview is built.
+    TQuovantaObjectLoadObjectCommand* Clip(int32_t X, int32_t Width, double LeftPeak, double RightPeak) {
+        const QString file = Dir.filePath(QStringLiteral("clip%1.wav").arg(Clips.size()));
+        WriteStereoWav(file, 8000, 8000 * 2, LeftPeak, RightPeak);
+        TQuovantaObjectLoadObjectCommand* l = Load(X, Width);
+        l->StreamingMediaDataObject()->SetSourceName(file);
+        l->SetStreamAudio(true);
+        l->AudioGraphicData_Update();
+        Clips.push_back(l);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!(l->AudioGraphicDataStreamReader() && l->AudioGraphicDataStreamReader()->DataAvailable()) &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(l->AudioGraphicDataStreamReader() && l->AudioGraphicDataStreamReader()->DataAvailable());
+        return l;
+    }
+    // The rows of column X (from Top to Bottom) in the waveform's colour.
+    static int32_t WaveRows(const QImage& Image, int32_t X, int32_t Top, int32_t Bottom, QRgb Colour) {
+        int32_t n = 0;
+        for (int32_t y = Top; y <= Bottom; ++y)
+            n += (Image.pixel(X, y) & 0xFFFFFF) == (Colour & 0xFFFFFF);
+        return n;
+    }
+    static constexpr QRgb MasterColour = 0xFFFF00FF;
+    static constexpr QRgb ChannelsColour = 0xFF00FFFF;
+    QTemporaryDir Dir;
+    std::unique_ptr<TZRL_AudioGraphicDataStreamReaderManager> Builder;
+    std::vector<TQuovantaObjectLoadObjectCommand*> Clips;
+};
+
+TEST_F(LoadObjectWaveformTest, AWideCommandDrawsItsWaveformToItsEnd) {
+    // Wider than one read of the overview: the track is made wide enough to
+    // show all of it.
+    Sheet->resize(6400, 900);
+    QApplication::processEvents();
+    ASSERT_GT(track->width(), 6100);
+    Timeline->SetPositionBereich(0, int64_t(track->width()) * 1000);
+    Timeline->Range().CalcSamplesPerPixel();
+    Timeline->IdleAction(Now);
+    TQuovantaObjectLoadObjectCommand* l = Clip(20, 6000, 0.5, 0.5);
+    ASSERT_EQ(Px(l->GetMaxPosition()) - Px(l->StartZeit()), 6000);
+    track->update();
+    QApplication::processEvents();
+    const QImage image = track->grab().toImage();
+    const QRgb wave = MasterColour;
+    const int32_t top = LoadRowTop() + 1, bottom = LoadRowBottom() - 1;
+    // Half of full scale: half the row's height, in every column up to the
+    // last one and nothing right of it.
+    const int32_t half = (bottom - top) / 2;
+    if (!qEnvironmentVariableIsEmpty("MARLITH_KEEP_GRABS"))
+        image.copy(5900, 0, 400, image.height()).save(QStringLiteral("/tmp/wide_end.png"));
+    for (const int32_t x : {20 + 1000, 20 + 4096, 20 + 4097, 20 + 5000, 20 + 5999})
+        EXPECT_NEAR(WaveRows(image, x, top, bottom, wave), half, 1) << "column " << x;
+    EXPECT_EQ(WaveRows(image, 20 + 6001, top, bottom, wave), 0);
 }
 
 // ---------------------------------------------------------------------------
