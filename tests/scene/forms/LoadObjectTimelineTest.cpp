@@ -314,6 +314,60 @@ TEST_F(LoadObjectWaveformTest, AWideCommandDrawsItsWaveformToItsEnd) {
     EXPECT_EQ(WaveRows(image, 20 + 6001, top, bottom, wave), 0);
 }
 
+TEST_F(LoadObjectWaveformTest, EachOutputChannelHasABandInTheVolumeRow) {
+    const TCommandClass volumeClass = TQuovantaAudioVolumeCommand::Class();
+    // The audio-volume row is the one below the load commands' row.
+    track->SubTrackSettings()->SetSubTrackVisible(2, true);
+    QApplication::processEvents();
+    ASSERT_TRUE(TCustomSubTrackCommand::CommandSubtrack_Visible(volumeClass, track));
+    const int32_t rowTop = TCustomSubTrackCommand::CommandSubtrack_Top(volumeClass, track);
+    const int32_t height = TCustomSubTrackCommand::CommandSubtrack_Bottom(volumeClass, track) - rowTop;
+    // Two output channels: the left band over the right one.
+    const int32_t bandHeight = height / 2;
+    const auto bandRows = [&](const QImage& Image, int32_t X, int32_t Band) {
+        const int32_t bandTop = rowTop + int32_t(Band * (double(height) / 2.0));
+        return WaveRows(Image, X, bandTop, bandTop + bandHeight, ChannelsColour);
+    };
+    // Left at 0.8, right at 0.3 of full scale; the fade areas are the
+    // first and last 100 pixels.
+    TQuovantaObjectLoadObjectCommand* l = Clip(20, 400, 0.8, 0.3);
+    const auto grab = [&] {
+        track->update();
+        QApplication::processEvents();
+        return track->grab().toImage();
+    };
+    const int32_t middle = 220;
+    struct TBand {
+        const char* What;
+        int32_t X, Band;
+        double Level;
+    };
+    const auto check = [&](const QImage& Image, const std::vector<TBand>& Bands) {
+        for (const TBand& b : Bands) {
+            // A line of h + 1 rows from the band's bottom; peaks are stored
+            // in steps of 1/200.
+            const int32_t rows = bandRows(Image, b.X, b.Band);
+            EXPECT_NEAR(rows, b.Level > 0 ? int32_t(bandHeight * b.Level) + 1 : 0, 1) << b.What;
+        }
+    };
+    const QImage plain = grab();
+    check(plain, {{"left", middle, 0, 0.8},
+                  {"right", middle, 1, 0.3},
+                  {"left halfway into the fade-in", 70, 0, 0.4},
+                  {"right of the command", 430, 0, 0.0}});
+
+    // A volume point halves the right channel and silences the left; the
+    // master volume of the media doubles what is left.
+    auto* point = NewCommand<TQuovantaAudioVolumeCommand>(Manager.get());
+    point->SetAddress(3);
+    point->SetStartZeit(0);
+    point->SetValue(0, 0.0f);
+    point->SetValue(1, 0.5f);
+    Manager->UpdateLists(true, true);
+    l->StreamingMediaDataObject()->SetAudioMasterVolumeFactor(2.0);
+    check(grab(), {{"left silenced", middle, 0, 0.0}, {"right halved and doubled", middle, 1, 0.3}});
+}
+
 // ---------------------------------------------------------------------------
 // Auto-select
 
