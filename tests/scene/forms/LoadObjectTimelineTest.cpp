@@ -6,6 +6,8 @@
 #include "core/Global_Log.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
+#include "render/objects/ZRL_Bitmap_Class.h"
+#include "scene/Quovanta_ImageCache.h"
 #include "model/commands/SpurPaintResources.h"
 #include "model/editing/CommandList_Manager_ScalerData.h"
 #include "audio/ZRL_AudioGraphicDataStreamReader.h"
@@ -366,6 +368,90 @@ TEST_F(LoadObjectWaveformTest, EachOutputChannelHasABandInTheVolumeRow) {
     Manager->UpdateLists(true, true);
     l->StreamingMediaDataObject()->SetAudioMasterVolumeFactor(2.0);
     check(grab(), {{"left silenced", middle, 0, 0.0}, {"right halved and doubled", middle, 1, 0.3}});
+}
+
+// ---------------------------------------------------------------------------
+// Hint
+
+TEST_F(LoadObjectTimelineTest, TheHintSummarisesWhatTheCommandLoads) {
+    ASSERT_TRUE(Initialize_GlobalImageDateiManager());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto picture = [&](const char* Name, int W, int H) {
+        QImage img(W, H, QImage::Format_ARGB32);
+        img.fill(qRgba(200, 100, 50, 255));
+        const QString path = dir.filePath(QLatin1String(Name));
+        EXPECT_TRUE(img.save(path, "PNG"));
+        return path;
+    };
+    TQuovantaObjectLoadObjectCommand* l = Load(100, 200);
+    TQuovantaLoadObjectSettings& s = l->EditSettings();
+    s.CurvilinearProjection = 2;
+    s.ImageForm = 6;
+    s.ImageTouchFromOutside = true;
+    s.NumSubQuadratsPerTextureY = 3;
+    TQuovantaObjectLoadObject_ImageSlot& image = s.ImageData[0];
+    image.ImageInfos.RGBFileName = picture("wide.png", 200, 100);
+    image.ImageInfos.AlphaFileName = picture("wide_alpha.png", 200, 100);
+    image.ImageInfos.ModulateAlphaImageWithRGB = true;
+    image.ImageInfos.ImageAlphaCalcMethod = acmEqualColorG;
+    image.ImageTextureSize_Index = 8;
+    image.ImageMipmapCount = 4;
+    image.ImageAspectRatioType = 0; // of the picture
+    TQuovantaObjectLoadObject_ImageSlot& mask = s.ImageData[1];
+    mask.ImageInfos.RGBFileName = picture("mask.png", 64, 128);
+    mask.ImageInfos.MirrorBordersRGB = true;
+    mask.ImageInfos.ImageAlphaZeroIfNeighborPixelZero = true;
+    mask.ImageTextureSize_Index = 6;
+    mask.ImageMipmapCount = 0;
+    mask.ImageAspectRatioType = 3; // quadratic
+    l->Reload(false, false);
+    ASSERT_TRUE(l->Image(0) && l->Image(0)->Image());
+    ASSERT_TRUE(l->Image(1) && l->Image(1)->Image());
+
+    const QString text = l->GetModeDescription(msmQuovantaObjectLoadObjectMovePreloadTime, {gmdlMiddle});
+    const QString expected = QStringLiteral(
+        "\r\nForce CurvilinearProjection OFF"
+        "\r\nForm: Transformation: XZ-Ball"
+        "\r\nImage: wide.png (200x100)  BIG scaling (Touch from outside)  Mipmaps: 4"
+        "\r\n  Texture-field size:  256 x 256"
+        "\r\n  Y-sub-quaders: 3"
+        "\r\n  Aspect ratio: 2 (unchanged)"
+        "\r\n  Borders: ON (Black)"
+        "\r\n  Alpha-image: wide_alpha.png (Size: 200x100)"
+        "\r\n  Image is modulated with alpha-image"
+        "\r\n  Color-map: A = G"
+        "\r\nMask 1: mask.png (64x64) (Original: 64x128)"
+        "\r\n  MaskSize:  64 x 64"
+        "\r\n  Aspect ratio: 1 (quadratic)"
+        "\r\n  Color-map: Image-Alpha"
+        "\r\n  Mask alpha is zero if any neighboring pixel is zero"
+        "\r\nMask 2: ");
+    EXPECT_TRUE(text.endsWith(expected)) << text.toStdString();
+
+    // A video on the image slot names the medium on its own line, with the
+    // aspect of the video; the world's ratio is written unstripped, as
+    // FloatToStrDot pads it.
+    l->StreamingMediaDataObject()->SetSourceName(QStringLiteral("/shows/clip.mkv"));
+    image.VideoPlayback = true;
+    EXPECT_TRUE(l->GetModeDescription(msmQuovantaObjectLoadObjectMovePreloadTime, {gmdlMiddle})
+                    .contains(QStringLiteral("\r\nImage: \r\n  Show video: /shows/clip.mkv\r\n  Texture-field size:  "
+                                             "256 x 256\r\n  Y-sub-quaders: 3\r\n  Aspect ratio: 1 (unchanged)")));
+    image.ImageAspectRatioType = 1;
+    s.ImageWorldAspectRatio = 1.5f;
+    EXPECT_TRUE(l->GetModeDescription(msmQuovantaObjectLoadObjectMovePreloadTime, {gmdlMiddle})
+                    .contains(QStringLiteral("\r\n  Aspect ratio: 001.5000000 (world)\r\n")));
+
+    // A picture that is not loaded gives its file name alone; a device
+    // drawing one texture at a time marks both masks.
+    TQuovantaObjectLoadObjectCommand* plain = Load(400, 100);
+    plain->EditSettings().ImageData[0].ImageInfos.RGBFileName = QStringLiteral("/shows/missing.png");
+    EXPECT_TRUE(plain->GetModeDescription(msmQuovantaObjectLoadObjectMovePreloadTime, {gmdlMiddle})
+                    .endsWith(QStringLiteral("\r\nImage: missing.png\r\nMask 1: \r\nMask 2: ")));
+    Manager->UnSelectAll();
+    l->DeleteCommand();
+    Manager->UpdateLists(true, true);
+    Finalize_GlobalImageDateiManager();
 }
 
 // ---------------------------------------------------------------------------
