@@ -449,5 +449,58 @@ TEST_F(TProgramObjectTrackTest, AClipsLoadCommandIsDrawnAndItsFadeInEndDraggedIn
     EXPECT_GT(mono[size_t(Wide - 2)], 0.0f) << "the waveform stops before the command's end";
 }
 
+// A clip with sound dropped onto an object track in a show folder on a
+// drive the settings allow: the program builds the sound's overview without
+// being asked, and the track draws the load command's waveform.
+TEST_F(TProgramObjectTrackTest, ADroppedClipsLoadCommandDrawsItsWaveformByItself) {
+    const QString folder = ShowFolder(QStringLiteral("objectwave"));
+    const QString clip = folder + QStringLiteral("/sound.mkv");
+    test::TClipRecipe recipe;
+    recipe.Frames = 100; // 4 s with sound
+    QString error;
+    ASSERT_TRUE(test::MakeMediaClip(clip, recipe, &error)) << error.toStdString();
+    TQuovantaObjectSpurControl* track =
+        OpenObjectTrackProject(folder + QStringLiteral("/Wave.KTR_Project_Quovanta_Veldt"), 200);
+    ASSERT_NE(track, nullptr);
+    ASSERT_TRUE(Harness.Program().MediaManager()->AudioGraphicData_AllowedDrive(clip))
+        << "the show folder's drive has no automatic overviews";
+    ASSERT_TRUE(DropFilesOn(track, QPoint(track->PositionToPixel(int64_t(1 * Second), true), 30), {clip}));
+    TQuovantaObjectLoadObjectCommand* c = nullptr;
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            const auto commands = CommandsAt<TQuovantaObjectLoadObjectCommand>(track->Address());
+            c = commands.size() == 1 && commands.front()->StreamAudio() ? commands.front() : nullptr;
+            return c && c->AudioGraphicDataStreamReader() && c->AudioGraphicDataStreamReader()->DataAvailable();
+        },
+        60000))
+        << "no overview was built for the dropped clip";
+
+    // The waveform's colour in the load commands' row, right of the caption
+    // (the film strip and texts take the left part).
+    const QColor wave = QuovantaLoadObjectPaintHooks().Color
+                            ? QuovantaLoadObjectPaintHooks().Color("clAudioGraphicData_Master")
+                            : QColor();
+    ASSERT_TRUE(wave.isValid());
+    const int32_t bottom = TCustomSubTrackCommand::CommandSubtrack_Bottom(c->CommandClass(), track) - 1;
+    const int32_t from = track->PositionToPixel(c->StartZeit() + c->Dauer() / 2, true);
+    const int32_t to = std::min(track->PositionToPixel(c->StartZeit() + c->Dauer(), true), track->width()) - 2;
+    ASSERT_LT(from, to);
+    int32_t waveColumns = 0;
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            track->update();
+            QApplication::processEvents();
+            const QImage image = track->grab().toImage();
+            waveColumns = 0;
+            for (int32_t x = from; x < to; ++x)
+                if ((image.pixel(x, bottom) & 0xFFFFFF) == (wave.rgb() & 0xFFFFFF) &&
+                    (image.pixel(x, bottom - 2) & 0xFFFFFF) == (wave.rgb() & 0xFFFFFF))
+                    ++waveColumns;
+            return waveColumns > (to - from) / 2;
+        },
+        10000))
+        << waveColumns << " of " << to - from << " columns show the waveform";
+}
+
 } // namespace programobjecttrack
 } // namespace marlith
