@@ -92,6 +92,20 @@ protected:
         gmm->SetProjectSettings(settings);
         return UnlockedTrack<TQuovantaObjectSpurControl>();
     }
+    // A clip of Frames frames with sound (25 frames a second) made in the
+    // show folder Folder, and a new project of one object track 200 pixels
+    // high; the track, or nullptr (with a failure).
+    TQuovantaObjectSpurControl* OpenWithClip(const QString& Folder, int Frames, QString& Clip) {
+        Clip = ShowFolder(Folder) + QStringLiteral("/clip.mkv");
+        test::TClipRecipe recipe;
+        recipe.Frames = Frames;
+        QString error;
+        if (!test::MakeMediaClip(Clip, recipe, &error)) {
+            ADD_FAILURE() << error.toStdString();
+            return nullptr;
+        }
+        return OpenObjectTrackProject(ShowFolder(Folder) + QStringLiteral("/Clip.KTR_Project_Quovanta_Veldt"), 200);
+    }
     // Files dragged together from a file manager onto Target at At.
     static bool DropFilesOn(QWidget* Target, const QPoint& At, const QStringList& Files) {
         QMimeData data;
@@ -325,14 +339,8 @@ int16_t HeldKeyState(int Key) { return HeldKeys[Key] ? int16_t(0x8000) : int16_t
 // and the undo gives the load command its fade-in area and the colour fade
 // their places and lengths back.
 TEST_F(TProgramObjectTrackTest, AClipsLoadCommandIsDrawnAndItsFadeInEndDraggedInOneUndoStep) {
-    const QString folder = ShowFolder(QStringLiteral("objectdrag"));
-    const QString clip = folder + QStringLiteral("/tone.mkv");
-    test::TClipRecipe recipe;
-    recipe.Frames = 200; // 8 s with sound
-    QString error;
-    ASSERT_TRUE(test::MakeMediaClip(clip, recipe, &error)) << error.toStdString();
-    TQuovantaObjectSpurControl* track =
-        OpenObjectTrackProject(folder + QStringLiteral("/Drag.KTR_Project_Quovanta_Veldt"), 200);
+    QString clip;
+    TQuovantaObjectSpurControl* track = OpenWithClip(QStringLiteral("objectdrag"), 200, clip); // 8 s
     ASSERT_NE(track, nullptr);
     TMehrSpurControl* timeline = Timeline();
     ASSERT_NE(timeline, nullptr);
@@ -453,14 +461,8 @@ TEST_F(TProgramObjectTrackTest, AClipsLoadCommandIsDrawnAndItsFadeInEndDraggedIn
 // drive the settings allow: the program builds the sound's overview without
 // being asked, and the track draws the load command's waveform.
 TEST_F(TProgramObjectTrackTest, ADroppedClipsLoadCommandDrawsItsWaveformByItself) {
-    const QString folder = ShowFolder(QStringLiteral("objectwave"));
-    const QString clip = folder + QStringLiteral("/sound.mkv");
-    test::TClipRecipe recipe;
-    recipe.Frames = 100; // 4 s with sound
-    QString error;
-    ASSERT_TRUE(test::MakeMediaClip(clip, recipe, &error)) << error.toStdString();
-    TQuovantaObjectSpurControl* track =
-        OpenObjectTrackProject(folder + QStringLiteral("/Wave.KTR_Project_Quovanta_Veldt"), 200);
+    QString clip;
+    TQuovantaObjectSpurControl* track = OpenWithClip(QStringLiteral("objectwave"), 100, clip); // 4 s
     ASSERT_NE(track, nullptr);
     ASSERT_TRUE(Harness.Program().MediaManager()->AudioGraphicData_AllowedDrive(clip))
         << "the show folder's drive has no automatic overviews";
