@@ -309,8 +309,6 @@ TEST_F(LoadObjectWaveformTest, AWideCommandDrawsItsWaveformToItsEnd) {
     // Half of full scale: half the row's height, in every column up to the
     // last one and nothing right of it.
     const int32_t half = (bottom - top) / 2;
-    if (!qEnvironmentVariableIsEmpty("MARLITH_KEEP_GRABS"))
-        image.copy(5900, 0, 400, image.height()).save(QStringLiteral("/tmp/wide_end.png"));
     for (const int32_t x : {20 + 1000, 20 + 4096, 20 + 4097, 20 + 5000, 20 + 5999})
         EXPECT_NEAR(WaveRows(image, x, top, bottom, wave), half, 1) << "column " << x;
     EXPECT_EQ(WaveRows(image, 20 + 6001, top, bottom, wave), 0);
