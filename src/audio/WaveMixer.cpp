@@ -10,6 +10,7 @@
 #include "core/RealtimeLog.h"
 #include "core/Global_Settings.h"
 #include "core/MessageBox.h"
+#include "model/clock/GlobalMedia_Manager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -111,7 +112,15 @@ TWaveMixer::TWaveMixer(TMediaDirectSoundManager* AParentSoundManager, TWavePlaye
         SetDevNAMEForWavePlayerNr(
             n, GlobalSettings_ReadString(GlobalSettingsSection, GlobalKey(n, "_DevName"), QString()));
     FAudioStreamReaderManager = std::make_unique<TZRL_AudioStreamReaderManager>();
-    FAudioGraphicDataManager = std::make_unique<TZRL_AudioGraphicDataStreamReaderManager>();
+    // Overviews build by themselves for sources on the drives the program's
+    // settings allow ("AGD_AutoCreateFor_Drive_"); start-up, playback and
+    // closing come from the media manager by default.
+    TAudioGraphicDataHooks overviewHooks;
+    overviewHooks.AllowedDrive = [](const QString& SourcePath) {
+        const TGlobalMediaManager* media = GlobalMediaManager();
+        return media && media->AudioGraphicData_AllowedDrive(SourcePath);
+    };
+    FAudioGraphicDataManager = std::make_unique<TZRL_AudioGraphicDataStreamReaderManager>(overviewHooks);
     if (!PublishedAudioStreamReaderManager())
         PublishAudioStreamReaderManager(FAudioStreamReaderManager.get());
     if (auto* sound = dynamic_cast<TDirectSoundManager*>(FParentSoundManager))

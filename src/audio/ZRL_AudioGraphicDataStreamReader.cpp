@@ -381,10 +381,12 @@ void TZRL_AudioGraphicDataStreamReader::PrepareAudioGraphicData() {
         if (!Closing() && QFileInfo::exists(FFileName)) {
             repaint = OpenGraphicDataFile(false, false);
             const bool valid = FGraphicDataAvailable.load() && FGraphicDataReady.load();
-            const QString drive = QDir(QFileInfo(FFileName).absolutePath()).rootPath();
+            // The program's settings know the drive of a path by its mount
+            // point, so the whole path is asked about.
+            const QString path = QFileInfo(FFileName).absoluteFilePath();
             if (!valid &&
                 (FForcedCreationNextTime.load() || (FParentManager && FParentManager->Hooks.AllowedDrive &&
-                                                    FParentManager->Hooks.AllowedDrive(drive)))) {
+                                                    FParentManager->Hooks.AllowedDrive(path)))) {
                 Log(QStringLiteral("Building AudioGraphicData[") + FGraphicDataFileName +
                     QStringLiteral("] BEGIN [") +
                     QString::number(FParentManager ? FParentManager->ToDoCount() : 0) +

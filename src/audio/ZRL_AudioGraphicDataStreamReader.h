@@ -144,8 +144,9 @@ struct TAudioGraphicDataHooks {
     std::function<bool()> Started;
     // The show plays (builds pause).
     std::function<bool()> Playing;
-    // Overviews are made automatically for sources on this drive.
-    std::function<bool(const QString& Drive)> AllowedDrive;
+    // Overviews are made automatically for sources on the drive of this
+    // file (the absolute path of the source); unset: only when forced.
+    std::function<bool(const QString& SourcePath)> AllowedDrive;
     // The program is closing.
     std::function<bool()> Closing;
 };

@@ -160,13 +160,15 @@ QString TQuovantastreamingMEDIAVideoOffsetCommand::Value_Names(int32_t Index) co
     return Index == 0 ? QStringLiteral("Video offset time") : ValueName(Index);
 }
 
-int32_t TQuovantaAudioVolumeCommand::Used_Num_Values() const {
+int32_t QuovantaAudioChannelsInUse() {
     int32_t channels = 2;
     if (TGlobalMediaManager* media = GlobalMediaManager())
         if (const TProjektSettingsClass* s = media->GetProjectSettingsOfActiveProject())
             channels = s->WaveMixerSettings.Channels;
-    return std::clamp(channels, 0, Num_Values());
+    return std::clamp(channels, 0, QuovantaAudioVolumeValues);
 }
+
+int32_t TQuovantaAudioVolumeCommand::Used_Num_Values() const { return QuovantaAudioChannelsInUse(); }
 
 void TQuovantaAudioVolumeCommand::Paint(TSpurControlView* SpurControl, int32_t Ebene, QPainter* SpurGraph) {
     if (CommandDeleted() || SubTrackNr() < 0 || Ebene != 0 || !SpurGraph || !OnOwnSubTrackTrack(SpurControl))

@@ -215,6 +215,9 @@ public:
 // ----- audio volume and video offset of the object's media -----
 
 inline constexpr int32_t QuovantaAudioVolumeValues = 20;
+// The project's number of audio output channels (2 without a project), at
+// most the 20 values of a volume point.
+int32_t QuovantaAudioChannelsInUse();
 
 class TQuovantaAudioVolumeCommand : public TQuovantaCustomFadeValuesCommand {
 public:

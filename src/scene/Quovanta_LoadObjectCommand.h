@@ -371,6 +371,10 @@ public:
 
     // ---- Hints and auto-select (Quovanta_LoadObjectCommand_AutoSelect.cpp) ------
     QString GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) override;
+    // The lines of the hint that say what the command loads: projection,
+    // image form, image (video, picture or file) with its texture, aspect,
+    // border and alpha settings, and the two masks; each begins with CR LF.
+    QString SummaryLines() const;
     void IdleAction(int64_t IdleTime) override;
     // Rebuilds the commands moving along with aBaseCommand when the edit
     // mode, single mode or Shift changed (or a rebuild was asked for); true

@@ -18,7 +18,12 @@
 #include "model/commands/CommandList_Manager_Access.h"
 #include "model/commands/CommandList_Manager_List.h"
 #include "model/commands/CommandList_Manager_Containers.h"
+#include "platform/gl/RenderDevice.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_Renderer_Types_Tables.h"
+#include "render/objects/ZRL_Bitmap_Class.h"
 #include "scene/Quovanta_CommandClassLists.h"
+#include "scene/Quovanta_ImageCache.h"
 #include "scene/Quovanta_Manager.h"
 
 #include <exception>
@@ -538,6 +543,152 @@ void TQuovantaObjectLoadObjectCommand::BuildCommandsInProgressList(TQuovantaObje
 // ---------------------------------------------------------------------------
 // The hint
 
+namespace {
+
+enum : uint8_t { iartOriginal, iartOfWorldBase, iartQuadratic, iartUserDefined };
+enum : uint8_t { martOriginal, martOfImage, martOfWorldBase, martQuadratic, martUserDefined };
+
+QString Ratio(double V) { return FloatToStrDot(float(V), true, 7); }
+
+QString TextureSizeName(int32_t Index) {
+    return Index >= 0 && Index < int32_t(TextureFieldSizeTable.size()) ? TextureFieldSizeTable[size_t(Index)].Descr
+                                                                      : QString();
+}
+
+// How many textures the renderer's device draws at once (8 without one).
+int32_t SimultaneousTextures() {
+    TQuovantaManager* q = ProgramQuovantaManager();
+    TZRL_D3D_Renderer* r = q ? q->Renderer() : nullptr;
+    if (std::shared_ptr<gl::TRenderDevice> device = r ? r->RenderDevice() : nullptr)
+        return int32_t(std::max<uint32_t>(1, device->Info().MaxTextureUnits));
+    return 8;
+}
+
+// The lines of a slot's alpha image and alpha method; Kind is "Image" or
+// "Mask". A mask names its alpha image only when its picture is loaded; the
+// size is that of the loaded picture.
+QString AlphaLines(const TZRL_BitmapProperties& Infos, const TZRL_Bitmap* Bitmap, bool NeedsBitmap,
+                   const char* Kind, const char* Modulated) {
+    QString text;
+    if (!Infos.AlphaFileName.isEmpty() && (Bitmap || !NeedsBitmap)) {
+        text += CRLF + QStringLiteral("  Alpha-image: ") + ExtractFileNameAny(Infos.AlphaFileName);
+        if (Bitmap && !Bitmap->Properties().AlphaFileName.isEmpty())
+            text += QStringLiteral(" (Size: %1x%2)").arg(Bitmap->Width()).arg(Bitmap->Height());
+        if (Infos.ModulateAlphaImageWithRGB)
+            text += CRLF + QStringLiteral("  ") + QString::fromLatin1(Modulated);
+    }
+    text += CRLF + QStringLiteral("  ") + AlphaCalcMethodText(Infos.ImageAlphaCalcMethod);
+    if (Infos.ImageAlphaZeroIfNeighborPixelZero)
+        text += CRLF + QStringLiteral("  ") + QString::fromLatin1(Kind) +
+                QStringLiteral(" alpha is zero if any neighboring pixel is zero");
+    return text;
+}
+
+} // namespace
+
+QString TQuovantaObjectLoadObjectCommand::SummaryLines() const {
+    const TZRL_StreamingMediaDataObject* media = FStreamingMediaDataObject.get();
+    const QString sourceName = media ? media->SourceName() : QString();
+    QString text;
+    if (FSettings.CurvilinearProjection == 1)
+        text += CRLF + QStringLiteral("Force CurvilinearProjection ON");
+    else if (FSettings.CurvilinearProjection == 2)
+        text += CRLF + QStringLiteral("Force CurvilinearProjection OFF");
+    if (FSettings.ImageForm != misXYZImageXYZ && FSettings.ImageForm >= 0 &&
+        FSettings.ImageForm < int32_t(ModifierImageSourceTable.size()))
+        text += CRLF + QStringLiteral("Form: ") + ModifierImageSourceTable[size_t(FSettings.ImageForm)].Descr;
+
+    // The image: its video, its picture with the scaling, or its file.
+    const TQuovantaObjectLoadObject_ImageSlot& image = FSettings.ImageData[0];
+    const TZRL_Bitmap* bitmap = FImages[0] ? FImages[0]->Image() : nullptr;
+    text += CRLF + QStringLiteral("Image: ");
+    const bool video = image.VideoPlayback;
+    if (video) {
+        text += CRLF + QStringLiteral("  Show video: ") + sourceName;
+    } else if (bitmap) {
+        text += bitmap->ImageDescr(true, QString());
+        text += FSettings.ImageTouchFromOutside ? QStringLiteral("  BIG scaling (Touch from outside)")
+                                                : QStringLiteral("  SMALL scaling (Touch from inside)");
+        if (image.ImageMipmapCount > 0)
+            text += QStringLiteral("  Mipmaps: ") + QString::number(image.ImageMipmapCount);
+    } else {
+        text += ExtractFileNameAny(image.ImageInfos.RGBFileName);
+    }
+    if (video || bitmap) {
+        text += CRLF + QStringLiteral("  Texture-field size: ") + TextureSizeName(image.ImageTextureSize_Index);
+        if (FSettings.NumSubQuadratsPerTextureX > 1)
+            text += CRLF + QStringLiteral("  X-sub-quaders: ") + QString::number(FSettings.NumSubQuadratsPerTextureX);
+        if (FSettings.NumSubQuadratsPerTextureY > 1)
+            text += CRLF + QStringLiteral("  Y-sub-quaders: ") + QString::number(FSettings.NumSubQuadratsPerTextureY);
+        const QString aspect = CRLF + QStringLiteral("  Aspect ratio: ");
+        switch (image.ImageAspectRatioType) {
+        case iartOriginal:
+            text += aspect + (video || !bitmap ? QStringLiteral("1") : Ratio(bitmap->AspectRatio())) +
+                    QStringLiteral(" (unchanged)");
+            break;
+        case iartOfWorldBase:
+            text += aspect + FloatToStrDot(FSettings.ImageWorldAspectRatio, false, 7) + QStringLiteral(" (world)");
+            break;
+        case iartQuadratic:
+            text += aspect + QStringLiteral("1 (quadratic)");
+            break;
+        case iartUserDefined:
+            text += aspect + Ratio(image.ImageAspectRatio) + QStringLiteral(" (used defined)");
+            break;
+        default:
+            break;
+        }
+        if (image.ImageInfos.MirrorBordersRGB)
+            text += CRLF + QStringLiteral("  Mirror-borders-RGB: ON");
+        else if (image.ImageInfos.MirrorBordersAlpha)
+            text += CRLF + QStringLiteral("  Mirror-borders-Alpha: ON");
+        else
+            text += CRLF + QStringLiteral("  Borders: ON (Black)");
+        text += AlphaLines(image.ImageInfos, bitmap, false, "Image", "Image is modulated with alpha-image");
+    }
+
+    // The two masks; a mask the device cannot draw with the image is marked.
+    const int32_t textures = SimultaneousTextures();
+    for (int32_t i = 1; i <= 2; ++i) {
+        const TQuovantaObjectLoadObject_ImageSlot& mask = FSettings.ImageData[size_t(i)];
+        const TZRL_Bitmap* maskBitmap = FImages[size_t(i)] ? FImages[size_t(i)]->Image() : nullptr;
+        text += CRLF + (i < textures ? QString() : QStringLiteral("! ")) + QStringLiteral("Mask %1: ").arg(i);
+        if (maskBitmap)
+            text += maskBitmap->ImageDescr(true, QString());
+        if (mask.VideoPlayback)
+            text += CRLF + QStringLiteral("  Show video: ") + sourceName;
+        if (!maskBitmap && !mask.VideoPlayback)
+            continue;
+        text += CRLF + QStringLiteral("  MaskSize: ") + TextureSizeName(mask.ImageTextureSize_Index);
+        if (mask.ImageMipmapCount > 0)
+            text += CRLF + QStringLiteral("  Mipmaps: ") + QString::number(mask.ImageMipmapCount);
+        const QString aspect = CRLF + QStringLiteral("  Aspect ratio: ");
+        switch (mask.ImageAspectRatioType) {
+        case martOriginal:
+            text += aspect + (mask.VideoPlayback || !maskBitmap ? QStringLiteral("1") : Ratio(maskBitmap->OriginalAspectRatio())) +
+                    QStringLiteral(" (unchanged)");
+            break;
+        case martOfImage:
+            text += aspect + (mask.VideoPlayback || !maskBitmap ? QStringLiteral("1") : Ratio(maskBitmap->AspectRatio())) +
+                    QStringLiteral(" (of image)");
+            break;
+        case martOfWorldBase:
+            text += aspect + Ratio(FSettings.ImageWorldAspectRatio) + QStringLiteral(" (of project)");
+            break;
+        case martQuadratic:
+            text += aspect + QStringLiteral("1 (quadratic)");
+            break;
+        case martUserDefined:
+            text += aspect + Ratio(mask.ImageAspectRatio) + QStringLiteral(" (used defined)");
+            break;
+        default:
+            break;
+        }
+        text += AlphaLines(mask.ImageInfos, maskBitmap, true, "Mask", "Mask is modulated with alpha-mask");
+    }
+    return text;
+}
+
 QString TQuovantaObjectLoadObjectCommand::GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) {
     QString result;
     if (AMode == msmIdle)
@@ -585,11 +736,7 @@ QString TQuovantaObjectLoadObjectCommand::GetModeDescription(TMehrSpurmodus AMod
                     result += CRLF + QStringLiteral("Force CurvilinearProjection ON");
                 else if (FSettings.CurvilinearProjection == 2)
                     result += CRLF + QStringLiteral("Force CurvilinearProjection OFF");
-                result += CRLF + QStringLiteral("Image: ");
-                if (FSettings.ImageData[0].VideoPlayback)
-                    result += CRLF + QStringLiteral("  Show video: ") + media->SourceName();
-                else
-                    result += ExtractFileNameAny(FSettings.ImageData[0].ImageInfos.RGBFileName);
+                result += SummaryLines();
             }
         }
         if (Level.Contains(gmdlLast))

@@ -7,6 +7,7 @@
 #include "scene/Quovanta_LoadObjectCommand.h"
 
 #include "audio/ZRL_AudioGraphicDataStreamReader.h"
+#include "audio/ZRL_AudioStreamReader_Mixing.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "media/ZRL_MediaInformator.h"
@@ -19,6 +20,7 @@
 #include "render/devices/ZRL_Renderer_Types_Tables.h"
 #include "render/effects/ZRL_ShaderRendering_Effect.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
+#include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_ImageCache.h"
 #include "scene/Quovanta_Manager.h"
 
@@ -232,12 +234,13 @@ void TQuovantaObjectLoadObjectCommand::Paint(TSpurControlView* SpurControl, int3
                 const int32_t n = x1 - x0;
                 std::vector<float> mono(size_t(n), 0.0f);
                 std::vector<std::array<float, GraphicDataChannelsMAX>> channels(static_cast<size_t>(n));
+                const int32_t outputs = std::max(1, QuovantaAudioChannelsInUse());
                 bool ok = true;
+                int32_t inputs = 0;
                 for (int32_t c = 0; c < n && ok; c += OverviewColumnsPerRead) {
                     const int32_t k = std::min(OverviewColumnsPerRead, n - c);
-                    int32_t used = 0;
                     ok = reader->ReadGraphicDataSamples(k, mediaPos(x0 + c), mediaPos(x0 + c + k), from, to,
-                                                        &mono[size_t(c)], &channels[size_t(c)], 2, used);
+                                                        &mono[size_t(c)], &channels[size_t(c)], outputs, inputs);
                 }
                 if (ok) {
                     g.setPen(NamedColor("clAudioGraphicData_Master", QColor(0x20, 0x60, 0x20)));
@@ -246,6 +249,33 @@ void TQuovantaObjectLoadObjectCommand::Paint(TSpurControlView* SpurControl, int3
                         const int32_t h = int32_t(std::trunc((bottom - top) * mono[size_t(x - x0)] * volume));
                         if (h > 0)
                             g.drawLine(x, bottom, x, bottom - h);
+                    }
+                    // What each output channel gets of the sound there, in
+                    // one band per channel of the audio-volume row.
+                    const TCommandClass volumeClass = TQuovantaAudioVolumeCommand::Class();
+                    if (CommandSubtrack_Visible(volumeClass, SpurControl)) {
+                        TCommandListmanager* m = ParentCommandListManager();
+                        TCommandList* points = m ? m->GetCommandList(volumeClass, Address(), false) : nullptr;
+                        const int32_t rowTop2 = CommandSubtrack_Top(volumeClass, SpurControl);
+                        const int32_t height = CommandSubtrack_Bottom(volumeClass, SpurControl) - rowTop2;
+                        const int32_t nIn = std::clamp(inputs, 0, GraphicDataChannelsMAX);
+                        const int32_t nOut = std::min(outputs, GraphicDataChannelsMAX);
+                        std::array<float, GraphicDataChannelsMAX> levels{};
+                        g.setPen(NamedColor("clAudioGraphicData_Channels", QColor(0x20, 0x40, 0xA0)));
+                        for (int32_t x = x0; x < x1; ++x) {
+                            AudioMixing_CalcChannelVolumesAtPos(levels.data(), channels[size_t(x - x0)].data(), nIn,
+                                                                nOut, points, t.PixelToPosition(x, true), *media,
+                                                                ASCTime_MoveStartZeit(), ASCTime_MoveDauer(), 0);
+                            for (int32_t c = 0; c < nOut; ++c) {
+                                const int32_t bandTop =
+                                    rowTop2 + int32_t(std::trunc(double(c) * (double(height) / double(nOut))));
+                                const int32_t bandBottom = bandTop + height / nOut;
+                                const int32_t h =
+                                    int32_t(std::trunc(double(bandBottom - bandTop) * double(levels[size_t(c)])));
+                                if (h > 0)
+                                    g.drawLine(x, bandBottom, x, bandBottom - h);
+                            }
+                        }
                     }
                 }
             }

@@ -124,6 +124,20 @@ protected:
         }
         return c;
     }
+    // A clip of Frames frames with sound (25 frames a second) made in the
+    // show folder Folder, and a new project of one object track 200 pixels
+    // high; the track, or nullptr (with a failure).
+    TQuovantaObjectSpurControl* OpenWithClip(const QString& Folder, int Frames, QString& Clip) {
+        Clip = ShowFolder(Folder) + QStringLiteral("/clip.mkv");
+        test::TClipRecipe recipe;
+        recipe.Frames = Frames;
+        QString error;
+        if (!test::MakeMediaClip(Clip, recipe, &error)) {
+            ADD_FAILURE() << error.toStdString();
+            return nullptr;
+        }
+        return OpenObjectTrackProject(ShowFolder(Folder) + QStringLiteral("/Clip.KTR_Project_Quovanta_Veldt"), 200);
+    }
     // Files dragged together from a file manager onto Target at At.
     static bool DropFilesOn(QWidget* Target, const QPoint& At, const QStringList& Files) {
         QMimeData data;
@@ -405,14 +419,8 @@ int16_t HeldKeyState(int Key) { return HeldKeys[Key] ? int16_t(0x8000) : int16_t
 // and the undo gives the load command its fade-in area and the colour fade
 // their places and lengths back.
 TEST_F(TProgramObjectTrackTest, AClipsLoadCommandIsDrawnAndItsFadeInEndDraggedInOneUndoStep) {
-    const QString folder = ShowFolder(QStringLiteral("objectdrag"));
-    const QString clip = folder + QStringLiteral("/tone.mkv");
-    test::TClipRecipe recipe;
-    recipe.Frames = 200; // 8 s with sound
-    QString error;
-    ASSERT_TRUE(test::MakeMediaClip(clip, recipe, &error)) << error.toStdString();
-    TQuovantaObjectSpurControl* track =
-        OpenObjectTrackProject(folder + QStringLiteral("/Drag.KTR_Project_Quovanta_Veldt"), 200);
+    QString clip;
+    TQuovantaObjectSpurControl* track = OpenWithClip(QStringLiteral("objectdrag"), 200, clip); // 8 s
     ASSERT_NE(track, nullptr);
     TMehrSpurControl* timeline = Timeline();
     ASSERT_NE(timeline, nullptr);
@@ -527,6 +535,53 @@ TEST_F(TProgramObjectTrackTest, AClipsLoadCommandIsDrawnAndItsFadeInEndDraggedIn
         EXPECT_GT(used, 0);
     }
     EXPECT_GT(mono[size_t(Wide - 2)], 0.0f) << "the waveform stops before the command's end";
+}
+
+// A clip with sound dropped onto an object track in a show folder on a
+// drive the settings allow: the program builds the sound's overview without
+// being asked, and the track draws the load command's waveform.
+TEST_F(TProgramObjectTrackTest, ADroppedClipsLoadCommandDrawsItsWaveformByItself) {
+    QString clip;
+    TQuovantaObjectSpurControl* track = OpenWithClip(QStringLiteral("objectwave"), 100, clip); // 4 s
+    ASSERT_NE(track, nullptr);
+    ASSERT_TRUE(Harness.Program().MediaManager()->AudioGraphicData_AllowedDrive(clip))
+        << "the show folder's drive has no automatic overviews";
+    ASSERT_TRUE(DropFilesOn(track, QPoint(track->PositionToPixel(int64_t(1 * Second), true), 30), {clip}));
+    TQuovantaObjectLoadObjectCommand* c = nullptr;
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            const auto commands = CommandsAt<TQuovantaObjectLoadObjectCommand>(track->Address());
+            c = commands.size() == 1 && commands.front()->StreamAudio() ? commands.front() : nullptr;
+            return c && c->AudioGraphicDataStreamReader() && c->AudioGraphicDataStreamReader()->DataAvailable();
+        },
+        60000))
+        << "no overview was built for the dropped clip";
+
+    // The waveform's colour in the load commands' row, right of the caption
+    // (the film strip and texts take the left part).
+    const QColor wave = QuovantaLoadObjectPaintHooks().Color
+                            ? QuovantaLoadObjectPaintHooks().Color("clAudioGraphicData_Master")
+                            : QColor();
+    ASSERT_TRUE(wave.isValid());
+    const int32_t bottom = TCustomSubTrackCommand::CommandSubtrack_Bottom(c->CommandClass(), track) - 1;
+    const int32_t from = track->PositionToPixel(c->StartZeit() + c->Dauer() / 2, true);
+    const int32_t to = std::min(track->PositionToPixel(c->StartZeit() + c->Dauer(), true), track->width()) - 2;
+    ASSERT_LT(from, to);
+    int32_t waveColumns = 0;
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            track->update();
+            QApplication::processEvents();
+            const QImage image = track->grab().toImage();
+            waveColumns = 0;
+            for (int32_t x = from; x < to; ++x)
+                if ((image.pixel(x, bottom) & 0xFFFFFF) == (wave.rgb() & 0xFFFFFF) &&
+                    (image.pixel(x, bottom - 2) & 0xFFFFFF) == (wave.rgb() & 0xFFFFFF))
+                    ++waveColumns;
+            return waveColumns > (to - from) / 2;
+        },
+        10000))
+        << waveColumns << " of " << to - from << " columns show the waveform";
 }
 
 } // namespace programobjecttrack

@@ -265,8 +265,11 @@ void TGlobalMediaManager::Before_ShutDown() {
         FQuovantaManager->Before_ShutDown();
     Log(QStringLiteral("Shutting down... (Prepare Quovanta manager DONE)..."));
     SaveSettings();
-    FDrivesList.clear();
-    FDrivesListWithInfos.clear();
+    {
+        std::lock_guard drives(FDrives_CS);
+        FDrivesList.clear();
+        FDrivesListWithInfos.clear();
+    }
 }
 
 TGlobalMediaManager::~TGlobalMediaManager() {

@@ -660,7 +660,9 @@ private:
     mutable std::mutex FTimeCode_CS;
     TMediaTimeCodeState FTimeCode;
 
-    // settings
+    // settings; the drive lists and flags under FDrives_CS (the waveform
+    // builder thread asks for the flags)
+    mutable std::recursive_mutex FDrives_CS;
     std::vector<TMediaDriveInfo> FDrivesList;
     std::vector<TMediaDriveInfo> FDrivesListWithInfos;
     std::array<bool, 24> FAudioGraphicData_AutoCreate_DrivesBoolArray{};

@@ -224,6 +224,7 @@ void TGlobalMediaManager::LoadSettings() {
                                                              FUpdatePlayback_FreqeqncyMS.load()));
     SetQueueIdleAction_FreqeqncyMS(GlobalSettings_ReadInteger(
         s, QStringLiteral("QueueIdleAction_FreqeqncyMS"), FQueueIdleAction_FreqeqncyMS.load()));
+    std::lock_guard drives(FDrives_CS);
     for (int i = 0; i < SettingsDriveFlagCount; ++i)
         FAudioGraphicData_AutoCreate_DrivesBoolArray[i] =
             GlobalSettings_ReadBool(s, QStringLiteral("AGD_AutoCreateFor_Drive_") + QString::number(i),
@@ -297,6 +298,7 @@ std::vector<TMediaDriveInfo> MediaMountedDrives() {
 }
 
 void TGlobalMediaManager::DrivesList_Update() {
+    std::lock_guard drives(FDrives_CS);
     FDrivesList.clear();
     FDrivesListWithInfos.clear();
     std::vector<TMediaDriveInfo> known = FDriveSource ? FDriveSource() : MediaMountedDrives();
@@ -333,28 +335,33 @@ void TGlobalMediaManager::DrivesList_Update() {
 }
 
 bool TGlobalMediaManager::DriveType_Not_CD(const QString& DriveStr) const {
+    std::lock_guard drives(FDrives_CS);
     const int index = SettingsDriveIndex(FDrivesList, DriveStr);
     return index < 0 || SettingsDriveTypeAllowsCache(FDrivesList[index].Type);
 }
 
 bool TGlobalMediaManager::AudioGraphicData_AllowedDrive(const QString& DriveStr) const {
+    std::lock_guard drives(FDrives_CS);
     const int index = SettingsDriveIndex(FDrivesList, DriveStr);
     return index >= 0 && index < SettingsDriveFlagCount &&
            FAudioGraphicData_AutoCreate_DrivesBoolArray[index];
 }
 
 bool TGlobalMediaManager::AudioGraphicData_AllowedDriveSet(const QString& DriveStr, bool Allowed) {
+    std::lock_guard drives(FDrives_CS);
     return AudioGraphicData_AllowedDriveSet(SettingsDriveIndex(FDrivesList, DriveStr), Allowed);
 }
 
 bool TGlobalMediaManager::AudioGraphicData_AllowedDriveSet(int32_t DriveIndex, bool Allowed) {
     if (DriveIndex < 0 || DriveIndex >= SettingsDriveFlagCount)
         return false;
+    std::lock_guard drives(FDrives_CS);
     FAudioGraphicData_AutoCreate_DrivesBoolArray[DriveIndex] = Allowed;
     return true;
 }
 
 void TGlobalMediaManager::AudioGraphicData_AllowedDrive_SetToDefault() {
+    std::lock_guard drives(FDrives_CS);
     DrivesList_Update();
     for (int i = 0; i < SettingsDriveFlagCount; ++i)
         FAudioGraphicData_AutoCreate_DrivesBoolArray[i] =
@@ -376,6 +383,7 @@ void TGlobalMediaManager::AudioGraphicData_DrivesListToCheckListBox(TMediaCheckL
 void TGlobalMediaManager::AudioGraphicData_CheckListBoxToDrivesList(const TMediaCheckList* SourceList) {
     if (!SourceList)
         return;
+    std::lock_guard drives(FDrives_CS);
     for (int i = 0; i < SettingsDriveFlagCount && i < SourceList->Count(); ++i)
         FAudioGraphicData_AutoCreate_DrivesBoolArray[i] = SourceList->Checked(i);
 }

@@ -6,14 +6,22 @@
 #include "core/Global_Log.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
+#include "render/objects/ZRL_Bitmap_Class.h"
+#include "scene/Quovanta_ImageCache.h"
 #include "model/commands/SpurPaintResources.h"
 #include "model/editing/CommandList_Manager_ScalerData.h"
+#include "audio/ZRL_AudioGraphicDataStreamReader.h"
 #include "support/PictureCompare.h"
+#include "support/WavFile.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace marlith::test {
 
@@ -206,6 +214,242 @@ TEST_F(LoadObjectTimelineTest, LoadCommandsShowWhatRoomAllowsOnTheRealTrack) {
     QString report;
     EXPECT_TRUE(PicturesMatch(image, QImage(reference), QStringLiteral("load_commands_by_width"), &report))
         << report.toStdString();
+}
+
+// A stereo 16-bit wave file: the left channel at LeftPeak, the right at
+// RightPeak of full scale.
+void WriteStereoWav(const QString& Path, int Rate, int64_t Frames, double LeftPeak, double RightPeak) {
+    QByteArray data;
+    for (int64_t f = 0; f < Frames; ++f)
+        for (const double peak : {LeftPeak, RightPeak}) {
+            // A square wave: every millisecond reaches the peak.
+            const int16_t v = int16_t(std::lround((f % 8 < 4 ? peak : -peak) * 32767.0));
+            data.append(reinterpret_cast<const char*>(&v), 2);
+        }
+    ASSERT_TRUE(WriteWavFile(Path, data, 2, Rate, 16));
+}
+
+// A load command streaming a generated stereo clip whose overview the
+// builder made from the file.
+class LoadObjectWaveformTest : public LoadObjectTimelineTest {
+protected:
+    void SetUp() override {
+        LoadObjectTimelineTest::SetUp();
+        ASSERT_TRUE(Dir.isValid());
+        TAudioGraphicDataHooks hooks;
+        hooks.Started = [] { return true; };
+        hooks.Playing = [] { return false; };
+        hooks.AllowedDrive = [](const QString&) { return true; };
+        hooks.Closing = [] { return false; };
+        Builder = std::make_unique<TZRL_AudioGraphicDataStreamReaderManager>(hooks);
+        ASSERT_EQ(PublishedAudioGraphicDataStreamReaderManager(), Builder.get());
+        // Colours found nowhere else on the track.
+        TQuovantaLoadObjectPaintHooks paint = SavedHooks;
+        paint.Color = [](const char* Key) {
+            if (std::strcmp(Key, "clAudioGraphicData_Master") == 0)
+                return QColor(MasterColour);
+            if (std::strcmp(Key, "clAudioGraphicData_Channels") == 0)
+                return QColor(ChannelsColour);
+            return QColor();
+        };
+        SetQuovantaLoadObjectPaintHooks(paint);
+    }
+    void TearDown() override {
+        for (TQuovantaObjectLoadObjectCommand* l : Clips)
+            l->AudioGraphicData_Update();
+        Builder.reset();
+        LoadObjectTimelineTest::TearDown();
+    }
+    // A clip command from pixel X, Width pixels wide, whose overview is built.
+    TQuovantaObjectLoadObjectCommand* Clip(int32_t X, int32_t Width, double LeftPeak, double RightPeak) {
+        const QString file = Dir.filePath(QStringLiteral("clip%1.wav").arg(Clips.size()));
+        WriteStereoWav(file, 8000, 8000 * 2, LeftPeak, RightPeak);
+        TQuovantaObjectLoadObjectCommand* l = Load(X, Width);
+        l->StreamingMediaDataObject()->SetSourceName(file);
+        l->SetStreamAudio(true);
+        l->AudioGraphicData_Update();
+        Clips.push_back(l);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!(l->AudioGraphicDataStreamReader() && l->AudioGraphicDataStreamReader()->DataAvailable()) &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(l->AudioGraphicDataStreamReader() && l->AudioGraphicDataStreamReader()->DataAvailable());
+        return l;
+    }
+    // The rows of column X (from Top to Bottom) in the waveform's colour.
+    static int32_t WaveRows(const QImage& Image, int32_t X, int32_t Top, int32_t Bottom, QRgb Colour) {
+        int32_t n = 0;
+        for (int32_t y = Top; y <= Bottom; ++y)
+            n += (Image.pixel(X, y) & 0xFFFFFF) == (Colour & 0xFFFFFF);
+        return n;
+    }
+    static constexpr QRgb MasterColour = 0xFFFF00FF;
+    static constexpr QRgb ChannelsColour = 0xFF00FFFF;
+    QTemporaryDir Dir;
+    std::unique_ptr<TZRL_AudioGraphicDataStreamReaderManager> Builder;
+    std::vector<TQuovantaObjectLoadObjectCommand*> Clips;
+};
+
+TEST_F(LoadObjectWaveformTest, AWideCommandDrawsItsWaveformToItsEnd) {
+    // Wider than one read of the overview: the track is made wide enough to
+    // show all of it.
+    Sheet->resize(6400, 900);
+    QApplication::processEvents();
+    ASSERT_GT(track->width(), 6100);
+    Timeline->SetPositionBereich(0, int64_t(track->width()) * 1000);
+    Timeline->Range().CalcSamplesPerPixel();
+    Timeline->IdleAction(Now);
+    TQuovantaObjectLoadObjectCommand* l = Clip(20, 6000, 0.5, 0.5);
+    ASSERT_EQ(Px(l->GetMaxPosition()) - Px(l->StartZeit()), 6000);
+    track->update();
+    QApplication::processEvents();
+    const QImage image = track->grab().toImage();
+    const QRgb wave = MasterColour;
+    const int32_t top = LoadRowTop() + 1, bottom = LoadRowBottom() - 1;
+    // Half of full scale: half the row's height, in every column up to the
+    // last one and nothing right of it.
+    const int32_t half = (bottom - top) / 2;
+    for (const int32_t x : {20 + 1000, 20 + 4096, 20 + 4097, 20 + 5000, 20 + 5999})
+        EXPECT_NEAR(WaveRows(image, x, top, bottom, wave), half, 1) << "column " << x;
+    EXPECT_EQ(WaveRows(image, 20 + 6001, top, bottom, wave), 0);
+}
+
+TEST_F(LoadObjectWaveformTest, EachOutputChannelHasABandInTheVolumeRow) {
+    const TCommandClass volumeClass = TQuovantaAudioVolumeCommand::Class();
+    // The audio-volume row is the one below the load commands' row.
+    track->SubTrackSettings()->SetSubTrackVisible(2, true);
+    QApplication::processEvents();
+    ASSERT_TRUE(TCustomSubTrackCommand::CommandSubtrack_Visible(volumeClass, track));
+    const int32_t rowTop = TCustomSubTrackCommand::CommandSubtrack_Top(volumeClass, track);
+    const int32_t height = TCustomSubTrackCommand::CommandSubtrack_Bottom(volumeClass, track) - rowTop;
+    // Two output channels: the left band over the right one.
+    const int32_t bandHeight = height / 2;
+    const auto bandRows = [&](const QImage& Image, int32_t X, int32_t Band) {
+        const int32_t bandTop = rowTop + int32_t(Band * (double(height) / 2.0));
+        return WaveRows(Image, X, bandTop, bandTop + bandHeight, ChannelsColour);
+    };
+    // Left at 0.8, right at 0.3 of full scale; the fade areas are the
+    // first and last 100 pixels.
+    TQuovantaObjectLoadObjectCommand* l = Clip(20, 400, 0.8, 0.3);
+    const auto grab = [&] {
+        track->update();
+        QApplication::processEvents();
+        return track->grab().toImage();
+    };
+    const int32_t middle = 220;
+    struct TBand {
+        const char* What;
+        int32_t X, Band;
+        double Level;
+    };
+    const auto check = [&](const QImage& Image, const std::vector<TBand>& Bands) {
+        for (const TBand& b : Bands) {
+            // A line of h + 1 rows from the band's bottom; peaks are stored
+            // in steps of 1/200.
+            const int32_t rows = bandRows(Image, b.X, b.Band);
+            EXPECT_NEAR(rows, b.Level > 0 ? int32_t(bandHeight * b.Level) + 1 : 0, 1) << b.What;
+        }
+    };
+    const QImage plain = grab();
+    check(plain, {{"left", middle, 0, 0.8},
+                  {"right", middle, 1, 0.3},
+                  {"left halfway into the fade-in", 70, 0, 0.4},
+                  {"right of the command", 430, 0, 0.0}});
+
+    // A volume point halves the right channel and silences the left; the
+    // master volume of the media doubles what is left.
+    auto* point = NewCommand<TQuovantaAudioVolumeCommand>(Manager.get());
+    point->SetAddress(3);
+    point->SetStartZeit(0);
+    point->SetValue(0, 0.0f);
+    point->SetValue(1, 0.5f);
+    Manager->UpdateLists(true, true);
+    l->StreamingMediaDataObject()->SetAudioMasterVolumeFactor(2.0);
+    check(grab(), {{"left silenced", middle, 0, 0.0}, {"right halved and doubled", middle, 1, 0.3}});
+}
+
+// ---------------------------------------------------------------------------
+// Hint
+
+TEST_F(LoadObjectTimelineTest, TheHintSummarisesWhatTheCommandLoads) {
+    ASSERT_TRUE(Initialize_GlobalImageDateiManager());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto picture = [&](const char* Name, int W, int H) {
+        QImage img(W, H, QImage::Format_ARGB32);
+        img.fill(qRgba(200, 100, 50, 255));
+        const QString path = dir.filePath(QLatin1String(Name));
+        EXPECT_TRUE(img.save(path, "PNG"));
+        return path;
+    };
+    TQuovantaObjectLoadObjectCommand* l = Load(100, 200);
+    TQuovantaLoadObjectSettings& s = l->EditSettings();
+    s.CurvilinearProjection = 2;
+    s.ImageForm = 6;
+    s.ImageTouchFromOutside = true;
+    s.NumSubQuadratsPerTextureY = 3;
+    TQuovantaObjectLoadObject_ImageSlot& image = s.ImageData[0];
+    image.ImageInfos.RGBFileName = picture("wide.png", 200, 100);
+    image.ImageInfos.AlphaFileName = picture("wide_alpha.png", 200, 100);
+    image.ImageInfos.ModulateAlphaImageWithRGB = true;
+    image.ImageInfos.ImageAlphaCalcMethod = acmEqualColorG;
+    image.ImageTextureSize_Index = 8;
+    image.ImageMipmapCount = 4;
+    image.ImageAspectRatioType = 0; // of the picture
+    TQuovantaObjectLoadObject_ImageSlot& mask = s.ImageData[1];
+    mask.ImageInfos.RGBFileName = picture("mask.png", 64, 128);
+    mask.ImageInfos.MirrorBordersRGB = true;
+    mask.ImageInfos.ImageAlphaZeroIfNeighborPixelZero = true;
+    mask.ImageTextureSize_Index = 6;
+    mask.ImageMipmapCount = 0;
+    mask.ImageAspectRatioType = 3; // quadratic
+    l->Reload(false, false);
+    ASSERT_TRUE(l->Image(0) && l->Image(0)->Image());
+    ASSERT_TRUE(l->Image(1) && l->Image(1)->Image());
+
+    const QString text = l->GetModeDescription(msmQuovantaObjectLoadObjectMovePreloadTime, {gmdlMiddle});
+    const QString expected = QStringLiteral(
+        "\r\nForce CurvilinearProjection OFF"
+        "\r\nForm: Transformation: XZ-Ball"
+        "\r\nImage: wide.png (200x100)  BIG scaling (Touch from outside)  Mipmaps: 4"
+        "\r\n  Texture-field size:  256 x 256"
+        "\r\n  Y-sub-quaders: 3"
+        "\r\n  Aspect ratio: 2 (unchanged)"
+        "\r\n  Borders: ON (Black)"
+        "\r\n  Alpha-image: wide_alpha.png (Size: 200x100)"
+        "\r\n  Image is modulated with alpha-image"
+        "\r\n  Color-map: A = G"
+        "\r\nMask 1: mask.png (64x64) (Original: 64x128)"
+        "\r\n  MaskSize:  64 x 64"
+        "\r\n  Aspect ratio: 1 (quadratic)"
+        "\r\n  Color-map: Image-Alpha"
+        "\r\n  Mask alpha is zero if any neighboring pixel is zero"
+        "\r\nMask 2: ");
+    EXPECT_TRUE(text.endsWith(expected)) << text.toStdString();
+
+    // A video on the image slot names the medium on its own line, with the
+    // aspect of the video; the world's ratio is written unstripped, as
+    // FloatToStrDot pads it.
+    l->StreamingMediaDataObject()->SetSourceName(QStringLiteral("/shows/clip.mkv"));
+    image.VideoPlayback = true;
+    EXPECT_TRUE(l->GetModeDescription(msmQuovantaObjectLoadObjectMovePreloadTime, {gmdlMiddle})
+                    .contains(QStringLiteral("\r\nImage: \r\n  Show video: /shows/clip.mkv\r\n  Texture-field size:  "
+                                             "256 x 256\r\n  Y-sub-quaders: 3\r\n  Aspect ratio: 1 (unchanged)")));
+    image.ImageAspectRatioType = 1;
+    s.ImageWorldAspectRatio = 1.5f;
+    EXPECT_TRUE(l->GetModeDescription(msmQuovantaObjectLoadObjectMovePreloadTime, {gmdlMiddle})
+                    .contains(QStringLiteral("\r\n  Aspect ratio: 001.5000000 (world)\r\n")));
+
+    // A picture that is not loaded gives its file name alone; a device
+    // drawing one texture at a time marks both masks.
+    TQuovantaObjectLoadObjectCommand* plain = Load(400, 100);
+    plain->EditSettings().ImageData[0].ImageInfos.RGBFileName = QStringLiteral("/shows/missing.png");
+    EXPECT_TRUE(plain->GetModeDescription(msmQuovantaObjectLoadObjectMovePreloadTime, {gmdlMiddle})
+                    .endsWith(QStringLiteral("\r\nImage: missing.png\r\nMask 1: \r\nMask 2: ")));
+    Manager->UnSelectAll();
+    l->DeleteCommand();
+    Manager->UpdateLists(true, true);
+    Finalize_GlobalImageDateiManager();
 }
 
 // ---------------------------------------------------------------------------
