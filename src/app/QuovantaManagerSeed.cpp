@@ -3,6 +3,7 @@
 #include "app/OutputRenderer.h"
 #include "audio/DirectSoundManager.h"
 #include "audio/WaveMixer.h"
+#include "audio/WavePeakDataSet.h"
 #include "control/Control_Manager.h"
 #include "devices/DMX_Manager.h"
 #include "devices/DVex_Manager.h"
@@ -66,6 +67,13 @@ std::unique_ptr<TMediaWaveMixer> TProgramMediaManagerFactory::CreateWaveMixer(TM
         TQuovantaManager* manager = ProgramQuovantaManager();
         TQuovanta_ObjectDevice* device = manager ? manager->GetQuovanta_ObjectDevice(Address) : nullptr;
         return device && device->Enabled();
+    };
+    // An object's clip sound is metered on the object device's own rings,
+    // one per player, which its track's header shows.
+    mixer->MixingHooks.ObjectDevicePeakDataSet = [](int32_t Address, int32_t WavePlayerNr) -> TWavePeakDataSet* {
+        TQuovantaManager* manager = ProgramQuovantaManager();
+        TQuovanta_ObjectDevice* device = manager ? manager->GetQuovanta_ObjectDevice(Address) : nullptr;
+        return device ? device->GetPeakDataSet(WavePlayerNr) : nullptr;
     };
     mixer->MixingHooks.UpdateObjectStreams = [](TZRL_AudioStreamReaderManager& Readers, int64_t From, int64_t To,
                                                 int64_t Stamp) {

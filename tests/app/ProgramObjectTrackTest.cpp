@@ -33,6 +33,7 @@
 #include <QMouseEvent>
 #include <QThread>
 #include <QPainter>
+#include <array>
 #include <map>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -406,6 +407,51 @@ TEST_F(TProgramObjectTrackTest, TheHeaderShowsAClipsFilmStripBelowItsLevelMeters
     QString report;
     EXPECT_TRUE(test::PicturesMatch(actual, QImage(reference), QStringLiteral("object_track_header_clip"), &report))
         << report.toStdString();
+}
+
+// A clip with a tone dropped onto an object track and played into the
+// sink: the header's meter of player A reads the tone's level on both
+// channels.
+TEST_F(TProgramObjectTrackTest, APlayingClipsToneShowsOnTheHeadersMeter) {
+    QString error;
+    const QString folder = ShowFolder(QStringLiteral("objectlevel"));
+    const QString clip = folder + QStringLiteral("/tone.mkv");
+    test::TTwoPartClipRecipe recipe;
+    recipe.Frames = 250; // 10 s of one tone
+    recipe.FirstHz = recipe.SecondHz = 440;
+    recipe.Amplitude = 0.5;
+    ASSERT_TRUE(test::MakeTwoPartClip(clip, recipe, &error)) << error.toStdString();
+    TQuovantaObjectSpurControl* track =
+        OpenObjectTrackProject(folder + QStringLiteral("/Level.KTR_Project_Quovanta_Veldt"), 160);
+    ASSERT_NE(track, nullptr);
+    ASSERT_TRUE(Harness.PlayOnPipeWireSink(error)) << error.toStdString();
+    // The object sounds once its track is switched on.
+    track->Enable_Track(true);
+    ASSERT_TRUE(track->GetTrackEnabled());
+    TQuovantaObjectLoadObjectCommand* c = DropClipFittedToItsLength(track, clip, true);
+    ASSERT_NE(c, nullptr);
+    TFrame_MultiAudioSamplePeakDataViewer* meters = track->MultiAudioSamplePeakDataViewer();
+    ASSERT_NE(meters, nullptr);
+    TFrame_AudioSamplePeakDataViewer* meter = meters->GetViewer(0);
+    ASSERT_NE(meter, nullptr);
+
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    gmm->SetPlayPosition(c->StartZeit() + Second);
+    gmm->SetStatus(msPlaying);
+    // The loudest reading of each channel over a few seconds of the tone.
+    std::array<double, 2> loudest{};
+    TProgramHarness::RunUntil(
+        [&] {
+            for (size_t ch = 0; ch < loudest.size(); ++ch)
+                loudest[ch] = std::max(loudest[ch], meter->Meter().FPeakSample[ch]);
+            return gmm->GetPlayPosition() > c->StartZeit() + 5 * Second;
+        },
+        20000);
+    const bool played = gmm->GetPlayPosition() > c->StartZeit() + 5 * Second;
+    gmm->SetStatus(msStopped);
+    ASSERT_TRUE(played) << "the show did not play on";
+    for (size_t ch = 0; ch < loudest.size(); ++ch)
+        EXPECT_NEAR(loudest[ch], 0.5, 0.1) << "channel " << ch;
 }
 
 namespace {
