@@ -171,6 +171,7 @@ TEST_F(TProgramLoadObjectEditorTest, EditOnAClipCommandOpensTheEditorOnItsVideo)
     EXPECT_FALSE(editor->CheckBox_ImageIsImage->isChecked());
     EXPECT_TRUE(editor->Copy.New_ImageData[0].VideoPlayback);
     // The video is one texture field of the clip's picture size.
+    const test::TClipRecipe recipe;
     EXPECT_EQ(editor->Label_ImageActualInfos->text(),
               QStringLiteral("(%1x%2),  1,  6").arg(recipe.Width).arg(recipe.Height));
     Grab(editor, "load_object_editor_clip.png");
