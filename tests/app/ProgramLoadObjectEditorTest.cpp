@@ -237,6 +237,15 @@ TEST_F(TProgramLoadObjectEditorTest, TheImagesBorderMirroringReachesTheSavedProj
         ->ensureWidgetVisible(editor->ComboBox_Image_Rendertarget_Depth_Buffer_Format);
     TProgramHarness::RunUntil([] { return false; }, 200);
     Grab(editor, "load_object_editor_picture_formats.png");
+    // The mask page: file, kind, size, alpha and its three render-target
+    // formats, off for an image mask.
+    editor->PageControl_Editor->setCurrentWidget(editor->TabSheet_LoadImage_Mask_1);
+    editor->findChild<QScrollArea*>(QStringLiteral("ScrollBox_MaskTexture"))
+        ->ensureWidgetVisible(editor->ComboBox_Mask_Rendertarget_Depth_Buffer_Format);
+    TProgramHarness::RunUntil([] { return false; }, 200);
+    Grab(editor, "load_object_editor_mask.png");
+    editor->PageControl_Editor->setCurrentWidget(
+        editor->findChild<QWidget*>(QStringLiteral("TabSheet_LoadImage_Image")));
     editor->findChild<QScrollArea*>(QStringLiteral("ScrollBox_ImageTexture"))->ensureWidgetVisible(rgb);
     QTest::mouseClick(rgb, Qt::LeftButton, {}, QPoint(8, rgb->height() / 2));
     ASSERT_TRUE(rgb->isChecked());

@@ -68,6 +68,19 @@ QGroupBox* LoadGroup(const QString& Name, const QString& Caption, QWidget* Paren
     return g;
 }
 
+QVBoxLayout* LoadScrollContent(QWidget* Parent, QBoxLayout* Into, const QString& ScrollName,
+                               const QString& ContentName) {
+    auto* scroll = new QScrollArea(Parent);
+    scroll->setObjectName(ScrollName);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    content->setObjectName(ContentName);
+    scroll->setWidget(content);
+    Into->addWidget(scroll);
+    return new QVBoxLayout(content);
+}
+
 void LoadShowCheck(QCheckBox* Box, bool Value) {
     const QSignalBlocker block(Box);
     Box->setChecked(Value);
@@ -303,19 +316,9 @@ TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectComma
     layout = AddPage(QStringLiteral("Image texture"), page);
     page->setObjectName(QStringLiteral("TabSheet_LoadImage_Image"));
     TabSheet_LoadImage_Image = page;
-    {
-        // The page's groups scroll when the window is lower than they are.
-        auto* scroll = new QScrollArea(page);
-        scroll->setObjectName(QStringLiteral("ScrollBox_ImageTexture"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        auto* content = new QWidget(scroll);
-        content->setObjectName(QStringLiteral("ZRL_TransparentPanel_ImageTexture_All"));
-        scroll->setWidget(content);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(scroll);
-        layout = new QVBoxLayout(content);
-    }
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout = LoadScrollContent(page, layout, QStringLiteral("ScrollBox_ImageTexture"),
+                               QStringLiteral("ZRL_TransparentPanel_ImageTexture_All"));
     g = LoadGroup(QStringLiteral("GroupBox_Imagefile"), QStringLiteral("Imagefile"), page, grid,
               QStringLiteral("CheckBox_Selected_ImageFile"), 2);
     QPushButton* browse =

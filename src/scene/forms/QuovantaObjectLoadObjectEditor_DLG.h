@@ -18,6 +18,7 @@
 
 class QButtonGroup;
 class QComboBox;
+class QBoxLayout;
 class QVBoxLayout;
 class QGroupBox;
 class QGridLayout;
@@ -157,6 +158,11 @@ public:
     QComboBox* ComboBox_Image_Rendertarget_Depth_Buffer_Format = nullptr;
     void CreateImageTextureSettings(QVBoxLayout* Layout);
     void ShowImageTextureSettings();
+    // The three render-target format lists (texture, motion blur, depth
+    // buffer) of the image (slot 0) or of the mask panel (slot MaskStage),
+    // placed into Into from cell FirstCell on, two to a row.
+    void CreateRendertargetFormats(QWidget* Parent, QGridLayout* Into, int FirstCell, bool Mask);
+    void ShowRendertargetFormats(bool Mask);
     // The base aspect ratio from the screen, the project or the render
     // target the object draws into ("RTarget").
     void Button_ImageWorldAspectRatio_To_ScreenARClick();
@@ -211,7 +217,10 @@ public:
     QSpinBox* SpinEdit_MaskMipmapCount = nullptr;
     QComboBox* ComboBox_MaskAlphaCalcMethod = nullptr;
     QCheckBox* CheckBox_MaskTexture_Compressed = nullptr;
+    QWidget* Panel_Settings_Mask_Rendertarget = nullptr;
     QComboBox* ComboBox_Mask_Rendertarget_Format = nullptr;
+    QComboBox* ComboBox_Mask_Rendertarget_MotionBlur_Format = nullptr;
+    QComboBox* ComboBox_Mask_Rendertarget_Depth_Buffer_Format = nullptr;
     // streamingMEDIA: the streams taken (a video stream needs a video slot,
     // no video stream leaves none), the source, the file's playback, the
     // multibuffer engine, loop and fades. Times are typed as time texts.
@@ -394,6 +403,11 @@ namespace loadobjecteditor {
 // at the top right.
 QGroupBox* LoadGroup(const QString& Name, const QString& Caption, QWidget* Parent, QGridLayout*& Grid,
                      const QString& BoxName = QString(), int BoxColumn = 3);
+// A frameless scroll area named ScrollName added to Into, its content
+// widget named ContentName; the content's layout, for groups that scroll
+// when the window is lower than they are.
+QVBoxLayout* LoadScrollContent(QWidget* Parent, QBoxLayout* Into, const QString& ScrollName,
+                               const QString& ContentName);
 // Checks a box without its click handler.
 void LoadShowCheck(QCheckBox* Box, bool Value);
 // A check box of that object name, caption and hint.

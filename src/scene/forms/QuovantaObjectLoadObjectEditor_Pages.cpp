@@ -361,8 +361,16 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateMaskPages() {
     TabSheet_LoadImage_Mask_2->setObjectName(QStringLiteral("TabSheet_LoadImage_Mask_2"));
     Panel_LoadImage_MaskData = new QWidget(TabSheet_LoadImage_Mask_1);
     Panel_LoadImage_MaskData->setObjectName(QStringLiteral("Panel_LoadImage_MaskData"));
-    auto* l = new QVBoxLayout(Panel_LoadImage_MaskData);
-    l->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* l = nullptr;
+    {
+        // The panel's groups scroll when the window is lower than they are.
+        auto* outer = new QVBoxLayout(Panel_LoadImage_MaskData);
+        outer->setContentsMargins(0, 0, 0, 0);
+        l = loadobjecteditor::LoadScrollContent(Panel_LoadImage_MaskData, outer,
+                                                QStringLiteral("ScrollBox_MaskTexture"),
+                                                QStringLiteral("ZRL_TransparentPanel_MaskTexture_All"));
+        l->setContentsMargins(0, 0, 0, 0);
+    }
     QGridLayout* grid = nullptr;
     QGroupBox* g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_Maskfile"), QStringLiteral("File to show"), Panel_LoadImage_MaskData,
                              grid, QStringLiteral("CheckBox_Selected_MaskFile"), 2);
@@ -396,6 +404,9 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateMaskPages() {
     SpinEdit_MaskMipmapCount->setObjectName(QStringLiteral("SpinEdit_MaskMipmapCount"));
     SpinEdit_MaskMipmapCount->setRange(0, TextureFieldSizeCount);
     grid->addWidget(SpinEdit_MaskMipmapCount, 0, 0);
+    // The group holds only the small spin box: wide enough for its caption.
+    g->setMinimumWidth(g->fontMetrics().horizontalAdvance(g->title()) +
+                       4 * g->fontMetrics().averageCharWidth());
     row->addWidget(g);
     l->addLayout(row);
     connect(ComboBox_MaskSize, &QComboBox::activated, this, [this] { ComboBox_MaskSizeChange(); });
@@ -431,20 +442,13 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateMaskPages() {
     connect(CheckBox_MaskTexture_Compressed, &QCheckBox::clicked, this,
             [this](bool On) { Copy.New_ImageData[size_t(Copy.MaskStage)].UseTextureCompression = On; });
 
-    g = loadobjecteditor::LoadGroup(QStringLiteral("Panel_Settings_Mask_Rendertarget"), QStringLiteral("Rendertarget"), Panel_LoadImage_MaskData,
-                  grid, QStringLiteral("CheckBox_Selected_Mask_Rendertarget"), 1);
-    ComboBox_Mask_Rendertarget_Format = LoadPagesCombo(QStringLiteral("ComboBox_Mask_Rendertarget_Format"), g);
-    ComboBox_Mask_Rendertarget_Format->addItems(LoadObjectTextureFormatNames());
-    grid->addWidget(ComboBox_Mask_Rendertarget_Format, 0, 0);
-    grid->setColumnStretch(0, 1);
-    l->addWidget(g);
+    Panel_Settings_Mask_Rendertarget = new QWidget(Panel_LoadImage_MaskData);
+    Panel_Settings_Mask_Rendertarget->setObjectName(QStringLiteral("Panel_Settings_Mask_Rendertarget"));
+    auto* formatsGrid = new QGridLayout(Panel_Settings_Mask_Rendertarget);
+    formatsGrid->setContentsMargins(0, 0, 0, 0);
+    CreateRendertargetFormats(Panel_Settings_Mask_Rendertarget, formatsGrid, 0, true);
+    l->addWidget(Panel_Settings_Mask_Rendertarget);
     l->addStretch(1);
-    connect(ComboBox_Mask_Rendertarget_Format, &QComboBox::activated, this, [this](int I) {
-        if (FShowing || I < 0 || I >= int(RendertargetFormatTable.size()))
-            return;
-        Copy.New_ImageData[size_t(Copy.MaskStage)].RenderTarget_TextureFormat = RendertargetFormatTable[size_t(I)];
-        Force_Alles_Anzeigen();
-    });
     TabSheet_LoadImage_Mask_1->layout()->addWidget(Panel_LoadImage_MaskData);
     connect(PageControl_Editor, &QTabWidget::currentChanged, this, [this] { PageControl_LoadObject_ObjectDataSettingsChange(); });
 }
@@ -1424,8 +1428,8 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::Adjust_ShaderMasks_PagesCount(
 // ----- image texture: aspect ratio, mipmaps, compression, render-target formats -----
 
 namespace {
-// One render-target format list of the image page: the names of a format
-// table, an item's index being the table position.
+// One render-target format list: the names of a format table, an item's
+// index being the table position.
 struct TImageFormatList {
     const char* Group;
     const char* Name;
@@ -1435,7 +1439,87 @@ struct TImageFormatList {
     size_t Count;
     int32_t TQuovantaObjectLoadObject_ImageSlot::*Field;
 };
+
+// The image's lists and the mask panel's, in the same order: texture,
+// motion blur, depth buffer.
+const TImageFormatList ImageFormatLists[2][3] = {
+    {
+        {"GroupBox_Image_Rendertarget", "ComboBox_Image_Rendertarget_Format", "Rendertarget",
+         "CheckBox_Selected_Image_Rendertarget", RendertargetFormatTable.data(),
+         RendertargetFormatTable.size(), &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_TextureFormat},
+        {"GroupBox_Image_Rendertarget_MotionBlur", "ComboBox_Image_Rendertarget_MotionBlur_Format",
+         "Rendertarget motion blur", "CheckBox_Selected_Image_Rendertarget_MotionBlur",
+         RendertargetFormatTable.data(), RendertargetFormatTable.size(),
+         &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_MotionBlurTextureFormat},
+        {"GroupBox_Image_Rendertarget_Depth_Buffer", "ComboBox_Image_Rendertarget_Depth_Buffer_Format",
+         "Rendertarget depth buffer", "CheckBox_Selected_Image_Rendertarget_Depth_Buffer",
+         DepthBufferFormatTable.data(), DepthBufferFormatTable.size(),
+         &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_DepthBufferFormat},
+    },
+    {
+        {"GroupBox_Mask_Rendertarget_Format", "ComboBox_Mask_Rendertarget_Format", "Rendertarget",
+         "CheckBox_Selected_Mask_Rendertarget", RendertargetFormatTable.data(),
+         RendertargetFormatTable.size(), &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_TextureFormat},
+        {"GroupBox_Mask_Rendertarget_MotionBlur", "ComboBox_Mask_Rendertarget_MotionBlur_Format",
+         "Rendertarget motion blur", "CheckBox_Selected_Mask_Rendertarget_MotionBlur",
+         RendertargetFormatTable.data(), RendertargetFormatTable.size(),
+         &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_MotionBlurTextureFormat},
+        {"GroupBox_Mask_Rendertarget_Depth_Buffer", "ComboBox_Mask_Rendertarget_Depth_Buffer_Format",
+         "Rendertarget depth buffer", "CheckBox_Selected_Mask_Rendertarget_Depth_Buffer",
+         DepthBufferFormatTable.data(), DepthBufferFormatTable.size(),
+         &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_DepthBufferFormat},
+    },
+};
 } // namespace
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::CreateRendertargetFormats(QWidget* Parent,
+                                                                            QGridLayout* Into, int FirstCell,
+                                                                            bool Mask) {
+    QComboBox** boxes[2][3] = {
+        {&ComboBox_Image_Rendertarget_Format, &ComboBox_Image_Rendertarget_MotionBlur_Format,
+         &ComboBox_Image_Rendertarget_Depth_Buffer_Format},
+        {&ComboBox_Mask_Rendertarget_Format, &ComboBox_Mask_Rendertarget_MotionBlur_Format,
+         &ComboBox_Mask_Rendertarget_Depth_Buffer_Format}};
+    const QStringList names[] = {LoadObjectTextureFormatNames(), LoadObjectMotionBlurFormatNames(),
+                                 LoadObjectDepthBufferFormatNames()};
+    for (size_t k = 0; k < 3; ++k) {
+        const TImageFormatList& f = ImageFormatLists[Mask][k];
+        QGridLayout* grid = nullptr;
+        QGroupBox* g = loadobjecteditor::LoadGroup(QLatin1String(f.Group), QLatin1String(f.Caption), Parent,
+                                                   grid, QLatin1String(f.Box), 1);
+        QComboBox* c = LoadPagesCombo(QLatin1String(f.Name), g);
+        c->addItems(names[k]);
+        grid->addWidget(c, 0, 0);
+        grid->setColumnStretch(0, 1);
+        *boxes[Mask][k] = c;
+        const int cell = FirstCell + int(k);
+        Into->addWidget(g, cell / 2, cell % 2);
+        connect(c, &QComboBox::activated, this, [this, f, Mask](int I) {
+            if (FShowing || I < 0 || size_t(I) >= f.Count)
+                return;
+            Copy.New_ImageData[Mask ? size_t(std::clamp(Copy.MaskStage, 1, 2)) : 0].*f.Field = f.Table[I];
+            Force_Alles_Anzeigen();
+        });
+    }
+    Into->setColumnStretch(0, 1);
+    Into->setColumnStretch(1, 1);
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::ShowRendertargetFormats(bool Mask) {
+    const TQuovantaObjectLoadObject_ImageSlot& slot =
+        Copy.New_ImageData[Mask ? size_t(std::clamp(Copy.MaskStage, 1, 2)) : 0];
+    QComboBox* const boxes[2][3] = {
+        {ComboBox_Image_Rendertarget_Format, ComboBox_Image_Rendertarget_MotionBlur_Format,
+         ComboBox_Image_Rendertarget_Depth_Buffer_Format},
+        {ComboBox_Mask_Rendertarget_Format, ComboBox_Mask_Rendertarget_MotionBlur_Format,
+         ComboBox_Mask_Rendertarget_Depth_Buffer_Format}};
+    for (size_t k = 0; k < 3; ++k) {
+        const TImageFormatList& f = ImageFormatLists[Mask][k];
+        LoadPagesShowIndex(boxes[Mask][k], LoadObjectFormatIndex(f.Table, f.Count, slot.*f.Field));
+        // Only a render target has these formats.
+        boxes[Mask][k]->setEnabled(slot.RenderTarget);
+    }
+}
 
 void TForm_QuovantaObjectLoadObjectCommandEditor::CreateImageTextureSettings(QVBoxLayout* Layout) {
     using loadobjecteditor::LoadGroup;
@@ -1479,39 +1563,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateImageTextureSettings(QVB
         loadobjecteditor::LoadCheck(QStringLiteral("CheckBox_ImageTexture_Compressed"), QStringLiteral("Use compressed format"), g);
     grid->addWidget(CheckBox_ImageTexture_Compressed, 0, 0);
     formatsGrid->addWidget(g, 0, 0);
-    const TImageFormatList lists[] = {
-        {"GroupBox_Image_Rendertarget", "ComboBox_Image_Rendertarget_Format", "Rendertarget", "CheckBox_Selected_Image_Rendertarget",
-         RendertargetFormatTable.data(), RendertargetFormatTable.size(), &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_TextureFormat},
-        {"GroupBox_Image_Rendertarget_MotionBlur", "ComboBox_Image_Rendertarget_MotionBlur_Format", "Rendertarget motion blur",
-         "CheckBox_Selected_Image_Rendertarget_MotionBlur", RendertargetFormatTable.data(), RendertargetFormatTable.size(),
-         &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_MotionBlurTextureFormat},
-        {"GroupBox_Image_Rendertarget_Depth_Buffer", "ComboBox_Image_Rendertarget_Depth_Buffer_Format", "Rendertarget depth buffer",
-         "CheckBox_Selected_Image_Rendertarget_Depth_Buffer", DepthBufferFormatTable.data(), DepthBufferFormatTable.size(),
-         &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_DepthBufferFormat},
-    };
-    QComboBox** boxes[] = {&ComboBox_Image_Rendertarget_Format, &ComboBox_Image_Rendertarget_MotionBlur_Format,
-                           &ComboBox_Image_Rendertarget_Depth_Buffer_Format};
-    const QStringList names[] = {LoadObjectTextureFormatNames(), LoadObjectMotionBlurFormatNames(),
-                                 LoadObjectDepthBufferFormatNames()};
-    for (size_t k = 0; k < 3; ++k) {
-        const TImageFormatList& f = lists[k];
-        g = LoadGroup(QLatin1String(f.Group), QLatin1String(f.Caption), page, grid,
-                      QLatin1String(f.Box), 1);
-        QComboBox* c = LoadPagesCombo(QLatin1String(f.Name), g);
-        c->addItems(names[k]);
-        grid->addWidget(c, 0, 0);
-        grid->setColumnStretch(0, 1);
-        *boxes[k] = c;
-        formatsGrid->addWidget(g, int(k + 1) / 2, int(k + 1) % 2);
-        connect(c, &QComboBox::activated, this, [this, f](int I) {
-            if (FShowing || I < 0 || size_t(I) >= f.Count)
-                return;
-            Copy.New_ImageData[0].*f.Field = f.Table[I];
-            Force_Alles_Anzeigen();
-        });
-    }
-    formatsGrid->setColumnStretch(0, 1);
-    formatsGrid->setColumnStretch(1, 1);
+    CreateRendertargetFormats(page, formatsGrid, 1, false);
     Layout->addLayout(formatsGrid);
 
     connect(RadioGroup_ImageAspectRatio, &QButtonGroup::idClicked, this, [this](int Id) {
@@ -1558,18 +1610,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::ShowImageTextureSettings() {
     const bool image = !slot.VideoPlayback && !slot.RenderTarget;
     CheckBox_ImageTexture_Compressed->setEnabled(image);
     SpinEdit_ImageMipmapCount->setEnabled(image);
-    LoadPagesShowIndex(ComboBox_Image_Rendertarget_Format,
-                       LoadObjectFormatIndex(RendertargetFormatTable.data(), RendertargetFormatTable.size(),
-                                             slot.RenderTarget_TextureFormat));
-    LoadPagesShowIndex(ComboBox_Image_Rendertarget_MotionBlur_Format,
-                       LoadObjectFormatIndex(RendertargetFormatTable.data(), RendertargetFormatTable.size(),
-                                             slot.RenderTarget_MotionBlurTextureFormat));
-    LoadPagesShowIndex(ComboBox_Image_Rendertarget_Depth_Buffer_Format,
-                       LoadObjectFormatIndex(DepthBufferFormatTable.data(), DepthBufferFormatTable.size(),
-                                             slot.RenderTarget_DepthBufferFormat));
-    for (QComboBox* c : {ComboBox_Image_Rendertarget_Format, ComboBox_Image_Rendertarget_MotionBlur_Format,
-                         ComboBox_Image_Rendertarget_Depth_Buffer_Format})
-        c->setEnabled(slot.RenderTarget);
+    ShowRendertargetFormats(false);
 }
 
 void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStereoPage() {
@@ -1669,10 +1710,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::ShowMorePages() {
     }
     LoadPagesShowIndex(ComboBox_MaskAlphaCalcMethod, int(mask.ImageInfos.ImageAlphaCalcMethod));
     loadobjecteditor::LoadShowCheck(CheckBox_MaskTexture_Compressed, mask.UseTextureCompression);
-    const auto format =
-        std::find(RendertargetFormatTable.begin(), RendertargetFormatTable.end(), mask.RenderTarget_TextureFormat);
-    LoadPagesShowIndex(ComboBox_Mask_Rendertarget_Format,
-                  format == RendertargetFormatTable.end() ? 0 : int(format - RendertargetFormatTable.begin()));
+    ShowRendertargetFormats(true);
 
     ShowMixerGrid();
     ShowStreamingPage();

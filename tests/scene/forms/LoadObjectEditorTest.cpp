@@ -1110,6 +1110,69 @@ TEST_F(LoadObjectEditorTest, TheImagesAlphaBordersAndTargetSizeReachOnlyTheTicke
     f->Button_OKClick();
 }
 
+TEST_F(LoadObjectEditorTest, TheMaskPanelsFormatsEditTheShownMaskAndReachOnlyTheTickedCommands) {
+    TQuovantaObjectLoadObjectCommand* edited = Add(2);
+    TQuovantaObjectLoadObjectCommand* other = Add(3);
+    for (TQuovantaObjectLoadObjectCommand* c : {edited, other})
+        c->EditSettings().ImageData[2].RenderTarget = true;
+    TForm* f = Open(edited, {edited, other});
+    ASSERT_NE(f, nullptr);
+    struct {
+        const char* Box;
+        QComboBox* List;
+        int Item;
+        int32_t TQuovantaObjectLoadObject_ImageSlot::*Field;
+        int32_t Format;
+    } const cases[] = {
+        {"CheckBox_Selected_Mask_Rendertarget", f->ComboBox_Mask_Rendertarget_Format, 8,
+         &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_TextureFormat, RendertargetFormatTable[8]},
+        {"CheckBox_Selected_Mask_Rendertarget_MotionBlur", f->ComboBox_Mask_Rendertarget_MotionBlur_Format, 9,
+         &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_MotionBlurTextureFormat,
+         RendertargetFormatTable[9]},
+        {"CheckBox_Selected_Mask_Rendertarget_Depth_Buffer",
+         f->ComboBox_Mask_Rendertarget_Depth_Buffer_Format, 3,
+         &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_DepthBufferFormat, DepthBufferFormatTable[3]},
+    };
+    // Mask 1 is an image: its lists are there but off.
+    f->PageControl_Editor->setCurrentWidget(f->TabSheet_LoadImage_Mask_1);
+    f->PageControl_LoadObject_ObjectDataSettingsChange();
+    f->Alles_Anzeigen();
+    for (const auto& k : cases) {
+        ASSERT_NE(k.List, nullptr) << k.Box;
+        EXPECT_EQ(k.List->count(), k.Field == cases[2].Field ? LoadObjectDepthBufferFormatNames().size()
+                                                             : LoadObjectTextureFormatNames().size())
+            << k.Box;
+        EXPECT_FALSE(k.List->isEnabled()) << k.Box;
+    }
+    f->PageControl_Editor->setCurrentWidget(f->TabSheet_LoadImage_Mask_2);
+    f->PageControl_LoadObject_ObjectDataSettingsChange();
+    f->Alles_Anzeigen();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Box);
+        EXPECT_TRUE(k.List->isEnabled());
+        for (QCheckBox* b : f->findChildren<QCheckBox*>())
+            if (b->objectName().startsWith(QStringLiteral("CheckBox_Selected_")))
+                b->setChecked(false);
+        k.List->setCurrentIndex(k.Item);
+        Q_EMIT k.List->activated(k.Item);
+        EXPECT_EQ(f->Copy.New_ImageData[2].*k.Field, k.Format);
+        EXPECT_NE(f->Copy.New_ImageData[1].*k.Field, k.Format) << "the hidden mask keeps its format";
+        // First only the edited command takes it, then with the box ticked
+        // the other one too; the list shows the taken format.
+        f->UpdateToProject();
+        QApplication::processEvents();
+        EXPECT_EQ(edited->Settings().ImageData[2].*k.Field, k.Format);
+        EXPECT_NE(other->Settings().ImageData[2].*k.Field, k.Format);
+        f->findChild<QCheckBox*>(QLatin1String(k.Box))->setChecked(true);
+        f->UpdateToProject();
+        QApplication::processEvents();
+        EXPECT_EQ(other->Settings().ImageData[2].*k.Field, k.Format);
+        f->Alles_Anzeigen();
+        EXPECT_EQ(k.List->currentIndex(), k.Item);
+    }
+    f->Button_OKClick();
+}
+
 TEST(LoadObjectMipmapInfo, TellsTheSmallestMipmapWithinTheSizeList) {
     const struct {
         int32_t SizeIndex, Count;
