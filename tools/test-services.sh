@@ -4,6 +4,7 @@
 # when tests with that need are built.
 
 _marlith_xvfb_pid=""
+_marlith_xvfb_pid_file=""
 _marlith_pw_dir=""
 
 # A service that cannot start is reported with its reason. Under CI=true
@@ -16,14 +17,34 @@ _marlith_service_missing() {
   return 0
 }
 
+# Ends the process whose id a pid file holds, if it still runs, and removes
+# the file. Services left by a shell that never stopped them (an interrupted
+# run) would otherwise pile up and exhaust the user's inotify instances, and
+# the sound server started next would come up without its session manager.
+_marlith_end_pid_file() {
+  local pid
+  [ -f "$1" ] || return 0
+  pid="$(cat "$1")"
+  if [ -n "$pid" ]; then
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  fi
+  rm -f "$1"
+}
+
 # An X display of its own (Xvfb) on the first free display number; DISPLAY
-# is exported. Status 1 (under CI) when it cannot start.
+# is exported. Status 1 (under CI) when it cannot start. With a pid file
+# (one per build tree) a display left there by an earlier run is ended first.
 start_xvfb() {
+  local pid_file="${1:-}"
+  [ -z "$pid_file" ] || _marlith_end_pid_file "$pid_file"
   if command -v Xvfb >/dev/null; then
     local n=99
     while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
     Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
     _marlith_xvfb_pid=$!
+    _marlith_xvfb_pid_file="$pid_file"
+    [ -z "$pid_file" ] || echo "$_marlith_xvfb_pid" >"$pid_file"
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
     if [ -e "/tmp/.X11-unix/X$n" ]; then
       export DISPLAY=":$n"
@@ -41,6 +62,8 @@ stop_xvfb() {
     kill "$_marlith_xvfb_pid" 2>/dev/null || true
     wait "$_marlith_xvfb_pid" 2>/dev/null || true
     _marlith_xvfb_pid=""
+    [ -z "$_marlith_xvfb_pid_file" ] || rm -f "$_marlith_xvfb_pid_file"
+    _marlith_xvfb_pid_file=""
   fi
 }
 
@@ -49,7 +72,7 @@ start_test_services() {
   mkdir -p "$build_dir/test-env/runtime"
   chmod 700 "$build_dir/test-env/runtime"
   if [ -z "${DISPLAY:-}" ] && [ -f "$build_dir/needs-xvfb" ]; then
-    start_xvfb || status=1
+    start_xvfb "$build_dir/test-env/xvfb.pid" || status=1
   fi
   if [ -f "$build_dir/needs-pipewire" ]; then
     if command -v pipewire >/dev/null && command -v wireplumber >/dev/null &&
@@ -73,6 +96,8 @@ start_pipewire() {
   dir="$(cd "$1" && pwd)" # the tests run in other folders
   _marlith_pw_dir="$dir"
   chmod 700 "$dir"
+  # One sound server per build tree: one an earlier run left behind goes.
+  _marlith_end_pipewire_in "$dir"
   rm -f "$dir"/*.pid "$dir"/pipewire-0 "$dir"/pipewire-0.lock
   (
     export XDG_RUNTIME_DIR="$dir" PIPEWIRE_RUNTIME_DIR="$dir" XDG_STATE_HOME="$dir/state" XDG_CONFIG_HOME="$dir/config"
@@ -100,17 +125,17 @@ start_pipewire() {
   export MARLITH_PIPEWIRE_SINK=1
 }
 
-stop_pipewire() {
-  local dir="$_marlith_pw_dir" f pid
-  [ -n "$dir" ] || return 0
+_marlith_end_pipewire_in() {
+  local f
   for f in wireplumber pipewire session; do
-    if [ -f "$dir/$f.pid" ]; then
-      pid="$(cat "$dir/$f.pid")"
-      kill "$pid" 2>/dev/null || true
-      for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-      rm -f "$dir/$f.pid"
-    fi
+    _marlith_end_pid_file "$1/$f.pid"
   done
+}
+
+stop_pipewire() {
+  local dir="$_marlith_pw_dir"
+  [ -n "$dir" ] || return 0
+  _marlith_end_pipewire_in "$dir"
   unset PIPEWIRE_RUNTIME_DIR MARLITH_PIPEWIRE_SINK
   _marlith_pw_dir=""
 }
