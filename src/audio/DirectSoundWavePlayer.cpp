@@ -1064,6 +1064,34 @@ void TDirectSoundWavePlayer::DeviceLostLocked() {
                TGroupedDigits(PlayPositionBytes / align).Text);
 }
 
+void TDirectSoundWavePlayer::CheckDeviceTakesFrames() {
+    std::lock_guard lock(CS_SoundBufferAccess);
+    const int64_t now = NowMS();
+    if (!FOutput || FDeviceLost.load() || !FInitialized.load() || Status() != msPlaying) {
+        FStallSince = -1;
+        return;
+    }
+    UpdatePlayPositionBytes(true);
+    const int64_t played = FDeviceFramesWritten - FDeviceQueuedFrames;
+    if (FStallSince < 0 || FDeviceQueuedFrames <= 0 || played != FStallPlayed ||
+        FDeviceFramesWritten != FStallWritten) {
+        FStallPlayed = played;
+        FStallWritten = FDeviceFramesWritten;
+        FStallSince = now;
+        return;
+    }
+    // A device that has had the whole ring queued twice over and taken
+    // nothing of it plays nothing: the show's clock must not wait for it.
+    const int64_t limit = std::max<int64_t>(StallLimitMS, 2 * int64_t(FBlockAnzahl) * FBlockSizeMS);
+    const int64_t stalled = now - FStallSince;
+    if (stalled < limit)
+        return;
+    FStallSince = -1;
+    ThreadHint("FillSoundBuffer[Soundbuffer Lost -> Restore: the device took no frames for %lld ms -> reopening it]...",
+               static_cast<long long>(stalled));
+    DeviceLostLocked();
+}
+
 bool TDirectSoundWavePlayer::ReopenLostDevice() {
     if (!FDeviceLost.load() || !FManager)
         return false;
@@ -1318,6 +1346,9 @@ void TDirectSoundWavePlayer::ThreadBody() {
             continue;
         }
         const bool playing = Status() == msPlaying;
+        CheckDeviceTakesFrames();
+        if (FDeviceLost.load())
+            continue;
         if (playing && !BufferNotifyEvent.IsSet()) {
             std::shared_ptr<TSoundOutput> out;
             int64_t frames = 0;

@@ -91,6 +91,9 @@ public:
     int32_t DeviceLosses() const { return FDeviceLosses.load(); }
     // The least time between two tries to open a lost device, ms.
     static constexpr int64_t ReopenIntervalMS = 1000;
+    // The least time a playing device may hold queued frames without
+    // taking one before it counts as lost, ms (at least twice the ring).
+    static constexpr int64_t StallLimitMS = 500;
     bool Initialize(int32_t AWavePlayerNr, const QString& ADevNAME, int32_t ADevID, int32_t AChannels,
                     int32_t ASampleRate);
     void DeInitialize(int32_t AUsedByWavePlayerNr);
@@ -131,6 +134,10 @@ private:
     // The stream reported its device gone: released, the position goes on
     // with the clock from the device's last step (CS_SoundBufferAccess held).
     void DeviceLostLocked();
+    // A playing device that holds queued frames and takes none for longer
+    // than the stall limit is a drop-out: counted, logged and handled as a
+    // lost device, so the show's clock runs on and the device is reopened.
+    void CheckDeviceTakesFrames();
     // Holds the play position to the clock's pace from Before (the position
     // before this read); StepRead: the device reported a new step.
     void HoldToClockLocked(int64_t Before, bool StepRead);
@@ -204,6 +211,10 @@ private:
     std::atomic<bool> FDeviceLost{false};
     std::atomic<int32_t> FDeviceLosses{0};
     int64_t FLostAtBytes = 0, FLostAtTime = 0, FNextReopenTime = 0;
+    // A device that runs but takes no frames: what it had played and been
+    // given when that last changed, and the clock time of it (-1: not yet
+    // watched). Read and written by the player's thread only.
+    int64_t FStallPlayed = -1, FStallWritten = -1, FStallSince = -1;
 
     TZRLEvent BufferNotifyEvent{true, false};
     TZRLEvent BuffersPreparedEvent{true, false};

@@ -9,6 +9,8 @@
 #include "audio/WaveCommands.h"
 #include "audio/WaveMixer.h"
 #include "audio/ZRL_AudioStreamReaderManager.h"
+#include "core/Global_Log.h"
+#include "core/RealtimeLog.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/commands/CommandList_Manager_Registry.h"
 #include "model/ModelFakes.h"
@@ -177,6 +179,56 @@ TEST_F(WaveMixerOnNullDevice, APulledDeviceKeepsThePositionRunningAndThePlayerRe
     const int64_t before = Player->DeviceFramesPlayed();
     Run(500);
     EXPECT_GT(Player->DeviceFramesPlayed(), before + BlockFrames);
+}
+
+// A sink that stays connected but takes no frames (nothing drives it) is a
+// drop-out like a pulled device: counted and logged, and the show's clock
+// does not stand still with it.
+TEST_F(WaveMixerOnNullDevice, ASinkThatTakesNoFramesIsACountedDropOutAndTheClockRunsOn) {
+    Play();
+    StartUs = Rig.Clock.NowMicroseconds();
+    int64_t last = 0;
+    auto seen = [&](int64_t P) { last = std::max(last, P); };
+    Run(1500, seen);
+    ASSERT_EQ(Player->NumErrors(), 0);
+    RealtimeLog().Drain(); // what earlier passes queued
+    ClearMemoryLog();
+    // The idle pass writes the player's lines through the log hook: the
+    // program's own, into the in-memory log.
+    struct TProgramLogHook {
+        TLogHookProc Before = GetLogHook();
+        TProgramLogHook() { SetLogHook(&LogMessage); }
+        ~TProgramLogHook() { SetLogHook(Before); }
+    } programLog;
+
+    Rig.System->SetStalled(QStringLiteral("out0"), true);
+    // The player's thread watches the device between its waits for room (in
+    // real time): the test clock goes on in steps it has time to see.
+    for (int step = 0; step < 40 && !Player->DeviceLost(); ++step) {
+        Run(100, seen);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    ASSERT_TRUE(Player->DeviceLost()) << "the stalled device was not given up";
+    Run(1000, seen);
+    EXPECT_GE(Player->NumErrors(), 1) << "the stall is counted as a drop-out";
+    EXPECT_GE(Player->DeviceLosses(), 1);
+    EXPECT_EQ(Mixer->ActualStatus(), msPlaying);
+    EXPECT_NEAR(double(last), double(ClockPosition()), double(Second) / 5) << "the show's clock ran on";
+    RealtimeLog().Drain();
+    EXPECT_TRUE(MemoryLog().contains(QStringLiteral("FillSoundBuffer[Soundbuffer Lost -> Restore: the device took no frames")))
+        << MemoryLog().right(2000).toStdString();
+
+    // Taking frames again, the device is reopened and plays in step.
+    Rig.System->SetStalled(QStringLiteral("out0"), false);
+    Run(2500, seen);
+    EXPECT_FALSE(Player->DeviceLost());
+    EXPECT_TRUE(Player->IsPlaying());
+    EXPECT_NEAR(double(last), double(ClockPosition()), double(Second) / 5) << "in step with the show again";
+    const int32_t errors = Player->NumErrors();
+    const int64_t before = Player->DeviceFramesPlayed();
+    Run(1000);
+    EXPECT_GT(Player->DeviceFramesPlayed(), before + BlockFrames);
+    EXPECT_EQ(Player->NumErrors(), errors) << "a device that plays is no drop-out";
 }
 
 // A show that stood still long enough for the sound manager to let go of

@@ -27,8 +27,9 @@ public:
 // under its name only when the stream closes.
 class TWaveFileOutput final : public TClockedNullOutput {
 public:
-    TWaveFileOutput(TSoundDeviceClock* Clock, const QString& Path, std::shared_ptr<std::atomic<bool>> Unplugged)
-        : TClockedNullOutput(Clock, std::move(Unplugged)), FFile(Path) {}
+    TWaveFileOutput(TSoundDeviceClock* Clock, const QString& Path, std::shared_ptr<std::atomic<bool>> Unplugged,
+                    std::shared_ptr<std::atomic<bool>> Stalled)
+        : TClockedNullOutput(Clock, std::move(Unplugged), std::move(Stalled)), FFile(Path) {}
     ~TWaveFileOutput() override { Finish(); }
 
     bool Configure(const TSoundFormat& Format, int64_t PeriodFrames, int32_t Periods, QString& Error) override {
@@ -110,8 +111,9 @@ QString SpeakerConfigText(uint32_t Config) {
 
 // ----- clocked null output -----------------------------------------------------------------
 
-TClockedNullOutput::TClockedNullOutput(TSoundDeviceClock* Clock, std::shared_ptr<std::atomic<bool>> Unplugged)
-    : FClock(Clock ? Clock : &SteadySoundDeviceClock()), FUnplugged(std::move(Unplugged)) {}
+TClockedNullOutput::TClockedNullOutput(TSoundDeviceClock* Clock, std::shared_ptr<std::atomic<bool>> Unplugged,
+                                       std::shared_ptr<std::atomic<bool>> Stalled)
+    : FClock(Clock ? Clock : &SteadySoundDeviceClock()), FUnplugged(std::move(Unplugged)), FStalled(std::move(Stalled)) {}
 
 bool TClockedNullOutput::Configure(const TSoundFormat& Format, int64_t PeriodFrames, int32_t Periods, QString& Error) {
     std::lock_guard guard(FStateLock);
@@ -136,6 +138,11 @@ void TClockedNullOutput::Advance() {
     }
     if (FState != TSoundOutputState::Running)
         return;
+    if (FStalled && FStalled->load()) {
+        // The device's clock stands: nothing falls due while it is stalled.
+        FStartUs = FClock->NowMicroseconds() - FPlayedSinceStart * 1000000 / std::max(1, FFormat.SampleRate);
+        return;
+    }
     const int64_t frameBytes = FFormat.FrameBytes();
     const int64_t queued = FQueue.size() / frameBytes - FQueueHead;
     const int64_t due = (FClock->NowMicroseconds() - FStartUs) * FFormat.SampleRate / 1000000 - FPlayedSinceStart;
@@ -309,6 +316,12 @@ void TNullSoundSystem::SetUnplugged(const QString& Name, bool Unplugged) {
             d.Unplugged->store(Unplugged);
 }
 
+void TNullSoundSystem::SetStalled(const QString& Name, bool Stalled) {
+    for (const TDevice& d : FDevices)
+        if (d.Descr.Name == Name)
+            d.Stalled->store(Stalled);
+}
+
 QVector<TSoundDeviceDescr> TNullSoundSystem::Enumerate() {
     QVector<TSoundDeviceDescr> list;
     for (const TDevice& d : FDevices)
@@ -339,8 +352,8 @@ std::unique_ptr<TSoundOutput> TNullSoundSystem::Open(const TSoundDeviceDescr& De
                 return nullptr;
             }
             if (!d.WaveFilePath.isEmpty())
-                return std::make_unique<TWaveFileOutput>(FClock, d.WaveFilePath, d.Unplugged);
-            return std::make_unique<TClockedNullOutput>(FClock, d.Unplugged);
+                return std::make_unique<TWaveFileOutput>(FClock, d.WaveFilePath, d.Unplugged, d.Stalled);
+            return std::make_unique<TClockedNullOutput>(FClock, d.Unplugged, d.Stalled);
         }
     Error = QStringLiteral("no such device");
     return nullptr;

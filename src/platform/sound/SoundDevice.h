@@ -177,6 +177,9 @@ public:
         // Shared by the device's copies and its open streams: while set the
         // device is gone (its streams report Disconnected, it does not open).
         std::shared_ptr<std::atomic<bool>> Unplugged = std::make_shared<std::atomic<bool>>(false);
+        // Shared likewise: while set the device's streams run but take no
+        // frames (their clock stands), as a sink nothing drives.
+        std::shared_ptr<std::atomic<bool>> Stalled = std::make_shared<std::atomic<bool>>(false);
     };
     explicit TNullSoundSystem(TSoundDeviceClock* Clock = nullptr);
     // A null device that plays 16 bits at 1,000..200,000 Hz, 8 channels.
@@ -190,6 +193,9 @@ public:
     // Takes the device away (its open streams are disconnected for good) or
     // brings it back, as a USB interface pulled and plugged in again.
     void SetUnplugged(const QString& Name, bool Unplugged);
+    // Stops the device taking frames (its streams stay running) or lets it
+    // take them again.
+    void SetStalled(const QString& Name, bool Stalled);
 
     QVector<TSoundDeviceDescr> Enumerate() override;
     bool Check(const TSoundDeviceDescr& Device, TSoundDeviceCaps& Caps, QString& Error) override;
@@ -208,8 +214,8 @@ private:
 // what it played.
 class TClockedNullOutput : public TSoundOutput {
 public:
-    explicit TClockedNullOutput(TSoundDeviceClock* Clock,
-                                std::shared_ptr<std::atomic<bool>> Unplugged = nullptr);
+    explicit TClockedNullOutput(TSoundDeviceClock* Clock, std::shared_ptr<std::atomic<bool>> Unplugged = nullptr,
+                                std::shared_ptr<std::atomic<bool>> Stalled = nullptr);
     bool Configure(const TSoundFormat& Format, int64_t PeriodFrames, int32_t Periods, QString& Error) override;
     const TSoundFormat& Format() const override { return FFormat; }
     int64_t BufferFrames() const override { return FBufferFrames; }
@@ -237,6 +243,7 @@ protected:
 
     TSoundDeviceClock* FClock;
     std::shared_ptr<std::atomic<bool>> FUnplugged;
+    std::shared_ptr<std::atomic<bool>> FStalled;
     TSoundFormat FFormat;
     int64_t FBufferFrames = 0;
     TSoundOutputState FState = TSoundOutputState::Setup;
