@@ -572,11 +572,19 @@ TEST_F(TProgramObjectTrackTest, AClipsLoadCommandIsDrawnAndItsFadeInEndDraggedIn
     std::vector<float> mono(size_t(Wide), 0.0f);
     std::vector<std::array<float, GraphicDataChannelsMAX>> channels(static_cast<size_t>(Wide));
     const auto at = [&](int32_t Column) { return c->Dauer() * Column / Wide; };
+    // A read never waits for the overview's builder (the drawing must not
+    // block): while the builder looks at the source again (the forced pass
+    // above, or its own round over the drives) a read gives up, and the
+    // drawing reads again on its next paint; so does this test.
     for (int32_t first = 0; first < Wide; first += GraphicDataPixelsMAX) {
         const int32_t k = std::min(GraphicDataPixelsMAX, Wide - first);
         int32_t used = 0;
-        ASSERT_TRUE(overview->ReadGraphicDataSamples(k, at(first), at(first + k), 0, 0, &mono[size_t(first)],
-                                                     &channels[size_t(first)], 2, used))
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] {
+                return overview->ReadGraphicDataSamples(k, at(first), at(first + k), 0, 0, &mono[size_t(first)],
+                                                        &channels[size_t(first)], 2, used);
+            },
+            10000))
             << "columns from " << first << " not read although the overview is ready";
         EXPECT_GT(used, 0);
     }
