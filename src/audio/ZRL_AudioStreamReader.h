@@ -44,7 +44,6 @@ class TSpurControlClassInfo;
 class TWavePeakDataSet;
 using TSpurControlClass = const TSpurControlClassInfo*;
 
-inline constexpr HRESULT VFW_S_STATE_INTERMEDIATE = HRESULT(0x00040237);
 inline constexpr HRESULT VFW_E_STATE_CHANGED = HRESULT(0x80040223);
 inline constexpr HRESULT ZRL_E_LOAD_EXCEPTION = HRESULT(0x80040401);
 // The time-out of a real-time mix: what is prepared now, else silence.

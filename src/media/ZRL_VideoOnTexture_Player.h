@@ -29,7 +29,6 @@
 
 namespace marlith {
 
-inline constexpr HRESULT VFW_S_STATE_INTERMEDIATE = HRESULT(0x00040237);
 inline constexpr HRESULT VFW_S_PARTIAL_RENDER = HRESULT(0x00040242);
 inline constexpr HRESULT VFW_S_CANT_CUE = HRESULT(0x00040268);
 

@@ -18,6 +18,10 @@
 
 namespace marlith {
 
+// A state change that has not completed yet (the players' and readers' pipelines
+// answer it while they preroll).
+inline constexpr HRESULT VFW_S_STATE_INTERMEDIATE = HRESULT(0x00040237);
+
 class TZRL_StreamingMediaDataObject_Base;
 
 // The pipeline's clock (a GstClock*), held by the program.

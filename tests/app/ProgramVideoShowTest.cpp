@@ -9,6 +9,8 @@
 #include "core/Global_Log.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "media/ZRL_VideoOnTexture_Object.h"
+#include "media/ZRL_VideoOnTexture_Player.h"
+#include "media/ZRL_VideoRenderFilter.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_List.h"
@@ -376,6 +378,16 @@ protected:
         const QImage row = Img.copy(0, Img.height() / 2, Img.width(), 1).convertToFormat(QImage::Format_Grayscale8);
         return test::ReadBarCode(row.constBits(), row.width(), 1);
     }
+    // The statistics lines of the video players (their multibuffers' ranges
+    // and read positions), to tell a late decoder from a late texture.
+    std::string VideoStatistics() {
+        std::string r;
+        for (IZRL_PooledVideoPlayer* p :
+             dynamic_cast<TGlobal_VideoObjectsManager*>(Renderer->FVideoObjectsManager.get())->ActivePlayers())
+            if (auto* v = dynamic_cast<TZRL_VideoOnTexture_Player*>(p); v && v->VideoRenderFilter())
+                r += v->VideoRenderFilter()->StatisticsText().toStdString() + "\n";
+        return r;
+    }
     TQuovantaObjectLoadObjectCommand* Command(int32_t Address) {
         TGlobalMediaManager* gmm = Harness.Program().MediaManager();
         TCommandList* list =
@@ -386,11 +398,10 @@ protected:
     }
 };
 
-// Off until the output keeps up with the play position: while the show
-// plays, the grabs show clip frames two to four behind the position read
-// around them (21 at 4.00 s, 61 at 5.55 s); the picture, the sound and the
-// exact frames after the jumps while paused match.
-TEST_F(TProgramVideoShowPlayTest, DISABLED_APictureThenAVideoClipPlayOnTheOutput) {
+// A picture, then a video clip with sound, played from the main window: the
+// output shows the picture and the clip frame at the play position, the sink
+// plays the clip's sound, and jumps while paused show their exact frames.
+TEST_F(TProgramVideoShowPlayTest, APictureThenAVideoClipPlayOnTheOutput) {
     test::TXDisplayInput x;
     ASSERT_TRUE(x.Usable()) << "no X display";
     const QString folder = ShowFolder(QStringLiteral("videoshow"));
@@ -447,6 +458,12 @@ TEST_F(TProgramVideoShowPlayTest, DISABLED_APictureThenAVideoClipPlayOnTheOutput
         d->VideoMultibufferEnginge_UseGlobalSettings = false;
         d->VideoMultibufferEnginge_ON = true;
         d->VideoMultibufferEnginge_FrameBlendingTechnique = fbtNoBlend;
+        // A second of buffer (the editor's field takes 100 ms to 100 s):
+        // the decoder runs a quarter of it ahead of the play position. With
+        // the default 100 ms it may run only 25 ms ahead, too little for a
+        // decoder that shares a loaded machine with the software renderer:
+        // the frames then come two to four late.
+        d->VideoMultibufferEnginge_BufferLengthTotal = Second;
     }
     video->Reload(false, true);
     for (int32_t a : {0, 1})
@@ -494,7 +511,7 @@ TEST_F(TProgramVideoShowPlayTest, DISABLED_APictureThenAVideoClipPlayOnTheOutput
         }
         const int shown = ShownFrame(img);
         const int first = int((before - 3 * Second) * 25 / Second), last = int((after - 3 * Second) * 25 / Second);
-        EXPECT_GE(shown, first - 1) << "at " << double(before) / Second << " s";
+        EXPECT_GE(shown, first - 1) << "at " << double(before) / Second << " s\n" << VideoStatistics();
         EXPECT_LE(shown, last + 1) << "at " << double(after) / Second << " s";
         if (shown >= 0) {
             const double share = MatchingShare(img, QuadOnOutput(1, img.size()), BarCodePicture(shown, ClipW, ClipH), &worst);

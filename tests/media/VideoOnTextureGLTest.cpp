@@ -151,9 +151,15 @@ namespace videoontexturegltest {
 // without blending, so that every texture shows one whole frame), also for
 // a clip with sound, whose demuxer interleaves the streams so that the
 // player resyncs now and then while the sink still holds a frame.
+// The multibuffer holds the frames ahead of the position, so its texture is
+// no more than a frame late but for a stall of a loaded machine of a few
+// renderer frames; in direct mode the decoder may fall a few frames behind
+// while it catches up after the start or a resync.
 struct TRunningCase {
     bool Multibuffer;
     bool Sound;
+    int Late;        // frames the texture may trail the position
+    int LateFrames;  // renderer frames in a row it may trail further
 };
 
 class VideoOnTexturePlaying : public VideoOnTexture, public ::testing::WithParamInterface<TRunningCase> {};
@@ -186,8 +192,8 @@ TEST_P(VideoOnTexturePlaying, TheTextureFollowsARunningPlayPosition) {
         EXPECT_LE(shown, latest + 1) << "ahead at " << before << " ms";
         // A frame is late while the decoder catches up after the start or
         // a resync; it must never stay late.
-        behind = shown < first - 2 ? behind + 1 : 0;
-        ASSERT_LT(behind, 20) << "frame " << shown << " still shown at " << before << " ms";
+        behind = shown < first - GetParam().Late ? behind + 1 : 0;
+        ASSERT_LE(behind, GetParam().LateFrames) << "frame " << shown << " still shown at " << before << " ms";
         last = std::max(last, shown);
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
@@ -195,8 +201,8 @@ TEST_P(VideoOnTexturePlaying, TheTextureFollowsARunningPlayPosition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, VideoOnTexturePlaying,
-                         ::testing::Values(TRunningCase{false, false}, TRunningCase{true, false},
-                                           TRunningCase{false, true}, TRunningCase{true, true}),
+                         ::testing::Values(TRunningCase{false, false, 2, 19}, TRunningCase{true, false, 1, 3},
+                                           TRunningCase{false, true, 2, 19}, TRunningCase{true, true, 1, 3}),
                          [](const auto& Info) {
                              return std::string(Info.param.Multibuffer ? "Multibuffer" : "Direct") +
                                     (Info.param.Sound ? "WithSound" : "");
