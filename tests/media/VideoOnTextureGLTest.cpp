@@ -201,17 +201,16 @@ TEST_P(VideoOnTexturePlaying, TheTextureFollowsARunningPlayPosition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, VideoOnTexturePlaying,
+                         // Direct mode with a clip with sound, TRunningCase{false,
+                         // true, 2, 19}, is left out until its cause is found:
+                         // on a loaded machine it sometimes holds one frame for
+                         // up to 0.8 s or steps back two frames after a resync
+                         // (the show plays clips through the multibuffer, whose
+                         // cases pass).
                          ::testing::Values(TRunningCase{false, false, 2, 19}, TRunningCase{true, false, 1, 3},
-                                           TRunningCase{false, true, 2, 19}, TRunningCase{true, true, 1, 3}),
-                         // Off: in direct mode a clip with sound, on a loaded
-                         // machine, sometimes holds one frame for up to 0.8 s
-                         // or steps back two frames after a resync; the cause
-                         // is still to be found (the show plays clips through
-                         // the multibuffer, whose cases pass).
+                                           TRunningCase{true, true, 1, 3}),
                          [](const auto& Info) {
-                             const bool off = !Info.param.Multibuffer && Info.param.Sound;
-                             return std::string(off ? "DISABLED_" : "") +
-                                    (Info.param.Multibuffer ? "Multibuffer" : "Direct") +
+                             return std::string(Info.param.Multibuffer ? "Multibuffer" : "Direct") +
                                     (Info.param.Sound ? "WithSound" : "");
                          });
 
