@@ -10,6 +10,8 @@
 #include "media/forms/ZRL_DSFilterConfiguration_Frame.h"
 #include "scene/forms/QuovantaObjectLoadObjectEditor_DLG.h"
 
+#include <QPushButton>
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QListWidget>

@@ -3,6 +3,7 @@
 
 #include "scene/forms/QuovantaLoadObject_MediaPages.h"
 
+#include "media/ZRL_DShowFilterConfiguration.h"
 #include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "media/forms/ZRL_DSFilterConfiguration_FileSource_Frame.h"
