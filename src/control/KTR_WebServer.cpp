@@ -1323,6 +1323,18 @@ void TKTRWebServer::PublishPass() {
     const bool built = FBuildAvailableChannelsList;
     FBuildAvailableChannelsList = false;
     FLast = now;
+    // The values leave as they were taken, not once the rest of the idle
+    // pass is done: a browser that lines up the play positions of several
+    // programs by their arrival sees each program's own timing, not where
+    // its web server sits in its idle pass. (A socket that fails here may
+    // drop its connection on the spot.)
+    std::vector<QPointer<QWebSocket>> sockets;
+    sockets.reserve(FConnections.size());
+    for (const auto& c : FConnections)
+        sockets.emplace_back(c->Socket.get());
+    for (const QPointer<QWebSocket>& socket : sockets)
+        if (socket)
+            socket->flush();
     if (built)
         Q_EMIT ListsChanged();
 }

@@ -1025,6 +1025,15 @@ int TSimpleTCPClient::SendWide(const QChar* Buffer, int BufLength) {
     return SendBuf(FSocket, reinterpret_cast<const char*>(Buffer), BufLength * 2);
 }
 
+void TSimpleTCPClient::SendQueuedNow() {
+    QAbstractSocket* s = FindQtSocket(FSocket);
+    if (!s || s->socketType() != QAbstractSocket::TcpSocket || s->state() != QAbstractSocket::ConnectedState)
+        return;
+    TCustomSimpleSocket* owner = FindSocketOwner(FSocket);
+    const TSimpleTCPQtCall call(owner ? &owner->FQtCallDepth : nullptr);
+    s->flush();
+}
+
 int TSimpleTCPClient::SendStream(QIODevice* Stream) {
     return SendStreamData(FSocket, Stream);
 }

@@ -342,6 +342,9 @@ public:
     int Send(const char* Buffer, int BufLength);
     int SendWide(const QChar* Buffer, int BufLength);
     int SendStream(QIODevice* Stream);
+    // Hands what is queued to the system now instead of on the next pass of
+    // the event loop: for a message whose time of sending is measured.
+    void SendQueuedNow();
     int Receive(char* Buffer, int BufLength, bool ReceiveCompletely);
     int ReceiveWide(QChar* Buffer, int BufLength, bool ReceiveCompletely);
     int ReceiveStream(QIODevice* Stream, int DataSize, bool ReceiveCompletely);

@@ -400,6 +400,12 @@ void TKTRLANServerClientsListItem::OnCompleteStatus(bool& WantsProjectName) {
                       QString::number(host.BlendOutDurationMS()) + KTRNETEndTag() +
                       QStringLiteral("^SendFreezeScreenMode=") + b(host.FreezeScreenOn()) + QLatin1Char(';') +
                       QString::number(host.FreezeScreenFadeDurationMS()) + KTRNETEndTag());
+    // The client measures the round trip of this answer and takes half of it
+    // as the time the position above took to reach it: the answer leaves now,
+    // not with this row's next pass.
+    SendCommandString_Flush(false);
+    if (FAssignedTCPClient)
+        FAssignedTCPClient->SendQueuedNow();
     const int64_t now = ProgramClockMS();
     if (!StreamingDateiStream && now - NextTimeForUpdateProject >= 0) {
         NextTimeForUpdateProject = now + 5000;

@@ -633,6 +633,25 @@ TEST_F(KTRLANServerTest, UnknownAndRefusedPeerTextIsDroppedAndAnswered) {
     EXPECT_TRUE(Item()->FCurrentInputStr.isEmpty());
 }
 
+TEST_F(KTRLANServerTest, TheCompleteStatusLeavesAsTheRequestIsRead) {
+    // A client takes half the round trip as the age of the play position in
+    // the answer: the answer goes out with the request's read, not with the
+    // row's next idle pass (none runs here).
+    TRawPeer peer;
+    ConnectRaw(peer);
+    Item()->SetEnabledByOperator(true);
+    ServerMedia = {msPlaying, 987'654'321, 1.0};
+    peer.Bytes.clear();
+    peer.Send(SrvE(u"^RequestCompleteStatus\u00B0"));
+    QElapsedTimer t;
+    t.start();
+    while (!peer.Text().contains(QStringLiteral(";987654321;")) && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    EXPECT_TRUE(peer.Text().contains(QStringLiteral("^DeliverCompleteStatus:CS%1;987654321;").arg(int(msPlaying))))
+        << peer.Text().toStdString();
+    EXPECT_FALSE(Item()->PendingCommandText().contains(QStringLiteral("^DeliverCompleteStatus:")));
+}
+
 TEST_F(KTRLANServerTest, BroadcastsSkipClientsThatMayNotHaveThem) {
     TRawPeer peer;
     ConnectRaw(peer);
