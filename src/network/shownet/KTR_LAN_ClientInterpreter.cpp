@@ -620,7 +620,8 @@ void TKTRLANClientInterpreter::ApplyBatch(TBatch& B) {
         return;
     if (B.CompleteStatusAnswered) {
         QString text = B.CompleteStatus;
-        EvaluateCompleteStatusString(text, C.FRequestCompleteStatusBaseTime, C.FRequestCompleteStatusBaseTimeFine);
+        EvaluateCompleteStatusString(text, C.FRequestCompleteStatusBaseTime,
+                                     C.FRequestCompleteStatusBaseTimeFine);
     }
     if (B.HasBlackScreen) {
         host.SetRendererBlendOutDurationActual(B.BlackScreenDuration);
@@ -815,7 +816,8 @@ void TKTRLANClientInterpreter::AdjustSystemClock(int64_t Ping) {
 // Following the server's play position
 
 void TKTRLANClientInterpreter::UpdatePlaybackStatus(TMediaStatus ServerStatus, int64_t ServerPosition,
-                                                    double ServerRate, int64_t BaseTime, int64_t BaseTimeFine) {
+                                                    double ServerRate, int64_t BaseTime,
+                                                    int64_t BaseTimeFine) {
     TKTRLANClientHost& host = C.Host();
     if (!FMedia || host.ProjectLoading() || FDownloadFileInProgress || C.ReceiveFileFromServer_InProgress ||
         ProgramClockMS() - FDownloadFileTransferTimeOut < 0)

@@ -647,7 +647,8 @@ TEST_F(KTRLANServerTest, TheCompleteStatusLeavesAsTheRequestIsRead) {
     t.start();
     while (!peer.Text().contains(QStringLiteral(";987654321;")) && t.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    EXPECT_TRUE(peer.Text().contains(QStringLiteral("^DeliverCompleteStatus:CS%1;987654321;").arg(int(msPlaying))))
+    EXPECT_TRUE(
+        peer.Text().contains(QStringLiteral("^DeliverCompleteStatus:CS%1;987654321;").arg(int(msPlaying))))
         << peer.Text().toStdString();
     EXPECT_FALSE(Item()->PendingCommandText().contains(QStringLiteral("^DeliverCompleteStatus:")));
 }
