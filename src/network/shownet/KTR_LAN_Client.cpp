@@ -738,13 +738,12 @@ void TKTRLANClientEngine::RunIdlePass(int64_t IdleTime) {
                         UpdateCompleteStatusTimeInProgress = true;
                         NextUpdateCompleteStatusTime = IdleTime + 2000;
                         if (FSocketUp.load()) {
-                            // The request leaves at once and its round trip
-                            // counts from then: half of it is what the
-                            // server's position in the answer is old.
+                            // The request leaves at once, so the round trip
+                            // measured from here is the network's, not this
+                            // pass's wait for its end.
                             SendCommandString(QStringLiteral("^RequestCompleteStatus°"));
                             SendCommandString_Flush();
                             KTRLAN_TCPClient->SendQueuedNow();
-                            FRequestCompleteStatusBaseTimeFine = ProgramClockFine();
                             FRequestCompleteStatusBaseTime = ProgramClockMS();
                         } else {
                             FPingTimeMS = -1;

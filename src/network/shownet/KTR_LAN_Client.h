@@ -145,9 +145,6 @@ public:
     int64_t NextUpdateCompleteStatusTime = 0;
     bool UpdateCompleteStatusTimeInProgress = false;
     int64_t FRequestCompleteStatusBaseTime = 0;
-    // The same moment on the fine program clock (100-ns units); -1 before
-    // the first request.
-    int64_t FRequestCompleteStatusBaseTimeFine = -1;
     int64_t ResynctoNormalSpeedTimeOut = 0;
     int64_t FTimeLastCommandReceivedOK = 0;
     int FMainSocketRetryConnection = 0;

@@ -11,7 +11,6 @@
 #include "platform/os/SystemClock.h"
 
 #include <QTime>
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -620,8 +619,7 @@ void TKTRLANClientInterpreter::ApplyBatch(TBatch& B) {
         return;
     if (B.CompleteStatusAnswered) {
         QString text = B.CompleteStatus;
-        EvaluateCompleteStatusString(text, C.FRequestCompleteStatusBaseTime,
-                                     C.FRequestCompleteStatusBaseTimeFine);
+        EvaluateCompleteStatusString(text, C.FRequestCompleteStatusBaseTime);
     }
     if (B.HasBlackScreen) {
         host.SetRendererBlendOutDurationActual(B.BlackScreenDuration);
@@ -673,8 +671,7 @@ void TKTRLANClientInterpreter::ApplyBatch(TBatch& B) {
 // ---------------------------------------------------------------------------
 // Complete status and the server's clock
 
-bool TKTRLANClientInterpreter::EvaluateCompleteStatusString(QString& Text, int64_t BaseTime,
-                                                            int64_t BaseTimeFine) {
+bool TKTRLANClientInterpreter::EvaluateCompleteStatusString(QString& Text, int64_t BaseTime) {
     try {
         if (!Text.startsWith(QLatin1String("CS")) || Text.size() < 3 || !Text.at(2).isDigit())
             return false;
@@ -744,7 +741,7 @@ bool TKTRLANClientInterpreter::EvaluateCompleteStatusString(QString& Text, int64
         }
         if (followable) {
             try {
-                UpdatePlaybackStatus(status, position, C.FServerPlaybackRate, BaseTime, BaseTimeFine);
+                UpdatePlaybackStatus(status, position, C.FServerPlaybackRate, BaseTime);
             } catch (const std::exception& e) {
                 Log(QStringLiteral("EvaluateCompleteStatusString.UpdatePlaybackStatus Exception): ") +
                     ClientInterpreterErrorText(e));
@@ -816,8 +813,7 @@ void TKTRLANClientInterpreter::AdjustSystemClock(int64_t Ping) {
 // Following the server's play position
 
 void TKTRLANClientInterpreter::UpdatePlaybackStatus(TMediaStatus ServerStatus, int64_t ServerPosition,
-                                                    double ServerRate, int64_t BaseTime,
-                                                    int64_t BaseTimeFine) {
+                                                    double ServerRate, int64_t BaseTime) {
     TKTRLANClientHost& host = C.Host();
     if (!FMedia || host.ProjectLoading() || FDownloadFileInProgress || C.ReceiveFileFromServer_InProgress ||
         ProgramClockMS() - FDownloadFileTransferTimeOut < 0)
@@ -830,12 +826,6 @@ void TKTRLANClientInterpreter::UpdatePlaybackStatus(TMediaStatus ServerStatus, i
     }
     TGlobalMediaManager& m = *FMedia;
     const int64_t ping = ProgramClockMS() - BaseTime;
-    // Where the server is now: it took ServerPosition half a round trip ago
-    // (the way back; the answer leaves the server at once).
-    const int64_t roundTrip100 = BaseTimeFine >= 0 ? ProgramClockFine() - BaseTimeFine : ping * 10000;
-    const auto serverNow = [&](double Rate) {
-        return ServerPosition + std::llround(double(std::max<int64_t>(0, roundTrip100)) / 2.0 * Rate);
-    };
     const QString prefix = TimeOfDay() + QStringLiteral(": ");
     const QString pingText = QString::number(ping);
     const int mode = m.SyncMode_NETClient();
@@ -865,7 +855,7 @@ void TKTRLANClientInterpreter::UpdatePlaybackStatus(TMediaStatus ServerStatus, i
             C.SetServerToLocalTimeDiffCaption(positionText);
         } else if (m.Status() == msPlaying) {
             const int64_t delay = C.FClientDelay.load();
-            const int64_t d100 = m.GetPlayPosition() + delay - serverNow(ServerRate);
+            const int64_t d100 = m.GetPlayPosition() + delay - ServerPosition;
             const int64_t diff = d100 / 10000;
             double rr = ServerRate;
             if (rr > -0.0001 && rr < 0)
@@ -909,7 +899,8 @@ void TKTRLANClientInterpreter::UpdatePlaybackStatus(TMediaStatus ServerStatus, i
             ClientSyncStateCaption = prefix + syncText;
         } else {
             const int64_t delay = C.FClientDelay.load();
-            m.SetPlayPosition(serverNow(m.GetPlaybackRate()) - delay);
+            const int64_t ahead = std::llround(double(ping) * m.GetPlaybackRate()) * 10000;
+            m.SetPlayPosition(ServerPosition + ahead - delay);
             m.SetPlaybackRate(ServerRate);
             m.SetStatus(ServerStatus);
             C.FServerToLocalPlaypositionDiffMS = 0;

@@ -57,15 +57,10 @@ public:
     // when it starts with none of them (then nothing was consumed).
     bool ProcessTriggerAndInteractivityData(QString& Input);
     // Reads a complete-status text (consumed); BaseTime is the program-clock
-    // time of its request in ms, BaseTimeFine the same time on the fine
-    // program clock (100-ns units; -1: only the ms are known). True when the
-    // status was followed.
-    bool EvaluateCompleteStatusString(QString& Text, int64_t BaseTime, int64_t BaseTimeFine = -1);
-    // Follows the server's position. The server took ServerPosition when the
-    // request reached it: half the round trip before now, counted finely
-    // from BaseTimeFine when given.
+    // time of its request. True when the status was followed.
+    bool EvaluateCompleteStatusString(QString& Text, int64_t BaseTime);
     void UpdatePlaybackStatus(TMediaStatus ServerStatus, int64_t ServerPosition, double ServerRate,
-                              int64_t BaseTime, int64_t BaseTimeFine = -1);
+                              int64_t BaseTime);
 
     // ----- slots for the other parts of the client -----
     // A recognised message of the file and project synchronisation, the

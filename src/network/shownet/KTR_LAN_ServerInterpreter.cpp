@@ -400,9 +400,8 @@ void TKTRLANServerClientsListItem::OnCompleteStatus(bool& WantsProjectName) {
                       QString::number(host.BlendOutDurationMS()) + KTRNETEndTag() +
                       QStringLiteral("^SendFreezeScreenMode=") + b(host.FreezeScreenOn()) + QLatin1Char(';') +
                       QString::number(host.FreezeScreenFadeDurationMS()) + KTRNETEndTag());
-    // The client measures the round trip of this answer and takes half of it
-    // as the time the position above took to reach it: the answer leaves now,
-    // not with this row's next pass.
+    // The answer leaves now, not with this row's next pass: the position in
+    // it is as fresh as the client's round trip says.
     SendCommandString_Flush(false);
     if (FAssignedTCPClient)
         FAssignedTCPClient->SendQueuedNow();

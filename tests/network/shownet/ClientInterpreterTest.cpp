@@ -486,14 +486,9 @@ TEST_F(KTRLANClientInterpreter, PlayingClientFollowsByGradedRates) {
         {"0.3 ms behind, ping 0", -3, 0, 1.0, 1.0002, "Catching up with 0.02%"},
         {"0.1 ms ahead, ping 0", 1, 0, 1.0, 1.0, "In sync. (Ping: 0ms)"},
         {"rate 0, 1 ms ahead", 10, 0, 0.0, 0.0, "Slowing down with 100%"},
-        {"at rate 2, 20 ms behind, ping 10", -200, 10, 2.0, 2.0, "In sync.(+--15ms) (Ping: 10ms)"},
+        {"at rate 2, 30 ms behind, ping 10", -300, 10, 2.0, 2.0, "In sync.(+--15ms) (Ping: 10ms)"},
         {"at rate 0.5, 30 ms behind, ping 20", -300, 20, 0.5, 0.55, "Catching up with 10%"},
-        {"at rate 2, 100 ms ahead, ping 30", 1000, 30, 2.0, 1.0, "High ping (Sync.+-35ms)"},
-        // The server took its position half the round trip before the
-        // answer came: a client 1 ms ahead of it after a 2 ms round trip is
-        // in step.
-        {"1 ms ahead of the answer, ping 2", 10, 2, 1.0, 1.0, "In sync. (Ping: 2ms)"},
-        {"2 ms ahead of the answer, ping 2", 20, 2, 1.0, 1.0 / 1.0005, "Slowing down with 0.05%"},
+        {"at rate 2, 100 ms ahead, ping 30", 1000, 30, 2.0, 1.0, "High ping (Sync.+-50ms)"},
     };
     const int64_t P = 600'000'000; // 60 s
     for (const TCase& c : cases) {
@@ -517,46 +512,16 @@ TEST_F(KTRLANClientInterpreter, PlayingClientFollowsByGradedRates) {
     }
 }
 
-TEST_F(KTRLANClientInterpreter, RoundTripOnTheFineClockPlacesTheServerWithinAMillisecond) {
-    // A round trip of 0.6 ms reads 0 on the ms clock: the fine clock's half
-    // of it (0.3 ms) is what the server moved on since it took its position.
-    Connect();
-    const int64_t P = 600'000'000;
-    struct TCase {
-        const char* Name;
-        int64_t LocalAhead100ns;
-        double NewRate;
-        const char* SyncText;
-    } cases[] = {
-        {"0.3 ms ahead of the answer: in step", 3000, 1.0, "In sync. (Ping: 0ms)"},
-        {"1.6 ms ahead of the answer: 1.3 ms ahead", 16000, 1.0 / 1.001, "Slowing down with 0.1%"},
-        {"0.6 ms behind the answer: 0.9 ms behind", -6000, 1.0005, "Catching up with 0.05%"},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        NewWorld();
-        Manager->SetPlayPosition(P + c.LocalAhead100ns);
-        Manager->SetStatus(msPlaying);
-        Interp->UpdatePlaybackStatus(msPlaying, P, 1.0, ProgramClockMS(), ProgramClockFine() - 6000);
-        EXPECT_NEAR(Manager->GetPlaybackRate(), c.NewRate, 1e-9);
-        EXPECT_EQ(Manager->GetPlayPosition(), P + c.LocalAhead100ns);
-        EXPECT_TRUE(Interp->ClientSyncStateCaption.contains(QLatin1String(c.SyncText)))
-            << Interp->ClientSyncStateCaption.toStdString();
-    }
-}
-
 TEST_F(KTRLANClientInterpreter, FarOffClientStopsThenRestartsAtTheExtrapolatedPosition) {
     Connect();
     const int64_t P = 600'000'000;
-    // 5001 ms ahead of where the server is by the time its answer arrives
-    // (it took P half the 20 ms round trip before).
-    Manager->SetPlayPosition(P + 5011 * 10000);
+    Manager->SetPlayPosition(P + 5001 * 10000);
     Manager->SetStatus(msPlaying);
     Interp->UpdatePlaybackStatus(msPlaying, P, 1.0, ProgramClockMS() - 20);
     EXPECT_EQ(Manager->Status(), msStopped);
     Interp->UpdatePlaybackStatus(msPlaying, P, 1.0, ProgramClockMS() - 20);
     EXPECT_EQ(Manager->Status(), msPlaying);
-    EXPECT_EQ(Manager->GetPlayPosition(), P + 10 * 10000); // half the round trip on
+    EXPECT_EQ(Manager->GetPlayPosition(), P + 20 * 10000);
     Client->SendCommandString_Flush();
     ASSERT_TRUE(PassUntil([&] { return Server.Received.contains(QStringLiteral("Starting, Accuracy: 0ms +-20")); }));
     EXPECT_TRUE(Server.Received.contains(QStringLiteral("^SendClientStatusInfos=[")));
