@@ -36,6 +36,6 @@ export MARLITH_TEST_LABEL=soak LP_NUM_THREADS=2 QT_QPA_PLATFORM=xcb
 export MARLITH_SOAK_SECONDS=$((minutes * 60)) MARLITH_SOAK_CSV="$PWD/$build/soak/soak.csv"
 status=0
 # The test starts itself in a mount namespace with the small file system.
-"$build/tests/soak/soak_tests" --gtest_also_run_disabled_tests || status=$?
+"$build/tests/soak/soak_tests" || status=$?
 echo "soak.sh: table written to $MARLITH_SOAK_CSV; status $status"
 exit $status

@@ -382,11 +382,23 @@ bool TZRL_MediaInformator::CheckUpdateData() {
     FNeedsUpdateData_Rekursion.store(true);
     try {
         FNeedsUpdateData.store(false);
-        ClearStreamInfosAndUsedFilters();
+        // What was read from the file before, put back when the file is not
+        // there now: a file away for a moment (renamed, on a drive not
+        // mounted yet) tells nothing new about its streams. A save meanwhile
+        // keeps them, and a player that finds the file again sees the streams
+        // its command holds instead of reloading against a description
+        // without any. The identity is not renewed, so a file that comes back
+        // changed is read again.
+        TKeptStreams kept;
+        TakeStreamInfosAndUsedFilters(kept);
         const HRESULT hr = BuildRenderGraph(nullptr, true, true, false, true);
         if (FAILED(hr)) {
+            const bool keep = hr == ZRL_BuildResult_FileNotFound && !kept.Streams.empty();
+            if (keep)
+                PutBackStreamInfosAndUsedFilters(kept);
             StreamingMediaBaseLog(QStringLiteral("ZRL_MediaInformator.CheckUpdateData(") + name +
-                                  QStringLiteral(") failed: ") + DXErrorToStr(hr));
+                                  QStringLiteral(") failed: ") + DXErrorToStr(hr) +
+                                  (keep ? QStringLiteral("; the streams read before are kept") : QString()));
         } else {
             result = true;
             if (d) {
@@ -515,6 +527,31 @@ void TZRL_MediaInformator::ClearStreamInfos() {
     TWriteLock lock(*this);
     if (lock)
         ClearStreamInfos_Locked();
+}
+
+void TZRL_MediaInformator::TakeStreamInfosAndUsedFilters(TKeptStreams& Kept) {
+    TWriteLock lock(*this);
+    if (!lock)
+        return;
+    Kept.Streams.swap(FMediaStreamInfos);
+    Kept.Audio.swap(FAudioStreamInfos);
+    Kept.Video.swap(FVideoStreamInfos);
+    Kept.Source.swap(FUsedFilters_Source);
+    Kept.VideoFilters.swap(FUsedFilters_Video);
+    Kept.AudioFilters.swap(FUsedFilters_Audio);
+}
+
+void TZRL_MediaInformator::PutBackStreamInfosAndUsedFilters(TKeptStreams& Kept) {
+    TWriteLock lock(*this);
+    if (!lock)
+        return;
+    ClearStreamInfos_Locked();
+    FMediaStreamInfos.swap(Kept.Streams);
+    FAudioStreamInfos.swap(Kept.Audio);
+    FVideoStreamInfos.swap(Kept.Video);
+    FUsedFilters_Source.swap(Kept.Source);
+    FUsedFilters_Video.swap(Kept.VideoFilters);
+    FUsedFilters_Audio.swap(Kept.AudioFilters);
 }
 
 void TZRL_MediaInformator::ClearStreamInfosAndUsedFilters() {

@@ -194,6 +194,14 @@ private:
         bool FOk;
     };
     using TFilterList = std::vector<TZRL_DSFilterID>;
+    // The streams and used filters taken out while a file is read again.
+    struct TKeptStreams {
+        std::vector<std::unique_ptr<TZRL_MediaStreamInfos>> Streams;
+        std::vector<TZRL_MediaStreamInfos*> Audio, Video;
+        TFilterList Source, VideoFilters, AudioFilters;
+    };
+    void TakeStreamInfosAndUsedFilters(TKeptStreams& Kept);
+    void PutBackStreamInfosAndUsedFilters(TKeptStreams& Kept);
     void ClearStreamInfos_Locked();
     void AddUsedChainFilters(const gst::TPadPtr& Pin, bool Video);
     void SortIn(TZRL_MediaStreamInfos* Infos);

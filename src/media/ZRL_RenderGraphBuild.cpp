@@ -42,7 +42,7 @@ namespace marlith {
 
 namespace rendergraph_detail {
 
-inline constexpr HRESULT VFW_E_NOT_FOUND_ = HRESULT(0x80040216u);
+inline constexpr HRESULT VFW_E_NOT_FOUND_ = ZRL_BuildResult_FileNotFound;
 inline constexpr HRESULT VFW_S_PARTIAL_RENDER_ = HRESULT(0x00040242u);
 inline constexpr HRESULT VFW_E_DUPLICATE_NAME_ = HRESULT(0x8004022Du);
 inline constexpr HRESULT VFW_S_DUPLICATE_NAME_ = HRESULT(0x0004022Du);

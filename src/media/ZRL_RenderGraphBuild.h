@@ -18,6 +18,9 @@ namespace marlith {
 class TZRL_MediaInformator;
 class TZRL_streamingMEDIA_Player_BaseClass;
 
+// The build's result for a local file that is not there.
+inline constexpr HRESULT ZRL_BuildResult_FileNotFound = HRESULT(0x80040216u);
+
 // The build behind TZRL_MediaInformator::BuildRenderGraph.
 HRESULT ZRL_BuildRenderGraph(TZRL_MediaInformator& Informator, TZRL_streamingMEDIA_Player_BaseClass* aPlayer,
                              bool RenderAudio, bool RenderVideo, bool NoStreamInfoUpdate, bool ForceStreamInfoUpdate);

@@ -3,10 +3,12 @@
 // camera keys, Escape and cursor hiding; and a show of a picture followed by
 // a video clip, started with Space in the main window, whose output grabbed
 // from the screen matches the picture and the clip's frames while it plays
-// and after jumps while it is paused.
+// and after jumps while it is paused; a clip that is away for a moment while
+// the show loops.
 
 #include "app/OutputRenderer.h"
 #include "core/Global_Log.h"
+#include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "media/ZRL_VideoOnTexture_Object.h"
 #include "media/ZRL_VideoOnTexture_Player.h"
@@ -36,6 +38,7 @@
 #include "audio/ZRL_AudioStreamReaderManager.h"
 
 #include <QAction>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
@@ -565,6 +568,87 @@ TEST_F(TProgramVideoShowPlayTest, APictureThenAVideoClipPlayOnTheOutput) {
             << "at " << double(position) / Second << " s the output shows frame " << shown << "\n"
             << dynamic_cast<TGlobal_VideoObjectsManager*>(Renderer->FVideoObjectsManager.get())->ActiveVideosInfoStr().toStdString() ;
     }
+    gmm->SetStatus(msStopped);
+}
+
+// A clip renamed away while its object is loaded and back a few seconds
+// later, as a show's medium may vanish and return: the clip's command keeps
+// the streams read from the file, so its player, loaded again, does not
+// reload over and over against it (which kept the renderer busy so that the
+// show did not start again at its loop's start); the show loops on, and the
+// project saved while the clip is away and after it returned holds all its
+// lines.
+TEST_F(TProgramVideoShowPlayTest, AClipRenamedAwayAndBackLeavesTheShowLoopingAndTheProjectWhole) {
+    const QString folder = ShowFolder(QStringLiteral("clipaway"));
+    const QString clip = folder + QStringLiteral("/bars.mkv");
+    const QString away = clip + QStringLiteral(".away");
+    QString error;
+    ASSERT_TRUE(test::MakeBarCodeClip(clip, 4 * 25, 320, 180, &error)) << error.toStdString();
+    const QString project = folder + QStringLiteral("/Clip Away.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(Harness.PlayOnPipeWireSink(error)) << error.toStdString();
+    // A picture beside the clip from 0 to 2 s, the clip from 2 to 6 s
+    // (loaded from 1 s on); the loop plays 0 to 8 s.
+    const QString picture = TProgramHarness::PlainPicture(folder + QStringLiteral("/stage.png"), qRgb(40, 120, 200));
+    ASSERT_FALSE(picture.isEmpty());
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(
+        project, 20 * Second,
+        {{QStringLiteral("TQuovantaObjectSpurControl"), 80}, {QStringLiteral("TQuovantaObjectSpurControl"), 80}},
+        {TProgramHarness::PictureLoadCommand(picture, 0, 61, 0, 2 * Second),
+         {QStringLiteral("Type=13"), QStringLiteral("CommandGUID=62"), QStringLiteral("Address=1"),
+          QStringLiteral("StartTime=%1").arg(2 * Second), QStringLiteral("Duration=%1").arg(4 * Second),
+          QStringLiteral("PreloadTime=%1").arg(Second)}}));
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TQuovantaObjectLoadObjectCommand* video = Command(1);
+    ASSERT_NE(video, nullptr);
+    video->StreamingMediaDataObject()->SetSourceType(smstFileNameURL);
+    video->StreamingMediaDataObject()->SetSourceName(clip);
+    video->SetVideoPlayback(0, true);
+    video->Reload(false, true);
+    for (int32_t a : {0, 1})
+        Manager->GetQuovanta_ObjectDevice(a)->SetEnabled(true);
+    TMehrSpurControl* timeline = Timeline();
+    ASSERT_NE(timeline, nullptr);
+    timeline->SetAreaStart(0);
+    timeline->SetAreaStop(8 * Second);
+    Main->SetPlayModeLoop(true);
+    TZRL_MediaInformator* streams = video->StreamingMediaDataObject()->MediaInformator();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return streams->VideoStreamCount() > 0; }, 20000))
+        << "the command did not learn the clip's streams";
+    const auto projectLines = [&] {
+        QFile f(project);
+        const QByteArray b = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(b.constData()), b.size() / 2)
+            .count(QStringLiteral("\r\n"));
+    };
+    ASSERT_TRUE(Main->Project_Save());
+    const qsizetype lines = projectLines();
+
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    gmm->SetPlayPosition(0);
+    gmm->SetStatus(msPlaying);
+    const auto playUntil = [&](int64_t Position) {
+        return TProgramHarness::RunUntil([&] { return gmm->GetPlayPosition() >= Position; }, 20000);
+    };
+    ASSERT_TRUE(playUntil(Second + Second / 2)) << "the show stands at " << double(gmm->GetPlayPosition()) / Second;
+    ASSERT_TRUE(QFile::rename(clip, away));
+    ASSERT_TRUE(playUntil(4 * Second));
+    EXPECT_TRUE(Main->Project_Save()) << "the save while the clip is away failed";
+    EXPECT_EQ(projectLines(), lines) << "the save while the clip is away";
+    ASSERT_TRUE(QFile::rename(away, clip));
+    ASSERT_TRUE(playUntil(5 * Second));
+    const auto reloads = [] { return Get_Log().count(QStringLiteral("MediaData differs from command -> RELOADING")); };
+    const qsizetype reloadsBefore = reloads();
+    ASSERT_TRUE(playUntil(7 * Second + Second / 2));
+    EXPECT_LE(reloads() - reloadsBefore, 1) << "the clip's player reloads over and over";
+    EXPECT_GT(streams->VideoStreamCount(), 0) << "the command lost the clip's streams";
+
+    // The loop's end at 8 s: the show starts again at 0 and plays.
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return gmm->Status() == msPlaying && gmm->GetPlayPosition() < 2 * Second; }, 10000))
+        << "the show did not loop: status " << int(gmm->Status()) << " at "
+        << double(gmm->GetPlayPosition()) / Second << " s";
+    EXPECT_TRUE(Main->Project_Save());
+    EXPECT_EQ(projectLines(), lines) << "the save after the clip returned";
     gmm->SetStatus(msStopped);
 }
 

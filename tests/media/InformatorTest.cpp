@@ -6,6 +6,7 @@
 #include "core/Global_Log.h"
 #include "media/ZRL_DShowFilterConfiguration.h"
 #include "media/ZRL_MediaInformator.h"
+#include "media/ZRL_RenderGraphBuild.h"
 #include "media/ZRL_MediaStreamInfos.h"
 #include "media/ZRL_streamingMEDIA_Base.h"
 
@@ -327,6 +328,57 @@ TEST_F(Informator, CheckUpdateDataBuildsWhenNeededAndTakesTheAspectRatio) {
     EXPECT_TRUE(free.CheckUpdateData()); // the name setter flagged it
     EXPECT_FALSE(free.CheckUpdateData());
     EXPECT_EQ(Builds, builds + 1);
+}
+
+// A clip renamed away and back while the show runs: the streams read from it
+// stay (a save meanwhile writes them, a player finding the file again sees
+// what its command holds); a clip that comes back changed is read again, and
+// a file that is there but cannot be read loses what was known of it.
+TEST_F(Informator, AClipAwayForAMomentKeepsItsStreams) {
+    OnBuild = [this](TZRL_MediaInformator& I) {
+        if (BuildResult == S_OK)
+            I.AddMediaStreamInfos(VideoStream(0, 320, 180));
+    };
+    const QString clip = ExistingClip("away/clip.mkv");
+    const QString away = clip + QStringLiteral(".away");
+    Info->SetSourceName(clip);
+    ASSERT_TRUE(Info->CheckUpdateData());
+    ASSERT_EQ(Info->MediaStreamCount(), 1);
+    ASSERT_EQ(Info->VideoStreamCount(), 1);
+    const QString ident = Info->SourceNameIdentStr();
+
+    // Away: the file's identity changed, each check reads it again and
+    // finds nothing.
+    ASSERT_TRUE(QFile::rename(clip, away));
+    BuildResult = ZRL_BuildResult_FileNotFound;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(Info->CheckUpdateData());
+    EXPECT_EQ(Builds, 4);
+    EXPECT_EQ(Info->MediaStreamCount(), 1);
+    EXPECT_EQ(Info->VideoStreamCount(), 1);
+    EXPECT_EQ(Info->GetVideoStreamInfos(0)->VideoRect().Right, 320);
+    EXPECT_EQ(Info->SourceNameIdentStr(), ident);
+    EXPECT_TRUE(InformatorLog().last().endsWith(QStringLiteral("; the streams read before are kept")));
+
+    // Back as it was: nothing to read again.
+    ASSERT_TRUE(QFile::rename(away, clip));
+    BuildResult = S_OK;
+    EXPECT_FALSE(Info->CheckUpdateData());
+    EXPECT_EQ(Builds, 4);
+    EXPECT_EQ(Info->MediaStreamCount(), 1);
+
+    // Back changed: read again.
+    SetFileTime(clip, 1700000700);
+    EXPECT_TRUE(Info->CheckUpdateData());
+    EXPECT_EQ(Builds, 5);
+    EXPECT_EQ(Info->MediaStreamCount(), 1);
+
+    // There but unreadable: nothing of the old streams is kept.
+    BuildResult = E_FAIL;
+    SetFileTime(clip, 1700000800);
+    EXPECT_FALSE(Info->CheckUpdateData());
+    EXPECT_EQ(Info->MediaStreamCount(), 0);
+    EXPECT_EQ(Info->VideoStreamCount(), 0);
 }
 
 TEST_F(Informator, CopyAndCompare) {

@@ -622,10 +622,7 @@ protected:
                                                                      {9 * Second, QStringLiteral(".VOLUME_SET=96")}};
 };
 
-// Off until what it found under a loaded machine is mended: after the save
-// onto the full disk the show stopped playing, and the save after space
-// returned wrote fewer lines than the project holds. ./soak.sh runs it.
-TEST_F(TShowSoakTest, DISABLED_TheShowPlaysOnThroughInjectedFaultsAndNothingIsLost) {
+TEST_F(TShowSoakTest, TheShowPlaysOnThroughInjectedFaultsAndNothingIsLost) {
     MakeShow();
     if (HasFatalFailure())
         return;
