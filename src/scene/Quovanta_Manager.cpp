@@ -50,17 +50,18 @@ TQuovantaManager* ProgramManagerFrom(TGlobalMediaManager* Gmm) {
 } // namespace
 
 void TQuovanta_Manager_All_ParamsPrepared_Vars::ZeroFill() {
-    for (TCounters* c : {&Object_Update_Image_Prepared, &Object_Update_Device_Prepared, &Scene_ParamsPrepared,
-                         &MaskCoords_ParamsPrepared, &Modifier_ParamsPrepared, &Light_ParamsPrepared,
-                         &Fog_ParamsPrepared})
-        for (auto& v : *c)
-            v.store(0);
+    for (TAddress& a : Addresses)
+        for (std::atomic<int32_t>* c : {&a.Object_Update_Image_Prepared, &a.Object_Update_Device_Prepared,
+                                        &a.Scene_ParamsPrepared, &a.MaskCoords_ParamsPrepared, &a.Modifier_ParamsPrepared,
+                                        &a.Light_ParamsPrepared, &a.Fog_ParamsPrepared})
+            c->store(0);
 }
 
 void TQuovanta_Manager_AllStatusChanged_Vars::ZeroFill() {
-    for (TFlags* f : {&MaskCoords_StatusChanged, &Modifier_StatusChanged})
-        for (auto& v : *f)
-            v.store(false);
+    for (TAddress& a : Addresses) {
+        a.MaskCoords_StatusChanged.store(false);
+        a.Modifier_StatusChanged.store(false);
+    }
 }
 
 TQuovantaManager* ProgramQuovantaManager() {
@@ -184,19 +185,19 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
     // 7. The six devices of an address share its custom-settings entry.
     for (int32_t i = 0; i < DeviceCount; ++i) {
         TDevice_CustomSettings* entry = &FSettings.ObjectDeviceCustomSettings[size_t(i)];
-        auto& p = FAll_ParamsPrepared_Vars;
-        auto& c = FAll_StatusChanged_Vars;
         const size_t k = size_t(i);
-        FQuovanta_SceneDevice[k] = std::make_unique<TQuovanta_SceneDevice>(i, entry, &p.Scene_ParamsPrepared[k]);
+        auto& p = FAll_ParamsPrepared_Vars.Addresses[k];
+        auto& c = FAll_StatusChanged_Vars.Addresses[k];
+        FQuovanta_SceneDevice[k] = std::make_unique<TQuovanta_SceneDevice>(i, entry, &p.Scene_ParamsPrepared);
         FQuovanta_ObjectDevice[k] = std::make_unique<TQuovanta_ObjectDevice>(
-            i, entry, &p.Object_Update_Image_Prepared[k], &p.Object_Update_Device_Prepared[k],
+            i, entry, &p.Object_Update_Image_Prepared, &p.Object_Update_Device_Prepared,
             [this](TCustom_Device* Device) { ObjectDeviceSelectionChanged(Device); });
         FQuovanta_MaskCoordsDevice[k] = std::make_unique<TQuovanta_MaskCoordsDevice>(
-            i, entry, &p.MaskCoords_ParamsPrepared[k], &c.MaskCoords_StatusChanged[k]);
+            i, entry, &p.MaskCoords_ParamsPrepared, &c.MaskCoords_StatusChanged);
         FQuovanta_ModifierDevice[k] = std::make_unique<TQuovanta_ModifierDevice>(
-            i, entry, &p.Modifier_ParamsPrepared[k], &c.Modifier_StatusChanged[k]);
-        FQuovanta_LightDevice[k] = std::make_unique<TQuovanta_LightDevice>(i, entry, &p.Light_ParamsPrepared[k]);
-        FQuovanta_FogDevice[k] = std::make_unique<TQuovanta_FogDevice>(i, entry, &p.Fog_ParamsPrepared[k]);
+            i, entry, &p.Modifier_ParamsPrepared, &c.Modifier_StatusChanged);
+        FQuovanta_LightDevice[k] = std::make_unique<TQuovanta_LightDevice>(i, entry, &p.Light_ParamsPrepared);
+        FQuovanta_FogDevice[k] = std::make_unique<TQuovanta_FogDevice>(i, entry, &p.Fog_ParamsPrepared);
     }
     // The object devices draw through the renderer and find each other and
     // the show's command lists.

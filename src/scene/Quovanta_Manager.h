@@ -47,19 +47,26 @@ class TQuovantaModifierImages;
 
 using PQuovantaManagerSettings = TQuovantaManagerSettings*;
 
-// Per-address once-per-frame counters handed to the devices.
+// Per-address once-per-frame counters handed to the devices. The workers
+// update the devices of different addresses at the same time: the counters
+// of one address share a cache line of their own, so that neighbouring
+// addresses do not pass a line between the cores.
 struct TQuovanta_Manager_All_ParamsPrepared_Vars {
-    using TCounters = std::array<std::atomic<int32_t>, TMediaQuovantaManager::DeviceCount>;
-    TCounters Object_Update_Image_Prepared{}, Object_Update_Device_Prepared{}, Scene_ParamsPrepared{},
-        MaskCoords_ParamsPrepared{}, Modifier_ParamsPrepared{}, Light_ParamsPrepared{}, Fog_ParamsPrepared{};
+    struct alignas(64) TAddress {
+        std::atomic<int32_t> Object_Update_Image_Prepared{0}, Object_Update_Device_Prepared{0}, Scene_ParamsPrepared{0},
+            MaskCoords_ParamsPrepared{0}, Modifier_ParamsPrepared{0}, Light_ParamsPrepared{0}, Fog_ParamsPrepared{0};
+    };
+    std::array<TAddress, TMediaQuovantaManager::DeviceCount> Addresses{};
     void ZeroFill();
 };
 
 // Per-address status-changed flags of the mask-coordinate and modifier
-// devices.
+// devices, one cache line per address as above.
 struct TQuovanta_Manager_AllStatusChanged_Vars {
-    using TFlags = std::array<std::atomic<bool>, TMediaQuovantaManager::DeviceCount>;
-    TFlags MaskCoords_StatusChanged{}, Modifier_StatusChanged{};
+    struct alignas(64) TAddress {
+        std::atomic<bool> MaskCoords_StatusChanged{false}, Modifier_StatusChanged{false};
+    };
+    std::array<TAddress, TMediaQuovantaManager::DeviceCount> Addresses{};
     void ZeroFill();
 };
 

@@ -291,11 +291,26 @@ public:
     }
     // Every counter to -1: the first item of the next task is 0.
     void ResetRenderHelperIndexes();
+    // A block of grid cells and the triangles it covers (the last block also
+    // the odd triangle after the last whole cell).
+    struct TZRL_CellRange {
+        int32_t FirstCell = 0, EndCell = 0, FirstTriangle = 0, EndTriangle = 0;
+    };
+    using TZRL_CellStage = std::function<void(const TZRL_CellRange&)>;
+    // Stages whose items read and write only their own cell's triangles
+    // (texture coordinates, modifiers) wait here and run in one task: each
+    // block of cells passes through all of them, in the order they were
+    // queued, while it is in the cache. The result is that of running them
+    // one after the other over the whole list; one pass over the list and
+    // one wait for the participants instead of one per stage.
+    static constexpr int32_t RenderHelperCellBlock = 64;
+    void QueueCellStage(TZRL_CellStage Stage) { FQueuedCellStages.push_back(std::move(Stage)); }
+    void RunQueuedCellStages();
     // The stages, in the order a preparation runs them.
     void CalcMaskCoords();
-    void DoCalcMaskCoords(int32_t Stage);
+    void DoCalcMaskCoords(int32_t Stage, const TZRL_CellRange& Range);
     void PrepareModifierData();
-    void DoCalcModifiers(int32_t Slot);
+    void DoCalcModifiers(int32_t Slot, const TZRL_CellRange& Range);
     void RestoreTargetFromReference(TObjectTarget Target);
     // Prepare mode (both false), effect lookup, or apply (drawing).
     void UpdateLights(bool FindLightEffect, bool ApplyLights, bool SkipLights);
@@ -317,6 +332,7 @@ public:
         FRenderHelperCurrentIndexX2{-1}, FRenderHelperCurrentIndexX3{-1}, FRenderHelperCurrentIndexY1{-1},
         FRenderHelperCurrentIndexY2{-1}, FRenderHelperCurrentIndexY3{-1}, FRenderHelperCurrentIndex_A{-1};
     std::vector<TZRL_DoCalcModifiers_DataSet> FDoCalcModifiers_DataSet;
+    std::vector<TZRL_CellStage> FQueuedCellStages;
     std::array<TZRL_DoCalcMaskCoords_PerStage_DataSet, 3> FDoCalcMaskCoords_PerStage_DataSet{};
     float CenterX = 0.0f, CenterY = 0.0f;
     std::array<TZRL_D3D_Light, 8> FLight{};

@@ -104,22 +104,18 @@ void TZRL_D3D_Image::CalcMaskCoords() {
             M.m[2][1] += 0.5f;
         }
     }
-    // A stage is done once its task returns, also when it raised.
+    // The coordinates are computed with the modifiers' stages, cell block by
+    // cell block (RunQueuedCellStages); the mark is taken now.
     for (int s = 0; s < 3; ++s) {
         bool& marked = NeedsToCalcTextureCoords[static_cast<size_t>(s)];
         if (!marked)
             continue;
-        try {
-            RunPrepareTask([this, s] { DoCalcMaskCoords(s); });
-        } catch (...) {
-            marked = false;
-            throw;
-        }
+        QueueCellStage([this, s](const TZRL_CellRange& Range) { DoCalcMaskCoords(s, Range); });
         marked = false;
     }
 }
 
-void TZRL_D3D_Image::DoCalcMaskCoords(int32_t Stage) {
+void TZRL_D3D_Image::DoCalcMaskCoords(int32_t Stage, const TZRL_CellRange& Range) {
     TZRL_Object_Drawer* drawer = FAssigned_ObjectDrawer.load();
     if (!drawer || !drawer->Used_Object_Status || Stage < 0 || Stage > 2)
         return;
@@ -131,7 +127,6 @@ void TZRL_D3D_Image::DoCalcMaskCoords(int32_t Stage) {
     const TZRL_DoCalcMaskCoords_PerStage_DataSet t = FDoCalcMaskCoords_PerStage_DataSet[static_cast<size_t>(Stage)];
     const bool software = op->Param == 0;
     const bool rotated = mask.Rotation != 0.0f;
-    const int32_t cells = std::min<int32_t>(FTriangleListCount, static_cast<int32_t>(FObjectTriangleList.size())) / 2;
     // Stage 0 looks up the picture's own coordinates, the masks the image
     // plane's.
     auto reference = [&](const TZRL_D3D_VertexTriangle_AdditionalInfos& I, int V) -> TZRL_D3D_TexCoord {
@@ -153,7 +148,7 @@ void TZRL_D3D_Image::DoCalcMaskCoords(int32_t Stage) {
         }
         return r;
     };
-    ForEachRenderHelperItem(cells, [&](int32_t k) {
+    for (int32_t k = Range.FirstCell; k < Range.EndCell; ++k) {
         const size_t a = static_cast<size_t>(2 * k), b = a + 1;
         TZRL_D3D_VertexTriangle& T1 = FObjectTriangleList[a];
         TZRL_D3D_VertexTriangle& T2 = FObjectTriangleList[b];
@@ -162,7 +157,7 @@ void TZRL_D3D_Image::DoCalcMaskCoords(int32_t Stage) {
         T2.V[0].Tex[Stage] = map(reference(FObjectTriangleList_AdditionalInfos[b], 0));
         T2.V[1].Tex[Stage] = T1.V[2].Tex[Stage];
         T2.V[2].Tex[Stage] = T1.V[1].Tex[Stage];
-    });
+    }
 }
 
 } // namespace marlith

@@ -73,6 +73,13 @@ int32_t AddressModifierIndex(int32_t I, int32_t N, TZRL_ImageAddressing Mode) {
     }
 }
 
+namespace {
+// Most samples fall inside the picture: their index needs no addressing.
+inline int32_t AddressModifierIndexFast(int32_t I, int32_t N, TZRL_ImageAddressing Mode) {
+    return N > 0 && I >= 0 && I < N ? I : AddressModifierIndex(I, N, Mode);
+}
+} // namespace
+
 float SampleModifierImage(const TZRL_DoCalcModifiers_DataSet& D, float u, float v) {
     float x = u + D.ImageXPos, y = v + D.ImageYPos;
     if (D.bImageRotation) {
@@ -106,10 +113,10 @@ float SampleModifierImage(const TZRL_DoCalcModifiers_DataSet& D, float u, float 
     float wx, wy;
     split(px, mx, nx, wx);
     split(py, my, ny, wy);
-    mx = AddressModifierIndex(mx, D.UsedWidth, D.ModifierImageAddressing[0]);
-    nx = AddressModifierIndex(nx, D.UsedWidth, D.ModifierImageAddressing[0]);
-    my = AddressModifierIndex(my, D.UsedHeight, D.ModifierImageAddressing[1]);
-    ny = AddressModifierIndex(ny, D.UsedHeight, D.ModifierImageAddressing[1]);
+    mx = AddressModifierIndexFast(mx, D.UsedWidth, D.ModifierImageAddressing[0]);
+    nx = AddressModifierIndexFast(nx, D.UsedWidth, D.ModifierImageAddressing[0]);
+    my = AddressModifierIndexFast(my, D.UsedHeight, D.ModifierImageAddressing[1]);
+    ny = AddressModifierIndexFast(ny, D.UsedHeight, D.ModifierImageAddressing[1]);
     auto brightness = [&](int32_t X, int32_t Y) {
         const uint32_t c = D.Pixels.At(X + 1, Y + 1);
         return static_cast<float>((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF));
@@ -122,8 +129,10 @@ float SampleModifierImage(const TZRL_DoCalcModifiers_DataSet& D, float u, float 
 
 void TZRL_D3D_Image::PrepareModifierData() {
     TZRL_Object_Drawer* drawer = FAssigned_ObjectDrawer.load();
-    if (!drawer || drawer->Address() < 0 || !drawer->Used_Object_Status)
+    if (!drawer || drawer->Address() < 0 || !drawer->Used_Object_Status) {
+        RunQueuedCellStages();
         return;
+    }
     TQuovanta_CompleteObjectDeviceStatus& status = *drawer->Used_Object_Status;
     const TZRL_ModifiersArray& used = status.S.SetParametersStatus.UsedModifiers;
     IZRL_ImageDeviceDirectory* devices = ImageDeviceDirectory();
@@ -222,10 +231,13 @@ void TZRL_D3D_Image::PrepareModifierData() {
             status.Actual_ModifiersStatusChanged[static_cast<size_t>(i)] = false;
     }
 
-    // Later slots build on what earlier ones wrote: one after the other.
+    // Later slots build on what earlier ones (and the texture coordinates)
+    // wrote for the same cell: queued behind them, they run on each block
+    // after them.
     for (int32_t i = 0; i < count; ++i)
         if (FDoCalcModifiers_DataSet[static_cast<size_t>(i)].NeedsToCalculateThisTime)
-            RunPrepareTask([this, i] { DoCalcModifiers(i); });
+            QueueCellStage([this, i](const TZRL_CellRange& Range) { DoCalcModifiers(i, Range); });
+    RunQueuedCellStages();
 
     for (int t = 0; t < 9; ++t) {
         if (IsActuallyManipulatedTarget[t] && !Updated_Target[t] && !IsModificatedTarget[t] && !NeedsToUpdateTarget[t]) {
@@ -237,7 +249,7 @@ void TZRL_D3D_Image::PrepareModifierData() {
     }
 }
 
-void TZRL_D3D_Image::DoCalcModifiers(int32_t Slot) {
+void TZRL_D3D_Image::DoCalcModifiers(int32_t Slot, const TZRL_CellRange& Range) {
     if (Slot < 0 || Slot >= static_cast<int32_t>(FDoCalcModifiers_DataSet.size()))
         return;
     const TZRL_DoCalcModifiers_DataSet& D = FDoCalcModifiers_DataSet[static_cast<size_t>(Slot)];
@@ -246,8 +258,6 @@ void TZRL_D3D_Image::DoCalcModifiers(int32_t Slot) {
     const TModifierImageSourceData& src = ModifierImageSourceTable[D.ModifierSourcePos];
     const TTargetMap& map = TargetMaps[D.ModifierTarget];
     const bool single = IsSingleTarget(D.ModifierTarget);
-    const int32_t triangles = std::min<int32_t>(FTriangleListCount, static_cast<int32_t>(FObjectTriangleList.size()));
-    const int32_t cells = triangles / 2;
     TZRL_D3D_VertexTriangle* list = FObjectTriangleList.data();
     const TZRL_D3D_VertexTriangle_AdditionalInfos* infos = FObjectTriangleList_AdditionalInfos.data();
 
@@ -271,7 +281,7 @@ void TZRL_D3D_Image::DoCalcModifiers(int32_t Slot) {
 
     const TModifierImageSource kind = D.ModifierSourcePos;
     if (kind == misXYZExplodeVertexes || kind == misXYZExplodeTriangles) {
-        ForEachRenderHelperItem(triangles, [&](int32_t tri) {
+        for (int32_t tri = Range.FirstTriangle; tri < Range.EndTriangle; ++tri) {
             if (kind == misXYZExplodeVertexes) {
                 for (int v = 0; v < 3; ++v) {
                     const float t = vertexSample(tri, v);
@@ -288,10 +298,10 @@ void TZRL_D3D_Image::DoCalcModifiers(int32_t Slot) {
                         list[tri].V[v].V[component(pos)] = b[v] + s * t / 3.0f;
                 }
             }
-        });
+        }
         return;
     }
-    ForEachRenderHelperItem(cells, [&](int32_t k) {
+    for (int32_t k = Range.FirstCell; k < Range.EndCell; ++k) {
         const int32_t a = 2 * k, b = a + 1;
         if (kind == misXYZExplodeQuaders) {
             const float t = sampleAt(a, 4);
@@ -307,7 +317,7 @@ void TZRL_D3D_Image::DoCalcModifiers(int32_t Slot) {
                     list[b].V[v].V[component(pos)] = bb[v] + s * t / 3.0f;
                 }
             }
-            return;
+            continue;
         }
         if (kind == misTriangleCenterPos || kind == misQuaderCenterPos) {
             const int pair = kind == misTriangleCenterPos ? 3 : 4;
@@ -317,7 +327,7 @@ void TZRL_D3D_Image::DoCalcModifiers(int32_t Slot) {
                     for (int v = 0; v < 3; ++v)
                         list[tri].V[v].V[component(pos)] = base(tri, v, pos) + t;
             }
-            return;
+            continue;
         }
         // Per grid point: the second triangle's corners 1 and 2 are the
         // first's corners 2 and 1.
@@ -337,7 +347,7 @@ void TZRL_D3D_Image::DoCalcModifiers(int32_t Slot) {
                         transform ? bv * (1.0f - t[v]) + shape(tri, v, pos) * t[v] : bv + t[v];
                 }
         }
-    });
+    }
 }
 
 void TZRL_D3D_Image::RestoreTargetFromReference(TObjectTarget Target) {

@@ -157,8 +157,14 @@ void TZRL_D3D_Image::CalcNormalVectors() {
     // grid point belongs to one item of one phase: they share one task, each
     // phase with its own counter.
     RunPrepareTask([this, G] {
-        for (int32_t r = NextRenderHelperIndexY1(); r < G.NY; r = NextRenderHelperIndexY1())
-            SmoothRow(G, r);
+        // A row writes the corners it shares with the row above: rows taken
+        // a few at a time keep the threads off each other's lines but at
+        // the ends of their runs.
+        constexpr int32_t rowsPerItem = 4;
+        const int32_t rowItems = (G.NY + rowsPerItem - 1) / rowsPerItem;
+        for (int32_t i = NextRenderHelperIndexY1(); i < rowItems; i = NextRenderHelperIndexY1())
+            for (int32_t r = i * rowsPerItem; r < std::min(G.NY, (i + 1) * rowsPerItem); ++r)
+                SmoothRow(G, r);
         if (FRenderHelperCurrentIndex_A.fetch_add(1) == -1) {
             SmoothLastLineFirstCell(G);
             SmoothFirstRowCorner(G);

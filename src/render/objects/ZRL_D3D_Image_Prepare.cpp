@@ -117,6 +117,30 @@ void TZRL_D3D_Image::RunPrepareTask(const std::function<void()>& Work) {
         Work, [this] { ResetRenderHelperIndexes(); }, multi, true, false, nullptr, ZRL_RenderPrepare_Infinite);
 }
 
+void TZRL_D3D_Image::RunQueuedCellStages() {
+    if (FQueuedCellStages.empty())
+        return;
+    std::vector<TZRL_CellStage> stages;
+    stages.swap(FQueuedCellStages);
+    const int32_t triangles = std::min<int32_t>(FTriangleListCount, static_cast<int32_t>(FObjectTriangleList.size()));
+    if (triangles <= 0)
+        return;
+    const int32_t cells = triangles / 2;
+    constexpr int32_t perBlock = 2 * RenderHelperCellBlock;
+    const int32_t blocks = (triangles + perBlock - 1) / perBlock;
+    RunPrepareTask([&] {
+        for (int32_t b = NextRenderHelperIndex(); b < blocks; b = NextRenderHelperIndex()) {
+            TZRL_CellRange range;
+            range.FirstCell = b * RenderHelperCellBlock;
+            range.EndCell = std::min(cells, (b + 1) * RenderHelperCellBlock);
+            range.FirstTriangle = 2 * range.FirstCell;
+            range.EndTriangle = b == blocks - 1 ? triangles : 2 * range.EndCell;
+            for (const TZRL_CellStage& stage : stages)
+                stage(range);
+        }
+    });
+}
+
 void TZRL_D3D_Image::ResetStatisticPointers() {
     TZRL_Object_Drawer* drawer = FAssigned_ObjectDrawer.load();
     const bool entered = drawer && drawer->ObjectAccessArea_Enter(ZRL_WaitInfinite);
@@ -156,6 +180,7 @@ void TZRL_D3D_Image::PrepareDrawing(bool AllowMultithreading) {
     TZRL_Object_Drawer* drawer = FAssigned_ObjectDrawer.load();
     TQuovanta_CompleteObjectDeviceStatus* status = drawer ? drawer->Used_Object_Status : nullptr;
     auto finish = [&] {
+        FQueuedCellStages.clear();
         FNeedsFullPrepare = false;
         if (status)
             status->NeedsRecalcVertexData = false;

@@ -403,6 +403,38 @@ TEST_F(ImagePrepareGL, ModifiersOnThePositionsOfAGrid) {
     EXPECT_FALSE(Image().IsActuallyManipulatedTarget[otPosZ]);
 }
 
+// The coordinate and modifier stages run block by block of cells: a grid
+// whose cells end inside a block gets every cell and triangle computed, and
+// on each cell a later slot builds on what the earlier one wrote, inline and
+// on the pool alike.
+TEST_F(ImagePrepareGL, StagesReachEveryCellAndRunInSlotOrder) {
+    LoadGrid(9);
+    ASSERT_EQ(Image().FTriangleListCount, 2 * 81);
+    const QImage white = Uniform(qRgba(255, 255, 255, 255));
+    AddModifier(3, white, mitPosZ, misVertexPos, 0.5f, 0.0f);
+    // Per triangle: (z so far) * (1 + 1).
+    AddModifier(4, white, mitPosZ, misXYZExplodeVertexes, 1.0f, 0.0f);
+    AddModifier(5, white, mitTex0U, misVertexPos, 0.25f, 0.0f);
+    TZRL_MultithreadExecuter_ThreadManager executer(3);
+    TZRL_ExecuterRenderPrepareHelperPool pool(executer);
+    TZRL_InlineRenderPrepareHelperPool inlinePool;
+    for (IZRL_RenderPrepareHelperPool* p : {static_cast<IZRL_RenderPrepareHelperPool*>(&inlinePool),
+                                            static_cast<IZRL_RenderPrepareHelperPool*>(&pool)}) {
+        Renderer->SetRenderPrepareHelperPool(p);
+        for (auto& t : Image().FObjectTriangleList)
+            for (auto& v : t.V)
+                v.z = v.tu = -7.0f;
+        PrepareFully();
+        const auto& infos = Image().FObjectTriangleList_AdditionalInfos;
+        for (size_t t = 0; t < Image().FObjectTriangleList.size(); ++t)
+            for (int v = 0; v < 3; ++v) {
+                const TZRL_D3D_Vertex& x = Image().FObjectTriangleList[t].V[v];
+                ASSERT_FLOAT_EQ(x.z, 2.0f * (infos[t].Data.ReferencePos.C[v].z + 0.5f)) << "triangle " << t;
+                ASSERT_FLOAT_EQ(x.tu, infos[t].Data.Tex0Coords.C[v].u + 0.25f) << "triangle " << t;
+            }
+    }
+}
+
 TEST_F(ImagePrepareGL, ElevenModifiersComputeTenAndStageTwoTargetsNothing) {
     LoadGrid(2);
     const QImage white = Uniform(qRgba(255, 255, 255, 255));
