@@ -140,7 +140,9 @@ TEST_F(SoundCardPlayback, ThePositionFollowsTheSinkAndGoesOnAfterAJump)
 // A recording compared with its mix where the sound server dropped
 // stretches (silence put in, frames lost, or silence in place of a cycle):
 // the lag is found again after each gap at its one true place, and what
-// differs from the mix still shows.
+// differs from the mix still shows. A gap is forgiven only where the server
+// reported one: the same recording with no report there, or one a second
+// away, differs from the mix.
 TEST(SinkRecordingAlignment, FollowsGapsAndStillTellsADifferentMix)
 {
     constexpr size_t Rate = test::SinkRate, Frames = 5 * Rate, Lead = Rate / 10;
@@ -211,16 +213,39 @@ TEST(SinkRecordingAlignment, FollowsGapsAndStillTellsADifferentMix)
             rec.push_back({float(v), float(v)});
         }
         rec.resize(rec.size() + Rate / 2, {0.0f, 0.0f});
-        const test::TSinkAlignment at = test::AlignRecording(rec, mix, Rate * 3 / 10, Frames - Rate / 10);
-        EXPECT_TRUE(at.Covered);
-        EXPECT_NEAR(at.Lag, double(Lead), 1.0);
-        if (c.Differs) {
-            EXPECT_GT(at.Mismatches, 0);
-            continue;
+        // The server's report of each gap, a cycle long, where it lies in
+        // the recording.
+        test::TServerGaps reported, elsewhere;
+        int64_t movedBefore = 0;
+        for (const TGap& g : c.Gaps) {
+            const double at = double(Lead) + double(movedBefore) + double(g.At);
+            reported.push_back({at, at + test::SinkCycleFrames});
+            movedBefore += g.Frames;
         }
-        EXPECT_EQ(at.Mismatches, 0) << "from frame " << at.FirstMismatch;
-        EXPECT_NEAR(at.EndLag, double(Lead) + double(moved), 1.0);
-        EXPECT_LT(at.Rms, 1e-3);
+        if (c.Silenced > 0)
+            reported.push_back({double(Lead + c.SilencedAt), double(Lead + c.SilencedAt) + test::SinkCycleFrames});
+        for (const test::TServerGap& g : reported)
+            elsewhere.push_back({g.From - double(Rate), g.To - double(Rate)});
+        const struct {
+            const char* What;
+            test::TServerGaps Gaps;
+            bool Forgiven;
+        } reports[] = {{"reported there", reported, true},
+                       {"reported nowhere", {}, reported.empty()},
+                       {"reported a second before", elsewhere, reported.empty()}};
+        for (const auto& r : reports) {
+            SCOPED_TRACE(r.What);
+            const test::TSinkAlignment at = test::AlignRecording(rec, mix, Rate * 3 / 10, Frames - Rate / 10, r.Gaps);
+            EXPECT_TRUE(at.Covered);
+            EXPECT_NEAR(at.Lag, double(Lead), 1.0);
+            if (c.Differs || !r.Forgiven) {
+                EXPECT_GT(at.Mismatches, 0);
+                continue;
+            }
+            EXPECT_EQ(at.Mismatches, 0) << "from frame " << at.FirstMismatch;
+            EXPECT_NEAR(at.EndLag, double(Lead) + double(moved), 1.0);
+            EXPECT_LT(at.Rms, 1e-3);
+        }
     }
 
     // Two steady tones repeat every third of a second: after a gap they
@@ -233,9 +258,47 @@ TEST(SinkRecordingAlignment, FollowsGapsAndStillTellsADifferentMix)
             rec.push_back(mix[f]);
     }
     rec.resize(rec.size() + Rate / 2, {0.0f, 0.0f});
-    const test::TSinkAlignment at = test::AlignRecording(rec, mix, Rate * 3 / 10, Frames - Rate / 10);
+    const double gapAt = double(Lead + Rate * 2);
+    const test::TSinkAlignment at =
+        test::AlignRecording(rec, mix, Rate * 3 / 10, Frames - Rate / 10, {{gapAt, gapAt + test::SinkCycleFrames}});
     EXPECT_TRUE(at.Mismatches > 0 || std::abs(at.EndLag - double(Lead) + double(Rate) * 3 / 10) < 1.0)
         << "end lag " << at.EndLag;
+}
+
+// The server's profile as pw-profiler logs it (a line per cycle: four
+// columns of the driver, eight per follower): a late cycle, or one where a
+// node did not finish, is a gap at the recorder's place then; a cycle the
+// recorder itself did not finish leaves its later places uncertain by a
+// cycle.
+TEST(SinkRecordingAlignment, TheServersProfileTellsWhereItsGapsLieInTheRecording)
+{
+    const auto follower = [](int Id, int Status) {
+        return QByteArray::number(Id) + "\t1\t2\t3\t1\t1\t" + QByteArray::number(Status) + "\t0\t";
+    };
+    const QByteArray absent = " \t \t \t \t \t \t \t \t", onTime = "21290\t300\t0\t21333\t",
+                     late = "29866\t29866\t0\t21333\t";
+    // Follower block 0 is another stream, block 1 the recorder.
+    const QByteArray log = onTime + follower(50, 3) + follower(42, 3) + "\n" +
+                           onTime + follower(50, 3) + follower(42, 3) + "\n" +
+                           onTime + follower(50, 1) + follower(42, 3) + "\n" + // the other stream unfinished
+                           onTime + follower(50, 3) + follower(42, 2) + "\n" + // the recorder unfinished
+                           onTime + follower(50, 3) + follower(42, 3) + "\n" +
+                           late + follower(50, 3) + follower(42, 3) + "\n" +   // the driver late
+                           onTime + follower(50, 3) + absent + "\n";             // the recorder gone
+    const double f = 21333.0 * test::SinkRate / 1e6;
+    const test::TServerGaps gaps = test::ServerGapsFromProfile(log, 1);
+    const std::vector<std::pair<double, double>> expected = {{2 * f, 3 * f}, {3 * f, 4 * f}, {4 * f, 6 * f}};
+    ASSERT_EQ(gaps.size(), expected.size());
+    for (size_t i = 0; i < gaps.size(); ++i) {
+        EXPECT_NEAR(gaps[i].From, expected[i].first, 1e-6) << "gap " << i;
+        EXPECT_NEAR(gaps[i].To, expected[i].second, 1e-6) << "gap " << i;
+    }
+    // Read as the other stream's recording, its unfinished cycle makes the
+    // later places uncertain instead.
+    const test::TServerGaps other = test::ServerGapsFromProfile(log, 0);
+    ASSERT_EQ(other.size(), 3u);
+    EXPECT_NEAR(other[1].From, 2 * f, 1e-6);
+    EXPECT_NEAR(other[1].To, 4 * f, 1e-6);
 }
 
 // The media manager with the real mixer and sound manager, following the
@@ -422,7 +485,7 @@ TEST_F(MediaManagerSoundCard, TheSinkPlaysTheOfflineMixOfTheShowAndItsMutes)
         return test::FramesFrom16Bit(out.data(), qsizetype(out.size()));
     };
     // The sink's monitor recorded while the show plays from 0 s to 5.5 s.
-    auto playAndRecord = [&](const QString& Name) {
+    auto playAndRecord = [&](const QString& Name, test::TServerGaps& ServerGaps) {
         test::TSinkRecorder rec;
         QString error;
         EXPECT_TRUE(rec.Start(Dir.filePath(Name), error)) << error.toStdString();
@@ -444,6 +507,7 @@ TEST_F(MediaManagerSoundCard, TheSinkPlaysTheOfflineMixOfTheShowAndItsMutes)
         RunUntil([&] { return Mixer->ActualStatus() == msStopped; }, [&] { Idle(); }, 5000);
         test::TStereoFrames frames = rec.Stop(error);
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        ServerGaps = rec.ServerGaps();
         return frames;
     };
 
@@ -465,11 +529,15 @@ TEST_F(MediaManagerSoundCard, TheSinkPlaysTheOfflineMixOfTheShowAndItsMutes)
         SCOPED_TRACE(runs[r].What);
         Mixer->SetMutedForAddress(0, runs[r].MutedAddress == 0);
         const test::TStereoFrames& mix = mixes[r];
-        const test::TStereoFrames rec = playAndRecord(QStringLiteral("%1.wav").arg(r));
+        test::TServerGaps serverGaps;
+        const int64_t dropOutsBefore = Mixer->DropOuts(), starvedBefore = Mixer->StarvedClipBlocks();
+        const test::TStereoFrames rec = playAndRecord(QStringLiteral("%1.wav").arg(r), serverGaps);
         ASSERT_GT(rec.size(), to) << "too short a recording";
         EXPECT_EQ(Player->NumErrors(), 0) << "no underrun";
 
-        const test::TSinkAlignment at = test::AlignRecording(rec, mix, from, to);
+        EXPECT_EQ(Mixer->DropOuts() - dropOutsBefore, 0) << "a refill of the mixer failed";
+        EXPECT_EQ(Mixer->StarvedClipBlocks() - starvedBefore, 0) << "a clip's block came too late";
+        const test::TSinkAlignment at = test::AlignRecording(rec, mix, from, to, serverGaps);
         EXPECT_GE(at.Lag, -test::LostAtStartFrames) << "the show started before the recording, or not at its start";
         ASSERT_TRUE(at.Covered) << "the recording ends before the mix";
         EXPECT_LT(at.Rms, 0.01) << "lag " << at.Lag << " frames";

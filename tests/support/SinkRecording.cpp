@@ -1,10 +1,14 @@
 #include "support/SinkRecording.h"
 #include "support/TestEnv.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -176,7 +180,8 @@ bool IsDropout(const TStereoFrames& Rec, const TStereoFrames& Mix, size_t A, siz
 
 } // namespace
 
-TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix, size_t From, size_t To) {
+TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix, size_t From, size_t To,
+                              const TServerGaps& ServerGaps) {
     TSinkAlignment result;
     if (To > Mix.size() || From >= To)
         return result;
@@ -234,6 +239,8 @@ TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix
         size_t A;
         double Lag;
         bool Matches;
+        // Matches at a lag more than 16 frames from the stretch before.
+        bool Moved = false;
     };
     std::vector<TPiece> pieces;
     double lag = double(fine), sum = 0.0;
@@ -256,6 +263,7 @@ TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix
         if (matches && std::abs(at.first - lag) > 16.0 &&
             NearestMatchingLag(Rec, Mix, a, b, lag, SlipReach, Matching, at.first).second < Matching)
             matches = false;
+        const bool moved = matches && !pieces.empty() && std::abs(at.first - lag) > 16.0;
         if (matches) {
             if (std::abs(at.first - lag) > 0.75 && !pieces.empty())
                 ++result.Slips;
@@ -263,14 +271,35 @@ TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix
             sum += at.second * at.second * double(Stretch);
             matchedFrames += Stretch;
         }
-        pieces.push_back({a, matches ? at.first : lag, matches});
+        pieces.push_back({a, matches ? at.first : lag, matches, moved});
     }
+    // Whether the server reported a gap near the recorded frames [A, B).
+    auto serverGapNear = [&](double A, double B) {
+        return std::any_of(ServerGaps.begin(), ServerGaps.end(), [&](const TServerGap& g) {
+            return g.From - ServerGapReach <= B && g.To + ServerGapReach >= A;
+        });
+    };
+    auto mismatch = [&](size_t I, size_t J) {
+        result.Mismatches += int32_t(J - I);
+        if (result.FirstMismatch < 0) {
+            result.FirstMismatch = int64_t(pieces[I].A);
+            result.FirstMismatchEnd = int64_t(pieces[J - 1].A + Stretch);
+            result.LagBeforeMismatch = I > 0 ? pieces[I - 1].Lag : pieces[I].Lag;
+            result.LagAfterMismatch = J < pieces.size() ? pieces[J].Lag : pieces[J - 1].Lag;
+        }
+    };
     // A stretch that matches nowhere is a slip's when the matching stretches
     // on both sides lie at different lags (at most two stretches per slip
     // and those the frames lost hold).
     for (size_t i = 0; i < pieces.size(); ++i) {
-        if (pieces[i].Matches)
+        if (pieces[i].Matches) {
+            // A stretch found whole at another lag: the recording lost or
+            // repeated frames between it and the stretch before.
+            if (pieces[i].Moved && !serverGapNear(double(pieces[i - 1].A) + pieces[i - 1].Lag,
+                                                  double(pieces[i].A + Stretch) + pieces[i].Lag))
+                mismatch(i, i + 1);
             continue;
+        }
         size_t j = i;
         while (j < pieces.size() && !pieces[j].Matches)
             ++j;
@@ -285,18 +314,14 @@ TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix
         const double cycles = std::round(moved / SinkCycleFrames);
         const bool wholeCycles = cycles >= 1 && std::abs(moved - cycles * SinkCycleFrames) <= 3.0;
         const size_t allowed = wholeCycles ? std::max(spoilt, size_t(SlipReach) / Stretch) : spoilt;
-        const bool slip = i > 0 && j < pieces.size() && j - i <= allowed && moved > 0.75;
-        const bool dropout = !slip && i > 0 && j < pieces.size() &&
+        const bool between = i > 0 && j < pieces.size();
+        const bool reported = between && serverGapNear(double(pieces[i].A) + pieces[i - 1].Lag,
+                                                       double(pieces[j].A) + pieces[j].Lag);
+        const bool slip = reported && j - i <= allowed && moved > 0.75;
+        const bool dropout = reported && !slip &&
                              IsDropout(Rec, Mix, pieces[i].A, pieces[j - 1].A + Stretch, pieces[i - 1].Lag, pieces[j].Lag);
-        if (!slip && !dropout) {
-            result.Mismatches += int32_t(j - i);
-            if (result.FirstMismatch < 0) {
-                result.FirstMismatch = int64_t(pieces[i].A);
-                result.FirstMismatchEnd = int64_t(pieces[j - 1].A + Stretch);
-                result.LagBeforeMismatch = i > 0 ? pieces[i - 1].Lag : pieces[i].Lag;
-                result.LagAfterMismatch = j < pieces.size() ? pieces[j].Lag : pieces[j - 1].Lag;
-            }
-        }
+        if (!slip && !dropout)
+            mismatch(i, j);
         i = j;
     }
     if (pieces.empty() || matchedFrames == 0)
@@ -308,11 +333,49 @@ TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix
     return result;
 }
 
-TSinkRecorder::~TSinkRecorder() {
-    if (FRecorder.state() != QProcess::NotRunning) {
-        FRecorder.kill();
-        FRecorder.waitForFinished(5000);
+TServerGaps ServerGapsFromProfile(const QByteArray& Log, int RecorderBlock) {
+    // pw-profiler's columns: four of the driver, eight per follower.
+    constexpr int DriverColumns = 4, FollowerColumns = 8, StatusColumn = 6, Finished = 3;
+    TServerGaps gaps;
+    // The recorder's frames before the cycle: those of cycles it surely
+    // finished, and as many more as it may have.
+    double surely = 0, perhaps = 0;
+    for (const QByteArray& line : Log.split('\n')) {
+        const QList<QByteArray> columns = line.split('\t');
+        if (columns.size() < DriverColumns)
+            continue;
+        const double period = columns[0].toDouble(), end = columns[1].toDouble(), quantum = columns[3].toDouble();
+        if (quantum <= 0)
+            continue;
+        // The profiler writes a cycle that started or ended more than 1.3
+        // quanta late with both at 1.4 quanta.
+        bool late = period > 1.3 * quantum || end > 1.3 * quantum, recorded = false, recorderFinished = false;
+        for (qsizetype at = DriverColumns; at + StatusColumn < columns.size(); at += FollowerColumns) {
+            const QByteArray status = columns[at + StatusColumn].trimmed();
+            if (status.isEmpty())
+                continue; // the follower had no part in this cycle
+            const bool finished = status.toInt() == Finished;
+            late = late || !finished;
+            if ((at - DriverColumns) / FollowerColumns == RecorderBlock) {
+                recorded = true;
+                recorderFinished = finished;
+            }
+        }
+        const double frames = recorded ? quantum * SinkRate / 1e6 : 0.0;
+        if (late)
+            gaps.push_back({surely, surely + perhaps + frames});
+        surely += recorderFinished ? frames : 0.0;
+        perhaps += recorderFinished ? 0.0 : frames;
     }
+    return gaps;
+}
+
+TSinkRecorder::~TSinkRecorder() {
+    for (QProcess* p : {&FRecorder, &FProfiler})
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
 }
 
 QString TSinkRecorder::Program() {
@@ -321,10 +384,37 @@ QString TSinkRecorder::Program() {
 
 bool TSinkRecorder::Start(const QString& File, QString& Error) {
     FFile = File;
+    FServerGaps.clear();
+    // The profiler first, so that it sees the recorder's first cycle; it
+    // leaves its plot scripts in its working folder, the recording's.
+    const QString profiler = QStandardPaths::findExecutable(QStringLiteral("pw-profiler"));
+    if (profiler.isEmpty()) {
+        Error = QStringLiteral("pw-profiler is not installed: the sound server's gaps cannot be told");
+        return false;
+    }
+    FProfiler.setWorkingDirectory(QFileInfo(File).absolutePath());
+    FProfiler.setProcessChannelMode(QProcess::MergedChannels);
+    FProfilerSaid.clear();
+    FProfiler.start(profiler, {QStringLiteral("-o"), File + QStringLiteral(".profile")});
+    const bool attached = FProfiler.waitForStarted(5000) && WaitFor(
+                                                               [&] {
+                                                                   FProfiler.waitForReadyRead(20);
+                                                                   FProfilerSaid += FProfiler.readAll();
+                                                                   return FProfilerSaid.contains("Attaching to Profiler");
+                                                               },
+                                                               10000);
+    if (!attached) {
+        Error = QStringLiteral("pw-profiler did not attach to the sound server's profiler");
+        return false;
+    }
+    // A node name of its own: the profile tells this recorder from others
+    // on the same server.
+    static std::atomic<int> recorders{0};
+    FNodeName = QStringLiteral("marlith-recorder-%1-%2").arg(QCoreApplication::applicationPid()).arg(++recorders);
     FRecorder.start(Program(), {QStringLiteral("--target"), QStringLiteral("marlith-null-sink"), QStringLiteral("-P"),
-                                QStringLiteral("{ stream.capture.sink=true }"), QStringLiteral("--rate"),
-                                QString::number(SinkRate), QStringLiteral("--channels"), QStringLiteral("2"),
-                                QStringLiteral("--format"), QStringLiteral("s16"), File});
+                                QStringLiteral("{ stream.capture.sink=true node.name=%1 }").arg(FNodeName),
+                                QStringLiteral("--rate"), QString::number(SinkRate), QStringLiteral("--channels"),
+                                QStringLiteral("2"), QStringLiteral("--format"), QStringLiteral("s16"), File});
     if (!FRecorder.waitForStarted(5000)) {
         Error = QStringLiteral("pw-record did not start");
         return false;
@@ -338,11 +428,30 @@ bool TSinkRecorder::Start(const QString& File, QString& Error) {
 }
 
 TStereoFrames TSinkRecorder::Stop(QString& Error) {
-    FRecorder.terminate();
-    if (!FRecorder.waitForFinished(5000)) {
-        Error = QStringLiteral("pw-record did not end on SIGTERM");
-        FRecorder.kill();
-        FRecorder.waitForFinished(5000);
+    for (QProcess* p : {&FRecorder, &FProfiler}) {
+        p->terminate();
+        if (!p->waitForFinished(5000)) {
+            Error = (p == &FRecorder ? QStringLiteral("pw-record") : QStringLiteral("pw-profiler")) +
+                    QStringLiteral(" did not end on SIGTERM");
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+    // The profiler names each follower once, as it first sees it; its
+    // columns follow in that order.
+    FProfilerSaid += FProfiler.readAll();
+    const QString said = QString::fromUtf8(FProfilerSaid);
+    static const QRegularExpression follower(QStringLiteral("logging follower \\d+ \\(\"([^\"]*)\"\\)"));
+    int block = -1, n = 0;
+    for (auto m = follower.globalMatch(said); m.hasNext(); ++n)
+        if (m.next().captured(1) == FNodeName && block < 0)
+            block = n;
+    QFile profile(FFile + QStringLiteral(".profile"));
+    if (block < 0 || !profile.open(QIODevice::ReadOnly)) {
+        if (Error.isEmpty())
+            Error = QStringLiteral("the sound server's profile holds no cycle of the recorder");
+    } else {
+        FServerGaps = ServerGapsFromProfile(profile.readAll(), block);
     }
     return ReadWav16(FFile);
 }
