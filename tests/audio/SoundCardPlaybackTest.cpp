@@ -177,6 +177,7 @@ TEST(SinkRecordingAlignment, FollowsGapsAndStillTellsADifferentMix)
         {"a muted track heard after a gap", &tone, &other, Rate * 3, 1.0, {{Rate * 2, -int64_t(Rate) / 5}}, true},
         {"the volume halved after a gap", &tone, nullptr, 0, 0.5, {{Rate * 2, -int64_t(Rate) / 5}}, true},
         {"silence instead of a cycle", &tone, nullptr, 0, 1.0, {}, false, Frames, Rate * 2, Rate / 25},
+        {"silence at the end", &tone, nullptr, 0, 1.0, {}, false, Frames, Frames - Rate / 5, Rate / 5},
         {"a muted track heard for a cycle", &tone, &other, Rate * 2, 1.0, {}, true, Rate * 2 + Rate / 25},
         // The server's own slip: whole cycles lost, the recording spoilt
         // for a while around them.
@@ -286,7 +287,7 @@ TEST(SinkRecordingAlignment, TheServersProfileTellsWhereItsGapsLieInTheRecording
                            late + follower(50, 3) + follower(42, 3) + "\n" +   // the driver late
                            onTime + follower(50, 3) + absent + "\n";             // the recorder gone
     const double f = 21333.0 * test::SinkRate / 1e6;
-    const test::TServerGaps gaps = test::ServerGapsFromProfile(log, 1);
+    const test::TServerGaps gaps = test::ServerGapsFromProfile(log, 1, -1);
     const std::vector<std::pair<double, double>> expected = {{2 * f, 3 * f}, {3 * f, 4 * f}, {4 * f, 6 * f}};
     ASSERT_EQ(gaps.size(), expected.size());
     for (size_t i = 0; i < gaps.size(); ++i) {
@@ -295,10 +296,24 @@ TEST(SinkRecordingAlignment, TheServersProfileTellsWhereItsGapsLieInTheRecording
     }
     // Read as the other stream's recording, its unfinished cycle makes the
     // later places uncertain instead.
-    const test::TServerGaps other = test::ServerGapsFromProfile(log, 0);
+    const test::TServerGaps other = test::ServerGapsFromProfile(log, 0, -1);
     ASSERT_EQ(other.size(), 3u);
     EXPECT_NEAR(other[1].From, 2 * f, 1e-6);
     EXPECT_NEAR(other[1].To, 4 * f, 1e-6);
+
+    // The recording's length tells whether the unfinished cycle reached it
+    // (the late cycle then lies a cycle later); a length the profile cannot
+    // give leaves the places as they were.
+    const struct {
+        double Recorded, From, To;
+    } lengths[] = {{5 * f, 4 * f, 5 * f}, {6 * f, 5 * f, 6 * f}, {5.5 * f, 4.5 * f, 5.5 * f}, {9 * f, 4 * f, 6 * f}};
+    for (const auto& l : lengths) {
+        SCOPED_TRACE(l.Recorded / f);
+        const test::TServerGaps bounded = test::ServerGapsFromProfile(log, 1, l.Recorded);
+        ASSERT_EQ(bounded.size(), 3u);
+        EXPECT_NEAR(bounded[2].From, l.From, 1e-6);
+        EXPECT_NEAR(bounded[2].To, l.To, 1e-6);
+    }
 }
 
 // The media manager with the real mixer and sound manager, following the

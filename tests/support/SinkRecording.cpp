@@ -288,9 +288,10 @@ TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix
             result.LagAfterMismatch = J < pieces.size() ? pieces[J].Lag : pieces[J - 1].Lag;
         }
     };
-    // A stretch that matches nowhere is a slip's when the matching stretches
-    // on both sides lie at different lags (at most two stretches per slip
-    // and those the frames lost hold).
+    // A stretch that matches nowhere is a slip's when the server reported a
+    // gap there and the matching stretches on both sides lie at different
+    // lags (at most two stretches per slip and those the frames lost hold,
+    // more where the server reported trouble all along).
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (pieces[i].Matches) {
             // A stretch found whole at another lag: the recording lost or
@@ -315,12 +316,23 @@ TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix
         const bool wholeCycles = cycles >= 1 && std::abs(moved - cycles * SinkCycleFrames) <= 3.0;
         const size_t allowed = wholeCycles ? std::max(spoilt, size_t(SlipReach) / Stretch) : spoilt;
         const bool between = i > 0 && j < pieces.size();
-        const bool reported = between && serverGapNear(double(pieces[i].A) + pieces[i - 1].Lag,
-                                                       double(pieces[j].A) + pieces[j].Lag);
-        const bool slip = reported && j - i <= allowed && moved > 0.75;
-        const bool dropout = reported && !slip &&
-                             IsDropout(Rec, Mix, pieces[i].A, pieces[j - 1].A + Stretch, pieces[i - 1].Lag, pieces[j].Lag);
-        if (!slip && !dropout)
+        if (i == 0 && j == pieces.size()) {
+            mismatch(i, j);
+            break;
+        }
+        const double before = i > 0 ? pieces[i - 1].Lag : pieces[j].Lag;
+        const double after = j < pieces.size() ? pieces[j].Lag : pieces[i - 1].Lag;
+        const bool reported = serverGapNear(double(pieces[i].A) + before, double(pieces[j - 1].A + Stretch) + after);
+        // Longer runs, and those at the ends of the range, only where the
+        // server reported trouble all along.
+        bool reportedAll = reported;
+        for (size_t k = i; reportedAll && k < j; ++k)
+            reportedAll = serverGapNear(double(pieces[k].A) + std::min(before, after),
+                                        double(pieces[k].A + Stretch) + std::max(before, after));
+        const bool slip = between && reported && (j - i <= allowed || reportedAll) && moved > 0.75;
+        const bool dropout = between && reported && !slip &&
+                             IsDropout(Rec, Mix, pieces[i].A, pieces[j - 1].A + Stretch, before, after);
+        if (!slip && !dropout && !(!between && reportedAll))
             mismatch(i, j);
         i = j;
     }
@@ -333,13 +345,15 @@ TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix
     return result;
 }
 
-TServerGaps ServerGapsFromProfile(const QByteArray& Log, int RecorderBlock) {
+TServerGaps ServerGapsFromProfile(const QByteArray& Log, int RecorderBlock, double RecordedFrames) {
     // pw-profiler's columns: four of the driver, eight per follower.
     constexpr int DriverColumns = 4, FollowerColumns = 8, StatusColumn = 6, Finished = 3;
-    TServerGaps gaps;
-    // The recorder's frames before the cycle: those of cycles it surely
-    // finished, and as many more as it may have.
-    double surely = 0, perhaps = 0;
+    struct TCycle {
+        double Frames;  // the recorder's share of the cycle
+        bool Sure;      // the recorder finished it
+        bool Late;
+    };
+    std::vector<TCycle> cycles;
     for (const QByteArray& line : Log.split('\n')) {
         const QList<QByteArray> columns = line.split('\t');
         if (columns.size() < DriverColumns)
@@ -349,7 +363,7 @@ TServerGaps ServerGapsFromProfile(const QByteArray& Log, int RecorderBlock) {
             continue;
         // The profiler writes a cycle that started or ended more than 1.3
         // quanta late with both at 1.4 quanta.
-        bool late = period > 1.3 * quantum || end > 1.3 * quantum, recorded = false, recorderFinished = false;
+        bool late = period > 1.3 * quantum || end > 1.3 * quantum, recorded = false, sure = false;
         for (qsizetype at = DriverColumns; at + StatusColumn < columns.size(); at += FollowerColumns) {
             const QByteArray status = columns[at + StatusColumn].trimmed();
             if (status.isEmpty())
@@ -358,14 +372,37 @@ TServerGaps ServerGapsFromProfile(const QByteArray& Log, int RecorderBlock) {
             late = late || !finished;
             if ((at - DriverColumns) / FollowerColumns == RecorderBlock) {
                 recorded = true;
-                recorderFinished = finished;
+                sure = finished;
             }
         }
-        const double frames = recorded ? quantum * SinkRate / 1e6 : 0.0;
-        if (late)
-            gaps.push_back({surely, surely + perhaps + frames});
-        surely += recorderFinished ? frames : 0.0;
-        perhaps += recorderFinished ? 0.0 : frames;
+        cycles.push_back({recorded ? quantum * SinkRate / 1e6 : 0.0, sure, late});
+    }
+    double allSure = 0, allPerhaps = 0;
+    for (const TCycle& c : cycles)
+        (c.Sure ? allSure : allPerhaps) += c.Frames;
+    TServerGaps gaps;
+    // The recorder's frames before the cycle: those of cycles it surely
+    // finished, and as many more as it may have.
+    double surely = 0, perhaps = 0;
+    for (const TCycle& c : cycles) {
+        if (c.Late) {
+            TServerGap g{surely, surely + perhaps + c.Frames};
+            if (RecordedFrames >= 0) {
+                // The frames after the cycle end the recording: it started
+                // no later than the surely recorded ones after it leave
+                // room for, and no earlier than all that may have been.
+                const double sureAfter = allSure - surely - (c.Sure ? c.Frames : 0.0);
+                const double perhapsAfter = allPerhaps - perhaps - (c.Sure ? 0.0 : c.Frames);
+                const TServerGap bounded{std::max(g.From, RecordedFrames - c.Frames - sureAfter - perhapsAfter),
+                                         std::min(g.To, RecordedFrames - sureAfter)};
+                // A recording that does not fit the profile is placed by
+                // the profile alone.
+                if (bounded.From <= bounded.To)
+                    g = bounded;
+            }
+            gaps.push_back(g);
+        }
+        (c.Sure ? surely : perhaps) += c.Frames;
     }
     return gaps;
 }
@@ -395,7 +432,10 @@ bool TSinkRecorder::Start(const QString& File, QString& Error) {
     FProfiler.setWorkingDirectory(QFileInfo(File).absolutePath());
     FProfiler.setProcessChannelMode(QProcess::MergedChannels);
     FProfilerSaid.clear();
-    FProfiler.start(profiler, {QStringLiteral("-o"), File + QStringLiteral(".profile")});
+    // Its messages go to its standard output, which it buffers in a pipe:
+    // stdbuf makes it write each line as it says it.
+    FProfiler.start(QStringLiteral("stdbuf"),
+                    {QStringLiteral("-oL"), profiler, QStringLiteral("-o"), File + QStringLiteral(".profile")});
     const bool attached = FProfiler.waitForStarted(5000) && WaitFor(
                                                                [&] {
                                                                    FProfiler.waitForReadyRead(20);
@@ -404,7 +444,8 @@ bool TSinkRecorder::Start(const QString& File, QString& Error) {
                                                                },
                                                                10000);
     if (!attached) {
-        Error = QStringLiteral("pw-profiler did not attach to the sound server's profiler");
+        Error = QStringLiteral("pw-profiler did not attach to the sound server's profiler: ") +
+                QString::fromUtf8(FProfilerSaid + FProfiler.readAll()) + FProfiler.errorString();
         return false;
     }
     // A node name of its own: the profile tells this recorder from others
@@ -446,14 +487,15 @@ TStereoFrames TSinkRecorder::Stop(QString& Error) {
     for (auto m = follower.globalMatch(said); m.hasNext(); ++n)
         if (m.next().captured(1) == FNodeName && block < 0)
             block = n;
+    TStereoFrames recording = ReadWav16(FFile);
     QFile profile(FFile + QStringLiteral(".profile"));
     if (block < 0 || !profile.open(QIODevice::ReadOnly)) {
         if (Error.isEmpty())
             Error = QStringLiteral("the sound server's profile holds no cycle of the recorder");
     } else {
-        FServerGaps = ServerGapsFromProfile(profile.readAll(), block);
+        FServerGaps = ServerGapsFromProfile(profile.readAll(), block, double(recording.size()));
     }
-    return ReadWav16(FFile);
+    return recording;
 }
 
 } // namespace marlith::test

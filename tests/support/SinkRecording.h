@@ -73,8 +73,9 @@ using TServerGaps = std::vector<TServerGap>;
 // recording of the follower in column block RecorderBlock: the recorder's
 // cycles before a gap give its place. A cycle whose status shows the
 // recorder unfinished may or may not have reached its file: the places
-// after it are uncertain by that cycle, and the gaps after it span that.
-TServerGaps ServerGapsFromProfile(const QByteArray& Log, int RecorderBlock);
+// after it are uncertain by that cycle, and the gaps after it span that,
+// as far as the recording's length (RecordedFrames; < 0: unknown) allows.
+TServerGaps ServerGapsFromProfile(const QByteArray& Log, int RecorderBlock, double RecordedFrames);
 
 // How far the recording's start may lie after the show's: the recorder may
 // lose a few cycles while playback starts, as it may later.
