@@ -141,8 +141,9 @@ TEST_F(SoundCardPlayback, ThePositionFollowsTheSinkAndGoesOnAfterAJump)
 // stretches (silence put in, frames lost, or silence in place of a cycle):
 // the lag is found again after each gap at its one true place, and what
 // differs from the mix still shows. A gap is forgiven only where the server
-// reported one: the same recording with no report there, or one a second
-// away, differs from the mix.
+// reported one, or where a second recording of the same sink holds the mix
+// (the gap was its recorder's own): the same recording with no report there,
+// or one a second away, differs from the mix.
 TEST(SinkRecordingAlignment, FollowsGapsAndStillTellsADifferentMix)
 {
     constexpr size_t Rate = test::SinkRate, Frames = 5 * Rate, Lead = Rate / 10;
@@ -188,7 +189,10 @@ TEST(SinkRecordingAlignment, FollowsGapsAndStillTellsADifferentMix)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
-        test::TStereoFrames mix(Frames), rec(Lead);
+        // The witness recorded the same sink from a little later on,
+        // without this recorder's gaps and the stretches it spoilt (what
+        // the sink played wrong it heard as well).
+        test::TStereoFrames mix(Frames), rec(Lead), witness(Lead * 2);
         for (size_t f = 0; f < Frames; ++f) {
             const auto v = float((*c.A)[f]);
             mix[f] = {v, v};
@@ -196,6 +200,10 @@ TEST(SinkRecordingAlignment, FollowsGapsAndStillTellsADifferentMix)
         int64_t moved = 0;
         size_t skipTo = 0;
         for (size_t f = 0; f < Frames; ++f) {
+            const double heard = (*c.A)[f] * (f >= 3 * Rate ? c.VolumeFrom3s : 1.0) +
+                                 (c.B && f >= c.BFrom && f < c.BTo ? (*c.B)[f] : 0.0);
+            const double played = c.Differs ? heard : (*c.A)[f];
+            witness.push_back({float(played), float(played)});
             for (const TGap& g : c.Gaps)
                 if (g.At == f) {
                     moved += g.Frames;
@@ -206,13 +214,10 @@ TEST(SinkRecordingAlignment, FollowsGapsAndStillTellsADifferentMix)
                 }
             if (f < skipTo)
                 continue;
-            double v = (*c.A)[f] * (f >= 3 * Rate ? c.VolumeFrom3s : 1.0);
-            if (c.B && f >= c.BFrom && f < c.BTo)
-                v += (*c.B)[f];
-            if (f >= c.SilencedAt && f < c.SilencedAt + c.Silenced)
-                v = 0.0;
+            const double v = f >= c.SilencedAt && f < c.SilencedAt + c.Silenced ? 0.0 : heard;
             rec.push_back({float(v), float(v)});
         }
+        witness.resize(witness.size() + Rate / 2, {0.0f, 0.0f});
         rec.resize(rec.size() + Rate / 2, {0.0f, 0.0f});
         // The server's report of each gap, a cycle long, where it lies in
         // the recording.
@@ -230,13 +235,16 @@ TEST(SinkRecordingAlignment, FollowsGapsAndStillTellsADifferentMix)
         const struct {
             const char* What;
             test::TServerGaps Gaps;
+            bool Witnessed;
             bool Forgiven;
-        } reports[] = {{"reported there", reported, true},
-                       {"reported nowhere", {}, reported.empty()},
-                       {"reported a second before", elsewhere, reported.empty()}};
+        } reports[] = {{"reported there", reported, false, true},
+                       {"reported nowhere", {}, false, reported.empty()},
+                       {"reported a second before", elsewhere, false, reported.empty()},
+                       {"reported nowhere, a witness without the gaps", {}, true, true}};
         for (const auto& r : reports) {
             SCOPED_TRACE(r.What);
-            const test::TSinkAlignment at = test::AlignRecording(rec, mix, Rate * 3 / 10, Frames - Rate / 10, r.Gaps);
+            const test::TSinkAlignment at = test::AlignRecording(rec, mix, Rate * 3 / 10, Frames - Rate / 10, r.Gaps,
+                                                                 r.Witnessed ? witness : test::TStereoFrames());
             EXPECT_TRUE(at.Covered);
             EXPECT_NEAR(at.Lag, double(Lead), 1.0);
             if (c.Differs || !r.Forgiven) {
@@ -500,7 +508,7 @@ TEST_F(MediaManagerSoundCard, TheSinkPlaysTheOfflineMixOfTheShowAndItsMutes)
         return test::FramesFrom16Bit(out.data(), qsizetype(out.size()));
     };
     // The sink's monitor recorded while the show plays from 0 s to 5.5 s.
-    auto playAndRecord = [&](const QString& Name, test::TServerGaps& ServerGaps) {
+    auto playAndRecord = [&](const QString& Name, test::TServerGaps& ServerGaps, test::TStereoFrames& Witness) {
         test::TSinkRecorder rec;
         QString error;
         EXPECT_TRUE(rec.Start(Dir.filePath(Name), error)) << error.toStdString();
@@ -523,6 +531,7 @@ TEST_F(MediaManagerSoundCard, TheSinkPlaysTheOfflineMixOfTheShowAndItsMutes)
         test::TStereoFrames frames = rec.Stop(error);
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         ServerGaps = rec.ServerGaps();
+        Witness = rec.Witness();
         return frames;
     };
 
@@ -545,14 +554,15 @@ TEST_F(MediaManagerSoundCard, TheSinkPlaysTheOfflineMixOfTheShowAndItsMutes)
         Mixer->SetMutedForAddress(0, runs[r].MutedAddress == 0);
         const test::TStereoFrames& mix = mixes[r];
         test::TServerGaps serverGaps;
+        test::TStereoFrames witness;
         const int64_t dropOutsBefore = Mixer->DropOuts(), starvedBefore = Mixer->StarvedClipBlocks();
-        const test::TStereoFrames rec = playAndRecord(QStringLiteral("%1.wav").arg(r), serverGaps);
+        const test::TStereoFrames rec = playAndRecord(QStringLiteral("%1.wav").arg(r), serverGaps, witness);
         ASSERT_GT(rec.size(), to) << "too short a recording";
         EXPECT_EQ(Player->NumErrors(), 0) << "no underrun";
 
         EXPECT_EQ(Mixer->DropOuts() - dropOutsBefore, 0) << "a refill of the mixer failed";
         EXPECT_EQ(Mixer->StarvedClipBlocks() - starvedBefore, 0) << "a clip's block came too late";
-        const test::TSinkAlignment at = test::AlignRecording(rec, mix, from, to, serverGaps);
+        const test::TSinkAlignment at = test::AlignRecording(rec, mix, from, to, serverGaps, witness);
         EXPECT_GE(at.Lag, -test::LostAtStartFrames) << "the show started before the recording, or not at its start";
         ASSERT_TRUE(at.Covered) << "the recording ends before the mix";
         EXPECT_LT(at.Rms, 0.01) << "lag " << at.Lag << " frames";

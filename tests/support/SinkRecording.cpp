@@ -180,11 +180,32 @@ bool IsDropout(const TStereoFrames& Rec, const TStereoFrames& Mix, size_t A, siz
 
 } // namespace
 
-TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix, size_t From, size_t To,
-                              const TServerGaps& ServerGaps) {
-    TSinkAlignment result;
-    if (To > Mix.size() || From >= To)
-        return result;
+namespace {
+
+constexpr size_t Stretch = 2205;     // 50 ms
+constexpr double Matching = 0.01;    // RMS of full scale
+constexpr int64_t SlipReach = 17640; // 400 ms either way: the longest gaps seen are 300 ms
+
+// One stretch of the mix followed in a recording.
+struct TPiece {
+    size_t A;
+    double Lag;
+    bool Matches;
+    // Matches at a lag more than 16 frames from the stretch before.
+    bool Moved = false;
+};
+
+// A recording followed stretch by stretch over the mix's frames [From, To);
+// Sum and MatchedFrames add up the squared difference of the matching ones.
+struct TFollowed {
+    std::vector<TPiece> Pieces;
+    double Sum = 0.0;
+    size_t MatchedFrames = 0;
+    int32_t Slips = 0;
+};
+
+TFollowed FollowRecording(const TStereoFrames& Rec, const TStereoFrames& Mix, size_t From, size_t To) {
+    TFollowed followed;
     // The loudness of 10-ms steps of the recording against the mix's gives
     // the lag roughly.
     constexpr size_t Step = 441;
@@ -232,19 +253,10 @@ TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix
     // content that repeats (a steady tone) would otherwise
     // carry the lag whole periods away after a gap, and every stretch after
     // it would differ from the mix.
-    constexpr size_t Stretch = 2205;     // 50 ms
-    constexpr double Matching = 0.01;    // RMS of full scale
-    constexpr int64_t SlipReach = 17640; // 400 ms either way: the longest gaps seen are 300 ms
-    struct TPiece {
-        size_t A;
-        double Lag;
-        bool Matches;
-        // Matches at a lag more than 16 frames from the stretch before.
-        bool Moved = false;
-    };
-    std::vector<TPiece> pieces;
-    double lag = double(fine), sum = 0.0;
-    size_t matchedFrames = 0;
+    std::vector<TPiece>& pieces = followed.Pieces;
+    double lag = double(fine);
+    double& sum = followed.Sum;
+    size_t& matchedFrames = followed.MatchedFrames;
     for (size_t a = From; a + Stretch <= To; a += Stretch) {
         const size_t b = a + Stretch;
         if (Loudness(Mix, a, b) < Matching) {
@@ -266,13 +278,39 @@ TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix
         const bool moved = matches && !pieces.empty() && std::abs(at.first - lag) > 16.0;
         if (matches) {
             if (std::abs(at.first - lag) > 0.75 && !pieces.empty())
-                ++result.Slips;
+                ++followed.Slips;
             lag = at.first;
             sum += at.second * at.second * double(Stretch);
             matchedFrames += Stretch;
         }
         pieces.push_back({a, matches ? at.first : lag, matches, moved});
     }
+    return followed;
+}
+
+} // namespace
+
+TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix, size_t From, size_t To,
+                              const TServerGaps& ServerGaps, const TStereoFrames& Witness) {
+    TSinkAlignment result;
+    if (To > Mix.size() || From >= To)
+        return result;
+    const TFollowed followed = FollowRecording(Rec, Mix, From, To);
+    const std::vector<TPiece>& pieces = followed.Pieces;
+    result.Slips = followed.Slips;
+    // The witness, where there is one, followed the same way.
+    const std::vector<TPiece> witnessed = Witness.empty() ? std::vector<TPiece>() : FollowRecording(Witness, Mix, From, To).Pieces;
+    // Whether the witness holds the mix's stretches [I, J] whole, at one lag
+    // (within the resampler's drift): the sink played them, and what the
+    // recording lacks there its own recorder lost.
+    auto witnessHolds = [&](size_t I, size_t J) {
+        if (witnessed.size() != pieces.size())
+            return false;
+        for (size_t k = I; k <= J; ++k)
+            if (!witnessed[k].Matches || (k > I && witnessed[k].Moved))
+                return false;
+        return true;
+    };
     // Whether the server reported a gap near the recorded frames [A, B).
     auto serverGapNear = [&](double A, double B) {
         return std::any_of(ServerGaps.begin(), ServerGaps.end(), [&](const TServerGap& g) {
@@ -296,8 +334,10 @@ TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix
         if (pieces[i].Matches) {
             // A stretch found whole at another lag: the recording lost or
             // repeated frames between it and the stretch before.
-            if (pieces[i].Moved && !serverGapNear(double(pieces[i - 1].A) + pieces[i - 1].Lag,
-                                                  double(pieces[i].A + Stretch) + pieces[i].Lag))
+            if (pieces[i].Moved &&
+                !serverGapNear(double(pieces[i - 1].A) + pieces[i - 1].Lag,
+                               double(pieces[i].A + Stretch) + pieces[i].Lag) &&
+                !witnessHolds(i - 1, i))
                 mismatch(i, i + 1);
             continue;
         }
@@ -332,15 +372,16 @@ TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix
         const bool slip = between && reported && (j - i <= allowed || reportedAll) && moved > 0.75;
         const bool dropout = between && reported && !slip &&
                              IsDropout(Rec, Mix, pieces[i].A, pieces[j - 1].A + Stretch, before, after);
-        if (!slip && !dropout && !(!between && reportedAll))
+        if (!slip && !dropout && !(!between && reportedAll) &&
+            !witnessHolds(i > 0 ? i - 1 : i, j < pieces.size() ? j : j - 1))
             mismatch(i, j);
         i = j;
     }
-    if (pieces.empty() || matchedFrames == 0)
+    if (pieces.empty() || followed.MatchedFrames == 0)
         return result;
     result.Lag = pieces.front().Lag;
     result.EndLag = pieces.back().Lag;
-    result.Rms = std::sqrt(sum / double(matchedFrames));
+    result.Rms = std::sqrt(followed.Sum / double(followed.MatchedFrames));
     result.Covered = result.Lag + double(From) >= 0 && result.EndLag + double(To) + 1 < double(Rec.size());
     return result;
 }
@@ -408,7 +449,7 @@ TServerGaps ServerGapsFromProfile(const QByteArray& Log, int RecorderBlock, doub
 }
 
 TSinkRecorder::~TSinkRecorder() {
-    for (QProcess* p : {&FRecorder, &FProfiler})
+    for (QProcess* p : {&FRecorder, &FWitness, &FProfiler})
         if (p->state() != QProcess::NotRunning) {
             p->kill();
             p->waitForFinished(5000);
@@ -422,6 +463,7 @@ QString TSinkRecorder::Program() {
 bool TSinkRecorder::Start(const QString& File, QString& Error) {
     FFile = File;
     FServerGaps.clear();
+    FWitnessFrames.clear();
     // The profiler first, so that it sees the recorder's first cycle; it
     // leaves its plot scripts in its working folder, the recording's.
     const QString profiler = QStandardPaths::findExecutable(QStringLiteral("pw-profiler"));
@@ -452,27 +494,31 @@ bool TSinkRecorder::Start(const QString& File, QString& Error) {
     // on the same server.
     static std::atomic<int> recorders{0};
     FNodeName = QStringLiteral("marlith-recorder-%1-%2").arg(QCoreApplication::applicationPid()).arg(++recorders);
-    FRecorder.start(Program(), {QStringLiteral("--target"), QStringLiteral("marlith-null-sink"), QStringLiteral("-P"),
-                                QStringLiteral("{ stream.capture.sink=true node.name=%1 }").arg(FNodeName),
-                                QStringLiteral("--rate"), QString::number(SinkRate), QStringLiteral("--channels"),
-                                QStringLiteral("2"), QStringLiteral("--format"), QStringLiteral("s16"), File});
-    if (!FRecorder.waitForStarted(5000)) {
-        Error = QStringLiteral("pw-record did not start");
-        return false;
-    }
-    // Recording once the file grows past its header.
-    if (!WaitFor([&] { return QFile(File).size() > 4096; }, 10000)) {
-        Error = QStringLiteral("pw-record records nothing");
-        return false;
-    }
-    return true;
+    auto record = [&](QProcess& Recorder, const QString& Node, const QString& Into) {
+        Recorder.start(Program(), {QStringLiteral("--target"), QStringLiteral("marlith-null-sink"), QStringLiteral("-P"),
+                                   QStringLiteral("{ stream.capture.sink=true node.name=%1 }").arg(Node),
+                                   QStringLiteral("--rate"), QString::number(SinkRate), QStringLiteral("--channels"),
+                                   QStringLiteral("2"), QStringLiteral("--format"), QStringLiteral("s16"), Into});
+        if (!Recorder.waitForStarted(5000)) {
+            Error = QStringLiteral("pw-record did not start");
+            return false;
+        }
+        // Recording once the file grows past its header.
+        if (!WaitFor([&] { return QFile(Into).size() > 4096; }, 10000)) {
+            Error = QStringLiteral("pw-record records nothing");
+            return false;
+        }
+        return true;
+    };
+    return record(FWitness, FNodeName + QStringLiteral("-witness"), File + QStringLiteral(".witness.wav")) &&
+           record(FRecorder, FNodeName, File);
 }
 
 TStereoFrames TSinkRecorder::Stop(QString& Error) {
-    for (QProcess* p : {&FRecorder, &FProfiler}) {
+    for (QProcess* p : {&FRecorder, &FWitness, &FProfiler}) {
         p->terminate();
         if (!p->waitForFinished(5000)) {
-            Error = (p == &FRecorder ? QStringLiteral("pw-record") : QStringLiteral("pw-profiler")) +
+            Error = (p == &FProfiler ? QStringLiteral("pw-profiler") : QStringLiteral("pw-record")) +
                     QStringLiteral(" did not end on SIGTERM");
             p->kill();
             p->waitForFinished(5000);
@@ -488,6 +534,7 @@ TStereoFrames TSinkRecorder::Stop(QString& Error) {
         if (m.next().captured(1) == FNodeName && block < 0)
             block = n;
     TStereoFrames recording = ReadWav16(FFile);
+    FWitnessFrames = ReadWav16(FFile + QStringLiteral(".witness.wav"));
     QFile profile(FFile + QStringLiteral(".profile"));
     if (block < 0 || !profile.open(QIODevice::ReadOnly)) {
         if (Error.isEmpty())

@@ -96,9 +96,13 @@ constexpr double ServerGapReach = 2 * SinkCycleFrames;
 // silence is left out only where ServerGaps (the server's own report) hold
 // a gap within ServerGapReach of it, and only when the stretches around it
 // match at the lags before and after it (up to 400 ms of them when the lag
-// moved by whole cycles of the server); anywhere else it is a mismatch.
+// moved by whole cycles of the server). A recorder may also lose or repeat
+// a cycle of its own (its thread ran late, the server none the worse): a
+// slip is its recorder's where Witness, a second recording of the same sink
+// made at the same time, holds the mix there without one. Anywhere else a
+// slip is a mismatch.
 TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix, size_t From, size_t To,
-                              const TServerGaps& ServerGaps);
+                              const TServerGaps& ServerGaps, const TStereoFrames& Witness = {});
 
 // A tone whose pitch wanders smoothly around CentreHz (by up to
 // DeviationHz, a new aim every 10 ms drawn from Seed) for Seconds, at a
@@ -110,8 +114,8 @@ std::vector<double> WanderingTone(double Seconds, double CentreHz, double Deviat
 // The RMS of Frames over [From, To).
 double Loudness(const TStereoFrames& Frames, size_t From, size_t To);
 
-// pw-record on the null sink's monitor, with pw-profiler logging the sound
-// server's cycles beside it.
+// pw-record on the null sink's monitor, with a second pw-record as its
+// witness and pw-profiler logging the sound server's cycles beside them.
 class TSinkRecorder {
 public:
     ~TSinkRecorder();
@@ -127,9 +131,12 @@ public:
     TStereoFrames Stop(QString& Error);
     // Where the server reported gaps in the recording (after Stop).
     const TServerGaps& ServerGaps() const { return FServerGaps; }
+    // The witness's recording of the same time (after Stop).
+    const TStereoFrames& Witness() const { return FWitnessFrames; }
 
 private:
-    QProcess FRecorder, FProfiler;
+    QProcess FRecorder, FWitness, FProfiler;
+    TStereoFrames FWitnessFrames;
     QString FFile, FNodeName;
     QByteArray FProfilerSaid; // what the profiler wrote to its output
     TServerGaps FServerGaps;
