@@ -544,7 +544,8 @@ TEST_F(TProgramVideoShowPlayTest, APictureThenAVideoClipPlayOnTheOutput) {
                 mix.begin() + 3 * test::SinkRate);
     const size_t from = size_t(test::SinkRate) / 2, to = mix.size() - size_t(test::SinkRate) / 10;
     ASSERT_GT(played.size(), to) << "too short a recording";
-    const test::TSinkAlignment at = test::AlignRecording(played, mix, from, to, recorder.ServerGaps(), recorder.Witness());
+    const test::TSinkAlignment at =
+        test::AlignRecording(played, mix, from, to, recorder.ServerGaps(), recorder.Witness());
     EXPECT_GE(at.Lag, -test::LostAtStartFrames) << "the show started before the recording";
     EXPECT_TRUE(at.Covered) << "the recording ends before the show's end";
     EXPECT_LT(at.Rms, 0.01) << "lag " << at.Lag << " frames, loudness "

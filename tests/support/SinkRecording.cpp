@@ -299,7 +299,8 @@ TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix
     const std::vector<TPiece>& pieces = followed.Pieces;
     result.Slips = followed.Slips;
     // The witness, where there is one, followed the same way.
-    const std::vector<TPiece> witnessed = Witness.empty() ? std::vector<TPiece>() : FollowRecording(Witness, Mix, From, To).Pieces;
+    const std::vector<TPiece> witnessed =
+        Witness.empty() ? std::vector<TPiece>() : FollowRecording(Witness, Mix, From, To).Pieces;
     // Whether the witness holds the mix's stretches [I, J] whole, at one lag
     // (within the resampler's drift): the sink played them, and what the
     // recording lacks there its own recorder lost.
@@ -362,7 +363,8 @@ TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix
         }
         const double before = i > 0 ? pieces[i - 1].Lag : pieces[j].Lag;
         const double after = j < pieces.size() ? pieces[j].Lag : pieces[i - 1].Lag;
-        const bool reported = serverGapNear(double(pieces[i].A) + before, double(pieces[j - 1].A + Stretch) + after);
+        const bool reported =
+            serverGapNear(double(pieces[i].A) + before, double(pieces[j - 1].A + Stretch) + after);
         // Longer runs, and those at the ends of the range, only where the
         // server reported trouble all along.
         bool reportedAll = reported;
@@ -390,8 +392,8 @@ TServerGaps ServerGapsFromProfile(const QByteArray& Log, int RecorderBlock, doub
     // pw-profiler's columns: four of the driver, eight per follower.
     constexpr int DriverColumns = 4, FollowerColumns = 8, StatusColumn = 6, Finished = 3;
     struct TCycle {
-        double Frames;  // the recorder's share of the cycle
-        bool Sure;      // the recorder finished it
+        double Frames; // the recorder's share of the cycle
+        bool Sure;     // the recorder finished it
         bool Late;
     };
     std::vector<TCycle> cycles;
@@ -399,7 +401,8 @@ TServerGaps ServerGapsFromProfile(const QByteArray& Log, int RecorderBlock, doub
         const QList<QByteArray> columns = line.split('\t');
         if (columns.size() < DriverColumns)
             continue;
-        const double period = columns[0].toDouble(), end = columns[1].toDouble(), quantum = columns[3].toDouble();
+        const double period = columns[0].toDouble(), end = columns[1].toDouble(),
+                     quantum = columns[3].toDouble();
         if (quantum <= 0)
             continue;
         // The profiler writes a cycle that started or ended more than 1.3
@@ -434,8 +437,9 @@ TServerGaps ServerGapsFromProfile(const QByteArray& Log, int RecorderBlock, doub
                 // room for, and no earlier than all that may have been.
                 const double sureAfter = allSure - surely - (c.Sure ? c.Frames : 0.0);
                 const double perhapsAfter = allPerhaps - perhaps - (c.Sure ? 0.0 : c.Frames);
-                const TServerGap bounded{std::max(g.From, RecordedFrames - c.Frames - sureAfter - perhapsAfter),
-                                         std::min(g.To, RecordedFrames - sureAfter)};
+                const TServerGap bounded{
+                    std::max(g.From, RecordedFrames - c.Frames - sureAfter - perhapsAfter),
+                    std::min(g.To, RecordedFrames - sureAfter)};
                 // A recording that does not fit the profile is placed by
                 // the profile alone.
                 if (bounded.From <= bounded.To)
@@ -476,15 +480,16 @@ bool TSinkRecorder::Start(const QString& File, QString& Error) {
     FProfilerSaid.clear();
     // Its messages go to its standard output, which it buffers in a pipe:
     // stdbuf makes it write each line as it says it.
-    FProfiler.start(QStringLiteral("stdbuf"),
-                    {QStringLiteral("-oL"), profiler, QStringLiteral("-o"), File + QStringLiteral(".profile")});
-    const bool attached = FProfiler.waitForStarted(5000) && WaitFor(
-                                                               [&] {
-                                                                   FProfiler.waitForReadyRead(20);
-                                                                   FProfilerSaid += FProfiler.readAll();
-                                                                   return FProfilerSaid.contains("Attaching to Profiler");
-                                                               },
-                                                               10000);
+    FProfiler.start(QStringLiteral("stdbuf"), {QStringLiteral("-oL"), profiler, QStringLiteral("-o"),
+                                               File + QStringLiteral(".profile")});
+    const bool attached =
+        FProfiler.waitForStarted(5000) && WaitFor(
+                                              [&] {
+                                                  FProfiler.waitForReadyRead(20);
+                                                  FProfilerSaid += FProfiler.readAll();
+                                                  return FProfilerSaid.contains("Attaching to Profiler");
+                                              },
+                                              10000);
     if (!attached) {
         Error = QStringLiteral("pw-profiler did not attach to the sound server's profiler: ") +
                 QString::fromUtf8(FProfilerSaid + FProfiler.readAll()) + FProfiler.errorString();
@@ -493,12 +498,14 @@ bool TSinkRecorder::Start(const QString& File, QString& Error) {
     // A node name of its own: the profile tells this recorder from others
     // on the same server.
     static std::atomic<int> recorders{0};
-    FNodeName = QStringLiteral("marlith-recorder-%1-%2").arg(QCoreApplication::applicationPid()).arg(++recorders);
+    FNodeName =
+        QStringLiteral("marlith-recorder-%1-%2").arg(QCoreApplication::applicationPid()).arg(++recorders);
     auto record = [&](QProcess& Recorder, const QString& Node, const QString& Into) {
-        Recorder.start(Program(), {QStringLiteral("--target"), QStringLiteral("marlith-null-sink"), QStringLiteral("-P"),
-                                   QStringLiteral("{ stream.capture.sink=true node.name=%1 }").arg(Node),
-                                   QStringLiteral("--rate"), QString::number(SinkRate), QStringLiteral("--channels"),
-                                   QStringLiteral("2"), QStringLiteral("--format"), QStringLiteral("s16"), Into});
+        Recorder.start(Program(),
+                       {QStringLiteral("--target"), QStringLiteral("marlith-null-sink"), QStringLiteral("-P"),
+                        QStringLiteral("{ stream.capture.sink=true node.name=%1 }").arg(Node),
+                        QStringLiteral("--rate"), QString::number(SinkRate), QStringLiteral("--channels"),
+                        QStringLiteral("2"), QStringLiteral("--format"), QStringLiteral("s16"), Into});
         if (!Recorder.waitForStarted(5000)) {
             Error = QStringLiteral("pw-record did not start");
             return false;
