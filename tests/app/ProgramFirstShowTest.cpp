@@ -252,7 +252,8 @@ TEST_F(TProgramFirstShowTest, NewProjectDropUnlockAndPlayIntoTheDefaultOutput) {
         mix[f] = {float(tone[f]), float(tone[f])};
     const size_t from = Rate * 3 / 10, to = Rate * 3 / 2;
     ASSERT_GT(played.size(), to) << "too short a recording";
-    const test::TSinkAlignment aligned = test::AlignRecording(played, mix, from, to);
+    const test::TSinkAlignment aligned =
+        test::AlignRecording(played, mix, from, to, recorder.ServerGaps(), recorder.Witness());
     EXPECT_TRUE(aligned.Covered) << "the recording does not hold the clip's tone";
     EXPECT_LT(aligned.Rms, 0.01) << "lag " << aligned.Lag << " frames";
     EXPECT_EQ(aligned.Mismatches, 0) << "the recording differs from the clip from frame "

@@ -243,7 +243,8 @@ TEST_F(TProgramHarnessTest, OpensPlaysObeysRemoteCommandsAndStopsWithoutLeakingT
             mix[f] = {float(tone[f]), float(tone[f])};
         const size_t from = Rate * 3 / 10, to = Rate;
         ASSERT_GT(played.size(), to) << "too short a recording";
-        const test::TSinkAlignment at = test::AlignRecording(played, mix, from, to);
+        const test::TSinkAlignment at =
+            test::AlignRecording(played, mix, from, to, recorder.ServerGaps(), recorder.Witness());
         EXPECT_TRUE(at.Covered) << "the recording does not hold the show's first second";
         EXPECT_LT(at.Rms, 0.01) << "lag " << at.Lag << " frames";
         EXPECT_EQ(at.Mismatches, 0) << "the recording differs from the clip from frame " << at.FirstMismatch << " to "

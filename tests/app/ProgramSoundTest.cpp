@@ -323,6 +323,8 @@ protected:
     // pause.
     struct TRun {
         test::TStereoFrames Recording;
+        test::TServerGaps ServerGaps; // where the sound server reported gaps in it
+        test::TStereoFrames Witness;  // the same time recorded a second time
         int64_t PausedAtMS = -1;
     };
     TRun PlayAndRecord(const QString& Name) {
@@ -349,6 +351,8 @@ protected:
         const qint64 stopAt = QFile(file).size() + qint64(Rate) * 4 / 2;
         WaitFor([&] { return QFile(file).size() >= stopAt; }, 5000);
         run.Recording = recorder.Stop(error);
+        run.ServerGaps = recorder.ServerGaps();
+        run.Witness = recorder.Witness();
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         return run;
     }
@@ -356,7 +360,8 @@ protected:
     // The recording holds the mix, and the locator went with the sink.
     void ExpectPlayed(const TRun& Run, const test::TStereoFrames& Mix) {
         ASSERT_GT(Run.Recording.size(), To) << "too short a recording";
-        const test::TSinkAlignment at = test::AlignRecording(Run.Recording, Mix, From, To);
+        const test::TSinkAlignment at =
+            test::AlignRecording(Run.Recording, Mix, From, To, Run.ServerGaps, Run.Witness);
         EXPECT_GE(at.Lag, -test::LostAtStartFrames) << "the show started before the recording, or not at its start";
         ASSERT_TRUE(at.Covered) << "the recording ends before the show's ten seconds";
         EXPECT_LT(at.Rms, 0.01) << "lag " << at.Lag << " frames";
@@ -524,7 +529,8 @@ TEST_F(TProgramSoundTest, APeersVolumeCommandOverTcpChangesWhatTheSinkPlays) {
     for (const TStretch& s : stretches) {
         SCOPED_TRACE(s.Name);
         ASSERT_GT(recording.size(), s.To) << "too short a recording";
-        const test::TSinkAlignment at = test::AlignRecording(recording, s.Mix, s.From, s.To);
+        const test::TSinkAlignment at =
+            test::AlignRecording(recording, s.Mix, s.From, s.To, recorder.ServerGaps(), recorder.Witness());
         ASSERT_TRUE(at.Covered) << "the recording does not hold this stretch of the show";
         EXPECT_LT(at.Rms, 0.01) << "lag " << at.Lag << " frames";
         EXPECT_EQ(at.Mismatches, 0) << "the recording differs from the mix from frame " << at.FirstMismatch;

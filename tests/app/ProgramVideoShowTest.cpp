@@ -547,7 +547,8 @@ TEST_F(TProgramVideoShowPlayTest, APictureThenAVideoClipPlayOnTheOutput) {
                 mix.begin() + 3 * test::SinkRate);
     const size_t from = size_t(test::SinkRate) / 2, to = mix.size() - size_t(test::SinkRate) / 10;
     ASSERT_GT(played.size(), to) << "too short a recording";
-    const test::TSinkAlignment at = test::AlignRecording(played, mix, from, to);
+    const test::TSinkAlignment at =
+        test::AlignRecording(played, mix, from, to, recorder.ServerGaps(), recorder.Witness());
     EXPECT_GE(at.Lag, -test::LostAtStartFrames) << "the show started before the recording";
     EXPECT_TRUE(at.Covered) << "the recording ends before the show's end";
     EXPECT_LT(at.Rms, 0.01) << "lag " << at.Lag << " frames, loudness "
@@ -555,6 +556,10 @@ TEST_F(TProgramVideoShowPlayTest, APictureThenAVideoClipPlayOnTheOutput) {
     EXPECT_EQ(at.Mismatches, 0) << "the recording differs from the mix from frame " << at.FirstMismatch << " to "
                                  << at.FirstMismatchEnd << " (lag " << at.LagBeforeMismatch << " before, "
                                  << at.LagAfterMismatch << " after, rms " << at.Rms << ")";
+    // The mixer itself never ran short: no clip block came too late and no
+    // refill failed.
+    EXPECT_EQ(mixer->StarvedClipBlocks(), 0);
+    EXPECT_EQ(mixer->DropOuts(), 0);
 
     // Paused, jumps show their exact frames (the players' info texts tell
     // what a player did when one does not).

@@ -140,7 +140,10 @@ TEST_F(SoundCardPlayback, ThePositionFollowsTheSinkAndGoesOnAfterAJump)
 // A recording compared with its mix where the sound server dropped
 // stretches (silence put in, frames lost, or silence in place of a cycle):
 // the lag is found again after each gap at its one true place, and what
-// differs from the mix still shows.
+// differs from the mix still shows. A gap is forgiven only where the server
+// reported one, or where a second recording of the same sink holds the mix
+// (the gap was its recorder's own): the same recording with no report there,
+// or one a second away, differs from the mix.
 TEST(SinkRecordingAlignment, FollowsGapsAndStillTellsADifferentMix)
 {
     constexpr size_t Rate = test::SinkRate, Frames = 5 * Rate, Lead = Rate / 10;
@@ -175,6 +178,7 @@ TEST(SinkRecordingAlignment, FollowsGapsAndStillTellsADifferentMix)
         {"a muted track heard after a gap", &tone, &other, Rate * 3, 1.0, {{Rate * 2, -int64_t(Rate) / 5}}, true},
         {"the volume halved after a gap", &tone, nullptr, 0, 0.5, {{Rate * 2, -int64_t(Rate) / 5}}, true},
         {"silence instead of a cycle", &tone, nullptr, 0, 1.0, {}, false, Frames, Rate * 2, Rate / 25},
+        {"silence at the end", &tone, nullptr, 0, 1.0, {}, false, Frames, Frames - Rate / 5, Rate / 5},
         {"a muted track heard for a cycle", &tone, &other, Rate * 2, 1.0, {}, true, Rate * 2 + Rate / 25},
         // The server's own slip: whole cycles lost, the recording spoilt
         // for a while around them.
@@ -185,7 +189,10 @@ TEST(SinkRecordingAlignment, FollowsGapsAndStillTellsADifferentMix)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
-        test::TStereoFrames mix(Frames), rec(Lead);
+        // The witness recorded the same sink from a little later on,
+        // without this recorder's gaps and the stretches it spoilt (what
+        // the sink played wrong it heard as well).
+        test::TStereoFrames mix(Frames), rec(Lead), witness(Lead * 2);
         for (size_t f = 0; f < Frames; ++f) {
             const auto v = float((*c.A)[f]);
             mix[f] = {v, v};
@@ -193,6 +200,10 @@ TEST(SinkRecordingAlignment, FollowsGapsAndStillTellsADifferentMix)
         int64_t moved = 0;
         size_t skipTo = 0;
         for (size_t f = 0; f < Frames; ++f) {
+            const double heard = (*c.A)[f] * (f >= 3 * Rate ? c.VolumeFrom3s : 1.0) +
+                                 (c.B && f >= c.BFrom && f < c.BTo ? (*c.B)[f] : 0.0);
+            const double played = c.Differs ? heard : (*c.A)[f];
+            witness.push_back({float(played), float(played)});
             for (const TGap& g : c.Gaps)
                 if (g.At == f) {
                     moved += g.Frames;
@@ -203,24 +214,47 @@ TEST(SinkRecordingAlignment, FollowsGapsAndStillTellsADifferentMix)
                 }
             if (f < skipTo)
                 continue;
-            double v = (*c.A)[f] * (f >= 3 * Rate ? c.VolumeFrom3s : 1.0);
-            if (c.B && f >= c.BFrom && f < c.BTo)
-                v += (*c.B)[f];
-            if (f >= c.SilencedAt && f < c.SilencedAt + c.Silenced)
-                v = 0.0;
+            const double v = f >= c.SilencedAt && f < c.SilencedAt + c.Silenced ? 0.0 : heard;
             rec.push_back({float(v), float(v)});
         }
+        witness.resize(witness.size() + Rate / 2, {0.0f, 0.0f});
         rec.resize(rec.size() + Rate / 2, {0.0f, 0.0f});
-        const test::TSinkAlignment at = test::AlignRecording(rec, mix, Rate * 3 / 10, Frames - Rate / 10);
-        EXPECT_TRUE(at.Covered);
-        EXPECT_NEAR(at.Lag, double(Lead), 1.0);
-        if (c.Differs) {
-            EXPECT_GT(at.Mismatches, 0);
-            continue;
+        // The server's report of each gap, a cycle long, where it lies in
+        // the recording.
+        test::TServerGaps reported, elsewhere;
+        int64_t movedBefore = 0;
+        for (const TGap& g : c.Gaps) {
+            const double at = double(Lead) + double(movedBefore) + double(g.At);
+            reported.push_back({at, at + test::SinkCycleFrames});
+            movedBefore += g.Frames;
         }
-        EXPECT_EQ(at.Mismatches, 0) << "from frame " << at.FirstMismatch;
-        EXPECT_NEAR(at.EndLag, double(Lead) + double(moved), 1.0);
-        EXPECT_LT(at.Rms, 1e-3);
+        if (c.Silenced > 0)
+            reported.push_back({double(Lead + c.SilencedAt), double(Lead + c.SilencedAt) + test::SinkCycleFrames});
+        for (const test::TServerGap& g : reported)
+            elsewhere.push_back({g.From - double(Rate), g.To - double(Rate)});
+        const struct {
+            const char* What;
+            test::TServerGaps Gaps;
+            bool Witnessed;
+            bool Forgiven;
+        } reports[] = {{"reported there", reported, false, true},
+                       {"reported nowhere", {}, false, reported.empty()},
+                       {"reported a second before", elsewhere, false, reported.empty()},
+                       {"reported nowhere, a witness without the gaps", {}, true, true}};
+        for (const auto& r : reports) {
+            SCOPED_TRACE(r.What);
+            const test::TSinkAlignment at = test::AlignRecording(rec, mix, Rate * 3 / 10, Frames - Rate / 10, r.Gaps,
+                                                                 r.Witnessed ? witness : test::TStereoFrames());
+            EXPECT_TRUE(at.Covered);
+            EXPECT_NEAR(at.Lag, double(Lead), 1.0);
+            if (c.Differs || !r.Forgiven) {
+                EXPECT_GT(at.Mismatches, 0);
+                continue;
+            }
+            EXPECT_EQ(at.Mismatches, 0) << "from frame " << at.FirstMismatch;
+            EXPECT_NEAR(at.EndLag, double(Lead) + double(moved), 1.0);
+            EXPECT_LT(at.Rms, 1e-3);
+        }
     }
 
     // Two steady tones repeat every third of a second: after a gap they
@@ -233,9 +267,61 @@ TEST(SinkRecordingAlignment, FollowsGapsAndStillTellsADifferentMix)
             rec.push_back(mix[f]);
     }
     rec.resize(rec.size() + Rate / 2, {0.0f, 0.0f});
-    const test::TSinkAlignment at = test::AlignRecording(rec, mix, Rate * 3 / 10, Frames - Rate / 10);
+    const double gapAt = double(Lead + Rate * 2);
+    const test::TSinkAlignment at =
+        test::AlignRecording(rec, mix, Rate * 3 / 10, Frames - Rate / 10, {{gapAt, gapAt + test::SinkCycleFrames}});
     EXPECT_TRUE(at.Mismatches > 0 || std::abs(at.EndLag - double(Lead) + double(Rate) * 3 / 10) < 1.0)
         << "end lag " << at.EndLag;
+}
+
+// The server's profile as pw-profiler logs it (a line per cycle: four
+// columns of the driver, eight per follower): a late cycle, or one where a
+// node did not finish, is a gap at the recorder's place then; a cycle the
+// recorder itself did not finish leaves its later places uncertain by a
+// cycle.
+TEST(SinkRecordingAlignment, TheServersProfileTellsWhereItsGapsLieInTheRecording)
+{
+    const auto follower = [](int Id, int Status) {
+        return QByteArray::number(Id) + "\t1\t2\t3\t1\t1\t" + QByteArray::number(Status) + "\t0\t";
+    };
+    const QByteArray absent = " \t \t \t \t \t \t \t \t", onTime = "21290\t300\t0\t21333\t",
+                     late = "29866\t29866\t0\t21333\t";
+    // Follower block 0 is another stream, block 1 the recorder.
+    const QByteArray log = onTime + follower(50, 3) + follower(42, 3) + "\n" +
+                           onTime + follower(50, 3) + follower(42, 3) + "\n" +
+                           onTime + follower(50, 1) + follower(42, 3) + "\n" + // the other stream unfinished
+                           onTime + follower(50, 3) + follower(42, 2) + "\n" + // the recorder unfinished
+                           onTime + follower(50, 3) + follower(42, 3) + "\n" +
+                           late + follower(50, 3) + follower(42, 3) + "\n" +   // the driver late
+                           onTime + follower(50, 3) + absent + "\n";             // the recorder gone
+    const double f = 21333.0 * test::SinkRate / 1e6;
+    const test::TServerGaps gaps = test::ServerGapsFromProfile(log, 1, -1);
+    const std::vector<std::pair<double, double>> expected = {{2 * f, 3 * f}, {3 * f, 4 * f}, {4 * f, 6 * f}};
+    ASSERT_EQ(gaps.size(), expected.size());
+    for (size_t i = 0; i < gaps.size(); ++i) {
+        EXPECT_NEAR(gaps[i].From, expected[i].first, 1e-6) << "gap " << i;
+        EXPECT_NEAR(gaps[i].To, expected[i].second, 1e-6) << "gap " << i;
+    }
+    // Read as the other stream's recording, its unfinished cycle makes the
+    // later places uncertain instead.
+    const test::TServerGaps other = test::ServerGapsFromProfile(log, 0, -1);
+    ASSERT_EQ(other.size(), 3u);
+    EXPECT_NEAR(other[1].From, 2 * f, 1e-6);
+    EXPECT_NEAR(other[1].To, 4 * f, 1e-6);
+
+    // The recording's length tells whether the unfinished cycle reached it
+    // (the late cycle then lies a cycle later); a length the profile cannot
+    // give leaves the places as they were.
+    const struct {
+        double Recorded, From, To;
+    } lengths[] = {{5 * f, 4 * f, 5 * f}, {6 * f, 5 * f, 6 * f}, {5.5 * f, 4.5 * f, 5.5 * f}, {9 * f, 4 * f, 6 * f}};
+    for (const auto& l : lengths) {
+        SCOPED_TRACE(l.Recorded / f);
+        const test::TServerGaps bounded = test::ServerGapsFromProfile(log, 1, l.Recorded);
+        ASSERT_EQ(bounded.size(), 3u);
+        EXPECT_NEAR(bounded[2].From, l.From, 1e-6);
+        EXPECT_NEAR(bounded[2].To, l.To, 1e-6);
+    }
 }
 
 // The media manager with the real mixer and sound manager, following the
@@ -422,7 +508,7 @@ TEST_F(MediaManagerSoundCard, TheSinkPlaysTheOfflineMixOfTheShowAndItsMutes)
         return test::FramesFrom16Bit(out.data(), qsizetype(out.size()));
     };
     // The sink's monitor recorded while the show plays from 0 s to 5.5 s.
-    auto playAndRecord = [&](const QString& Name) {
+    auto playAndRecord = [&](const QString& Name, test::TServerGaps& ServerGaps, test::TStereoFrames& Witness) {
         test::TSinkRecorder rec;
         QString error;
         EXPECT_TRUE(rec.Start(Dir.filePath(Name), error)) << error.toStdString();
@@ -444,6 +530,8 @@ TEST_F(MediaManagerSoundCard, TheSinkPlaysTheOfflineMixOfTheShowAndItsMutes)
         RunUntil([&] { return Mixer->ActualStatus() == msStopped; }, [&] { Idle(); }, 5000);
         test::TStereoFrames frames = rec.Stop(error);
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        ServerGaps = rec.ServerGaps();
+        Witness = rec.Witness();
         return frames;
     };
 
@@ -465,11 +553,16 @@ TEST_F(MediaManagerSoundCard, TheSinkPlaysTheOfflineMixOfTheShowAndItsMutes)
         SCOPED_TRACE(runs[r].What);
         Mixer->SetMutedForAddress(0, runs[r].MutedAddress == 0);
         const test::TStereoFrames& mix = mixes[r];
-        const test::TStereoFrames rec = playAndRecord(QStringLiteral("%1.wav").arg(r));
+        test::TServerGaps serverGaps;
+        test::TStereoFrames witness;
+        const int64_t dropOutsBefore = Mixer->DropOuts(), starvedBefore = Mixer->StarvedClipBlocks();
+        const test::TStereoFrames rec = playAndRecord(QStringLiteral("%1.wav").arg(r), serverGaps, witness);
         ASSERT_GT(rec.size(), to) << "too short a recording";
         EXPECT_EQ(Player->NumErrors(), 0) << "no underrun";
 
-        const test::TSinkAlignment at = test::AlignRecording(rec, mix, from, to);
+        EXPECT_EQ(Mixer->DropOuts() - dropOutsBefore, 0) << "a refill of the mixer failed";
+        EXPECT_EQ(Mixer->StarvedClipBlocks() - starvedBefore, 0) << "a clip's block came too late";
+        const test::TSinkAlignment at = test::AlignRecording(rec, mix, from, to, serverGaps, witness);
         EXPECT_GE(at.Lag, -test::LostAtStartFrames) << "the show started before the recording, or not at its start";
         ASSERT_TRUE(at.Covered) << "the recording ends before the mix";
         EXPECT_LT(at.Rms, 0.01) << "lag " << at.Lag << " frames";

@@ -1,10 +1,14 @@
 #include "support/SinkRecording.h"
 #include "support/TestEnv.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -176,10 +180,32 @@ bool IsDropout(const TStereoFrames& Rec, const TStereoFrames& Mix, size_t A, siz
 
 } // namespace
 
-TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix, size_t From, size_t To) {
-    TSinkAlignment result;
-    if (To > Mix.size() || From >= To)
-        return result;
+namespace {
+
+constexpr size_t Stretch = 2205;     // 50 ms
+constexpr double Matching = 0.01;    // RMS of full scale
+constexpr int64_t SlipReach = 17640; // 400 ms either way: the longest gaps seen are 300 ms
+
+// One stretch of the mix followed in a recording.
+struct TPiece {
+    size_t A;
+    double Lag;
+    bool Matches;
+    // Matches at a lag more than 16 frames from the stretch before.
+    bool Moved = false;
+};
+
+// A recording followed stretch by stretch over the mix's frames [From, To);
+// Sum and MatchedFrames add up the squared difference of the matching ones.
+struct TFollowed {
+    std::vector<TPiece> Pieces;
+    double Sum = 0.0;
+    size_t MatchedFrames = 0;
+    int32_t Slips = 0;
+};
+
+TFollowed FollowRecording(const TStereoFrames& Rec, const TStereoFrames& Mix, size_t From, size_t To) {
+    TFollowed followed;
     // The loudness of 10-ms steps of the recording against the mix's gives
     // the lag roughly.
     constexpr size_t Step = 441;
@@ -227,17 +253,10 @@ TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix
     // content that repeats (a steady tone) would otherwise
     // carry the lag whole periods away after a gap, and every stretch after
     // it would differ from the mix.
-    constexpr size_t Stretch = 2205;     // 50 ms
-    constexpr double Matching = 0.01;    // RMS of full scale
-    constexpr int64_t SlipReach = 17640; // 400 ms either way: the longest gaps seen are 300 ms
-    struct TPiece {
-        size_t A;
-        double Lag;
-        bool Matches;
-    };
-    std::vector<TPiece> pieces;
-    double lag = double(fine), sum = 0.0;
-    size_t matchedFrames = 0;
+    std::vector<TPiece>& pieces = followed.Pieces;
+    double lag = double(fine);
+    double& sum = followed.Sum;
+    size_t& matchedFrames = followed.MatchedFrames;
     for (size_t a = From; a + Stretch <= To; a += Stretch) {
         const size_t b = a + Stretch;
         if (Loudness(Mix, a, b) < Matching) {
@@ -256,21 +275,73 @@ TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix
         if (matches && std::abs(at.first - lag) > 16.0 &&
             NearestMatchingLag(Rec, Mix, a, b, lag, SlipReach, Matching, at.first).second < Matching)
             matches = false;
+        const bool moved = matches && !pieces.empty() && std::abs(at.first - lag) > 16.0;
         if (matches) {
             if (std::abs(at.first - lag) > 0.75 && !pieces.empty())
-                ++result.Slips;
+                ++followed.Slips;
             lag = at.first;
             sum += at.second * at.second * double(Stretch);
             matchedFrames += Stretch;
         }
-        pieces.push_back({a, matches ? at.first : lag, matches});
+        pieces.push_back({a, matches ? at.first : lag, matches, moved});
     }
-    // A stretch that matches nowhere is a slip's when the matching stretches
-    // on both sides lie at different lags (at most two stretches per slip
-    // and those the frames lost hold).
+    return followed;
+}
+
+} // namespace
+
+TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix, size_t From, size_t To,
+                              const TServerGaps& ServerGaps, const TStereoFrames& Witness) {
+    TSinkAlignment result;
+    if (To > Mix.size() || From >= To)
+        return result;
+    const TFollowed followed = FollowRecording(Rec, Mix, From, To);
+    const std::vector<TPiece>& pieces = followed.Pieces;
+    result.Slips = followed.Slips;
+    // The witness, where there is one, followed the same way.
+    const std::vector<TPiece> witnessed =
+        Witness.empty() ? std::vector<TPiece>() : FollowRecording(Witness, Mix, From, To).Pieces;
+    // Whether the witness holds the mix's stretches [I, J] whole, at one lag
+    // (within the resampler's drift): the sink played them, and what the
+    // recording lacks there its own recorder lost.
+    auto witnessHolds = [&](size_t I, size_t J) {
+        if (witnessed.size() != pieces.size())
+            return false;
+        for (size_t k = I; k <= J; ++k)
+            if (!witnessed[k].Matches || (k > I && witnessed[k].Moved))
+                return false;
+        return true;
+    };
+    // Whether the server reported a gap near the recorded frames [A, B).
+    auto serverGapNear = [&](double A, double B) {
+        return std::any_of(ServerGaps.begin(), ServerGaps.end(), [&](const TServerGap& g) {
+            return g.From - ServerGapReach <= B && g.To + ServerGapReach >= A;
+        });
+    };
+    auto mismatch = [&](size_t I, size_t J) {
+        result.Mismatches += int32_t(J - I);
+        if (result.FirstMismatch < 0) {
+            result.FirstMismatch = int64_t(pieces[I].A);
+            result.FirstMismatchEnd = int64_t(pieces[J - 1].A + Stretch);
+            result.LagBeforeMismatch = I > 0 ? pieces[I - 1].Lag : pieces[I].Lag;
+            result.LagAfterMismatch = J < pieces.size() ? pieces[J].Lag : pieces[J - 1].Lag;
+        }
+    };
+    // A stretch that matches nowhere is a slip's when the server reported a
+    // gap there and the matching stretches on both sides lie at different
+    // lags (at most two stretches per slip and those the frames lost hold,
+    // more where the server reported trouble all along).
     for (size_t i = 0; i < pieces.size(); ++i) {
-        if (pieces[i].Matches)
+        if (pieces[i].Matches) {
+            // A stretch found whole at another lag: the recording lost or
+            // repeated frames between it and the stretch before.
+            if (pieces[i].Moved &&
+                !serverGapNear(double(pieces[i - 1].A) + pieces[i - 1].Lag,
+                               double(pieces[i].A + Stretch) + pieces[i].Lag) &&
+                !witnessHolds(i - 1, i))
+                mismatch(i, i + 1);
             continue;
+        }
         size_t j = i;
         while (j < pieces.size() && !pieces[j].Matches)
             ++j;
@@ -285,34 +356,108 @@ TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix
         const double cycles = std::round(moved / SinkCycleFrames);
         const bool wholeCycles = cycles >= 1 && std::abs(moved - cycles * SinkCycleFrames) <= 3.0;
         const size_t allowed = wholeCycles ? std::max(spoilt, size_t(SlipReach) / Stretch) : spoilt;
-        const bool slip = i > 0 && j < pieces.size() && j - i <= allowed && moved > 0.75;
-        const bool dropout = !slip && i > 0 && j < pieces.size() &&
-                             IsDropout(Rec, Mix, pieces[i].A, pieces[j - 1].A + Stretch, pieces[i - 1].Lag, pieces[j].Lag);
-        if (!slip && !dropout) {
-            result.Mismatches += int32_t(j - i);
-            if (result.FirstMismatch < 0) {
-                result.FirstMismatch = int64_t(pieces[i].A);
-                result.FirstMismatchEnd = int64_t(pieces[j - 1].A + Stretch);
-                result.LagBeforeMismatch = i > 0 ? pieces[i - 1].Lag : pieces[i].Lag;
-                result.LagAfterMismatch = j < pieces.size() ? pieces[j].Lag : pieces[j - 1].Lag;
-            }
+        const bool between = i > 0 && j < pieces.size();
+        if (i == 0 && j == pieces.size()) {
+            mismatch(i, j);
+            break;
         }
+        const double before = i > 0 ? pieces[i - 1].Lag : pieces[j].Lag;
+        const double after = j < pieces.size() ? pieces[j].Lag : pieces[i - 1].Lag;
+        const bool reported =
+            serverGapNear(double(pieces[i].A) + before, double(pieces[j - 1].A + Stretch) + after);
+        // Longer runs, and those at the ends of the range, only where the
+        // server reported trouble all along.
+        bool reportedAll = reported;
+        for (size_t k = i; reportedAll && k < j; ++k)
+            reportedAll = serverGapNear(double(pieces[k].A) + std::min(before, after),
+                                        double(pieces[k].A + Stretch) + std::max(before, after));
+        const bool slip = between && reported && (j - i <= allowed || reportedAll) && moved > 0.75;
+        const bool dropout = between && reported && !slip &&
+                             IsDropout(Rec, Mix, pieces[i].A, pieces[j - 1].A + Stretch, before, after);
+        if (!slip && !dropout && !(!between && reportedAll) &&
+            !witnessHolds(i > 0 ? i - 1 : i, j < pieces.size() ? j : j - 1))
+            mismatch(i, j);
         i = j;
     }
-    if (pieces.empty() || matchedFrames == 0)
+    if (pieces.empty() || followed.MatchedFrames == 0)
         return result;
     result.Lag = pieces.front().Lag;
     result.EndLag = pieces.back().Lag;
-    result.Rms = std::sqrt(sum / double(matchedFrames));
+    result.Rms = std::sqrt(followed.Sum / double(followed.MatchedFrames));
     result.Covered = result.Lag + double(From) >= 0 && result.EndLag + double(To) + 1 < double(Rec.size());
     return result;
 }
 
-TSinkRecorder::~TSinkRecorder() {
-    if (FRecorder.state() != QProcess::NotRunning) {
-        FRecorder.kill();
-        FRecorder.waitForFinished(5000);
+TServerGaps ServerGapsFromProfile(const QByteArray& Log, int RecorderBlock, double RecordedFrames) {
+    // pw-profiler's columns: four of the driver, eight per follower.
+    constexpr int DriverColumns = 4, FollowerColumns = 8, StatusColumn = 6, Finished = 3;
+    struct TCycle {
+        double Frames; // the recorder's share of the cycle
+        bool Sure;     // the recorder finished it
+        bool Late;
+    };
+    std::vector<TCycle> cycles;
+    for (const QByteArray& line : Log.split('\n')) {
+        const QList<QByteArray> columns = line.split('\t');
+        if (columns.size() < DriverColumns)
+            continue;
+        const double period = columns[0].toDouble(), end = columns[1].toDouble(),
+                     quantum = columns[3].toDouble();
+        if (quantum <= 0)
+            continue;
+        // The profiler writes a cycle that started or ended more than 1.3
+        // quanta late with both at 1.4 quanta.
+        bool late = period > 1.3 * quantum || end > 1.3 * quantum, recorded = false, sure = false;
+        for (qsizetype at = DriverColumns; at + StatusColumn < columns.size(); at += FollowerColumns) {
+            const QByteArray status = columns[at + StatusColumn].trimmed();
+            if (status.isEmpty())
+                continue; // the follower had no part in this cycle
+            const bool finished = status.toInt() == Finished;
+            late = late || !finished;
+            if ((at - DriverColumns) / FollowerColumns == RecorderBlock) {
+                recorded = true;
+                sure = finished;
+            }
+        }
+        cycles.push_back({recorded ? quantum * SinkRate / 1e6 : 0.0, sure, late});
     }
+    double allSure = 0, allPerhaps = 0;
+    for (const TCycle& c : cycles)
+        (c.Sure ? allSure : allPerhaps) += c.Frames;
+    TServerGaps gaps;
+    // The recorder's frames before the cycle: those of cycles it surely
+    // finished, and as many more as it may have.
+    double surely = 0, perhaps = 0;
+    for (const TCycle& c : cycles) {
+        if (c.Late) {
+            TServerGap g{surely, surely + perhaps + c.Frames};
+            if (RecordedFrames >= 0) {
+                // The frames after the cycle end the recording: it started
+                // no later than the surely recorded ones after it leave
+                // room for, and no earlier than all that may have been.
+                const double sureAfter = allSure - surely - (c.Sure ? c.Frames : 0.0);
+                const double perhapsAfter = allPerhaps - perhaps - (c.Sure ? 0.0 : c.Frames);
+                const TServerGap bounded{
+                    std::max(g.From, RecordedFrames - c.Frames - sureAfter - perhapsAfter),
+                    std::min(g.To, RecordedFrames - sureAfter)};
+                // A recording that does not fit the profile is placed by
+                // the profile alone.
+                if (bounded.From <= bounded.To)
+                    g = bounded;
+            }
+            gaps.push_back(g);
+        }
+        (c.Sure ? surely : perhaps) += c.Frames;
+    }
+    return gaps;
+}
+
+TSinkRecorder::~TSinkRecorder() {
+    for (QProcess* p : {&FRecorder, &FWitness, &FProfiler})
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
 }
 
 QString TSinkRecorder::Program() {
@@ -321,30 +466,90 @@ QString TSinkRecorder::Program() {
 
 bool TSinkRecorder::Start(const QString& File, QString& Error) {
     FFile = File;
-    FRecorder.start(Program(), {QStringLiteral("--target"), QStringLiteral("marlith-null-sink"), QStringLiteral("-P"),
-                                QStringLiteral("{ stream.capture.sink=true }"), QStringLiteral("--rate"),
-                                QString::number(SinkRate), QStringLiteral("--channels"), QStringLiteral("2"),
-                                QStringLiteral("--format"), QStringLiteral("s16"), File});
-    if (!FRecorder.waitForStarted(5000)) {
-        Error = QStringLiteral("pw-record did not start");
+    FServerGaps.clear();
+    FWitnessFrames.clear();
+    // The profiler first, so that it sees the recorder's first cycle; it
+    // leaves its plot scripts in its working folder, the recording's.
+    const QString profiler = QStandardPaths::findExecutable(QStringLiteral("pw-profiler"));
+    if (profiler.isEmpty()) {
+        Error = QStringLiteral("pw-profiler is not installed: the sound server's gaps cannot be told");
         return false;
     }
-    // Recording once the file grows past its header.
-    if (!WaitFor([&] { return QFile(File).size() > 4096; }, 10000)) {
-        Error = QStringLiteral("pw-record records nothing");
+    FProfiler.setWorkingDirectory(QFileInfo(File).absolutePath());
+    FProfiler.setProcessChannelMode(QProcess::MergedChannels);
+    FProfilerSaid.clear();
+    // Its messages go to its standard output, which it buffers in a pipe:
+    // stdbuf makes it write each line as it says it.
+    FProfiler.start(QStringLiteral("stdbuf"), {QStringLiteral("-oL"), profiler, QStringLiteral("-o"),
+                                               File + QStringLiteral(".profile")});
+    const bool attached =
+        FProfiler.waitForStarted(5000) && WaitFor(
+                                              [&] {
+                                                  FProfiler.waitForReadyRead(20);
+                                                  FProfilerSaid += FProfiler.readAll();
+                                                  return FProfilerSaid.contains("Attaching to Profiler");
+                                              },
+                                              10000);
+    if (!attached) {
+        Error = QStringLiteral("pw-profiler did not attach to the sound server's profiler: ") +
+                QString::fromUtf8(FProfilerSaid + FProfiler.readAll()) + FProfiler.errorString();
         return false;
     }
-    return true;
+    // A node name of its own: the profile tells this recorder from others
+    // on the same server.
+    static std::atomic<int> recorders{0};
+    FNodeName =
+        QStringLiteral("marlith-recorder-%1-%2").arg(QCoreApplication::applicationPid()).arg(++recorders);
+    auto record = [&](QProcess& Recorder, const QString& Node, const QString& Into) {
+        Recorder.start(Program(),
+                       {QStringLiteral("--target"), QStringLiteral("marlith-null-sink"), QStringLiteral("-P"),
+                        QStringLiteral("{ stream.capture.sink=true node.name=%1 }").arg(Node),
+                        QStringLiteral("--rate"), QString::number(SinkRate), QStringLiteral("--channels"),
+                        QStringLiteral("2"), QStringLiteral("--format"), QStringLiteral("s16"), Into});
+        if (!Recorder.waitForStarted(5000)) {
+            Error = QStringLiteral("pw-record did not start");
+            return false;
+        }
+        // Recording once the file grows past its header.
+        if (!WaitFor([&] { return QFile(Into).size() > 4096; }, 10000)) {
+            Error = QStringLiteral("pw-record records nothing");
+            return false;
+        }
+        return true;
+    };
+    return record(FWitness, FNodeName + QStringLiteral("-witness"), File + QStringLiteral(".witness.wav")) &&
+           record(FRecorder, FNodeName, File);
 }
 
 TStereoFrames TSinkRecorder::Stop(QString& Error) {
-    FRecorder.terminate();
-    if (!FRecorder.waitForFinished(5000)) {
-        Error = QStringLiteral("pw-record did not end on SIGTERM");
-        FRecorder.kill();
-        FRecorder.waitForFinished(5000);
+    for (QProcess* p : {&FRecorder, &FWitness, &FProfiler}) {
+        p->terminate();
+        if (!p->waitForFinished(5000)) {
+            Error = (p == &FProfiler ? QStringLiteral("pw-profiler") : QStringLiteral("pw-record")) +
+                    QStringLiteral(" did not end on SIGTERM");
+            p->kill();
+            p->waitForFinished(5000);
+        }
     }
-    return ReadWav16(FFile);
+    // The profiler names each follower once, as it first sees it; its
+    // columns follow in that order.
+    FProfilerSaid += FProfiler.readAll();
+    const QString said = QString::fromUtf8(FProfilerSaid);
+    static const QRegularExpression follower(QStringLiteral("logging follower \\d+ \\(\"([^\"]*)\"\\)"));
+    int block = -1, n = 0;
+    for (auto m = follower.globalMatch(said); m.hasNext(); ++n)
+        if (m.next().captured(1) == FNodeName && block < 0)
+            block = n;
+    TStereoFrames recording = ReadWav16(FFile);
+    FWitnessFrames = ReadWav16(FFile + QStringLiteral(".witness.wav"));
+    QFile profile(FFile + QStringLiteral(".profile"));
+    if (block < 0 || !profile.open(QIODevice::ReadOnly)) {
+        if (Error.isEmpty())
+            Error = QStringLiteral("the sound server's profile holds no cycle of the recorder");
+    } else {
+        FServerGaps = ServerGapsFromProfile(profile.readAll(), block, double(recording.size()));
+    }
+    return recording;
 }
 
 } // namespace marlith::test

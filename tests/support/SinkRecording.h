@@ -3,7 +3,9 @@
 // What the PipeWire null sink of the test services played: its monitor
 // recorded with pw-record, and a recording compared with the mix the show
 // should have played (the lag found from the loudness envelopes, then
-// exactly by cross-correlation; the difference measured as RMS).
+// exactly by cross-correlation; the difference measured as RMS). Beside the
+// recorder pw-profiler logs the sound server's graph cycles: a gap in the
+// recording is forgiven only where the server saw a cycle run late.
 
 #include <QProcess>
 #include <QString>
@@ -57,6 +59,24 @@ struct TSinkAlignment {
     int64_t FirstMismatchEnd = -1;
 };
 
+// A stretch of a recording (in its frames) where the sound server reported
+// trouble: a graph cycle that started late or did not finish in time (an
+// xrun), which may drop or repeat cycles of the sink or of the recorder.
+struct TServerGap {
+    double From = 0, To = 0;
+};
+using TServerGaps = std::vector<TServerGap>;
+
+// The server's gaps in a pw-profiler log (one line per graph cycle: the
+// driver's period, its end and delay and quantum in microseconds, then eight
+// columns per follower node, its status the seventh), placed in the
+// recording of the follower in column block RecorderBlock: the recorder's
+// cycles before a gap give its place. A cycle whose status shows the
+// recorder unfinished may or may not have reached its file: the places
+// after it are uncertain by that cycle, and the gaps after it span that,
+// as far as the recording's length (RecordedFrames; < 0: unknown) allows.
+TServerGaps ServerGapsFromProfile(const QByteArray& Log, int RecorderBlock, double RecordedFrames);
+
 // How far the recording's start may lie after the show's: the recorder may
 // lose a few cycles while playback starts, as it may later.
 constexpr double LostAtStartFrames = SinkRate / 4.0;
@@ -65,13 +85,24 @@ constexpr double LostAtStartFrames = SinkRate / 4.0;
 // recorded frames: what it drops or repeats when its thread runs late.
 constexpr double SinkCycleFrames = 2048.0 * SinkRate / 48000.0;
 
+// How near (in recorded frames) a slip must lie to a gap the server
+// reported to be the server's: two of its longest cycles.
+constexpr double ServerGapReach = 2 * SinkCycleFrames;
+
 // Finds Mix's frames [From, To) in Rec and measures the difference there.
 // The recording is followed in short stretches: a sound server whose
 // threads run late (a loaded virtual machine) drops or repeats whole cycles,
-// which moves the lag; a stretch spoilt by such a slip is left out
-// when the stretches around it match at the lags before and after it (up to
-// 400 ms of them when the lag moved by whole cycles of the server).
-TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix, size_t From, size_t To);
+// which moves the lag, or plays silence for a cycle or two. Such a slip or
+// silence is left out only where ServerGaps (the server's own report) hold
+// a gap within ServerGapReach of it, and only when the stretches around it
+// match at the lags before and after it (up to 400 ms of them when the lag
+// moved by whole cycles of the server). A recorder may also lose or repeat
+// a cycle of its own (its thread ran late, the server none the worse): a
+// slip is its recorder's where Witness, a second recording of the same sink
+// made at the same time, holds the mix there without one. Anywhere else a
+// slip is a mismatch.
+TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix, size_t From, size_t To,
+                              const TServerGaps& ServerGaps, const TStereoFrames& Witness = {});
 
 // A tone whose pitch wanders smoothly around CentreHz (by up to
 // DeviationHz, a new aim every 10 ms drawn from Seed) for Seconds, at a
@@ -83,22 +114,32 @@ std::vector<double> WanderingTone(double Seconds, double CentreHz, double Deviat
 // The RMS of Frames over [From, To).
 double Loudness(const TStereoFrames& Frames, size_t From, size_t To);
 
-// pw-record on the null sink's monitor.
+// pw-record on the null sink's monitor, with a second pw-record as its
+// witness and pw-profiler logging the sound server's cycles beside them.
 class TSinkRecorder {
 public:
     ~TSinkRecorder();
     // The recorder's path; empty when it is not installed.
     static QString Program();
-    // Starts recording into File and waits until samples arrive; false with
-    // Error when the recorder does not start or records nothing.
+    // Starts the profiler and then recording into File (the profile beside
+    // it) and waits until samples arrive; false with Error when either does
+    // not start or the recorder records nothing.
     bool Start(const QString& File, QString& Error);
-    // Ends the recording and reads it; Error is set when the recorder did
-    // not end on SIGTERM.
+    // Ends the recording and the profiler and reads both; Error is set when
+    // one did not end on SIGTERM or the profile holds no cycle of the
+    // recorder.
     TStereoFrames Stop(QString& Error);
+    // Where the server reported gaps in the recording (after Stop).
+    const TServerGaps& ServerGaps() const { return FServerGaps; }
+    // The witness's recording of the same time (after Stop).
+    const TStereoFrames& Witness() const { return FWitnessFrames; }
 
 private:
-    QProcess FRecorder;
-    QString FFile;
+    QProcess FRecorder, FWitness, FProfiler;
+    TStereoFrames FWitnessFrames;
+    QString FFile, FNodeName;
+    QByteArray FProfilerSaid; // what the profiler wrote to its output
+    TServerGaps FServerGaps;
 };
 
 } // namespace marlith::test

@@ -56,12 +56,17 @@ struct THttpAnswer {
 };
 
 // Sends a raw request (Target exactly as given) and reads the answer;
-// KeepBody false counts the body's bytes without keeping them.
+// KeepBody false counts the body's bytes without keeping them. The socket
+// holds at most a MiB between reads: the answer's flow is bounded by how
+// fast the client reads, as a browser's is (without the bound Qt reads
+// all the kernel has whenever the event loop runs, tens of MiB for a big
+// file on loopback).
 inline THttpAnswer HttpRequest(uint16_t Port, const QByteArray& Target, const QByteArray& Extra = {},
                                const QByteArray& Method = "GET", const QByteArray& Body = {}, bool KeepBody = true,
                                int Ms = 10000) {
     THttpAnswer a;
     QTcpSocket s;
+    s.setReadBufferSize(1 << 20);
     s.connectToHost(QStringLiteral("127.0.0.1"), Port);
     if (!s.waitForConnected(3000))
         return a;

@@ -29,6 +29,16 @@ qint64 PeakResidentKiB() {
     return -1;
 }
 
+// Sets the peak back to what is resident now (where the kernel lets this
+// process) and returns it: the growth measured from here is what follows,
+// not hidden under an earlier peak of the same process.
+qint64 PeakResidentFromNowKiB() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+    return PeakResidentKiB();
+}
+
 // The address sanitizer keeps freed memory in quarantine (256 MiB by
 // default) and pads every block: a peak of resident memory says nothing of
 // the server there, so the bounds on it are left out in that build.
@@ -278,11 +288,13 @@ TEST_F(WebServerTest, AHugeFileIsStreamedInBlocks) {
         ASSERT_TRUE(f.resize(size)); // sparse
     }
     ASSERT_TRUE(Start());
-    const qint64 before = PeakResidentKiB();
+    // The client takes at most a MiB from its socket between reads and
+    // keeps no body: what grows is the server's (a few blocks in flight).
+    const qint64 before = PeakResidentFromNowKiB();
     const THttpAnswer a = HttpRequest(Server->ServerPort(), "/big.mp4", {}, "GET", {}, false, 60000);
     EXPECT_EQ(a.Code, 200);
     EXPECT_EQ(a.BodyBytes, size);
-    EXPECT_PEAK_GROWTH_BELOW_KIB(before, 64 * 1024);
+    EXPECT_PEAK_GROWTH_BELOW_KIB(before, 16 * 1024);
 }
 
 // Remote access on 0.0.0.0 with a password: what a change while running
@@ -401,7 +413,7 @@ TEST_F(WebServerTest, OversizedRequestsForeignHostsAndTooManyConnectionsAreRefus
         return a;
     };
     const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
-    const qint64 before = PeakResidentKiB();
+    const qint64 before = PeakResidentFromNowKiB();
     struct TCase {
         const char* Name;
         QByteArray Head;

@@ -104,7 +104,8 @@ TEST_F(WaveSinkTest, ThePlayerPlaysEveryFrameOfTheOwnerIntoTheSink) {
     WaitFor([] { return false; }, 300); // the sound server's latency
     const test::TStereoFrames rec = recorder.Stop(error);
     const test::TSinkAlignment at =
-        test::AlignRecording(rec, mix, test::SinkRate / 10, tone.size() - test::SinkRate / 10);
+        test::AlignRecording(rec, mix, test::SinkRate / 10, tone.size() - test::SinkRate / 10,
+                             recorder.ServerGaps(), recorder.Witness());
     ASSERT_TRUE(at.Covered) << "the recording ends before the tone";
     EXPECT_LT(at.Rms, 0.01) << "lag " << at.Lag;
 }
