@@ -6,7 +6,9 @@
 // The same comparison for 20 image objects of 1024 x 1024 generated pictures
 // in a 5 x 4 layout at 1920 x 1080, loaded, prepared and drawn through the
 // fixed-function effect by the loop, against 20 textured quads drawn
-// straight through the device: again at most 1.2 times as long.
+// straight through the device: again at most 1.2 times as long. The loop
+// runs with the program's multisampling setting (4 samples) and, beside it,
+// without multisampling as the direct program draws.
 //
 // Needs an X display (GL windows); without one the benchmarks are skipped.
 
@@ -141,9 +143,11 @@ void ShowWindow(QWindow& Window, int Width = WindowWidth, int Height = WindowHei
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
-// The renderer's loop on Window, initialised as the program does it; nil
-// (the benchmark skipped) without an output device.
-std::unique_ptr<TZRL_D3D_Renderer> MakeLoopRenderer(QWindow& Window, benchmark::State& State) {
+// The renderer's loop on Window, initialised as the program does it (with
+// its multisampling setting, or without multisampling); nil (the benchmark
+// skipped) without an output device.
+std::unique_ptr<TZRL_D3D_Renderer> MakeLoopRenderer(QWindow& Window, benchmark::State& State,
+                                                    bool Multisampled = true) {
     TZRL_RendererHostHooks hooks;
     hooks.ProgramNotReady = [] { return false; };
     hooks.ShutdownInProgress = [] { return false; };
@@ -153,6 +157,8 @@ std::unique_ptr<TZRL_D3D_Renderer> MakeLoopRenderer(QWindow& Window, benchmark::
     renderer->HelperWindowFactory = QtHeadWindowFactory();
     renderer->SetUseFullDesktopSizedBackbuffer(false);
     renderer->FNeedsTo_Initialize = false;
+    if (!Multisampled)
+        renderer->FUsed_MultisamplingType = D3DMULTISAMPLE_NONE;
     if (!renderer->Renderer_Initialize() || !renderer->OutputDevice() ||
         renderer->OutputDevice()->SwapChains().empty()) {
         State.SkipWithError("no output device");
@@ -300,7 +306,7 @@ void CellOf(int I, float& X0, float& Y0, float& W, float& H) {
     Y0 = 1.0f - H * float(I / ImageColumns + 1);
 }
 
-void BM_RendererLoopImageObjects(benchmark::State& State) {
+void RunLoopImageObjects(benchmark::State& State, bool Multisampled) {
     if (!HasDisplay()) {
         State.SkipWithError("no X display");
         return;
@@ -312,7 +318,7 @@ void BM_RendererLoopImageObjects(benchmark::State& State) {
     TextureCacheManager = cache.get();
     QWindow output;
     ShowWindow(output, BigWidth, BigHeight);
-    auto renderer = MakeLoopRenderer(output, State);
+    auto renderer = MakeLoopRenderer(output, State, Multisampled);
     if (!renderer)
         return;
     renderer->FShaderRendering_Effect_Manager = MakeRendererEffectManager(renderer.get());
@@ -413,6 +419,13 @@ void BM_RendererLoopImageObjects(benchmark::State& State) {
     SetRendererHostHooks({});
 }
 
+// The program's own settings: the back buffer multisampled (4 samples).
+void BM_RendererLoopImageObjects(benchmark::State& State) { RunLoopImageObjects(State, true); }
+
+// The same with multisampling switched off, as the direct program draws:
+// on a software rasteriser every sample costs memory traffic of its own.
+void BM_RendererLoopImageObjectsSingleSampled(benchmark::State& State) { RunLoopImageObjects(State, false); }
+
 void BM_DirectDeviceImageQuads(benchmark::State& State) {
     if (!HasDisplay()) {
         State.SkipWithError("no X display");
@@ -471,6 +484,7 @@ void BM_DirectDeviceImageQuads(benchmark::State& State) {
 BENCHMARK(BM_RendererLoopFrames)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DirectDeviceFrames)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RendererLoopImageObjects)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RendererLoopImageObjectsSingleSampled)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DirectDeviceImageQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {

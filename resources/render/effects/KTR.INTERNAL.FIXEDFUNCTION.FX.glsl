@@ -251,10 +251,17 @@ bool ModulatesTextureAndDiffuse(int Op, int Arg1, int Mod1, int Arg2, int Mod2) 
            ((Arg1 == 2 && (Arg2 == 0 || Arg2 == 1)) || (Arg2 == 2 && (Arg1 == 0 || Arg1 == 1)));
 }
 
+#ifdef FF_PLAIN_PICTURE
+// The usual picture: one texture modulated by the diffuse colour, no second
+// stage, specular, fog or alpha test. The effect draws with this program
+// whenever its parameters say so; it computes what the chain below computes
+// for these states, with one texture read per fragment and nothing else.
 void main() {
-    // The usual picture: one texture modulated by the diffuse colour, no
-    // second stage, specular, fog or alpha test. The same result as the
-    // chain below without walking it for every fragment.
+    outColour = clamp(vDiffuse * texture(sTex0, vTex01.xy), 0.0, 1.0);
+}
+#else
+void main() {
+    // The usual picture (see above) when the plain program is not in use.
     if (iColorOpType[1] == 0 && !bSpecular && iFogType == 0 && !bAlphaTestEnable &&
         ModulatesTextureAndDiffuse(iColorOpType[0], iColorOpArg1[0], iColorOpMod1[0], iColorOpArg2[0],
                                    iColorOpMod2[0]) &&
@@ -301,3 +308,4 @@ void main() {
         discard;
     outColour = vec4(rgb, current.a);
 }
+#endif

@@ -41,6 +41,23 @@ struct TPassProgram {
     uint64_t UploadedVersion = 0;
 };
 
+// A pixel program that holds this macro has a second form for the plain
+// picture: one texture modulated by the diffuse colour, with no further
+// stage, specular light, fog or alpha test. A software rasteriser runs a
+// pixel program for every fragment, so the short form costs a fraction of
+// the general one that walks the stages by its parameters.
+constexpr const char* PlainPictureDefine = "FF_PLAIN_PICTURE";
+
+// Source with Define set: the line goes after the "#version" line.
+std::string WithDefine(const std::string& Source, const char* Define) {
+    const std::string line = std::string("#define ") + Define + "\n";
+    const size_t version = Source.find("#version");
+    if (version == std::string::npos)
+        return line + Source;
+    const size_t end = Source.find('\n', version);
+    return end == std::string::npos ? Source + "\n" + line : Source.substr(0, end + 1) + line + Source.substr(end + 1);
+}
+
 uint32_t LeafBytes(const gl::TEffectParameterDesc& P) {
     switch (P.Type) {
     case gl::TEffectValueType::Texture:
@@ -74,6 +91,11 @@ struct TZRL_EffectInstance {
     std::vector<uint8_t> Store;
     uint64_t StoreVersion = 1;
     std::vector<std::vector<TPassProgram>> Programs; // per technique, per pass
+    // The plain-picture forms, in the same places (nil programs where a pass
+    // has none), and whether the parameters ask for them, as of a version.
+    std::vector<std::vector<TPassProgram>> PlainPrograms;
+    uint64_t PlainPictureVersion = 0;
+    bool PlainPictureWanted = false;
     std::vector<gl::TSamplerHandle> Samplers;
     uint32_t Technique = 0; // handle (number + 1)
     int32_t ActivePass = -1;
@@ -83,14 +105,16 @@ struct TZRL_EffectInstance {
     void Release() {
         if (!Device)
             return;
-        for (auto& t : Programs)
-            for (auto& p : t)
-                if (p.Program)
-                    Device->ReleaseProgram(p.Program);
+        for (auto* list : {&Programs, &PlainPrograms})
+            for (auto& t : *list)
+                for (auto& p : t)
+                    if (p.Program)
+                        Device->ReleaseProgram(p.Program);
         for (auto s : Samplers)
             if (s)
                 Device->ReleaseSampler(s);
         Programs.clear();
+        PlainPrograms.clear();
         Samplers.clear();
     }
 
@@ -237,10 +261,55 @@ struct TZRL_EffectInstance {
         return t;
     }
 
+    int32_t IntValue(const char* Name) const {
+        const auto it = ByName.find(Name);
+        if (it == ByName.end() || Nodes[it->second].Bytes < 4)
+            return 0;
+        const TParamNode& n = Nodes[it->second];
+        int32_t v = 0;
+        if (n.Type == gl::TEffectValueType::Float) {
+            float f = 0;
+            std::memcpy(&f, Store.data() + n.Offset, 4);
+            return static_cast<int32_t>(f);
+        }
+        std::memcpy(&v, Store.data() + n.Offset, 4);
+        return v;
+    }
+
+    // Texture times diffuse colour (the diffuse colour also as the current
+    // result of stage 0), in either order, without argument modifiers.
+    bool ModulatesTextureAndDiffuse(const char* Op, const char* Arg1, const char* Mod1, const char* Arg2,
+                                    const char* Mod2) const {
+        const int32_t a1 = IntValue(Arg1), a2 = IntValue(Arg2);
+        const auto diffuse = [](int32_t A) { return A == 0 || A == 1; };
+        return IntValue(Op) == 3 && IntValue(Mod1) == 0 && IntValue(Mod2) == 0 &&
+               ((a1 == 2 && diffuse(a2)) || (a2 == 2 && diffuse(a1)));
+    }
+
+    // Whether the parameters describe the plain picture (the stage texture
+    // bound, so the texture read is real).
+    bool PlainPicture() {
+        if (PlainPictureVersion != StoreVersion) {
+            PlainPictureVersion = StoreVersion;
+            PlainPictureWanted =
+                IntValue("bTexSet[0]") != 0 && IntValue("iColorOpType[1]") == 0 && IntValue("bSpecular") == 0 &&
+                IntValue("iFogType") == 0 && IntValue("bAlphaTestEnable") == 0 &&
+                ModulatesTextureAndDiffuse("iColorOpType[0]", "iColorOpArg1[0]", "iColorOpMod1[0]",
+                                           "iColorOpArg2[0]", "iColorOpMod2[0]") &&
+                ModulatesTextureAndDiffuse("iAlphaOpType[0]", "iAlphaOpArg1[0]", "iAlphaOpMod1[0]",
+                                           "iAlphaOpArg2[0]", "iAlphaOpMod2[0]");
+        }
+        return PlainPictureWanted;
+    }
+
     HRESULT ApplyPass(uint32_t Technique1, uint32_t Pass) {
         const auto& tech = Desc.Techniques[Technique1 - 1];
         const auto& pass = tech.Passes[Pass];
-        TPassProgram& prog = Programs[Technique1 - 1][Pass];
+        TPassProgram* plain = Technique1 - 1 < PlainPrograms.size() && Pass < PlainPrograms[Technique1 - 1].size()
+                                  ? &PlainPrograms[Technique1 - 1][Pass]
+                                  : nullptr;
+        TPassProgram& prog =
+            plain && plain->Program && PlainPicture() ? *plain : Programs[Technique1 - 1][Pass];
         HRESULT hr = Device->SetProgram(prog.Program);
         if (FAILED(hr))
             return hr;
@@ -760,6 +829,7 @@ HRESULT TZRL_ShaderRendering_Effect::CompileOnMainThread() {
                 fx->BuildParameters();
                 for (size_t t = 0; t < fx->Desc.Techniques.size() && SUCCEEDED(FEffectResult); ++t) {
                     fx->Programs.emplace_back();
+                    fx->PlainPrograms.emplace_back();
                     for (const auto& pass : fx->Desc.Techniques[t].Passes) {
                         TPassProgram prog;
                         QString log;
@@ -770,6 +840,18 @@ HRESULT TZRL_ShaderRendering_Effect::CompileOnMainThread() {
                         }
                         fx->BindProgram(prog);
                         fx->Programs.back().push_back(prog);
+                        TPassProgram plain;
+                        if (pass.Program.FragmentShader.find(PlainPictureDefine) != std::string::npos) {
+                            gl::TProgramSource source = pass.Program;
+                            source.FragmentShader = WithDefine(source.FragmentShader, PlainPictureDefine);
+                            FEffectResult = device->CreateProgram(source, plain.Program, log);
+                            if (FAILED(FEffectResult)) {
+                                messages = log;
+                                break;
+                            }
+                            fx->BindProgram(plain);
+                        }
+                        fx->PlainPrograms.back().push_back(plain);
                     }
                 }
                 for (const auto& s : fx->Desc.Samplers) {

@@ -158,7 +158,14 @@ void TZRL_D3D_Renderer::ScenePass(gl::TRenderDevice& Device) {
     const TZRL_Renderer_Viewport* content = ScenePassAt(FHeadLayout.FViewPort, head);
     if (!content)
         return;
-    if (!FFreezeScreenRequested && deviceArea) {
+    // The device area in the default background, then the content area in
+    // the scene's; where both are the same area the second clear covers
+    // every pixel of the first, which would only cost a pass over the target.
+    const auto sameArea = [](const TZRL_Renderer_Viewport& A, const TZRL_Renderer_Viewport& B) {
+        return A.Viewport9.X == B.Viewport9.X && A.Viewport9.Y == B.Viewport9.Y &&
+               A.Viewport9.Width == B.Viewport9.Width && A.Viewport9.Height == B.Viewport9.Height;
+    };
+    if (!FFreezeScreenRequested && deviceArea && !sameArea(*deviceArea, *content)) {
         if (FAILED(Device.SetViewport(ScenePassViewport(*deviceArea))) ||
             FAILED(Device.Clear(D3DCLEAR_TARGET, ScenePassColour(defaults.Background_Color), 1.0f, 0)))
             return;

@@ -808,4 +808,61 @@ TEST_F(FixedFunctionGLTest, StagesChainUntilADisabledOneAndFogMixesIn) {
                 mixed, "fog");
 }
 
+// The plain picture (texture times diffuse colour and nothing else) draws
+// with a short program of its own; every state that leaves it goes back to
+// the general one, and back again, on the same effect, each time with its
+// own colours.
+TEST_F(FixedFunctionGLTest, ThePlainPictureAndTheStatesThatLeaveItDrawTheirOwnColours) {
+    const TRgba s0 = StageRef(3, ArgTexture, ArgDiffuse, Diffuse, Tex0);
+    const TRgba fog{1, 0, 0, 1};
+    using TSet = std::function<void(TZRL_ShaderRendering_Effect&)>;
+    struct TCase {
+        const char* What;
+        TStage Stage;
+        TSet More;
+        TRgba Expected;
+    };
+    const std::vector<TCase> cases{
+        {"plain", {3, ArgTexture, ArgDiffuse}, nullptr, s0},
+        {"plain, arguments swapped", {3, ArgDiffuse, ArgTexture}, nullptr,
+         StageRef(3, ArgDiffuse, ArgTexture, Diffuse, Tex0)},
+        {"no texture on stage 0", {3, ArgTexture, ArgDiffuse},
+         [](TZRL_ShaderRendering_Effect& e) { SetInts(e, "bTexSet", {0, 1, 0}); }, Diffuse},
+        {"complemented texture", {3, ArgTexture, ArgDiffuse},
+         [](TZRL_ShaderRendering_Effect& e) {
+             SetInts(e, "iColorOpMod1", {1, 0, 0});
+             SetInts(e, "iAlphaOpMod1", {1, 0, 0});
+         },
+         StageRef(3, ArgTexture | ModComplement, ArgDiffuse, Diffuse, Tex0)},
+        {"plain after modifiers", {3, ArgTexture, ArgDiffuse}, nullptr, s0},
+        {"alpha test that never passes", {3, ArgTexture, ArgDiffuse},
+         [](TZRL_ShaderRendering_Effect& e) {
+             SetI(e, "bAlphaTestEnable", 1);
+             SetI(e, "iAlphaFunc", 1);
+         },
+         TRgba{0, 0, 0, 0}},
+        {"fog", {3, ArgTexture, ArgDiffuse},
+         [&](TZRL_ShaderRendering_Effect& e) {
+             SetI(e, "iFogType", 3);
+             SetV(e, "vFogColor", fog);
+             SetF(e, "fFogStart", 0);
+             SetF(e, "fFogEnd", 1);
+         },
+         TRgba{(s0[0] + fog[0]) / 2, (s0[1] + fog[1]) / 2, (s0[2] + fog[2]) / 2, s0[3]}},
+        {"modulate twice", {4, ArgTexture, ArgDiffuse}, nullptr, StageRef(4, ArgTexture, ArgDiffuse, Diffuse, Tex0)},
+        {"plain at last", {3, ArgTexture, ArgDiffuse}, nullptr, s0},
+    };
+    for (const auto& c : cases) {
+        const TRgba got = DrawStages({c.Stage}, [&](TZRL_ShaderRendering_Effect& e) {
+            for (const char* m : {"iColorOpMod1", "iColorOpMod2", "iAlphaOpMod1", "iAlphaOpMod2"})
+                SetInts(e, m, {0, 0, 0});
+            SetI(e, "bAlphaTestEnable", 0);
+            SetI(e, "iAlphaFunc", 8);
+            if (c.More)
+                c.More(e);
+        });
+        ExpectPixel(got, c.Expected, c.What);
+    }
+}
+
 } // namespace
