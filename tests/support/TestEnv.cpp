@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace marlith::test {
@@ -27,7 +29,27 @@ void UsePrivateHome(const QString& Home) {
         set("XDG_CACHE_HOME", Home + QStringLiteral("/cache"));
 }
 
+// Sanitizer builds run everything several times slower (their test time
+// limits grow by the same factors): what another thread or process does
+// is waited for that much longer.
+#if defined(__SANITIZE_THREAD__)
+constexpr int WaitFactor = 4;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr int WaitFactor = 2;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr int WaitFactor = 4;
+#elif __has_feature(address_sanitizer)
+constexpr int WaitFactor = 2;
+#else
+constexpr int WaitFactor = 1;
+#endif
+#else
+constexpr int WaitFactor = 1;
+#endif
+
 bool WaitFor(const std::function<bool()>& Condition, int TimeOutMS) {
+    TimeOutMS = int(std::min<int64_t>(int64_t(TimeOutMS) * WaitFactor, INT32_MAX));
     QElapsedTimer timer;
     timer.start();
     while (!Condition()) {
