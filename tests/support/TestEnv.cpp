@@ -1,4 +1,5 @@
 #include "support/TestEnv.h"
+#include "support/SanitizerBuild.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,18 +33,10 @@ void UsePrivateHome(const QString& Home) {
 // Sanitizer builds run everything several times slower (their test time
 // limits grow by the same factors): what another thread or process does
 // is waited for that much longer.
-#if defined(__SANITIZE_THREAD__)
+#if defined(MARLITH_TEST_THREAD_SANITIZER)
 constexpr int WaitFactor = 4;
-#elif defined(__SANITIZE_ADDRESS__)
+#elif defined(MARLITH_TEST_ADDRESS_SANITIZER)
 constexpr int WaitFactor = 2;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr int WaitFactor = 4;
-#elif __has_feature(address_sanitizer)
-constexpr int WaitFactor = 2;
-#else
-constexpr int WaitFactor = 1;
-#endif
 #else
 constexpr int WaitFactor = 1;
 #endif

@@ -3,6 +3,7 @@
 
 #include "core/MainThread.h"
 #include "platform/os/SystemClock.h"
+#include "support/SanitizerBuild.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -19,14 +20,7 @@
 #include <QCoreApplication>
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MARLITH_TEST_LEAK_CHECKER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MARLITH_TEST_LEAK_CHECKER 1
-#endif
-#endif
-#ifdef MARLITH_TEST_LEAK_CHECKER
+#ifdef MARLITH_TEST_ADDRESS_SANITIZER
 #include <link.h>
 #include <sanitizer/lsan_interface.h>
 // The allocator's queries (GCC ships no header for them; its runtime has them).
@@ -52,7 +46,7 @@ public:
     }
 };
 
-#ifdef MARLITH_TEST_LEAK_CHECKER
+#ifdef MARLITH_TEST_ADDRESS_SANITIZER
 // GLib keeps the names of its quarks in one array that it replaces by a
 // larger copy when full, leaving the old one behind on purpose (its readers
 // take no lock). The first array, 2048 pointers, is made by GLib's library
@@ -92,7 +86,7 @@ void IgnoreGLibsFirstQuarkArray() {
 } // namespace
 
 int main(int argc, char** argv) {
-#ifdef MARLITH_TEST_LEAK_CHECKER
+#ifdef MARLITH_TEST_ADDRESS_SANITIZER
     IgnoreGLibsFirstQuarkArray();
 #endif
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/marlith-test-XXXXXX"));
