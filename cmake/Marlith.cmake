@@ -104,7 +104,7 @@ set(MARLITH_TEST_ROOT "${CMAKE_BINARY_DIR}/test-env")
 file(MAKE_DIRECTORY "${MARLITH_TEST_ROOT}")
 
 function(marlith_add_test name)
-  cmake_parse_arguments(ARG "XDISPLAY" "TIMEOUT" "LABEL;DEPS;SOURCES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "XDISPLAY;STARTS_PROGRAM" "TIMEOUT" "LABEL;DEPS;SOURCES;ENVIRONMENT" ${ARGN})
   if(NOT ARG_LABEL)
     message(FATAL_ERROR "marlith_add_test(${name}): LABEL is required")
   endif()
@@ -171,9 +171,10 @@ function(marlith_add_test name)
   # so no suppression can name them. The whole program started in a test
   # adds the same from GLib, D-Bus and the depth-camera drivers that a
   # GStreamer plugin loads (one or two frames each, inside the library). GL and program
-  # tests under the address sanitizer therefore check memory errors but not
-  # leaks.
-  if((has_gl OR has_glwindow OR has_program)
+  # tests, and tests that start the program's executable (STARTS_PROGRAM; it
+  # inherits their environment), under the address sanitizer therefore check
+  # memory errors but not leaks.
+  if((has_gl OR has_glwindow OR has_program OR ARG_STARTS_PROGRAM)
      AND CMAKE_CXX_FLAGS MATCHES "sanitize=address")
     list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
   endif()

@@ -16,7 +16,8 @@ void UsePrivateHome(const QString& Home);
 
 // Polls Condition (running the Qt event loop in between) until it holds or
 // TimeOutMS passed; for waiting on other threads and processes, never for
-// asserting how long something takes.
+// asserting how long something takes. Sanitizer builds wait two (address)
+// or four (thread) times as long.
 bool WaitFor(const std::function<bool()>& Condition, int TimeOutMS = 10000);
 
 // Reads a UTF-16LE text file (the log file's encoding).

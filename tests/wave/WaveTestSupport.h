@@ -44,7 +44,10 @@ inline std::vector<int16_t> SoxSamples(const QString& File) {
                                     QStringLiteral("signed-integer"), QStringLiteral("-b"),
                                     QStringLiteral("16"), QStringLiteral("-L"), QStringLiteral("-")});
     std::vector<int16_t> samples(size_t(raw.size()) / 2);
-    std::memcpy(samples.data(), raw.constData(), samples.size() * 2);
+    // A file without frames gives no data: memcpy must not see the empty
+    // vector's null pointer.
+    if (!samples.empty())
+        std::memcpy(samples.data(), raw.constData(), samples.size() * 2);
     return samples;
 }
 

@@ -1,0 +1,17 @@
+#pragma once
+
+// Which sanitizer this test build runs under (GCC names it by a macro,
+// clang by a feature): MARLITH_TEST_ADDRESS_SANITIZER,
+// MARLITH_TEST_THREAD_SANITIZER.
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MARLITH_TEST_ADDRESS_SANITIZER 1
+#elif defined(__SANITIZE_THREAD__)
+#define MARLITH_TEST_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MARLITH_TEST_ADDRESS_SANITIZER 1
+#elif __has_feature(thread_sanitizer)
+#define MARLITH_TEST_THREAD_SANITIZER 1
+#endif
+#endif
