@@ -436,6 +436,7 @@ void TWaveplayer::DataThreadLoop() {
         if (FTerminate.load())
             break;
         bool postStop = false;
+        bool ownerHadData = true;
         {
             std::lock_guard c(CS_CalcBlocks);
             if (FStatus.load() != msPlaying)
@@ -466,6 +467,7 @@ void TWaveplayer::DataThreadLoop() {
             FBlocksInQueue = q;
             if (q < FMinBlocksInQueue.load())
                 FMinBlocksInQueue = q;
+            ownerHadData = FOwnerHadData; // StartStream sets it again under the lock
         }
         if (postStop) {
             QMetaObject::invokeMethod(
@@ -476,7 +478,7 @@ void TWaveplayer::DataThreadLoop() {
                 },
                 Qt::QueuedConnection);
         }
-        if (!FOwnerHadData) {
+        if (!ownerHadData) {
             WaitForWake(10);
         }
     }
