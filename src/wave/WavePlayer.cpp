@@ -470,18 +470,19 @@ void TWaveplayer::DataThreadLoop() {
             ownerHadData = FOwnerHadData; // StartStream sets it again under the lock
         }
         if (postStop) {
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (OnStopPlaying)
-                        OnStopPlaying(this);
-                },
-                Qt::QueuedConnection);
+            // By name: Qt makes the call's event itself, so the data thread
+            // hands nothing of its own to the GUI thread.
+            QMetaObject::invokeMethod(this, "StopPlayingPosted", Qt::QueuedConnection);
         }
         if (!ownerHadData) {
             WaitForWake(10);
         }
     }
+}
+
+void TWaveplayer::StopPlayingPosted() {
+    if (OnStopPlaying)
+        OnStopPlaying(this);
 }
 
 int TWaveplayer::PlayPosition() {
