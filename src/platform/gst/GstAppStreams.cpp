@@ -137,7 +137,7 @@ namespace {
 // A buffer goes from the pushing thread through the pipeline's queues to
 // their streaming threads, and its memory comes back to a later buffer,
 // under GLib's own locks and allocator, which the thread sanitizer does not
-// see. The places where this program writes a buffer's fields take the
+// see. The places where this program reads or writes a buffer's fields take the
 // buffer over from its last owner and hand it on, so that the sanitizer
 // follows the hand-over GStreamer makes (nothing happens in other builds).
 #if defined(__SANITIZE_THREAD__)
