@@ -43,6 +43,18 @@ function(_marlith_common target)
   if(TARGET marlith_pch)
     target_precompile_headers(${target} REUSE_FROM marlith_pch)
   endif()
+  # Under the thread sanitizer every executable starts its child processes
+  # fork-style (see the file): QProcess's vfork-style start would otherwise
+  # leave the sanitizer blind to the parent's locks and end the process at
+  # its next new thread.
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE" AND CMAKE_CXX_FLAGS MATCHES "sanitize=thread")
+    set(shim "${PROJECT_SOURCE_DIR}/tools/sanitizers/tsan_vfork_clone.cpp")
+    target_sources(${target} PRIVATE "${shim}")
+    target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
+    set_source_files_properties("${shim}" TARGET_DIRECTORY ${target}
+        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
+  endif()
 endfunction()
 
 # The shared precompiled header: a tiny library whose only job is to build it.

@@ -436,6 +436,7 @@ void TWaveplayer::DataThreadLoop() {
         if (FTerminate.load())
             break;
         bool postStop = false;
+        bool ownerHadData = true;
         {
             std::lock_guard c(CS_CalcBlocks);
             if (FStatus.load() != msPlaying)
@@ -466,20 +467,22 @@ void TWaveplayer::DataThreadLoop() {
             FBlocksInQueue = q;
             if (q < FMinBlocksInQueue.load())
                 FMinBlocksInQueue = q;
+            ownerHadData = FOwnerHadData; // StartStream sets it again under the lock
         }
         if (postStop) {
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (OnStopPlaying)
-                        OnStopPlaying(this);
-                },
-                Qt::QueuedConnection);
+            // By name: Qt makes the call's event itself, so the data thread
+            // hands nothing of its own to the GUI thread.
+            QMetaObject::invokeMethod(this, "StopPlayingPosted", Qt::QueuedConnection);
         }
-        if (!FOwnerHadData) {
+        if (!ownerHadData) {
             WaitForWake(10);
         }
     }
+}
+
+void TWaveplayer::StopPlayingPosted() {
+    if (OnStopPlaying)
+        OnStopPlaying(this);
 }
 
 int TWaveplayer::PlayPosition() {

@@ -160,6 +160,8 @@ private:
     // Fills and queues one block; false when the owner had no data.
     bool QueueNextBlock();
     void DataThreadLoop();
+    // The data thread's end-of-data report, on the player's thread.
+    Q_INVOKABLE void StopPlayingPosted();
 
     std::recursive_mutex CS_WavePlayer;
     std::recursive_mutex CS_CalcBlocks;

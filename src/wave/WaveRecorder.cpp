@@ -278,16 +278,17 @@ void TWaveRecorder::DataThreadLoop() {
             }
         }
         if (postStop) {
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    std::lock_guard g(CS_WaveRecorder);
-                    if (OnStopRecording)
-                        OnStopRecording(this);
-                },
-                Qt::QueuedConnection);
+            // By name: Qt makes the call's event itself, so the data thread
+            // hands nothing of its own to the GUI thread.
+            QMetaObject::invokeMethod(this, "StopRecordingPosted", Qt::QueuedConnection);
         }
     }
+}
+
+void TWaveRecorder::StopRecordingPosted() {
+    std::lock_guard g(CS_WaveRecorder);
+    if (OnStopRecording)
+        OnStopRecording(this);
 }
 
 int TWaveRecorder::RecordPosition() {

@@ -69,6 +69,9 @@ private:
     void StartCapture(TMediaStatus Target);
     void UpdateDevDescr();
     void DataThreadLoop();
+    // The data thread's report that the owner retired every block, on the
+    // recorder's thread.
+    Q_INVOKABLE void StopRecordingPosted();
 
     std::recursive_mutex CS_WaveRecorder;
     std::recursive_mutex CS_CalcBlocks;

@@ -8,6 +8,9 @@
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 #include <mutex>
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace marlith::gst {
 
@@ -130,6 +133,22 @@ bool TAppSource::NeedsData() const {
     return FImpl->Asked && !FImpl->Released;
 }
 
+namespace {
+// A buffer goes from the pushing thread through the pipeline's queues to
+// their streaming threads, and its memory comes back to a later buffer,
+// under GLib's own locks and allocator, which the thread sanitizer does not
+// see. The places where this program reads or writes a buffer's fields take the
+// buffer over from its last owner and hand it on, so that the sanitizer
+// follows the hand-over GStreamer makes (nothing happens in other builds).
+#if defined(__SANITIZE_THREAD__)
+void TakeBufferOver(const GstBuffer* Buffer) { __tsan_acquire(const_cast<GstBuffer*>(Buffer)); }
+void HandBufferOn(const GstBuffer* Buffer) { __tsan_release(const_cast<GstBuffer*>(Buffer)); }
+#else
+void TakeBufferOver(const GstBuffer*) {}
+void HandBufferOn(const GstBuffer*) {}
+#endif
+} // namespace
+
 int TAppSource::Push(size_t Size, const std::function<void(uint8_t*)>& Fill, int64_t PtsNS, int64_t DurationNS) {
     GstElement* e = AppEl(FElement);
     if (!e)
@@ -156,6 +175,7 @@ int TAppSource::Push(size_t Size, const std::function<void(uint8_t*)>& Fill, int
     GstBuffer* buffer = gst_buffer_new_allocate(nullptr, Size, nullptr);
     if (!buffer)
         return int(GST_FLOW_ERROR);
+    TakeBufferOver(buffer);
     GstMapInfo map;
     if (gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
         if (Fill)
@@ -165,6 +185,7 @@ int TAppSource::Push(size_t Size, const std::function<void(uint8_t*)>& Fill, int
     GST_BUFFER_PTS(buffer) = PtsNS >= 0 ? GstClockTime(PtsNS) : GST_CLOCK_TIME_NONE;
     GST_BUFFER_DTS(buffer) = GST_BUFFER_PTS(buffer);
     GST_BUFFER_DURATION(buffer) = DurationNS >= 0 ? GstClockTime(DurationNS) : GST_CLOCK_TIME_NONE;
+    HandBufferOn(buffer);
     {
         // The ask is used up by this buffer; the pipeline asks again once
         // it took it.
@@ -220,10 +241,12 @@ GstPadProbeReturn RebaseProbe(GstPad*, GstPadProbeInfo* Info, gpointer User) {
         if (segment->format != GST_FORMAT_TIME)
             return GST_PAD_PROBE_OK;
         buffer = gst_buffer_make_writable(buffer);
+        TakeBufferOver(buffer);
         if (GST_BUFFER_PTS_IS_VALID(buffer))
             GST_BUFFER_PTS(buffer) = gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
         if (GST_BUFFER_DTS_IS_VALID(buffer))
             GST_BUFFER_DTS(buffer) = gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_DTS(buffer));
+        HandBufferOn(buffer);
         GST_PAD_PROBE_INFO_DATA(Info) = buffer;
     }
     return GST_PAD_PROBE_OK;
@@ -268,7 +291,9 @@ struct TAppSinkReader::TImpl {
         if (GstBuffer* buffer = gst_sample_get_buffer(sample)) {
             GstMapInfo map;
             if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+                TakeBufferOver(buffer);
                 const int64_t pts = GST_BUFFER_PTS_IS_VALID(buffer) ? int64_t(GST_BUFFER_PTS(buffer)) : -1;
+                HandBufferOn(buffer);
                 if (self->Data && !self->Data(map.data, map.size, pts))
                     result = GST_FLOW_ERROR;
                 gst_buffer_unmap(buffer, &map);

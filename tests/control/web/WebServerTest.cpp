@@ -40,13 +40,20 @@ qint64 PeakResidentFromNowKiB() {
 }
 
 // The address sanitizer keeps freed memory in quarantine (256 MiB by
-// default) and pads every block: a peak of resident memory says nothing of
-// the server there, so the bounds on it are left out in that build.
+// default) and pads every block; the thread sanitizer keeps shadow and
+// metadata for every byte the process touches, its clients' buffers
+// included, and keeps freed blocks in per-thread caches: a peak of resident
+// memory says nothing of the server there, so the bounds on it are left out
+// in those builds.
 #if defined(__SANITIZE_ADDRESS__)
-#define MARLITH_PEAK_MEMORY_UNMEASURABLE 1
+#define MARLITH_PEAK_MEMORY_UNMEASURABLE "the address sanitizer (quarantine)"
+#elif defined(__SANITIZE_THREAD__)
+#define MARLITH_PEAK_MEMORY_UNMEASURABLE "the thread sanitizer (shadow memory)"
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define MARLITH_PEAK_MEMORY_UNMEASURABLE 1
+#define MARLITH_PEAK_MEMORY_UNMEASURABLE "the address sanitizer (quarantine)"
+#elif __has_feature(thread_sanitizer)
+#define MARLITH_PEAK_MEMORY_UNMEASURABLE "the thread sanitizer (shadow memory)"
 #endif
 #endif
 
@@ -55,8 +62,8 @@ qint64 PeakResidentFromNowKiB() {
 #ifdef MARLITH_PEAK_MEMORY_UNMEASURABLE
 #define EXPECT_PEAK_GROWTH_BELOW_KIB(Before, Limit)                                                              \
     (void)(Before);                                                                                            \
-    GTEST_SKIP() << "peak resident memory is not measurable under the address sanitizer (quarantine); "        \
-                    "the other checks of this test ran"
+    GTEST_SKIP() << "peak resident memory is not measurable under " MARLITH_PEAK_MEMORY_UNMEASURABLE             \
+                    "; the other checks of this test ran"
 #else
 #define EXPECT_PEAK_GROWTH_BELOW_KIB(Before, Limit) EXPECT_LT(PeakResidentKiB() - (Before), (Limit))
 #endif
@@ -281,7 +288,14 @@ TEST_F(WebServerTest, ABindFailureIsLoggedOnceAndRetried) {
 }
 
 TEST_F(WebServerTest, AHugeFileIsStreamedInBlocks) {
+#ifdef MARLITH_PEAK_MEMORY_UNMEASURABLE
+    // Without the bound on memory the size only sets how long the transfer
+    // takes, several times longer under a sanitizer: a quarter of it still
+    // passes through many blocks.
+    const qint64 size = 1LL << 28;
+#else
     const qint64 size = 1LL << 30;
+#endif
     {
         QFile f(Page(QStringLiteral("big.mp4")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
