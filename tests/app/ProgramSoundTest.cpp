@@ -300,13 +300,9 @@ protected:
         ASSERT_TRUE(Program.waitForStarted(10000));
         const QString ready = QStringLiteral("Initialize_AfterStartup...OK");
         const QString activated = QStringLiteral("Activating project [") + Project + QStringLiteral("]...OK");
-        // The whole program starts several times slower under the thread
-        // sanitizer (every library it loads is looked through again).
-#if defined(__SANITIZE_THREAD__)
-        constexpr int StartupMS = 360000;
-#else
+        // WaitFor stretches this under the sanitizers, which start the whole
+        // program several times slower.
         constexpr int StartupMS = 90000;
-#endif
         ASSERT_TRUE(WaitFor([&] { return LogText().contains(ready) && LogText().contains(activated); }, StartupMS))
             << LogText().toStdString();
         ASSERT_TRUE(WaitFor([&] { return (MainWindow = X.FindWindow(QStringLiteral("KTR Marlith 2"), &MainWindowRect)); },
