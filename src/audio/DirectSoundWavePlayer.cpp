@@ -811,6 +811,12 @@ void TDirectSoundWavePlayer::WatchDeviceCycles(int64_t DevicePlayed, int64_t Now
     const int64_t rate = std::max(1, FOutput->Format().SampleRate);
     if (ReadMS > 5)
         return; // a read that was itself held up measures nothing
+    if (DevicePlayed <= 0) {
+        // A stream just started waits for the server's first cycle: time
+        // before it plays nothing, and loses nothing.
+        ResetCycleWatch();
+        return;
+    }
     if (FCyclePrevPlayed >= 0 && DevicePlayed > FCyclePrevPlayed) {
         const int64_t step = DevicePlayed - FCyclePrevPlayed;
         FCycleMinStep = FCycleMinStep > 0 ? std::min(FCycleMinStep, step) : step;

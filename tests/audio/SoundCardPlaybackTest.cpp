@@ -125,6 +125,7 @@ TEST_F(SoundCardPlayback, ThePositionFollowsTheSinkAndGoesOnAfterAJump)
     EXPECT_GT(playedMS / elapsedMS, 0.8);
     EXPECT_LT(playedMS / elapsedMS, 1.2);
     EXPECT_EQ(Player->NumErrors(), 0) << "no underrun";
+    EXPECT_EQ(Mixer->DropOuts(), 0) << "no sound lost";
 
     // A jump while playing: stopped, and the idle passes start it there.
     Mixer->SetPlayPosition(5 * Second);
@@ -327,6 +328,7 @@ TEST_F(MediaManagerSoundCard, AClipPlaysInStepWithTheSinkAndGoesOnAfterARestart)
     // The meter of player A shows the clip: 0.25 full scale.
     EXPECT_NEAR(loudest, 0.25, 0.02);
     EXPECT_EQ(Player->NumErrors(), 0) << "no underrun";
+    EXPECT_EQ(Mixer->DropOuts(), 0) << "no sound lost";
 
     // Stopped and started again at 5 s: the show goes on from there.
     Manager->SetStatus(msStopped);
@@ -468,6 +470,7 @@ TEST_F(MediaManagerSoundCard, TheSinkPlaysTheOfflineMixOfTheShowAndItsMutes)
         const test::TStereoFrames rec = playAndRecord(QStringLiteral("%1.wav").arg(r));
         ASSERT_GT(rec.size(), to) << "too short a recording";
         EXPECT_EQ(Player->NumErrors(), 0) << "no underrun";
+    EXPECT_EQ(Mixer->DropOuts(), 0) << "no sound lost";
 
         const test::TSinkAlignment at = test::AlignRecording(rec, mix, from, to);
         EXPECT_GE(at.Lag, -test::LostAtStartFrames) << "the show started before the recording, or not at its start";
