@@ -811,10 +811,18 @@ void TDirectSoundWavePlayer::WatchDeviceCycles(int64_t DevicePlayed, int64_t Now
     const int64_t rate = std::max(1, FOutput->Format().SampleRate);
     if (ReadMS > 5)
         return; // a read that was itself held up measures nothing
-    if (DevicePlayed <= 0) {
-        // A stream just started waits for the server's first cycle: time
-        // before it plays nothing, and loses nothing.
+    if (DevicePlayed <= 0 || FCycleStartTime < 0) {
+        // A stream just started waits for the server's first cycle and then
+        // settles into its pace: time before that plays nothing yet, and
+        // loses nothing.
         ResetCycleWatch();
+        if (DevicePlayed > 0)
+            FCycleStartTime = Now;
+        return;
+    }
+    if (Now - FCycleStartTime < CycleSettleMS) {
+        FCycleAnchorTime = -1;
+        FCyclePrevPlayed = DevicePlayed;
         return;
     }
     if (FCyclePrevPlayed >= 0 && DevicePlayed > FCyclePrevPlayed) {

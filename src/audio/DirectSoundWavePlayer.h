@@ -154,13 +154,18 @@ private:
     // position steps while frames are queued is sound time the device
     // skipped, counted once. ReadMS: how long the read took.
     void WatchDeviceCycles(int64_t DevicePlayed, int64_t Now, int64_t ReadMS);
-    void ResetCycleWatch() { FCycleAnchorTime = -1; FCycleLagSince = -1; FCyclePrevPlayed = -1; FCycleMinStep = 0; }
+    void ResetCycleWatch() {
+        FCycleAnchorTime = FCycleLagSince = FCyclePrevPlayed = FCycleStartTime = -1;
+        FCycleMinStep = 0;
+    }
     // The least lag the cycle watch counts, and how long it must stand
     // while the device plays on, ms; the window after which the watch takes
     // a fresh anchor (a device a little slower than the clock never adds up
     // to a drop-out).
     static constexpr int64_t CycleLagMinMS = 20;
     static constexpr int64_t CycleWindowMS = 5000;
+    // How long after its first frame a started stream settles before it is watched, ms.
+    static constexpr int64_t CycleSettleMS = 250;
     // Holds the play position to the clock's pace from Before (the position
     // before this read); StepRead: the device reported a new step.
     void HoldToClockLocked(int64_t Before, bool StepRead);
@@ -246,6 +251,7 @@ private:
     // frames of the last read and the least step seen between two reads.
     int64_t FCycleAnchorFrames = 0, FCycleAnchorTime = -1, FCycleWindowStart = 0, FCycleLagSince = -1;
     int64_t FCycleLagFrames = 0; // the device frames when the lag was first seen
+    int64_t FCycleStartTime = -1; // when the device first reported a frame played (-1: not yet)
     int64_t FCyclePrevPlayed = -1, FCycleMinStep = 0;
 
     TZRLEvent BufferNotifyEvent{true, false};
