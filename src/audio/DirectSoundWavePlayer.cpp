@@ -790,6 +790,81 @@ int64_t TDirectSoundWavePlayer::SourceFramesPlayed(int64_t DeviceFramesPlayed) c
     return FSourceBase + FSegments[(FSegmentHead - 1 + SegmentCount) % SegmentCount].SourceEnd;
 }
 
+void TDirectSoundWavePlayer::CountDeviceDropOut(const char* What, int64_t LostMS) {
+    FDeviceDropOuts.fetch_add(1);
+    if (TWavePlayerHost* host = FHost.load())
+        host->CountDropOut();
+    if (LostMS > 0)
+        ThreadHint("FillSoundBuffer[DROP-OUT: %s, %lld ms of sound lost]...", What, static_cast<long long>(LostMS));
+    else
+        ThreadHint("FillSoundBuffer[DROP-OUT: %s]...", What);
+}
+
+void TDirectSoundWavePlayer::WatchDeviceCycles(int64_t DevicePlayed, int64_t Now, int64_t ReadMS) {
+    // A sound server that skips a cycle of the stream (its thread did not
+    // get the processor in time) plays nothing of it and moves the stream's
+    // position on by nothing: the device falls behind the clock by a cycle
+    // for good, with frames queued and no underrun to tell. Against the
+    // read that had the device furthest ahead of the clock, the lag stays
+    // below the device's position step (its cycle); a lag beyond it that
+    // stands while the device plays on is lost sound.
+    const int64_t rate = std::max(1, FOutput->Format().SampleRate);
+    if (ReadMS > 5)
+        return; // a read that was itself held up measures nothing
+    if (DevicePlayed <= 0 || FCycleStartTime < 0) {
+        // A stream just started waits for the server's first cycle and then
+        // settles into its pace: time before that plays nothing yet, and
+        // loses nothing.
+        ResetCycleWatch();
+        if (DevicePlayed > 0)
+            FCycleStartTime = Now;
+        return;
+    }
+    if (Now - FCycleStartTime < CycleSettleMS) {
+        FCycleAnchorTime = -1;
+        FCyclePrevPlayed = DevicePlayed;
+        return;
+    }
+    if (FCyclePrevPlayed >= 0 && DevicePlayed > FCyclePrevPlayed) {
+        const int64_t step = DevicePlayed - FCyclePrevPlayed;
+        FCycleMinStep = FCycleMinStep > 0 ? std::min(FCycleMinStep, step) : step;
+    }
+    FCyclePrevPlayed = DevicePlayed;
+    auto anchor = [&] {
+        FCycleAnchorFrames = DevicePlayed;
+        FCycleAnchorTime = Now;
+        FCycleLagSince = -1;
+    };
+    if (FCycleAnchorTime < 0 || (FCycleLagSince < 0 && Now - FCycleWindowStart >= CycleWindowMS)) {
+        anchor();
+        FCycleWindowStart = Now;
+        return;
+    }
+    const int64_t lag = (Now - FCycleAnchorTime) * rate / 1000 - (DevicePlayed - FCycleAnchorFrames);
+    if (lag <= 0) {
+        anchor();
+        return;
+    }
+    const int64_t limit = std::max(rate * CycleLagMinMS / 1000, FCycleMinStep * 3 / 2);
+    if (lag <= limit) {
+        FCycleLagSince = -1;
+        return;
+    }
+    if (FCycleLagSince < 0) {
+        FCycleLagSince = Now;
+        FCycleLagFrames = DevicePlayed;
+        return;
+    }
+    // Counted once the device plays on behind: a device that stands still
+    // is the stall watch's (CheckDeviceTakesFrames), not one drop-out a read.
+    if (Now - FCycleLagSince < CycleLagMinMS || DevicePlayed <= FCycleLagFrames)
+        return;
+    const int64_t lostMS = lag * 1000 / rate;
+    FCycleAnchorTime += lostMS; // the lost time is counted; the watch goes on from here
+    FCycleLagSince = -1;
+    CountDeviceDropOut("the device skipped cycles with frames queued", lostMS);
+}
+
 void TDirectSoundWavePlayer::HoldToClockLocked(int64_t Before, bool StepRead) {
     // No device plays faster than the clock. Counted from the start (and
     // from each step that kept to the clock since), the position may be at
@@ -855,6 +930,7 @@ int64_t TDirectSoundWavePlayer::UpdatePlayPositionBytes(bool ForceRead) {
         const int64_t interval = std::min<int64_t>(std::max(FBlockSizeMS, 50), host ? host->PositionUpdateIntervalMS() : 50);
         if (ForceRead || now - FLastGetPlaypositionTime >= interval) {
             const int64_t delay = FOutput->Delay();
+            const int64_t readMS = NowMS() - now;
             if (delay == -EPIPE) {
                 // An underrun: everything written has been played.
                 FDeviceQueuedFrames = 0;
@@ -865,6 +941,10 @@ int64_t TDirectSoundWavePlayer::UpdatePlayPositionBytes(bool ForceRead) {
                 FDeviceQueuedFrames = delay;
                 LastPlayPositionBytes = PlayPositionBytes;
                 const int64_t devicePlayed = std::max<int64_t>(0, FDeviceFramesWritten - delay);
+                if (status == msPlaying && delay > 0 && FOutput->State() == TSoundOutputState::Running)
+                    WatchDeviceCycles(devicePlayed, now, readMS);
+                else
+                    ResetCycleWatch();
                 if (status == msPlaying && devicePlayed == LastDevicePlayed && devicePlayed < FDeviceFramesWritten) {
                     extrapolate();
                 } else {
@@ -936,6 +1016,7 @@ void TDirectSoundWavePlayer::RewindStream(bool ForceFullPreparation, bool KeepPo
         LastPlayPositionBytes = PlayPositionBytes;
         LastDevicePlayed = -1;
         FLastReadTime = -1;
+        ResetCycleWatch();
         // A position kept goes on against the same clock count.
         if (!KeepPosition)
             FClockAnchorTime = -1;
@@ -1089,6 +1170,7 @@ void TDirectSoundWavePlayer::CheckDeviceTakesFrames() {
     FStallSince = -1;
     ThreadHint("FillSoundBuffer[Soundbuffer Lost -> Restore: the device took no frames for %lld ms -> reopening it]...",
                static_cast<long long>(stalled));
+    CountDeviceDropOut("the device took no frames", stalled);
     DeviceLostLocked();
 }
 
@@ -1183,6 +1265,8 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
             FNumErrors.fetch_add(1);
             ThreadHint("FillSoundBuffer[Soundbuffer Lost -> Restore: %s]...",
                        st == TSoundOutputState::XRun ? "underrun" : "suspended");
+            if (Status() == msPlaying)
+                CountDeviceDropOut(st == TSoundOutputState::XRun ? "the device ran dry" : "the device was suspended", 0);
             if (!UnderrunRule("Soundbuffer LOST -> "))
                 return;
             FullPreparation = true;
@@ -1199,6 +1283,7 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
     }
     if (!FullPreparation && Status() == msPlaying && FBytesPrepared > 0 && FBytesInBuffer.load() == 0 && deviceDry) {
         FNumErrors.fetch_add(1);
+        CountDeviceDropOut("the ring ran empty", 0);
         if (!UnderrunRule("Soundbuffer EMPTY -> "))
             return;
         FullPreparation = true;
@@ -1332,6 +1417,8 @@ void TDirectSoundWavePlayer::ThreadBody() {
         os::SetCurrentThreadNice(-15);
     }
     while (!FTerminate.load()) {
+        if (const int32_t stall = FTestStallMS.exchange(0); stall > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(stall));
         const int32_t retry = FSleepAndRetryTime.exchange(-1);
         if (retry >= 0) {
             BufferNotifyEvent.WaitFor(retry);

@@ -89,6 +89,15 @@ public:
     // ----- the player's own -----
     // How often the device went away while playing.
     int32_t DeviceLosses() const { return FDeviceLosses.load(); }
+    // How often the device lost sound while playing: it ran dry (an
+    // underrun of the stream) or it fell behind the clock by more than its
+    // position steps explain with frames queued (cycles the sound server
+    // skipped). Each is also counted in the host's drop-outs.
+    int32_t DeviceDropOuts() const { return FDeviceDropOuts.load(); }
+    // Tests: the player's thread sleeps MS once at its next wake-up, as a
+    // thread short of processor time does.
+    void StallThreadOnceForTest(int32_t MS) { FTestStallMS.store(MS); }
+    bool ThreadStallPendingForTest() const { return FTestStallMS.load() > 0; }
     // The least time between two tries to open a lost device, ms.
     static constexpr int64_t ReopenIntervalMS = 1000;
     // The least time a playing device may hold queued frames without
@@ -138,6 +147,25 @@ private:
     // than the stall limit is a drop-out: counted, logged and handled as a
     // lost device, so the show's clock runs on and the device is reopened.
     void CheckDeviceTakesFrames();
+    // Counts one drop-out of the device and logs it (any thread).
+    void CountDeviceDropOut(const char* What, int64_t LostMS);
+    // Compares the device's played frames with the clock at a position read
+    // (CS_SoundBufferAccess held): a lag that grows beyond the device's own
+    // position steps while frames are queued is sound time the device
+    // skipped, counted once. ReadMS: how long the read took.
+    void WatchDeviceCycles(int64_t DevicePlayed, int64_t Now, int64_t ReadMS);
+    void ResetCycleWatch() {
+        FCycleAnchorTime = FCycleLagSince = FCyclePrevPlayed = FCycleStartTime = -1;
+        FCycleMinStep = 0;
+    }
+    // The least lag the cycle watch counts, and how long it must stand
+    // while the device plays on, ms; the window after which the watch takes
+    // a fresh anchor (a device a little slower than the clock never adds up
+    // to a drop-out).
+    static constexpr int64_t CycleLagMinMS = 20;
+    static constexpr int64_t CycleWindowMS = 5000;
+    // How long after its first frame a started stream settles before it is watched, ms.
+    static constexpr int64_t CycleSettleMS = 250;
     // Holds the play position to the clock's pace from Before (the position
     // before this read); StepRead: the device reported a new step.
     void HoldToClockLocked(int64_t Before, bool StepRead);
@@ -215,6 +243,16 @@ private:
     // given when that last changed, and the clock time of it (-1: not yet
     // watched). Read and written by the player's thread only.
     int64_t FStallPlayed = -1, FStallWritten = -1, FStallSince = -1;
+    std::atomic<int32_t> FDeviceDropOuts{0};
+    std::atomic<int32_t> FTestStallMS{0};
+    // The cycle watch: the read whose device frames were furthest ahead of
+    // the clock (-1: none yet), when it was taken over the window, since
+    // when the lag has stood beyond the limit (-1: it does not), the device
+    // frames of the last read and the least step seen between two reads.
+    int64_t FCycleAnchorFrames = 0, FCycleAnchorTime = -1, FCycleWindowStart = 0, FCycleLagSince = -1;
+    int64_t FCycleLagFrames = 0; // the device frames when the lag was first seen
+    int64_t FCycleStartTime = -1; // when the device first reported a frame played (-1: not yet)
+    int64_t FCyclePrevPlayed = -1, FCycleMinStep = 0;
 
     TZRLEvent BufferNotifyEvent{true, false};
     TZRLEvent BuffersPreparedEvent{true, false};

@@ -200,6 +200,7 @@ public:
     void RequestBufferUpdate();
     void ForceStreamsUpdate() override;
     void ForceStatus_msStopped() override { FForceStatus_msStopped.store(true); }
+    void CountDropOut() override { FDropOuts.fetch_add(1); }
     void UpdateSwitchToOldStatusTimer();
     int64_t GetPlayPosition() override;
     // A jump: passes through msStopped while the rate is met.
@@ -263,7 +264,9 @@ public:
     // reader had not decoded them yet (a pass never waits for a decoder).
     int64_t StarvedClipBlocks() const { return FStarvedClipBlocks.load(); }
     // The blocks that passes could not mix at all (the reader list or the
-    // command lists held too long, an exception) and filled with silence.
+    // command lists held too long, an exception) and filled with silence,
+    // and the times a player's device lost sound (it ran dry, or skipped
+    // cycles with frames queued).
     int64_t DropOuts() const { return FDropOuts.load(); }
     // Last sample delta of each player to the reference player.
     std::array<std::atomic<int64_t>, WaveMixerPlayerCount> FWavePlayerPlaybackDeltaToMainPlayer{};

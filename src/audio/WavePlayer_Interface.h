@@ -122,6 +122,9 @@ public:
     // Whether any of players B..D is used and initialised.
     virtual bool AnySecondaryPlayerActive() const { return false; }
     virtual int64_t UpdatePlayposition() { return 0; }
+    // A player's device lost sound time: it ran dry, or it skipped cycles
+    // with frames queued. Any thread may call it.
+    virtual void CountDropOut() {}
     // The media manager's interval of play-position updates, ms.
     virtual int32_t PositionUpdateIntervalMS() const { return 5; }
     // The program is starting up or closing: players do nothing.

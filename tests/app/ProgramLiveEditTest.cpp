@@ -2,8 +2,10 @@
 // sink while the operator edits it: volume points dragged and the clip's
 // gains and channel matrix changed from four threads, with a jump of the
 // locator in between (a full preparation of the output). No block of the
-// show is a drop-out.
+// show is a drop-out. And when the output's thread is held up past its
+// ring, the lost sound is one counted drop-out and the show plays on.
 
+#include "audio/DirectSoundWavePlayer.h"
 #include "audio/WaveCommands.h"
 #include "audio/WaveMixer.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
@@ -20,6 +22,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <chrono>
@@ -132,6 +135,80 @@ TEST(ProgramLiveEdit, EditsWhilePlayingCauseNoDropOut) {
 
     EXPECT_EQ(mixer->DropOuts() - dropsBefore, 0) << "a block of the show was a drop-out";
 
+    ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
+}
+
+// The output's lines of the program log about lost sound.
+std::string LostSoundLines() {
+    QStringList lines = test::ReadUtf16File(TProgramHarness::LogFile()).split(QLatin1Char('\n'));
+    lines = lines.filter(QRegularExpression(QStringLiteral("DROP-OUT|Soundbuffer")));
+    return lines.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(ProgramLiveEdit, AnOutputThreadHeldUpPastItsRingIsOneCountedDropOut) {
+    if (!std::getenv("MARLITH_PIPEWIRE_SINK"))
+        GTEST_SKIP() << "no PipeWire sink (started by the test services)";
+    const QString folder = TestHome() + QStringLiteral("/shows/heldup");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString clip = folder + QStringLiteral("/tone.wav");
+    {
+        QByteArray data(qsizetype(Rate) * 20 * 4, Qt::Uninitialized);
+        auto* s = reinterpret_cast<int16_t*>(data.data());
+        for (int64_t f = 0; f < int64_t(Rate) * 20; ++f)
+            s[2 * f] = s[2 * f + 1] = int16_t(std::lround(12000.0 * std::sin(2 * M_PI * 441.0 * double(f) / Rate)));
+        ASSERT_TRUE(test::WriteWavFile(clip, data, 2, Rate, 16));
+    }
+    const QString project = folder + QStringLiteral("/Held Up.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}},
+                                                  {TProgramHarness::WaveClipCommand(clip, 0, 20 * Second)}));
+
+    TProgramHarness harness;
+    QString error;
+    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
+    app::TProgram& program = harness.Program();
+    TGlobalMediaManager* gmm = program.MediaManager();
+    TWaveMixer* mixer = program.WaveMixer();
+    ASSERT_NE(gmm, nullptr);
+    ASSERT_NE(mixer, nullptr);
+    ASSERT_TRUE(harness.PlayOnPipeWireSink(error)) << error.toStdString();
+    ASSERT_TRUE(harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    auto* player = dynamic_cast<TDirectSoundWavePlayer*>(mixer->GetWavePlayer(0));
+    ASSERT_NE(player, nullptr);
+    TFormMehrspurEditor* main = program.MainWindow();
+    ASSERT_NE(main, nullptr);
+    TProgramHarness::RunUntil([] { return false; }, 1000);
+    gmm->SetPlayPosition(0);
+    main->Actions().Action(QStringLiteral("Action_Playback_Start"))->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPlaying; }, 10000))
+        << "play did not start";
+    int64_t last = 0;
+    bool backwards = false;
+    auto watch = [&] {
+        const int64_t p = gmm->GetPlayPosition();
+        backwards = backwards || p < last;
+        last = std::max(last, p);
+        return false;
+    };
+    TProgramHarness::RunUntil(watch, 1500);
+    const int64_t drops = mixer->DropOuts();
+    const int32_t deviceDrops = player->DeviceDropOuts();
+    EXPECT_EQ(drops, 0) << "the show played in step before the hold-up";
+
+    // The thread sleeps past everything its ring holds: the sink runs dry.
+    const int32_t ringMS = player->BlockAnzahl() * player->BlockSizeMS();
+    player->StallThreadOnceForTest(ringMS + 1000);
+    TProgramHarness::RunUntil(watch, ringMS + 3000);
+    EXPECT_EQ(mixer->DropOuts() - drops, 1) << "the lost sound is one drop-out:\n" << LostSoundLines();
+    EXPECT_EQ(player->DeviceDropOuts() - deviceDrops, 1);
+    EXPECT_FALSE(backwards) << "the position went back";
+    EXPECT_EQ(gmm->Status(), msPlaying) << "the show stopped";
+    const int64_t before = gmm->GetPlayPosition();
+    TProgramHarness::RunUntil(watch, 1000);
+    EXPECT_GT(gmm->GetPlayPosition(), before + Second / 2) << "the show does not play on";
+    EXPECT_EQ(mixer->DropOuts() - drops, 1);
+
+    main->Actions().Action(QStringLiteral("Action_Playback_Stop"))->trigger();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msStopped; }, 5000));
     ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
 }
 

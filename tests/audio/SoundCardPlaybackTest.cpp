@@ -125,6 +125,7 @@ TEST_F(SoundCardPlayback, ThePositionFollowsTheSinkAndGoesOnAfterAJump)
     EXPECT_GT(playedMS / elapsedMS, 0.8);
     EXPECT_LT(playedMS / elapsedMS, 1.2);
     EXPECT_EQ(Player->NumErrors(), 0) << "no underrun";
+    EXPECT_EQ(Mixer->DropOuts(), 0) << "no sound lost";
 
     // A jump while playing: stopped, and the idle passes start it there.
     Mixer->SetPlayPosition(5 * Second);
@@ -413,6 +414,7 @@ TEST_F(MediaManagerSoundCard, AClipPlaysInStepWithTheSinkAndGoesOnAfterARestart)
     // The meter of player A shows the clip: 0.25 full scale.
     EXPECT_NEAR(loudest, 0.25, 0.02);
     EXPECT_EQ(Player->NumErrors(), 0) << "no underrun";
+    EXPECT_EQ(Mixer->DropOuts(), 0) << "no sound lost";
 
     // Stopped and started again at 5 s: the show goes on from there.
     Manager->SetStatus(msStopped);
@@ -559,6 +561,7 @@ TEST_F(MediaManagerSoundCard, TheSinkPlaysTheOfflineMixOfTheShowAndItsMutes)
         const test::TStereoFrames rec = playAndRecord(QStringLiteral("%1.wav").arg(r), serverGaps, witness);
         ASSERT_GT(rec.size(), to) << "too short a recording";
         EXPECT_EQ(Player->NumErrors(), 0) << "no underrun";
+    EXPECT_EQ(Mixer->DropOuts(), 0) << "no sound lost";
 
         EXPECT_EQ(Mixer->DropOuts() - dropOutsBefore, 0) << "a refill of the mixer failed";
         EXPECT_EQ(Mixer->StarvedClipBlocks() - starvedBefore, 0) << "a clip's block came too late";

@@ -52,6 +52,17 @@ bool WaitUntil(const std::function<bool()>& Done, int64_t TimeOutMS = 5000) {
     return true;
 }
 
+// The idle pass writes the player's lines through the log hook: the
+// program's own, into the in-memory log.
+struct TProgramLogHook {
+    TLogHookProc Before = GetLogHook();
+    TProgramLogHook() { SetLogHook(&LogMessage); }
+    ~TProgramLogHook() { SetLogHook(Before); }
+};
+
+// How often Text stands in the in-memory log.
+int LogCount(const QString& Text) { return int(MemoryLog().count(Text)); }
+
 class WaveMixerOnNullDevice : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -135,6 +146,13 @@ protected:
         }
     }
     int64_t ClockPosition() { return (Rig.Clock.NowMicroseconds() - StartUs) * 10; }
+    // Keeps the furthest position seen and notes one that went back.
+    std::function<void(int64_t)> SeenPosition = [this](int64_t P) {
+        Backwards = Backwards || P < Last;
+        Last = std::max(Last, P);
+    };
+    int64_t Last = 0;
+    bool Backwards = false;
 
     QTemporaryDir Dir;
     TNullSoundRig Rig{2};
@@ -193,13 +211,7 @@ TEST_F(WaveMixerOnNullDevice, ASinkThatTakesNoFramesIsACountedDropOutAndTheClock
     ASSERT_EQ(Player->NumErrors(), 0);
     RealtimeLog().Drain(); // what earlier passes queued
     ClearMemoryLog();
-    // The idle pass writes the player's lines through the log hook: the
-    // program's own, into the in-memory log.
-    struct TProgramLogHook {
-        TLogHookProc Before = GetLogHook();
-        TProgramLogHook() { SetLogHook(&LogMessage); }
-        ~TProgramLogHook() { SetLogHook(Before); }
-    } programLog;
+    TProgramLogHook programLog;
 
     Rig.System->SetStalled(QStringLiteral("out0"), true);
     // The player's thread watches the device between its waits for room (in
@@ -229,6 +241,72 @@ TEST_F(WaveMixerOnNullDevice, ASinkThatTakesNoFramesIsACountedDropOutAndTheClock
     Run(1000);
     EXPECT_GT(Player->DeviceFramesPlayed(), before + BlockFrames);
     EXPECT_EQ(Player->NumErrors(), errors) << "a device that plays is no drop-out";
+}
+
+// Sound time the device loses while frames are queued (a sound server that
+// skips the stream's cycles when its thread is short of processor time) or
+// because the player's thread was held up until the device ran dry: each is
+// one counted, logged drop-out, and the position never goes back. The
+// position follows the frames the device played (what the audience hears),
+// so it stands while the device catches up and then goes on in step with it.
+TEST_F(WaveMixerOnNullDevice, LostSoundTimeIsOneCountedDropOutAndThePositionNeverGoesBack) {
+    struct TCase {
+        const char* Name;
+        const char* LogText;
+        std::function<void()> Lose;
+        int64_t MaxBehindMS; // how far the position may end behind the clock
+    };
+    const TCase cases[] = {
+        {"a skipped cycle", "DROP-OUT: the device skipped cycles with frames queued",
+         [this] {
+             // The device's clock stands for 60 ms, then it plays on.
+             Rig.System->SetStalled(QStringLiteral("out0"), true);
+             Run(60, SeenPosition);
+             Rig.System->SetStalled(QStringLiteral("out0"), false);
+         },
+         90},
+        {"a held-up refill thread", "DROP-OUT: the device ran dry",
+         [this] {
+             // The player's thread sleeps while the clock runs past the whole
+             // ring: the device runs dry before the thread refills it.
+             Player->StallThreadOnceForTest(2000);
+             ASSERT_TRUE(WaitUntil([&] { return !Player->ThreadStallPendingForTest(); }));
+             for (int t = 0; t < 50; ++t) {
+                 Rig.Clock.Advance(10000);
+                 Mixer->IdleAction(0);
+                 SeenPosition(Mixer->UpdatePlayposition());
+             }
+         },
+         600},
+    };
+    Play();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int64_t drops = Mixer->DropOuts();
+        const int32_t deviceDrops = Player->DeviceDropOuts();
+        Run(1500, SeenPosition);
+        ASSERT_EQ(Mixer->DropOuts(), drops) << "a device that plays in step is no drop-out";
+        // The clock is counted from here: where the position stands now.
+        StartUs = Rig.Clock.NowMicroseconds() - Last / 10;
+        RealtimeLog().Drain();
+        ClearMemoryLog();
+        TProgramLogHook programLog;
+
+        c.Lose();
+        Run(1500, SeenPosition);
+        RealtimeLog().Drain();
+        EXPECT_EQ(Mixer->DropOuts() - drops, 1);
+        EXPECT_EQ(Player->DeviceDropOuts() - deviceDrops, 1);
+        EXPECT_EQ(LogCount(QString::fromLatin1(c.LogText)), 1) << MemoryLog().right(2000).toStdString();
+        EXPECT_FALSE(Backwards) << "the position went back";
+        EXPECT_TRUE(Player->IsPlaying());
+        EXPECT_EQ(Mixer->ActualStatus(), msPlaying);
+        EXPECT_LE(Last, ClockPosition() + Second / 20) << "the position ran ahead of the clock";
+        EXPECT_GE(Last, ClockPosition() - c.MaxBehindMS * Second / 1000) << "the position fell behind for good";
+        // In step with the device from here on: nothing more is counted.
+        Run(1000, SeenPosition);
+        EXPECT_EQ(Mixer->DropOuts() - drops, 1);
+    }
 }
 
 // A show that stood still long enough for the sound manager to let go of
