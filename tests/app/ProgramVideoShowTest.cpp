@@ -2,8 +2,10 @@
 // "Screen" that the running program made, with its caption buttons, clicks,
 // camera keys, Escape and cursor hiding; and a show of a picture followed by
 // a video clip, started with Space in the main window, whose output grabbed
-// from the screen matches the picture and the clip's frames while it plays
-// and after jumps while it is paused.
+// from the screen matches the picture and the clip's frames at the play
+// position a web page on the program's web server reads while it plays and
+// after jumps while it is paused, and whose sound in the PipeWire null sink
+// is the program's offline mix of the show.
 
 #include "app/OutputRenderer.h"
 #include "control/KTR_WebServer.h"
@@ -403,8 +405,12 @@ protected:
         settings.ListenAddress = QStringLiteral("127.0.0.1");
         settings.Enabled = true;
         web->SetSettings(settings);
-        // The server follows "Enabled" on an idle pass (every 5 s).
+        // The server follows the stored "Enabled" on an idle pass (every
+        // 5 s) and publishes only while it is set: a server started without
+        // it is stopped again by the next such pass.
         ASSERT_TRUE(TProgramHarness::RunUntil([&] { return web->Active(); }, 15000)) << "the web server did not start";
+        // The server offers its channels from its first publish pass on: a
+        // subscription before that is refused, and the page tries again.
         QString error;
         bool open = false;
         for (int attempt = 0; attempt < 20 && !open; ++attempt) {
