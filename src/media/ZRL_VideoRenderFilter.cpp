@@ -436,6 +436,11 @@ void TZRL_VideoRenderFilter::SetIdle(bool Idle) {
     FIdleChanged.notify_all();
 }
 
+bool TZRL_VideoRenderFilter::IsIdle() {
+    std::lock_guard lock(FIdleLock);
+    return FIsIdle;
+}
+
 bool TZRL_VideoRenderFilter::IsReadyForCommands() {
     std::unique_lock lock(FIdleLock);
     FIdleChanged.wait_for(lock, std::chrono::milliseconds(1000), [this] { return FIsIdle; });
@@ -633,6 +638,11 @@ bool TZRL_VideoRenderFilter::ReceiveFrame(const gst::TVideoFrameView& Frame,
             FSamplePreparedEvent.ResetEvent();
         std::lock_guard lock(FSignalSampleReadyToRender_CS);
         FSignaledSampleReadyToRender = false;
+    } else {
+        // A frame handed over while paused completes the pause: the
+        // streaming thread then waits in the sink, not here, and a command
+        // (the first seek and run after loading) need not wait for it.
+        SetIdle(true);
     }
     return true;
 }

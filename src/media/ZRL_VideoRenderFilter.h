@@ -93,6 +93,9 @@ public:
 
     // Waits up to 1000 ms for the streaming thread to be idle; true in any case.
     bool IsReadyForCommands();
+    // Whether the streaming thread is out of the filter (between frames, or
+    // waiting in the paused sink) this moment; IsReadyForCommands waits for it.
+    bool IsIdle();
     void ResetDataForLoading(bool Reset3DDevice);
     void EndOfStream();
 

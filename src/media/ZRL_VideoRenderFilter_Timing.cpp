@@ -159,9 +159,10 @@ gst::IVideoSinkClient::TWaitResult TZRL_VideoRenderFilter::WaitForRenderTime() {
             running = FRunning;
         }
         if (!running) {
-            // The sink goes back to paused: it completes the pause and asks
-            // again once it plays.
+            // The sink goes back to paused: it completes the pause (waiting
+            // in the sink, idle for commands) and asks again once it plays.
             FCheckWaitForRenderTimeDoneEvent.SetEvent();
+            SetIdle(true);
             return TWaitResult::Paused;
         }
         if (player && player->IsVideoPlayer() && !player->StatusIsPlaying()) {

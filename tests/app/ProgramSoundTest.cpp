@@ -19,6 +19,7 @@
 #include "model/MediaManagerFakes.h"
 #include "model/ModelFakes.h"
 #include "model/project/ProjektSettings.h"
+#include "support/OfflineMix.h"
 #include "support/ProgramProcess.h"
 #include "support/RealSoundFactory.h"
 #include "support/SinkRecording.h"
@@ -260,23 +261,7 @@ protected:
     test::TStereoFrames MixOffline(const std::vector<int32_t>& Muted) {
         for (int32_t a = 0; a < 3; ++a)
             Mixer->SetMutedForAddress(a, std::find(Muted.begin(), Muted.end(), a) != Muted.end());
-        const int32_t blockBytes = Rate * BlockMS / 1000 * 4;
-        std::vector<char> out(size_t(MixBlocks) * size_t(blockBytes));
-        Manager->SetPlayPosition(0);
-        // The readers of the clips are made by the mixer thread's next pass.
-        const int64_t passes = Mixer->StreamsUpdateCount();
-        Mixer->SetPlayPosition(0);
-        EXPECT_TRUE(WaitFor([&] {
-            Idle();
-            return Mixer->StreamsUpdateCount() > passes;
-        }, 20000));
-        for (int32_t b = 0; b < MixBlocks; ++b) {
-            int32_t samples = 0, bytes = 0;
-            bool loop = false;
-            EXPECT_TRUE(Mixer->FillWaveDataBlock(nullptr, out.data() + size_t(b) * size_t(blockBytes), blockBytes,
-                                                 0.0f, 1.0f, samples, bytes, loop, b == 0, true, false));
-        }
-        return test::FramesFrom16Bit(out.data(), qsizetype(out.size()));
+        return test::MixShowOffline(*Mixer, *Manager, MixBlocks, BlockMS, [&] { Idle(); });
     }
 
     // The program's sound device: player A on the ALSA device "pipewire".

@@ -2,11 +2,15 @@
 // "Screen" that the running program made, with its caption buttons, clicks,
 // camera keys, Escape and cursor hiding; and a show of a picture followed by
 // a video clip, started with Space in the main window, whose output grabbed
-// from the screen matches the picture and the clip's frames while it plays
-// and after jumps while it is paused; a clip that is away for a moment while
-// the show loops.
+// from the screen matches the picture and the clip's frames at the play
+// position a web page on the program's web server reads while it plays and
+// after jumps while it is paused, and whose sound in the PipeWire null sink
+// is the program's offline mix of the show; a clip that is away for a
+// moment while the show loops.
 
 #include "app/OutputRenderer.h"
+#include "control/KTR_WebServer.h"
+#include "core/Globale_Definitionen_Texts.h"
 #include "core/Global_Log.h"
 #include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
@@ -28,7 +32,9 @@
 #include "scene/Quovanta_Manager.h"
 #include "scene/forms/Form_QuovantaOutput.h"
 #include "support/MediaClips.h"
+#include "support/OfflineMix.h"
 #include "support/ProgramFixture.h"
+#include "support/ProgramProcess.h"
 #include "support/SinkRecording.h"
 #include "support/WavFile.h"
 #include "support/XTestInput.h"
@@ -391,6 +397,55 @@ protected:
                 r += v->VideoRenderFilter()->StatisticsText().toStdString() + "\n";
         return r;
     }
+    // A web page on the program's web server, as the operator serves one:
+    // the server enabled on loopback (a free port), the page subscribed to
+    // the play position once the server offers its channels.
+    void OpenWebPage() {
+        TKTRWebServer* web = Harness.Program().WebServer();
+        ASSERT_NE(web, nullptr);
+        TKTRWebServerSettings settings = web->Settings();
+        settings.Port = QStringLiteral("0");
+        settings.ListenAddress = QStringLiteral("127.0.0.1");
+        settings.Enabled = true;
+        web->SetSettings(settings);
+        // The server follows the stored "Enabled" on an idle pass (every
+        // 5 s) and publishes only while it is set: a server started without
+        // it is stopped again by the next such pass.
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return web->Active(); }, 15000)) << "the web server did not start";
+        // The server offers its channels from its first publish pass on: a
+        // subscription before that is refused, and the page tries again.
+        QString error;
+        bool open = false;
+        for (int attempt = 0; attempt < 20 && !open; ++attempt) {
+            open = Page.Open(QStringLiteral("127.0.0.1"), web->ServerPort(), {PositionChannel()}, error, 2000);
+            if (!open)
+                TProgramHarness::RunUntil([] { return false; }, 250);
+        }
+        ASSERT_TRUE(open) << error.toStdString();
+    }
+    static QString PositionChannel() { return QStringLiteral("Playposition_long"); }
+    // The newest play position the page received (100-ns units), -1 before
+    // the first.
+    int64_t PagePosition() const {
+        int64_t ms = 0;
+        const QString text = Page.Last(PositionChannel());
+        return !text.isEmpty() && TimeTextToValue(ms, 1000, text, false) ? ms * 10000 : -1;
+    }
+    // Waits for the next position the page receives; -1 when none came.
+    int64_t NextPagePosition() {
+        const size_t received = Page.Values(PositionChannel()).size();
+        if (!TProgramHarness::RunUntil([&] { return Page.Values(PositionChannel()).size() > received; }, 3000))
+            return -1;
+        return PagePosition();
+    }
+    std::string PageShows() const {
+        return "the page shows \"" + Page.Last(PositionChannel()).toStdString() + "\"";
+    }
+    void TearDown() override {
+        Page.Close();
+        TProgramVideoShowTest::TearDown();
+    }
+
     TQuovantaObjectLoadObjectCommand* Command(int32_t Address) {
         TGlobalMediaManager* gmm = Harness.Program().MediaManager();
         TCommandList* list =
@@ -399,11 +454,14 @@ protected:
                 : nullptr;
         return list ? dynamic_cast<TQuovantaObjectLoadObjectCommand*>(list->GetCommand(0)) : nullptr;
     }
+
+    test::TWebChannelWatch Page;
 };
 
 // A picture, then a video clip with sound, played from the main window: the
-// output shows the picture and the clip frame at the play position, the sink
-// plays the clip's sound, and jumps while paused show their exact frames.
+// output shows the picture and the clip frame at the play position that a
+// web page on the program's web server shows, the sink plays the show's
+// offline mix, and jumps while paused show their exact frames.
 TEST_F(TProgramVideoShowPlayTest, APictureThenAVideoClipPlayOnTheOutput) {
     test::TXDisplayInput x;
     ASSERT_TRUE(x.Usable()) << "no X display";
@@ -474,6 +532,7 @@ TEST_F(TProgramVideoShowPlayTest, APictureThenAVideoClipPlayOnTheOutput) {
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; },
                                           40000));
+    ASSERT_NO_FATAL_FAILURE(OpenWebPage());
     gmm->SetPlayPosition(0);
     ASSERT_TRUE(TProgramHarness::RunUntil(
         [&] { return Manager->GetQuovanta_ObjectDevice(0)->QuovantaDrawer()->ScreenImage()->ObjectLoaded(); }, 30000))
@@ -495,17 +554,19 @@ TEST_F(TProgramVideoShowPlayTest, APictureThenAVideoClipPlayOnTheOutput) {
     x.MoveTo(0, QGuiApplication::primaryScreen()->geometry().height() - 1);
 
     // While it plays: the picture near 1.0 s, the clip's frames near 4.0
-    // and 5.5 s, within a frame of the play position around the grab.
+    // and 5.5 s, within a frame of the play positions the page showed just
+    // before and received just after the grab.
     for (const int64_t at : {Second, 4 * Second, 11 * Second / 2}) {
-        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->GetPlayPosition() >= at; }, 20000))
-            << "the show stands at " << double(gmm->GetPlayPosition()) / Second << " s, status " << int(gmm->Status());
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return PagePosition() >= at; }, 20000))
+            << PageShows() << ", status " << int(gmm->Status());
         // The grab shows a frame the renderer drew after the position was
-        // read: two frames further on.
-        const int64_t before = gmm->GetPlayPosition();
+        // published: two frames further on.
+        const int64_t before = PagePosition();
         const int64_t drawn = Renderer->RenderFrameNr.load();
         TProgramHarness::RunUntil([&] { return Renderer->RenderFrameNr.load() >= drawn + 2; }, 5000);
         const QImage img = Grab(x);
-        const int64_t after = gmm->GetPlayPosition();
+        const int64_t after = NextPagePosition();
+        ASSERT_GE(after, before) << PageShows() << " after the grab";
         QString worst;
         if (at < 3 * Second) {
             const double share = MatchingShare(img, QuadOnOutput(0, img.size()), picture, &worst);
@@ -525,11 +586,9 @@ TEST_F(TProgramVideoShowPlayTest, APictureThenAVideoClipPlayOnTheOutput) {
         }
     }
 
-
-    // The show plays on to its end at 9 s; the sink played the clip's sound
-    // from 3 s on.
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->GetPlayPosition() >= 9 * Second + Second / 2; }, 20000))
-        << "the show stands at " << double(gmm->GetPlayPosition()) / Second << " s";
+    // The show plays on to its end at 9 s.
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return PagePosition() >= 9 * Second + Second / 2; }, 20000))
+        << PageShows();
     TWaveMixer* mixer = Harness.Program().WaveMixer();
     std::string readers;
     for (int32_t i = 0; i < mixer->AudioStreamReaderManager()->GetStreamCount(); ++i)
@@ -539,25 +598,8 @@ TEST_F(TProgramVideoShowPlayTest, APictureThenAVideoClipPlayOnTheOutput) {
     gmm->SetStatus(msPaused);
     const test::TStereoFrames played = recorder.Stop(error);
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-    QByteArray decoded;
-    ASSERT_TRUE(test::DecodeAudioReference(clip, QStringLiteral("S16LE"), decoded, &error)) << error.toStdString();
-    const test::TStereoFrames sound = test::FramesFrom16Bit(decoded.constData(), decoded.size());
-    test::TStereoFrames mix(size_t(9 * test::SinkRate), {0.0f, 0.0f});
-    std::copy_n(sound.begin(), std::min(sound.size(), mix.size() - size_t(3 * test::SinkRate)),
-                mix.begin() + 3 * test::SinkRate);
-    const size_t from = size_t(test::SinkRate) / 2, to = mix.size() - size_t(test::SinkRate) / 10;
-    ASSERT_GT(played.size(), to) << "too short a recording";
-    const test::TSinkAlignment at =
-        test::AlignRecording(played, mix, from, to, recorder.ServerGaps(), recorder.Witness());
-    EXPECT_GE(at.Lag, -test::LostAtStartFrames) << "the show started before the recording";
-    EXPECT_TRUE(at.Covered) << "the recording ends before the show's end";
-    EXPECT_LT(at.Rms, 0.01) << "lag " << at.Lag << " frames, loudness "
-                            << test::Loudness(played, 0, played.size()) << ", readers" << readers;
-    EXPECT_EQ(at.Mismatches, 0) << "the recording differs from the mix from frame " << at.FirstMismatch << " to "
-                                 << at.FirstMismatchEnd << " (lag " << at.LagBeforeMismatch << " before, "
-                                 << at.LagAfterMismatch << " after, rms " << at.Rms << ")";
-    // The mixer itself never ran short: no clip block came too late and no
-    // refill failed.
+    // The mixer itself never ran short while it played: no clip block came
+    // too late, no refill failed, no sound time was lost.
     EXPECT_EQ(mixer->StarvedClipBlocks(), 0);
     EXPECT_EQ(mixer->DropOuts(), 0);
 
@@ -573,7 +615,28 @@ TEST_F(TProgramVideoShowPlayTest, APictureThenAVideoClipPlayOnTheOutput) {
             << "at " << double(position) / Second << " s the output shows frame " << shown << "\n"
             << dynamic_cast<TGlobal_VideoObjectsManager*>(Renderer->FVideoObjectsManager.get())->ActiveVideosInfoStr().toStdString() ;
     }
+
+    // The sink played the show's sound as the program mixes it offline
+    // (stopped, its sound device released: the offline mix is player A's).
     gmm->SetStatus(msStopped);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msStopped; }, 5000));
+    mixer->ReleaseSoundDevices();
+    const test::TStereoFrames mix = test::MixShowOffline(*mixer, *gmm, 90, 100);
+    ASSERT_EQ(mix.size(), size_t(9 * test::SinkRate));
+    // The offline mix holds the clip's sound from 3 s on, silence before.
+    EXPECT_LT(test::Loudness(mix, 0, size_t(3 * test::SinkRate) - 441), 0.001);
+    EXPECT_GT(test::Loudness(mix, size_t(3 * test::SinkRate) + 441, mix.size()), 0.05);
+    const size_t from = size_t(test::SinkRate) / 2, to = mix.size() - size_t(test::SinkRate) / 10;
+    ASSERT_GT(played.size(), to) << "too short a recording";
+    const test::TSinkAlignment at =
+        test::AlignRecording(played, mix, from, to, recorder.ServerGaps(), recorder.Witness());
+    EXPECT_GE(at.Lag, -test::LostAtStartFrames) << "the show started before the recording";
+    EXPECT_TRUE(at.Covered) << "the recording ends before the show's end";
+    EXPECT_LT(at.Rms, 0.01) << "lag " << at.Lag << " frames, loudness "
+                            << test::Loudness(played, 0, played.size()) << ", readers" << readers;
+    EXPECT_EQ(at.Mismatches, 0) << "the recording differs from the mix from frame " << at.FirstMismatch << " to "
+                                 << at.FirstMismatchEnd << " (lag " << at.LagBeforeMismatch << " before, "
+                                 << at.LagAfterMismatch << " after, rms " << at.Rms << ")";
 }
 
 // A clip renamed away while its object is loaded and back a few seconds

@@ -142,6 +142,28 @@ TEST(VideoRendererPipeline, PauseCompletesAtTheFirstDecodedFrame) {
     EXPECT_FALSE(p.Player.FLast->Bits());
 }
 
+// A pipeline paused at its first frame waits in the sink, not in the
+// filter: the player's first seek and run after loading find the filter idle
+// at once instead of waiting out IsReadyForCommands' second.
+TEST(VideoRendererPipeline, APausedPipelineLeavesTheFilterIdleForCommands) {
+    if (!HaveEncoders())
+        GTEST_SKIP() << "x264enc or avdec_h264 missing";
+    for (const bool multibuffer : {false, true}) {
+        SCOPED_TRACE(multibuffer ? "multibuffer" : "direct");
+        TRendererPipeline p;
+        p.Filter.FMemAvailableMB = [] { return int64_t(100000); };
+        p.Filter.SetUseMultibufferEngine(multibuffer);
+        ASSERT_TRUE(p.Make(QStringLiteral("videotestsrc num-buffers=5 ! video/x-raw,format=I420,width=320,height=240 ! "
+                                          "x264enc tune=zerolatency ! avdec_h264")));
+        ASSERT_EQ(gst_element_set_state(p.Native(), GST_STATE_PAUSED), GST_STATE_CHANGE_ASYNC);
+        ASSERT_EQ(gst_element_get_state(p.Native(), nullptr, nullptr, 10 * GST_SECOND), GST_STATE_CHANGE_SUCCESS);
+        EXPECT_EQ(p.Filter.ActualFrameNr(), 1u);
+        EXPECT_TRUE(p.Filter.IsIdle()) << "the prerolled frame left the filter busy";
+        ASSERT_TRUE(p.RunToEnd());
+        EXPECT_TRUE(p.Filter.IsIdle()) << "at the end of the stream";
+    }
+}
+
 TEST(VideoRendererPipeline, ALiveSourcePausesAtOnce) {
     ASSERT_TRUE(gst::InitializeGStreamer());
     TRendererPipeline p;

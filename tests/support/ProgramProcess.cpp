@@ -149,8 +149,12 @@ bool TWebChannelWatch::Open(const QString& Host, uint16_t Port, const QStringLis
     QObject::connect(FSocket.get(), &QWebSocket::textMessageReceived, [this](const QString& Text) {
         const int64_t now = MonotonicNs();
         const QJsonObject o = QJsonDocument::fromJson(Text.toUtf8()).object();
-        if (o.contains(QLatin1String("id")))
+        if (o.contains(QLatin1String("id"))) {
             ++FAnswers;
+            if (o.contains(QLatin1String("error")))
+                FRefused[o.value(QLatin1String("id")).toInt()] =
+                    o.value(QLatin1String("error")).toObject().value(QLatin1String("message")).toString();
+        }
         if (o.value(QLatin1String("method")).toString() != QLatin1String("publish"))
             return;
         const QJsonObject p = o.value(QLatin1String("params")).toObject();
@@ -164,6 +168,7 @@ bool TWebChannelWatch::Open(const QString& Host, uint16_t Port, const QStringLis
         return false;
     }
     const int wanted = FAnswers + int(Channels.size());
+    const int firstId = FNextId;
     for (const QString& channel : Channels) {
         const QJsonObject call{{"jsonrpc", "2.0"},
                                {"id", FNextId++},
@@ -173,6 +178,14 @@ bool TWebChannelWatch::Open(const QString& Host, uint16_t Port, const QStringLis
     }
     if (!WaitFor([&] { return FAnswers >= wanted; }, TimeOutMS)) {
         Error = QStringLiteral("subscriptions not answered: ") + Channels.join(QLatin1Char(','));
+        return false;
+    }
+    QStringList refused;
+    for (qsizetype i = 0; i < Channels.size(); ++i)
+        if (const auto it = FRefused.find(firstId + int(i)); it != FRefused.end())
+            refused << Channels[i] + QStringLiteral(" (") + it->second + QLatin1Char(')');
+    if (!refused.isEmpty()) {
+        Error = QStringLiteral("subscriptions refused: ") + refused.join(QStringLiteral(", "));
         return false;
     }
     return true;

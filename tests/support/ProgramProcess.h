@@ -73,7 +73,9 @@ public:
     };
 
     // Opens ws://Host:Port/ and subscribes to Channels; false with Error
-    // when the connection or a subscription was not answered in TimeOutMS.
+    // when the connection or a subscription was not answered in TimeOutMS,
+    // or the server refused a subscription (it offers its channels only
+    // after its first publish pass).
     bool Open(const QString& Host, uint16_t Port, const QStringList& Channels, QString& Error,
               int TimeOutMS = 10000);
     void Close();
@@ -90,6 +92,8 @@ private:
     std::map<QString, std::vector<TValue>> FValues;
     int FAnswers = 0;
     int FNextId = 1;
+    // The error texts of the answers, by the call's id.
+    std::map<int, QString> FRefused;
 };
 
 } // namespace marlith::test
