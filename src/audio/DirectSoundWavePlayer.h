@@ -164,8 +164,11 @@ private:
     // to a drop-out).
     static constexpr int64_t CycleLagMinMS = 20;
     static constexpr int64_t CycleWindowMS = 5000;
-    // How long after its first frame a started stream settles before it is watched, ms.
-    static constexpr int64_t CycleSettleMS = 250;
+    // How long after its first frame a started (or restarted) stream
+    // settles before it is watched, ms: a sound server that takes its time
+    // over a new stream's first cycles on a busy machine starts the sound
+    // later but loses none of it.
+    static constexpr int64_t CycleSettleMS = 1000;
     // Holds the play position to the clock's pace from Before (the position
     // before this read); StepRead: the device reported a new step.
     void HoldToClockLocked(int64_t Before, bool StepRead);
