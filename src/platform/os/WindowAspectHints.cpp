@@ -35,8 +35,8 @@ bool SetWindowAspectHint(uint64_t Window, double Ratio) {
     long supplied = 0;
     XGetWMNormalHints(d, ::Window(Window), &hints, &supplied);
     if (Ratio > 0 && std::isfinite(Ratio)) {
-        // The window manager takes the ratio as a pair of whole numbers, so
-        // the width is given in thousandths of the height.
+        // The window manager takes the ratio as a pair of whole numbers:
+        // the width is given against a height of Scale.
         constexpr int Scale = 1000;
         hints.flags |= PAspect;
         hints.min_aspect.x = hints.max_aspect.x = int(std::lround(Ratio * Scale));

@@ -1,19 +1,19 @@
 #pragma once
 
-// Keeps a window's shape while the operator drags its border by asking the
-// window manager to hold the proportion of its width to its height. Without
-// an X display nothing happens and the answer is false.
+// Lets a window keep its shape while the operator drags its border: the
+// window manager is asked to hold its width in proportion to its height.
+// Without a display connection nothing happens and the answer is false.
 
 #include <cstdint>
 
 namespace marlith::os {
 
-// Asks the window manager to keep the X window Window at Ratio, its width
-// divided by its height; a Ratio that is not above zero lets the window take
-// any shape again. True when the request was sent.
+// Asks the window manager to keep Window's width at Ratio times its height;
+// a Ratio that is not positive lets the window take any shape again. True
+// when the request was sent.
 bool SetWindowAspectHint(uint64_t Window, double Ratio);
-// The ratio the window manager is asked to keep now, or zero when it is
-// asked to keep none.
+// The ratio the window manager is asked to keep now; nothing asked gives
+// no ratio (zero).
 double WindowAspectHint(uint64_t Window);
 
 } // namespace marlith::os
