@@ -41,22 +41,32 @@ using test::TProgramHarness;
 constexpr int64_t Second = 10000000; // 100-ns units
 constexpr int32_t Rate = test::SinkRate;
 
+// A project of one wave track holding a generated 441 Hz tone of the given
+// length from 0 s, in a folder of its own below the test home; empty when
+// it could not be written.
+QString ToneShow(const QString& Name, int Seconds) {
+    const QString folder = TestHome() + QStringLiteral("/shows/") + Name;
+    if (!QDir().mkpath(folder))
+        return {};
+    const QString clip = folder + QStringLiteral("/tone.wav");
+    QByteArray data(qsizetype(Rate) * Seconds * 4, Qt::Uninitialized);
+    auto* s = reinterpret_cast<int16_t*>(data.data());
+    for (int64_t f = 0; f < int64_t(Rate) * Seconds; ++f)
+        s[2 * f] = s[2 * f + 1] = int16_t(std::lround(12000.0 * std::sin(2 * M_PI * 441.0 * double(f) / Rate)));
+    if (!test::WriteWavFile(clip, data, 2, Rate, 16))
+        return {};
+    const QString project = folder + QStringLiteral("/") + Name + QStringLiteral(".KTR_Project_Quovanta_Veldt");
+    if (!TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}},
+                                           {TProgramHarness::WaveClipCommand(clip, 0, Seconds * Second)}))
+        return {};
+    return project;
+}
+
 TEST(ProgramLiveEdit, EditsWhilePlayingCauseNoDropOut) {
     if (!std::getenv("MARLITH_PIPEWIRE_SINK"))
         GTEST_SKIP() << "no PipeWire sink (started by the test services)";
-    const QString folder = TestHome() + QStringLiteral("/shows/liveedit");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString clip = folder + QStringLiteral("/tone.wav");
-    {
-        QByteArray data(qsizetype(Rate) * 10 * 4, Qt::Uninitialized);
-        auto* s = reinterpret_cast<int16_t*>(data.data());
-        for (int64_t f = 0; f < int64_t(Rate) * 10; ++f)
-            s[2 * f] = s[2 * f + 1] = int16_t(std::lround(12000.0 * std::sin(2 * M_PI * 441.0 * double(f) / Rate)));
-        ASSERT_TRUE(test::WriteWavFile(clip, data, 2, Rate, 16));
-    }
-    const QString project = folder + QStringLiteral("/Live Edit.KTR_Project_Quovanta_Veldt");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}},
-                                                  {TProgramHarness::WaveClipCommand(clip, 0, 10 * Second)}));
+    const QString project = ToneShow(QStringLiteral("liveedit"), 10);
+    ASSERT_FALSE(project.isEmpty());
 
     TProgramHarness harness;
     QString error;
@@ -148,19 +158,8 @@ std::string LostSoundLines() {
 TEST(ProgramLiveEdit, AnOutputThreadHeldUpPastItsRingIsOneCountedDropOut) {
     if (!std::getenv("MARLITH_PIPEWIRE_SINK"))
         GTEST_SKIP() << "no PipeWire sink (started by the test services)";
-    const QString folder = TestHome() + QStringLiteral("/shows/heldup");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString clip = folder + QStringLiteral("/tone.wav");
-    {
-        QByteArray data(qsizetype(Rate) * 20 * 4, Qt::Uninitialized);
-        auto* s = reinterpret_cast<int16_t*>(data.data());
-        for (int64_t f = 0; f < int64_t(Rate) * 20; ++f)
-            s[2 * f] = s[2 * f + 1] = int16_t(std::lround(12000.0 * std::sin(2 * M_PI * 441.0 * double(f) / Rate)));
-        ASSERT_TRUE(test::WriteWavFile(clip, data, 2, Rate, 16));
-    }
-    const QString project = folder + QStringLiteral("/Held Up.KTR_Project_Quovanta_Veldt");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}},
-                                                  {TProgramHarness::WaveClipCommand(clip, 0, 20 * Second)}));
+    const QString project = ToneShow(QStringLiteral("heldup"), 20);
+    ASSERT_FALSE(project.isEmpty());
 
     TProgramHarness harness;
     QString error;
