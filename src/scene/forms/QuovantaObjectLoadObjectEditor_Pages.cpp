@@ -16,6 +16,7 @@
 #include "render/devices/ZRL_Renderer_Types_Tables.h"
 #include "scene/forms/QuovantaShaderMaskEditor_Frame.h"
 #include "scene/forms/SceneEditorControls.h"
+#include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
