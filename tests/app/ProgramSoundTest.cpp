@@ -491,35 +491,59 @@ TEST_F(TProgramSoundTest, APeersVolumeCommandOverTcpChangesWhatTheSinkPlays) {
     const QString file = Folder + QStringLiteral("/volume.wav");
     ASSERT_TRUE(recorder.Start(file, error)) << error.toStdString();
     const qsizetype logFrom = LogText().size();
+    const qint64 sent = QFile(file).size();
     send(".START\n");
     ASSERT_TRUE(WaitFor([&] { return LoggedPosition(QStringLiteral("Playing"), logFrom) >= 0; }, 10000))
         << "the peer's start was not taken";
-    const qint64 started = QFile(file).size();
+    // The show's sound in the recording begins with the tone fading in: its
+    // first sample above the recorder's quiet. The command waits for four
+    // seconds of the show in the recording, however late the sound reached
+    // the sink after the program began playing.
     constexpr qint64 BytesPerSecond = qint64(Rate) * 4;
-    EXPECT_TRUE(WaitFor([&] { return QFile(file).size() >= started + BytesPerSecond * 4; }, 30000))
+    qint64 onset = -1;
+    auto soundBegan = [&] {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(sent))
+            return false;
+        const QByteArray data = f.readAll();
+        const auto* samples = reinterpret_cast<const int16_t*>(data.constData());
+        for (qsizetype i = 0; i + 1 < data.size() / 2; i += 2)
+            if (std::abs(int32_t(samples[i])) > 327) {
+                onset = sent + i * 2;
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(WaitFor(soundBegan, 30000)) << "the show's sound did not reach the sink";
+    EXPECT_TRUE(WaitFor([&] { return QFile(file).size() >= onset + BytesPerSecond * 4; }, 30000))
         << "the recording stalled";
     send(".VOLUME_SET=50\n");
-    EXPECT_TRUE(WaitFor([&] { return QFile(file).size() >= started + BytesPerSecond * 105 / 10; }, 30000))
+    EXPECT_TRUE(WaitFor([&] { return QFile(file).size() >= onset + BytesPerSecond * 105 / 10; }, 30000))
         << "the recording stalled";
     send(".STOP\n");
     const test::TStereoFrames recording = recorder.Stop(error);
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
 
-    // Before the command (up to 3 s of the show) the project's mix, from
-    // 6 s on the mix at half its amplitude; the two differ clearly there.
-    const size_t commandAt = size_t(Rate) * 3, settledAt = size_t(Rate) * 6;
+    // Before the command (from 1 s to 3 s of the show) the project's mix,
+    // from 6 s on the mix at half its amplitude; the two differ clearly
+    // there. The first second is left out: what this test asks is the
+    // volume, and a sound server under load may link the program's stream
+    // to the sink a little late (the play tests watch the show's start).
+    const size_t startAt = size_t(Rate), commandAt = size_t(Rate) * 3, settledAt = size_t(Rate) * 6;
     ASSERT_GT(test::RmsDifference(full, half, 0.0, settledAt, To), 0.03);
     struct TStretch {
         const char* Name;
         const test::TStereoFrames& Mix;
         size_t From, To;
-    } stretches[] = {{"before the command", full, From, commandAt}, {"after the command", half, settledAt, To}};
+    } stretches[] = {{"before the command", full, startAt, commandAt}, {"after the command", half, settledAt, To}};
     for (const TStretch& s : stretches) {
         SCOPED_TRACE(s.Name);
         ASSERT_GT(recording.size(), s.To) << "too short a recording";
         const test::TSinkAlignment at =
             test::AlignRecording(recording, s.Mix, s.From, s.To, recorder.ServerGaps(), recorder.Witness());
-        ASSERT_TRUE(at.Covered) << "the recording does not hold this stretch of the show";
+        ASSERT_TRUE(at.Covered) << "the recording does not hold this stretch of the show: lag " << at.Lag
+                                << " to " << at.EndLag << " frames, RMS " << at.Rms << ", " << recording.size()
+                                << " frames recorded, " << recorder.ServerGaps().size() << " server gaps";
         EXPECT_LT(at.Rms, 0.01) << "lag " << at.Lag << " frames";
         EXPECT_EQ(at.Mismatches, 0) << "the recording differs from the mix from frame " << at.FirstMismatch;
     }
