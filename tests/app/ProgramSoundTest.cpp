@@ -524,18 +524,18 @@ TEST_F(TProgramSoundTest, APeersVolumeCommandOverTcpChangesWhatTheSinkPlays) {
     const test::TStereoFrames recording = recorder.Stop(error);
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
 
-    // Before the command (from 1 s to 3 s of the show) the project's mix,
-    // from 6 s on the mix at half its amplitude; the two differ clearly
-    // there. The first second is left out: what this test asks is the
-    // volume, and a sound server under load may link the program's stream
-    // to the sink a little late (the play tests watch the show's start).
-    const size_t startAt = size_t(Rate), commandAt = size_t(Rate) * 3, settledAt = size_t(Rate) * 6;
+    // Before the command (up to 3 s of the show) the project's mix, from
+    // 6 s on the mix at half its amplitude; the two differ clearly there.
+    // Each stretch holds a fade (the tone's fade-in, the sweep's fade-out)
+    // that tells where it lies in the recording: a steady stretch matches
+    // the recording's loudness almost anywhere.
+    const size_t commandAt = size_t(Rate) * 3, settledAt = size_t(Rate) * 6;
     ASSERT_GT(test::RmsDifference(full, half, 0.0, settledAt, To), 0.03);
     struct TStretch {
         const char* Name;
         const test::TStereoFrames& Mix;
         size_t From, To;
-    } stretches[] = {{"before the command", full, startAt, commandAt}, {"after the command", half, settledAt, To}};
+    } stretches[] = {{"before the command", full, From, commandAt}, {"after the command", half, settledAt, To}};
     for (const TStretch& s : stretches) {
         SCOPED_TRACE(s.Name);
         ASSERT_GT(recording.size(), s.To) << "too short a recording";
