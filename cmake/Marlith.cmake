@@ -26,13 +26,10 @@ set(MARLITH_SRC_ROOT "${PROJECT_SOURCE_DIR}/src")
 set(MARLITH_WARNINGS -Wall -Wextra -Wno-subobject-linkage)
 
 # GStreamer's and GLib's compile flags carry -pthread. Clang refuses a
-# precompiled header built with other thread flags than its user, so under
-# clang the header and every target that reuses it are compiled with
-# -pthread (GCC takes the header either way).
-set(MARLITH_THREAD_FLAGS "")
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  set(MARLITH_THREAD_FLAGS -pthread)
-endif()
+# precompiled header built with other thread flags than its user, and GCC
+# silently ignores one built without the _REENTRANT that -pthread defines,
+# so the header and every target that reuses it are compiled with -pthread.
+set(MARLITH_THREAD_FLAGS -pthread)
 
 function(_marlith_common target)
   target_compile_options(${target} PRIVATE ${MARLITH_WARNINGS} ${MARLITH_THREAD_FLAGS})
