@@ -857,6 +857,13 @@ public:
     bool FRenderedPresetValid = false;
     // Scene pass state.
     std::atomic<bool> FDraw_RenderTargetTextureLayer2{false};
+    // The part of the information layer texture FLayer2UsedOf that may hold
+    // anything but transparent black (in its pixels); the rest is known
+    // clear, so neither clearing nor laying the layer over a head needs it.
+    gl::TRect FLayer2UsedRect;
+    gl::TTextureHandle FLayer2UsedOf;
+    // Sets the layer flag; Area (nil: all of it) may now hold drawing.
+    void MarkInformationLayerDrawn(const gl::TRect* Area = nullptr);
     bool DrawnSoftedgeMasksThisFrame = false;
     int64_t TimeForInfosToFadeIn = 0, TimeForNextInfoUpdate = 0;
     std::atomic<int64_t> FBlendStartTime{0};
@@ -914,11 +921,13 @@ public:
                               gl::TTextureHandle Texture);
     // The same with its blending and stage 0's colour operation (0: colour
     // and alpha = texture x diffuse; 1: colour = complement of the texture,
-    // alpha = texture; 2: colour = texture x diffuse, alpha = diffuse). While
+    // alpha = texture; 2: colour = texture x diffuse, alpha = diffuse; 3:
+    // colour = texture x diffuse, alpha = 1). While
     // the colour-management pass is active its program draws instead.
+    // A Scissor limits the drawing to that rectangle of the target.
     HRESULT Draw2DPrimitiveUPEx(D3DPRIMITIVETYPE Type, uint32_t PrimitiveCount, const void* Vertices,
                                 uint32_t Stride, gl::TTextureHandle Texture, const gl::TBlendState& Blend,
-                                int32_t ColorOp);
+                                int32_t ColorOp, const gl::TRect* Scissor = nullptr);
     // Makes the 2D and colour-management programs on a new device.
     HRESULT Prepare2DPrograms(gl::TRenderDevice& Device);
     // The texture on stage 0 of 2D drawing (DrawFullTextureRect reads it).
@@ -1341,7 +1350,10 @@ private:
     void ScenePass(gl::TRenderDevice& Device);
     void ScenePassInformation(gl::TRenderDevice& Device, bool Multihead, bool HeadInPreset);
     // The post-processing's GL objects (ZRL_D3D_Renderer_PostProcessing.cpp).
-    HRESULT DrawHeadPicture(gl::TRenderDevice& Device, TDrawBackbuffer_RenderTargetData& Head, bool Warped);
+    // Cleared: the head's area of the target holds opaque black already;
+    // otherwise an unwarped picture is written opaque over whatever is there.
+    HRESULT DrawHeadPicture(gl::TRenderDevice& Device, TDrawBackbuffer_RenderTargetData& Head, bool Warped,
+                            bool Cleared = true);
     bool MakeHeadQuadReady(TDrawBackbuffer_RenderTargetData& Head, int32_t HeadIndex);
     gl::TRenderDevice* FPPDevice = nullptr;
     gl::TProgramHandle FCMProgram;

@@ -38,7 +38,7 @@ const char* const TwoDFragmentShader = R"(#version 450 core
 layout(location = 1) uniform int uUseTexture;
 // Stage 0's operation: 0 colour and alpha = texture x diffuse; 1 colour =
 // complement of the texture colour, alpha = texture alpha; 2 colour =
-// texture x diffuse, alpha = diffuse.
+// texture x diffuse, alpha = diffuse; 3 colour = texture x diffuse, alpha 1.
 layout(location = 3) uniform int uColorOp;
 layout(binding = 0) uniform sampler2D uStage0;
 in vec4 vDiffuse;
@@ -50,6 +50,8 @@ void main() {
         oColor = vec4(vec3(1.0) - t.rgb, t.a);
     else if (uColorOp == 2)
         oColor = vec4(t.rgb * vDiffuse.rgb, vDiffuse.a);
+    else if (uColorOp == 3)
+        oColor = vec4(t.rgb * vDiffuse.rgb, 1.0);
     else
         oColor = t * vDiffuse;
 }
@@ -362,7 +364,8 @@ HRESULT TZRL_D3D_Renderer::Prepare2DPrograms(gl::TRenderDevice& Device) {
 
 HRESULT TZRL_D3D_Renderer::Draw2DPrimitiveUPEx(D3DPRIMITIVETYPE Type, uint32_t PrimitiveCount, const void* Vertices,
                                                uint32_t Stride, gl::TTextureHandle Texture,
-                                               const gl::TBlendState& Blend, int32_t ColorOp) {
+                                               const gl::TBlendState& Blend, int32_t ColorOp,
+                                              const gl::TRect* Scissor) {
     const auto device = RenderDevice();
     if (!device)
         return E_FAIL;
@@ -378,6 +381,9 @@ HRESULT TZRL_D3D_Renderer::Draw2DPrimitiveUPEx(D3DPRIMITIVETYPE Type, uint32_t P
     device->SetDepthStencilState(depth);
     gl::TRasterizerState raster;
     raster.Cull = D3DCULL_NONE;
+    raster.ScissorEnable = Scissor != nullptr;
+    if (Scissor)
+        device->SetScissorRect(*Scissor);
     device->SetRasterizerState(raster);
     device->SetProgram(program);
     const gl::TViewport vp = device->GetViewport();
@@ -396,8 +402,13 @@ HRESULT TZRL_D3D_Renderer::Draw2DPrimitiveUPEx(D3DPRIMITIVETYPE Type, uint32_t P
     device->SetSampler(0, F2DSampler);
     device->SetVertexLayout(Stride == 48 ? F2DLayout48 : F2DLayout32);
     const HRESULT hr = device->DrawPrimitiveUP(Type, PrimitiveCount, Vertices, Stride);
-    // Stage 0's texture is cleared afterwards, also on failure.
+    // Stage 0's texture is cleared afterwards, also on failure; a scissor
+    // would cut later clears.
     device->SetTexture(0, {});
+    if (Scissor) {
+        raster.ScissorEnable = false;
+        device->SetRasterizerState(raster);
+    }
     return hr;
 }
 

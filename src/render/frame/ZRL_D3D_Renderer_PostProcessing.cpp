@@ -337,7 +337,7 @@ bool TZRL_D3D_Renderer::MakeHeadQuadReady(TDrawBackbuffer_RenderTargetData& Head
 }
 
 HRESULT TZRL_D3D_Renderer::DrawHeadPicture(gl::TRenderDevice& Device, TDrawBackbuffer_RenderTargetData& Head,
-                                           bool Warped) {
+                                           bool Warped, bool Cleared) {
     const int32_t headIndex = FCurrentHead_Index;
     const gl::TTextureHandle texture = Head.RenderTargetTexture.Texture9;
     const gl::TViewport place = PPViewport(Head.RenderTargetViewport);
@@ -351,6 +351,11 @@ HRESULT TZRL_D3D_Renderer::DrawHeadPicture(gl::TRenderDevice& Device, TDrawBackb
         else if (!multihead)
             name = WarpAndMaskSource->GlobalWarpName();
         warp = WarpAndMaskSource->GetWarpByName(name);
+    }
+    if (warp && !Cleared) {
+        Device.SetViewport(place);
+        Device.Clear(D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        Cleared = true;
     }
     if (warp) {
         TZRL_Renderer_DepthStencilSurface* depth = nullptr;
@@ -392,8 +397,18 @@ HRESULT TZRL_D3D_Renderer::DrawHeadPicture(gl::TRenderDevice& Device, TDrawBackb
     }
     Device.SetViewport(place);
     ColorManagementShader_Begin();
-    result = Draw2DPrimitiveUPEx(D3DPT_TRIANGLESTRIP, 2, Head.Vertexes.data(), 32, texture,
-                                 PPBlend(D3DBLEND_ONE, D3DBLEND_INVSRCALPHA), 0);
+    // The quad covers the head's whole viewport. Blended (ONE, INVSRCALPHA)
+    // over opaque black it leaves the texture's colour with alpha 1, which
+    // is what the opaque operation 3 writes in one pass without the clear
+    // and without reading the target back.
+    const bool managed = FColorManagementPassActive && !FCMProgram.IsNil();
+    if (!Cleared && managed)
+        Device.Clear(D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    if (Cleared || managed)
+        result = Draw2DPrimitiveUPEx(D3DPT_TRIANGLESTRIP, 2, Head.Vertexes.data(), 32, texture,
+                                     PPBlend(D3DBLEND_ONE, D3DBLEND_INVSRCALPHA), 0);
+    else
+        result = Draw2DPrimitiveUPEx(D3DPT_TRIANGLESTRIP, 2, Head.Vertexes.data(), 32, texture, gl::TBlendState{}, 3);
     ColorManagementShader_End();
     if (ActuallyUsingMultiheadMode() && FRenderedPresetValid && FRenderedPreset.FDrawSoftedgeMasks &&
         !DrawnSoftedgeMasksThisFrame) {
@@ -403,11 +418,28 @@ HRESULT TZRL_D3D_Renderer::DrawHeadPicture(gl::TRenderDevice& Device, TDrawBackb
         DrawSoftedgeCenterBrightness();
     }
     if (!FBackbuffer_RenderTargetTextureLayer2.IsNil() && FDraw_RenderTargetTextureLayer2) {
-        // The information layer where its alpha is above 0.
+        // The information layer where its alpha is above 0. Where the layer
+        // lies pixel for pixel on the head, only its used part can change a
+        // pixel (elsewhere it is transparent black): the draw is cut to it.
         gl::TBlendState blend = PPBlend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
-        CheckDXResult(Draw2DPrimitiveUPEx(D3DPT_TRIANGLESTRIP, 2, Head.Vertexes.data(), 32,
-                                          FBackbuffer_RenderTargetTextureLayer2, blend, 0),
-                      false, false, QStringLiteral("DrawPrimitiveUP"));
+        gl::TTextureDesc layer;
+        const gl::TRect& used = FLayer2UsedRect;
+        const bool pixelForPixel = FLayer2UsedOf == FBackbuffer_RenderTargetTextureLayer2 &&
+                                   FHeadLayout.ViewportOffsetPixels == 0 &&
+                                   SUCCEEDED(Device.GetTextureDesc(FBackbuffer_RenderTargetTextureLayer2, layer)) &&
+                                   layer.Width == place.Width && layer.Height == place.Height;
+        const int32_t px = static_cast<int32_t>(place.X), py = static_cast<int32_t>(place.Y);
+        const gl::TRect cut{std::max(used.Left, 0) + px, std::max(used.Top, 0) + py,
+                            std::min<int32_t>(used.Right, static_cast<int32_t>(layer.Width)) + px,
+                            std::min<int32_t>(used.Bottom, static_cast<int32_t>(layer.Height)) + py};
+        if (!pixelForPixel)
+            CheckDXResult(Draw2DPrimitiveUPEx(D3DPT_TRIANGLESTRIP, 2, Head.Vertexes.data(), 32,
+                                              FBackbuffer_RenderTargetTextureLayer2, blend, 0),
+                          false, false, QStringLiteral("DrawPrimitiveUP"));
+        else if (cut.Right > cut.Left && cut.Bottom > cut.Top)
+            CheckDXResult(Draw2DPrimitiveUPEx(D3DPT_TRIANGLESTRIP, 2, Head.Vertexes.data(), 32,
+                                              FBackbuffer_RenderTargetTextureLayer2, blend, 0, &cut),
+                          false, false, QStringLiteral("DrawPrimitiveUP"));
     }
     return result;
 }
@@ -465,9 +497,12 @@ HRESULT TZRL_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
         SetRendertargetAndDepthStencilBuffer(PPSurface(screen), nullptr, QStringLiteral(">Screen<"));
         MakeHeadQuadReady(*head, headIndex);
         device->SetViewport(PPViewport(head->RenderTargetViewport));
-        device->Clear(D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
-        if (head->Vertexes.size() == 4)
-            result = DrawHeadPicture(*device, *head, warped);
+        // The picture covers the head: DrawHeadPicture clears first only
+        // where it blends (a warp, the colour-management pass).
+        if (head->Vertexes.size() != 4)
+            device->Clear(D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        else
+            result = DrawHeadPicture(*device, *head, warped, false);
         return result;
     }
     // 4. With motion blur: the new frame (in the shared target) is blended

@@ -284,7 +284,19 @@ void TZRL_D3D_Renderer::ScenePass(gl::TRenderDevice& Device) {
                 for (auto& v : Logo_Vertexes[static_cast<size_t>(head)])
                     v.diffuse = (a << 24) | (a << 16) | (a << 8) | a;
                 DrawLogoInfos();
-                FDraw_RenderTargetTextureLayer2 = true;
+                // The logo's corners lie in target pixels; a pixel of margin
+                // holds whatever filtering reaches.
+                const auto& quad = Logo_Vertexes[static_cast<size_t>(head)];
+                float x0 = quad[0].sx, y0 = quad[0].sy, x1 = x0, y1 = y0;
+                for (const auto& v : quad) {
+                    x0 = std::min(x0, v.sx);
+                    y0 = std::min(y0, v.sy);
+                    x1 = std::max(x1, v.sx);
+                    y1 = std::max(y1, v.sy);
+                }
+                const gl::TRect logo{static_cast<int32_t>(std::floor(x0)) - 1, static_cast<int32_t>(std::floor(y0)) - 1,
+                                     static_cast<int32_t>(std::ceil(x1)) + 1, static_cast<int32_t>(std::ceil(y1)) + 1};
+                MarkInformationLayerDrawn(&logo);
             }
         }
         // 17. Information layer.
@@ -295,17 +307,28 @@ void TZRL_D3D_Renderer::ScenePass(gl::TRenderDevice& Device) {
             gl::TTextureDesc layerDesc;
             if (SUCCEEDED(Device.GetTextureDesc(FBackbuffer_RenderTargetTextureLayer2, layerDesc)))
                 Device.SetViewport(gl::TViewport{0, 0, layerDesc.Width, layerDesc.Height, 0.0f, 1.0f});
+            const gl::TRect whole{0, 0, 1 << 30, 1 << 30};
+            if (FLayer2UsedOf != FBackbuffer_RenderTargetTextureLayer2) {
+                FLayer2UsedOf = FBackbuffer_RenderTargetTextureLayer2;
+                FLayer2UsedRect = whole;
+            }
             if (warped) {
                 // Grey without alpha: neutral for the warp pass that adds it.
                 Device.Clear(D3DCLEAR_TARGET, 0x007F7F7Fu, 1.0f, 0);
+                FLayer2UsedRect = whole;
                 if (multihead && FRenderedPresetValid && FRenderedPreset.FDrawSoftedgeMasks &&
                     !DrawnSoftedgeMasksThisFrame) {
                     Device.SetViewport(contentViewport);
                     DrawSoftedgeMasks(true);
-                    FDraw_RenderTargetTextureLayer2 = true;
+                    MarkInformationLayerDrawn();
                 }
             } else {
-                Device.Clear(D3DCLEAR_TARGET, 0, 1.0f, 0);
+                // Only what was drawn on since the last clear can differ from
+                // transparent black.
+                const gl::TRect& used = FLayer2UsedRect;
+                if (used.Right > used.Left && used.Bottom > used.Top)
+                    Device.Clear(D3DCLEAR_TARGET, 0, 1.0f, 0, &used, 1);
+                FLayer2UsedRect = {};
             }
             Device.SetViewport(contentViewport);
         }
@@ -318,14 +341,14 @@ void TZRL_D3D_Renderer::ScenePass(gl::TRenderDevice& Device) {
         if (InfoMode || (multihead && windowed && FWindowedMultihead && FShowMultiheadBordersInWindowedMode &&
                          (!FNoMultiheadBordersIfMaximized || !maximized) && presetHeads > 1)) {
             DrawViewPortRect(0, 0);
-            FDraw_RenderTargetTextureLayer2 = true;
+            MarkInformationLayerDrawn();
         }
         const int32_t vw = static_cast<int32_t>(contentViewport.Width), vh = static_cast<int32_t>(contentViewport.Height);
         // 19.
         if (InfoMode) {
             const QString busy = BusyLoadingStr();
             if (!busy.isEmpty()) {
-                FDraw_RenderTargetTextureLayer2 = true;
+                MarkInformationLayerDrawn();
                 ASCII_TextOut(busy, false, vw / 2, vh / 2, ScenePassTextColour, 0);
             }
         }
@@ -334,7 +357,7 @@ void TZRL_D3D_Renderer::ScenePass(gl::TRenderDevice& Device) {
         const QString status = StatusStr();
         if (!status.isEmpty() && !(ScenePassHooks.NetworkClientEnabled && ScenePassHooks.NetworkClientEnabled()) &&
             !frameByFrame) {
-            FDraw_RenderTargetTextureLayer2 = true;
+            MarkInformationLayerDrawn();
             const int64_t positionMS = FActualPlayPositionMS;
             QString text = status + QStringLiteral(" (") +
                            (ScenePassHooks.PositionToTimeStr ? ScenePassHooks.PositionToTimeStr(positionMS)
@@ -347,17 +370,17 @@ void TZRL_D3D_Renderer::ScenePass(gl::TRenderDevice& Device) {
         // 21.
         const QString parameter = CommandParameterString();
         if (!parameter.isEmpty()) {
-            FDraw_RenderTargetTextureLayer2 = true;
+            MarkInformationLayerDrawn();
             ASCII_TextOut(QStringLiteral("ID: ") + parameter, false, vw / 2, vh / 2, ScenePassTextColour, 0);
         }
         // 22.
         if (ScenePassHooks.TimeUntilShowVolumeInfo && now < ScenePassHooks.TimeUntilShowVolumeInfo()) {
-            FDraw_RenderTargetTextureLayer2 = true;
+            MarkInformationLayerDrawn();
             ASCII_TextOut(ScenePassHooks.VolumeInfoStr ? ScenePassHooks.VolumeInfoStr() : QString(), false, vw - 85, 0,
                           ScenePassTextColour, 0);
         }
         if (ScenePassHooks.TimeUntilShowSpeedInfo && now < ScenePassHooks.TimeUntilShowSpeedInfo()) {
-            FDraw_RenderTargetTextureLayer2 = true;
+            MarkInformationLayerDrawn();
             const double rate = ScenePassHooks.PlaybackRate ? ScenePassHooks.PlaybackRate() : 1.0;
             ASCII_TextOut(QStringLiteral("Speed: ") + ZRL_InfoFixedText(rate, 4), false, vw - 70, vh - 20,
                           ScenePassTextColour, 0);
@@ -370,7 +393,7 @@ void TZRL_D3D_Renderer::ScenePass(gl::TRenderDevice& Device) {
             InfoStr_TextOutPos = QPoint(2, 0);
             ASCII_TextOut(QStringLiteral("[") + QString::number(FCurrentHead_ID) + QStringLiteral("]"), false, -1, -1,
                           ScenePassTextColour, 0);
-            FDraw_RenderTargetTextureLayer2 = true;
+            MarkInformationLayerDrawn();
         }
         // 24. Head identification, pulsing.
         if (multihead && presetHead && presetHead->ShowHeadDescription) {
@@ -380,7 +403,7 @@ void TZRL_D3D_Renderer::ScenePass(gl::TRenderDevice& Device) {
             ASCII_TextOut(QStringLiteral("[ID: ") + QString::number(presetHead->HeadID) + QStringLiteral("]\r\n") +
                               presetHead->HeadDescription,
                           true, 0, 0, ScenePassTextColour, 3);
-            FDraw_RenderTargetTextureLayer2 = true;
+            MarkInformationLayerDrawn();
         }
         // 25.
         if (postProcessing)
@@ -419,11 +442,23 @@ void TZRL_D3D_Renderer::ScenePass(gl::TRenderDevice& Device) {
         Device.SetTexture(stage, {});
 }
 
+void TZRL_D3D_Renderer::MarkInformationLayerDrawn(const gl::TRect* Area) {
+    FDraw_RenderTargetTextureLayer2 = true;
+    constexpr int32_t All = 1 << 30;
+    const gl::TRect area = Area ? *Area : gl::TRect{-All, -All, All, All};
+    gl::TRect& used = FLayer2UsedRect;
+    if (used.Right <= used.Left || used.Bottom <= used.Top)
+        used = area;
+    else
+        used = {std::min(used.Left, area.Left), std::min(used.Top, area.Top), std::max(used.Right, area.Right),
+                std::max(used.Bottom, area.Bottom)};
+}
+
 void TZRL_D3D_Renderer::ScenePassInformation(gl::TRenderDevice& Device, bool Multihead, bool HeadInPreset) {
     (void)Device;
     const int64_t now = RenderTime_FrameBegin_MS;
     const int32_t head = FCurrentHead_Index;
-    FDraw_RenderTargetTextureLayer2 = true;
+    MarkInformationLayerDrawn();
     InfoStr_TextOutPos = QPoint(2, 0);
     TimeForNextInfoUpdate = now + 100;
     const TZRL_RenderedPresetHead* presetHead =

@@ -374,6 +374,52 @@ TEST_F(ScenePassGL, InformationLayerOnlyWhereItsAlphaIsAboveZero) {
     EXPECT_EQ(s.pixel(10, 10), 0xFF404040u);
 }
 
+TEST_F(ScenePassGL, HeadPictureIsOpaqueWithTheSceneColoursWhateverTheScreenHeld) {
+    // Half-transparent scene pixels and a screen full of an old picture:
+    // the head shows the scene's colours with alpha 1 over the whole head.
+    EnablePostProcessing();
+    SceneLeft = 0x80336699u;
+    SceneRight = 0x00996633u;
+    const auto& chain = Renderer->OutputDevice()->SwapChains()[0];
+    const gl::TSurfaceRef screen{chain.BackBuffer, 0, 0};
+    for (int n = 0; n < 2; ++n) {
+        ASSERT_EQ(Device->SetRenderTargets(&screen, 1, {}), D3D_OK);
+        ASSERT_EQ(Device->Clear(D3DCLEAR_TARGET, 0x7F00FF00u, 1.0f, 0), D3D_OK);
+        ASSERT_TRUE(Frame());
+        const QImage s = Screen();
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(s.pixel(x, y), x < 8 ? 0xFF336699u : 0xFF996633u) << x << "," << y << " frame " << n;
+    }
+}
+
+TEST_F(ScenePassGL, InformationLayerForgetsWhatWasDrawnOnItBefore) {
+    EnablePostProcessing();
+    const auto layer = [this] {
+        QImage image(16, 16, QImage::Format_ARGB32);
+        EXPECT_EQ(Device->ReadSurface(gl::TSurfaceRef{Renderer->FBackbuffer_RenderTargetTextureLayer2, 0, 0},
+                                      gl::TRect{0, 0, 16, 16}, image.bits(), uint32_t(image.bytesPerLine())),
+                  D3D_OK);
+        return image;
+    };
+    // The text block at the centre, a frame without texts, the text again.
+    Renderer->SetCommandParameterString(QStringLiteral("X"));
+    ASSERT_TRUE(Frame());
+    EXPECT_EQ(Screen().pixel(8, 8), 0xFFFF0000u);
+    Renderer->SetCommandParameterString(QString());
+    ASSERT_TRUE(Frame());
+    EXPECT_EQ(Screen().pixel(8, 8), 0xFF404040u);
+    const QImage empty = layer();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            ASSERT_EQ(empty.pixel(x, y), 0u) << x << "," << y;
+    Renderer->SetCommandParameterString(QStringLiteral("Y"));
+    ASSERT_TRUE(Frame());
+    const QImage s = Screen();
+    EXPECT_EQ(s.pixel(9, 9), 0xFFFF0000u);
+    EXPECT_EQ(s.pixel(10, 10), 0xFF404040u);
+}
+
 TEST_F(ScenePassGL, TextsAndPositionsOfTheOverlay) {
     Renderer->SetStatusStr(QStringLiteral("Show"));
     Renderer->FActualPlayPositionMS = 61500;
