@@ -348,6 +348,10 @@ private:
     // The scene record the camera was taken from last.
     const TQuovanta_SceneDeviceStatus* FActual_SceneSource = nullptr;
     std::atomic<int32_t>* FImagePrepared;
+    // The address the device was made for, its place in the manager's table
+    // for good: the frame passes read it without the device records' lock,
+    // which every device of the program shares.
+    int32_t FOwnAddress = 0;
     std::atomic<int32_t> FUpdate_Object_Prepared{0};
     std::atomic<int32_t> FOwnImagePrepared{0};
     TEnvironment FEnvironment;

@@ -77,10 +77,11 @@ bool TQuovanta_MaskCoordsDevice::Update_Device(int64_t APosition) {
         return S.StatusChanged_MaskCoordsDevice;
     try {
         TQuovanta_MaskCoordsDeviceStatus defaults = InitialMaskCoordsDeviceStatus;
+        const int32_t own = Address();
         const auto fade = [&](TCommandClass Class, float* Dest, const float* Defaults, int32_t Count,
                               TZRL_InteractivityValueClass* Input) {
             TInteractivityOnTop input(Input);
-            CalcFadeValueFor_CustomSubTrackSetValueCommand(clm->GetCommandList(Class, Address(), false), APosition,
+            CalcFadeValueFor_CustomSubTrackSetValueCommand(clm->GetCommandList(Class, own, false), APosition,
                                                            Dest, Defaults, Count, &S.StatusChanged_MaskCoordsDevice,
                                                            nullptr, Input ? &input : nullptr, -1);
         };

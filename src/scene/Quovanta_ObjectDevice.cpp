@@ -72,6 +72,7 @@ TQuovanta_ObjectDevice::TQuovanta_ObjectDevice(int32_t AAddress, PDevice_CustomS
                                                TDeviceSelectionChangedEvent OnSelectedChange)
     : TCustom_Device(AAddress, CustomSettings, DevicePrepared, std::move(OnSelectedChange)),
       FImagePrepared(ImagePrepared ? ImagePrepared : &FOwnImagePrepared), FImpl(std::make_unique<TImpl>()) {
+    FOwnAddress = AAddress;
     Status.Address = AAddress;
     Status.S = DefaultObjectStatus();
     D3DMatrixIdentity(Status.Actual_WorldMatrix_Basic);
@@ -262,6 +263,12 @@ bool TQuovanta_ObjectDevice::Update_Object(int64_t APosition) {
     if (FUpdate_Object_Prepared.fetch_add(1) != 0)
         return drawer && drawer->DrawObject.load();
     bool drawn = drawer && drawer->DrawObject.load();
+    // The fades below ask every live input whether it is active; the inputs
+    // live apart from the device, so they are fetched now, while the image
+    // is looked at, rather than one after the other.
+    for (const auto& value : FInteractivityValues)
+        if (value)
+            __builtin_prefetch(value.get());
     try {
         drawn = Update_Image(APosition, false);
         Update_SetParameters(APosition);
@@ -308,7 +315,7 @@ bool TQuovanta_ObjectDevice::Update_Image_Body(int64_t APosition, bool CheckMode
     // 1. The last command starting at or before the position, in force up
     // to its preload time after its end.
     TLoadCommand* candidate = nullptr;
-    if (TCommandList* list = clm->GetCommandList(TLoadCommand::Class(), Address(), false);
+    if (TCommandList* list = clm->GetCommandList(TLoadCommand::Class(), FOwnAddress, false);
         list && list->CommandCount() > 0) {
         const int32_t index = list->IndexOfLastCommandInPosition(APosition, -1);
         candidate = index >= 0 ? AsLoadCommand(list->GetCommand(index)) : nullptr;
@@ -731,7 +738,11 @@ void TQuovanta_ObjectDevice::UpdateLiveStreamBaseTime(TCustomCommand* Candidate,
         return Position >= command->StartZeit() && Position <= command->GetMaxPosition();
     };
     if (!media || !media->UseLiveClock || media->Start_TriggeredByCommand || !within(APosition)) {
-        LiveStreamBaseTime_Reset();
+        // Most objects show no live stream: their marks stay as they are
+        // rather than being written again every frame.
+        if (FMerker_LiveStreamBaseTime.load(std::memory_order_relaxed) != -1 ||
+            FMerker_LiveStreamStartZeit.load(std::memory_order_relaxed) != -1)
+            LiveStreamBaseTime_Reset();
         return;
     }
     // The stream keeps its base time while the position stays inside the

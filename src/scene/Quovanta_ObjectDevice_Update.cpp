@@ -111,19 +111,19 @@ void TQuovanta_ObjectDevice::Update_SetParameters(int64_t APosition) {
         if (!clm)
             return;
         TCustomCommand* command = nullptr;
-        if (TCommandList* list = clm->GetCommandList(TQuovantaObjectSetParametersCommand::Class(), Address(), false);
+        if (TCommandList* list = clm->GetCommandList(TQuovantaObjectSetParametersCommand::Class(), FOwnAddress, false);
             list && list->CommandCount() > 0)
             command = list->GetCommand(list->IndexOfLastCommandInPosition(APosition, -1));
-        auto* setCommand = dynamic_cast<TQuovantaObjectSetParametersCommand*>(command);
         if (!NeedsUpdate_SetParameters.load() && command == FActual_ObjectSetParametersCommand)
             return;
+        auto* setCommand = dynamic_cast<TQuovantaObjectSetParametersCommand*>(command);
         NeedsUpdate_SetParameters.store(false);
         FActual_ObjectSetParametersCommand = command;
         TZRL_SetParametersStatus& sp = Status.S.SetParametersStatus;
         const TZRL_StageInt previousMasks = sp.UsedMaskCoords_Nr;
         sp = setCommand ? setCommand->SetParametersStatus : DefaultStatus().SetParametersStatus;
         FActual_DrawingOrder.store(sp.DrawOrder);
-        const int32_t own = Address();
+        const int32_t own = FOwnAddress;
         sp.ConnectedShaderUsesScene_Nr = LinkNr(own, sp.ConnectedShaderUsesScene);
         if (sp.ConnectedShaderUsesScene_Nr < 0)
             sp.ConnectedShaderUsesScene_Nr = own;
@@ -178,10 +178,10 @@ void TQuovanta_ObjectDevice::Update_Status(int64_t APosition) {
             S = D;
             S.SetParametersStatus = sp;
             S.ShaderSetParameterStatus = shader;
-            Status.Address = Address();
+            Status.Address = FOwnAddress;
             return;
         }
-        const int32_t own = Address();
+        const int32_t own = FOwnAddress;
         // 1. The interactivity settings in force and their limits.
         {
             TQuovantaInteractivityLimitsTarget target;
@@ -257,18 +257,19 @@ void TQuovanta_ObjectDevice::Update_FadeParameters(int64_t APosition) {
         TCommandListmanager* clm = ShowCommands(FEnvironment.CommandListManager);
         if (!clm)
             return;
-        const int32_t own = Address();
+        const int32_t own = FOwnAddress;
         TQuovanta_FadeParametersStatus& F = S.FadeParametersStatus;
-        TQuovanta_FadeParametersStatus fDefaults = D.FadeParametersStatus;
+        // The fade only reads its defaults: they come straight from the
+        // default record.
         CalcFadeValueFor_CustomSubTrackSetValueCommand(
             clm->GetCommandList(TQuovantaObjectFadeParametersCommand::Class(), own, false), APosition, Floats(F.DiffuseColor),
-            Floats(fDefaults.DiffuseColor), QuovantaObjectFadeParametersCount, &S.StatusChanged_ObjectDevice, nullptr,
-            nullptr, -1);
+            &D.FadeParametersStatus.DiffuseColor.r, QuovantaObjectFadeParametersCount, &S.StatusChanged_ObjectDevice,
+            nullptr, nullptr, -1);
         F.AlphaRefValue = AlphaRefValueOf(F.AlphaRefValue_AsSingle);
         Update_AutoscrollerClock();
 
         const TZRL_ShaderFadeParametersStatus before = S.ShaderFadeParameterStatus;
-        TZRL_ShaderFadeParametersStatus sDefaults = D.ShaderFadeParameterStatus;
+        const TZRL_ShaderFadeParametersStatus& sDefaults = D.ShaderFadeParameterStatus;
         float* shader = S.ShaderFadeParameterStatus.fShaderVariable.data();
         TInteractivityFadeInput shaderInput(InteractivityValue(ivct_Shader));
         CalcFadeValueFor_CustomSubTrackSetValueCommand(
@@ -331,7 +332,7 @@ bool TQuovanta_ObjectDevice::Update_DeviceBasics(int64_t APosition) {
     TZRL_Object_Drawer* drawer = FQuovantaDrawer.get();
     const bool result = drawer && drawer->DrawObject.load();
     try {
-        UpdateSameAddressDevices(FEnvironment, Address(), APosition);
+        UpdateSameAddressDevices(FEnvironment, FOwnAddress, APosition);
         if (drawer && (FActual_LoadObjectCommand || NeedsUpdate_CompleteStatus.load()))
             drawer->PreparePerFrameData();
     } catch (const std::exception& e) {
@@ -427,7 +428,7 @@ void TQuovanta_ObjectDevice::Update_WorldMatrix(int64_t APosition) {
         Update_Status(APosition);
         Update_FadeParameters(APosition);
         const int32_t parent = Status.S.SetParametersStatus.ConnectedToObject_Nr;
-        TQuovanta_ObjectDevice* other = InAddressRange(parent) && parent != Address() && FEnvironment.ObjectDevice
+        TQuovanta_ObjectDevice* other = InAddressRange(parent) && parent != FOwnAddress && FEnvironment.ObjectDevice
                                             ? FEnvironment.ObjectDevice(parent)
                                             : nullptr;
         if (other) {
@@ -467,15 +468,15 @@ void TQuovanta_ObjectDevice::Update_Scene(int64_t APosition, bool SearchRekursiv
         Update_SetParameters(APosition);
         Update_Status(APosition);
         Update_FadeParameters(APosition);
-        if (TQuovanta_SceneDevice* own = FEnvironment.SceneDevice ? FEnvironment.SceneDevice(Address()) : nullptr)
+        if (TQuovanta_SceneDevice* own = FEnvironment.SceneDevice ? FEnvironment.SceneDevice(FOwnAddress) : nullptr)
             own->Update_Device(APosition, &C.S);
         const int32_t nr = Status.S.SetParametersStatus.ConnectedToScene_Nr;
         TQuovanta_ObjectDevice* compared = this;
-        int32_t used = Address();
+        int32_t used = FOwnAddress;
         if (InAddressRange(nr)) {
             used = nr;
             TQuovanta_SceneDevice* scene = FEnvironment.SceneDevice ? FEnvironment.SceneDevice(nr) : nullptr;
-            if (nr != Address() && SearchRekursive && FEnvironment.ObjectDevice)
+            if (nr != FOwnAddress && SearchRekursive && FEnvironment.ObjectDevice)
                 if (TQuovanta_ObjectDevice* o = FEnvironment.ObjectDevice(nr)) {
                     compared = o;
                     o->Update_Scene(APosition, SearchRekursive, false);
@@ -545,6 +546,11 @@ TD3DVector TQuovanta_ObjectDevice::ProjectedCenter(const TD3DMatrix& WorldView, 
 
 void TQuovanta_ObjectDevice::Update_AutoscrollerClock() {
     const TQuovanta_FadeParametersStatus& F = Status.S.FadeParametersStatus;
+    // Without a clock and without scrolling there is nothing to do. The
+    // clock is made and let go only by this device's frame passes, so the
+    // look without the lock sees the pass's own last change.
+    if (!FSlaveLiveClockStream && F.Autoscroller_Speed == 0.0f && !(F.Autoscroller_Repeats > 0.0f))
+        return;
     std::lock_guard lock(FSlaveLiveClockStream_CS);
     if (!FSlaveLiveClockStream && (F.Autoscroller_Speed != 0.0f || F.Autoscroller_Repeats > 0.0f)) {
         TLiveClockStream* stream = nullptr;
@@ -606,7 +612,7 @@ TQuovantaInteractivityLimitsState TQuovanta_ObjectDevice::InteractivityLimitsSta
 // Frame start
 
 void TQuovanta_ObjectDevice::Reset_Status(bool Forced) {
-    ResetSameAddressDevices(FEnvironment, Address());
+    ResetSameAddressDevices(FEnvironment, FOwnAddress);
     (void)Reset_StatusCalledForThisFrame();
     BeginFrame();
     FUpdate_WorldMatrix_Rekursion = false;

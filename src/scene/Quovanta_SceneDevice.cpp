@@ -237,8 +237,15 @@ void ResetSameAddressDevices(const TQuovanta_ObjectDevice::TEnvironment& Devices
 void UpdateSameAddressDevices(const TQuovanta_ObjectDevice::TEnvironment& Devices, int32_t Address,
                               int64_t APosition) {
     if (Devices.MaskCoordsDevice)
-        if (TQuovanta_MaskCoordsDevice* d = Devices.MaskCoordsDevice(Address))
+        if (TQuovanta_MaskCoordsDevice* d = Devices.MaskCoordsDevice(Address)) {
+            // Its three live inputs live apart from the device: fetched
+            // together rather than one after the other by its fades.
+            for (const TZRL_InteractivityValueClass* value :
+                 {d->InteractivityValue_Position(), d->InteractivityValue_Scaling(), d->InteractivityValue_Rotation()})
+                if (value)
+                    __builtin_prefetch(value);
             d->Update_Device(APosition);
+        }
     if (Devices.LightDevice)
         if (TQuovanta_LightDevice* d = Devices.LightDevice(Address))
             d->Update_Device(APosition);

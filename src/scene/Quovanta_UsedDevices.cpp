@@ -58,9 +58,12 @@ int CompareDrawKey(const TQuovanta_ObjectDevice& A, const TQuovanta_ObjectDevice
 // The pass loop every participant runs: it takes the next index from the
 // shared counter until the list is exhausted, so each element is handled
 // once, by whichever participant takes its index first.
-// A worker is woken for every this many items of a pass: waking one costs
-// more than the per-object updates of a few dozen objects.
-constexpr int32_t PrepareItemsPerParticipant = 32;
+// A worker is woken for every this many items of a pass. Waking one, and
+// the objects' records then moving between cores for the frame thread's
+// later steps, costs more than the per-object updates of a hundred objects
+// whose commands did not change: a show of about a hundred objects is
+// prepared on the frame thread alone.
+constexpr int32_t PrepareItemsPerParticipant = 128;
 
 template <class F> void TakeIndices(std::atomic<int32_t>& Counter, size_t Count, F&& Work) {
     for (;;) {
