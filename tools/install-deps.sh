@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential pkg-config cmake ninja-build ccache
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6opengl6-dev
   qt6-websockets-dev qt6-httpserver-dev qt6-serialport-dev qt6-image-formats-plugins qt6-svg-dev
-  libgl-dev libegl-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 mesa-utils libx11-dev
+  libgl-dev libegl-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 mesa-utils libx11-dev libxcb1-dev
   xvfb xauth x11-utils imagemagick fonts-dejavu-core libxcb-xtest0-dev
   glslang-tools glslang-dev spirv-cross libspirv-cross-c-shared-dev spirv-tools
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools

@@ -1,22 +1,37 @@
 #include "platform/os/WindowAspectHints.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include <xcb/xcb.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace marlith::os {
 
 namespace {
 
+// The window's sizing property: eighteen 32-bit words, the first the mask
+// of the fields set, the minimum and maximum proportion at these places.
+constexpr size_t SizingWords = 18;
+constexpr size_t FieldsWord = 0, MinProportionWord = 11, MaxProportionWord = 13;
+constexpr uint32_t ProportionField = 1u << 7;
+
 // A display connection of our own: the toolkit's connection is not ours to
-// use, and any client may write another window's size hints.
-Display* HintsDisplay() {
+// use, and any client may write another window's sizing property.
+xcb_connection_t* HintsConnection() {
     static std::once_flag once;
-    static Display* display = nullptr;
-    std::call_once(once, [] { display = XOpenDisplay(nullptr); });
-    return display;
+    static xcb_connection_t* connection = nullptr;
+    std::call_once(once, [] {
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        if (c && xcb_connection_has_error(c) == 0)
+            connection = c;
+        else if (c)
+            xcb_disconnect(c);
+    });
+    return connection;
 }
 
 std::mutex& HintsLock() {
@@ -27,39 +42,42 @@ std::mutex& HintsLock() {
 } // namespace
 
 bool SetWindowAspectHint(uint64_t Window, double Ratio) {
-    Display* d = Window ? HintsDisplay() : nullptr;
-    if (!d)
+    xcb_connection_t* c = Window ? HintsConnection() : nullptr;
+    if (!c)
         return false;
     std::lock_guard guard(HintsLock());
-    XSizeHints hints{};
-    long supplied = 0;
-    XGetWMNormalHints(d, ::Window(Window), &hints, &supplied);
-    if (Ratio > 0 && std::isfinite(Ratio)) {
-        // The window manager takes the ratio as a pair of whole numbers:
-        // the width is given against a height of Scale.
-        constexpr int Scale = 1000;
-        hints.flags |= PAspect;
-        hints.min_aspect.x = hints.max_aspect.x = int(std::lround(Ratio * Scale));
-        hints.min_aspect.y = hints.max_aspect.y = Scale;
-    } else {
-        hints.flags &= ~PAspect;
+    const auto window = xcb_window_t(Window);
+    // The fields the window has already (its minimum size, its gravity) stay.
+    std::array<uint32_t, SizingWords> words{};
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, SizingWords),
+        nullptr);
+    if (reply) {
+        if (reply->format == 32) {
+            const int length = xcb_get_property_value_length(reply);
+            std::memcpy(words.data(), xcb_get_property_value(reply),
+                        std::min(size_t(std::max(length, 0)), sizeof(words)));
+        }
+        std::free(reply);
     }
-    XSetWMNormalHints(d, ::Window(Window), &hints);
-    XFlush(d);
-    return true;
-}
-
-double WindowAspectHint(uint64_t Window) {
-    Display* d = Window ? HintsDisplay() : nullptr;
-    if (!d)
-        return 0;
-    std::lock_guard guard(HintsLock());
-    XSizeHints hints{};
-    long supplied = 0;
-    if (!XGetWMNormalHints(d, ::Window(Window), &hints, &supplied) || !(hints.flags & PAspect) ||
-        hints.min_aspect.y <= 0)
-        return 0;
-    return double(hints.min_aspect.x) / double(hints.min_aspect.y);
+    if (Ratio > 0 && std::isfinite(Ratio)) {
+        // The window manager takes the proportion as a pair of whole
+        // numbers: the width is given against a height of Scale.
+        constexpr uint32_t Scale = 1000;
+        const auto width = uint32_t(std::lround(Ratio * Scale));
+        words[FieldsWord] |= ProportionField;
+        words[MinProportionWord] = words[MaxProportionWord] = width;
+        words[MinProportionWord + 1] = words[MaxProportionWord + 1] = Scale;
+    } else {
+        words[FieldsWord] &= ~ProportionField;
+    }
+    const xcb_void_cookie_t written =
+        xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS,
+                                    XCB_ATOM_WM_SIZE_HINTS, 32, uint32_t(SizingWords), words.data());
+    xcb_generic_error_t* error = xcb_request_check(c, written);
+    const bool ok = error == nullptr;
+    std::free(error);
+    return ok;
 }
 
 } // namespace marlith::os
