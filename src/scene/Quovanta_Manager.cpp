@@ -173,6 +173,8 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
         state.Exists = gmm != nullptr;
         state.Stopped = FStatus.load() != msPlaying;
         state.PlayPosition = FPlayPosition.load();
+        state.RenderSleepTime_Always_ON = FRenderSleepTime_Always_ON.load();
+        state.RenderSleepTime_Always = FRenderSleepTime_Always.load();
         // An export's frames show the position it renders.
         if (const int64_t p = R->FrameByFramePlayPosition.load(); p >= 0 && R->WaitFor_UpdatedAndWaiting_Event())
             state.PlayPosition = p;

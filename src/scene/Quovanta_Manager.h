@@ -417,7 +417,7 @@ private:
     bool FGlobalFreezeScreenEnabled = true, FGlobalFreezeScreenEnabledForMouseMove = false;
     TZRL_RendererFreezeScreenMode FGlobalFreezeScreenMode{};
     int32_t FGlobalFreezeScreenTimeOutMS = 1000, FGlobalFreezeScreenFadeDurationMS = 1000;
-    int32_t FRenderSleepTime_Always = -1;
+    std::atomic<int32_t> FRenderSleepTime_Always{-1};
     bool FNoBordersIfWindowed = false, FDoDrawBackBufferRect_UntilTime = true;
     bool FNewImageTouchFromOutside = false;
     TZRL_ColormanagementShaderStatus FColormanagementShaderStatus{};
@@ -425,7 +425,7 @@ private:
     bool FDEF_RendertargetSize_OfBackbuffer = true;
     int32_t FDEF_RendertargetSize_Width = 1920;
     std::atomic<int32_t> FUseMultithreading_nCoresNOTtoUse{1};
-    bool FRenderSleepTime_Always_ON = true;
+    std::atomic<bool> FRenderSleepTime_Always_ON{true};
     std::unique_ptr<TQuovanta_GlobalDevice> FQuovanta_GlobalDevice;
     std::unique_ptr<TZRL_D3D_Renderer> FRenderer;
     std::array<std::unique_ptr<TQuovanta_SceneDevice>, DeviceCount> FQuovanta_SceneDevice;

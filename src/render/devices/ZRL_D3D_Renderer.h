@@ -668,6 +668,10 @@ public:
         bool Stopped = false;
         int64_t PlayPosition = 0;
         int64_t LiveClockPosition = 0;
+        // "Synchronize to refreshrate": each frame begins one refresh period
+        // plus this offset (µs) after the one before.
+        bool RenderSleepTime_Always_ON = true;
+        int32_t RenderSleepTime_Always = -1;
     };
     TPublishedHook<TZRL_FrameMediaState()> FrameMediaStateHook;
     TZRL_FrameMediaState FrameMediaState() const {

@@ -350,6 +350,7 @@ void TZRL_D3D_RenderTimerThread::DrawFrame(bool FrameByFrame) {
             }
         }
         r.RenderTime_FrameBeginOld = r.RenderTime_FrameBegin;
+        SyncToRefreshRate(FrameByFrame);
         // 8. Frame begin.
         r.RendererIsIdle_Event->ResetEvent();
         r.RenderTime_FrameBegin = clock.NowMicroseconds();
@@ -446,6 +447,38 @@ void TZRL_D3D_RenderTimerThread::DrawFrame(bool FrameByFrame) {
     }
     if (pending)
         std::rethrow_exception(pending);
+}
+
+// ---------------------------------------------------------------------------
+// Synchronising to the refresh rate.
+
+void TZRL_D3D_RenderTimerThread::SyncToRefreshRate(bool FrameByFrame) {
+    auto& r = *Assigned_Renderer;
+    auto& clock = r.Clock();
+    // Only a present that waits for the display has a refresh period to keep
+    // to; a display that does not make it wait (a software rasteriser, a
+    // virtual screen) would otherwise have the loop draw as fast as it can.
+    if (FrameByFrame || r.VRActive() || !FWindowVisible || !r.FVSync)
+        return;
+    const auto media = r.FrameMediaState();
+    const double period = double(r.FCurrentRefreshIntervall.load()) * 1000.0;
+    if (!media.RenderSleepTime_Always_ON || double(media.RenderSleepTime_Always) <= -period)
+        return;
+    const int64_t deadline = r.RenderTime_FrameBegin + int64_t(period + double(media.RenderSleepTime_Always));
+    const int64_t start = clock.NowMicroseconds();
+    for (int64_t now = start; now < deadline && !Terminate_Signal; now = clock.NowMicroseconds()) {
+        if (deadline - now > 2000) {
+            clock.Sleep(1);
+        } else {
+            r.RendererIsIdle_Event->ResetEvent();
+            clock.Yield();
+        }
+    }
+    r.RenderTime_sPosition = int32_t(clock.NowMicroseconds() - start);
+    if (r.InfoMode)
+        TZRL_D3D_Renderer::AddTextToInfoString(r.InfoStr_TimeForNextFrame,
+                                               QStringLiteral(" sPo: ") + FrameLoopMS(r.RenderTime_sPosition) +
+                                                   QStringLiteral("ms"));
 }
 
 // ---------------------------------------------------------------------------

@@ -93,6 +93,7 @@ private:
     bool DrawHead(const char* FailText, bool Guarded);
     void PresentStage(bool FrameByFrame);
     void Statistics();
+    void SyncToRefreshRate(bool FrameByFrame);
     void FrameRateLimit(bool FrameByFrameFrame);
     void CallHook(const std::function<void(void*)>& Hook, const char* Name);
 
