@@ -107,6 +107,47 @@ TEST(RendererFrameLoop, FrameRateLimitSleepsThenYieldsToTheDeadline) {
     EXPECT_EQ(rig.Renderer->RenderFrameNr, 4);
 }
 
+// A present that does not wait for the display (a virtual screen, a
+// software rasteriser) must not let the loop draw as fast as it can: with
+// vertical sync on and "Synchronize to refreshrate" set, frames begin one
+// refresh period plus the offset apart, sleeping for most of it.
+TEST(RendererFrameLoop, FramesKeepToTheRefreshPeriodWhenSynchronised) {
+    struct TCase {
+        bool VSync, SyncOn;
+        int32_t OffsetUS;
+        int64_t MinGapUS, MaxGapUS; // between frame begins; the frame itself takes no time
+    };
+    const TCase cases[] = {
+        {true, true, -1, 16665, 16700},      // 60 Hz
+        {true, true, -2500, 14166, 14200},   // the offset shortens the period
+        {true, true, -20000, 0, 100},        // an offset beyond the period: no wait
+        {true, false, -1, 0, 100},           // switched off
+        {false, true, -1, 0, 100},           // an immediate present keeps no period
+    };
+    for (const TCase& c : cases) {
+        TTestClock clock;
+        clock.SetNowMS(1000);
+        TFrameLoopRig rig(&clock);
+        rig.Renderer->FVSync = c.VSync;
+        rig.Renderer->FCurrentRefreshIntervall = 1000.0f / 60.0f;
+        rig.Media.RenderSleepTime_Always_ON = c.SyncOn;
+        rig.Media.RenderSleepTime_Always = c.OffsetUS;
+        std::vector<int64_t> begins;
+        for (int i = 0; i < 4; ++i) {
+            rig.Loop().RunIteration();
+            begins.push_back(rig.Renderer->RenderTime_FrameBegin);
+        }
+        for (size_t i = 1; i < begins.size(); ++i) {
+            EXPECT_GE(begins[i] - begins[i - 1], c.MinGapUS) << c.OffsetUS << " frame " << i;
+            EXPECT_LE(begins[i] - begins[i - 1], c.MaxGapUS) << c.OffsetUS << " frame " << i;
+        }
+        if (c.MinGapUS > 0) {
+            EXPECT_GE(std::count(clock.Sleeps.begin(), clock.Sleeps.end(), 1), 3 * (c.MinGapUS / 1000 - 3));
+        }
+        EXPECT_EQ(rig.Presents(), 4);
+    }
+}
+
 TEST(RendererFrameLoop, StoppedShowSlowsToItsRateAfterTwoSecondsAndABreakRearms) {
     TTestClock clock;
     clock.SetNowMS(1000);
