@@ -206,6 +206,30 @@ TEST_F(TProgramVideoShowTest, TheCaptionButtonsFollowTheRendererAndThePresets) {
     EXPECT_EQ(checked, 1);
 }
 
+// The virtual screen's present does not wait for a refresh: a playing show
+// still draws one frame per refresh period, not as many as the rasteriser
+// manages. Counted in frames over about a second of the program clock.
+TEST_F(TProgramVideoShowTest, APlayingShowDrawsOneFramePerRefreshPeriod) {
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    ASSERT_NE(gmm, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenEmptyShow());
+    ASSERT_TRUE(Manager->VSync());
+    ASSERT_TRUE(Manager->RenderSleepTime_Always_ON());
+    gmm->SetStatus(msPlaying);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPlaying; }, 5000));
+    TProgramHarness::RunUntil([] { return false; }, 500);
+    const int64_t firstFrame = Renderer->RenderFrameNr.load();
+    const int64_t from = Renderer->Clock().NowMicroseconds();
+    TProgramHarness::RunUntil([] { return false; }, 1000);
+    const int64_t frames = Renderer->RenderFrameNr.load() - firstFrame;
+    const int64_t elapsed = Renderer->Clock().NowMicroseconds() - from;
+    gmm->SetStatus(msStopped);
+    const double period = double(Renderer->FCurrentRefreshIntervall.load()) * 1000.0;
+    const int64_t most = int64_t(double(elapsed) / period) + 2;
+    EXPECT_GT(frames, 0) << "the show was not drawn";
+    EXPECT_LE(frames, most) << "frames drawn in " << elapsed << " us at a refresh period of " << period << " us";
+}
+
 TEST_F(TProgramVideoShowTest, ClicksKeysAndTheCursorOverTheOutput) {
     int64_t now = 500000;
     Output->Clock = [&] { return now; };
