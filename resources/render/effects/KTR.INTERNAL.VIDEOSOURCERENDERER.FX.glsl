@@ -24,10 +24,6 @@ uniform int VideoSourceRenderer_iMethod;
 uniform bool VideoSourceRenderer_bFlipVertical;
 layout(location = 0) out vec4 outColour;
 
-vec4 Fetch(int Frame, vec2 T) {
-    return Frame == 0 ? texture(sFrameA, T) : texture(sFrameB, T);
-}
-
 vec4 YuvToRgb(float Y, float U, float V, float A) {
     float c = 256.0 * Y - 16.0;
     float d = 256.0 * U - 128.0;
@@ -38,7 +34,11 @@ vec4 YuvToRgb(float Y, float U, float V, float A) {
     return vec4(r, g, b, A);
 }
 
-vec4 Convert(int Frame, vec2 t) {
+// Every layout is read with three fetches of one frame: the branches below
+// only compute where to read and what to make of it. A software rasteriser
+// runs every branch of a shader for every pixel, so fetches inside the
+// branches would all be paid for on each pixel.
+vec4 Convert(sampler2D Frame, vec2 t) {
     float W = float(VideoSourceRenderer_iWidthIn);
     float H = float(VideoSourceRenderer_iHeightIn);
     float px = VideoSourceRenderer_fOnePixelXFactor;
@@ -52,68 +52,67 @@ vec4 Convert(int Frame, vec2 t) {
         Py = H - Py;
     }
     int method = VideoSourceRenderer_iMethod;
-    if (method == 0)
-        return Fetch(Frame, vec2(tx, ty));
-    if (method == 1 || method == 10) {
-        Px = Px / 2.0;
+    // Where the three samples lie; by default the NV12-style layout: the Y
+    // plane followed by interleaved U/V.
+    vec2 a = vec2(tx, ty / 1.5);
+    vec2 b = vec2(px / 2.0 + trunc(Px / 2.0) / (W / 2.0), py / 2.0 + (H / 1.5 + trunc(Py / 3.0)) / H);
+    vec2 c = b + vec2(px, 0.0);
+    if (method == 0 || method == 6 || method == 7 || method == 8) {
+        a = vec2(tx, ty);
+        b = a;
+        c = a;
+    } else if (method == 1 || method == 10) {
+        float hx = Px / 2.0;
         float y = method == 1 ? py / 2.0 + trunc(Py) / H : Py / H;
-        float yx = method == 1 ? px / 2.0 + 2.0 * trunc(Px) / W : 1.5 * px + 2.0 * trunc(Px) / W;
-        float ux = method == 1 ? 1.5 * px + 4.0 * trunc(Px / 2.0) / W : px / 2.0 + 4.0 * trunc(Px / 2.0) / W;
-        float Y = Fetch(Frame, vec2(yx, y)).r;
-        float U = Fetch(Frame, vec2(ux, y)).r;
-        float V = Fetch(Frame, vec2(ux + 2.0 * px, y)).r;
-        return YuvToRgb(Y, U, V, 1.0);
-    }
-    if (method == 2) {
-        float Y = Fetch(Frame, vec2(tx, ty / 1.5)).r;
+        float yx = method == 1 ? px / 2.0 + 2.0 * trunc(hx) / W : 1.5 * px + 2.0 * trunc(hx) / W;
+        float ux = method == 1 ? 1.5 * px + 4.0 * trunc(hx / 2.0) / W : px / 2.0 + 4.0 * trunc(hx / 2.0) / W;
+        a = vec2(yx, y);
+        b = vec2(ux, y);
+        c = vec2(ux + 2.0 * px, y);
+    } else if (method == 2) {
         float cx = (Px / 2.0) / W;
-        float V = Fetch(Frame, vec2(cx, 2.0 / 3.0 + ty / 6.0)).r;
-        float U = Fetch(Frame, vec2(cx, 5.0 / 6.0 + ty / 6.0)).r;
-        return YuvToRgb(Y, U, V, 1.0);
+        a = vec2(tx, ty / 1.5);
+        b = vec2(cx, 5.0 / 6.0 + ty / 6.0);
+        c = vec2(cx, 2.0 / 3.0 + ty / 6.0);
+    } else if (method == 9) {
+        a = vec2(tx, ty / 3.0);
+        b = vec2(tx, 2.0 / 3.0 + ty / 3.0);
+        c = vec2(tx, 1.0 / 3.0 + ty / 3.0);
+    } else if (method == 11) {
+        a = vec2(tx, ty / 2.0);
+        b = vec2(px / 2.0 + 2.0 * trunc(Px / 2.0) / W, 0.5 + ty / 2.0);
+        c = b + vec2(px, 0.0);
+    } else if (method == 12 || method == 13) {
+        a = vec2(px / 2.0 + trunc(tx * W / 3.0) / (W / 3.0), ty);
+        b = a + vec2(px, 0.0);
+        c = a + vec2(2.0 * px, 0.0);
     }
-    if (method == 6 || method == 7 || method == 8) {
-        vec4 s = Fetch(Frame, vec2(tx, ty));
-        if (method == 6)
-            return YuvToRgb(s.r, s.g, s.b, s.a);
-        if (method == 7)
-            return YuvToRgb(s.g, s.b, s.r, s.a);
-        return YuvToRgb(s.g, s.r, s.b, s.a);
-    }
-    if (method == 9) {
-        float Y = Fetch(Frame, vec2(tx, ty / 3.0)).r;
-        float U = Fetch(Frame, vec2(tx, 2.0 / 3.0 + ty / 3.0)).g;
-        float V = Fetch(Frame, vec2(tx, 1.0 / 3.0 + ty / 3.0)).b;
-        return YuvToRgb(Y, U, V, 1.0);
-    }
-    if (method == 11) {
-        float Y = Fetch(Frame, vec2(tx, ty / 2.0)).r;
-        vec2 u = vec2(px / 2.0 + 2.0 * trunc(Px / 2.0) / W, 0.5 + ty / 2.0);
-        float U = Fetch(Frame, u).r;
-        float V = Fetch(Frame, u + vec2(px, 0.0)).r;
-        return YuvToRgb(Y, U, V, 1.0);
-    }
-    if (method == 12 || method == 13) {
-        float x0 = px / 2.0 + trunc(tx * W / 3.0) / (W / 3.0);
-        float first = Fetch(Frame, vec2(x0, ty)).r;
-        float second = Fetch(Frame, vec2(x0 + px, ty)).r;
-        float third = Fetch(Frame, vec2(x0 + 2.0 * px, ty)).r;
-        return method == 12 ? vec4(third, second, first, 1.0) : vec4(first, second, third, 1.0);
-    }
-    // NV12-style: the Y plane followed by interleaved U/V; methods from 4 on
-    // keep the samples in the alpha channel.
-    vec2 yAt = vec2(tx, ty / 1.5);
-    vec2 uAt = vec2(px / 2.0 + trunc(Px / 2.0) / (W / 2.0), py / 2.0 + (H / 1.5 + trunc(Py / 3.0)) / H);
-    vec4 sy = Fetch(Frame, yAt);
-    vec4 su = Fetch(Frame, uAt);
-    vec4 sv = Fetch(Frame, uAt + vec2(px, 0.0));
-    if (method >= 4)
-        return YuvToRgb(sy.a, su.a, sv.a, 1.0);
-    return YuvToRgb(sy.r, su.r, sv.r, 1.0);
+    vec4 sa = texture(Frame, a);
+    vec4 sb = texture(Frame, b);
+    vec4 sc = texture(Frame, c);
+    if (method == 0)
+        return sa;
+    if (method == 6)
+        return YuvToRgb(sa.r, sa.g, sa.b, sa.a);
+    if (method == 7)
+        return YuvToRgb(sa.g, sa.b, sa.r, sa.a);
+    if (method == 8)
+        return YuvToRgb(sa.g, sa.r, sa.b, sa.a);
+    if (method == 9)
+        return YuvToRgb(sa.r, sb.g, sc.b, 1.0);
+    if (method == 12)
+        return vec4(sc.r, sb.r, sa.r, 1.0);
+    if (method == 13)
+        return vec4(sa.r, sb.r, sc.r, 1.0);
+    // Methods from 4 on keep the NV12-style samples in the alpha channel.
+    if (method >= 4 && method != 10 && method != 11)
+        return YuvToRgb(sa.a, sb.a, sc.a, 1.0);
+    return YuvToRgb(sa.r, sb.r, sc.r, 1.0);
 }
 
 void main() {
-    vec4 a = Convert(0, vTex0.xy);
-    vec4 b = Convert(1, vTex0.xy);
+    vec4 a = Convert(sFrameA, vTex0.xy);
+    vec4 b = Convert(sFrameB, vTex0.xy);
     float f = VideoSourceRenderer_fBlendFactor;
     outColour = (a * f + b * (1.0 - f)) * VideoSourceRenderer_fMasterBlendFactor;
 }
