@@ -110,9 +110,18 @@ vec4 Convert(sampler2D Frame, vec2 t) {
     return YuvToRgb(sa.r, sb.r, sc.r, 1.0);
 }
 
+#ifdef FF_PLAIN_PICTURE
+// One frame at its full weight (the blend factor is 1): frame b would count
+// for nothing, so it is not read. The effect draws with this program
+// whenever the factor says so.
+void main() {
+    outColour = Convert(sFrameA, vTex0.xy) * VideoSourceRenderer_fMasterBlendFactor;
+}
+#else
 void main() {
     vec4 a = Convert(sFrameA, vTex0.xy);
     vec4 b = Convert(sFrameB, vTex0.xy);
     float f = VideoSourceRenderer_fBlendFactor;
     outColour = (a * f + b * (1.0 - f)) * VideoSourceRenderer_fMasterBlendFactor;
 }
+#endif

@@ -286,11 +286,25 @@ struct TZRL_EffectInstance {
                ((a1 == 2 && diffuse(a2)) || (a2 == 2 && diffuse(a1)));
     }
 
+    float FloatValue(const char* Name) const {
+        const auto it = ByName.find(Name);
+        if (it == ByName.end() || Nodes[it->second].Bytes < 4 || Nodes[it->second].Type != gl::TEffectValueType::Float)
+            return 0.0f;
+        float f = 0;
+        std::memcpy(&f, Store.data() + Nodes[it->second].Offset, 4);
+        return f;
+    }
+
     // Whether the parameters describe the plain picture (the stage texture
-    // bound, so the texture read is real).
+    // bound, so the texture read is real); for the video-source conversion,
+    // one frame at its full weight, the other counting for nothing.
     bool PlainPicture() {
         if (PlainPictureVersion != StoreVersion) {
             PlainPictureVersion = StoreVersion;
+            if (ByName.count("VideoSourceRenderer_fBlendFactor")) {
+                PlainPictureWanted = FloatValue("VideoSourceRenderer_fBlendFactor") == 1.0f;
+                return PlainPictureWanted;
+            }
             PlainPictureWanted =
                 IntValue("bTexSet[0]") != 0 && IntValue("iColorOpType[1]") == 0 && IntValue("bSpecular") == 0 &&
                 IntValue("iFogType") == 0 && IntValue("bAlphaTestEnable") == 0 &&
