@@ -243,6 +243,9 @@ protected:
     virtual HRESULT GraphSetPositions(int64_t Current, bool SetCurrent, int64_t Stop, bool SetStop);
 
 private:
+    // The stream position the player stands at (100-ns units); false when
+    // nothing tells it.
+    bool CurrentStreamPosition(int64_t& Position);
     HRESULT CreateFilterGraph();
     HRESULT OpenSource();
     HRESULT OpenSource_Steps(HRESULT& Result, bool& BusyRaised);

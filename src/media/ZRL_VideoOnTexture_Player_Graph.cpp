@@ -76,15 +76,28 @@ HRESULT TZRL_VideoOnTexture_Player::GraphSetState(gst::TPipelineState State) {
     return gst::PipelineSetStateAsync(*FGraph, State) ? S_OK : E_FAIL;
 }
 
+bool TZRL_VideoOnTexture_Player::CurrentStreamPosition(int64_t& Position) {
+    // Once the sink takes frames, the stream stands where its last drawn
+    // frame starts. The pipeline's own position is the furthest of all its
+    // sinks: the streams nobody shows end in fake sinks that nothing holds
+    // while the picture waits for its time, so it soon runs far ahead and
+    // would call for a seek on every pass of the play loop.
+    if (TZRL_VideoRenderFilter* f = FZRL_VideoRenderer.get(); f && f->SamplesAllocated()) {
+        Position = f->LastRenderedPosition();
+        return true;
+    }
+    int64_t ns = 0;
+    if (!FGraph || !gst::PipelineQueryPositionNS(*FGraph, ns))
+        return false;
+    Position = ns / 100;
+    return true;
+}
+
 HRESULT TZRL_VideoOnTexture_Player::GraphSetPositions(int64_t Current, bool SetCurrent, int64_t Stop, bool SetStop) {
     if (!FGraph)
         return E_FAIL;
-    if (!SetCurrent) {
-        int64_t ns = 0;
-        if (!gst::PipelineQueryPositionNS(*FGraph, ns))
-            return E_FAIL;
-        Current = ns / 100;
-    }
+    if (!SetCurrent && !CurrentStreamPosition(Current))
+        return E_FAIL;
     return gst::PipelineSeek(*FGraph, Current * 100, SetStop && Stop > 0, Stop * 100) ? S_OK : E_FAIL;
 }
 

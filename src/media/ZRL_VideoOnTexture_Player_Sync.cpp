@@ -149,11 +149,8 @@ bool TZRL_VideoOnTexture_Player::CheckMultibufferNeedsSeeking(bool& CurrentFlag,
     FPlaybackRate = FOwn->PlaybackRate();
     if (FCurrentPlayToPos > 0 && FCurrentPlayToPos != FSeeked_ActualEndPosition)
         StopFlag = true;
-    if (FGraph) {
-        int64_t ns = 0;
-        if (gst::PipelineQueryPositionNS(*FGraph, ns))
-            PositionIst = ns / 100;
-    }
+    if (int64_t ist = 0; CurrentStreamPosition(ist))
+        PositionIst = ist;
     FExecute_Result = 0;
     if (!FOwn->UseLiveClock)
         CurrentShowStreamPositionMS =

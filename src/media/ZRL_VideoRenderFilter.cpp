@@ -663,6 +663,11 @@ void TZRL_VideoRenderFilter::SinkStart() {
     FTimedSinceStart = false;
 }
 
+bool TZRL_VideoRenderFilter::SamplesAllocated() {
+    std::lock_guard lock(FFilterLock);
+    return FAllocated;
+}
+
 void TZRL_VideoRenderFilter::SinkStop() {
     std::lock_guard lock(FFilterLock);
     FAllocated = false;

@@ -154,6 +154,8 @@ public:
     // The render thread has drawn the announced frame.
     void SetSampleRendered();
     int64_t LastRenderedPosition() const { return FLastRenderedPosition.load(); }
+    // The sink has started and takes frames (until it stops).
+    bool SamplesAllocated();
     int64_t LastRenderedEndPosition() const { return FLastRenderedEndPosition.load(); }
 
     // Frame rendering on the render thread: brings the newest frame into

@@ -6,6 +6,7 @@
 
 #include "media/ZRL_DSWMFStreamingSource.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
+#include "media/ZRL_VideoOnTexture_Player.h"
 #include "media/ZRL_VideoOnTexture_PoolPlayer.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "media/ZRL_VideoOnTexture_Object.h"
@@ -76,13 +77,21 @@ TEST_F(TProgramNetworkStreamsTest, AStreamAddressPlaysIntoAnObjectsTexture) {
 
     // The texture shows the stream's frame at the show's play position:
     // 1.00 s frame 25, 2.00 s frame 50; the player's information tells the
-    // buffer state.
+    // buffer state. While the show stands, so does the stream: no frame
+    // comes any more (the clip's sound, which nobody plays, runs ahead of
+    // the picture and must not make the player seek again and again).
+    auto* own = dynamic_cast<TZRL_VideoOnTexture_Player*>(player);
+    ASSERT_NE(own, nullptr);
     TGlobalMediaManager& show = *Harness.Program().MediaManager();
     for (const auto& [position, frame] : {std::pair{Second, 25}, std::pair{2 * Second, 50}}) {
         show.SetPlayPosition(position);
         int shown = -1;
         EXPECT_TRUE(TProgramHarness::RunUntil([&] { return (shown = ShownFrame(texture, W, H)) == frame; }, 30000))
             << "at " << position << " the texture shows frame " << shown;
+        const uint32_t delivered = own->FramesDelivered();
+        TProgramHarness::RunUntil([] { return false; }, 1000);
+        EXPECT_EQ(own->FramesDelivered(), delivered) << "at " << position << " the stream went on";
+        EXPECT_EQ(ShownFrame(texture, W, H), frame) << "at " << position;
     }
     EXPECT_TRUE(player->GetVideoInfoStr().contains(QStringLiteral(" Buffer"))) << player->GetVideoInfoStr().toStdString();
 
