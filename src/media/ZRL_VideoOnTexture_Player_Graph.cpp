@@ -77,13 +77,14 @@ HRESULT TZRL_VideoOnTexture_Player::GraphSetState(gst::TPipelineState State) {
 }
 
 bool TZRL_VideoOnTexture_Player::CurrentStreamPosition(int64_t& Position) {
-    // Once the sink takes frames, the stream stands where its last drawn
-    // frame starts. The pipeline's own position is the furthest of all its
-    // sinks: the streams nobody shows end in fake sinks that nothing holds
-    // while the picture waits for its time, so it soon runs far ahead and
-    // would call for a seek on every pass of the play loop.
+    // Once the sink takes frames, the stream stands where the frame it took
+    // last starts (whether or not the render thread has drawn it yet). The
+    // pipeline's own position is the furthest of all its sinks: the streams
+    // nobody shows end in fake sinks that nothing holds while the picture
+    // waits for its time, so it soon runs far ahead and would call for a
+    // seek on every pass of the play loop.
     if (TZRL_VideoRenderFilter* f = FZRL_VideoRenderer.get(); f && f->SamplesAllocated()) {
-        Position = f->LastRenderedPosition();
+        Position = f->ActualStartTime();
         return true;
     }
     int64_t ns = 0;
