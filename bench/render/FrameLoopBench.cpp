@@ -661,23 +661,30 @@ TLoopImageSide* LoopImageSide(benchmark::State& State, bool Multisampled) {
     return ImageStage->Loop.get();
 }
 
+double Median(std::vector<double> V) {
+    if (V.empty())
+        return 0;
+    const auto middle = V.begin() + std::ptrdiff_t(V.size() / 2);
+    std::nth_element(V.begin(), middle, V.end());
+    return *middle;
+}
+
 // One iteration per frame of the loop, its frames in blocks alternating with
-// blocks of the direct program's frames; the counters give the direct
-// frames' mean time in the same run and the ratio of the two means.
+// blocks of the direct program's frames. The counters give the median frame
+// of each side in the same run and their ratio: a frame that a busy moment
+// of the machine stretched moves a median no more than any other frame.
 void RunLoopImageObjects(benchmark::State& State, bool Multisampled) {
     TLoopImageSide* loop = LoopImageSide(State, Multisampled);
     TDirectImageSide* direct = loop ? DirectImageSide(State) : nullptr;
     if (!direct)
         return;
-    double loopSeconds = 0, directSeconds = 0;
-    int64_t loopFrames = 0, directFrames = 0;
+    std::vector<double> loopFrames, directFrames;
     int inBlock = FramesPerBlock;
     for (auto _ : State) {
         if (inBlock == FramesPerBlock) {
             direct->Show();
             for (int i = 0; i < FramesPerBlock; ++i)
-                directSeconds += direct->FrameSeconds();
-            directFrames += FramesPerBlock;
+                directFrames.push_back(direct->FrameSeconds());
             direct->Hide();
             if (!loop->Resume()) {
                 State.SkipWithError("the loop drew no frame within 5 s");
@@ -691,8 +698,7 @@ void RunLoopImageObjects(benchmark::State& State, bool Multisampled) {
             break;
         }
         State.SetIterationTime(seconds);
-        loopSeconds += seconds;
-        ++loopFrames;
+        loopFrames.push_back(seconds);
         if (++inBlock == FramesPerBlock)
             loop->Pause();
     }
@@ -701,10 +707,11 @@ void RunLoopImageObjects(benchmark::State& State, bool Multisampled) {
     State.SetLabel("baseline=BM_DirectDeviceImageQuads/manual_time");
     State.counters["width"] = loop->Width;
     State.counters["height"] = loop->Height;
-    if (loopFrames > 0 && directFrames > 0) {
-        const double loopMean = loopSeconds / double(loopFrames), directMean = directSeconds / double(directFrames);
-        State.counters["direct_ms"] = directMean * 1000.0;
-        State.counters["ratio"] = loopMean / directMean;
+    const double loopMedian = Median(loopFrames), directMedian = Median(directFrames);
+    if (loopMedian > 0 && directMedian > 0) {
+        State.counters["median_ms"] = loopMedian * 1000.0;
+        State.counters["direct_median_ms"] = directMedian * 1000.0;
+        State.counters["ratio"] = loopMedian / directMedian;
         if (Multisampled)
             State.counters["goal_max_ratio"] = RatioGoal;
     }
@@ -733,30 +740,28 @@ void BM_DirectDeviceImageQuads(benchmark::State& State) {
 // The direct program drawing multisampled as the program's default does
 // (4 samples, with a depth buffer of 4 samples, resolved into the back
 // buffer), its frames alternating with single-sampled ones; "ratio" is the
-// multisampled frames' mean time over the single-sampled ones' in the same
-// run: what the samples alone cost on this device, a floor for the loop's
+// multisampled frames' median over the single-sampled ones' in the same run: what the samples alone cost on this device, a floor for the loop's
 // multisampled frames against the direct program.
 void BM_DirectDeviceImageQuadsMultisampled(benchmark::State& State) {
     TDirectImageSide* direct = DirectImageSide(State);
     if (!direct)
         return;
     direct->Show();
-    double single = 0, multi = 0;
-    int64_t frames = 0;
+    std::vector<double> single, multi;
     for (auto _ : State) {
-        single += direct->FrameSeconds(false);
-        const double seconds = direct->FrameSeconds(true);
-        State.SetIterationTime(seconds);
-        multi += seconds;
-        ++frames;
+        single.push_back(direct->FrameSeconds(false));
+        multi.push_back(direct->FrameSeconds(true));
+        State.SetIterationTime(multi.back());
     }
     direct->Hide();
     State.SetLabel("baseline=BM_DirectDeviceImageQuads/manual_time");
     State.counters["width"] = direct->Width();
     State.counters["height"] = direct->Height();
-    if (frames > 0 && single > 0) {
-        State.counters["single_ms"] = single / double(frames) * 1000.0;
-        State.counters["ratio"] = multi / single;
+    const double singleMedian = Median(single), multiMedian = Median(multi);
+    if (singleMedian > 0 && multiMedian > 0) {
+        State.counters["median_ms"] = multiMedian * 1000.0;
+        State.counters["single_median_ms"] = singleMedian * 1000.0;
+        State.counters["ratio"] = multiMedian / singleMedian;
     }
 }
 
