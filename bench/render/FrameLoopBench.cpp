@@ -6,9 +6,11 @@
 // The same comparison for 20 image objects of 1024 x 1024 generated pictures
 // in a 5 x 4 layout at 1920 x 1080, loaded, prepared and drawn through the
 // fixed-function effect by the loop, against 20 textured quads drawn
-// straight through the device: again at most 1.2 times as long. The loop
-// runs with the program's multisampling setting (4 samples) and, beside it,
-// without multisampling as the direct program draws.
+// straight through the device: again at most 1.2 times as long ("ratio", the
+// two measured in alternating blocks of the same run). The loop runs with the
+// program's multisampling setting (4 samples) and, beside it, without
+// multisampling as the direct program draws; the direct program drawing
+// multisampled shows what the samples alone cost on the device.
 //
 // Needs an X display (GL windows); without one the benchmarks are skipped.
 
@@ -39,6 +41,9 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -283,10 +288,26 @@ void BM_DirectDeviceFrames(benchmark::State& State) {
 // ---------------------------------------------------------------------------
 // 20 image objects of 1024 x 1024 generated pictures in a 5 x 4 layout at
 // 1920 x 1080: loaded, prepared and drawn by the renderer's frame loop,
-// against the same 20 textured quads drawn straight through the device.
+// against the same 20 textured quads drawn straight through a device of
+// their own.
+//
+// Both sides are made once in the run and kept to its end, and the loop's
+// frames are measured in blocks alternating with blocks of the direct
+// program's frames: a busy spell of the machine (other work on the cores the
+// software rasteriser's threads share) then falls on both sides alike, and
+// the ratio of the two in the same blocks ("ratio") is steady where two
+// figures measured a minute apart are not. Only the side being measured
+// draws, and only its window is mapped: both windows have the screen's size,
+// and a window under another would present into nothing (the X server clips
+// the picture away) and cost nothing.
 
 constexpr int ImageColumns = 5, ImageRows = 4, ImageCount = ImageColumns * ImageRows, ImageSize = 1024;
 constexpr int BigWidth = 1920, BigHeight = 1080;
+// Frames of one side before the other side's turn.
+constexpr int FramesPerBlock = 5;
+// The loop with multisampling may take at most this many times as long per
+// frame as the direct program.
+constexpr double RatioGoal = 1.2;
 
 QImage GeneratedPicture(int Index) {
     QImage img(ImageSize, ImageSize, QImage::Format_ARGB32);
@@ -306,117 +327,394 @@ void CellOf(int I, float& X0, float& Y0, float& W, float& H) {
     Y0 = 1.0f - H * float(I / ImageColumns + 1);
 }
 
-void RunLoopImageObjects(benchmark::State& State, bool Multisampled) {
+void HideWindow(QWindow& Window) {
+    Window.hide();
+    QElapsedTimer timer;
+    timer.start();
+    while (Window.isExposed() && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::processEvents();
+}
+
+double SecondsBetween(std::chrono::steady_clock::time_point A, std::chrono::steady_clock::time_point B) {
+    return std::chrono::duration<double>(B - A).count();
+}
+
+// The renderer's loop drawing the 20 image objects into a window of its own,
+// with the program's multisampling setting or without multisampling.
+class TLoopImageSide {
+public:
+    explicit TLoopImageSide(bool Multisampled) : FMultisampled(Multisampled) {}
+    ~TLoopImageSide() {
+        if (FRenderer) {
+            FRenderer->SetRenderer_TimerEnabled(false);
+            FRenderer->EvRenderScene = nullptr;
+        }
+        FDrawers.clear();
+        if (FRenderer)
+            FRenderer->FShaderRendering_Effect_Manager.reset();
+        FRenderer.reset();
+        TextureCacheManager = nullptr;
+        SetRendererHostHooks({});
+    }
+    bool Multisampled() const { return FMultisampled; }
+
+    bool Create(benchmark::State& State) {
+        QDir().mkpath(FDir.path() + QStringLiteral("/cache"));
+        FCache = std::make_unique<TCachedFileAccessManager>(QStringLiteral("TextureCache"), QStringLiteral("KTR_BENCH_"));
+        FCache->SetCacheLocation(FDir.path() + QStringLiteral("/cache/"));
+        TextureCacheManager = FCache.get();
+        ShowWindow(FWindow, BigWidth, BigHeight);
+        FRenderer = MakeLoopRenderer(FWindow, State, FMultisampled);
+        if (!FRenderer)
+            return false;
+        FRenderer->FShaderRendering_Effect_Manager = MakeRendererEffectManager(FRenderer.get());
+        auto* fixed =
+            static_cast<TZRL_ShaderRendering_EffectTechnique*>(FRenderer->FShaderRenderingEffect_ObjectDraw_Default);
+        if (!fixed || !fixed->GetEffect(false)) {
+            State.SkipWithError("the fixed-function effect did not compile");
+            return false;
+        }
+        const auto device = FRenderer->RenderDevice();
+        // The objects: pictures, statuses, drawers; loaded on a loader context
+        // and prepared as the object loader does it.
+        for (int i = 0; i < ImageCount; ++i) {
+            const QString file = FDir.path() + QStringLiteral("/picture%1.png").arg(i);
+            GeneratedPicture(i).save(file, "PNG");
+            TZRL_BitmapProperties props;
+            props.RGBFileName = file;
+            FPictures.push_back(std::make_unique<TZRL_Bitmap>());
+            FPictures.back()->AssignImage(props);
+            auto status = std::make_unique<TQuovanta_CompleteObjectDeviceStatus>(test::PictureObjectStatus(i));
+            FDrawers.push_back(std::make_unique<TZRL_Object_Drawer>(FRenderer.get(), i, status.get(), &FScene));
+            FStatuses.push_back(std::move(status));
+            TZRL_D3D_ImageValues v = test::StillPictureValues(FPictures.back().get(), ImageSize, 1);
+            FDrawers.back()->ScreenImage()->SetNext_Values(v);
+        }
+        bool loaded = true;
+        std::thread loader([&] {
+            gl::TContextHandle context;
+            if (FAILED(device->CreateContext(QStringLiteral("Loader"), context)) || FAILED(device->MakeCurrent(context))) {
+                loaded = false;
+                return;
+            }
+            // The renderer's own loader may take some of them first.
+            for (auto& d : FDrawers)
+                if (!d->ScreenImage()->ObjectLoaded())
+                    d->ScreenImage()->LoadObject();
+            device->Finish();
+            device->MakeCurrent({});
+            device->ReleaseContext(context);
+        });
+        loader.join();
+        const auto loadedBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        // Loaded, and no load left queued for the renderer's own loader (an
+        // object it takes later would load during the measured frames).
+        const auto allLoaded = [&] {
+            return std::all_of(FDrawers.begin(), FDrawers.end(), [](const auto& d) {
+                return d->ScreenImage()->ObjectLoaded() && d->ScreenImage()->IDsEqual();
+            });
+        };
+        const auto resourcesIdle = [&] {
+            const TZRL_D3D_ResourceManager* m = FRenderer->FD3DResoureReleaseManagerThread.get();
+            return !m || (m->NumElementsToCreate() == 0 && m->NumElementsToPrepare() == 0);
+        };
+        while (loaded && !(allLoaded() && resourcesIdle()) && std::chrono::steady_clock::now() < loadedBy)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!loaded || !allLoaded()) {
+            State.SkipWithError("the pictures did not load");
+            return false;
+        }
+        for (int i = 0; i < ImageCount; ++i) {
+            TZRL_D3D_Image& image = *FDrawers[size_t(i)]->ScreenImage();
+            FDrawers[size_t(i)]->ObjectAccessArea_Enter(ZRL_WaitInfinite);
+            image.FNeedsFullPrepare = true;
+            image.PrepareDrawing(false);
+            float cx, cy, cw, ch;
+            CellOf(i, cx, cy, cw, ch);
+            test::FitImageGridToClipRect(*FDrawers[size_t(i)], cx, cy, cw, ch);
+            FDrawers[size_t(i)]->ObjectAccessArea_Leave();
+        }
+        FRenderer->EvRenderScene = [this](void*) {
+            const auto begun = std::chrono::steady_clock::now();
+            for (auto& d : FDrawers) {
+                d->PreparePerFrameData();
+                d->PrepareDrawing();
+                d->Draw();
+            }
+            {
+                std::lock_guard<std::mutex> lock(FFramesLock);
+                FFrameStarts.push_back(begun);
+            }
+            FFrameDrawn.notify_one();
+        };
+        // The first frames compile the effect's programs.
+        if (!Resume() || !WaitForFrames(5)) {
+            State.SkipWithError("the loop drew no frame");
+            return false;
+        }
+        Pause();
+        const auto chain = FRenderer->OutputDevice()->SwapChains()[0];
+        Width = chain.Width;
+        Height = chain.Height;
+        return true;
+    }
+
+    // The window mapped and the loop drawing; true once it drew a frame, the
+    // start of the frames NextFrameSeconds measures.
+    bool Resume() {
+        ShowWindow(FWindow, BigWidth, BigHeight);
+        {
+            std::lock_guard<std::mutex> lock(FFramesLock);
+            FFrameStarts.clear();
+        }
+        FRenderer->SetRenderer_TimerEnabled(true);
+        return WaitForFrames(1);
+    }
+
+    // The loop stopped after its frame, its window unmapped.
+    void Pause() {
+        FRenderer->SetRenderer_TimerEnabled(false);
+        HideWindow(FWindow);
+    }
+
+    // The time from the start of the last frame measured (or of the first
+    // after Resume) to the start of the next; below 0 when none came.
+    double NextFrameSeconds() {
+        if (!WaitForFrames(2))
+            return -1;
+        std::lock_guard<std::mutex> lock(FFramesLock);
+        const double seconds = SecondsBetween(FFrameStarts[0], FFrameStarts[1]);
+        FFrameStarts.pop_front();
+        return seconds;
+    }
+
+    uint32_t Width = 0, Height = 0;
+
+private:
+    // Waits (at most 5 s) until the frames not yet measured are N or more.
+    bool WaitForFrames(size_t N) {
+        std::unique_lock<std::mutex> lock(FFramesLock);
+        return FFrameDrawn.wait_for(lock, std::chrono::seconds(5), [&] { return FFrameStarts.size() >= N; });
+    }
+
+    const bool FMultisampled;
+    QTemporaryDir FDir;
+    std::unique_ptr<TCachedFileAccessManager> FCache;
+    QWindow FWindow;
+    std::unique_ptr<TZRL_D3D_Renderer> FRenderer;
+    std::vector<std::unique_ptr<TZRL_Bitmap>> FPictures;
+    std::vector<std::unique_ptr<TQuovanta_CompleteObjectDeviceStatus>> FStatuses;
+    TQuovanta_CompleteSceneDeviceStatus FScene;
+    std::vector<std::unique_ptr<TZRL_Object_Drawer>> FDrawers;
+    std::mutex FFramesLock;
+    std::condition_variable FFrameDrawn;
+    std::deque<std::chrono::steady_clock::time_point> FFrameStarts;
+};
+
+// The minimal GL program: the same 20 pictures as textures of a device of
+// its own, drawn as quads into a back buffer of the window's size and
+// presented into its window, one frame after the other on one thread.
+class TDirectImageSide {
+public:
+    ~TDirectImageSide() {
+        if (!FOutput.Device)
+            return;
+        Bind();
+        for (auto t : FTextures)
+            FOutput.Device->ReleaseTexture(t);
+        for (auto t : {FMultisampled, FMultisampledDepth})
+            if (!t.IsNil())
+                FOutput.Device->ReleaseTexture(t);
+        FScene.Release(*FOutput.Device);
+        FOutput.Release();
+    }
+
+    bool Create(benchmark::State& State) {
+        ShowWindow(FWindow, BigWidth, BigHeight);
+        if (!FOutput.Create(FWindow, State))
+            return false;
+        const auto& device = FOutput.Device;
+        if (!FScene.Create(*device, 0)) {
+            State.SkipWithError("scene not made");
+            return false;
+        }
+        FTextures.resize(ImageCount);
+        for (int i = 0; i < ImageCount; ++i) {
+            gl::TTextureDesc desc;
+            desc.Width = desc.Height = ImageSize;
+            const QImage img = GeneratedPicture(i);
+            if (FAILED(device->CreateTexture(desc, FTextures[size_t(i)])) ||
+                FAILED(device->UpdateSurface(gl::TSurfaceRef{FTextures[size_t(i)]}, gl::TRect{0, 0, ImageSize, ImageSize},
+                                             img.constBits(), uint32_t(img.bytesPerLine())))) {
+                State.SkipWithError("textures not made");
+                return false;
+            }
+        }
+        // The same frame drawn multisampled: a colour and a depth buffer of
+        // 4 samples, cleared, drawn into and resolved into the back buffer.
+        gl::TTextureDesc samples;
+        samples.Width = FOutput.Width;
+        samples.Height = FOutput.Height;
+        samples.Usage = D3DUSAGE_RENDERTARGET;
+        samples.MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
+        gl::TTextureDesc depthSamples = samples;
+        depthSamples.Usage = D3DUSAGE_DEPTHSTENCIL;
+        depthSamples.Format = D3DFMT_D24S8;
+        if (FAILED(device->CreateTexture(samples, FMultisampled)) ||
+            FAILED(device->CreateTexture(depthSamples, FMultisampledDepth))) {
+            State.SkipWithError("no multisampled target");
+            return false;
+        }
+        device->Finish();
+        Hide();
+        return true;
+    }
+
+    // The window mapped, one frame drawn (the first after mapping is not
+    // measured, as the loop's first frame after it resumes is not).
+    void Show() {
+        ShowWindow(FWindow, BigWidth, BigHeight);
+        Bind();
+        Frame();
+    }
+    void Hide() { HideWindow(FWindow); }
+
+    double FrameSeconds(bool Multisampled = false) {
+        const auto begun = std::chrono::steady_clock::now();
+        Frame(Multisampled);
+        return SecondsBetween(begun, std::chrono::steady_clock::now());
+    }
+
+    uint32_t Width() const { return FOutput.Width; }
+    uint32_t Height() const { return FOutput.Height; }
+
+private:
+    // The device's context current on this thread again: the renderer takes
+    // the thread's GL binding when it is made.
+    void Bind() { FOutput.Device->MakeCurrent(FOutput.Device->MainContext()); }
+
+    void Frame(bool Multisampled = false) {
+        const auto& device = FOutput.Device;
+        const uint32_t width = FOutput.Width, height = FOutput.Height;
+        const gl::TSurfaceRef back{FOutput.BackBuffer};
+        const gl::TSurfaceRef target = Multisampled ? gl::TSurfaceRef{FMultisampled} : back;
+        const gl::TSurfaceRef depth = Multisampled ? gl::TSurfaceRef{FMultisampledDepth} : gl::TSurfaceRef{};
+        device->SetRenderTargets(&target, 1, depth);
+        device->Clear(D3DCLEAR_TARGET | (Multisampled ? uint32_t(D3DCLEAR_ZBUFFER) : 0u), 0xFF000000u, 1.0f, 0);
+        FScene.Draw(*device, width, height);
+        for (int i = 0; i < ImageCount; ++i) {
+            float x, y, w, h;
+            CellOf(i, x, y, w, h);
+            const TBenchVertex quad[4] = {
+                {x, y + h, 0.5f, 0, 0}, {x + w, y + h, 0.5f, 1, 0}, {x, y, 0.5f, 0, 1}, {x + w, y, 0.5f, 1, 1}};
+            device->SetTexture(0, FTextures[size_t(i)]);
+            device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TBenchVertex));
+        }
+        if (Multisampled)
+            device->StretchRect(target, nullptr, back, nullptr, D3DTEXF_NONE);
+        device->PresentToWindow(FOutput.Surface, back, gl::TRect{0, 0, int32_t(width), int32_t(height)}, width, height,
+                                0);
+    }
+
+    QWindow FWindow;
+    TDirectOutput FOutput;
+    TQuadScene FScene;
+    std::vector<gl::TTextureHandle> FTextures;
+    gl::TTextureHandle FMultisampled, FMultisampledDepth;
+};
+
+// Both sides, made by the first image benchmark and kept to the end of the
+// run; one loop at a time (the multisampled and the single-sampled one).
+struct TImageStage {
+    std::unique_ptr<TDirectImageSide> Direct;
+    std::unique_ptr<TLoopImageSide> Loop;
+};
+std::unique_ptr<TImageStage> ImageStage;
+
+TDirectImageSide* DirectImageSide(benchmark::State& State) {
     if (!HasDisplay()) {
         State.SkipWithError("no X display");
-        return;
+        return nullptr;
     }
-    QTemporaryDir dir;
-    QDir().mkpath(dir.path() + QStringLiteral("/cache"));
-    auto cache = std::make_unique<TCachedFileAccessManager>(QStringLiteral("TextureCache"), QStringLiteral("KTR_BENCH_"));
-    cache->SetCacheLocation(dir.path() + QStringLiteral("/cache/"));
-    TextureCacheManager = cache.get();
-    QWindow output;
-    ShowWindow(output, BigWidth, BigHeight);
-    auto renderer = MakeLoopRenderer(output, State, Multisampled);
-    if (!renderer)
-        return;
-    renderer->FShaderRendering_Effect_Manager = MakeRendererEffectManager(renderer.get());
-    auto* fixed = static_cast<TZRL_ShaderRendering_EffectTechnique*>(renderer->FShaderRenderingEffect_ObjectDraw_Default);
-    if (!fixed || !fixed->GetEffect(false)) {
-        State.SkipWithError("the fixed-function effect did not compile");
-        return;
+    if (!ImageStage)
+        ImageStage = std::make_unique<TImageStage>();
+    if (!ImageStage->Direct) {
+        auto direct = std::make_unique<TDirectImageSide>();
+        if (!direct->Create(State))
+            return nullptr;
+        ImageStage->Direct = std::move(direct);
     }
-    const auto device = renderer->RenderDevice();
-    // The objects: pictures, statuses, drawers; loaded on a loader context
-    // and prepared as the object loader does it.
-    std::vector<std::unique_ptr<TZRL_Bitmap>> pictures;
-    std::vector<std::unique_ptr<TQuovanta_CompleteObjectDeviceStatus>> statuses;
-    TQuovanta_CompleteSceneDeviceStatus scene;
-    std::vector<std::unique_ptr<TZRL_Object_Drawer>> drawers;
-    for (int i = 0; i < ImageCount; ++i) {
-        const QString file = dir.path() + QStringLiteral("/picture%1.png").arg(i);
-        GeneratedPicture(i).save(file, "PNG");
-        TZRL_BitmapProperties props;
-        props.RGBFileName = file;
-        pictures.push_back(std::make_unique<TZRL_Bitmap>());
-        pictures.back()->AssignImage(props);
-        auto status = std::make_unique<TQuovanta_CompleteObjectDeviceStatus>(test::PictureObjectStatus(i));
-        drawers.push_back(std::make_unique<TZRL_Object_Drawer>(renderer.get(), i, status.get(), &scene));
-        statuses.push_back(std::move(status));
-        TZRL_D3D_ImageValues v = test::StillPictureValues(pictures.back().get(), ImageSize, 1);
-        drawers.back()->ScreenImage()->SetNext_Values(v);
+    return ImageStage->Direct.get();
+}
+
+TLoopImageSide* LoopImageSide(benchmark::State& State, bool Multisampled) {
+    if (!DirectImageSide(State))
+        return nullptr;
+    if (!ImageStage->Loop || ImageStage->Loop->Multisampled() != Multisampled) {
+        ImageStage->Loop.reset();
+        auto loop = std::make_unique<TLoopImageSide>(Multisampled);
+        if (!loop->Create(State))
+            return nullptr;
+        ImageStage->Loop = std::move(loop);
     }
-    bool loaded = true;
-    std::thread loader([&] {
-        gl::TContextHandle context;
-        if (FAILED(device->CreateContext(QStringLiteral("Loader"), context)) || FAILED(device->MakeCurrent(context))) {
-            loaded = false;
-            return;
+    return ImageStage->Loop.get();
+}
+
+double Median(std::vector<double> V) {
+    if (V.empty())
+        return 0;
+    const auto middle = V.begin() + std::ptrdiff_t(V.size() / 2);
+    std::nth_element(V.begin(), middle, V.end());
+    return *middle;
+}
+
+// One iteration per frame of the loop, its frames in blocks alternating with
+// blocks of the direct program's frames. The counters give the median frame
+// of each side in the same run and their ratio: a frame that a busy moment
+// of the machine stretched moves a median no more than any other frame.
+void RunLoopImageObjects(benchmark::State& State, bool Multisampled) {
+    TLoopImageSide* loop = LoopImageSide(State, Multisampled);
+    TDirectImageSide* direct = loop ? DirectImageSide(State) : nullptr;
+    if (!direct)
+        return;
+    std::vector<double> loopFrames, directFrames;
+    int inBlock = FramesPerBlock;
+    for (auto _ : State) {
+        if (inBlock == FramesPerBlock) {
+            direct->Show();
+            for (int i = 0; i < FramesPerBlock; ++i)
+                directFrames.push_back(direct->FrameSeconds());
+            direct->Hide();
+            if (!loop->Resume()) {
+                State.SkipWithError("the loop drew no frame within 5 s");
+                break;
+            }
+            inBlock = 0;
         }
-        // The renderer's own loader may take some of them first.
-        for (auto& d : drawers)
-            if (!d->ScreenImage()->ObjectLoaded())
-                d->ScreenImage()->LoadObject();
-        device->Finish();
-        device->MakeCurrent({});
-        device->ReleaseContext(context);
-    });
-    loader.join();
-    const auto loadedBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    // Loaded, and no load left queued for the renderer's own loader (an
-    // object it takes later would load during the measured frames).
-    const auto allLoaded = [&] {
-        return std::all_of(drawers.begin(), drawers.end(), [](const auto& d) {
-            return d->ScreenImage()->ObjectLoaded() && d->ScreenImage()->IDsEqual();
-        });
-    };
-    const auto resourcesIdle = [&] {
-        const TZRL_D3D_ResourceManager* m = renderer->FD3DResoureReleaseManagerThread.get();
-        return !m || (m->NumElementsToCreate() == 0 && m->NumElementsToPrepare() == 0);
-    };
-    while (loaded && !(allLoaded() && resourcesIdle()) && std::chrono::steady_clock::now() < loadedBy)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!loaded || !allLoaded()) {
-        State.SkipWithError("the pictures did not load");
-        return;
-    }
-    for (int i = 0; i < ImageCount; ++i) {
-        TZRL_D3D_Image& image = *drawers[size_t(i)]->ScreenImage();
-        drawers[size_t(i)]->ObjectAccessArea_Enter(ZRL_WaitInfinite);
-        image.FNeedsFullPrepare = true;
-        image.PrepareDrawing(false);
-        float cx, cy, cw, ch;
-        CellOf(i, cx, cy, cw, ch);
-        test::FitImageGridToClipRect(*drawers[size_t(i)], cx, cy, cw, ch);
-        drawers[size_t(i)]->ObjectAccessArea_Leave();
-    }
-    std::atomic<int64_t> frames{0};
-    renderer->EvRenderScene = [&](void*) {
-        for (auto& d : drawers) {
-            d->PreparePerFrameData();
-            d->PrepareDrawing();
-            d->Draw();
+        const double seconds = loop->NextFrameSeconds();
+        if (seconds < 0) {
+            State.SkipWithError("the loop drew no frame within 5 s");
+            break;
         }
-        frames.fetch_add(1);
-    };
-    renderer->SetRenderer_TimerEnabled(true);
-    // The first frames compile the effect's programs.
-    const auto warm = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (frames.load() < 5 && std::chrono::steady_clock::now() < warm)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    WaitForLoopFrames(State, frames);
-    State.SetLabel("baseline=BM_DirectDeviceImageQuads/real_time");
-    const auto chain = renderer->OutputDevice()->SwapChains()[0];
-    State.counters["width"] = chain.Width;
-    State.counters["height"] = chain.Height;
-    renderer->SetRenderer_TimerEnabled(false);
-    renderer->EvRenderScene = nullptr;
-    drawers.clear();
-    renderer->FShaderRendering_Effect_Manager.reset();
-    renderer.reset();
-    TextureCacheManager = nullptr;
-    SetRendererHostHooks({});
+        State.SetIterationTime(seconds);
+        loopFrames.push_back(seconds);
+        if (++inBlock == FramesPerBlock)
+            loop->Pause();
+    }
+    if (inBlock != FramesPerBlock)
+        loop->Pause();
+    State.SetLabel("baseline=BM_DirectDeviceImageQuads/manual_time");
+    State.counters["width"] = loop->Width;
+    State.counters["height"] = loop->Height;
+    const double loopMedian = Median(loopFrames), directMedian = Median(directFrames);
+    if (loopMedian > 0 && directMedian > 0) {
+        State.counters["median_ms"] = loopMedian * 1000.0;
+        State.counters["direct_median_ms"] = directMedian * 1000.0;
+        State.counters["ratio"] = loopMedian / directMedian;
+        if (Multisampled)
+            State.counters["goal_max_ratio"] = RatioGoal;
+    }
 }
 
 // The program's own settings: the back buffer multisampled (4 samples).
@@ -426,66 +724,60 @@ void BM_RendererLoopImageObjects(benchmark::State& State) { RunLoopImageObjects(
 // on a software rasteriser every sample costs memory traffic of its own.
 void BM_RendererLoopImageObjectsSingleSampled(benchmark::State& State) { RunLoopImageObjects(State, false); }
 
+// The direct program alone (the loop stopped, its window unmapped).
 void BM_DirectDeviceImageQuads(benchmark::State& State) {
-    if (!HasDisplay()) {
-        State.SkipWithError("no X display");
+    TDirectImageSide* direct = DirectImageSide(State);
+    if (!direct)
         return;
-    }
-    QWindow output;
-    ShowWindow(output, BigWidth, BigHeight);
-    TDirectOutput direct;
-    if (!direct.Create(output, State))
+    direct->Show();
+    for (auto _ : State)
+        State.SetIterationTime(direct->FrameSeconds());
+    direct->Hide();
+    State.counters["width"] = direct->Width();
+    State.counters["height"] = direct->Height();
+}
+
+// The direct program drawing multisampled as the program's default does
+// (4 samples, with a depth buffer of 4 samples, resolved into the back
+// buffer), its frames alternating with single-sampled ones; "ratio" is the
+// multisampled frames' median over the single-sampled ones' in the same run: what the samples alone cost on this device, a floor for the loop's
+// multisampled frames against the direct program.
+void BM_DirectDeviceImageQuadsMultisampled(benchmark::State& State) {
+    TDirectImageSide* direct = DirectImageSide(State);
+    if (!direct)
         return;
-    const auto& device = direct.Device;
-    const uint32_t width = direct.Width, height = direct.Height;
-    TQuadScene scene;
-    if (!scene.Create(*device, 0)) {
-        State.SkipWithError("scene not made");
-        return;
-    }
-    std::vector<gl::TTextureHandle> textures(ImageCount);
-    for (int i = 0; i < ImageCount; ++i) {
-        gl::TTextureDesc desc;
-        desc.Width = desc.Height = ImageSize;
-        const QImage img = GeneratedPicture(i);
-        if (FAILED(device->CreateTexture(desc, textures[size_t(i)])) ||
-            FAILED(device->UpdateSurface(gl::TSurfaceRef{textures[size_t(i)]}, gl::TRect{0, 0, ImageSize, ImageSize},
-                                         img.constBits(), uint32_t(img.bytesPerLine())))) {
-            State.SkipWithError("textures not made");
-            return;
-        }
-    }
-    const gl::TSurfaceRef target{direct.BackBuffer};
-    const gl::TRect all{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+    direct->Show();
+    std::vector<double> single, multi;
     for (auto _ : State) {
-        device->SetRenderTargets(&target, 1, {});
-        device->Clear(D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
-        scene.Draw(*device, width, height);
-        for (int i = 0; i < ImageCount; ++i) {
-            float x, y, w, h;
-            CellOf(i, x, y, w, h);
-            const TBenchVertex quad[4] = {
-                {x, y + h, 0.5f, 0, 0}, {x + w, y + h, 0.5f, 1, 0}, {x, y, 0.5f, 0, 1}, {x + w, y, 0.5f, 1, 1}};
-            device->SetTexture(0, textures[size_t(i)]);
-            device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TBenchVertex));
-        }
-        device->PresentToWindow(direct.Surface, target, all, width, height, 0);
+        single.push_back(direct->FrameSeconds(false));
+        multi.push_back(direct->FrameSeconds(true));
+        State.SetIterationTime(multi.back());
     }
-    State.counters["width"] = width;
-    State.counters["height"] = height;
-    for (auto t : textures)
-        device->ReleaseTexture(t);
-    scene.Release(*device);
-    direct.Release();
+    direct->Hide();
+    State.SetLabel("baseline=BM_DirectDeviceImageQuads/manual_time");
+    State.counters["width"] = direct->Width();
+    State.counters["height"] = direct->Height();
+    const double singleMedian = Median(single), multiMedian = Median(multi);
+    if (singleMedian > 0 && multiMedian > 0) {
+        State.counters["median_ms"] = multiMedian * 1000.0;
+        State.counters["single_median_ms"] = singleMedian * 1000.0;
+        State.counters["ratio"] = multiMedian / singleMedian;
+    }
 }
 
 } // namespace
 
 BENCHMARK(BM_RendererLoopFrames)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DirectDeviceFrames)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RendererLoopImageObjects)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RendererLoopImageObjectsSingleSampled)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DirectDeviceImageQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Fixed frame counts: the image benchmarks build their sides once, and 8
+// blocks of the loop's frames alternate with 8 of the direct program's.
+BENCHMARK(BM_RendererLoopImageObjects)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8 * FramesPerBlock);
+BENCHMARK(BM_RendererLoopImageObjectsSingleSampled)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(8 * FramesPerBlock);
+BENCHMARK(BM_DirectDeviceImageQuads)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
+BENCHMARK(BM_DirectDeviceImageQuadsMultisampled)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
 int main(int argc, char** argv) {
     if (!HasDisplay())
@@ -496,6 +788,7 @@ int main(int argc, char** argv) {
     RegisterMainThread();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    ImageStage.reset();
     benchmark::Shutdown();
     return 0;
 }
