@@ -451,7 +451,19 @@ void TQuovantaManager::DoPrepareScene() {
             FetchFrameCommands(clm);
             RunPass(&TQuovantaManager::PrepareWork_Object, FUsedDevicesList.size());
         });
-        step(" B: ", [&] { RunPass(&TQuovantaManager::PrepareWork_DeviceBasics, FUsedDevicesList.size()); });
+        step(" B: ", [&] {
+            // The devices that share each address, fetched together before
+            // this pass and the camera step update them one after the other.
+            for (const int32_t address : FUsedDevicesList) {
+                const size_t k = size_t(address);
+                FetchLines(FQuovanta_SceneDevice[k].get(), 256);
+                FetchLines(FQuovanta_MaskCoordsDevice[k].get(), 256);
+                FetchLines(FQuovanta_LightDevice[k].get(), 256);
+                FetchLines(FQuovanta_FogDevice[k].get(), 256);
+                FetchLines(FQuovanta_ModifierDevice[k].get(), 256);
+            }
+            RunPass(&TQuovantaManager::PrepareWork_DeviceBasics, FUsedDevicesList.size());
+        });
         step(" W: ", [&] {
             for (const int32_t address : FUsedDevicesList)
                 FQuovanta_ObjectDevice[size_t(address)]->Update_WorldMatrix(FFramePlayPosition);
