@@ -868,7 +868,11 @@ void TQuovantaManager::SetSettings(const TQuovantaManagerSettings& Value) {
         FQuovanta_GlobalDevice->Activate();
         for (size_t i = 0; i < size_t(DeviceCount); ++i) {
             FQuovanta_ObjectDevice[i]->SetSettings(Value.ObjectDeviceSettings[i]);
-            FQuovanta_ObjectDevice[i]->SetCustomSettings(Value.ObjectDeviceCustomSettings[i]);
+            // The record names its address; one written for another address
+            // (or a default one) must not move the device there.
+            TDevice_CustomSettings custom = Value.ObjectDeviceCustomSettings[i];
+            custom.FAddress = int32_t(i);
+            FQuovanta_ObjectDevice[i]->SetCustomSettings(custom);
         }
         FRenderer->SetNeedsAdjustGlobalViewPort(true);
     } catch (...) {

@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class QWindow;
@@ -43,6 +44,8 @@ class TQuovanta_ImageDeviceDirectory;
 class TZRLClock;
 class TQuovantaCommandHooks;
 class TCommandListmanager;
+class TCommandList;
+class TCustomSubTrackFadeValuesCommand;
 class TQuovantaModifierImages;
 
 using PQuovantaManagerSettings = TQuovantaManagerSettings*;
@@ -482,6 +485,9 @@ private:
     void ResetDevicesOfAddress(int32_t Address);
     // One pass over Items items on the pool (workers only for larger passes).
     void RunPass(void (TQuovantaManager::*Step)(), size_t Items);
+    // Brings the command lists and commands of the used objects into the
+    // cache ahead of the object pass (frame thread).
+    void FetchFrameCommands(TCommandListmanager* Commands);
     void PrepareWork_Object();
     void PrepareWork_DeviceBasics();
     void PrepareWork_Device();
@@ -498,6 +504,11 @@ private:
     // of their last hand-over once the loader has let go of them.
     std::vector<int32_t> FLeftDevicesList;
     std::vector<TQuovanta_ObjectDevice*> FDrawList_ObjectDevices, FPrepareList_ObjectDevices;
+    // The frame's command lists and fade commands while they are fetched
+    // (frame thread only).
+    // Each with the number of values its fades read.
+    std::vector<std::pair<TCommandList*, int32_t>> FFrameCommandLists;
+    std::vector<std::pair<const TCustomSubTrackFadeValuesCommand*, int32_t>> FFrameFadeCommands;
     TCommandListmanager* FActual_CommandListManager = nullptr;
     bool FFramePrepared = false, FFrameHasCommandListAccess = false, FFrameLeaveActualValuesCS = false;
     std::atomic<bool> FCurrentFrameCompletetlyRendered{false};

@@ -12,11 +12,17 @@
 #include "core/HighPerformanceTimer.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "model/commands/SubTrack_Commands.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
 #include "scene/Quovanta_Commands.h"
+#include "scene/Quovanta_FadeCommands.h"
+#include "scene/Quovanta_InteractivityCommands.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/Quovanta_SetParametersCommand.h"
+#include "scene/Quovanta_ShaderCommands.h"
 #include "scene/ZRL_RenderPrepareHelperThreadManager.h"
 
 #include <algorithm>
@@ -72,6 +78,43 @@ template <class F> void TakeIndices(std::atomic<int32_t>& Counter, size_t Count,
             return;
         Work(size_t(i));
     }
+}
+
+// The command lists the object pass reads at each address, with the
+// values a fade of the list reads (0: no fade list).
+struct TObjectPassList {
+    TCommandClass Class;
+    int32_t Values;
+};
+const std::vector<TObjectPassList>& ObjectPassLists() {
+    static std::vector<TObjectPassList> lists{
+        {TLoadCommand::Class(), 0},
+        {TQuovantaObjectSetParametersCommand::Class(), 0},
+        {TQuovantaInteractivitySettingsCommand::Class(), 0},
+        {TQuovantaObjectFadeColorRGBCommand::Class(), 3},
+        {TQuovantaObjectFadeColorACommand::Class(), 1},
+        {TQuovantaObjectFadePositionCommand::Class(), 3},
+        {TQuovantaObjectFadeRotationCommand::Class(), 3},
+        {TQuovantaObjectFadeScaleCommand::Class(), 3},
+        {TQuovantastreamingMEDIAVideoOffsetCommand::Class(), 1},
+        {TQuovantaObjectFadeParametersCommand::Class(), QuovantaObjectFadeParametersCount},
+        {TQuovantaShaderFadeAllValuesCommand::Class(), QuovantaShaderFadeAllValuesCount}};
+    static const bool checked = [] {
+        // The values are read only from commands of a fade class.
+        for (TObjectPassList& l : lists)
+            if (!l.Class || !l.Class->InheritsFrom(TCustomSubTrackFadeValuesCommand::Class()))
+                l.Values = 0;
+        return true;
+    }();
+    (void)checked;
+    return lists;
+}
+
+// The cache lines from Address on, Bytes long, asked for without waiting.
+void FetchLines(const void* Address, size_t Bytes) {
+    const char* p = static_cast<const char*>(Address);
+    for (size_t offset = 0; offset < Bytes; offset += 64)
+        __builtin_prefetch(p + offset);
 }
 
 TCommandListmanager* ShowCommandListManager() {
@@ -269,6 +312,38 @@ void TQuovantaManager::RunPass(void (TQuovantaManager::*Step)(), size_t Items) {
         PrepareItemsPerParticipant, FUseMultithreadingForThisFrame, false, nullptr, ZRL_RenderPrepare_Infinite);
 }
 
+void TQuovantaManager::FetchFrameCommands(TCommandListmanager* Commands) {
+    // The object pass follows, object by object, a chain of pointers per
+    // command list (the list, its command array, the command, its values)
+    // that the rest of the frame has pushed out of the cache. Taken one
+    // after the other, each link waits for memory; taken here a link at a
+    // time over all used objects, the loads of one stage do not wait for
+    // each other.
+    FFrameCommandLists.clear();
+    FFrameFadeCommands.clear();
+    for (const int32_t address : FUsedDevicesList) {
+        const TQuovanta_ObjectDevice* device = FQuovanta_ObjectDevice[size_t(address)].get();
+        FetchLines(device, 256);
+        FetchLines(&device->Status, 256);
+        for (const TObjectPassList& kind : ObjectPassLists())
+            if (TCommandList* list = Commands->GetCommandList(kind.Class, address, false)) {
+                FetchLines(list, sizeof(TCommandList));
+                FFrameCommandLists.push_back({list, kind.Values});
+            }
+    }
+    // The first command of each list: at a show's usual density the one in
+    // force or its neighbour in the same array line.
+    for (const auto& [list, values] : FFrameCommandLists)
+        if (const TCustomCommand* command = list->GetCommand(0)) {
+            FetchLines(command, 512);
+            if (values > 0)
+                FFrameFadeCommands.push_back(
+                    {static_cast<const TCustomSubTrackFadeValuesCommand*>(command), values});
+        }
+    for (const auto& [command, values] : FFrameFadeCommands)
+        FetchLines(command->AddressOfValues(), size_t(values) * sizeof(float));
+}
+
 void TQuovantaManager::PrepareWork_Object() {
     if (ProgramStartingOrClosing())
         return;
@@ -372,8 +447,23 @@ void TQuovantaManager::DoPrepareScene() {
         };
         // The used list changes only on this thread (above): the passes
         // read it without the lock, which the workers' image updates take.
-        step("O: ", [&] { RunPass(&TQuovantaManager::PrepareWork_Object, FUsedDevicesList.size()); });
-        step(" B: ", [&] { RunPass(&TQuovantaManager::PrepareWork_DeviceBasics, FUsedDevicesList.size()); });
+        step("O: ", [&] {
+            FetchFrameCommands(clm);
+            RunPass(&TQuovantaManager::PrepareWork_Object, FUsedDevicesList.size());
+        });
+        step(" B: ", [&] {
+            // The devices that share each address, fetched together before
+            // this pass and the camera step update them one after the other.
+            for (const int32_t address : FUsedDevicesList) {
+                const size_t k = size_t(address);
+                FetchLines(FQuovanta_SceneDevice[k].get(), 256);
+                FetchLines(FQuovanta_MaskCoordsDevice[k].get(), 256);
+                FetchLines(FQuovanta_LightDevice[k].get(), 256);
+                FetchLines(FQuovanta_FogDevice[k].get(), 256);
+                FetchLines(FQuovanta_ModifierDevice[k].get(), 256);
+            }
+            RunPass(&TQuovantaManager::PrepareWork_DeviceBasics, FUsedDevicesList.size());
+        });
         step(" W: ", [&] {
             for (const int32_t address : FUsedDevicesList)
                 FQuovanta_ObjectDevice[size_t(address)]->Update_WorldMatrix(FFramePlayPosition);

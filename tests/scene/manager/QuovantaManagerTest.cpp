@@ -355,6 +355,22 @@ TEST_F(QuovantaManagerTest, CoresNotToUseAreClampedAndSetThePoolsUsedWorkers) {
               static_cast<IZRL_RenderPrepareHelperPool*>(m.RenderHelperThreadManager()));
 }
 
+TEST_F(QuovantaManagerTest, SettingsFromAnotherAddressLeaveEachDeviceAtItsOwn) {
+    TQuovantaManager& m = Make(2);
+    TQuovantaManagerSettings settings = m.GetSettings();
+    // Records that name address 0 (as a default record does), or another.
+    settings.ObjectDeviceCustomSettings[7].FAddress = 0;
+    settings.ObjectDeviceCustomSettings[12].FAddress = 7;
+    settings.ObjectDeviceCustomSettings[12].DevName = QStringLiteral("twelve");
+    m.SetSettings(settings);
+    for (const int32_t address : {0, 7, 12}) {
+        SCOPED_TRACE(address);
+        EXPECT_EQ(m.GetQuovanta_ObjectDevice(address)->Address(), address);
+        EXPECT_EQ(m.GetSettings().ObjectDeviceCustomSettings[size_t(address)].FAddress, address);
+    }
+    EXPECT_EQ(m.GetQuovanta_ObjectDevice(12)->DevName(), QStringLiteral("twelve")) << "the rest of the record is taken";
+}
+
 // The display settings as settings files of several versions left them.
 class QuovantaManagerSettingsTest : public QuovantaManagerTest {
 protected:
