@@ -90,7 +90,7 @@ bool TZRL_MultibufferSampleList::Find(int64_t StartTime, bool ExactSearch, bool 
     };
 
     if (CreateIfNotFound && !found) {
-        const bool full = !FDynamicLengthMode && count >= std::max(FNumSamplesTotalSoll, FNumSamplesTotalIst);
+        const bool full = !FDynamicLengthMode && count >= std::max(FNumSamplesTotalSoll.load(), FNumSamplesTotalIst.load());
         const bool reuse = full && count > 0 &&
                            (!FOwner->MultibufferIsFillingStartToEnd() ||
                             (FoundIndex > 1 && FLastReadIndexInBuffer.load() > 0));

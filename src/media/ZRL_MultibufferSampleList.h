@@ -70,8 +70,8 @@ public:
     TZRL_MultibufferSample* GetBufferSample(int32_t Index);
     void SetNumSamplesTotalSoll(int32_t Value);
 
-    int32_t NumSamplesTotalSoll() const { return FNumSamplesTotalSoll; }
-    int32_t NumSamplesTotal() const { return FNumSamplesTotalIst; }
+    int32_t NumSamplesTotalSoll() const { return FNumSamplesTotalSoll.load(); }
+    int32_t NumSamplesTotal() const { return FNumSamplesTotalIst.load(); }
     int32_t NumSamplesUsed() const { return FNumSamplesUsed.load(); }
     int32_t NumSamplesUnused();
     int64_t MinPosInBuffer() const { return FMinPosInBuffer; }
@@ -106,7 +106,8 @@ private:
     std::atomic<int64_t> FMinPosInBuffer{0}, FMaxPosInBuffer{0};
     int64_t FLastAddPosInBuffer = -1, FLastReadPosInBuffer = -1, FPrevReadPosInBuffer = -1;
     std::atomic<int32_t> FLastAddIndexInBuffer{-1}, FLastReadIndexInBuffer{-1};
-    int32_t FNumSamplesTotalSoll = 4, FNumSamplesTotalIst = 4;
+    // Read by the player and render threads without the list's lock.
+    std::atomic<int32_t> FNumSamplesTotalSoll{4}, FNumSamplesTotalIst{4};
     std::atomic<int32_t> FNumSamplesUsed{0};
     bool FWithinClearHalfBufferToFreeRAM = false;
 };

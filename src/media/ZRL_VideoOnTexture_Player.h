@@ -316,7 +316,9 @@ private:
     std::atomic<uint32_t> FNumLoops{0};
     std::atomic<uint32_t> FFramesDelivered{0};
 
-    // Working copies of the description's values.
+    // Working copies of the description's values (the streaming thread reads
+    // these, never the description the player thread copies into).
+    std::atomic<bool> FCurrentUseLiveClock{false};
     std::atomic<int64_t> FCurrentStartPos{0}, FCurrentStartOffsetTime{0}, FCurrentPlayFromPos{-1}, FCurrentPlayToPos{-1};
     std::atomic<double> FCurrentPlaybackRate{1.0}, FPlaybackRate{1.0};
     std::atomic<int64_t> FPosition_Anfang{0}, FPosition_Ende{0};

@@ -23,7 +23,7 @@ TZRL_PlayerTimelineValues TZRL_VideoOnTexture_Player::TimelineValues() const {
     v.StartOffset = FCurrentStartOffsetTime;
     v.PlayFrom = std::max<int64_t>(0, FCurrentPlayFromPos);
     v.PlaybackRate = FPlaybackRate;
-    v.UseLiveClock = FOwn && FOwn->UseLiveClock;
+    v.UseLiveClock = FCurrentUseLiveClock;
     return v;
 }
 
@@ -490,6 +490,7 @@ void TZRL_VideoOnTexture_Player::CheckMediaDataUpdate() {
         // The working values and the playable range.
         TZRL_StreamingMediaDataObject& d = *FOwn;
         FStreamingAudioSoll = d.StreamAudio();
+        FCurrentUseLiveClock = d.UseLiveClock;
         FCurrentStartOffsetTime = d.UseLiveClock ? 0 : d.StartOffsetTime();
         FCurrentStartPos = d.UseLiveClock ? 0 : d.StartPos();
         FCurrentPlaybackRate = d.PlaybackRate();

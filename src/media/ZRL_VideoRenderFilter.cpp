@@ -493,20 +493,20 @@ void TZRL_VideoRenderFilter::EndOfStream() {
                 FEOSStartTime = start;
                 FEOSEndTime_Last = end;
             } else {
-                FEOSStartTime = std::max(FEOSStartTime, start);
-                FEOSEndTime_Last = std::max(FEOSEndTime_Last, end);
+                FEOSStartTime = std::max(FEOSStartTime.load(), start);
+                FEOSEndTime_Last = std::max(FEOSEndTime_Last.load(), end);
             }
         } else if (FEOSStartTime_from_SeekPosition) {
-            FEOSStartTime = FEOSStartTime > 0 ? std::min(seek, FEOSStartTime) : seek;
-            FEOSEndTime_Last = FEOSStartTime;
+            FEOSStartTime = FEOSStartTime > 0 ? std::min(seek, FEOSStartTime.load()) : seek;
+            FEOSEndTime_Last = FEOSStartTime.load();
         }
         if (FUseMultibufferEngine)
             FPlayer->Multibuffer_RendererSignalsEndPositionReached();
     } else {
-        FEOSStartTime = std::max(FEOSStartTime, start);
-        FEOSEndTime_Last = std::max(FEOSEndTime_Last, end);
+        FEOSStartTime = std::max(FEOSStartTime.load(), start);
+        FEOSEndTime_Last = std::max(FEOSEndTime_Last.load(), end);
     }
-    FEOSStartTime_Last = FEOSStartTime;
+    FEOSStartTime_Last = FEOSStartTime.load();
     FEndOfStream = true;
     SetIdle(true);
 }

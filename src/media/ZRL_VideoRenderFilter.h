@@ -104,9 +104,9 @@ public:
     int64_t ActualStartTime() const { return FActualStartTime.load(); }
     int64_t ActualEndTime() const { return FActualEndTime.load(); }
     int64_t ActualSeekedPosition() const { return FActualSeekedPosition.load(); }
-    int64_t EOSStartTime() const { return FEOSStartTime; }
-    int64_t EOSStartTime_Last() const { return FEOSStartTime_Last; }
-    int64_t EOSEndTime_Last() const { return FEOSEndTime_Last; }
+    int64_t EOSStartTime() const { return FEOSStartTime.load(); }
+    int64_t EOSStartTime_Last() const { return FEOSStartTime_Last.load(); }
+    int64_t EOSEndTime_Last() const { return FEOSEndTime_Last.load(); }
     uint32_t ActualFrameNr() const { return FActualFrameNr.load(); }
     bool SampleAvailable() const { return FSampleAvailable.load(); }
     TZRL_MultibufferSampleList& Multibuffer() { return FMultibuffer; }
@@ -238,7 +238,9 @@ private:
     std::atomic<bool> FSampleAvailable{false};
     std::atomic<bool> FIsInPreloadArea{true};
     bool FTimedSinceStart = false;
-    int64_t FEOSStartTime = 0, FEOSStartTime_Last = 0, FEOSEndTime_Last = 0;
+    // Written by the streaming thread at the end of the stream, read by the
+    // player thread.
+    std::atomic<int64_t> FEOSStartTime{0}, FEOSStartTime_Last{0}, FEOSEndTime_Last{0};
     bool FEOSStartTime_from_SeekPosition = true;
 
     TZRL_MultibufferSampleList FMultibuffer;

@@ -6,6 +6,7 @@
 #include "MediaTestSupport.h"
 #include "VideoGLFakes.h"
 #include "support/MediaClips.h"
+#include "support/SanitizerBuild.h"
 
 #include "media/Global_streamingMEDIAObjectsManager.h"
 #include "media/ZRL_MediaStreamInfos.h"
@@ -154,7 +155,9 @@ namespace videoontexturegltest {
 // The multibuffer holds the frames ahead of the position, so its texture is
 // no more than a frame late but for a stall of a loaded machine of a few
 // renderer frames; in direct mode the decoder may fall a few frames behind
-// while it catches up after the start or a resync.
+// while it catches up after the start or a resync. Under a sanitizer the
+// decoder runs several times slower: the lateness allowed grows by the
+// factor the waits grow by.
 struct TRunningCase {
     bool Multibuffer;
     bool Sound;
@@ -179,6 +182,7 @@ TEST_P(VideoOnTexturePlaying, TheTextureFollowsARunningPlayPosition) {
     const auto elapsed = [&] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     };
+    const int slack = SanitizerWaitFactor();
     int last = 0, behind = 0;
     while (elapsed() < 2800) {
         const int64_t before = elapsed();
@@ -192,12 +196,13 @@ TEST_P(VideoOnTexturePlaying, TheTextureFollowsARunningPlayPosition) {
         EXPECT_LE(shown, latest + 1) << "ahead at " << before << " ms";
         // A frame is late while the decoder catches up after the start or
         // a resync; it must never stay late.
-        behind = shown < first - GetParam().Late ? behind + 1 : 0;
-        ASSERT_LE(behind, GetParam().LateFrames) << "frame " << shown << " still shown at " << before << " ms";
+        behind = shown < first - GetParam().Late * slack ? behind + 1 : 0;
+        ASSERT_LE(behind, GetParam().LateFrames * slack) << "frame " << shown << " still shown at " << before << " ms";
         last = std::max(last, shown);
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
-    EXPECT_GE(last, 66);
+    // 70 frames in 2.8 s, a few of them not shown yet.
+    EXPECT_GE(last, 70 - 4 * slack);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, VideoOnTexturePlaying,

@@ -15,3 +15,21 @@
 #define MARLITH_TEST_THREAD_SANITIZER 1
 #endif
 #endif
+
+namespace marlith::test {
+
+// Sanitizer builds run everything several times slower (their test time
+// limits grow by the same factors): what another thread or process does is
+// waited for that much longer, and a real-time thread (a decoder, a player)
+// may fall that much further behind.
+constexpr int SanitizerWaitFactor() {
+#if defined(MARLITH_TEST_THREAD_SANITIZER)
+    return 4;
+#elif defined(MARLITH_TEST_ADDRESS_SANITIZER)
+    return 2;
+#else
+    return 1;
+#endif
+}
+
+} // namespace marlith::test

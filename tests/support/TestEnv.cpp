@@ -30,19 +30,8 @@ void UsePrivateHome(const QString& Home) {
         set("XDG_CACHE_HOME", Home + QStringLiteral("/cache"));
 }
 
-// Sanitizer builds run everything several times slower (their test time
-// limits grow by the same factors): what another thread or process does
-// is waited for that much longer.
-#if defined(MARLITH_TEST_THREAD_SANITIZER)
-constexpr int WaitFactor = 4;
-#elif defined(MARLITH_TEST_ADDRESS_SANITIZER)
-constexpr int WaitFactor = 2;
-#else
-constexpr int WaitFactor = 1;
-#endif
-
 bool WaitFor(const std::function<bool()>& Condition, int TimeOutMS) {
-    TimeOutMS = int(std::min<int64_t>(int64_t(TimeOutMS) * WaitFactor, INT32_MAX));
+    TimeOutMS = int(std::min<int64_t>(int64_t(TimeOutMS) * SanitizerWaitFactor(), INT32_MAX));
     QElapsedTimer timer;
     timer.start();
     while (!Condition()) {

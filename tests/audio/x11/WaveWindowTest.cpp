@@ -175,8 +175,10 @@ protected:
         Idle();
     }
     void TearDown() override {
-        Sheet.reset();
+        // The project lets go of its timeline as it closes: it goes first,
+        // while the timeline (a child of the sheet) is still there.
         Projekt.reset();
+        Sheet.reset();
         SetWaveDateiLookupHooks({});
         delete GlobalWaveDateiManager.exchange(nullptr);
         Mixer.reset();

@@ -1,4 +1,5 @@
 #include "model/ModelFakes.h"
+#include "support/SanitizerBuild.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -382,7 +383,14 @@ TEST_F(CommandTest, NeighboursAndFirstLast) {
 // Commands of several sizes (one beyond the blocks, from the heap) made and
 // freed in a mixed order: no two overlap, freed places are taken again, and
 // the blocks emptied go back but for the one of each size still cut from.
+// Under a sanitizer commands come from the heap (so that the sanitizer sees
+// each one): there are no blocks to count, only the pieces to check.
 TEST(CommandMemoryTest, PiecesStayApartAndEmptiedBlocksGoBack) {
+#if defined(MARLITH_TEST_ADDRESS_SANITIZER) || defined(MARLITH_TEST_THREAD_SANITIZER)
+    constexpr bool blocksCounted = false;
+#else
+    constexpr bool blocksCounted = true;
+#endif
     const int64_t before = CommandMemoryBlockBytes();
     struct TPiece {
         unsigned char* Memory;
@@ -411,7 +419,8 @@ TEST(CommandMemoryTest, PiecesStayApartAndEmptiedBlocksGoBack) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(pieces[0].Memory) % 16, 0u);
     ASSERT_TRUE(intact());
     const int64_t full = CommandMemoryBlockBytes();
-    EXPECT_GE(full - before, int64_t(15000 * (200 + 216)));
+    if (blocksCounted)
+        EXPECT_GE(full - before, int64_t(15000 * (200 + 216)));
 
     // Every other pair freed and made anew: the places are taken again.
     std::vector<size_t> freed;
@@ -434,6 +443,8 @@ TEST(CommandMemoryTest, PiecesStayApartAndEmptiedBlocksGoBack) {
         TCustomCommand::operator delete(p.Memory);
     TCustomCommand::operator delete(nullptr);
     EXPECT_LE(CommandMemoryBlockBytes() - before, int64_t(2) * (2 << 20));
+    if (!blocksCounted)
+        EXPECT_EQ(full, before);
 }
 
 // Large arrays (the staged records of a binary block) are mapped whole from
