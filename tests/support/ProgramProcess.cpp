@@ -13,6 +13,9 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace marlith::test {
 
 namespace {
@@ -101,6 +104,10 @@ bool TProgramProcess::Start(const QStringList& Args, QString& Error) {
     FProcess.setArguments(Args);
     FProcess.setWorkingDirectory(FHome);
     FProcess.setProcessChannelMode(QProcess::ForwardedChannels);
+    // A test process that dies (an abort, a crash) runs no destructor: the
+    // program it started would live on and keep the test runner's output
+    // pipe open until the test's time-out. The kernel ends it with us.
+    FProcess.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     FProcess.start();
     if (!FProcess.waitForStarted(10000)) {
         Error = FExecutable + QStringLiteral(": ") + FProcess.errorString();
