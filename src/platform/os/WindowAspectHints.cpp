@@ -3,7 +3,6 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -13,11 +12,9 @@ namespace marlith::os {
 
 namespace {
 
-// The window's sizing property: eighteen 32-bit words, the first the mask
-// of the fields set, the minimum and maximum proportion at these places.
-constexpr size_t SizingWords = 18;
-constexpr size_t FieldsWord = 0, MinProportionWord = 11, MaxProportionWord = 13;
-constexpr uint32_t ProportionField = 1u << 7;
+// The window's sizing request travels as a list of 32-bit values.
+constexpr uint32_t SizingValues = sizeof(TWindowSizing) / sizeof(uint32_t);
+static_assert(sizeof(TWindowSizing) == SizingValues * sizeof(uint32_t));
 
 // A display connection of our own: the toolkit's connection is not ours to
 // use, and any client may write another window's sizing property.
@@ -48,32 +45,32 @@ bool SetWindowAspectHint(uint64_t Window, double Ratio) {
     std::lock_guard guard(HintsLock());
     const auto window = xcb_window_t(Window);
     // The fields the window has already (its minimum size, its gravity) stay.
-    std::array<uint32_t, SizingWords> words{};
+    TWindowSizing sizing;
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, SizingWords),
+        c, xcb_get_property(c, 0, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, SizingValues),
         nullptr);
     if (reply) {
         if (reply->format == 32) {
             const int length = xcb_get_property_value_length(reply);
-            std::memcpy(words.data(), xcb_get_property_value(reply),
-                        std::min(size_t(std::max(length, 0)), sizeof(words)));
+            std::memcpy(&sizing, xcb_get_property_value(reply),
+                        std::min(size_t(std::max(length, 0)), sizeof(sizing)));
         }
         std::free(reply);
     }
     if (Ratio > 0 && std::isfinite(Ratio)) {
         // The window manager takes the proportion as a pair of whole
         // numbers: the width is given against a height of Scale.
-        constexpr uint32_t Scale = 1000;
-        const auto width = uint32_t(std::lround(Ratio * Scale));
-        words[FieldsWord] |= ProportionField;
-        words[MinProportionWord] = words[MaxProportionWord] = width;
-        words[MinProportionWord + 1] = words[MaxProportionWord + 1] = Scale;
+        constexpr int32_t Scale = 1000;
+        const auto width = int32_t(std::lround(Ratio * Scale));
+        sizing.Set |= TWindowSizing::HasProportion;
+        sizing.NarrowestWidth = sizing.WidestWidth = width;
+        sizing.NarrowestHeight = sizing.WidestHeight = Scale;
     } else {
-        words[FieldsWord] &= ~ProportionField;
+        sizing.Set &= ~TWindowSizing::HasProportion;
     }
     const xcb_void_cookie_t written =
         xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS,
-                                    XCB_ATOM_WM_SIZE_HINTS, 32, uint32_t(SizingWords), words.data());
+                                    XCB_ATOM_WM_SIZE_HINTS, 32, SizingValues, &sizing);
     xcb_generic_error_t* error = xcb_request_check(c, written);
     const bool ok = error == nullptr;
     std::free(error);

@@ -6,28 +6,26 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
-#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 using namespace marlith;
+using os::TWindowSizing;
 
 namespace {
 
-struct TSizing {
-    bool Read = false;
-    std::array<uint32_t, 18> Words{};
-};
+constexpr uint32_t SizingValues = sizeof(TWindowSizing) / sizeof(uint32_t);
 
-TSizing ReadSizing(xcb_connection_t* C, xcb_window_t W) {
-    TSizing s;
+std::optional<TWindowSizing> ReadSizing(xcb_connection_t* C, xcb_window_t W) {
+    std::optional<TWindowSizing> s;
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        C, xcb_get_property(C, 0, W, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18), nullptr);
+        C, xcb_get_property(C, 0, W, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, SizingValues), nullptr);
     if (!reply)
         return s;
-    if (reply->format == 32 && xcb_get_property_value_length(reply) == int(sizeof(s.Words))) {
-        std::memcpy(s.Words.data(), xcb_get_property_value(reply), sizeof(s.Words));
-        s.Read = true;
+    if (reply->format == 32 && xcb_get_property_value_length(reply) == int(sizeof(TWindowSizing))) {
+        s.emplace();
+        std::memcpy(&*s, xcb_get_property_value(reply), sizeof(TWindowSizing));
     }
     std::free(reply);
     return s;
@@ -42,33 +40,33 @@ TEST(WindowAspectHint, TheWindowKeepsItsProportionAndItsOtherSizingFields) {
     const xcb_window_t w = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 320, 180, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual, 0, nullptr);
-    // A minimum size set beforehand (fields mask bit 4, words 5 and 6).
-    std::array<uint32_t, 18> before{};
-    before[0] = 1u << 4;
-    before[5] = 100;
-    before[6] = 60;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
-                        before.data());
+    // A minimum size set beforehand.
+    TWindowSizing before;
+    before.Set = TWindowSizing::HasMinimumSize;
+    before.MinWidth = 100;
+    before.MinHeight = 60;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                        SizingValues, &before);
     xcb_flush(c);
 
-    EXPECT_FALSE(os::SetWindowAspectHint(0, 1.5)) << "no window";
-    ASSERT_TRUE(os::SetWindowAspectHint(w, 16.0 / 9.0));
-    TSizing s = ReadSizing(c, w);
-    ASSERT_TRUE(s.Read);
-    EXPECT_EQ(s.Words[0], (1u << 4) | (1u << 7));
-    EXPECT_EQ(s.Words[5], 100u);
-    EXPECT_EQ(s.Words[6], 60u);
-    for (size_t at : {11u, 13u}) {
-        EXPECT_EQ(s.Words[at], 1778u) << at;
-        EXPECT_EQ(s.Words[at + 1], 1000u) << at;
-    }
+    EXPECT_FALSE(os::SetWindowAspectHint(0, 2.0)) << "no window";
+    ASSERT_TRUE(os::SetWindowAspectHint(w, 1920.0 / 1080.0));
+    std::optional<TWindowSizing> s = ReadSizing(c, w);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->Set, TWindowSizing::HasMinimumSize | TWindowSizing::HasProportion);
+    EXPECT_EQ(s->MinWidth, 100);
+    EXPECT_EQ(s->MinHeight, 60);
+    EXPECT_EQ(s->NarrowestWidth, 1778);
+    EXPECT_EQ(s->NarrowestHeight, 1000);
+    EXPECT_EQ(s->WidestWidth, 1778);
+    EXPECT_EQ(s->WidestHeight, 1000);
 
     // Any shape again: the proportion goes, the minimum size stays.
     ASSERT_TRUE(os::SetWindowAspectHint(w, 0));
     s = ReadSizing(c, w);
-    ASSERT_TRUE(s.Read);
-    EXPECT_EQ(s.Words[0], 1u << 4);
-    EXPECT_EQ(s.Words[5], 100u);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->Set, TWindowSizing::HasMinimumSize);
+    EXPECT_EQ(s->MinWidth, 100);
 
     xcb_destroy_window(c, w);
     xcb_disconnect(c);
