@@ -369,6 +369,10 @@ void TFormWaveEditor::WavePlayer_StopPlaying() {
     if (!AssignedWaveEditControl(c))
         return;
     const bool area = c->MarkedSampleStart() != c->MarkedSampleStop();
+    // The last block has played: the locator follows to where playback
+    // ended before the stop is judged, since the idle pass that moves it
+    // may not have run since the last block went out.
+    PlayingTimer_Event();
     if (FPlayMode != pmLoopBereich || !area) {
         SpeedButton_StopClick(false);
     } else {

@@ -135,6 +135,22 @@ TEST_F(WaveEditorTransportTest, StartPlaysTheFileFromTheLocatorAndTheEndPutsTheL
     EXPECT_TRUE(std::equal(played.begin(), played.end(), samples.begin() + 2400 * 2));
 }
 
+// No idle pass runs while the file plays (a busy main thread): the end
+// still puts the locator back to 0, as the stop finds it at the end.
+TEST_F(WaveEditorTransportTest, TheEndPutsTheLocatorBackWithoutAnIdlePassAfterTheLastBlock) {
+    TWaveEditControl* c = Open(WaveWith(QStringLiteral("editor_end.wav"), Pattern(4800, 3)));
+    ASSERT_NE(c, nullptr);
+    c->SetLocator(1200);
+    Form->SpeedButton_Start->click();
+    ASSERT_EQ(Form->WavePlayer->Status(), msPlaying);
+    QElapsedTimer t;
+    t.start();
+    while (Form->WavePlayer->Status() == msPlaying && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_NE(Form->WavePlayer->Status(), msPlaying);
+    EXPECT_EQ(c->Locator(), 0);
+}
+
 TEST_F(WaveEditorTransportTest, RecordModeArmsTheMeterThenRecordsAtTheEndUntilStop) {
     const std::vector<int16_t> before(4800 * 2, 500);
     const QString file = WaveWith(QStringLiteral("editor_rec.wav"), before);
