@@ -46,7 +46,12 @@ HRESULT TZRL_VideoRenderFilter::RenderNewFrame(int32_t& WaitTime, bool FullRepai
     if (ActualStreamPositionSoll != Last1_ActualStreamPositionSoll && multibuffer)
         FIsInSyncEvent.ResetEvent();
     const int32_t wait = FIsActuallyStreaming ? WaitTime : 0;
-    bool ready = FMultibuffer.MultibufferChangedTag() != Last_MultibufferChangedTag || FSampleReadyToRenderEvent.IsSet();
+    // The multibuffer's change tag tells of new frames only with the
+    // multibuffer engine: direct mode stores nothing there and never takes
+    // the tag as seen, so it would count as a new frame on every call and
+    // the last frame would be drawn into the destinations again each time.
+    bool ready = (multibuffer && FMultibuffer.MultibufferChangedTag() != Last_MultibufferChangedTag) ||
+                 FSampleReadyToRenderEvent.IsSet();
 
     const auto inSyncAndCut = [&](HRESULT Result) {
         // In sync after drawing from the multibuffer, after no drawing and

@@ -203,4 +203,35 @@ TEST(FrameTiming, AFrameDrawnLateIsDelayedAndFarTooLateBehind) {
     }
 }
 
+// Direct mode draws into the destinations when a frame arrived or a full
+// repaint is asked for; the frame loop's other frames leave them as they
+// are, also while the position moves on.
+TEST(FrameTiming, DirectModeDrawsOnlyWhenAFrameArrived) {
+    TTiming t;
+    TFakeOutputHost host;
+    TZRL_VideoTextureOutput output(&host);
+    t.Player.Output = &output;
+    t.Filter.SinkStart();
+    t.Player.Position = MS(1000);
+    const auto drawn = [&](bool FullRepaint) {
+        int32_t wait = 0;
+        t.Filter.RenderNewFrame(wait, FullRepaint, 1.0f);
+        t.Filter.RenderNewFrameFinish();
+        return t.Filter.RenderedNewFrame();
+    };
+    t.Frame(MS(1000));
+    EXPECT_TRUE(drawn(false));
+    for (int i = 1; i <= 3; ++i) {
+        t.Player.Position = MS(1000 + 10 * i);
+        EXPECT_FALSE(drawn(false)) << "frame-loop frame " << i;
+    }
+    EXPECT_TRUE(drawn(true));
+    EXPECT_FALSE(drawn(false));
+    t.Frame(MS(1040));
+    t.Player.Position = MS(1040);
+    EXPECT_TRUE(drawn(false));
+    EXPECT_FALSE(drawn(false));
+    t.Player.Output = nullptr;
+}
+
 } // namespace frametimingtest
