@@ -93,6 +93,7 @@ HRESULT TZRL_VideoRenderFilter::RenderNewFrame(int32_t& WaitTime, bool FullRepai
 
     const bool draw = multibuffer || ((FullRepaint || player->HasLoopParent()) && FSampleAvailable) || (ready && !FEndOfStream);
     if (draw) {
+        bool announcementTaken = false;
         const TZRL_VideoRendererInputPinConnectionData c = InputPinConnectionData();
         const bool infoMode = FDevice && FDevice->InfoMode();
         if (!FDropNextVideoFrame && (!FDevice || FDevice->DeviceIfReady())) {
@@ -148,6 +149,12 @@ HRESULT TZRL_VideoRenderFilter::RenderNewFrame(int32_t& WaitTime, bool FullRepai
                 } else {
                     // Direct mode: the frame handed over is uploaded into back
                     // buffer 0 here, where the device's context is current.
+                    // Its announcement is cleared before it is taken: a frame
+                    // handed over meanwhile stays announced for the next call.
+                    if (ready) {
+                        FSampleReadyToRenderEvent.ResetEvent();
+                        announcementTaken = true;
+                    }
                     if (const TZRL_VideoSampleDataPtr pending = player->TakeBackBufferPendingUpload()) {
                         gl::TRect target;
                         const HRESULT hr = out->PrepareNextRTBackBufferData(*pending, ToRect(c.FVideoSourceRectIn),
@@ -177,7 +184,9 @@ HRESULT TZRL_VideoRenderFilter::RenderNewFrame(int32_t& WaitTime, bool FullRepai
         }
         FDropNextVideoFrame = false;
         FRenderedNewFrame = true;
-        if (ready)
+        if (announcementTaken)
+            FSampleRenderedEvent.SetEvent();
+        else if (ready)
             SetSampleRendered();
     }
     Last1_ActualStreamPositionSoll = ActualStreamPositionSoll;
