@@ -46,7 +46,12 @@ HRESULT TZRL_VideoRenderFilter::RenderNewFrame(int32_t& WaitTime, bool FullRepai
     if (ActualStreamPositionSoll != Last1_ActualStreamPositionSoll && multibuffer)
         FIsInSyncEvent.ResetEvent();
     const int32_t wait = FIsActuallyStreaming ? WaitTime : 0;
-    bool ready = FMultibuffer.MultibufferChangedTag() != Last_MultibufferChangedTag || FSampleReadyToRenderEvent.IsSet();
+    // The multibuffer's change tag tells of new frames only with the
+    // multibuffer engine: direct mode stores nothing there and never takes
+    // the tag as seen, so it would count as a new frame on every call and
+    // the last frame would be drawn into the destinations again each time.
+    bool ready = (multibuffer && FMultibuffer.MultibufferChangedTag() != Last_MultibufferChangedTag) ||
+                 FSampleReadyToRenderEvent.IsSet();
 
     const auto inSyncAndCut = [&](HRESULT Result) {
         // In sync after drawing from the multibuffer, after no drawing and
@@ -88,6 +93,7 @@ HRESULT TZRL_VideoRenderFilter::RenderNewFrame(int32_t& WaitTime, bool FullRepai
 
     const bool draw = multibuffer || ((FullRepaint || player->HasLoopParent()) && FSampleAvailable) || (ready && !FEndOfStream);
     if (draw) {
+        bool announcementTaken = false;
         const TZRL_VideoRendererInputPinConnectionData c = InputPinConnectionData();
         const bool infoMode = FDevice && FDevice->InfoMode();
         if (!FDropNextVideoFrame && (!FDevice || FDevice->DeviceIfReady())) {
@@ -143,6 +149,12 @@ HRESULT TZRL_VideoRenderFilter::RenderNewFrame(int32_t& WaitTime, bool FullRepai
                 } else {
                     // Direct mode: the frame handed over is uploaded into back
                     // buffer 0 here, where the device's context is current.
+                    // Its announcement is cleared before it is taken: a frame
+                    // handed over meanwhile stays announced for the next call.
+                    if (ready) {
+                        FSampleReadyToRenderEvent.ResetEvent();
+                        announcementTaken = true;
+                    }
                     if (const TZRL_VideoSampleDataPtr pending = player->TakeBackBufferPendingUpload()) {
                         gl::TRect target;
                         const HRESULT hr = out->PrepareNextRTBackBufferData(*pending, ToRect(c.FVideoSourceRectIn),
@@ -172,7 +184,9 @@ HRESULT TZRL_VideoRenderFilter::RenderNewFrame(int32_t& WaitTime, bool FullRepai
         }
         FDropNextVideoFrame = false;
         FRenderedNewFrame = true;
-        if (ready)
+        if (announcementTaken)
+            FSampleRenderedEvent.SetEvent();
+        else if (ready)
             SetSampleRendered();
     }
     Last1_ActualStreamPositionSoll = ActualStreamPositionSoll;

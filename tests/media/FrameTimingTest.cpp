@@ -166,6 +166,17 @@ public:
     std::shared_ptr<gl::TRenderDevice> OutputDevice() override { return Device; }
 };
 
+// The timing with a texture output on a fake device: the filter draws.
+struct TDrawing : TTiming {
+    TFakeOutputHost Host;
+    TZRL_VideoTextureOutput Output{&Host};
+    TDrawing() {
+        Player.Output = &Output;
+        Filter.SinkStart();
+    }
+    ~TDrawing() { Player.Output = nullptr; }
+};
+
 TEST(FrameTiming, AFrameDrawnLateIsDelayedAndFarTooLateBehind) {
     struct Case {
         const char* Name;
@@ -178,11 +189,7 @@ TEST(FrameTiming, AFrameDrawnLateIsDelayedAndFarTooLateBehind) {
         {"2.5 s late", 2500, true, true, " Delay: 2500ms Behind! Delayed!"},
     };
     for (const Case& c : cases) {
-        TTiming t;
-        TFakeOutputHost host;
-        TZRL_VideoTextureOutput output(&host);
-        t.Player.Output = &output;
-        t.Filter.SinkStart();
+        TDrawing t;
         // Frames of 40 ms; the second is drawn LateMS after its start.
         t.Player.Position = MS(100000);
         t.Filter.SetSampleRendered();
@@ -199,8 +206,42 @@ TEST(FrameTiming, AFrameDrawnLateIsDelayedAndFarTooLateBehind) {
         EXPECT_TRUE(t.Filter.StatisticsText().endsWith(QLatin1String(c.Tail))) << t.Filter.StatisticsText().toStdString();
         EXPECT_TRUE(t.Filter.StatisticsText().startsWith(QStringLiteral("#2 (1)  Size: ["))) << c.Name;
         EXPECT_TRUE(t.Filter.NextFrameDistanceInfoStr().isEmpty()) << c.Name;
-        t.Player.Output = nullptr;
     }
+}
+
+// Direct mode draws into the destinations when a frame arrived or a full
+// repaint is asked for; the frame loop's other frames leave them as they
+// are, also while the position moves on.
+TEST(FrameTiming, DirectModeDrawsOnlyWhenAFrameArrived) {
+    TDrawing t;
+    t.Player.Position = MS(1000);
+    const auto drawn = [&](bool FullRepaint) {
+        int32_t wait = 0;
+        t.Filter.RenderNewFrame(wait, FullRepaint, 1.0f);
+        t.Filter.RenderNewFrameFinish();
+        return t.Filter.RenderedNewFrame();
+    };
+    t.Frame(MS(1000));
+    EXPECT_TRUE(drawn(false));
+    for (int i = 1; i <= 3; ++i) {
+        t.Player.Position = MS(1000 + 10 * i);
+        EXPECT_FALSE(drawn(false)) << "frame-loop frame " << i;
+    }
+    EXPECT_TRUE(drawn(true));
+    EXPECT_FALSE(drawn(false));
+    t.Frame(MS(1040));
+    t.Player.Position = MS(1040);
+    EXPECT_TRUE(drawn(false));
+    EXPECT_FALSE(drawn(false));
+    // The sink hands the next frame over while the render side takes one:
+    // that frame is drawn by the next call.
+    t.Player.AfterTake = [&] { t.Frame(MS(1120)); };
+    t.Frame(MS(1080));
+    EXPECT_TRUE(drawn(false));
+    EXPECT_TRUE(t.Player.HasPendingUpload());
+    EXPECT_TRUE(drawn(false)) << "the frame handed over meanwhile";
+    EXPECT_FALSE(t.Player.HasPendingUpload());
+    EXPECT_FALSE(drawn(false));
 }
 
 } // namespace frametimingtest

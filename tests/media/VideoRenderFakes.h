@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -117,11 +118,23 @@ public:
         FPending = Data;
     }
     TZRL_VideoSampleDataPtr TakeBackBufferPendingUpload() override {
+        TZRL_VideoSampleDataPtr taken;
+        {
+            std::lock_guard lock(FPendingCS);
+            taken = std::move(FPending);
+        }
+        // Set: what the sink does while the render side has just taken a frame.
+        if (taken && AfterTake)
+            std::exchange(AfterTake, nullptr)();
+        return taken;
+    }
+    bool HasPendingUpload() {
         std::lock_guard lock(FPendingCS);
-        return std::move(FPending);
+        return FPending != nullptr;
     }
     TZRL_VideoTextureOutput* VideoTextureOutput() override { return Output; }
     bool ReadyForRendering() override { return Output != nullptr; }
+    std::function<void()> AfterTake;
 
 private:
     TStepClock& FClock;
