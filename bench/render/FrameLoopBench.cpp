@@ -10,7 +10,9 @@
 // two measured in alternating blocks of the same run). The loop runs with the
 // program's multisampling setting (4 samples) and, beside it, without
 // multisampling as the direct program draws; the direct program drawing
-// multisampled shows what the samples alone cost on the device.
+// multisampled shows what the samples alone cost on the device, and the
+// multisampled loop's "ratio_same_samples" compares it with the direct
+// program drawing with the same 4 samples in the same blocks.
 //
 // Needs an X display (GL windows); without one the benchmarks are skipped.
 
@@ -678,13 +680,18 @@ void RunLoopImageObjects(benchmark::State& State, bool Multisampled) {
     TDirectImageSide* direct = loop ? DirectImageSide(State) : nullptr;
     if (!direct)
         return;
-    std::vector<double> loopFrames, directFrames;
+    std::vector<double> loopFrames, directFrames, directMultisampledFrames;
     int inBlock = FramesPerBlock;
     for (auto _ : State) {
         if (inBlock == FramesPerBlock) {
             direct->Show();
-            for (int i = 0; i < FramesPerBlock; ++i)
+            for (int i = 0; i < FramesPerBlock; ++i) {
                 directFrames.push_back(direct->FrameSeconds());
+                // The multisampled loop also against the direct program
+                // drawing with the same samples, in the same blocks.
+                if (Multisampled)
+                    directMultisampledFrames.push_back(direct->FrameSeconds(true));
+            }
             direct->Hide();
             if (!loop->Resume()) {
                 State.SkipWithError("the loop drew no frame within 5 s");
@@ -714,6 +721,11 @@ void RunLoopImageObjects(benchmark::State& State, bool Multisampled) {
         State.counters["ratio"] = loopMedian / directMedian;
         if (Multisampled)
             State.counters["goal_max_ratio"] = RatioGoal;
+    }
+    const double directMultisampledMedian = Median(directMultisampledFrames);
+    if (loopMedian > 0 && directMultisampledMedian > 0) {
+        State.counters["direct_multisampled_median_ms"] = directMultisampledMedian * 1000.0;
+        State.counters["ratio_same_samples"] = loopMedian / directMultisampledMedian;
     }
 }
 

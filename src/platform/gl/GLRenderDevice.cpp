@@ -550,6 +550,20 @@ struct TGLThreadSlots {
 thread_local TGLThreadSlots GLThreadSlots;
 std::atomic<uint64_t> GLNextDeviceSerial{1};
 
+// The EGL context bound on this thread. Every binding of the process goes
+// through GLBindContext, so a device call can tell whether its context is
+// still the thread's without asking EGL: the dispatch library answers that
+// question with a system call (its fork check), which costs more than the
+// GL call itself when a frame sets a few thousand uniforms.
+thread_local EGLContext GLThreadBoundContext = EGL_NO_CONTEXT;
+
+bool GLBindContext(EGLDisplay Display, EGLSurface Surface, EGLContext Context) {
+    const bool bound = eglMakeCurrent(Display, Surface, Surface, Context);
+    // A failed binding may or may not have kept the old one: ask once.
+    GLThreadBoundContext = bound ? Context : eglGetCurrentContext();
+    return bound;
+}
+
 TGLThreadCurrent* GLThreadSlotOf(uint64_t Serial) {
     if (GLThreadSlotsGone)
         return nullptr;
@@ -676,7 +690,7 @@ private:
     TGLContextRec* Current() const {
         const TGLThreadCurrent* slot = GLThreadSlotOf(FSerial);
         // Another device may have taken the thread's EGL binding since.
-        if (!slot || !slot->Context || eglGetCurrentContext() != slot->Context->Context)
+        if (!slot || !slot->Context || GLThreadBoundContext != slot->Context->Context)
             return nullptr;
         return slot->Context;
     }
@@ -846,7 +860,7 @@ TGLRenderDevice::~TGLRenderDevice() {
     // Destroying every context of the share group frees all shared objects
     // with it; contexts still current on other threads go when released there.
     if (Current())
-        eglMakeCurrent(FDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        GLBindContext(FDisplay, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     GLSetThreadSlot(FSerial, nullptr);
     // A context still current on another thread is only marked for deletion
     // by EGL and goes when that thread releases it; the thread's slot names
@@ -972,7 +986,7 @@ HRESULT TGLRenderDevice::MakeCurrent(TContextHandle Context) {
     TGLContextRec* old = Current();
     if (Context.IsNil()) {
         if (old)
-            eglMakeCurrent(FDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            GLBindContext(FDisplay, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (TGLThreadCurrent* slot = GLThreadSlotOf(FSerial)) {
             std::lock_guard<std::mutex> lock(FLock);
             slot->Context->IsCurrent = false;
@@ -993,7 +1007,7 @@ HRESULT TGLRenderDevice::MakeCurrent(TContextHandle Context) {
             return D3DERR_INVALIDCALL; // current on another thread
     }
     if (!eglBindAPI(EGL_OPENGL_API) ||
-        !eglMakeCurrent(FDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, ctx->Context))
+        !GLBindContext(FDisplay, EGL_NO_SURFACE, ctx->Context))
         return E_FAIL;
     {
         std::lock_guard<std::mutex> lock(FLock);
@@ -2444,7 +2458,7 @@ HRESULT TGLRenderDevice::PresentToWindow(TWindowSurfaceHandle Surface, const TSu
     }
     if (!ValidSurface(Source, texture) || texture.Samples > 0)
         return D3DERR_INVALIDCALL;
-    if (!eglMakeCurrent(FDisplay, surface, surface, ctx->Context))
+    if (!GLBindContext(FDisplay, surface, ctx->Context))
         return D3DERR_DEVICELOST;
     AttachSurface(ctx->BlitReadFBO, GL_COLOR_ATTACHMENT0, texture, Source);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, ctx->BlitReadFBO);
@@ -2465,7 +2479,7 @@ HRESULT TGLRenderDevice::PresentToWindow(TWindowSurfaceHandle Surface, const TSu
         if (GLXDisplay && GLDisplay == FDisplay)
             XFlush(GLXDisplay);
     }
-    eglMakeCurrent(FDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, ctx->Context);
+    GLBindContext(FDisplay, EGL_NO_SURFACE, ctx->Context);
     // Give the context its own state back.
     glBindFramebuffer(GL_FRAMEBUFFER, ctx->DrawFBO);
     glViewport(static_cast<GLint>(ctx->Viewport.X), static_cast<GLint>(ctx->Viewport.Y),
