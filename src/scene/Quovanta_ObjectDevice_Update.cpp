@@ -600,6 +600,36 @@ void TQuovanta_ObjectDevice::PublishStatus() {
     FPublishedStatus = Status.S;
 }
 
+void TQuovanta_ObjectDevice::FetchForFrame(int32_t Stage) const {
+    switch (Stage) {
+    case 0: {
+        QuovantaFetchLines(this, 256);
+        QuovantaFetchLines(&Status, std::min<size_t>(sizeof(Status.S), 1024));
+        // The pass state, from the once-per-frame counters to the web marks.
+        const char* from = reinterpret_cast<const char*>(&FUpdate_SetParameters_Prepared);
+        const char* to = reinterpret_cast<const char*>(&FHTTPServer_MerkerObjectID + 1);
+        QuovantaFetchLines(from, size_t(to - from));
+        QuovantaFetchLines(&FCommandRefs_CS, sizeof FCommandRefs_CS);
+        QuovantaFetchLines(FInteractivityValues.data(), sizeof FInteractivityValues);
+        break;
+    }
+    case 1:
+        __builtin_prefetch(FImagePrepared);
+        __builtin_prefetch(FQuovantaDrawer.get());
+        __builtin_prefetch(FImpl.get());
+        // The fades ask every live input whether it is active.
+        for (const auto& value : FInteractivityValues)
+            if (value)
+                __builtin_prefetch(value.get());
+        break;
+    case 2:
+        if (FQuovantaDrawer)
+            __builtin_prefetch(FQuovantaDrawer->ScreenImage());
+        break;
+    default: break;
+    }
+}
+
 TZRL_InteractivityValueClass* TQuovanta_ObjectDevice::InteractivityValue(int32_t Kind) const {
     return Kind >= 0 && Kind < InteractivityValueClassTypeCount ? FInteractivityValues[size_t(Kind)].get() : nullptr;
 }
