@@ -182,8 +182,9 @@ void TQuovanta_ObjectDevice::Update_Status(int64_t APosition) {
             return;
         }
         const int32_t own = FOwnAddress;
-        // 1. The interactivity settings in force and their limits.
-        {
+        // 1. The interactivity settings in force and their limits. Most
+        // objects have none: the mask device's record is then not read.
+        if (clm->GetCommandList(TQuovantaInteractivitySettingsCommand::Class(), own, false)) {
             TQuovantaInteractivityLimitsTarget target;
             for (size_t k = 0; k < target.Values.size(); ++k)
                 target.Values[k] = FInteractivityValues[k].get();
