@@ -26,6 +26,14 @@
 
 namespace marlith {
 
+// The cache lines from Address on, Bytes long, asked for without waiting
+// for them.
+inline void QuovantaFetchLines(const void* Address, size_t Bytes) {
+    const char* p = static_cast<const char*>(Address);
+    for (size_t offset = 0; offset < Bytes; offset += 64)
+        __builtin_prefetch(p + offset);
+}
+
 class TCommandListmanager;
 class TCustomCommand;
 class TQuovanta_SceneDevice;
@@ -312,6 +320,15 @@ public:
     // sees a half-written record nor one that changes while it reads.
     TQuovanta_ObjectDeviceStatus PublishedStatus() const;
     void PublishStatus();
+    // The frame's object pass reads the device's counters, command
+    // references and live-input table, and what these point to, scattered
+    // over a large record that the rest of the frame pushed out of the
+    // cache. Asked for ahead of the pass, all devices one stage after the
+    // other (each once the one before arrived), the loads do not wait for
+    // each other. Stage 0: the device's own record; 1: what it points to;
+    // 2: the drawer's screen image.
+    static constexpr int32_t FrameFetchStages = 3;
+    void FetchForFrame(int32_t Stage) const;
     // The interactivity value of an object kind (colour, alpha, position,
     // rotation, scaling, shader; nullptr for other kinds).
     TZRL_InteractivityValueClass* InteractivityValue(int32_t Kind) const;

@@ -509,6 +509,7 @@ private:
     // Each with the number of values its fades read.
     std::vector<std::pair<TCommandList*, int32_t>> FFrameCommandLists;
     std::vector<std::pair<const TCustomSubTrackFadeValuesCommand*, int32_t>> FFrameFadeCommands;
+    std::vector<const TCustomCommand*> FFrameLoadCommands;
     TCommandListmanager* FActual_CommandListManager = nullptr;
     bool FFramePrepared = false, FFrameHasCommandListAccess = false, FFrameLeaveActualValuesCS = false;
     std::atomic<bool> FCurrentFrameCompletetlyRendered{false};

@@ -263,12 +263,6 @@ bool TQuovanta_ObjectDevice::Update_Object(int64_t APosition) {
     if (FUpdate_Object_Prepared.fetch_add(1) != 0)
         return drawer && drawer->DrawObject.load();
     bool drawn = drawer && drawer->DrawObject.load();
-    // The fades below ask every live input whether it is active; the inputs
-    // live apart from the device, so they are fetched now, while the image
-    // is looked at, rather than one after the other.
-    for (const auto& value : FInteractivityValues)
-        if (value)
-            __builtin_prefetch(value.get());
     try {
         drawn = Update_Image(APosition, false);
         Update_SetParameters(APosition);

@@ -182,8 +182,9 @@ void TQuovanta_ObjectDevice::Update_Status(int64_t APosition) {
             return;
         }
         const int32_t own = FOwnAddress;
-        // 1. The interactivity settings in force and their limits.
-        {
+        // 1. The interactivity settings in force and their limits. Most
+        // objects have none: the mask device's record is then not read.
+        if (clm->GetCommandList(TQuovantaInteractivitySettingsCommand::Class(), own, false)) {
             TQuovantaInteractivityLimitsTarget target;
             for (size_t k = 0; k < target.Values.size(); ++k)
                 target.Values[k] = FInteractivityValues[k].get();
@@ -598,6 +599,36 @@ TQuovanta_ObjectDeviceStatus TQuovanta_ObjectDevice::PublishedStatus() const {
 void TQuovanta_ObjectDevice::PublishStatus() {
     std::lock_guard lock(FPublishedStatus_CS);
     FPublishedStatus = Status.S;
+}
+
+void TQuovanta_ObjectDevice::FetchForFrame(int32_t Stage) const {
+    switch (Stage) {
+    case 0: {
+        QuovantaFetchLines(this, 256);
+        QuovantaFetchLines(&Status, std::min<size_t>(sizeof(Status.S), 1024));
+        // The pass state, from the once-per-frame counters to the web marks.
+        const char* from = reinterpret_cast<const char*>(&FUpdate_SetParameters_Prepared);
+        const char* to = reinterpret_cast<const char*>(&FHTTPServer_MerkerObjectID + 1);
+        QuovantaFetchLines(from, size_t(to - from));
+        QuovantaFetchLines(&FCommandRefs_CS, sizeof FCommandRefs_CS);
+        QuovantaFetchLines(FInteractivityValues.data(), sizeof FInteractivityValues);
+        break;
+    }
+    case 1:
+        __builtin_prefetch(FImagePrepared);
+        __builtin_prefetch(FQuovantaDrawer.get());
+        __builtin_prefetch(FImpl.get());
+        // The fades ask every live input whether it is active.
+        for (const auto& value : FInteractivityValues)
+            if (value)
+                __builtin_prefetch(value.get());
+        break;
+    case 2:
+        if (FQuovantaDrawer)
+            __builtin_prefetch(FQuovantaDrawer->ScreenImage());
+        break;
+    default: break;
+    }
 }
 
 TZRL_InteractivityValueClass* TQuovanta_ObjectDevice::InteractivityValue(int32_t Kind) const {

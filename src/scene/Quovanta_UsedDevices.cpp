@@ -26,6 +26,8 @@
 #include "scene/ZRL_RenderPrepareHelperThreadManager.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <exception>
 
 namespace marlith {
@@ -110,11 +112,29 @@ const std::vector<TObjectPassList>& ObjectPassLists() {
     return lists;
 }
 
-// The cache lines from Address on, Bytes long, asked for without waiting.
-void FetchLines(const void* Address, size_t Bytes) {
-    const char* p = static_cast<const char*>(Address);
-    for (size_t offset = 0; offset < Bytes; offset += 64)
-        __builtin_prefetch(p + offset);
+// Microseconds as milliseconds with two decimals (cut, not rounded) and at
+// least two places before the point: 630 -> "00.63".
+struct TMillisecondsText {
+    char Text[32];
+    explicit TMillisecondsText(int64_t Microseconds) {
+        const long long us = std::max<int64_t>(Microseconds, 0);
+        std::snprintf(Text, sizeof Text, "%02lld.%02lld", us / 1000, us % 1000 / 10);
+    }
+};
+
+// The frame's timing line, written into one buffer: the frame thread
+// writes it every frame.
+QString PrepareTimingLine(int Prepared, int Used, int ThreadLoops, int Threads, const std::array<int64_t, 6>& Steps,
+                          int64_t Total) {
+    char line[384];
+    const int n = std::snprintf(
+        line, sizeof line,
+        "\nPrepared %.2d of %.2d objects,  Threadjobs: %.4d on %d threads,  Timing: O: %sms B: %sms W: %sms C: "
+        "%sms S: %sms +P: %sms Total: %sms",
+        Prepared, Used, ThreadLoops, Threads, TMillisecondsText(Steps[0]).Text, TMillisecondsText(Steps[1]).Text,
+        TMillisecondsText(Steps[2]).Text, TMillisecondsText(Steps[3]).Text, TMillisecondsText(Steps[4]).Text,
+        TMillisecondsText(Steps[5]).Text, TMillisecondsText(Total).Text);
+    return QString::fromLatin1(line, std::clamp(n, 0, int(sizeof line) - 1));
 }
 
 TCommandListmanager* ShowCommandListManager() {
@@ -321,27 +341,38 @@ void TQuovantaManager::FetchFrameCommands(TCommandListmanager* Commands) {
     // each other.
     FFrameCommandLists.clear();
     FFrameFadeCommands.clear();
+    FFrameLoadCommands.clear();
     for (const int32_t address : FUsedDevicesList) {
         const TQuovanta_ObjectDevice* device = FQuovanta_ObjectDevice[size_t(address)].get();
-        FetchLines(device, 256);
-        FetchLines(&device->Status, 256);
+        device->FetchForFrame(0);
         for (const TObjectPassList& kind : ObjectPassLists())
             if (TCommandList* list = Commands->GetCommandList(kind.Class, address, false)) {
-                FetchLines(list, sizeof(TCommandList));
+                QuovantaFetchLines(list, sizeof(TCommandList));
                 FFrameCommandLists.push_back({list, kind.Values});
             }
     }
+    for (int32_t stage = 1; stage < TQuovanta_ObjectDevice::FrameFetchStages; ++stage)
+        for (const int32_t address : FUsedDevicesList)
+            FQuovanta_ObjectDevice[size_t(address)]->FetchForFrame(stage);
     // The first command of each list: at a show's usual density the one in
     // force or its neighbour in the same array line.
+    const TCommandClass loadClass = TLoadCommand::Class();
     for (const auto& [list, values] : FFrameCommandLists)
         if (const TCustomCommand* command = list->GetCommand(0)) {
-            FetchLines(command, 512);
+            QuovantaFetchLines(command, 512);
             if (values > 0)
                 FFrameFadeCommands.push_back(
                     {static_cast<const TCustomSubTrackFadeValuesCommand*>(command), values});
+            else if (list->CommandClass() == loadClass)
+                FFrameLoadCommands.push_back(command);
         }
     for (const auto& [command, values] : FFrameFadeCommands)
-        FetchLines(command->AddressOfValues(), size_t(values) * sizeof(float));
+        QuovantaFetchLines(command->AddressOfValues(), size_t(values) * sizeof(float));
+    // A load command's media record tells whether the object follows the
+    // live clock.
+    for (const TCustomCommand* command : FFrameLoadCommands)
+        if (const auto* load = dynamic_cast<const TLoadCommand*>(command))
+            __builtin_prefetch(load->StreamingMediaDataObject());
 }
 
 void TQuovantaManager::PrepareWork_Object() {
@@ -429,7 +460,8 @@ void TQuovantaManager::DoPrepareScene() {
             return;
         }
         THighPerformanceTimer total(true);
-        QString timing;
+        // Microseconds of the steps O, B, W, C, S and of pass 3 (+P).
+        std::array<int64_t, 6> timing{};
         FRenderHelperThreadManager->ResetInfo_NumThreadLoops();
         FFramePrepared = true;
         FFrameHasCommandListAccess = true;
@@ -440,35 +472,35 @@ void TQuovantaManager::DoPrepareScene() {
         FPrepareList_ObjectDevices.clear();
         if (FQuovanta_GlobalDevice)
             FQuovanta_GlobalDevice->Update_Device(FFramePlayPosition);
-        const auto step = [&](const char* Label, auto&& Action) {
+        const auto step = [&](size_t Step, auto&& Action) {
             const int64_t from = total.ElapsedMikroseconds();
             Action();
-            timing += QString::fromLatin1(Label) + total.ElapsedStrMillisecondsPlus(from, 2) + QStringLiteral("ms");
+            timing[Step] = total.ElapsedMikroseconds() - from;
         };
         // The used list changes only on this thread (above): the passes
         // read it without the lock, which the workers' image updates take.
-        step("O: ", [&] {
+        step(0, [&] {
             FetchFrameCommands(clm);
             RunPass(&TQuovantaManager::PrepareWork_Object, FUsedDevicesList.size());
         });
-        step(" B: ", [&] {
+        step(1, [&] {
             // The devices that share each address, fetched together before
             // this pass and the camera step update them one after the other.
             for (const int32_t address : FUsedDevicesList) {
                 const size_t k = size_t(address);
-                FetchLines(FQuovanta_SceneDevice[k].get(), 256);
-                FetchLines(FQuovanta_MaskCoordsDevice[k].get(), 256);
-                FetchLines(FQuovanta_LightDevice[k].get(), 256);
-                FetchLines(FQuovanta_FogDevice[k].get(), 256);
-                FetchLines(FQuovanta_ModifierDevice[k].get(), 256);
+                QuovantaFetchLines(FQuovanta_SceneDevice[k].get(), 256);
+                QuovantaFetchLines(FQuovanta_MaskCoordsDevice[k].get(), 256);
+                QuovantaFetchLines(FQuovanta_LightDevice[k].get(), 256);
+                QuovantaFetchLines(FQuovanta_FogDevice[k].get(), 256);
+                QuovantaFetchLines(FQuovanta_ModifierDevice[k].get(), 256);
             }
             RunPass(&TQuovantaManager::PrepareWork_DeviceBasics, FUsedDevicesList.size());
         });
-        step(" W: ", [&] {
+        step(2, [&] {
             for (const int32_t address : FUsedDevicesList)
                 FQuovanta_ObjectDevice[size_t(address)]->Update_WorldMatrix(FFramePlayPosition);
         });
-        step(" C: ", [&] {
+        step(3, [&] {
             for (TQuovanta_ObjectDevice* d : FPrepareList_ObjectDevices)
                 d->Update_Scene(FFramePlayPosition, true, false);
         });
@@ -483,19 +515,17 @@ void TQuovantaManager::DoPrepareScene() {
             [this] { PrepareWork_Device(); }, [this] { FRenderPrepareHelperCurrentIndex.store(-1); },
             FPrepareList_ObjectDevices.size(), PrepareItemsPerParticipant, FUseMultithreadingForThisFrame, true,
             &pending, ZRL_RenderPrepare_Infinite);
-        step(" S: ", [&] { SortDrawList(FDrawList_ObjectDevices); });
+        step(4, [&] { SortDrawList(FDrawList_ObjectDevices); });
         if (pending)
             FRenderHelperThreadManager->Wait_ForEventTaskData(&pending, ZRL_RenderPrepare_Infinite);
-        timing += QStringLiteral(" +P: ") + total.ElapsedStrMillisecondsPlus(pass3, 2) + QStringLiteral("ms");
+        timing[5] = total.ElapsedMikroseconds() - pass3;
         PublishUsedStatuses();
         FCurrentFrameCompletetlyRendered.store(true);
         r.SetBusyLoadingStr(QString());
-        const QString line =
-            QString::asprintf("\nPrepared %.2d of %.2d objects,  Threadjobs: %.4d on %d threads,  Timing: ",
-                              int(FPrepareList_ObjectDevices.size()), int(FUsedDevicesList.size()),
-                              FRenderHelperThreadManager->Info_NumThreadLoops(),
-                              FRenderHelperThreadManager->RenderPrepareHelperThreadCount_Used()) +
-            timing + QStringLiteral(" Total: ") + total.ElapsedStrMillisecondsPlus(0, 2) + QStringLiteral("ms");
+        const QString line = PrepareTimingLine(int(FPrepareList_ObjectDevices.size()), int(FUsedDevicesList.size()),
+                                               FRenderHelperThreadManager->Info_NumThreadLoops(),
+                                               FRenderHelperThreadManager->RenderPrepareHelperThreadCount_Used(),
+                                               timing, total.ElapsedMikroseconds());
         std::lock_guard lock(FPrepareFrameTimeStr_CS);
         FPrepareFrameTimeStr = line;
         r.PrepareFrameTimeStr = line;

@@ -19,6 +19,7 @@
 #include "support/ProgramOutputFixture.h"
 
 #include <QImage>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -204,8 +205,15 @@ TEST_F(TProgramDeviceFrameTest, TheOutputShowsTheFadedObjectsOfTheShow) {
                            << ", alpha " << Scene->GetQuovanta_ObjectDevice(AddressA)->Status.S.AmbientColor.a
                            << ", position " << Scene->GetQuovanta_ObjectDevice(AddressA)->Status.S.Pos.x;
     }
-    EXPECT_TRUE(Scene->PrepareFrameTimeStr().contains(QStringLiteral("Prepared 02 of 02 objects")))
-        << Scene->PrepareFrameTimeStr().toStdString();
+    // The frame's timing line, each step in milliseconds with two decimals.
+    static const QRegularExpression timingLine(QStringLiteral(
+        "^\\nPrepared 02 of 02 objects,  Threadjobs: \\d{4} on \\d+ threads,  Timing: O: (\\d{2,}\\.\\d{2})ms "
+        "B: \\d{2,}\\.\\d{2}ms W: \\d{2,}\\.\\d{2}ms C: \\d{2,}\\.\\d{2}ms S: \\d{2,}\\.\\d{2}ms "
+        "\\+P: \\d{2,}\\.\\d{2}ms Total: (\\d{2,}\\.\\d{2})ms$"));
+    const QRegularExpressionMatch timing = timingLine.match(Scene->PrepareFrameTimeStr());
+    EXPECT_TRUE(timing.hasMatch()) << Scene->PrepareFrameTimeStr().toStdString();
+    if (timing.hasMatch())
+        EXPECT_LE(timing.captured(1).toDouble(), timing.captured(2).toDouble());
 
     // Closing the project empties the used list.
     QAction* close = Entry("Action_CloseProject");
