@@ -194,6 +194,7 @@ public:
     bool ReadyForRendering() override { return FStatus.load() != msClosed && Ready(); }
     bool IsPlayingVorwards() override;
     std::shared_ptr<TZRL_VideoSampleData> TakeBackBufferPendingUpload() override;
+    bool HasBackBufferPendingUpload() override;
     int64_t CachedCalcActualPlayPosition() const override { return FCachedCalcActualPlayPosition.load(); }
     void DescriptionRange(int64_t& StartPos, int64_t& EndPos) const override;
     bool Multibuffer_IsPositionReallyInBuffer(int64_t aPosition) override;

@@ -72,6 +72,11 @@ std::shared_ptr<TZRL_VideoSampleData> TZRL_VideoOnTexture_Player::TakeBackBuffer
     return std::move(FPendingUpload);
 }
 
+bool TZRL_VideoOnTexture_Player::HasBackBufferPendingUpload() {
+    std::lock_guard lock(FPendingUploadCS);
+    return FPendingUpload != nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Information texts
 

@@ -95,6 +95,8 @@ public:
     virtual bool IsPlayingVorwards() { return true; }
     // Direct mode: the frame handed over last, taken once.
     virtual std::shared_ptr<TZRL_VideoSampleData> TakeBackBufferPendingUpload() { return nullptr; }
+    // Direct mode: a frame was handed over and not taken yet.
+    virtual bool HasBackBufferPendingUpload() { return false; }
     // The play position last computed, 100-ns units.
     virtual int64_t CachedCalcActualPlayPosition() const { return 0; }
     // The description's start and end on the timeline, 100-ns units.

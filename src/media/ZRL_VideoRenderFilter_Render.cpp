@@ -50,7 +50,11 @@ HRESULT TZRL_VideoRenderFilter::RenderNewFrame(int32_t& WaitTime, bool FullRepai
     // multibuffer engine: direct mode stores nothing there and never takes
     // the tag as seen, so it would count as a new frame on every call and
     // the last frame would be drawn into the destinations again each time.
-    bool ready = (multibuffer && FMultibuffer.MultibufferChangedTag() != Last_MultibufferChangedTag) ||
+    // In direct mode a frame handed over and not yet taken is new whether
+    // or not it was announced (frames stored while the filter ignores
+    // frames, or announced while the device was busy, are drawn later).
+    bool ready = (multibuffer ? FMultibuffer.MultibufferChangedTag() != Last_MultibufferChangedTag
+                              : player->HasBackBufferPendingUpload()) ||
                  FSampleReadyToRenderEvent.IsSet();
 
     const auto inSyncAndCut = [&](HRESULT Result) {

@@ -238,9 +238,24 @@ TEST(FrameTiming, DirectModeDrawsOnlyWhenAFrameArrived) {
     t.Player.AfterTake = [&] { t.Frame(MS(1120)); };
     t.Frame(MS(1080));
     EXPECT_TRUE(drawn(false));
-    EXPECT_TRUE(t.Player.HasPendingUpload());
+    EXPECT_TRUE(t.Player.HasBackBufferPendingUpload());
     EXPECT_TRUE(drawn(false)) << "the frame handed over meanwhile";
-    EXPECT_FALSE(t.Player.HasPendingUpload());
+    EXPECT_FALSE(t.Player.HasBackBufferPendingUpload());
+    EXPECT_FALSE(drawn(false));
+    // A frame that comes while the device cannot draw, or while the filter
+    // ignores frames (not announced), is drawn once it can be.
+    t.Player.AfterTake = nullptr;
+    t.Device.FReady = false;
+    t.Frame(MS(1160));
+    drawn(false);
+    EXPECT_TRUE(t.Player.HasBackBufferPendingUpload());
+    t.Device.FReady = true;
+    EXPECT_TRUE(drawn(false)) << "the frame that came while the device was busy";
+    EXPECT_FALSE(t.Player.HasBackBufferPendingUpload());
+    t.Filter.SetIgnoreFramesMode(true);
+    t.Frame(MS(1200));
+    EXPECT_TRUE(drawn(false)) << "the frame stored while frames are ignored";
+    EXPECT_FALSE(t.Player.HasBackBufferPendingUpload());
     EXPECT_FALSE(drawn(false));
 }
 

@@ -23,7 +23,9 @@ class TFakeVideoDevice final : public IZRL_VideoRenderFilterDevice {
 public:
     std::set<D3DFORMAT> FFormats{D3DFMT_L8, D3DFMT_L16, D3DFMT_A8R8G8B8, D3DFMT_X1R5G5B5, D3DFMT_R5G6B5};
     int32_t FKeepFreeMB = 500;
+    std::atomic<bool> FReady{true};
     bool IsSupportedVideoTextureFormat(D3DFORMAT Format) const override { return FFormats.count(Format) > 0; }
+    bool DeviceIfReady() const override { return FReady; }
     int32_t VideoMultibufferKeepRAMFreeMB() const override { return FKeepFreeMB; }
 };
 
@@ -128,7 +130,7 @@ public:
             std::exchange(AfterTake, nullptr)();
         return taken;
     }
-    bool HasPendingUpload() {
+    bool HasBackBufferPendingUpload() override {
         std::lock_guard lock(FPendingCS);
         return FPending != nullptr;
     }
