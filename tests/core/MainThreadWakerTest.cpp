@@ -1,5 +1,6 @@
-#include "core/MainThread.h"
 #include "core/MainThreadWaker.h"
+
+#include "core/MainThread.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
