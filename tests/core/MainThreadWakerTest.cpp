@@ -65,3 +65,32 @@ TEST(MainThreadWaker, AWakeWaitingWhenTheWakerIsDestroyedIsDropped) {
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(runs, 0);
 }
+
+// Procedures handed over by several workers run on the main thread, each
+// once, in each worker's order, and a procedure may hand over another.
+TEST(RunOnMainThread, WorkersProceduresRunOnTheMainThreadInTheirOrder) {
+    std::vector<int> ran;
+    std::atomic<bool> offMain{false};
+    constexpr int Workers = 3, PerWorker = 300;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < Workers; ++w)
+        threads.emplace_back([&, w] {
+            for (int i = 0; i < PerWorker; ++i)
+                RunOnMainThread([&, n = w * PerWorker + i] {
+                    offMain = offMain || !IsMainThread();
+                    ran.push_back(n);
+                });
+        });
+    for (std::thread& t : threads)
+        t.join();
+    bool nestedRan = false;
+    RunOnMainThread([&] { RunOnMainThread([&] { nestedRan = true; }); });
+    EXPECT_TRUE(WaitFor([&] { return nestedRan; }));
+    EXPECT_FALSE(offMain.load());
+    ASSERT_EQ(ran.size(), size_t(Workers * PerWorker));
+    std::vector<int> last(Workers, -1);
+    for (int n : ran) {
+        EXPECT_GT(n, last[size_t(n / PerWorker)]);
+        last[size_t(n / PerWorker)] = n;
+    }
+}
