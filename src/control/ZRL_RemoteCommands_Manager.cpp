@@ -7,6 +7,7 @@
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MainThread.h"
+#include "core/MainThreadWaker.h"
 #include "platform/os/ThreadUtils.h"
 
 #include <QCollator>
@@ -185,7 +186,14 @@ TZRL_RemoteCommand_CustomCommand* TZRL_RemoteCommandList::GetItem(int Index) con
 
 TZRL_RemoteCommands_Manager::TZRL_RemoteCommands_Manager()
     : FCommands(std::make_unique<TZRL_RemoteCommandList>(this)), FTickCountSource(&ProgramTickCount),
-      FMainThreadContext(std::make_unique<QObject>()) {
+      // Queued texts wait while the program is not ready: the main window's
+      // idle pass runs them later.
+      FMainThreadWaker(std::make_unique<TMainThreadWaker>([this] {
+          if (!ApplicationInactive.load())
+              ExecuteQueuedCommands();
+          else
+              FWakePending.store(false);
+      })) {
     for (const TRemoteCommandTableRow& row : RemoteCommandTable()) {
         const QString keyword = QString::fromUtf16(row.Keyword);
         if (TZRL_RemoteCommand_CustomCommand* cmd =
@@ -369,18 +377,9 @@ bool TZRL_RemoteCommands_Manager::QueueCommand(TQueuedRemoteCommand Entry) {
 }
 
 void TZRL_RemoteCommands_Manager::WakeMainThread() {
-    // Runs on the main thread's event loop; dropped when the manager (and so
-    // the context object) is gone by then. Queued texts wait while the
-    // program is not ready: the main window's idle pass runs them later.
-    QMetaObject::invokeMethod(
-        FMainThreadContext.get(),
-        [this] {
-            if (!ApplicationInactive.load())
-                ExecuteQueuedCommands();
-            else
-                FWakePending.store(false);
-        },
-        Qt::QueuedConnection);
+    // The texts travel in the queue under FQueueLock; the wake carries
+    // nothing. Dropped when the manager (and so the waker) is gone by then.
+    FMainThreadWaker->Wake();
 }
 
 int TZRL_RemoteCommands_Manager::ExecuteQueuedCommands(int MaxCount) {

@@ -24,6 +24,7 @@ namespace marlith {
 class TZRL_RemoteCommand_CustomCommand;
 class TZRL_RemoteCommand_InputsPreset;
 class TZRL_RemoteCommands_Manager;
+class TMainThreadWaker;
 
 // ---- Where a text comes from ------------------------------------------------
 
@@ -327,8 +328,8 @@ private:
     mutable std::mutex FQueueLock;
     std::deque<TQueuedRemoteCommand> FQueue;
     std::atomic<bool> FWakePending{false};
-    // Receives the wake-up calls on the main thread; gone with the manager.
-    std::unique_ptr<QObject> FMainThreadContext;
+    // Runs the queue on the main thread when woken; gone with the manager.
+    std::unique_ptr<TMainThreadWaker> FMainThreadWaker;
 };
 
 // The program-wide interpreter (nullptr outside the first instance, before

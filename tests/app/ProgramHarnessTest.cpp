@@ -25,6 +25,7 @@
 #include <gst/gst.h>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace marlith {
 namespace programharness {
@@ -115,6 +116,10 @@ TEST(TProgramThreadCheckTest, SeesPipelinesLeftStreamingButNotThoseReleased) {
     const QString clip = folder + QStringLiteral("/tone.wav");
     WriteToneWav(clip, test::WanderingTone(1.0, 441.0, 60.0, 0.25, 7));
     gst_init(nullptr, nullptr);
+    // Under the thread sanitizer the process's first new thread also starts
+    // the sanitizer's own background thread, which stays for good: one is
+    // started and ended before any baseline is taken.
+    std::thread([] {}).join();
     const struct {
         const char* Name;
         bool Release;

@@ -952,8 +952,11 @@ public:
     gl::TVertexLayoutHandle F2DLayout32, F2DLayout48;
     gl::TSamplerHandle F2DSampler;
     // Frame-loop statistics and per-frame state.
-    int64_t RenderTime_FrameBegin_MS = 0, RenderTime_FrameEndOld = 0, RenderTime_FrameEndBeforePresent = 0,
-            RenderTime_FrameEndBehindPresent = 0, RenderTime_FrameEndBehindVideo = 0;
+    // Set by the render thread at each frame's begin; the main thread reads
+    // it when it ends a freeze (to time the fade from the current frame).
+    std::atomic<int64_t> RenderTime_FrameBegin_MS{0};
+    int64_t RenderTime_FrameEndOld = 0, RenderTime_FrameEndBeforePresent = 0, RenderTime_FrameEndBehindPresent = 0,
+            RenderTime_FrameEndBehindVideo = 0;
     int32_t RenderTime_Present = 0, RenderTime_sPosition = 0, RenderTime_DrawingSceneTotal = 0;
     float RenderTimeAverage_DrawingSceneAfterPresent = 10.0f, RenderTime_IntervallOld = 100000.0f;
     std::atomic<float> RenderAverageFPS{0.0f}, RenderTime_LastFPS{0.0f}, RenderMaxFPS{0.0f};

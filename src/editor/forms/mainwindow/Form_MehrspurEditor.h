@@ -517,7 +517,9 @@ private:
     QLabel* FStatusPanelHint = nullptr;
     bool FInCheckRegistry = false;
     bool FInIdlePass = false;
-    bool FClosing = false;
+    // Set on the main thread when the window closes; the mixing thread asks
+    // it (through the show model's services) while it removes streams.
+    std::atomic<bool> FClosing{false};
     bool FFirstHintShown = false;
     int64_t FLastIdleTime = 0;
 
