@@ -3,7 +3,6 @@
 #include "core/Global_Log.h"
 #include "core/Global_Settings.h"
 #include "core/HighPerformanceTimer.h"
-#include "platform/os/WindowAspectHints.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_RenderWindow_Qt.h"
 #include "render/devices/ZRL_Renderer_Types_Formats.h"
@@ -994,17 +993,7 @@ void TFormQuovantaOutput::UpdateStayOnTop(int64_t IdleTime) {
     raise();
 }
 
-void TFormQuovantaOutput::ApplyAspectHint() {
-    // The window manager keeps the ratio while the operator sizes the frame.
-    const double ratio = isVisible() && KeepsAspect() ? AspectRatio() : 0.0;
-    if (ratio == FAppliedAspectHint || !windowHandle())
-        return;
-    FAppliedAspectHint = ratio;
-    os::SetWindowAspectHint(uint64_t(windowHandle()->winId()), ratio);
-}
-
 void TFormQuovantaOutput::UpdateAspect() {
-    ApplyAspectHint();
     if (!FRenderer || FRenderer->FullScreen() || FRenderer->FRenderFullscreen_NextTime.load() ||
         windowState() != Qt::WindowNoState || !KeepsAspect())
         return;

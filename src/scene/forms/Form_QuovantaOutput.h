@@ -227,7 +227,6 @@ private:
     void UpdateBordersAndState();
     void UpdateAspect();
     void UpdateStayOnTop(int64_t IdleTime);
-    void ApplyAspectHint();
     void ComputeBorders();
     void PopupAtCursor(const QString& Name);
     QRect MaximizeRect(const QRect& Of) const;
@@ -263,7 +262,6 @@ private:
     bool IsFirstMaximizing = true;
     int64_t Next_CaptionButtonsHideTime = 0;
     bool FIdleRunning = false;
-    double FAppliedAspectHint = -1;
     bool FFollowingWindowHandle = false;
     struct {
         bool Kept = false;
