@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,46 @@ TEST_F(TProgramOutputCommandsTest, FullscreenLaysTheOutputWindowOverItsScreenAnd
     EXPECT_TRUE(Send(".FULLSCREEN_OFF"));
     TProgramHarness::RunUntil([] { return false; }, 300);
     EXPECT_EQ(OutputOnX(), windowed);
+}
+
+// With the program's multisampling and nothing else reading the head's
+// texture (no status line or other text, no warp), the frame loop resolves
+// the samples straight into the output's back buffer. The output window
+// shows the scene's background as drawn, and a capture of the back buffer
+// sees it opaque although the background is half transparent.
+TEST_F(TProgramOutputCommandsTest, MultisampledOutputGoesStraightToTheWindowAndStaysOpaque) {
+    ASSERT_NE(Renderer->FReallyUsed_MultisamplingType.load(), D3DMULTISAMPLE_NONE)
+        << "the program's output is not multisampled";
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; }, 30000));
+    ASSERT_NE(Harness.Program().QuovantaManager(), nullptr);
+    Harness.Program().QuovantaManager()->SetDisplay_PlayStatus(false);
+    ASSERT_NE(Renderer->FGlobal_Status, nullptr);
+    Renderer->FGlobal_Status->S.Background_Color = D3DCOLORVALUE{0.6f, 0.4f, 0.2f, 0.25f};
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->FHeadPictureOnlyOnScreen.load(); }, 10000))
+        << "the head picture still goes through the head texture";
+    QRect window;
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !(window = OutputOnX()).isEmpty(); }, 10000));
+    const auto near = [](uint32_t Pixel, uint32_t Expected) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((Pixel >> shift) & 0xFF) - int((Expected >> shift) & 0xFF)) > 1)
+                return false;
+        return true;
+    };
+    uint32_t seen = 0;
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            const test::TScreenPixels pixels = X.Grab(QRect(window.center(), QSize(1, 1)));
+            seen = pixels.Pixels.empty() ? 0 : pixels.Pixels[0];
+            return near(seen, 0x996633u);
+        },
+        10000))
+        << "the output window shows " << std::hex << seen;
+    TZRL_D3D_Renderer::TZRL_CaptureImage image;
+    ASSERT_TRUE(Renderer->GetCurrentRenderTargetData(image, QSize(64, 36), D3DFMT_A8R8G8B8, true, true, false));
+    const uint8_t* centre = image.Data.data() + size_t(18) * image.Pitch + size_t(32) * 4;
+    EXPECT_EQ(centre[3], 0xFF) << "alpha of the captured back buffer";
+    EXPECT_TRUE(near(uint32_t(centre[2]) << 16 | uint32_t(centre[1]) << 8 | centre[0], 0x996633u));
 }
 
 // Markers at 1 s and 3 s of a playing show black the output out (a 200 ms

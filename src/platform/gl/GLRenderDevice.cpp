@@ -476,7 +476,87 @@ struct TGLBufferRec {
 struct TGLProgramRec {
     GLuint Name = 0;
     std::vector<TProgramUniform> Uniforms;
+    // The value last given to each uniform location (by location; empty:
+    // none yet), with its form in the first byte. Uniform values belong to
+    // the program, not to a context, so one record serves every context.
+    std::vector<std::vector<uint8_t>> UniformValues;
+    // For each location of an array of more than one element: the location
+    // of its first element and the array's length (elements lie at
+    // consecutive locations).
+    struct TArrayPlace {
+        int32_t First = -1;
+        int32_t Length = 0;
+    };
+    std::vector<TArrayPlace> ArrayPlaces;
 };
+
+// Locations above this are set without remembering their value.
+constexpr int32_t GLRememberedUniformLocations = 4096;
+
+// Bytes of one element of a uniform type; 0 for types the device cannot set.
+uint32_t GLUniformElementBytes(TUniformType Type) {
+    switch (Type) {
+    case TUniformType::Float:
+    case TUniformType::Int:
+    case TUniformType::Bool:
+    case TUniformType::UInt:
+    case TUniformType::Sampler2D:
+    case TUniformType::SamplerCube:
+    case TUniformType::Sampler3D:
+    case TUniformType::Sampler2DShadow:
+    case TUniformType::Sampler2DMS:
+        return 4;
+    case TUniformType::Vec2:
+    case TUniformType::IVec2:
+        return 8;
+    case TUniformType::Vec3:
+    case TUniformType::IVec3:
+        return 12;
+    case TUniformType::Vec4:
+    case TUniformType::IVec4:
+        return 16;
+    case TUniformType::Mat3:
+        return 36;
+    case TUniformType::Mat4:
+        return 64;
+    case TUniformType::Other:
+        break;
+    }
+    return 0;
+}
+
+// Whether Bytes of Data in form Form differ from what location Location of
+// the program holds; remembers them as its value when they do. A frame sets
+// the same lights, fog and material for every object of an effect: only
+// the values that changed go to the driver.
+// Count elements from Location on, which may lie in an array: a value is
+// remembered only for a whole uniform, set from its first location; setting
+// a part of an array forgets the array's value.
+bool GLUniformChanged(TGLProgramRec& Program, int32_t Location, uint32_t Count, uint8_t Form, const void* Data,
+                      size_t Bytes) {
+    if (Location < 0 || Location >= GLRememberedUniformLocations)
+        return true;
+    auto& values = Program.UniformValues;
+    const auto& places = Program.ArrayPlaces;
+    const TGLProgramRec::TArrayPlace place =
+        static_cast<size_t>(Location) < places.size() ? places[static_cast<size_t>(Location)] : TGLProgramRec::TArrayPlace{};
+    if (place.First >= 0 && (place.First != Location || Count < static_cast<uint32_t>(place.Length))) {
+        if (static_cast<size_t>(place.First) < values.size())
+            values[static_cast<size_t>(place.First)].clear();
+        return true;
+    }
+    if (place.First < 0 && Count > 1)
+        return true; // not an array the program told of
+    if (values.size() <= static_cast<size_t>(Location))
+        values.resize(static_cast<size_t>(Location) + 1);
+    std::vector<uint8_t>& kept = values[static_cast<size_t>(Location)];
+    if (kept.size() == Bytes + 1 && kept[0] == Form && std::memcmp(kept.data() + 1, Data, Bytes) == 0)
+        return false;
+    kept.resize(Bytes + 1);
+    kept[0] = Form;
+    std::memcpy(kept.data() + 1, Data, Bytes);
+    return true;
+}
 
 GLuint GLNameOf(const TGLBufferRec& Rec) {
     return Rec.Name;
@@ -1388,6 +1468,13 @@ HRESULT TGLRenderDevice::CreateProgram(const TProgramSource& Source, TProgramHan
         u.ArraySize = values[3];
         if (IsSamplerUniform(u.Type) && u.Location >= 0)
             glGetUniformiv(rec.Name, u.Location, &u.TextureUnit);
+        if (u.ArraySize > 1 && u.Location >= 0 && u.Location < GLRememberedUniformLocations) {
+            const int32_t end = std::min(u.Location + u.ArraySize, GLRememberedUniformLocations);
+            if (rec.ArrayPlaces.size() < static_cast<size_t>(end))
+                rec.ArrayPlaces.resize(static_cast<size_t>(end));
+            for (int32_t l = u.Location; l < end; ++l)
+                rec.ArrayPlaces[static_cast<size_t>(l)] = {u.Location, u.ArraySize};
+        }
         rec.Uniforms.push_back(std::move(u));
     }
     std::lock_guard<std::mutex> lock(FLock);
@@ -2110,11 +2197,22 @@ HRESULT TGLRenderDevice::SetProgram(TProgramHandle Program) {
 
 HRESULT TGLRenderDevice::SetUniform(TProgramHandle Program, int32_t Location, TUniformType Type,
                                     uint32_t Count, const void* Data) {
-    const GLuint p = ProgramName(Program);
-    if (!Current() || !p || !Data || Count == 0)
+    if (!Current() || !Data || Count == 0)
         return D3DERR_INVALIDCALL;
+    // The value is remembered and given to the driver under the lock, so
+    // that what is remembered is what the program holds.
+    std::lock_guard<std::mutex> lock(FLock);
+    const auto it = FPrograms.find(Program.Id);
+    if (it == FPrograms.end() || !it->second.Name)
+        return D3DERR_INVALIDCALL;
+    const GLuint p = it->second.Name;
     if (Location < 0)
         return D3D_OK; // not used by the program
+    const uint32_t element = GLUniformElementBytes(Type);
+    if (element == 0)
+        return D3DERR_INVALIDCALL;
+    if (!GLUniformChanged(it->second, Location, Count, static_cast<uint8_t>(Type), Data, size_t(element) * Count))
+        return D3D_OK;
     const auto n = static_cast<GLsizei>(Count);
     const auto* f = static_cast<const GLfloat*>(Data);
     const auto* i = static_cast<const GLint*>(Data);
@@ -2166,12 +2264,17 @@ HRESULT TGLRenderDevice::SetUniform(TProgramHandle Program, int32_t Location, TU
 
 HRESULT TGLRenderDevice::SetUniformMatrix4(TProgramHandle Program, int32_t Location, uint32_t Count,
                                            const float* Data, bool Transpose) {
-    const GLuint p = ProgramName(Program);
-    if (!Current() || !p || !Data || Count == 0)
+    if (!Current() || !Data || Count == 0)
         return D3DERR_INVALIDCALL;
-    if (Location >= 0)
-        glProgramUniformMatrix4fv(p, Location, static_cast<GLsizei>(Count), Transpose ? GL_TRUE : GL_FALSE,
-                                  Data);
+    std::lock_guard<std::mutex> lock(FLock);
+    const auto it = FPrograms.find(Program.Id);
+    if (it == FPrograms.end() || !it->second.Name)
+        return D3DERR_INVALIDCALL;
+    // A transposed upload is another value than the same floats untransposed.
+    const uint8_t form = static_cast<uint8_t>(TUniformType::Mat4) | (Transpose ? 0x80u : 0u);
+    if (Location >= 0 && GLUniformChanged(it->second, Location, Count, form, Data, size_t(Count) * 64))
+        glProgramUniformMatrix4fv(it->second.Name, Location, static_cast<GLsizei>(Count),
+                                  Transpose ? GL_TRUE : GL_FALSE, Data);
     return D3D_OK;
 }
 
@@ -2406,12 +2509,26 @@ HRESULT TGLRenderDevice::CreateWindowSurface(uintptr_t NativeWindow, TWindowSurf
     std::vector<EGLConfig> configs(static_cast<size_t>(std::max(count, 0)));
     if (count > 0)
         eglChooseConfig(FDisplay, wanted, configs.data(), count, &count);
+    // Of the configurations of the window's visual the one without alpha
+    // and without buffers of its own (depth, stencil, samples): the window
+    // only receives finished pictures, and without alpha it shows them
+    // opaque whatever alpha they carry (a compositing X server would
+    // otherwise blend a window of an alpha visual with what lies below).
     EGLConfig config = nullptr;
+    EGLint best = 0;
     for (EGLConfig c : configs) {
         EGLint id = 0;
-        if (eglGetConfigAttrib(FDisplay, c, EGL_NATIVE_VISUAL_ID, &id) && id == visual) {
+        if (!eglGetConfigAttrib(FDisplay, c, EGL_NATIVE_VISUAL_ID, &id) || id != visual)
+            continue;
+        EGLint alpha = 0, depth = 0, stencil = 0, samples = 0;
+        eglGetConfigAttrib(FDisplay, c, EGL_ALPHA_SIZE, &alpha);
+        eglGetConfigAttrib(FDisplay, c, EGL_DEPTH_SIZE, &depth);
+        eglGetConfigAttrib(FDisplay, c, EGL_STENCIL_SIZE, &stencil);
+        eglGetConfigAttrib(FDisplay, c, EGL_SAMPLES, &samples);
+        const EGLint extra = (alpha > 0 ? 1 << 20 : 0) + depth + stencil + samples;
+        if (!config || extra < best) {
             config = c;
-            break;
+            best = extra;
         }
     }
     if (!config)

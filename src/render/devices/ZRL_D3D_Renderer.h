@@ -894,6 +894,13 @@ public:
     bool GetCurrentRenderTargetData(TZRL_CaptureImage& SurfaceToUse, const QSize& DestSurfaceSize,
                                     D3DFORMAT SurfaceFormat, bool ContentOnly, bool PreferBackbuffer,
                                     bool ReleaseCacheSurfaces);
+    // The last frame's head picture went from the multisampled target
+    // straight to the screen (rendering lock): the head texture does not
+    // hold it, and the screen holds the scene's alpha in HeadPlaceOnScreen
+    // where the head pass writes it opaque. A capture resolves the samples
+    // into the head texture first and makes that place opaque.
+    std::atomic<bool> FHeadPictureOnlyOnScreen{false};
+    gl::TRect FHeadPlaceOnScreen;
     D3DSURFACE_DESC CurrentRenderTargetSysMemCopySurface_Desc;
 
     // ---- Depth buffer as texture (…_DepthTexture.cpp) ---------------------------------
@@ -1362,6 +1369,13 @@ private:
     HRESULT DrawHeadPicture(gl::TRenderDevice& Device, TDrawBackbuffer_RenderTargetData& Head, bool Warped,
                             bool Cleared = true);
     bool MakeHeadQuadReady(TDrawBackbuffer_RenderTargetData& Head, int32_t HeadIndex);
+    // Whether the head's picture this frame would be its multisampled
+    // target copied pixel for pixel and opaque, with nothing else reading
+    // the head texture (one head, no warp, colour management, motion blur,
+    // VR or information layer, 8 bits a channel throughout): then the
+    // samples in From may resolve straight into Place of Screen.
+    bool HeadPictureStraightFromSamples(gl::TRenderDevice& Device, int32_t HeadIndex, bool Warped,
+                                        const gl::TSurfaceRef& Screen, gl::TRect& From, gl::TRect& Place) const;
     gl::TRenderDevice* FPPDevice = nullptr;
     gl::TProgramHandle FCMProgram;
     std::vector<gl::TProgramUniform> FCMUniforms;

@@ -95,11 +95,17 @@ bool TZRL_D3D_Renderer::GetCurrentRenderTargetData(TZRL_CaptureImage& SurfaceToU
         // 2. Source.
         gl::TSurfaceRef source;
         gl::TRect sourceRect;
-        bool haveRect = false;
+        bool haveRect = false, screenSource = false;
         const size_t chain = static_cast<size_t>(std::max(FCurrentSwapChainNr.load(), 0));
         if (!PreferBackbuffer && FBackbuffer_RenderTargetData.size() == 1 && chain < FBackbuffer_RenderTargetData.size() &&
             !FBackbuffer_RenderTargetData[chain].RenderTargetSurface.IsNil()) {
             source = FBackbuffer_RenderTargetData[chain].RenderTargetSurface.Surface9;
+            // The last frame's samples went straight to the screen: the
+            // head texture gets them as the head pass would have.
+            if (FHeadPictureOnlyOnScreen && !FBackbuffer_RenderTargetMultiSampleSurface.IsNil())
+                CaptureCheck(device->StretchRect(FBackbuffer_RenderTargetMultiSampleSurface.Surface9, nullptr, source,
+                                                 nullptr, FBackbuffer_RenderTargetMultiSampleSurface_StretchRectOption),
+                             QStringLiteral("StretchRect(MultiSampleSurface)"));
             const gl::TRect& t = FHeadLayout.FBackBufferTextureTargetRect;
             // The rectangle's fields hold X, Y, W and H.
             sourceRect = gl::TRect{t.Left, t.Top, t.Left + t.Right, t.Top + t.Bottom};
@@ -109,6 +115,7 @@ bool TZRL_D3D_Renderer::GetCurrentRenderTargetData(TZRL_CaptureImage& SurfaceToU
             if (!output || output->SwapChains().empty())
                 CaptureCheck(E_FAIL, QStringLiteral("GetBackbuffer"));
             source = gl::TSurfaceRef{output->SwapChains()[0].BackBuffer, 0, 0};
+            screenSource = true;
             if (ContentOnly || FBackbuffer_RenderTargetData.empty()) {
                 sourceRect = FUsedBackbufferRect;
                 haveRect = true;
@@ -177,6 +184,14 @@ bool TZRL_D3D_Renderer::GetCurrentRenderTargetData(TZRL_CaptureImage& SurfaceToU
             CaptureCheck(E_FAIL, prefix + QStringLiteral("D3DXLoadSurfaceFromSurface(CurrentRenderTargetSysMemCopySurface)"));
         CaptureCheck(device->ReadSurface(CurrentRenderTargetSysMemCopySurface, whole, pixels.data(), pitch),
               prefix + QStringLiteral("D3DXLoadSurfaceFromSurface(CurrentRenderTargetSysMemCopySurface)"));
+        // The head pass writes its place opaque; samples resolved straight
+        // to the screen carry the scene's alpha there.
+        if (screenSource && FHeadPictureOnlyOnScreen && FCurrentSwapChainNr == 0 && (keptFormat == D3DFMT_A8R8G8B8 || keptFormat == D3DFMT_X8R8G8B8)) {
+            const gl::TRect& p = FHeadPlaceOnScreen;
+            for (int32_t y = std::max(p.Top, 0); y < std::min<int32_t>(p.Bottom, int32_t(sourceDesc.Height)); ++y)
+                for (int32_t x = std::max(p.Left, 0); x < std::min<int32_t>(p.Right, int32_t(sourceDesc.Width)); ++x)
+                    pixels[size_t(y) * pitch + size_t(x) * 4 + 3] = 0xFF;
+        }
         // Both paths load the source rectangle: the copy holds the picture
         // only there (a desktop-sized backbuffer or a head texture larger
         // than its picture), and scaling the whole copy would shrink the

@@ -115,6 +115,7 @@ void TZRL_D3D_Renderer::ScenePass(gl::TRenderDevice& Device) {
         STR_Rendertargets_Unfilled.clear();
     }
     HoldSurface(Device, Actual_Backbuffer, {});
+    FHeadPictureOnlyOnScreen = false;
     // 6. Target.
     const float blur = FGlobal_Status ? FGlobal_Status->S.DrawBackbufferTextureToBackbuffer_BlurFactor : 0.0f;
     const TQuovanta_GlobalDeviceStatus defaults = DefaultGlobalStatus();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <gtest/gtest.h>
 #include <thread>
@@ -391,6 +392,120 @@ TEST_F(GLRenderDeviceTest, EventQueryAnswersOnceTheGPUIsDone) {
     Device->Finish();
     EXPECT_EQ(Device->GetQueryData(occlusion, true, &result), S_OK);
     EXPECT_EQ(result, uint64_t{Size} * Size);
+}
+
+const char* PickVertexShader = R"(#version 450
+layout(location = 0) in vec3 Position;
+void main() {
+    gl_Position = vec4(Position, 1.0);
+}
+)";
+
+// The colour is one of three, chosen by Index and passed through a matrix.
+const char* PickFragmentShader = R"(#version 450
+uniform vec4 Colours[3];
+uniform int Index;
+uniform mat4 Mix;
+layout(location = 0) out vec4 Colour;
+void main() {
+    Colour = Mix * Colours[Index];
+}
+)";
+
+// The device gives the driver only the uniform values that changed; what a
+// draw shows is still the last value set, whatever came between.
+TEST_F(GLRenderDeviceTest, EveryUniformValueSetIsTheOneTheDrawUses) {
+    TProgramHandle programs[2];
+    int32_t colours = -1, index = -1, mix = -1;
+    for (auto& p : programs) {
+        QString log;
+        ASSERT_EQ(Device->CreateProgram({PickVertexShader, PickFragmentShader, QStringLiteral("pick")}, p, log), D3D_OK)
+            << log.toStdString();
+        for (const auto& u : Device->ProgramUniforms(p)) {
+            if (u.Name == "Colours")
+                colours = u.Location;
+            else if (u.Name == "Index")
+                index = u.Location;
+            else if (u.Name == "Mix")
+                mix = u.Location;
+        }
+    }
+    ASSERT_GE(colours, 0);
+    ASSERT_GE(index, 0);
+    ASSERT_GE(mix, 0);
+    TVertexLayoutHandle positions;
+    ASSERT_EQ(Device->CreateVertexLayout({{0, 0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0}}, positions), D3D_OK);
+    const float rgb[12] = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1};
+    const float white[4] = {1, 1, 1, 1};
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    // Column-major as given: red becomes green, green blue, blue red; read
+    // transposed it turns the other way.
+    const float rotate[16] = {0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1};
+    const auto setIndex = [&](TProgramHandle P, int32_t I) {
+        ASSERT_EQ(Device->SetUniform(P, index, TUniformType::Int, 1, &I), D3D_OK);
+    };
+    const auto start = [&](TProgramHandle P) {
+        ASSERT_EQ(Device->SetUniform(P, colours, TUniformType::Vec4, 3, rgb), D3D_OK);
+        ASSERT_EQ(Device->SetUniformMatrix4(P, mix, 1, identity, false), D3D_OK);
+        setIndex(P, 0);
+    };
+    const auto drawn = [&](TProgramHandle P) {
+        const TSurfaceRef colour{Target};
+        EXPECT_EQ(Device->SetRenderTargets(&colour, 1, TSurfaceRef{}), D3D_OK);
+        EXPECT_EQ(Device->SetDepthStencilState(TDepthStencilState{false, false}), D3D_OK);
+        EXPECT_EQ(Device->SetRasterizerState(TRasterizerState{D3DCULL_NONE}), D3D_OK);
+        EXPECT_EQ(Device->SetProgram(P), D3D_OK);
+        EXPECT_EQ(Device->SetVertexLayout(positions), D3D_OK);
+        const auto quad = FullQuad(0.5f);
+        EXPECT_EQ(Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad.data(), sizeof(TQuadVertex)), D3D_OK);
+        return PixelAt(ReadTarget(Target), 3, 3);
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void()> Change;
+        int Program;
+        D3DCOLOR Expected;
+    };
+    const TCase cases[] = {
+        {"a value set back after another", [&] { setIndex(programs[0], 2); setIndex(programs[0], 1); }, 0, 0xFF00FF00u},
+        {"the whole array again after one element of it",
+         [&] {
+             setIndex(programs[0], 1);
+             ASSERT_EQ(Device->SetUniform(programs[0], colours + 1, TUniformType::Vec4, 1, white), D3D_OK);
+             ASSERT_EQ(Device->SetUniform(programs[0], colours, TUniformType::Vec4, 3, rgb), D3D_OK);
+         },
+         0, 0xFF00FF00u},
+        {"one element again after the whole array",
+         [&] {
+             setIndex(programs[0], 1);
+             ASSERT_EQ(Device->SetUniform(programs[0], colours + 1, TUniformType::Vec4, 1, white), D3D_OK);
+             ASSERT_EQ(Device->SetUniform(programs[0], colours, TUniformType::Vec4, 3, rgb), D3D_OK);
+             ASSERT_EQ(Device->SetUniform(programs[0], colours + 1, TUniformType::Vec4, 1, white), D3D_OK);
+         },
+         0, 0xFFFFFFFFu},
+        {"the same floats transposed", [&] {
+             ASSERT_EQ(Device->SetUniformMatrix4(programs[0], mix, 1, rotate, false), D3D_OK);
+             ASSERT_EQ(Device->SetUniformMatrix4(programs[0], mix, 1, rotate, true), D3D_OK);
+         },
+         0, 0xFF0000FFu},
+        {"another program's value at the same location",
+         [&] {
+             setIndex(programs[0], 1);
+             setIndex(programs[1], 1);
+         },
+         1, 0xFF00FF00u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (auto p : programs)
+            start(p);
+        drawn(programs[0]);
+        c.Change();
+        EXPECT_EQ(drawn(programs[c.Program]), c.Expected);
+    }
+    for (auto p : programs)
+        Device->ReleaseProgram(p);
+    Device->ReleaseVertexLayout(positions);
 }
 
 } // namespace

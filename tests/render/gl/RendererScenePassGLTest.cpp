@@ -19,6 +19,7 @@
 #include <QImage>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -390,6 +391,72 @@ TEST_F(ScenePassGL, HeadPictureIsOpaqueWithTheSceneColoursWhateverTheScreenHeld)
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x)
                 ASSERT_EQ(s.pixel(x, y), x < 8 ? 0xFF336699u : 0xFF996633u) << x << "," << y << " frame " << n;
+    }
+}
+
+TEST_F(ScenePassGL, MultisampledHeadGoesStraightToTheScreenOnlyWhereNothingReadsItsTexture) {
+    TZRL_ColormanagementShaderStatus managed = DefaultColormanagementShaderStatus();
+    managed.CalculationMode = cmssMixed;
+    struct TCase {
+        const char* Name;
+        std::function<void()> Arrange;
+        bool Straight;
+    };
+    const TCase cases[] = {
+        {"nothing reads the head texture", [] {}, true},
+        {"a warp", [this] { Source.WarpOn = true; }, false},
+        {"colour management", [&] { Renderer->GlobalColormanagementStatusHook = [&] { return &managed; }; }, false},
+        {"the information layer", [this] { Renderer->SetCommandParameterString(QStringLiteral("X")); }, false},
+        {"motion blur", [this] { Global.S.DrawBackbufferTextureToBackbuffer_BlurFactor = 0.5f; }, false},
+        {"multi-head", [this] { MultiheadPreset(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Restart();
+        EnablePostProcessing();
+        gl::TTextureDesc desc;
+        desc.Width = desc.Height = 16;
+        desc.Usage = D3DUSAGE_RENDERTARGET;
+        desc.MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
+        gl::TTextureHandle samples;
+        ASSERT_EQ(Device->CreateTexture(desc, samples), D3D_OK);
+        Owned.push_back(samples);
+        Device->AddRefTexture(samples);
+        Renderer->FBackbuffer_RenderTargetMultiSampleSurface.Surface9 = gl::TSurfaceRef{samples, 0, 0};
+        SceneLeft = 0x80336699u;
+        SceneRight = 0xFF996633u;
+        Renderer->FHeadLayout.FBackBufferTextureTargetRect = gl::TRect{0, 0, 16, 16};
+        Renderer->FUsedBackbufferRect = gl::TRect{0, 0, 16, 16};
+        c.Arrange();
+        // The screen full of an old picture.
+        const auto& chain = Renderer->OutputDevice()->SwapChains()[0];
+        const gl::TSurfaceRef screen{chain.BackBuffer, 0, 0};
+        ASSERT_EQ(Device->SetRenderTargets(&screen, 1, {}), D3D_OK);
+        ASSERT_EQ(Device->Clear(D3DCLEAR_TARGET, 0x7F00FF00u, 1.0f, 0), D3D_OK);
+        ASSERT_TRUE(Frame());
+        EXPECT_EQ(Renderer->FScenePassTargetText, QStringLiteral("BT(MS)"));
+        EXPECT_EQ(Renderer->FHeadPictureOnlyOnScreen.load(), c.Straight);
+        if (!c.Straight)
+            continue;
+        const QImage s = Screen();
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(s.pixel(x, y) & 0xFFFFFFu, x < 8 ? 0x336699u : 0x996633u) << x << "," << y;
+        // What follows the head picture draws on the screen.
+        EXPECT_EQ(Renderer->CurrentRenderTarget(), screen);
+        // A capture shows what the head pass would have made: from the
+        // screen opaque, from the head texture the resolved samples.
+        for (const bool fromScreen : {true, false}) {
+            SCOPED_TRACE(fromScreen ? "capture of the screen" : "capture of the head texture");
+            TZRL_D3D_Renderer::TZRL_CaptureImage image;
+            ASSERT_TRUE(Renderer->GetCurrentRenderTargetData(image, QSize(16, 16), D3DFMT_A8R8G8B8, true, fromScreen,
+                                                             false));
+            uint32_t left = 0, right = 0;
+            std::memcpy(&left, image.Data.data() + 5 * image.Pitch + 2 * 4, 4);
+            std::memcpy(&right, image.Data.data() + 5 * image.Pitch + 12 * 4, 4);
+            EXPECT_EQ(left, fromScreen ? 0xFF336699u : 0x80336699u);
+            EXPECT_EQ(right, 0xFF996633u);
+        }
     }
 }
 
