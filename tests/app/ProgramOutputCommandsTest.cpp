@@ -60,6 +60,16 @@ protected:
         return Remote->ExecuteCommand(QLatin1String(Text), TRemoteCommandOrigin::TCPIPServer);
     }
     QRect OutputOnX() { return X.WindowRect(uint32_t(Output->winId())); }
+    // The start-up logo faded out and the stopped show's white status line
+    // off (it would be the brightest pixel of a read-back): the picture is
+    // the background alone.
+    void ShowTheBackgroundAlone() {
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] { return Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; }, 30000));
+        ASSERT_NE(Harness.Program().QuovantaManager(), nullptr);
+        Harness.Program().QuovantaManager()->SetDisplay_PlayStatus(false);
+        ASSERT_NE(Renderer->FGlobal_Status, nullptr);
+    }
 
     // The brightest channel of the output's picture as the renderer drew
     // it (0..255), read back from GL; -1 when it could not be read. A read
@@ -132,11 +142,9 @@ TEST_F(TProgramOutputCommandsTest, FullscreenLaysTheOutputWindowOverItsScreenAnd
 TEST_F(TProgramOutputCommandsTest, MultisampledOutputGoesStraightToTheWindowAndStaysOpaque) {
     ASSERT_NE(Renderer->FReallyUsed_MultisamplingType.load(), D3DMULTISAMPLE_NONE)
         << "the program's output is not multisampled";
-    ASSERT_TRUE(TProgramHarness::RunUntil(
-        [&] { return Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; }, 30000));
-    ASSERT_NE(Harness.Program().QuovantaManager(), nullptr);
-    Harness.Program().QuovantaManager()->SetDisplay_PlayStatus(false);
-    ASSERT_NE(Renderer->FGlobal_Status, nullptr);
+    ShowTheBackgroundAlone();
+    if (HasFatalFailure())
+        return;
     Renderer->FGlobal_Status->S.Background_Color = D3DCOLORVALUE{0.6f, 0.4f, 0.2f, 0.25f};
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->FHeadPictureOnlyOnScreen.load(); }, 10000))
         << "the head picture still goes through the head texture";
@@ -178,15 +186,10 @@ TEST_F(TProgramOutputCommandsTest, MultisampledOutputGoesStraightToTheWindowAndS
 TEST_F(TProgramOutputCommandsTest, BlackScreenMarkersDarkenTheOutputAndBringItBack) {
     QString error;
     ASSERT_TRUE(Harness.PlayOnPipeWireSink(error)) << error.toStdString();
-    // The start-up logo is drawn over everything, the black screen too: it
-    // has faded out first. The picture is then the grey background alone.
-    ASSERT_TRUE(TProgramHarness::RunUntil(
-        [&] { return Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; }, 30000));
-    // The stopped show's white status line would be the brightest pixel of
-    // the read-back: off, the background alone is measured.
-    ASSERT_NE(Harness.Program().QuovantaManager(), nullptr);
-    Harness.Program().QuovantaManager()->SetDisplay_PlayStatus(false);
-    ASSERT_NE(Renderer->FGlobal_Status, nullptr);
+    // The start-up logo is drawn over everything, the black screen too.
+    ShowTheBackgroundAlone();
+    if (HasFatalFailure())
+        return;
     Renderer->FGlobal_Status->S.Background_Color = D3DCOLORVALUE{0.5f, 0.5f, 0.5f, 1.0f};
     int32_t before = -1;
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return (before = OutputBrightness()) >= 120; }, 10000))
