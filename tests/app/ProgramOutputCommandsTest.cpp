@@ -134,13 +134,23 @@ TEST_F(TProgramOutputCommandsTest, FullscreenLaysTheOutputWindowOverItsScreenAnd
     EXPECT_EQ(OutputOnX(), windowed);
 }
 
-// With the program's multisampling and nothing else reading the head's
+// With multisampling and nothing else reading the head's
 // texture (no status line or other text, no warp), the frame loop resolves
 // the samples straight into the output's back buffer. The output window
 // shows the scene's background as drawn, and a capture of the back buffer
 // sees it opaque although the background is half transparent.
 TEST_F(TProgramOutputCommandsTest, MultisampledOutputGoesStraightToTheWindowAndStaysOpaque) {
-    ASSERT_NE(Renderer->FReallyUsed_MultisamplingType.load(), D3DMULTISAMPLE_NONE)
+    // 4 samples, as the anti-aliasing menu sets them.
+    if (Renderer->FUsed_MultisamplingType.load() != D3DMULTISAMPLE_4_SAMPLES) {
+        Renderer->SetUsed_MultisamplingType(D3DMULTISAMPLE_4_SAMPLES);
+        Renderer->ForceReInitialize(QStringLiteral("Antialiasing changed"), true, true);
+    }
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            return Renderer->Renderer_Initialized() && !Renderer->NeedsTo_Initialize() &&
+                   Renderer->FReallyUsed_MultisamplingType.load() != D3DMULTISAMPLE_NONE;
+        },
+        30000))
         << "the program's output is not multisampled";
     ShowTheBackgroundAlone();
     if (HasFatalFailure())
