@@ -25,7 +25,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
-
 #include <gtest/gtest.h>
 
 namespace marlith {
@@ -176,7 +175,8 @@ TEST_F(TProgramOutputCommandsTest, MultisampledOutputGoesStraightToTheWindowAndS
         10000))
         << "the output window shows " << std::hex << seen;
     TZRL_D3D_Renderer::TZRL_CaptureImage image;
-    ASSERT_TRUE(Renderer->GetCurrentRenderTargetData(image, QSize(64, 36), D3DFMT_A8R8G8B8, true, true, false));
+    ASSERT_TRUE(
+        Renderer->GetCurrentRenderTargetData(image, QSize(64, 36), D3DFMT_A8R8G8B8, true, true, false));
     const uint8_t* centre = image.Data.data() + size_t(18) * image.Pitch + size_t(32) * 4;
     EXPECT_EQ(centre[3], 0xFF) << "alpha of the captured back buffer";
     EXPECT_TRUE(near(uint32_t(centre[2]) << 16 | uint32_t(centre[1]) << 8 | centre[0], 0x996633u));

@@ -532,14 +532,15 @@ uint32_t GLUniformElementBytes(TUniformType Type) {
 // Count elements from Location on, which may lie in an array: a value is
 // remembered only for a whole uniform, set from its first location; setting
 // a part of an array forgets the array's value.
-bool GLUniformChanged(TGLProgramRec& Program, int32_t Location, uint32_t Count, uint8_t Form, const void* Data,
-                      size_t Bytes) {
+bool GLUniformChanged(TGLProgramRec& Program, int32_t Location, uint32_t Count, uint8_t Form,
+                      const void* Data, size_t Bytes) {
     if (Location < 0 || Location >= GLRememberedUniformLocations)
         return true;
     auto& values = Program.UniformValues;
     const auto& places = Program.ArrayPlaces;
-    const TGLProgramRec::TArrayPlace place =
-        static_cast<size_t>(Location) < places.size() ? places[static_cast<size_t>(Location)] : TGLProgramRec::TArrayPlace{};
+    const TGLProgramRec::TArrayPlace place = static_cast<size_t>(Location) < places.size()
+                                                 ? places[static_cast<size_t>(Location)]
+                                                 : TGLProgramRec::TArrayPlace{};
     if (place.First >= 0 && (place.First != Location || Count < static_cast<uint32_t>(place.Length))) {
         if (static_cast<size_t>(place.First) < values.size())
             values[static_cast<size_t>(place.First)].clear();
@@ -2211,7 +2212,8 @@ HRESULT TGLRenderDevice::SetUniform(TProgramHandle Program, int32_t Location, TU
     const uint32_t element = GLUniformElementBytes(Type);
     if (element == 0)
         return D3DERR_INVALIDCALL;
-    if (!GLUniformChanged(it->second, Location, Count, static_cast<uint8_t>(Type), Data, size_t(element) * Count))
+    if (!GLUniformChanged(it->second, Location, Count, static_cast<uint8_t>(Type), Data,
+                          size_t(element) * Count))
         return D3D_OK;
     const auto n = static_cast<GLsizei>(Count);
     const auto* f = static_cast<const GLfloat*>(Data);

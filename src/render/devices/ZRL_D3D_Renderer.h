@@ -1375,7 +1375,8 @@ private:
     // VR or information layer, 8 bits a channel throughout): then the
     // samples in From may resolve straight into Place of Screen.
     bool HeadPictureStraightFromSamples(gl::TRenderDevice& Device, int32_t HeadIndex, bool Warped,
-                                        const gl::TSurfaceRef& Screen, gl::TRect& From, gl::TRect& Place) const;
+                                        const gl::TSurfaceRef& Screen, gl::TRect& From,
+                                        gl::TRect& Place) const;
     gl::TRenderDevice* FPPDevice = nullptr;
     gl::TProgramHandle FCMProgram;
     std::vector<gl::TProgramUniform> FCMUniforms;

@@ -103,8 +103,9 @@ bool TZRL_D3D_Renderer::GetCurrentRenderTargetData(TZRL_CaptureImage& SurfaceToU
             // The last frame's samples went straight to the screen: the
             // head texture gets them as the head pass would have.
             if (FHeadPictureOnlyOnScreen && !FBackbuffer_RenderTargetMultiSampleSurface.IsNil())
-                CaptureCheck(device->StretchRect(FBackbuffer_RenderTargetMultiSampleSurface.Surface9, nullptr, source,
-                                                 nullptr, FBackbuffer_RenderTargetMultiSampleSurface_StretchRectOption),
+                CaptureCheck(device->StretchRect(
+                                 FBackbuffer_RenderTargetMultiSampleSurface.Surface9, nullptr, source,
+                                 nullptr, FBackbuffer_RenderTargetMultiSampleSurface_StretchRectOption),
                              QStringLiteral("StretchRect(MultiSampleSurface)"));
             const gl::TRect& t = FHeadLayout.FBackBufferTextureTargetRect;
             // The rectangle's fields hold X, Y, W and H.
@@ -186,10 +187,13 @@ bool TZRL_D3D_Renderer::GetCurrentRenderTargetData(TZRL_CaptureImage& SurfaceToU
               prefix + QStringLiteral("D3DXLoadSurfaceFromSurface(CurrentRenderTargetSysMemCopySurface)"));
         // The head pass writes its place opaque; samples resolved straight
         // to the screen carry the scene's alpha there.
-        if (screenSource && FHeadPictureOnlyOnScreen && FCurrentSwapChainNr == 0 && (keptFormat == D3DFMT_A8R8G8B8 || keptFormat == D3DFMT_X8R8G8B8)) {
+        if (screenSource && FHeadPictureOnlyOnScreen && FCurrentSwapChainNr == 0 &&
+            (keptFormat == D3DFMT_A8R8G8B8 || keptFormat == D3DFMT_X8R8G8B8)) {
             const gl::TRect& p = FHeadPlaceOnScreen;
-            for (int32_t y = std::max(p.Top, 0); y < std::min<int32_t>(p.Bottom, int32_t(sourceDesc.Height)); ++y)
-                for (int32_t x = std::max(p.Left, 0); x < std::min<int32_t>(p.Right, int32_t(sourceDesc.Width)); ++x)
+            for (int32_t y = std::max(p.Top, 0); y < std::min<int32_t>(p.Bottom, int32_t(sourceDesc.Height));
+                 ++y)
+                for (int32_t x = std::max(p.Left, 0);
+                     x < std::min<int32_t>(p.Right, int32_t(sourceDesc.Width)); ++x)
                     pixels[size_t(y) * pitch + size_t(x) * 4 + 3] = 0xFF;
         }
         // Both paths load the source rectangle: the copy holds the picture

@@ -38,7 +38,9 @@ gl::TViewport PPViewport(const TZRL_Renderer_Viewport& V) {
 
 // 8 bits for each of red, green, blue and (used or not) alpha: copies
 // between such images change no colour.
-bool EightBitColour(D3DFORMAT F) { return F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8; }
+bool EightBitColour(D3DFORMAT F) {
+    return F == D3DFMT_A8R8G8B8 || F == D3DFMT_X8R8G8B8;
+}
 
 // Binds a surface for drawing without taking a reference of it.
 TZRL_Renderer_Surface PPSurface(const gl::TSurfaceRef& Ref) {
@@ -321,9 +323,9 @@ void TZRL_D3D_Renderer::BlendTextureIntoRenderTarget(const TZRL_Renderer_Surface
     }
 }
 
-bool TZRL_D3D_Renderer::HeadPictureStraightFromSamples(gl::TRenderDevice& Device, int32_t HeadIndex, bool Warped,
-                                                       const gl::TSurfaceRef& Screen, gl::TRect& From,
-                                                       gl::TRect& Place) const {
+bool TZRL_D3D_Renderer::HeadPictureStraightFromSamples(gl::TRenderDevice& Device, int32_t HeadIndex,
+                                                       bool Warped, const gl::TSurfaceRef& Screen,
+                                                       gl::TRect& From, gl::TRect& Place) const {
     if (Screen.IsNil() || Warped || HeadIndex != 0 || ActuallyUsingMultiheadMode() ||
         FBackbuffer_RenderTargetData.size() != 1 || VRActive() || FHeadLayout.ViewportOffsetPixels < 0 ||
         (FDraw_RenderTargetTextureLayer2 && !FBackbuffer_RenderTargetTextureLayer2.IsNil()))
@@ -343,19 +345,21 @@ bool TZRL_D3D_Renderer::HeadPictureStraightFromSamples(gl::TRenderDevice& Device
     // 8 bits a channel.
     gl::TTextureDesc samples, texture, screen;
     if (FAILED(Device.GetTextureDesc(FBackbuffer_RenderTargetMultiSampleSurface.Surface9.Texture, samples)) ||
-        FAILED(Device.GetTextureDesc(FBackbuffer_RenderTargetData[0].RenderTargetTexture.Texture9, texture)) ||
+        FAILED(
+            Device.GetTextureDesc(FBackbuffer_RenderTargetData[0].RenderTargetTexture.Texture9, texture)) ||
         FAILED(Device.GetTextureDesc(Screen.Texture, screen)))
         return false;
     const uint32_t frame = 2 * static_cast<uint32_t>(FHeadLayout.ViewportOffsetPixels);
-    if (samples.Width != v.Width + frame || samples.Height != v.Height + frame || texture.Width != samples.Width ||
-        texture.Height != samples.Height || !EightBitColour(samples.Format) ||
-        !EightBitColour(texture.Format) || !EightBitColour(screen.Format) ||
-        v.X + v.Width > screen.Width || v.Y + v.Height > screen.Height)
+    if (samples.Width != v.Width + frame || samples.Height != v.Height + frame ||
+        texture.Width != samples.Width || texture.Height != samples.Height ||
+        !EightBitColour(samples.Format) || !EightBitColour(texture.Format) ||
+        !EightBitColour(screen.Format) || v.X + v.Width > screen.Width || v.Y + v.Height > screen.Height)
         return false;
-    Place = gl::TRect{static_cast<int32_t>(v.X), static_cast<int32_t>(v.Y), static_cast<int32_t>(v.X + v.Width),
-                      static_cast<int32_t>(v.Y + v.Height)};
+    Place = gl::TRect{static_cast<int32_t>(v.X), static_cast<int32_t>(v.Y),
+                      static_cast<int32_t>(v.X + v.Width), static_cast<int32_t>(v.Y + v.Height)};
     const int32_t offset = FHeadLayout.ViewportOffsetPixels;
-    From = gl::TRect{offset, offset, offset + static_cast<int32_t>(v.Width), offset + static_cast<int32_t>(v.Height)};
+    From = gl::TRect{offset, offset, offset + static_cast<int32_t>(v.Width),
+                     offset + static_cast<int32_t>(v.Height)};
     return true;
 }
 
@@ -504,9 +508,10 @@ HRESULT TZRL_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
     const bool warped = WarpEnabledForHead(headIndex);
     const int32_t chainNr = FCurrentSwapChainNr;
     const auto& chains = output ? output->SwapChains() : std::vector<TZRL_SwapChain>{};
-    const gl::TSurfaceRef screen = chainNr >= 0 && static_cast<size_t>(chainNr) < chains.size()
-                                       ? gl::TSurfaceRef{chains[static_cast<size_t>(chainNr)].BackBuffer, 0, 0}
-                                       : gl::TSurfaceRef{};
+    const gl::TSurfaceRef screen =
+        chainNr >= 0 && static_cast<size_t>(chainNr) < chains.size()
+            ? gl::TSurfaceRef{chains[static_cast<size_t>(chainNr)].BackBuffer, 0, 0}
+            : gl::TSurfaceRef{};
     // 1. Multisample resolve. Where the head's picture is the samples pixel
     // for pixel and nothing reads the head texture this frame, they resolve
     // straight into the head's place on the screen: the copy through the
@@ -514,8 +519,8 @@ HRESULT TZRL_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
     gl::TRect from, place;
     if (!FBackbuffer_RenderTargetMultiSampleSurface.IsNil() && !blurActive && head &&
         HeadPictureStraightFromSamples(*device, headIndex, warped, screen, from, place)) {
-        result = device->StretchRect(FBackbuffer_RenderTargetMultiSampleSurface.Surface9, &from, screen, &place,
-                                     FBackbuffer_RenderTargetMultiSampleSurface_StretchRectOption);
+        result = device->StretchRect(FBackbuffer_RenderTargetMultiSampleSurface.Surface9, &from, screen,
+                                     &place, FBackbuffer_RenderTargetMultiSampleSurface_StretchRectOption);
         if (SUCCEEDED(result)) {
             FHeadPlaceOnScreen = place;
             FHeadPictureOnlyOnScreen = true;

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <string>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 
 using namespace marlith;
@@ -419,7 +419,9 @@ TEST_F(GLRenderDeviceTest, EveryUniformValueSetIsTheOneTheDrawUses) {
     int32_t colours = -1, index = -1, mix = -1;
     for (auto& p : programs) {
         QString log;
-        ASSERT_EQ(Device->CreateProgram({PickVertexShader, PickFragmentShader, QStringLiteral("pick")}, p, log), D3D_OK)
+        ASSERT_EQ(
+            Device->CreateProgram({PickVertexShader, PickFragmentShader, QStringLiteral("pick")}, p, log),
+            D3D_OK)
             << log.toStdString();
         for (const auto& u : Device->ProgramUniforms(p)) {
             if (u.Name == "Colours")
@@ -434,7 +436,8 @@ TEST_F(GLRenderDeviceTest, EveryUniformValueSetIsTheOneTheDrawUses) {
     ASSERT_GE(index, 0);
     ASSERT_GE(mix, 0);
     TVertexLayoutHandle positions;
-    ASSERT_EQ(Device->CreateVertexLayout({{0, 0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0}}, positions), D3D_OK);
+    ASSERT_EQ(Device->CreateVertexLayout({{0, 0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0}}, positions),
+              D3D_OK);
     const float rgb[12] = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1};
     const float white[4] = {1, 1, 1, 1};
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -467,7 +470,12 @@ TEST_F(GLRenderDeviceTest, EveryUniformValueSetIsTheOneTheDrawUses) {
         D3DCOLOR Expected;
     };
     const TCase cases[] = {
-        {"a value set back after another", [&] { setIndex(programs[0], 2); setIndex(programs[0], 1); }, 0, 0xFF00FF00u},
+        {"a value set back after another",
+         [&] {
+             setIndex(programs[0], 2);
+             setIndex(programs[0], 1);
+         },
+         0, 0xFF00FF00u},
         {"the whole array again after one element of it",
          [&] {
              setIndex(programs[0], 1);
@@ -483,7 +491,8 @@ TEST_F(GLRenderDeviceTest, EveryUniformValueSetIsTheOneTheDrawUses) {
              ASSERT_EQ(Device->SetUniform(programs[0], colours + 1, TUniformType::Vec4, 1, white), D3D_OK);
          },
          0, 0xFFFFFFFFu},
-        {"the same floats transposed", [&] {
+        {"the same floats transposed",
+         [&] {
              ASSERT_EQ(Device->SetUniformMatrix4(programs[0], mix, 1, rotate, false), D3D_OK);
              ASSERT_EQ(Device->SetUniformMatrix4(programs[0], mix, 1, rotate, true), D3D_OK);
          },

@@ -11,16 +11,14 @@
 #include "render/devices/ZRL_Renderer_Types_Texts.h"
 #include "render/frame/ZRL_D3D_Renderer_2D.h"
 #include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
-
 #include "support/WallClock.h"
-
-#include <gtest/gtest.h>
 
 #include <QImage>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <mutex>
 
@@ -405,8 +403,10 @@ TEST_F(ScenePassGL, MultisampledHeadGoesStraightToTheScreenOnlyWhereNothingReads
     const TCase cases[] = {
         {"nothing reads the head texture", [] {}, true},
         {"a warp", [this] { Source.WarpOn = true; }, false},
-        {"colour management", [&] { Renderer->GlobalColormanagementStatusHook = [&] { return &managed; }; }, false},
-        {"the information layer", [this] { Renderer->SetCommandParameterString(QStringLiteral("X")); }, false},
+        {"colour management", [&] { Renderer->GlobalColormanagementStatusHook = [&] { return &managed; }; },
+         false},
+        {"the information layer", [this] { Renderer->SetCommandParameterString(QStringLiteral("X")); },
+         false},
         {"motion blur", [this] { Global.S.DrawBackbufferTextureToBackbuffer_BlurFactor = 0.5f; }, false},
         {"multi-head", [this] { MultiheadPreset(); }, false},
     };
@@ -449,8 +449,8 @@ TEST_F(ScenePassGL, MultisampledHeadGoesStraightToTheScreenOnlyWhereNothingReads
         for (const bool fromScreen : {true, false}) {
             SCOPED_TRACE(fromScreen ? "capture of the screen" : "capture of the head texture");
             TZRL_D3D_Renderer::TZRL_CaptureImage image;
-            ASSERT_TRUE(Renderer->GetCurrentRenderTargetData(image, QSize(16, 16), D3DFMT_A8R8G8B8, true, fromScreen,
-                                                             false));
+            ASSERT_TRUE(Renderer->GetCurrentRenderTargetData(image, QSize(16, 16), D3DFMT_A8R8G8B8, true,
+                                                             fromScreen, false));
             uint32_t left = 0, right = 0;
             std::memcpy(&left, image.Data.data() + 5 * image.Pitch + 2 * 4, 4);
             std::memcpy(&right, image.Data.data() + 5 * image.Pitch + 12 * 4, 4);
