@@ -194,9 +194,9 @@ protected:
         return t;
     }
     // The head, shared and layer textures of post-processing.
-    void EnablePostProcessing() {
-        const auto entry = [this](TZRL_D3D_Renderer::TDrawBackbuffer_RenderTargetData& D) {
-            D.RenderTargetTexture.Texture9 = MakeTexture(0xFF000000u);
+    void EnablePostProcessing(uint32_t TextureSize = 16) {
+        const auto entry = [this, TextureSize](TZRL_D3D_Renderer::TDrawBackbuffer_RenderTargetData& D) {
+            D.RenderTargetTexture.Texture9 = MakeTexture(0xFF000000u, TextureSize);
             Device->AddRefTexture(D.RenderTargetTexture.Texture9);
             D.RenderTargetSurface.Surface9 = gl::TSurfaceRef{D.RenderTargetTexture.Texture9, 0, 0};
         };
@@ -458,6 +458,36 @@ TEST_F(ScenePassGL, MultisampledHeadGoesStraightToTheScreenOnlyWhereNothingReads
             EXPECT_EQ(right, 0xFF996633u);
         }
     }
+}
+
+TEST_F(ScenePassGL, StraightResolveTakesTheSamplesInsideTheOnePixelFrame) {
+    // An 18 x 18 target with a one-pixel frame around the 16 x 16 head, as
+    // the head layout makes it for filtering: the head pass shows what lies
+    // inside the frame, and so does the straight resolve.
+    EnablePostProcessing(18);
+    Renderer->FHeadLayout.ViewportOffsetPixels = 1;
+    gl::TTextureDesc desc;
+    desc.Width = desc.Height = 18;
+    desc.Usage = D3DUSAGE_RENDERTARGET;
+    desc.MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
+    gl::TTextureHandle samples;
+    ASSERT_EQ(Device->CreateTexture(desc, samples), D3D_OK);
+    Owned.push_back(samples);
+    Device->AddRefTexture(samples);
+    Renderer->FBackbuffer_RenderTargetMultiSampleSurface.Surface9 = gl::TSurfaceRef{samples, 0, 0};
+    Renderer->EvRenderScene = [this](void*) {
+        Device->SetViewport(gl::TViewport{0, 0, 18, 18, 0, 1});
+        const gl::TRect all{0, 0, 18, 18}, left{1, 1, 9, 17}, right{9, 1, 17, 17};
+        Device->Clear(D3DCLEAR_TARGET, 0xFFFF00FFu, 1.0f, 0, &all, 1);
+        Device->Clear(D3DCLEAR_TARGET, 0xFF336699u, 1.0f, 0, &left, 1);
+        Device->Clear(D3DCLEAR_TARGET, 0xFF996633u, 1.0f, 0, &right, 1);
+    };
+    ASSERT_TRUE(Frame());
+    ASSERT_TRUE(Renderer->FHeadPictureOnlyOnScreen.load());
+    const QImage s = Screen();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            ASSERT_EQ(s.pixel(x, y) & 0xFFFFFFu, x < 8 ? 0x336699u : 0x996633u) << x << "," << y;
 }
 
 TEST_F(ScenePassGL, InformationLayerForgetsWhatWasDrawnOnItBefore) {
