@@ -106,7 +106,7 @@ constexpr int FloodLines = 20;
 // How long a program started for a fault may take to start and join the
 // show network or open its show: a sanitizer build starts it that many
 // times slower.
-constexpr int ProgramStartMS = 90000 * test::SanitizerWaitFactor();
+constexpr int ProgramStartMS = test::SanitizerScaledMS(90000);
 
 // Every log line of the program with the moment it came (ms since the soak
 // began), kept while the soak runs.
