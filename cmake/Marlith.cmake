@@ -186,6 +186,13 @@ function(marlith_add_test name)
   if((has_gl OR has_glwindow OR has_program OR ARG_STARTS_PROGRAM)
      AND CMAKE_CXX_FLAGS MATCHES "sanitize=address")
     list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
+  elseif(CMAKE_CXX_FLAGS MATCHES "sanitize=address")
+    # Where leaks are checked, each allocation's stack is unwound through the
+    # libraries' unwind tables: GLib, GStreamer and their plugins keep no
+    # frame pointers, so the quick unwinder stops at g_malloc and the leak
+    # suppressions, which name functions inside those libraries, could not
+    # match a leak that they own.
+    list(APPEND env "ASAN_OPTIONS=fast_unwind_on_malloc=0")
   endif()
   # Leaks whose every frame lies in a system library: the leak suppression
   # file names each with its reason.

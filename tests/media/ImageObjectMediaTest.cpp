@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace marlith;
 
 TEST(ImageObjectMedia, VideoWithoutASourceShowsNothingLiveAudioDoes) {
@@ -25,8 +27,10 @@ TEST(ImageObjectMedia, VideoWithoutASourceShowsNothingLiveAudioDoes) {
         nullptr, [](TGlobal_VideoObjectsManager*, int32_t) { return nullptr; }, nullptr);
     TQuovanta_CompleteObjectDeviceStatus objectStatus;
     TQuovanta_CompleteSceneDeviceStatus sceneStatus;
-    TZRL_Object_Drawer drawer(renderer.get(), 8, &objectStatus, &sceneStatus);
-    TZRL_D3D_Image& image = *drawer.ScreenImage();
+    // The drawer's objects leave the renderer's list as they go: the
+    // drawer goes before the renderer, as in the program.
+    auto drawer = std::make_unique<TZRL_Object_Drawer>(renderer.get(), 8, &objectStatus, &sceneStatus);
+    TZRL_D3D_Image& image = *drawer->ScreenImage();
 
     struct TRow {
         const char* What;
@@ -57,6 +61,7 @@ TEST(ImageObjectMedia, VideoWithoutASourceShowsNothingLiveAudioDoes) {
         EXPECT_EQ(image.Has_AssignedData(), row.HasData) << row.What;
         image.SetNext_Values(Image_Nil_Values);
     }
+    drawer.reset();
     renderer.reset();
     SetRendererHostHooks({});
 }

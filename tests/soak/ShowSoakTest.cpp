@@ -41,6 +41,7 @@
 #include "support/MediaClips.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramProcess.h"
+#include "support/SanitizerBuild.h"
 #include "support/SinkRecording.h"
 #include "support/WavFile.h"
 
@@ -102,6 +103,10 @@ constexpr int FramesPerSecond = 30;
 // The bounded floods: connections per port, and lines per TCP/IP connection.
 constexpr int FloodConnections = 60;
 constexpr int FloodLines = 20;
+// How long a program started for a fault may take to start and join the
+// show network or open its show: a sanitizer build starts it that many
+// times slower.
+constexpr int ProgramStartMS = test::SanitizerScaledMS(90000);
 
 // Every log line of the program with the moment it came (ms since the soak
 // began), kept while the soak runs.
@@ -536,7 +541,7 @@ protected:
                            : nullptr;
                 return item && item->Identified();
             },
-            90000);
+            ProgramStartMS);
         EXPECT_TRUE(joined) << "the second program did not join the show network";
         Play(1000);
         EXPECT_TRUE(client.Stop()) << "the second program did not end by itself";
@@ -583,7 +588,7 @@ protected:
                     Watch();
                     return program.LogText().contains(activated);
                 },
-                90000);
+                ProgramStartMS);
         };
         ASSERT_TRUE(start()) << "the program did not open the show: " << error.toStdString();
         Play(int(QRandomGenerator::global()->bounded(200, 3000)));

@@ -1,6 +1,7 @@
 #include "support/ProgramProcess.h"
 
 #include "core/ZRLIniFile.h"
+#include "support/SanitizerBuild.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -120,7 +121,8 @@ bool TProgramProcess::Stop(int TimeOutMS) {
     if (FProcess.state() == QProcess::NotRunning)
         return true;
     FProcess.terminate();
-    if (FProcess.waitForFinished(TimeOutMS))
+    // A sanitizer build shuts down that many times slower.
+    if (FProcess.waitForFinished(SanitizerScaledMS(TimeOutMS)))
         return true;
     FProcess.kill();
     FProcess.waitForFinished(10000);

@@ -16,6 +16,9 @@
 #endif
 #endif
 
+#include <algorithm>
+#include <cstdint>
+
 namespace marlith::test {
 
 // Sanitizer builds run everything several times slower (their test time
@@ -30,6 +33,12 @@ constexpr int SanitizerWaitFactor() {
 #else
     return 1;
 #endif
+}
+
+// A wait of MS milliseconds for what another thread or process does, as
+// long as this build needs for it.
+constexpr int SanitizerScaledMS(int MS) {
+    return int(std::min<int64_t>(int64_t(MS) * SanitizerWaitFactor(), INT32_MAX));
 }
 
 } // namespace marlith::test

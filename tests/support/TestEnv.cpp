@@ -31,7 +31,7 @@ void UsePrivateHome(const QString& Home) {
 }
 
 bool WaitFor(const std::function<bool()>& Condition, int TimeOutMS) {
-    TimeOutMS = int(std::min<int64_t>(int64_t(TimeOutMS) * SanitizerWaitFactor(), INT32_MAX));
+    TimeOutMS = SanitizerScaledMS(TimeOutMS);
     QElapsedTimer timer;
     timer.start();
     while (!Condition()) {

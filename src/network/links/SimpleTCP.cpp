@@ -4,6 +4,7 @@
 #include "core/HighPerformanceTimer.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -352,7 +353,11 @@ void TCustomSimpleSocket::ReleaseQtSocket() {
         if (s->bytesToWrite() > 0 && s->state() != QAbstractSocket::UnconnectedState) {
             s->disconnectFromHost();
             if (s->state() != QAbstractSocket::UnconnectedState) {
-                s->setParent(nullptr);
+                // The socket outlives its owner until the rest has left; the
+                // application object takes it, so one still sending when the
+                // application ends goes with it instead of being lost.
+                QCoreApplication* app = QCoreApplication::instance();
+                s->setParent(app && app->thread() == s->thread() ? app : nullptr);
                 connect(s, &QAbstractSocket::disconnected, s, &QObject::deleteLater);
                 connect(s, &QAbstractSocket::errorOccurred, s, [s] {
                     s->abort();

@@ -331,16 +331,20 @@ TEST_F(ElementChoosers, WithoutAUsedAudioDecoderTheAudioListOffersWhatTakesAudio
 
 TEST_F(ElementChoosers, TheConfiguratorMarksRepeatedNamesKeepsItsChoiceAndCancelChangesNothing) {
     const int32_t category = FilterCategoryPosition(CLSID_VideoCompressorCategory);
-    auto whenShown = [](std::function<void(TForm_StandardDLG_DSFilterConfigurator&)> Action) {
-        auto step = std::make_shared<std::function<void()>>();
-        *step = [Action, step] {
+    // Looks again on each pass of the loop until the dialog runs its own;
+    // each pass queues a copy of itself (nothing holds itself alive).
+    struct TWhenShown {
+        std::function<void(TForm_StandardDLG_DSFilterConfigurator&)> Action;
+        void operator()() const {
             auto* d = Form_StandardDLG_DSFilterConfigurator.data();
             if (d && d->InModalLoop())
                 Action(*d);
             else
-                QTimer::singleShot(0, *step);
-        };
-        QTimer::singleShot(0, *step);
+                QTimer::singleShot(0, *this);
+        }
+    };
+    auto whenShown = [](std::function<void(TForm_StandardDLG_DSFilterConfigurator&)> Action) {
+        QTimer::singleShot(0, TWhenShown{std::move(Action)});
     };
     QStringList shown;
     whenShown([&](TForm_StandardDLG_DSFilterConfigurator& D) {
