@@ -1,15 +1,18 @@
 // The running program's load commands beyond the plain picture: a picture
 // dropped on a command goes where its drop menu says (the menu asked before
 // the show is locked), a clip object holds its waveform overview and a
-// picture of its video, and a permanent object stays loaded after its
-// command has ended.
+// picture of its video, a show closed while its clip's overview is read lets
+// the overview go, and a permanent object stays loaded after its command
+// has ended.
 
+#include "audio/ZRL_AudioGraphicDataStreamReader.h"
 #include "core/Global_Log.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "model/commands/CommandList_Manager_List.h"
+#include "model/project/CommandList_Manager_Projekt.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "render/objects/ZRL_D3D_Image.h"
@@ -193,6 +196,78 @@ TEST_F(TProgramObjectDeviceFeaturesTest, AClipObjectHoldsItsWaveformOverviewAndA
     command->SetStreamAudio(false);
     command->Reload(false, false);
     EXPECT_EQ(command->AudioGraphicDataStreamReader(), nullptr);
+}
+
+// The overview builder asks the commands that use an overview for a repaint
+// once it has built or loaded it, from its own thread. A show closed at once
+// after it opened (its clip's overview still queued, being read, or just
+// read) stops those requests before its timeline and its commands go; its
+// overview leaves with its last user and the builder goes on with the next.
+TEST_F(TProgramObjectDeviceFeaturesTest, AShowClosedWhileItsClipsOverviewIsReadLetsTheOverviewGo) {
+    ASSERT_NE(SceneManager(), nullptr);
+    const QString clip = ShowFolder(QStringLiteral("closing")) + QStringLiteral("/clip.mkv");
+    test::TClipRecipe recipe;
+    recipe.Frames = 50;
+    QString error;
+    ASSERT_TRUE(test::MakeMediaClip(clip, recipe, &error)) << error.toStdString();
+    // The show is saved with the clip as its command's medium, so that every
+    // opening asks for the overview as it reads the command.
+    const QString project = ShowFolder(QStringLiteral("closing")) + QStringLiteral("/Show.KTR_Project_Quovanta_Veldt");
+    ASSERT_NO_FATAL_FAILURE(
+        OpenObjectShow(QStringLiteral("closing"), {LoadCommand(53, Second, 10 * Second, QString())}));
+    TQuovantaObjectLoadObjectCommand* command = Command(0);
+    ASSERT_NE(command, nullptr);
+    command->StreamingMediaDataObject()->SetSourceType(smstFileNameURL);
+    command->StreamingMediaDataObject()->SetSourceName(clip);
+    command->SetStreamAudio(true);
+    command->Reload(false, true);
+    TZRL_AudioGraphicDataStreamReaderManager* builder = PublishedAudioGraphicDataStreamReaderManager();
+    ASSERT_NE(builder, nullptr);
+    const auto overview = command->AudioGraphicDataStreamReader();
+    ASSERT_NE(overview, nullptr);
+    overview->ForceCreateAudioGraphicData(false);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return overview->DataAvailable(); }, 60000))
+        << "the clip's overview was not built";
+    ASSERT_NE(Entry("Action_Project_Saveproject"), nullptr);
+    Entry("Action_Project_Saveproject")->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !Main->ActiveProjekt()->FileDirty(); }, 30000))
+        << "the show was not saved";
+
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    const auto close = [&](int Round) {
+        QAction* entry = Entry("Action_CloseProject");
+        ASSERT_NE(entry, nullptr);
+        entry->trigger();
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->CommandListManager() == nullptr; }, 30000))
+            << "round " << Round << ": the show did not close";
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return builder->StreamCount() == 0; }, 30000))
+            << "round " << Round << ": the closed show's overview is still listed";
+    };
+    ASSERT_NO_FATAL_FAILURE(close(0));
+    // Closed at once, or as soon as the builder has read the overview from
+    // its cache file (its repaint request follows right after).
+    for (int round = 1; round <= 6; ++round) {
+        ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+        if (round % 2 == 0) {
+            TQuovantaObjectLoadObjectCommand* c = Command(0);
+            ASSERT_NE(c, nullptr);
+            ASSERT_TRUE(TProgramHarness::RunUntil(
+                [&] { return c->AudioGraphicDataStreamReader() && c->AudioGraphicDataStreamReader()->DataReady(); },
+                30000))
+                << "round " << round << ": the saved show's overview was not read";
+        }
+        ASSERT_NO_FATAL_FAILURE(close(round));
+    }
+    EXPECT_FALSE(Get_Log().contains(QStringLiteral("PrepareAudioGraphicData exception")));
+
+    // The builder still serves the show opened again.
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TQuovantaObjectLoadObjectCommand* again = Command(0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return again->AudioGraphicDataStreamReader() && again->AudioGraphicDataStreamReader()->DataAvailable(); },
+        30000))
+        << "the overview of the show opened again was not read";
 }
 
 TEST_F(TProgramObjectDeviceFeaturesTest, APermanentObjectStaysLoadedAfterItsCommandEnds) {
