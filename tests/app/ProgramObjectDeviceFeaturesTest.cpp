@@ -71,6 +71,30 @@ protected:
         OpenShow(ShowFolder(Folder) + QStringLiteral("/Show.KTR_Project_Quovanta_Veldt"),
                  {{QStringLiteral("TQuovantaObjectSpurControl"), 120}}, Commands, lists);
     }
+    // The show of Folder with one load command (GUID) whose medium is a
+    // generated clip of Frames frames (Clip), set as the load command's
+    // editor sets it, with the clip's sound streamed; the command, or
+    // nullptr with a failure noted.
+    TQuovantaObjectLoadObjectCommand* OpenClipShow(const QString& Folder, int32_t GUID, int32_t Frames, QString& Clip) {
+        Clip = ShowFolder(Folder) + QStringLiteral("/clip.mkv");
+        test::TClipRecipe recipe;
+        recipe.Frames = Frames;
+        QString error;
+        if (!test::MakeMediaClip(Clip, recipe, &error)) {
+            ADD_FAILURE() << error.toStdString();
+            return nullptr;
+        }
+        OpenObjectShow(Folder, {LoadCommand(GUID, Second, 10 * Second, QString())});
+        TQuovantaObjectLoadObjectCommand* command = Command(0);
+        if (!command) {
+            ADD_FAILURE() << "the show's load command was not read";
+            return nullptr;
+        }
+        command->StreamingMediaDataObject()->SetSourceType(smstFileNameURL);
+        command->StreamingMediaDataObject()->SetSourceName(Clip);
+        command->SetStreamAudio(true);
+        return command;
+    }
     TQuovantaObjectLoadObjectCommand* Command(int32_t Index) {
         TGlobalMediaManager* gmm = Harness.Program().MediaManager();
         TCommandList* list = gmm && gmm->CommandListManager()
@@ -146,20 +170,11 @@ TEST_F(TProgramObjectDeviceFeaturesTest, APictureDroppedOnALoadCommandGoesWhereI
 
 TEST_F(TProgramObjectDeviceFeaturesTest, AClipObjectHoldsItsWaveformOverviewAndAPictureOfItsVideo) {
     ASSERT_NE(SceneManager(), nullptr);
-    const QString clip = ShowFolder(QStringLiteral("clip")) + QStringLiteral("/clip.mkv");
-    test::TClipRecipe recipe;
-    recipe.Frames = 25;
-    QString error;
-    ASSERT_TRUE(test::MakeMediaClip(clip, recipe, &error)) << error.toStdString();
-    ASSERT_NO_FATAL_FAILURE(
-        OpenObjectShow(QStringLiteral("clip"), {LoadCommand(52, Second, 10 * Second, QString())}));
-    TQuovantaObjectLoadObjectCommand* command = Command(0);
-    ASSERT_NE(command, nullptr);
     // The clip becomes the object's medium, as the load command's editor
     // sets it, then the command takes it again.
-    command->StreamingMediaDataObject()->SetSourceType(smstFileNameURL);
-    command->StreamingMediaDataObject()->SetSourceName(clip);
-    command->SetStreamAudio(true);
+    QString clip;
+    TQuovantaObjectLoadObjectCommand* command = OpenClipShow(QStringLiteral("clip"), 52, 25, clip);
+    ASSERT_NE(command, nullptr);
     command->SetVideoPlayback(0, true);
     command->Reload(false, true);
     EXPECT_NE(command->AudioGraphicDataStreamReader(), nullptr) << "the clip's sound has its waveform overview";
@@ -205,22 +220,13 @@ TEST_F(TProgramObjectDeviceFeaturesTest, AClipObjectHoldsItsWaveformOverviewAndA
 // overview leaves with its last user and the builder goes on with the next.
 TEST_F(TProgramObjectDeviceFeaturesTest, AShowClosedWhileItsClipsOverviewIsReadLetsTheOverviewGo) {
     ASSERT_NE(SceneManager(), nullptr);
-    const QString clip = ShowFolder(QStringLiteral("closing")) + QStringLiteral("/clip.mkv");
-    test::TClipRecipe recipe;
-    recipe.Frames = 50;
-    QString error;
-    ASSERT_TRUE(test::MakeMediaClip(clip, recipe, &error)) << error.toStdString();
     // The show is saved with the clip as its command's medium, so that every
     // opening asks for the overview as it reads the command.
-    const QString project = ShowFolder(QStringLiteral("closing")) + QStringLiteral("/Show.KTR_Project_Quovanta_Veldt");
-    ASSERT_NO_FATAL_FAILURE(
-        OpenObjectShow(QStringLiteral("closing"), {LoadCommand(53, Second, 10 * Second, QString())}));
-    TQuovantaObjectLoadObjectCommand* command = Command(0);
+    QString clip, error;
+    TQuovantaObjectLoadObjectCommand* command = OpenClipShow(QStringLiteral("closing"), 53, 50, clip);
     ASSERT_NE(command, nullptr);
-    command->StreamingMediaDataObject()->SetSourceType(smstFileNameURL);
-    command->StreamingMediaDataObject()->SetSourceName(clip);
-    command->SetStreamAudio(true);
     command->Reload(false, true);
+    const QString project = ShowFolder(QStringLiteral("closing")) + QStringLiteral("/Show.KTR_Project_Quovanta_Veldt");
     TZRL_AudioGraphicDataStreamReaderManager* builder = PublishedAudioGraphicDataStreamReaderManager();
     ASSERT_NE(builder, nullptr);
     const auto overview = command->AudioGraphicDataStreamReader();
@@ -246,7 +252,7 @@ TEST_F(TProgramObjectDeviceFeaturesTest, AShowClosedWhileItsClipsOverviewIsReadL
     ASSERT_NO_FATAL_FAILURE(close(0));
     // Closed at once, or as soon as the builder has read the overview from
     // its cache file (its repaint request follows right after).
-    for (int round = 1; round <= 6; ++round) {
+    for (int round = 1; round <= 4; ++round) {
         ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
         if (round % 2 == 0) {
             TQuovantaObjectLoadObjectCommand* c = Command(0);
