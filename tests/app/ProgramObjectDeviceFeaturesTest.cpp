@@ -76,14 +76,9 @@ protected:
     // editor sets it, with the clip's sound streamed; the command, or
     // nullptr with a failure noted.
     TQuovantaObjectLoadObjectCommand* OpenClipShow(const QString& Folder, int32_t GUID, int32_t Frames, QString& Clip) {
-        Clip = ShowFolder(Folder) + QStringLiteral("/clip.mkv");
-        test::TClipRecipe recipe;
-        recipe.Frames = Frames;
-        QString error;
-        if (!test::MakeMediaClip(Clip, recipe, &error)) {
-            ADD_FAILURE() << error.toStdString();
+        Clip = MakeShowClip(Folder, Frames);
+        if (Clip.isEmpty())
             return nullptr;
-        }
         OpenObjectShow(Folder, {LoadCommand(GUID, Second, 10 * Second, QString())});
         TQuovantaObjectLoadObjectCommand* command = Command(0);
         if (!command) {
