@@ -308,10 +308,10 @@ public:
                                 QString& Command_Commands, QString& Command_Comment);
     void SetKTR_WEB_Server_Command_Commands(const QString& Value);
 
-    TCustomCommand* Actual_LoadObjectCommand() const { return FActual_LoadObjectCommand; }
-    TCustomCommand* Actual_LoadObjectCommand_Loaded() const { return FActual_LoadObjectCommand_Loaded; }
-    TCustomCommand* Actual_LoadObjectCommand_AtLocator() const { return FActual_LoadObjectCommand_AtLocator; }
-    int32_t Actual_IndexObjectToDraw_Ist() const { return FActual_IndexObjectToDraw_Ist; }
+    TCustomCommand* Actual_LoadObjectCommand() const { return FActual_LoadObjectCommand.load(); }
+    TCustomCommand* Actual_LoadObjectCommand_Loaded() const { return FActual_LoadObjectCommand_Loaded.load(); }
+    TCustomCommand* Actual_LoadObjectCommand_AtLocator() const { return FActual_LoadObjectCommand_AtLocator.load(); }
+    int32_t Actual_IndexObjectToDraw_Ist() const { return FActual_IndexObjectToDraw_Ist.load(); }
     // The values handed to the drawer last.
     const TZRL_D3D_ImageValues& Actual_ImageValues() const;
 
@@ -374,11 +374,13 @@ private:
     TEnvironment FEnvironment;
     std::unique_ptr<TZRL_Object_Drawer> FQuovantaDrawer;
     std::unique_ptr<TImpl> FImpl;
-    TCustomCommand* FActual_LoadObjectCommand_AtLocator = nullptr;
-    TCustomCommand* FActual_LoadObjectCommand = nullptr;
-    TCustomCommand* FActual_LoadObjectCommand_Loaded = nullptr;
+    // Written by the frame's object pass, read by the track headers on the
+    // main thread.
+    std::atomic<TCustomCommand*> FActual_LoadObjectCommand_AtLocator{nullptr};
+    std::atomic<TCustomCommand*> FActual_LoadObjectCommand{nullptr};
+    std::atomic<TCustomCommand*> FActual_LoadObjectCommand_Loaded{nullptr};
     int32_t FActual_IndexObjectToDraw_Soll = 0;
-    int32_t FActual_IndexObjectToDraw_Ist = 0;
+    std::atomic<int32_t> FActual_IndexObjectToDraw_Ist{0};
     int32_t FActualObjectID_ObjectToDraw = -1;
     int64_t Update_Image_OldPosition = 0;
     std::atomic<int64_t> FMerker_LiveStreamBaseTime{-1};

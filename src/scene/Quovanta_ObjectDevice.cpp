@@ -182,6 +182,9 @@ void TQuovanta_ObjectDevice::Reset_Actuals(bool OnlyCommandrelated) {
         FActual_IndexObjectToDraw_Soll = FActual_IndexObjectToDraw_Ist = Address();
         FActualObjectID_ObjectToDraw = -1;
     }
+    // A device no longer in use is not published by the frame any more:
+    // readers see its reset record.
+    PublishStatus();
 }
 
 void TQuovanta_ObjectDevice::Reset_StreamingMediaDataObject(TCustomCommand* RefCommand) {
@@ -354,10 +357,10 @@ bool TQuovanta_ObjectDevice::Update_Image_Body(int64_t APosition, bool CheckMode
             // 9.
             HandOver(APosition);
         } catch (...) {
-            FActual_LoadObjectCommand_Loaded = FActual_LoadObjectCommand;
+            FActual_LoadObjectCommand_Loaded = FActual_LoadObjectCommand.load();
             throw;
         }
-        FActual_LoadObjectCommand_Loaded = FActual_LoadObjectCommand;
+        FActual_LoadObjectCommand_Loaded = FActual_LoadObjectCommand.load();
     }
     TLoadCommand* loaded = AsLoadCommand(FActual_LoadObjectCommand_Loaded);
     TZRL_D3D_Image* screen = FQuovantaDrawer ? FQuovantaDrawer->ScreenImage() : nullptr;

@@ -206,9 +206,13 @@ TEST_F(TProgramMainWindowFeaturesTest, TheBottomBarShowsTheOverviewBuildsAndItsB
             n += ref->DataAvailable() && ref->DataReady() ? 1 : 0;
         return n;
     };
+    // Three files to do; four jobs when the builder took the first one
+    // between its queueing and its marking for building: it is then queued
+    // again behind the job that holds it.
     ASSERT_TRUE(TProgramHarness::RunUntil(
         [&] {
-            return panel->isVisible() && Main->Label_AGD_Infos->text() == QLatin1String("3") &&
+            const QString jobs = Main->Label_AGD_Infos->text();
+            return panel->isVisible() && (jobs == QLatin1String("3") || jobs == QLatin1String("4")) &&
                    panel->toolTip().startsWith(QStringLiteral("Paused by user: "));
         },
         20000))

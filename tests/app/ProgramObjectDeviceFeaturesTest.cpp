@@ -1,15 +1,18 @@
 // The running program's load commands beyond the plain picture: a picture
 // dropped on a command goes where its drop menu says (the menu asked before
 // the show is locked), a clip object holds its waveform overview and a
-// picture of its video, and a permanent object stays loaded after its
-// command has ended.
+// picture of its video, a show closed while its clip's overview is read lets
+// the overview go, and a permanent object stays loaded after its command
+// has ended.
 
+#include "audio/ZRL_AudioGraphicDataStreamReader.h"
 #include "core/Global_Log.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "model/commands/CommandList_Manager_List.h"
+#include "model/project/CommandList_Manager_Projekt.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "render/objects/ZRL_D3D_Image.h"
@@ -67,6 +70,25 @@ protected:
         TCommandListmanager* lists = nullptr;
         OpenShow(ShowFolder(Folder) + QStringLiteral("/Show.KTR_Project_Quovanta_Veldt"),
                  {{QStringLiteral("TQuovantaObjectSpurControl"), 120}}, Commands, lists);
+    }
+    // The show of Folder with one load command (GUID) whose medium is a
+    // generated clip of Frames frames (Clip), set as the load command's
+    // editor sets it, with the clip's sound streamed; the command, or
+    // nullptr with a failure noted.
+    TQuovantaObjectLoadObjectCommand* OpenClipShow(const QString& Folder, int32_t GUID, int32_t Frames, QString& Clip) {
+        Clip = MakeShowClip(Folder, Frames);
+        if (Clip.isEmpty())
+            return nullptr;
+        OpenObjectShow(Folder, {LoadCommand(GUID, Second, 10 * Second, QString())});
+        TQuovantaObjectLoadObjectCommand* command = Command(0);
+        if (!command) {
+            ADD_FAILURE() << "the show's load command was not read";
+            return nullptr;
+        }
+        command->StreamingMediaDataObject()->SetSourceType(smstFileNameURL);
+        command->StreamingMediaDataObject()->SetSourceName(Clip);
+        command->SetStreamAudio(true);
+        return command;
     }
     TQuovantaObjectLoadObjectCommand* Command(int32_t Index) {
         TGlobalMediaManager* gmm = Harness.Program().MediaManager();
@@ -143,20 +165,11 @@ TEST_F(TProgramObjectDeviceFeaturesTest, APictureDroppedOnALoadCommandGoesWhereI
 
 TEST_F(TProgramObjectDeviceFeaturesTest, AClipObjectHoldsItsWaveformOverviewAndAPictureOfItsVideo) {
     ASSERT_NE(SceneManager(), nullptr);
-    const QString clip = ShowFolder(QStringLiteral("clip")) + QStringLiteral("/clip.mkv");
-    test::TClipRecipe recipe;
-    recipe.Frames = 25;
-    QString error;
-    ASSERT_TRUE(test::MakeMediaClip(clip, recipe, &error)) << error.toStdString();
-    ASSERT_NO_FATAL_FAILURE(
-        OpenObjectShow(QStringLiteral("clip"), {LoadCommand(52, Second, 10 * Second, QString())}));
-    TQuovantaObjectLoadObjectCommand* command = Command(0);
-    ASSERT_NE(command, nullptr);
     // The clip becomes the object's medium, as the load command's editor
     // sets it, then the command takes it again.
-    command->StreamingMediaDataObject()->SetSourceType(smstFileNameURL);
-    command->StreamingMediaDataObject()->SetSourceName(clip);
-    command->SetStreamAudio(true);
+    QString clip;
+    TQuovantaObjectLoadObjectCommand* command = OpenClipShow(QStringLiteral("clip"), 52, 25, clip);
+    ASSERT_NE(command, nullptr);
     command->SetVideoPlayback(0, true);
     command->Reload(false, true);
     EXPECT_NE(command->AudioGraphicDataStreamReader(), nullptr) << "the clip's sound has its waveform overview";
@@ -193,6 +206,69 @@ TEST_F(TProgramObjectDeviceFeaturesTest, AClipObjectHoldsItsWaveformOverviewAndA
     command->SetStreamAudio(false);
     command->Reload(false, false);
     EXPECT_EQ(command->AudioGraphicDataStreamReader(), nullptr);
+}
+
+// The overview builder asks the commands that use an overview for a repaint
+// once it has built or loaded it, from its own thread. A show closed at once
+// after it opened (its clip's overview still queued, being read, or just
+// read) stops those requests before its timeline and its commands go; its
+// overview leaves with its last user and the builder goes on with the next.
+TEST_F(TProgramObjectDeviceFeaturesTest, AShowClosedWhileItsClipsOverviewIsReadLetsTheOverviewGo) {
+    ASSERT_NE(SceneManager(), nullptr);
+    // The show is saved with the clip as its command's medium, so that every
+    // opening asks for the overview as it reads the command.
+    QString clip, error;
+    TQuovantaObjectLoadObjectCommand* command = OpenClipShow(QStringLiteral("closing"), 53, 50, clip);
+    ASSERT_NE(command, nullptr);
+    command->Reload(false, true);
+    const QString project = ShowFolder(QStringLiteral("closing")) + QStringLiteral("/Show.KTR_Project_Quovanta_Veldt");
+    TZRL_AudioGraphicDataStreamReaderManager* builder = PublishedAudioGraphicDataStreamReaderManager();
+    ASSERT_NE(builder, nullptr);
+    const auto overview = command->AudioGraphicDataStreamReader();
+    ASSERT_NE(overview, nullptr);
+    overview->ForceCreateAudioGraphicData(false);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return overview->DataAvailable(); }, 60000))
+        << "the clip's overview was not built";
+    ASSERT_NE(Entry("Action_Project_Saveproject"), nullptr);
+    Entry("Action_Project_Saveproject")->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !Main->ActiveProjekt()->FileDirty(); }, 30000))
+        << "the show was not saved";
+
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    const auto close = [&](int Round) {
+        QAction* entry = Entry("Action_CloseProject");
+        ASSERT_NE(entry, nullptr);
+        entry->trigger();
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->CommandListManager() == nullptr; }, 30000))
+            << "round " << Round << ": the show did not close";
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return builder->StreamCount() == 0; }, 30000))
+            << "round " << Round << ": the closed show's overview is still listed";
+    };
+    ASSERT_NO_FATAL_FAILURE(close(0));
+    // Closed at once, or as soon as the builder has read the overview from
+    // its cache file (its repaint request follows right after).
+    for (int round = 1; round <= 4; ++round) {
+        ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+        if (round % 2 == 0) {
+            TQuovantaObjectLoadObjectCommand* c = Command(0);
+            ASSERT_NE(c, nullptr);
+            ASSERT_TRUE(TProgramHarness::RunUntil(
+                [&] { return c->AudioGraphicDataStreamReader() && c->AudioGraphicDataStreamReader()->DataReady(); },
+                30000))
+                << "round " << round << ": the saved show's overview was not read";
+        }
+        ASSERT_NO_FATAL_FAILURE(close(round));
+    }
+    EXPECT_FALSE(Get_Log().contains(QStringLiteral("PrepareAudioGraphicData exception")));
+
+    // The builder still serves the show opened again.
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TQuovantaObjectLoadObjectCommand* again = Command(0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return again->AudioGraphicDataStreamReader() && again->AudioGraphicDataStreamReader()->DataAvailable(); },
+        30000))
+        << "the overview of the show opened again was not read";
 }
 
 TEST_F(TProgramObjectDeviceFeaturesTest, APermanentObjectStaysLoadedAfterItsCommandEnds) {

@@ -129,14 +129,9 @@ protected:
     // show folder Folder, and a new project of one object track 200 pixels
     // high; the track, or nullptr (with a failure).
     TQuovantaObjectSpurControl* OpenWithClip(const QString& Folder, int Frames, QString& Clip) {
-        Clip = ShowFolder(Folder) + QStringLiteral("/clip.mkv");
-        test::TClipRecipe recipe;
-        recipe.Frames = Frames;
-        QString error;
-        if (!test::MakeMediaClip(Clip, recipe, &error)) {
-            ADD_FAILURE() << error.toStdString();
+        Clip = MakeShowClip(Folder, Frames);
+        if (Clip.isEmpty())
             return nullptr;
-        }
         return OpenObjectTrackProject(ShowFolder(Folder) + QStringLiteral("/Clip.KTR_Project_Quovanta_Veldt"), 200);
     }
     // Files dragged together from a file manager onto Target at At.

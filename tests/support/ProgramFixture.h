@@ -10,6 +10,7 @@
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Class.h"
+#include "support/MediaClips.h"
 #include "support/ProgramHarness.h"
 #include "support/TestEnv.h"
 #include "timeline/forms/MehrSpurControl.h"
@@ -43,6 +44,20 @@ protected:
         const QString folder = TestHome() + QStringLiteral("/shows/") + Name;
         EXPECT_TRUE(QDir().mkpath(folder)) << folder.toStdString();
         return folder;
+    }
+    // A clip of Frames frames with video and sound (25 frames a second),
+    // "clip.mkv" in the show folder Folder; its path, or empty with a
+    // failure noted.
+    static QString MakeShowClip(const QString& Folder, int Frames) {
+        const QString clip = ShowFolder(Folder) + QStringLiteral("/clip.mkv");
+        test::TClipRecipe recipe;
+        recipe.Frames = Frames;
+        QString error;
+        if (!test::MakeMediaClip(clip, recipe, &error)) {
+            ADD_FAILURE() << error.toStdString();
+            return QString();
+        }
+        return clip;
     }
     // Writes Project, a show of Length (100-ns units) with Tracks and one
     // section a command (as TProgramHarness::WriteProjectFile), and opens it

@@ -146,6 +146,7 @@ TCommandListmanager::~TCommandListmanager() {
             : QStringLiteral("[no project]");
     CommandListManager_Log(QStringLiteral("Releasing CommandListManager") + bracket + QStringLiteral("..."),
                            true);
+    EndRepaintRequestsFromThreads();
     SetUpdateCommands_Mode(false);
     {
         TCommandListTeardownGuard access(this, "Releasing CommandListManager");
@@ -184,6 +185,21 @@ TCommandListmanager::~TCommandListmanager() {
 
 TMehrSpurControlView* TCommandListmanager::MehrSpurControl() const {
     return ParentMehrSpurProjekt ? ParentMehrSpurProjekt->MehrSpurControl() : nullptr;
+}
+
+void TCommandListmanager::ForceInvalidateInIdleAction_FromThread(TSpurControlClass SpurClass, int32_t Address) {
+    // Under the lock the project takes before it lets go of its timeline: the
+    // project and its timeline stay whole while the request is handed over.
+    std::lock_guard guard(FRepaintRequests_CS);
+    if (FRepaintRequestsEnded || !ParentMehrSpurProjekt)
+        return;
+    if (TMehrSpurControlView* view = ParentMehrSpurProjekt->MehrSpurControl())
+        view->ForceInvalidateInIdleAction_TracksOfClassAndAddress(SpurClass, Address);
+}
+
+void TCommandListmanager::EndRepaintRequestsFromThreads() {
+    std::lock_guard guard(FRepaintRequests_CS);
+    FRepaintRequestsEnded = true;
 }
 
 void TCommandListmanager::FreeCommand(TCustomCommand* ACommand) {

@@ -86,6 +86,17 @@ public:
     TCommandListProject* MehrSpurProjekt() const { return ParentMehrSpurProjekt; }
     // The project's timeline, nullptr without project or timeline.
     TMehrSpurControlView* MehrSpurControl() const;
+    // Any thread (a waveform overview that was built, a clip whose media
+    // changed): flags the timeline's tracks of that class and address for
+    // repainting in its next idle pass. Nothing once the project has begun
+    // to close.
+    void ForceInvalidateInIdleAction_FromThread(TSpurControlClass SpurClass, int32_t Address);
+    // The project begins to close: returns once a request of another thread
+    // in progress has finished; later requests do nothing. Main thread.
+    void EndRepaintRequestsFromThreads();
+    // Held by the project while it changes its timeline pointer, which the
+    // requests of other threads read.
+    std::mutex& RepaintRequestsLock() { return FRepaintRequests_CS; }
 
     // ----- lock and update state -----
     // aThreadIndex: the caller's thread-index cell, nullptr for the unit's
@@ -429,6 +440,10 @@ private:
     int64_t UsedFilesClock() const;
 
     TCommandListProject* ParentMehrSpurProjekt;
+    // Declared before the command lists: it outlives every command, whose
+    // overview may still ask for a repaint until the command is freed.
+    std::mutex FRepaintRequests_CS;
+    bool FRepaintRequestsEnded = false;
     TCustomCommand* FBaseUniqueCommandPtr = nullptr;
     std::atomic<int32_t> FCommandsCount{0};
     std::unique_ptr<TGroupedCommandList> FGroupedCommandList;

@@ -348,11 +348,8 @@ void TCustomCommand::Refresh() {
 }
 
 void TCustomCommand::RefreshFromThread() {
-    TCommandListmanager* m = FParentCommandListManager;
-    if (!m)
-        return;
-    if (TMehrSpurControlView* view = m->MehrSpurControl())
-        view->ForceInvalidateInIdleAction_TracksOfClassAndAddress(SpurControlClass(), FAddress);
+    if (TCommandListmanager* m = FParentCommandListManager)
+        m->ForceInvalidateInIdleAction_FromThread(SpurControlClass(), FAddress);
 }
 
 // ---------------------------------------------------------------------------

@@ -122,8 +122,13 @@ TMehrSpurProjekt::~TMehrSpurProjekt() {
         }
     } leavePlayback{playbackHeld};
     TCursorScope cursor(crHourGlass);
+    // Other threads (the waveform overview builder) stop asking the timeline
+    // for repaints before anything of the project goes; a request in
+    // progress is waited for.
+    if (FCommandListManager)
+        FCommandListManager->EndRepaintRequestsFromThreads();
     TMehrSpurControlView* control = FMehrSpurControl;
-    FMehrSpurControl = nullptr;
+    SetMehrSpurControlPointer(nullptr);
     EvProjectSaved = nullptr;
     if (TGlobalMediaManager* media = GlobalMediaManager()) {
         media->Reset_Actuals(false);
@@ -237,10 +242,21 @@ void TMehrSpurProjekt::SetFileDirty(bool Value) {
 // ---------------------------------------------------------------------------
 // The timeline, closing and renaming
 
+void TMehrSpurProjekt::SetMehrSpurControlPointer(TMehrSpurControlView* Control) {
+    if (FMehrSpurControl == Control)
+        return;
+    if (!FCommandListManager) {
+        FMehrSpurControl = Control;
+        return;
+    }
+    std::lock_guard guard(FCommandListManager->RepaintRequestsLock());
+    FMehrSpurControl = Control;
+}
+
 bool TMehrSpurProjekt::ConnectToMehrSpurControl(TMehrSpurControlView* Control) {
     if (!Control || !Control->IsMehrSpurControl())
         return false;
-    FMehrSpurControl = Control;
+    SetMehrSpurControlPointer(Control);
     OnProjektLengthChanged = [Control](TMehrSpurProjekt*) { Control->AdjustScrollBar(); };
     FCommandListManager->OnRePaintAreaInTracks = [Control](int64_t Pos1, int64_t Pos2,
                                                            TSpurControlClass TrackClass, int32_t Address,

@@ -230,7 +230,10 @@ private:
     int32_t FNETEdit_BaseLevelUndoCount = 0;
     int32_t FNETEdit_BaseLevelEndungsIndex = 0;
     QString FEnableEditPassword;
+    // Written on the main thread under the command lists' repaint-request
+    // lock (SetMehrSpurControlPointer): other threads' repaint requests read it.
     TMehrSpurControlView* FMehrSpurControl = nullptr;
+    void SetMehrSpurControlPointer(TMehrSpurControlView* Control);
 };
 
 // Whether a project is being opened now (one at a time in the program).

@@ -482,7 +482,7 @@ bool TMehrSpurProjekt::SaveProjekt(TMehrSpurControlView* Control) {
 
 bool TMehrSpurProjekt::SaveProjekt_Write(TMehrSpurControlView* Control) {
     TSectionItemDatei& file = *FProjektDatei;
-    FMehrSpurControl = Control;
+    SetMehrSpurControlPointer(Control);
     // Everything goes into the saving file first; the project file and its
     // backups change only once that is complete.
     const int64_t saveTime = ProjektDateiNowAsFileTime();

@@ -5,6 +5,7 @@
 #include "render/devices/ZRL_RendererHost.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
 
+#include <atomic>
 #include <cfenv>
 #include <cmath>
 #include <exception>
@@ -306,7 +307,8 @@ void TZRL_D3D_RenderTimerThread::DrawFrame(bool FrameByFrame) {
           &r.TotalMaskCalculationsCount, &r.TotalNormalCalculationsCount, &r.TotalSortedTriangles,
           &r.TotalLitTriangles, &r.TotalLights, &r.TotalStatebuffersUpdated, &r.TotalVertexbuffersUpdated,
           &r.TotalCamerasOrViewsUpdated})
-        *counter = 0;
+        // The loaders raise these from their own threads (ZRL_AtomicAdd).
+        std::atomic_ref<int32_t>(*counter).store(0, std::memory_order_relaxed);
     for (QString* text : {&r.InfoStr_FreeCameras, &r.STR_DrawOrderList, &r.STR_Rendertargets_Set,
                           &r.STR_Rendertargets_Blurred, &r.STR_Rendertargets_UnCleared, &r.STR_Rendertargets_Unfilled})
         text->clear();

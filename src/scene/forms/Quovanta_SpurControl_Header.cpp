@@ -302,7 +302,7 @@ void TQuovantaObjectSpurControl::PaintHeaderPanel(QPainter& Graph) {
             // the variables change.
             const QStringList descriptions = QuovantaShaderDescriptionsOf(d->Actual_LoadObjectCommand());
             const QStringList captions =
-                QuovantaShaderChannelCaptions(d->Status.S.ShaderSetParameterStatus, descriptions);
+                QuovantaShaderChannelCaptions(d->PublishedStatus().ShaderSetParameterStatus, descriptions);
             if (captions != FShaderCaptions) {
                 FShaderCaptions = captions;
                 for (int32_t i = 0; i < s.GetSubTracks_Total(); ++i) {

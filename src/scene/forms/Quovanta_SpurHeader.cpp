@@ -486,7 +486,9 @@ QString QuovantaObjectRowHint(TCommandClass Row, TQuovantaManager& Manager, int3
     TQuovanta_ObjectDevice* d = Manager.GetQuovanta_ObjectDevice(Address);
     if (!d || !Row)
         return QString();
-    const TQuovanta_ObjectDeviceStatus& S = d->Status.S;
+    // The frame's object pass writes the device's own record: the hint
+    // reads the copy the frame publishes.
+    const TQuovanta_ObjectDeviceStatus S = d->PublishedStatus();
     if (Row == TQuovantaSceneCameraFadePositionCommand::Class() ||
         Row == TQuovantaSceneCameraFadeRotationCommand::Class() || Row == TQuovantaSceneFadeParametersCommand::Class()) {
         TQuovanta_SceneDevice* scene = Manager.GetQuovanta_SceneDevice(Address);
@@ -737,7 +739,7 @@ TQuovantaObjectHeaderInput QuovantaObjectHeaderInputOf(TQuovantaManager& Manager
     in.ShaderRendering = s.ShaderRendering;
     in.ShaderTechnique = s.ShaderTechniqueToUse;
     in.ShaderFile = s.ShaderFile;
-    const TZRL_SetParametersStatus& p = d->Status.S.SetParametersStatus;
+    const TZRL_SetParametersStatus p = d->PublishedStatus().SetParametersStatus;
     auto rel = [&](int32_t V) { return QStringLiteral("[%1]").arg(Address + V); };
     if (p.ConnectedToObject != QuovantaNotConnected)
         in.ConnectedObject = rel(p.ConnectedToObject);

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <sys/mman.h>
+#include <thread>
 #include <vector>
 
 using namespace marlith;
@@ -142,6 +144,44 @@ TEST_F(CommandTest, RefreshRepaintsItsAreaOrDefersWhileUpdatesAreSuspended) {
     c->Refresh();
     EXPECT_EQ(Timeline.DeferredRepaints, deferred + 1);
     Manager->SetUpdateCommands_Mode(true);
+}
+
+// A thread's repaint request reaches the timeline until the project closing
+// ends such requests; the end waits for a request that is being handed over.
+TEST_F(CommandTest, RepaintRequestsOfOtherThreadsEndBeforeTheProjectGoes) {
+    struct TSlowTimeline : TFakeTimeline {
+        std::promise<void> Entered;
+        std::shared_future<void> Release;
+        void ForceInvalidateInIdleAction_TracksOfClassAndAddress(TSpurControlClass C, int32_t A) override {
+            Entered.set_value();
+            Release.wait();
+            TFakeTimeline::ForceInvalidateInIdleAction_TracksOfClassAndAddress(C, A);
+        }
+    } slow;
+    std::promise<void> release;
+    slow.Release = release.get_future().share();
+    auto* c = Add<TPlainCommand>(0, 10);
+    Project.Timeline = &slow;
+
+    std::thread requester([c] { c->RefreshFromThread(); });
+    slow.Entered.get_future().wait();
+    std::atomic<bool> ended{false};
+    std::thread closer([&] {
+        Manager->EndRepaintRequestsFromThreads();
+        ended.store(true);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(ended.load()) << "the end did not wait for the request being handed over";
+    release.set_value();
+    requester.join();
+    closer.join();
+    EXPECT_TRUE(ended.load());
+    EXPECT_EQ(slow.DeferredRepaints, 1);
+
+    // Ended: a later request does not reach the timeline.
+    std::thread([c] { c->RefreshFromThread(); }).join();
+    EXPECT_EQ(slow.DeferredRepaints, 1);
+    Project.Timeline = &Timeline;
 }
 
 // ----- positions and durations -----
