@@ -32,14 +32,27 @@
 // on the same file as a child process (its CPU from wait4, less that of a
 // run on a clip of only the frames before the steady part), in the same
 // run. The program's own CPU while the show plays without the object
-// (frame loop, windows, mixer) is measured first; "ratio_without_idle"
-// takes it out, leaving what the decoded frames cost.
+// (frame loop, windows, mixer) is measured in idle blocks as long as a
+// play's measured part, one before the first turn and one after each turn
+// (so one on either side of every play, under the same conditions);
+// "ratio_without_idle" takes out of each play the mean of the blocks on
+// either side of it, leaving what the decoded frames cost.
+//
+// The figure of a turn is its play's CPU per frame against the reference
+// run of the same turn. The ratios are taken from the medians over the
+// turns (our figure's median over the reference's median): the idle show's
+// CPU is many times what the decoded frames cost, so a busy moment of the
+// machine during one block or play would otherwise move the ratio by more
+// than the whole difference measured. "ratio_without_rasteriser_lowest" and
+// "..._highest" give the spread of the turns' own ratios,
+// "reference_cpu_ms_per_frame_median" the reference's median.
 //
 // Each thread's CPU (from /proc/self/task) is sampled at frame SteadyFrom
-// and near the end of each play, and while the show plays without the
-// object: the "threads_*" counters give it per decoded frame by group
-// (rasteriser, frame thread, streaming, main, rest), "idle_threads_*" per
-// 40 ms of the idle show; MARLITH_BENCH_THREADS=1 prints it per thread.
+// and near the end of each play, and over each idle block: the
+// "threads_*" counters give it per decoded frame by group (rasteriser,
+// frame thread, streaming, main, rest), "idle_threads_*" per 40 ms of the
+// idle show over all its blocks; MARLITH_BENCH_THREADS=1 prints it per
+// thread. "idle_cpu_ms_per_frame" is the median block's.
 // "drawn_frames_per_second" is the frame loop's rate during the play,
 // "idle_drawn_frames_per_second" without the object: the idle figures
 // hold for a loop running at the idle rate.
@@ -109,6 +122,15 @@ double CpuMS(clockid_t Clock) {
 }
 double ProcessCpuMS() { return CpuMS(CLOCK_PROCESS_CPUTIME_ID); }
 double ThreadCpuMS() { return CpuMS(CLOCK_THREAD_CPUTIME_ID); }
+
+// The middle value (the mean of the two middle ones of an even count).
+double Median(std::vector<double> V) {
+    if (V.empty())
+        return 0;
+    std::sort(V.begin(), V.end());
+    const size_t n = V.size();
+    return (V[(n - 1) / 2] + V[n / 2]) / 2;
+}
 
 // The quick run of the test suite only checks that the benchmark still works:
 // a short clip, one turn of each side.
@@ -353,12 +375,10 @@ void BM_VideoFramesIntoBackBuffer(benchmark::State& State) {
         ourRuns += o.CpuMS;
         ratios.push_back((o.SteadyCpuMS() / o.SteadyFrames()) / (r.SteadyCpuMS() / r.SteadyFrames()));
     }
-    std::sort(ratios.begin(), ratios.end());
-    const size_t n = ratios.size();
     State.counters["reference_cpu_ms_per_frame"] = reference / double(referenceFrames);
     State.counters["cpu_ms_per_frame"] = ours / double(ourFrames);
     State.counters["ratio"] = (ours / double(ourFrames)) / (reference / double(referenceFrames));
-    State.counters["ratio_median"] = (ratios[(n - 1) / 2] + ratios[n / 2]) / 2;
+    State.counters["ratio_median"] = Median(ratios);
     State.counters["upload_cpu_ms_per_frame"] = upload / double(ourFrames);
     State.counters["ratio_without_upload"] = ((ours - upload) / double(ourFrames)) / (reference / double(referenceFrames));
     // Whole runs, starting and stopping included.
@@ -542,6 +562,20 @@ GstPadProbeReturn CountSinkFrame(GstPad*, GstPadProbeInfo*, gpointer Data) {
     return GST_PAD_PROBE_OK;
 }
 
+// The program's CPU while the show plays without the object, over one block
+// of wall time: the whole process's and each thread's (by name).
+struct TIdleBlock {
+    double WallMS = 1, CpuMS = 0;
+    int64_t Drawn = 0;
+    std::map<std::string, double> ThreadsMS;
+    double PerMS() const { return CpuMS / WallMS; }
+    double RasteriserPerMS() const {
+        TGroupCpu groups;
+        groups.Add(ThreadsMS);
+        return groups.MS[tgRasteriser] / WallMS;
+    }
+};
+
 // The program started once for the benchmark, with a project open so that
 // the show can play.
 class TProgramVideoBench {
@@ -581,7 +615,8 @@ public:
     }
     // Plays the show from 0 for Seconds without video: the program's CPU per
     // millisecond of wall time, and each thread's (by name).
-    double IdleCpuPerMS(double Seconds, std::map<std::string, double>& ThreadsPerMS, double& DrawnPerSecond) {
+    TIdleBlock IdleBlock(double Seconds) {
+        TIdleBlock block;
         Show->SetPlayPosition(0);
         Show->SetStatus(msPlaying);
         test::TProgramHarness::RunUntil([&] { return Show->Status() == msPlaying; }, 10000);
@@ -591,14 +626,12 @@ public:
         const double cpu = ProcessCpuMS();
         const int64_t wall = WallMS();
         test::TProgramHarness::RunUntil([] { return false; }, int(Seconds * 1000));
-        const double ms = double(std::max<int64_t>(1, WallMS() - wall));
-        const double rate = (ProcessCpuMS() - cpu) / ms;
-        DrawnPerSecond = double(Renderer->RenderFrameNr.load() - drawn) * 1000.0 / ms;
-        ThreadsPerMS = ThreadCpuBetween(threads, SampleThreads());
-        for (auto& [name, cpuMS] : ThreadsPerMS)
-            cpuMS /= ms;
+        block.WallMS = double(std::max<int64_t>(1, WallMS() - wall));
+        block.CpuMS = ProcessCpuMS() - cpu;
+        block.Drawn = Renderer->RenderFrameNr.load() - drawn;
+        block.ThreadsMS = ThreadCpuBetween(threads, SampleThreads());
         Show->SetStatus(msStopped);
-        return rate;
+        return block;
     }
     // Whether the GL device draws with a software rasteriser.
     bool SoftwareRasteriser() const {
@@ -701,15 +734,17 @@ void BM_VideoFramesIntoImageObject(benchmark::State& State) {
         FailProgramBench(State, QStringLiteral("the untimed runs failed: ") + error);
         return;
     }
-    std::map<std::string, double> idleThreadsPerMS;
-    double idleDrawnPerSecond = 0;
-    const double idlePerMS = program.IdleCpuPerMS(QuickRun ? 1.0 : 5.0, idleThreadsPerMS, idleDrawnPerSecond);
-    TGroupCpu idleGroupsPerMS;
-    idleGroupsPerMS.Add(idleThreadsPerMS);
-    const double idleRasteriserPerMS = idleGroupsPerMS.MS[tgRasteriser];
+    // The idle show in blocks as long as a play's measured part, one before
+    // the first turn and one after each: a play is measured against the
+    // mean of the blocks on either side of it.
+    const double blockSeconds = QuickRun ? 1.0 : double(ClipFrames - SteadyFrom) / 25.0;
+    std::vector<TIdleBlock> idleBlocks{program.IdleBlock(blockSeconds)};
     const bool softwareRasteriser = program.SoftwareRasteriser();
-    double reference = 0, ours = 0, oursWithoutIdle = 0, oursWithoutRasteriser = 0;
+    double reference = 0, ours = 0;
     int64_t referenceFrames = 0, ourFrames = 0;
+    // Per turn: the reference's and our CPU per frame, ours less the idle
+    // show, and ours less the idle show and the rasteriser's threads.
+    std::vector<double> referencePerFrame, withoutIdlePerFrame, withoutRasteriserPerFrame, turnRatios;
     // Each thread's CPU over the frames between the thread samples.
     std::map<std::string, double> threadsMS;
     int64_t threadFrames = 0, drawnFrames = 0, drawnWallMS = 0;
@@ -731,16 +766,21 @@ void BM_VideoFramesIntoImageObject(benchmark::State& State) {
             }
         }
         ++turn;
+        idleBlocks.push_back(program.IdleBlock(blockSeconds));
+        const TIdleBlock& before = idleBlocks[idleBlocks.size() - 2];
+        const TIdleBlock& after = idleBlocks.back();
+        const double idlePerMS = (before.PerMS() + after.PerMS()) / 2;
+        const double idleRasteriserPerMS = (before.RasteriserPerMS() + after.RasteriserPerMS()) / 2;
+        const double turnReference = (gst - gstStart) / double(ClipFrames - SteadyFrom);
         reference += gst - gstStart;
         referenceFrames += ClipFrames - SteadyFrom;
-        const int frames = meter.Frames.load() - 1 - SteadyFrom;
+        const int frames = std::max(1, meter.Frames.load() - 1 - SteadyFrom);
         const double cpu = meter.LastCpuMS.load() - meter.SteadyBeginCpuMS.load();
         const double wall = double(meter.LastWallMS.load() - meter.SteadyBeginWallMS.load());
         ours += cpu;
-        oursWithoutIdle += cpu - idlePerMS * wall;
-        ourFrames += std::max(1, frames);
+        ourFrames += frames;
         // The rasteriser's share of this play, per frame, from the thread
-        // samples; the idle show's CPU without its rasteriser threads.
+        // samples.
         if (meter.ThreadsBegin.empty() || meter.ThreadsEnd.empty()) {
             program.Stop();
             FailProgramBench(State, QStringLiteral("the threads' CPU could not be read from /proc/self/task"));
@@ -756,17 +796,47 @@ void BM_VideoFramesIntoImageObject(benchmark::State& State) {
         drawnFrames += meter.FramesDrawnEnd - meter.FramesDrawnBegin;
         drawnWallMS += meter.ThreadsEndWallMS.load() - meter.ThreadsBeginWallMS.load();
         const double rasteriserPerFrame = groups.MS[tgRasteriser] / double(std::max(1, sampledFrames));
-        oursWithoutRasteriser +=
-            cpu - rasteriserPerFrame * double(std::max(1, frames)) - (idlePerMS - idleRasteriserPerMS) * wall;
+        referencePerFrame.push_back(turnReference);
+        withoutIdlePerFrame.push_back((cpu - idlePerMS * wall) / double(frames));
+        withoutRasteriserPerFrame.push_back(
+            (cpu - (idlePerMS - idleRasteriserPerMS) * wall) / double(frames) - rasteriserPerFrame);
+        turnRatios.push_back(withoutRasteriserPerFrame.back() / turnReference);
     }
     program.Stop();
-    const double referencePerFrame = reference / double(std::max<int64_t>(1, referenceFrames));
-    State.counters["reference_cpu_ms_per_frame"] = referencePerFrame;
-    State.counters["cpu_ms_per_frame"] = ours / double(ourFrames);
-    State.counters["idle_cpu_ms_per_frame"] = idlePerMS * 40.0;
-    State.counters["ratio"] = (ours / double(ourFrames)) / referencePerFrame;
-    State.counters["ratio_without_idle"] = (oursWithoutIdle / double(ourFrames)) / referencePerFrame;
-    State.counters["ratio_without_rasteriser"] = (oursWithoutRasteriser / double(ourFrames)) / referencePerFrame;
+    // The idle show over all its blocks.
+    TIdleBlock idle;
+    idle.WallMS = 0;
+    std::vector<double> idlePerMS;
+    for (const TIdleBlock& block : idleBlocks) {
+        idle.WallMS += block.WallMS;
+        idle.CpuMS += block.CpuMS;
+        idle.Drawn += block.Drawn;
+        for (const auto& [name, ms] : block.ThreadsMS)
+            idle.ThreadsMS[name] += ms;
+        idlePerMS.push_back(block.PerMS());
+    }
+    std::map<std::string, double> idleThreadsPerMS = idle.ThreadsMS;
+    for (auto& [name, ms] : idleThreadsPerMS)
+        ms /= idle.WallMS;
+    TGroupCpu idleGroupsPerMS;
+    idleGroupsPerMS.Add(idleThreadsPerMS);
+    // The ratios from the medians over the turns: a turn that a busy moment
+    // of the machine disturbed (on its play, its idle blocks or its
+    // reference) moves a median no more than any other turn.
+    const double referenceMedian = Median(referencePerFrame);
+    State.counters["reference_cpu_ms_per_frame"] = reference / double(std::max<int64_t>(1, referenceFrames));
+    State.counters["reference_cpu_ms_per_frame_median"] = referenceMedian;
+    State.counters["cpu_ms_per_frame"] = ours / double(std::max<int64_t>(1, ourFrames));
+    State.counters["idle_cpu_ms_per_frame"] = Median(idlePerMS) * 40.0;
+    State.counters["ratio"] = (ours / double(std::max<int64_t>(1, ourFrames))) /
+                              (reference / double(std::max<int64_t>(1, referenceFrames)));
+    State.counters["ratio_without_idle"] = Median(withoutIdlePerFrame) / referenceMedian;
+    State.counters["ratio_without_rasteriser"] = Median(withoutRasteriserPerFrame) / referenceMedian;
+    // The spread of the turns' own ratios (each play against its own
+    // reference and idle blocks).
+    State.counters["ratio_without_rasteriser_lowest"] = *std::min_element(turnRatios.begin(), turnRatios.end());
+    State.counters["ratio_without_rasteriser_highest"] = *std::max_element(turnRatios.begin(), turnRatios.end());
+    State.counters["idle_blocks"] = double(idleBlocks.size());
     // The threads' CPU per decoded frame by group, and the idle show's per
     // frame period.
     TGroupCpu groups;
@@ -780,16 +850,16 @@ void BM_VideoFramesIntoImageObject(benchmark::State& State) {
     // The frame loop's rate while the clip plays and while the show plays
     // without it: the idle figures stand for a loop at the idle rate.
     State.counters["drawn_frames_per_second"] = double(drawnFrames) * 1000.0 / double(std::max<int64_t>(1, drawnWallMS));
-    State.counters["idle_drawn_frames_per_second"] = idleDrawnPerSecond;
+    State.counters["idle_drawn_frames_per_second"] = double(idle.Drawn) * 1000.0 / idle.WallMS;
     if (qEnvironmentVariableIsSet("MARLITH_BENCH_THREADS")) {
         std::fprintf(stderr, "%-24s %12s %12s\n", "thread", "ms/frame", "idle ms/40ms");
         std::map<std::string, double> names = threadsMS;
         for (const auto& [name, ms] : idleThreadsPerMS)
             names.try_emplace(name, 0.0);
         for (const auto& [name, ms] : names) {
-            const auto idle = idleThreadsPerMS.find(name);
+            const auto i = idleThreadsPerMS.find(name);
             std::fprintf(stderr, "%-24s %12.2f %12.2f\n", name.c_str(), ms / double(std::max<int64_t>(1, threadFrames)),
-                         idle == idleThreadsPerMS.end() ? 0.0 : idle->second * 40.0);
+                         i == idleThreadsPerMS.end() ? 0.0 : i->second * 40.0);
         }
     }
     // On a software rasteriser the rasteriser's threads do what a graphics
@@ -815,7 +885,7 @@ int main(int argc, char** argv) {
         ->Iterations(QuickRun ? 1 : 10);
     benchmark::RegisterBenchmark("BM_VideoFramesIntoImageObject", BM_VideoFramesIntoImageObject)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(QuickRun ? 1 : 4);
+        ->Iterations(QuickRun ? 1 : 5);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -23,18 +23,23 @@
 #include "support/WavFile.h"
 #include "timeline/forms/MehrSpurControl.h"
 #include "ui/forms/controls/Frame_AudioSamplePeakDataViewer.h"
+#include "ui/PaintPacing.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -377,6 +382,70 @@ TEST(TProgramOpenFailuresTest, CommandsOfUnknownKindsAreSaidWhenTheProjectOpens)
     EXPECT_TRUE(main->HintWindow()->NextHintText().contains(QStringLiteral("does not know")) ||
                 main->HintWindow()->ActualHintText().contains(QStringLiteral("does not know")))
         << main->HintWindow()->NextHintText().toStdString();
+    ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
+}
+
+// While the show plays, the idle pass changes the locator readout's text
+// several hundred times a second; the main window paints it no more often
+// than the screen refreshes, and the last paint shows where the play stopped.
+TEST(TProgramPaintPaceTest, TheReadoutIsPaintedAtTheScreensPaceAndEndsAtTheStop) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString project = folder.path() + QStringLiteral("/Pace.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 3600 * Second, {{QStringLiteral("TControlSpurControl"), 50}},
+                                                  {}));
+    TProgramHarness harness;
+    QString error;
+    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
+    TFormMehrspurEditor* main = harness.Program().MainWindow();
+    TGlobalMediaManager* gmm = harness.Program().MediaManager();
+    ASSERT_TRUE(main && gmm);
+    ASSERT_TRUE(harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    auto* readout = main->findChild<TMouseUpDownEdit*>(QStringLiteral("MouseUpDownEdit_ZeitAnzeige"));
+    ASSERT_NE(readout, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return readout->isVisible() && !readout->text().isEmpty(); }, 10000));
+
+    // Each paint of the readout with the text it painted, and each change of
+    // its text.
+    struct TPaints : QObject {
+        QLineEdit* Field = nullptr;
+        int Paints = 0, Changes = 0;
+        QString LastPainted, LastText;
+        bool eventFilter(QObject*, QEvent* Event) override {
+            if (Event->type() == QEvent::Paint) {
+                ++Paints;
+                LastPainted = Field->text();
+            }
+            return false;
+        }
+    } paints;
+    paints.Field = readout;
+    readout->installEventFilter(&paints);
+    QObject::connect(readout, &QLineEdit::textChanged, &paints, [&](const QString&) { ++paints.Changes; });
+
+    gmm->SetPlayPosition(0);
+    gmm->SetStatus(msPlaying);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPlaying; }, 10000));
+    paints.Paints = paints.Changes = 0;
+    QElapsedTimer clock;
+    clock.start();
+    TProgramHarness::RunUntil([] { return false; }, 2000);
+    const int paintsPlaying = paints.Paints, changesPlaying = paints.Changes;
+    const int64_t playedMS = clock.elapsed();
+    gmm->SetStatus(msStopped);
+    TProgramHarness::RunUntil([] { return false; }, 300);
+
+    const QScreen* screen = main->screen();
+    const int64_t interval = TPaintPacing::IntervalForRefreshRate(screen ? screen->refreshRate() : 0.0);
+    EXPECT_GT(changesPlaying, 10) << "the readout did not follow the play";
+    EXPECT_GT(paintsPlaying, 0);
+    // One paint a refresh at the most (and one at the start of the span).
+    EXPECT_LE(paintsPlaying, playedMS / interval + 2)
+        << paintsPlaying << " paints and " << changesPlaying << " text changes in " << playedMS << " ms";
+    // Nothing asked for is lost: the last paint shows the stopped position.
+    EXPECT_FALSE(readout->text().isEmpty());
+    EXPECT_EQ(paints.LastPainted, readout->text());
+    readout->removeEventFilter(&paints);
     ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
 }
 

@@ -16,6 +16,7 @@
 #include "timeline/forms/ScrollZoomBars.h"
 #include "timeline/forms/StretchmodeTools.h"
 #include "timeline/forms/VerticalWindowBar.h"
+#include "ui/PaintPacing.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -157,12 +158,17 @@ bool TMehrSpurControl::PaintScrollTrack() {
         ~Clear() { F = false; }
     } clear{Paint_ScrollTrack_Rekursion};
     const int32_t barWidth = FScrollBar ? FScrollBar->Range().ClientWidth() : 0;
-    // Paints still pending belong to the values before this step.
-    if (isVisible())
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     int32_t c = 0;
-    const TScrollStepResult r =
-        SmoothScrollStep(FScroll, isVisible(), FRange.Position(), FRange.Bereich(), barWidth, c);
+    TSmoothScrollState next = FScroll;
+    const TScrollStepResult r = SmoothScrollStep(next, isVisible(), FRange.Position(), FRange.Bereich(), barWidth, c);
+    // Paints still pending belong to the values before this step: a step
+    // that changes them has them done first, whatever the window's paint
+    // pace (a step that changes nothing leaves them to that pace).
+    if (r != TScrollStepResult::Nothing && isVisible()) {
+        TImmediatePaints now;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    }
+    FScroll = next;
     ApplyLastPaintValues();
     if (r == TScrollStepResult::Reset) {
         Invalidate_Tracks(false, false, nullptr, false);

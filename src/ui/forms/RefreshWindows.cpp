@@ -3,6 +3,7 @@
 #include "core/Global_Log.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MainThread.h"
+#include "ui/PaintPacing.h"
 #include "ui/WindowFramework.h"
 #include "ui/forms/Form_KTRBaseClass.h"
 
@@ -32,6 +33,9 @@ void RefreshWindowsNow() {
     RefreshWindowsRunning = true;
     ChangeBusyCount(true);
     try {
+        // At once, whatever the main window's paint pace: during long work
+        // the event loop does not run to paint what waits for it.
+        TImmediatePaints now;
         if (TRefreshHookProc hook = RefreshHook.load())
             hook();
         if (QWidget* main = MainEditorWindow(); main && main->isVisible())

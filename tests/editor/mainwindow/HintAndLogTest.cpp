@@ -155,6 +155,33 @@ TEST_F(MainWindowTest, LogLinesBecomeStatusBarHintsOncePerChange) {
     EXPECT_FALSE(main.TempHintPending());
 }
 
+// The main window paints at the screen's pace, but the refresh during long
+// work on the main thread (no event loop to paint what waits) paints at once,
+// however short the time since the last paint.
+TEST_F(MainWindowTest, ARefreshDuringLongWorkPaintsAtOnceWhateverThePaintPace) {
+    TFormMehrspurEditor main;
+    ASSERT_EQ(MainEditorWindow(), &main);
+    auto* label = new QLabel(QStringLiteral("work"), &main);
+    struct TPaints : QObject {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* Event) override {
+            Count += Event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    label->installEventFilter(&paints);
+    main.show();
+    label->show();
+    ASSERT_TRUE(WaitFor([&] { return paints.Count > 0; }, 5000));
+    for (int i = 0; i < 3; ++i) {
+        const int before = paints.Count;
+        label->setText(QStringLiteral("step %1").arg(i));
+        RefreshWindowsNow();
+        EXPECT_EQ(paints.Count, before + 1) << "refresh " << i;
+    }
+    label->removeEventFilter(&paints);
+}
+
 TEST_F(MainWindowTest, WorkersLoggingWhileTheMainWindowComesAndGoesNeverReachAFreedWindow) {
     StartupFinished.store(true);
     std::atomic<bool> running{true};

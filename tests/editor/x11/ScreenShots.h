@@ -104,6 +104,12 @@ protected:
     }
     QImage Screen() {
         Passes();
+        // The main window paints at the screen's pace: what the passes
+        // changed reaches the display within one refresh.
+        QElapsedTimer refresh;
+        refresh.start();
+        while (refresh.elapsed() < 50)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
         QApplication::sync();
         QImage image = QGuiApplication::primaryScreen()->grabWindow(Main->winId()).toImage();
         MaskChangingTexts(image, Main.get());

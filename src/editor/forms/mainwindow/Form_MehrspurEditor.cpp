@@ -35,6 +35,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
@@ -121,6 +122,8 @@ TFormMehrspurEditor::~TFormMehrspurEditor() {
     }
     if (FAboutToBlock)
         disconnect(FAboutToBlock);
+    if (FPacedPaint)
+        TImmediatePaints::SetPaintWaiting(nullptr);
     // The tab page control of the base editor retitles itself as its tabs
     // go, down to ~TForm_Editor: this window's part of the title is gone.
     OnModifyTitel = nullptr;
@@ -217,6 +220,38 @@ bool TFormMehrspurEditor::event(QEvent* Event) {
     if (Event->type() == QEvent::StatusTip) {
         ApplicationEventsHint(static_cast<QStatusTipEvent*>(Event)->tip());
         return true;
+    }
+    // The window's widgets are painted and flushed to the display at most
+    // once a screen refresh: a repaint asked for sooner waits for it, and
+    // what is asked for meanwhile is painted with it.
+    if (Event->type() == QEvent::UpdateRequest) {
+        const QScreen* s = screen();
+        FPaintPacing.SetIntervalMS(TPaintPacing::IntervalForRefreshRate(s ? s->refreshRate() : 0.0));
+        const int64_t now = ProgramClockMS();
+        int64_t delay = 0;
+        if (!FPaintPacing.Due(now, delay)) {
+            if (!FPacedPaint) {
+                FPacedPaint = new QTimer(this);
+                FPacedPaint->setSingleShot(true);
+                FPacedPaint->setTimerType(Qt::PreciseTimer);
+                const auto paint = [this] {
+                    FPacedPaint->stop();
+                    QEvent update(QEvent::UpdateRequest);
+                    QCoreApplication::sendEvent(this, &update);
+                };
+                connect(FPacedPaint, &QTimer::timeout, this, paint);
+                TImmediatePaints::SetPaintWaiting([this, paint] {
+                    if (FPacedPaint->isActive())
+                        paint();
+                });
+            }
+            if (!FPacedPaint->isActive())
+                FPacedPaint->start(int(delay));
+            return true;
+        }
+        FPaintPacing.Painted(now);
+        if (FPacedPaint)
+            FPacedPaint->stop();
     }
     return TForm_Editor::event(Event);
 }

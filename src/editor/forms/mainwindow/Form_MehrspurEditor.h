@@ -8,6 +8,7 @@
 #include "model/clock/GlobalMedia_Manager_Interfaces.h"
 #include "model/project/ProjektSettings.h"
 #include "model/commands/ShowModel_Interfaces.h"
+#include "ui/PaintPacing.h"
 #include "ui/WindowFramework.h"
 #include "ui/forms/Form_Editor.h"
 
@@ -25,6 +26,7 @@ class QAction;
 class QLabel;
 class QProgressBar;
 class QScrollArea;
+class QTimer;
 class QToolButton;
 
 namespace marlith {
@@ -505,6 +507,10 @@ private:
     bool FRoad2Posted = false;
     bool FRoad2JustRan = false;
     QMetaObject::Connection FAboutToBlock;
+    // The window's repaints at the pace of the screen's refresh; the timer
+    // paints a repaint that had to wait.
+    TPaintPacing FPaintPacing;
+    QTimer* FPacedPaint = nullptr;
     std::map<QString, TIdleAction> FSlotActions;
     std::vector<TIdleAction> FExtraIdleActions;
     mutable std::mutex CS_Str_IdleFrequency;
