@@ -282,7 +282,7 @@ TProjektSettingsDialogHooks ProjektSettingsDialogWiring() {
     };
     hooks.UsedViewportSize = [renderer] {
         TZRL_D3D_Renderer* r = renderer();
-        return r ? QSize(int(r->FViewPortBackBuffer.Width), int(r->FViewPortBackBuffer.Height)) : QSize();
+        return r ? r->BackbufferViewportSize() : QSize();
     };
     return hooks;
 }

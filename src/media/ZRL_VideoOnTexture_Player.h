@@ -90,7 +90,7 @@ public:
     TZRLEvent& PlayerIdleAndGraphReleasedEvent() { return FPlayerIdleAndGraphReleasedEvent; }
     TZRLEvent& PlayerReadyAndLoadedEvent() { return FPlayerReadyAndLoadedEvent; }
     TZRLEvent& PlayerExecuteFinishedEvent() { return FPlayerExecuteFinishedEvent; }
-    TZRL_VideoRenderFilter* VideoRenderFilter() { return FZRL_VideoRenderer.get(); }
+    TZRL_VideoRenderFilter* VideoRenderFilter() { return FRenderFilter.load(); }
 
     // Logging: the player's notes and the video engine's log.
     void AddNotification(const QString& Text);
@@ -142,8 +142,8 @@ public:
     bool Ready();
     // The next frame is not drawn (a source that knows it is broken).
     void SetDropNextVideoFrame(bool Value) {
-        if (FZRL_VideoRenderer)
-            FZRL_VideoRenderer->SetDropNextVideoFrame(Value);
+        if (TZRL_VideoRenderFilter* filter = FRenderFilter.load())
+            filter->SetDropNextVideoFrame(Value);
     }
     QString RenderInfoStr() const;
     // The render information, the player's notes and what the filter adds.
@@ -161,10 +161,13 @@ public:
     void SetNeedsVideoReLoad() override { FNeedsVideoReLoad = true; }
     int32_t SyncVideo(bool SetUnSync, uint32_t WaitForNewState) override;
     void SetDynamicPlaybackRate(double Rate) override { FCurrentPlaybackRate = Rate; }
-    bool HasRenderFilter() override { return FZRL_VideoRenderer != nullptr; }
+    bool HasRenderFilter() override { return FRenderFilter.load() != nullptr; }
     HRESULT RenderNewFrame(int32_t& WaitTime, bool FullRepaint, float RenderBlendfactor) override;
     void RenderNewFrameFinish() override;
-    bool FilterDelayed() override { return FZRL_VideoRenderer && FZRL_VideoRenderer->Delayed(); }
+    bool FilterDelayed() override {
+        TZRL_VideoRenderFilter* filter = FRenderFilter.load();
+        return filter && filter->Delayed();
+    }
     void FilterResetIsInSync(bool Reset) override;
     bool FilterIsInSyncEventSet(uint32_t WaitingTime) override;
     bool FilterGetIsInSync(int64_t RefPosition) override;
@@ -292,6 +295,10 @@ private:
     // The pipeline and its parts (player thread).
     std::unique_ptr<gst::TPipeline> FGraph;
     std::unique_ptr<TZRL_VideoRenderFilter> FZRL_VideoRenderer;
+    // The render filter for other threads (the frame pass asks for it while
+    // the player thread makes it): set once it is made and given its
+    // player, and it lives as long as the player.
+    std::atomic<TZRL_VideoRenderFilter*> FRenderFilter{nullptr};
     gst::TElementPtr FVideoRenderer;
     gst::TPadPtr FVideoRendererPin;
     gst::TElementPtr FSource;

@@ -135,6 +135,7 @@ HRESULT TZRL_VideoOnTexture_Player::CreateFilterGraph() {
                 FZRL_VideoRenderer =
                     std::make_unique<TZRL_VideoRenderFilter>(FRenderer ? FRenderer->VideoFilterDevice() : nullptr, FClock);
                 FZRL_VideoRenderer->SetPlayer(this);
+                FRenderFilter.store(FZRL_VideoRenderer.get());
             }
             FVideoRenderer = FZRL_VideoRenderer->Element();
             if (!FVideoRenderer || !FVideoRenderer->SetName(RendererName) || !FGraph->AddElement(FVideoRenderer))

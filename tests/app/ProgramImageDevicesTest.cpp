@@ -10,6 +10,7 @@
 #include "render/devices/ZRL_Renderer_Types_Math.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "render/objects/ZRL_D3D_Image.h"
+#include "render/objects/ZRL_D3D_Image_Prepare.h"
 #include "render/objects/ZRL_D3D_Object.h"
 #include "scene/Quovanta_Devices.h"
 #include "scene/Quovanta_ImageDeviceDirectory.h"
@@ -18,6 +19,7 @@
 #include "support/ProgramFixture.h"
 
 #include <QImage>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -120,7 +122,11 @@ TEST_F(TProgramImageDevicesTest, APictureObjectIsLitByTheManagersLightDevice) {
     EXPECT_FLOAT_EQ(lit.Attenuation0, 0.00001f);
     drawer->ObjectAccessArea_Leave();
     EXPECT_EQ(light.Status.Attenuation0, 0.0f);
-    EXPECT_TRUE((light.CompleteStatus.Actual_LightPosition == TD3DVector{6.0f, 2.0f, 3.0f}));
+    {
+        // The prepare passes write the device's actuals under their lock.
+        std::lock_guard actuals(LightDeviceActualsLock());
+        EXPECT_TRUE((light.CompleteStatus.Actual_LightPosition == TD3DVector{6.0f, 2.0f, 3.0f}));
+    }
 
     // The address shows its object device's drawer again.
     directory->SetObjectDrawer(Shown, manager->GetQuovanta_ObjectDevice(Shown)->QuovantaDrawer());

@@ -7,6 +7,7 @@
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/windows/ApplicationClose.h"
 #include "model/clock/GlobalMedia_Manager.h"
+#include "support/SanitizerBuild.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -96,7 +97,7 @@ bool TProgramHarness::RunUntil(const std::function<bool()>& Condition, int TimeO
     timeOut.setSingleShot(true);
     QObject::connect(&timeOut, &QTimer::timeout, &loop, &QEventLoop::quit);
     poll.start();
-    timeOut.start(TimeOutMS);
+    timeOut.start(SanitizerScaledMS(TimeOutMS));
     loop.exec();
     return Condition();
 }

@@ -44,7 +44,8 @@ public:
     app::TProgram& Program() { return FProgram; }
 
     // Runs the event loop (the program's idle passes run from it, as from
-    // the application's own loop) until Condition holds or TimeOutMS passed.
+    // the application's own loop) until Condition holds or TimeOutMS passed
+    // (scaled by the sanitizer build's wait factor, as WaitFor does).
     static bool RunUntil(const std::function<bool()>& Condition, int TimeOutMS);
 
     // The threads of this process: their ids and names.

@@ -278,9 +278,10 @@ TGlobalMediaManager::~TGlobalMediaManager() {
         if (GlobalMediaManagerStatusSource == this)
             GlobalMediaManagerStatusSource = nullptr;
     }
-    // The worker only paces; it is told to end before the owned managers go,
-    // and passes still queued to the main thread do nothing any more.
-    FTerminateWorker.store(true);
+    // The worker only paces, but its passes read the play position, the
+    // schedule and the managers: it ends (joined) before anything goes, and
+    // passes still queued to the main thread do nothing any more.
+    StopWorker();
     FQueuedCallsValid->store(false);
     auto part = [](const char* Name) {
         Log(QStringLiteral("Shutting down... (Closing global media manager - %1)...")
@@ -315,7 +316,6 @@ TGlobalMediaManager::~TGlobalMediaManager() {
     ProjectSettings.reset();
 
     part("inherited");
-    StopWorker();
     Log(QStringLiteral("Shutting down... (Closing global media manager)... DONE"));
 }
 

@@ -235,6 +235,14 @@ public:
     // The render window's client size changed (stored then); recomputes the
     // back-buffer rectangle and asks for what the change needs.
     bool CheckBackbufferSize();
+    // The back-buffer viewport's size as CheckBackbufferSize last set it, for
+    // other threads (the loader, the editors): FViewPortBackBuffer itself
+    // belongs to the render thread.
+    QSize BackbufferViewportSize() const {
+        const uint64_t packed = FBackbufferViewportSize.load();
+        return QSize(static_cast<int>(static_cast<uint32_t>(packed >> 32)),
+                     static_cast<int>(static_cast<uint32_t>(packed)));
+    }
 
     // ---- Adapter, mode and device queries (ZRL_D3D_Renderer_Queries.cpp) ------------
     int32_t SupportedAdaptersCount() const { return static_cast<int32_t>(FSupportedAdapters.size()); }
@@ -1067,6 +1075,8 @@ public:
     std::atomic<bool> FDoDrawBackBufferRect{false};
     std::atomic<bool> FUsed_FullscreenStateChangePending{false};
     gl::TViewport FViewPortBackBuffer;
+    // Width in the high, height in the low half (both zero before the first check).
+    std::atomic<uint64_t> FBackbufferViewportSize{0};
     std::atomic<int32_t> FVirtualHead_Width{1}, FVirtualHead_Height{1};
     std::vector<uint32_t> FDXGI_FormatList;
     std::atomic<int32_t> FDXGI_FormatToUse{0};

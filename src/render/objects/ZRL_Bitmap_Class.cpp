@@ -481,13 +481,24 @@ uint32_t TZRL_Bitmap::ImagePixelColorAt(int32_t X, int32_t Y) const {
     return v;
 }
 
+void TZRL_Bitmap::PublishDescription() {
+    std::lock_guard guard(FDescriptionCS);
+    FDescription = {FProperties.RGBFileName, FWidth, FHeight, FStreamData.OriginalWidth,
+                    FStreamData.OriginalHeight};
+}
+
 QString TZRL_Bitmap::ImageDescr(bool ShortVersion, const QString& LineBreaker) const {
-    QString s = ShortVersion ? ExtractFileNameAny(FProperties.RGBFileName) : FProperties.RGBFileName;
-    s += LineBreaker + QStringLiteral(" (") + QString::number(FWidth) + QLatin1Char('x') +
-         QString::number(FHeight) + QLatin1Char(')');
-    if (FWidth < OriginalWidth() || FHeight < OriginalHeight())
-        s += LineBreaker + QStringLiteral(" (Original: ") + QString::number(OriginalWidth()) +
-             QLatin1Char('x') + QString::number(OriginalHeight()) + QLatin1Char(')');
+    TPublishedDescription d;
+    {
+        std::lock_guard guard(FDescriptionCS);
+        d = FDescription;
+    }
+    QString s = ShortVersion ? ExtractFileNameAny(d.RGBFileName) : d.RGBFileName;
+    s += LineBreaker + QStringLiteral(" (") + QString::number(d.Width) + QLatin1Char('x') +
+         QString::number(d.Height) + QLatin1Char(')');
+    if (d.Width < d.OriginalWidth || d.Height < d.OriginalHeight)
+        s += LineBreaker + QStringLiteral(" (Original: ") + QString::number(d.OriginalWidth) +
+             QLatin1Char('x') + QString::number(d.OriginalHeight) + QLatin1Char(')');
     return s;
 }
 

@@ -181,6 +181,9 @@ public:
     // area in the bitmap form (they stay put until it is left); false
     // otherwise.
     bool BitmapPixels(const uint8_t*& Bits, int32_t& Width, int32_t& Height, int64_t& BytesPerLine) const;
+    // The file name and sizes as the last completed AssignImage left them
+    // (a copy published under its own lock: any thread may ask while a
+    // loader thread prepares or reopens the image).
     QString ImageDescr(bool ShortVersion, const QString& LineBreaker) const;
 
     void DrawThumbnailToCanvas(QPainter& aCanvas, const QRect& aDrawRect);
@@ -234,8 +237,16 @@ private:
     bool LoadImage(const QString& Name, bool IsAlpha, int32_t TargetW, int32_t TargetH, QImage& Result);
     void PrepareAlphaAndBorder(QImage& Alpha);
     void WriteCacheData(const QString& TempName);
+    // Copies what ImageDescr shows; called under ImageAccessCS.
+    void PublishDescription();
 
     mutable std::recursive_mutex ImageAccessCS;
+    struct TPublishedDescription {
+        QString RGBFileName;
+        int32_t Width = 0, Height = 0, OriginalWidth = 0, OriginalHeight = 0;
+    };
+    mutable std::mutex FDescriptionCS;
+    TPublishedDescription FDescription;
     std::mutex ThumbAccessCS;
     TZRL_BitmapProperties FProperties;
     QString FTempBufferFileName;

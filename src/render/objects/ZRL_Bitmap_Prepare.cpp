@@ -152,6 +152,11 @@ bool TZRL_Bitmap::LoadImage(const QString& Name, bool IsAlpha, int32_t TargetW, 
 
 void TZRL_Bitmap::AssignImage(const TZRL_BitmapProperties& Infos) {
     std::lock_guard guard(ImageAccessCS);
+    // Whichever way the assignment ends, the description shows its outcome.
+    struct TPublishOnExit {
+        TZRL_Bitmap* Bitmap;
+        ~TPublishOnExit() { Bitmap->PublishDescription(); }
+    } publish{this};
     QString writing;
     try {
         if (FCachedByHandlFileInfos_RGB.nFileSizeHigh == 0 && FCachedByHandlFileInfos_RGB.nFileSizeLow == 0 &&

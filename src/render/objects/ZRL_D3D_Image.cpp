@@ -307,8 +307,7 @@ bool TZRL_D3D_Image::Can_UpdateObject(bool CheckWithinLoader) {
 QSize TZRL_D3D_Image::RenderTargetViewportSize() const {
     if (!FAssigned_Renderer)
         return {};
-    const gl::TViewport v = FAssigned_Renderer->FViewPortBackBuffer;
-    return QSize(int(v.Width), int(v.Height));
+    return FAssigned_Renderer->BackbufferViewportSize();
 }
 
 bool TZRL_D3D_Image::NeedsToLoadObject_BecauseViewportSizeChanged() {

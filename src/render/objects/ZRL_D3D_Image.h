@@ -20,6 +20,7 @@
 
 #include <QSize>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -222,7 +223,10 @@ public:
              FHWVertexBufferToDrawDataSize = 0;
     bool ActuallyAllowMultithreading = true;
     bool FRenderStateBlock_Modified = false, FVertexData_Modified = false, FNormals_Modified = false,
-         FCameraOrView_Modified = false, FLights_Modified = false, FPreparedForDrawing = false;
+         FCameraOrView_Modified = false, FLights_Modified = false;
+    // Set by the loader's or the render thread's prepare pass, read by the
+    // draw pass (and by anyone waiting for a picture to be ready).
+    std::atomic<bool> FPreparedForDrawing{false};
     // The viewport size in use when the object was loaded.
     QSize mViewportSize;
 

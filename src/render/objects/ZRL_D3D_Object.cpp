@@ -314,6 +314,12 @@ TZRL_Object_Drawer::TZRL_Object_Drawer(TZRL_D3D_Renderer* AAssigned_Renderer, in
 }
 
 TZRL_Object_Drawer::~TZRL_Object_Drawer() {
+    // The loader's last step on an unloaded image reads its keeper (this
+    // drawer) after the image already shows as unloaded: the own image comes
+    // off the renderer's list, after any hold of the loader ends, before
+    // the drawer's members change.
+    if (FAssigned_Renderer && FScreenImage_Local)
+        FAssigned_Renderer->WithdrawReferencedObjectAndWait(FScreenImage_Local);
     // A borrowed permanent image must not keep pointing at this drawer.
     ScreenImageToLocal();
     TZRL_D3D_Image* own = FScreenImage_Local;
@@ -450,17 +456,22 @@ void TZRL_Object_Drawer::PrepareCameraAndView(TZRL_MultiheadVisibility Multihead
 }
 
 void TZRL_Object_Drawer::PreparePerFrameData() {
-    TZRL_D3D_Image* image = FScreenImage.load();
-    if (!image)
+    // The loader releases and makes the render targets (and their cleared
+    // flags) under the access area; the frame's flags are reset under it
+    // too, waiting as long as the draw pass would.
+    if (!FScreenImage.load() || !ObjectAccessArea_Enter(1000))
         return;
-    image->FIsFirstTimeDrawingInThisFrame[0] = true;
-    image->FIsFirstTimeDrawingInThisFrame[1] = true;
-    image->FShaderLightShadowMap_TextureCleared = 0;
-    image->FShaderLightShadowMap_CubeTextureCleared = false;
-    image->FShaderLightShadowMap_TexturePostprocessed = false;
-    image->FShaderLightShadowMap_CubeTexturePostprocessed = false;
-    for (auto& eye : image->FRendertargetSurfaceCleared)
-        eye.fill(false);
+    if (TZRL_D3D_Image* image = FScreenImage.load()) {
+        image->FIsFirstTimeDrawingInThisFrame[0] = true;
+        image->FIsFirstTimeDrawingInThisFrame[1] = true;
+        image->FShaderLightShadowMap_TextureCleared = 0;
+        image->FShaderLightShadowMap_CubeTextureCleared = false;
+        image->FShaderLightShadowMap_TexturePostprocessed = false;
+        image->FShaderLightShadowMap_CubeTexturePostprocessed = false;
+        for (auto& eye : image->FRendertargetSurfaceCleared)
+            eye.fill(false);
+    }
+    ObjectAccessArea_Leave();
 }
 
 void TZRL_Object_Drawer::PrepareDrawing() {
