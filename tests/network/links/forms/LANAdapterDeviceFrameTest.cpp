@@ -230,11 +230,17 @@ TEST_F(LANAdapterDeviceFrameTest, FirmwareUpdateOverTheDevicesConnection) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(firmware);
         f.close();
+        // The greeting of this box, not the one the box before left as the
+        // last line: a repeated line shows again with its count, so the
+        // newest entry changes.
+        const QString lastEntry = Entry(Frame.ComboBox_Adapter_Incoming, 0);
         Device.SetAdapterHostIP(QStringLiteral("127.0.0.1"));
         Device.SetAdapterPort(QString::number(box.Server.serverPort()));
         Device.SetActive(true);
-        ASSERT_TRUE(
-            FrameWaitFor([&] { return Frame.LastReadedData() == QLatin1String(LANAdapterGreeting); }));
+        ASSERT_TRUE(FrameWaitFor([&] {
+            return Frame.LastReadedData() == QLatin1String(LANAdapterGreeting) &&
+                   Entry(Frame.ComboBox_Adapter_Incoming, 0) != lastEntry;
+        }));
         Frame.OpenDialog_Update_LAN_Adapter = [&] { return file; };
         Frame.UpdateWait = [](int) {
             QEventLoop loop;
