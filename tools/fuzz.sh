@@ -3,7 +3,8 @@
 # with the address and undefined-behaviour sanitizers) and runs each of them.
 #   tools/fuzz.sh [seconds] [target...]
 # seconds: run time per target (default 60). FUZZ_JOBS targets run at once
-# (default 3). Seeds come from tests/fuzz/seeds, the test fixtures and the
+# (default 3); FUZZ_BUILD_JOBS compilations run at once while building
+# (default FUZZ_JOBS). Seeds come from tests/fuzz/seeds, the test fixtures and the
 # kept regression inputs; each target's corpus grows in build/fuzz/corpus.
 # A target that finds a fault leaves its input in build/fuzz/findings/<target>;
 # after the mend it goes to tests/fuzz/regressions/<target>, which the unit
@@ -14,6 +15,7 @@ cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET="${1:-60}"
 shift || true
 JOBS="${FUZZ_JOBS:-3}"
+BUILD_JOBS="${FUZZ_BUILD_JOBS:-$JOBS}"
 
 # The compiler and its runtime (libFuzzer and the sanitizers).
 need=()
@@ -28,7 +30,7 @@ fi
 ./tools/install-deps.sh
 source tools/build-env.sh
 cmake --preset fuzz >/dev/null
-cmake --build build/fuzz -j "$JOBS" --target fuzzers
+cmake --build build/fuzz -j "$BUILD_JOBS" --target fuzzers
 
 if [ $# -gt 0 ]; then
   TARGETS=("$@")
