@@ -136,8 +136,9 @@ TEST_F(TProgramOutputCommandsTest, FullscreenLaysTheOutputWindowOverItsScreenAnd
 // With multisampling and nothing else reading the head's
 // texture (no status line or other text, no warp), the frame loop resolves
 // the samples straight into the output's back buffer. The output window
-// shows the scene's background as drawn, and a capture of the back buffer
-// sees it opaque although the background is half transparent.
+// shows the scene's background as drawn, out to its outermost pixels, and a
+// capture of the back buffer sees it opaque although the background is half
+// transparent.
 TEST_F(TProgramOutputCommandsTest, MultisampledOutputGoesStraightToTheWindowAndStaysOpaque) {
     // 4 samples, as the anti-aliasing menu sets them.
     if (Renderer->FUsed_MultisamplingType.load() != D3DMULTISAMPLE_4_SAMPLES) {
@@ -174,6 +175,17 @@ TEST_F(TProgramOutputCommandsTest, MultisampledOutputGoesStraightToTheWindowAndS
         },
         10000))
         << "the output window shows " << std::hex << seen;
+    // The picture reaches every edge of the window: the outermost rows and
+    // columns are the content's own, not the target's unshown frame.
+    const test::TScreenPixels shown = X.Grab(window);
+    ASSERT_EQ(shown.Width, window.width());
+    ASSERT_EQ(shown.Height, window.height());
+    for (int32_t y = 0; y < shown.Height; ++y)
+        for (const int32_t x : {0, shown.Width / 2, shown.Width - 1})
+            ASSERT_TRUE(near(shown.At(x, y), 0x996633u)) << x << "," << y << ": " << std::hex << shown.At(x, y);
+    for (int32_t x = 0; x < shown.Width; ++x)
+        for (const int32_t y : {0, shown.Height - 1})
+            ASSERT_TRUE(near(shown.At(x, y), 0x996633u)) << x << "," << y << ": " << std::hex << shown.At(x, y);
     TZRL_D3D_Renderer::TZRL_CaptureImage image;
     ASSERT_TRUE(
         Renderer->GetCurrentRenderTargetData(image, QSize(64, 36), D3DFMT_A8R8G8B8, true, true, false));

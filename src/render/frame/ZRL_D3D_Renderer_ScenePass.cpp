@@ -172,8 +172,39 @@ void TZRL_D3D_Renderer::ScenePass(gl::TRenderDevice& Device) {
             return;
     }
     const gl::TViewport contentViewport = ScenePassViewport(*content);
-    if (FAILED(Device.SetViewport(contentViewport)) ||
-        FAILED(Device.Clear(D3DCLEAR_TARGET | (depth ? FZBufferClearFlag : 0u), ScenePassColour(background), 1.0f, 0)))
+    // Where the content area is all of the target that is ever shown, the
+    // clear takes the whole target: the frame around the content is never
+    // read, and a clear of part of a target costs the software rasteriser a
+    // drawn rectangle (of every sample, colour and depth) where a whole one
+    // is a plain fill.
+    gl::TViewport clearArea = contentViewport;
+    const auto contentIsAllShown = [&] {
+        // The multisampled target whose samples in From alone go straight
+        // to the screen (as the post-processing will find), From being
+        // exactly the content area.
+        const bool blurred =
+            FBackbuffer_PostProcessing_Enabled && blur != defaults.DrawBackbufferTextureToBackbuffer_BlurFactor;
+        if (!postProcessing || blurred || target != FBackbuffer_RenderTargetMultiSampleSurface.Surface9 ||
+            (deviceArea && !sameArea(*deviceArea, *content)))
+            return false;
+        const auto output = OutputDevice();
+        const int32_t chainNr = FCurrentSwapChainNr;
+        if (!output || chainNr < 0 || static_cast<size_t>(chainNr) >= output->SwapChains().size())
+            return false;
+        const gl::TSurfaceRef screen{output->SwapChains()[static_cast<size_t>(chainNr)].BackBuffer, 0, 0};
+        gl::TRect from, place;
+        return HeadPictureStraightFromSamples(Device, head, WarpEnabledForHead(head), screen, from, place) &&
+               static_cast<int64_t>(contentViewport.X) == from.Left &&
+               static_cast<int64_t>(contentViewport.Y) == from.Top &&
+               static_cast<int64_t>(contentViewport.Width) == from.Width() &&
+               static_cast<int64_t>(contentViewport.Height) == from.Height();
+    };
+    gl::TTextureDesc whole;
+    if (contentIsAllShown() && SUCCEEDED(Device.GetTextureDesc(target.Texture, whole)))
+        clearArea = gl::TViewport{0, 0, whole.Width, whole.Height, 0.0f, 1.0f};
+    if (FAILED(Device.SetViewport(clearArea)) ||
+        FAILED(Device.Clear(D3DCLEAR_TARGET | (depth ? FZBufferClearFlag : 0u), ScenePassColour(background), 1.0f, 0)) ||
+        (!(clearArea == contentViewport) && FAILED(Device.SetViewport(contentViewport))))
         return;
     // 9.
     ApplyFullscreenGammaRamp();

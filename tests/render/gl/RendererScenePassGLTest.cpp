@@ -490,6 +490,84 @@ TEST_F(ScenePassGL, StraightResolveTakesTheSamplesInsideTheOnePixelFrame) {
             ASSERT_EQ(s.pixel(x, y) & 0xFFFFFFu, x < 8 ? 0x336699u : 0x996633u) << x << "," << y;
 }
 
+TEST_F(ScenePassGL, SceneClearTakesTheWholeMultisampledTargetOnlyWhereItsFrameIsNeverShown) {
+    // An 18 x 18 multisampled target with the one-pixel frame around the
+    // 16 x 16 content, as the head layout makes it, the frame filled with
+    // magenta before the frame and the scene drawing nothing: the clear in
+    // the scene's background shows, and only where the samples go straight
+    // to the screen from exactly the content area may the clear take the
+    // frame too. A warp reads the head texture, frame included; letterboxed
+    // content keeps the device area's own background around it.
+    struct TCase {
+        const char* Name;
+        std::function<void()> Arrange;
+        bool FrameCleared;
+        int BarRows; // of the device area's background above and below
+    };
+    const TCase cases[] = {
+        {"straight to the screen", [] {}, true, 0},
+        {"a warp", [this] { Source.WarpOn = true; }, false, 0},
+        {"letterboxed content",
+         [this] {
+             auto& content = Renderer->FHeadLayout.FViewPort[0];
+             Renderer_Viewport_SetY(content, 3);
+             Renderer_Viewport_SetHeight(content, 12);
+         },
+         false, 2},
+    };
+    constexpr uint32_t Magenta = 0xFFFF00FFu, Scene = 0xFF336699u, Device0 = 0xFF000000u;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Restart();
+        EnablePostProcessing(18);
+        auto& layout = Renderer->FHeadLayout;
+        layout.ViewportOffsetPixels = 1;
+        TZRL_Renderer_Viewport inner;
+        Renderer_Viewport_SetX(inner, 1);
+        Renderer_Viewport_SetY(inner, 1);
+        Renderer_Viewport_SetWidth(inner, 16);
+        Renderer_Viewport_SetHeight(inner, 16);
+        Renderer_Viewport_SetMaxZ(inner, 1);
+        layout.FViewPort = layout.FViewPortDev = {inner};
+        Renderer_Viewport_SetWidth(layout.FViewPortBackBufferTexture, 18);
+        Renderer_Viewport_SetHeight(layout.FViewPortBackBufferTexture, 18);
+        Global.S.Background_Color = D3DCOLORVALUE{0.2f, 0.4f, 0.6f, 1.0f};
+        gl::TTextureDesc desc;
+        desc.Width = desc.Height = 18;
+        desc.Usage = D3DUSAGE_RENDERTARGET;
+        desc.MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
+        gl::TTextureHandle samples;
+        ASSERT_EQ(Device->CreateTexture(desc, samples), D3D_OK);
+        Owned.push_back(samples);
+        Device->AddRefTexture(samples);
+        const gl::TSurfaceRef samplesSurface{samples, 0, 0};
+        Renderer->FBackbuffer_RenderTargetMultiSampleSurface.Surface9 = samplesSurface;
+        ASSERT_EQ(Device->SetRenderTargets(&samplesSurface, 1, {}), D3D_OK);
+        ASSERT_EQ(Device->Clear(D3DCLEAR_TARGET, Magenta, 1.0f, 0), D3D_OK);
+        Renderer->EvRenderScene = nullptr;
+        c.Arrange();
+        ASSERT_TRUE(Frame());
+        EXPECT_EQ(Renderer->FHeadPictureOnlyOnScreen.load(), !Source.WarpOn);
+        const QImage s = Screen();
+        if (!Source.WarpOn)
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) {
+                    const bool bar = y < c.BarRows || y >= 16 - c.BarRows;
+                    ASSERT_EQ(s.pixel(x, y), bar ? Device0 : Scene) << x << "," << y;
+                }
+        // The frame of the samples, resolved.
+        const gl::TTextureHandle resolved = MakeTexture(0, 18);
+        ASSERT_EQ(Device->StretchRect(samplesSurface, nullptr, gl::TSurfaceRef{resolved, 0, 0}, nullptr, D3DTEXF_NONE),
+                  D3D_OK);
+        uint32_t corners[2] = {};
+        ASSERT_EQ(Device->ReadSurface(gl::TSurfaceRef{resolved, 0, 0}, gl::TRect{0, 0, 1, 1}, &corners[0], 4), D3D_OK);
+        ASSERT_EQ(Device->ReadSurface(gl::TSurfaceRef{resolved, 0, 0}, gl::TRect{17, 17, 18, 18}, &corners[1], 4),
+                  D3D_OK);
+        for (const uint32_t corner : corners)
+            EXPECT_EQ(corner, c.FrameCleared ? Scene : Magenta);
+    }
+}
+
 TEST_F(ScenePassGL, InformationLayerForgetsWhatWasDrawnOnItBefore) {
     EnablePostProcessing();
     const auto layer = [this] {
