@@ -23,7 +23,11 @@ set(MARLITH_SRC_ROOT "${PROJECT_SOURCE_DIR}/src")
 # A unity build includes .cpp files into one another, so GCC takes a class in
 # a file's anonymous namespace for one declared in a header and warns about
 # subobject linkage; each file is still its own translation unit in meaning.
-set(MARLITH_WARNINGS -Wall -Wextra -Wno-subobject-linkage)
+# Clang has no such warning and would warn about the unknown option instead.
+set(MARLITH_WARNINGS -Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND MARLITH_WARNINGS -Wno-subobject-linkage)
+endif()
 
 # GStreamer's and GLib's compile flags carry -pthread. Clang refuses a
 # precompiled header built with other thread flags than its user, and GCC
