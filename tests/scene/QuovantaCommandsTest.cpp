@@ -503,6 +503,10 @@ TEST_F(QuovantaCommandsTest, EveryClassKeepsItsStoredFormsByteForByte) {
         const QByteArray again = Keyed(fromText, tag + QStringLiteral("b.ini"));
         // The second project gives the copy a GUID of its own.
         EXPECT_EQ(WithoutGUID(again).toStdString(), WithoutGUID(text).toStdString()) << name;
+        // The copy is compared before it goes: the list update frees it.
+        if (auto* load = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(c)) {
+            EXPECT_EQ(static_cast<TQuovantaObjectLoadObjectCommand*>(fromText)->Settings(), load->Settings());
+        }
         fromText->DeleteCommand();
 
         const QByteArray bytes = Binary(c, tag + QStringLiteral("a.bin"));
@@ -513,7 +517,6 @@ TEST_F(QuovantaCommandsTest, EveryClassKeepsItsStoredFormsByteForByte) {
         if (auto* load = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(c)) {
             EXPECT_EQ(static_cast<TQuovantaObjectLoadObjectCommand*>(fromBinary)->Settings(),
                       load->Settings());
-            EXPECT_EQ(static_cast<TQuovantaObjectLoadObjectCommand*>(fromText)->Settings(), load->Settings());
         }
     }
 }

@@ -180,13 +180,18 @@ void TFrame_MultiheadEditor::BuildStereoPage() {
         StereoCheckBoxes.push_back(box);
         connect(box, &QCheckBox::clicked, this, [this, i, box] {
             // A refill shows the state in force; only the operator's clicks write.
-            if (FIsUpdatingControls.load() > 0 || !FEditedPreset)
+            // The preset and the member function are taken into locals
+            // first: GCC's sanitizer build evaluates a member function
+            // pointer call's operands inside a lambda against the closure
+            // (the wrong object, a capture read at the wrong place).
+            TPreset* preset = FEditedPreset;
+            if (FIsUpdatingControls.load() > 0 || !preset)
                 return;
             const TStereoSwitch& sw = StereoSwitches[i];
-            if (box->isChecked() == (FEditedPreset->*sw.Get)())
+            if (box->isChecked() == (preset->*sw.Get)())
                 return;
             FStereoMark = true;
-            (FEditedPreset->*sw.Set)(box->isChecked());
+            (preset->*sw.Set)(box->isChecked());
         });
     }
     stereoLayout->addWidget(StereoCheckBoxes[0]);
@@ -223,19 +228,25 @@ void TFrame_MultiheadEditor::BuildStereoPage() {
         const int r = v.NVidia ? nvRow++ : eyeRow++;
         grid->addWidget(e, r, 1);
         grid->addWidget(new QLabel(QLatin1String(v.Label), parent), r, 2);
+        // Both handlers call the preset through locals (see the stereo
+        // switches above).
         e->OnChange = [this, i](QObject*) {
-            if (FIsUpdatingControls.load() > 0 || !FEditedPreset || !RendererInstance())
+            TPreset* preset = FEditedPreset;
+            if (FIsUpdatingControls.load() > 0 || !preset || !RendererInstance())
                 return;
             double value = 0;
             // A text that is no number leaves the property as it was.
+            const TStereoValue& v = StereoValues[i];
             if (MultiheadEditorNumber(StereoEdits[i]->text(), value))
-                (FEditedPreset->*StereoValues[i].Set)(float(value));
+                (preset->*v.Set)(float(value));
             FStereoMark = true;
         };
         e->OnDblClick = [this, i](QObject*) {
-            if (!FEditedPreset)
+            TPreset* preset = FEditedPreset;
+            const TStereoValue& v = StereoValues[i];
+            if (!preset)
                 return;
-            (FEditedPreset->*StereoValues[i].Set)(StereoValues[i].Default);
+            (preset->*v.Set)(v.Default);
             FStereoMark = true;
         };
     }

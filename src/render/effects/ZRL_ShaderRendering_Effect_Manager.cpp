@@ -173,6 +173,11 @@ void TZRL_ShaderRendering_Effect_Manager::IdleAction(int64_t) {
     const bool newDevice = device && (FLoadedForDevice.expired() || FLoadedForDevice.lock() != device);
     if (!newDevice && !FNeedsUpdateShaders)
         return;
+    // LoadEffects does nothing before the renderer is initialised: the
+    // device and the requests stay unserved until a pass that can load them
+    // (a renderer slow to initialise would otherwise never get its effects).
+    if (!FHost->EffectRendererInitialized())
+        return;
     FNeedsUpdateShaders = false;
     if (newDevice)
         FLoadedForDevice = device;

@@ -35,12 +35,12 @@ QRect WorkAreaAt(QPoint Point) {
 TForm_SelectTrackAddressDLG::TForm_SelectTrackAddressDLG(QWidget* Owner)
     : TFormKTRDialog(QStringLiteral("Form_SelectTrackAddressDLG"), Owner) {
     setWindowTitle(QStringLiteral("Select address"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // The form is a main window, which has a layout of its own: the list is
+    // its central widget and fills it.
     ListBox_AvailableAddresses = new QListWidget(this);
     ListBox_AvailableAddresses->setObjectName(QStringLiteral("ListBox_AvailableAddresses"));
     ListBox_AvailableAddresses->setFrameShape(QFrame::NoFrame);
-    layout->addWidget(ListBox_AvailableAddresses);
+    setCentralWidget(ListBox_AvailableAddresses);
     // A click on any item accepts it.
     connect(ListBox_AvailableAddresses, &QListWidget::itemClicked, this,
             [this](QListWidgetItem*) { SetModalResult(mrOk); });
@@ -69,12 +69,10 @@ void TForm_SelectTrackAddressDLG::Prepare(int32_t Min, int32_t Max, int32_t Curr
 TForm_SelectTrackNameDLG::TForm_SelectTrackNameDLG(QWidget* Owner)
     : TFormKTRDialog(QStringLiteral("Form_SelectTrackNameDLG"), Owner) {
     setWindowTitle(QStringLiteral("Change name"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     Edit_TrackName = new QLineEdit(QStringLiteral("Edit_TrackName"), this);
     Edit_TrackName->setObjectName(QStringLiteral("Edit_TrackName"));
     Edit_TrackName->installEventFilter(this);
-    layout->addWidget(Edit_TrackName);
+    setCentralWidget(Edit_TrackName);
     // The client area is exactly the edit field.
     resize(240, Edit_TrackName->sizeHint().height());
     trackdlg::ApplyDialogTransparency(this);

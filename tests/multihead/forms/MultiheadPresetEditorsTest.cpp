@@ -580,5 +580,17 @@ TEST_F(PresetEditor, StereoEditsMarkThePage) {
     EXPECT_TRUE(frame.StereoChanged());
 }
 
+TEST_F(PresetEditor, AStereoSwitchClickWritesThePreset) {
+    TFrame_MultiheadEditor frame;
+    frame.SetAssignedAdapterConfigurator(Manager.get());
+    frame.show();
+    TPreset* edited = frame.EditorMultiAdapterPresentationConfiguration_Preset();
+    const bool vr = edited->VR_Enabled();
+    EXPECT_FALSE(frame.StereoChanged());
+    frame.StereoCheckBoxes[3]->click();
+    EXPECT_EQ(!vr, edited->VR_Enabled());
+    EXPECT_TRUE(frame.StereoChanged());
+}
+
 } // namespace
 } // namespace marlith::test

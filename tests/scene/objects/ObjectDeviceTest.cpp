@@ -361,8 +361,10 @@ TEST_F(ObjectDeviceTest, ADeletedCommandReleasesItsImagesOnceTheLoaderLetGo) {
     TImageDatei* image = c->Image(0);
     EXPECT_EQ(image->ReferenceCount(), 3);
 
+    // The deletion frees the command when its access ends: only the image
+    // is looked at after it.
     c->DeleteCommand();
-    EXPECT_EQ(c->Image(0), nullptr);
+    EXPECT_EQ(image->ReferenceCount(), 2);
     EXPECT_EQ(Dev(12).Actual_LoadObjectCommand(), nullptr);
     EXPECT_FALSE(Screen(12).Has_AssignedData());
     twin->DeleteCommand();
