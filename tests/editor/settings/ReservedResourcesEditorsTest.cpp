@@ -60,16 +60,20 @@ QStringList RowTexts(const QTreeWidget& Tree, int Row) {
 
 // Runs Work on the modal window of type F as soon as it shows.
 template <class F> void WhenShown(std::function<void(F&)> Work) {
+    // The poll holds itself only weakly; the pending timer keeps it alive,
+    // so it is freed once it has found the window.
     auto poll = std::make_shared<std::function<void()>>();
-    *poll = [poll, Work] {
+    std::weak_ptr<std::function<void()>> self = poll;
+    *poll = [self, Work] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* f = dynamic_cast<F*>(w); f && f->isVisible() && f->InModalLoop()) {
                 Work(*f);
                 return;
             }
-        QTimer::singleShot(10, *poll);
+        if (auto again = self.lock())
+            QTimer::singleShot(10, [again] { (*again)(); });
     };
-    QTimer::singleShot(0, *poll);
+    QTimer::singleShot(0, [poll] { (*poll)(); });
 }
 
 class ReservedResourcesEditorsTest : public ::testing::Test {

@@ -551,9 +551,15 @@ void TForm_GlobalSettingsDLG::ApplyDevicePage(bool Formats) {
     if (uint32_t(SpinEdit_Quovanta_Fullscreen_RefreshRate->value()) !=
         r->FUsed_FullscreenMode_RefreshRate.load())
         r->SetUsed_FullscreenMode_RefreshRate(uint32_t(SpinEdit_Quovanta_Fullscreen_RefreshRate->value()));
-    for (size_t i = 0; i < std::size(DeviceSwitches); ++i)
-        if (CheckBox_DeviceSwitch[i]->isChecked() != (r->*DeviceSwitches[i].Value).load())
-            (r->*DeviceSwitches[i].Set)(CheckBox_DeviceSwitch[i]->isChecked());
+    // The switch and the box's state are taken into locals first: GCC's
+    // sanitizer build misreads the index when it is evaluated inside a call
+    // through a member function pointer.
+    for (size_t i = 0; i < std::size(DeviceSwitches); ++i) {
+        const TDeviceSwitch& s = DeviceSwitches[i];
+        const bool on = CheckBox_DeviceSwitch[i]->isChecked();
+        if (on != (r->*s.Value).load())
+            (r->*s.Set)(on);
+    }
 }
 
 } // namespace marlith
