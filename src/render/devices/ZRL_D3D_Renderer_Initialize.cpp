@@ -742,8 +742,7 @@ bool TZRL_D3D_Renderer::CheckBackbufferSize() {
             h = static_cast<int32_t>(caps.MaxTextureHeight);
         }
     }
-    FViewPortBackBuffer = gl::TViewport{0, 0, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 0.0f, 1.0f};
-    FBackbufferViewportSize.store((uint64_t(uint32_t(w)) << 32) | uint32_t(h));
+    SetBackbufferViewport(gl::TViewport{0, 0, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 0.0f, 1.0f});
     FUsedBackbufferRect = gl::TRect{0, 0, w, h};
     FAspectRatio_BackBuffer = static_cast<float>(w) / static_cast<float>(h);
     const int32_t oldW = FVirtualHead_Width.exchange(w), oldH = FVirtualHead_Height.exchange(h);

@@ -300,7 +300,7 @@ TEST_F(ImageObjectLoadGL, ABlockCompressedPictureReadsBackWholeAtItsEdges) {
 }
 
 TEST_F(ImageObjectLoadGL, ARenderTargetLevelGetsItsCompanionsAndFollowsTheViewport) {
-    Renderer->FViewPortBackBuffer = gl::TViewport{0, 0, 640, 360, 0.0f, 1.0f};
+    Renderer->SetBackbufferViewport(gl::TViewport{0, 0, 640, 360, 0.0f, 1.0f});
     Renderer->FUsed_MultisamplingType = D3DMULTISAMPLE_4_SAMPLES;
     // The device has no D15S1 depth buffer: the first supported one is used.
     Renderer->FSupportedZBufferFormats = {D3DFMT_D15S1, D3DFMT_D24S8};
@@ -391,7 +391,7 @@ TEST_F(ImageObjectLoadGL, ARenderTargetLevelGetsItsCompanionsAndFollowsTheViewpo
     image.FForceFullReload = true;
     ASSERT_TRUE(LoadOnLoaderThread());
     EXPECT_FALSE(image.NeedsToLoadObject_BecauseViewportSizeChanged());
-    Renderer->FViewPortBackBuffer = gl::TViewport{0, 0, 800, 450, 0.0f, 1.0f};
+    Renderer->SetBackbufferViewport(gl::TViewport{0, 0, 800, 450, 0.0f, 1.0f});
     EXPECT_TRUE(image.NeedsToLoadObject_BecauseViewportSizeChanged());
     EXPECT_TRUE(image.NeedsToLoadObject());
     ASSERT_TRUE(LoadOnLoaderThread());

@@ -194,6 +194,22 @@ protected:
         return t;
     }
     // The head, shared and layer textures of post-processing.
+    // A Size x Size 4-sample target as the renderer's multisampled back
+    // buffer; the fixture owns it. Nil when the device refused it.
+    gl::TSurfaceRef UseMultisampledBackbuffer(uint32_t Size) {
+        gl::TTextureDesc desc;
+        desc.Width = desc.Height = Size;
+        desc.Usage = D3DUSAGE_RENDERTARGET;
+        desc.MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
+        gl::TTextureHandle samples;
+        EXPECT_EQ(Device->CreateTexture(desc, samples), D3D_OK);
+        if (!samples)
+            return {};
+        Owned.push_back(samples);
+        Device->AddRefTexture(samples);
+        Renderer->FBackbuffer_RenderTargetMultiSampleSurface.Surface9 = gl::TSurfaceRef{samples, 0, 0};
+        return Renderer->FBackbuffer_RenderTargetMultiSampleSurface.Surface9;
+    }
     void EnablePostProcessing(uint32_t TextureSize = 16) {
         const auto entry = [this, TextureSize](TZRL_D3D_Renderer::TDrawBackbuffer_RenderTargetData& D) {
             D.RenderTargetTexture.Texture9 = MakeTexture(0xFF000000u, TextureSize);
@@ -414,15 +430,7 @@ TEST_F(ScenePassGL, MultisampledHeadGoesStraightToTheScreenOnlyWhereNothingReads
         SCOPED_TRACE(c.Name);
         Restart();
         EnablePostProcessing();
-        gl::TTextureDesc desc;
-        desc.Width = desc.Height = 16;
-        desc.Usage = D3DUSAGE_RENDERTARGET;
-        desc.MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
-        gl::TTextureHandle samples;
-        ASSERT_EQ(Device->CreateTexture(desc, samples), D3D_OK);
-        Owned.push_back(samples);
-        Device->AddRefTexture(samples);
-        Renderer->FBackbuffer_RenderTargetMultiSampleSurface.Surface9 = gl::TSurfaceRef{samples, 0, 0};
+        ASSERT_FALSE(UseMultisampledBackbuffer(16).IsNil());
         SceneLeft = 0x80336699u;
         SceneRight = 0xFF996633u;
         Renderer->FHeadLayout.FBackBufferTextureTargetRect = gl::TRect{0, 0, 16, 16};
@@ -466,15 +474,7 @@ TEST_F(ScenePassGL, StraightResolveTakesTheSamplesInsideTheOnePixelFrame) {
     // inside the frame, and so does the straight resolve.
     EnablePostProcessing(18);
     Renderer->FHeadLayout.ViewportOffsetPixels = 1;
-    gl::TTextureDesc desc;
-    desc.Width = desc.Height = 18;
-    desc.Usage = D3DUSAGE_RENDERTARGET;
-    desc.MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
-    gl::TTextureHandle samples;
-    ASSERT_EQ(Device->CreateTexture(desc, samples), D3D_OK);
-    Owned.push_back(samples);
-    Device->AddRefTexture(samples);
-    Renderer->FBackbuffer_RenderTargetMultiSampleSurface.Surface9 = gl::TSurfaceRef{samples, 0, 0};
+    ASSERT_FALSE(UseMultisampledBackbuffer(18).IsNil());
     Renderer->EvRenderScene = [this](void*) {
         Device->SetViewport(gl::TViewport{0, 0, 18, 18, 0, 1});
         const gl::TRect all{0, 0, 18, 18}, left{1, 1, 9, 17}, right{9, 1, 17, 17};
@@ -532,16 +532,8 @@ TEST_F(ScenePassGL, SceneClearTakesTheWholeMultisampledTargetOnlyWhereItsFrameIs
         Renderer_Viewport_SetWidth(layout.FViewPortBackBufferTexture, 18);
         Renderer_Viewport_SetHeight(layout.FViewPortBackBufferTexture, 18);
         Global.S.Background_Color = D3DCOLORVALUE{0.2f, 0.4f, 0.6f, 1.0f};
-        gl::TTextureDesc desc;
-        desc.Width = desc.Height = 18;
-        desc.Usage = D3DUSAGE_RENDERTARGET;
-        desc.MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
-        gl::TTextureHandle samples;
-        ASSERT_EQ(Device->CreateTexture(desc, samples), D3D_OK);
-        Owned.push_back(samples);
-        Device->AddRefTexture(samples);
-        const gl::TSurfaceRef samplesSurface{samples, 0, 0};
-        Renderer->FBackbuffer_RenderTargetMultiSampleSurface.Surface9 = samplesSurface;
+        const gl::TSurfaceRef samplesSurface = UseMultisampledBackbuffer(18);
+        ASSERT_FALSE(samplesSurface.IsNil());
         ASSERT_EQ(Device->SetRenderTargets(&samplesSurface, 1, {}), D3D_OK);
         ASSERT_EQ(Device->Clear(D3DCLEAR_TARGET, Magenta, 1.0f, 0), D3D_OK);
         Renderer->EvRenderScene = nullptr;
