@@ -27,6 +27,7 @@
 #include "render/devices/ZRL_Renderer_Types_Math.h"
 #include "render/effects/ZRL_ShaderRendering_Effect.h"
 #include "render/effects/ZRL_ShaderRendering_Effect_RendererHost.h"
+#include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
@@ -174,6 +175,19 @@ std::unique_ptr<TZRL_D3D_Renderer> MakeLoopRenderer(QWindow& Window, benchmark::
     return renderer;
 }
 
+// A started renderer fades its logo in and out over the first 10 s of its
+// frames, through the information layer, which takes the head picture the
+// long way round (resolved into the head texture, then drawn with the layer
+// over it); a show's steady frames come after it. Waits (at most 30 s), the
+// loop running, until the fade is over; false when it did not end.
+bool WaitForStartLogoFaded(const TZRL_D3D_Renderer& Renderer) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Renderer.TimeForInfosToFadeOut.load() != ZRL_LogoFadeIdle &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return Renderer.TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle;
+}
+
 // One iteration per frame the loop draws (Frames counts them).
 void WaitForLoopFrames(benchmark::State& State, const std::atomic<int64_t>& Frames) {
     for (auto _ : State) {
@@ -212,7 +226,10 @@ void BM_RendererLoopFrames(benchmark::State& State) {
         frames.fetch_add(1);
     };
     renderer->SetRenderer_TimerEnabled(true);
-    WaitForLoopFrames(State, frames);
+    if (WaitForStartLogoFaded(*renderer))
+        WaitForLoopFrames(State, frames);
+    else
+        State.SkipWithError("the start-up logo did not fade out within 30 s");
     State.SetLabel("baseline=BM_DirectDeviceFrames/" + std::to_string(State.range(0)) + "/real_time");
     State.counters["width"] = chain.Width;
     State.counters["height"] = chain.Height;
@@ -450,9 +467,14 @@ public:
             }
             FFrameDrawn.notify_one();
         };
-        // The first frames compile the effect's programs.
+        // The first frames compile the effect's programs; the frames measured
+        // come after the start-up logo.
         if (!Resume() || !WaitForFrames(5)) {
             State.SkipWithError("the loop drew no frame");
+            return false;
+        }
+        if (!WaitForStartLogoFaded(*FRenderer)) {
+            State.SkipWithError("the start-up logo did not fade out within 30 s");
             return false;
         }
         Pause();
