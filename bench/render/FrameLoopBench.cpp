@@ -153,9 +153,12 @@ void ShowWindow(QWindow& Window, int Width = WindowWidth, int Height = WindowHei
 
 // The renderer's loop on Window, initialised as the program does it (with
 // its multisampling setting, or without multisampling); nil (the benchmark
-// skipped) without an output device.
+// skipped) without an output device. Without DesktopSizedBackbuffer the back
+// buffer has the window's size rather than the program's default of the
+// desktop's, so that a window smaller than the screen draws as many pixels
+// as the direct program's back buffer of the window's size.
 std::unique_ptr<TZRL_D3D_Renderer> MakeLoopRenderer(QWindow& Window, benchmark::State& State,
-                                                    bool Multisampled = true) {
+                                                    bool Multisampled = true, bool DesktopSizedBackbuffer = false) {
     TZRL_RendererHostHooks hooks;
     hooks.ProgramNotReady = [] { return false; };
     hooks.ShutdownInProgress = [] { return false; };
@@ -163,7 +166,7 @@ std::unique_ptr<TZRL_D3D_Renderer> MakeLoopRenderer(QWindow& Window, benchmark::
     auto renderer = std::make_unique<TZRL_D3D_Renderer>(nullptr);
     renderer->SetRenderWindow(std::make_shared<TZRL_QtRenderWindow>(&Window));
     renderer->HelperWindowFactory = QtHeadWindowFactory();
-    renderer->SetUseFullDesktopSizedBackbuffer(false);
+    renderer->SetUseFullDesktopSizedBackbuffer(DesktopSizedBackbuffer);
     renderer->FNeedsTo_Initialize = false;
     if (!Multisampled)
         renderer->FUsed_MultisamplingType = D3DMULTISAMPLE_NONE;
@@ -384,7 +387,10 @@ public:
         FCache->SetCacheLocation(FDir.path() + QStringLiteral("/cache/"));
         TextureCacheManager = FCache.get();
         ShowWindow(FWindow, BigWidth, BigHeight);
-        FRenderer = MakeLoopRenderer(FWindow, State, FMultisampled);
+        // The program's default back buffer, of the desktop's size: the
+        // multisampled target and the picture presented keep the window's
+        // size, as the direct program's do.
+        FRenderer = MakeLoopRenderer(FWindow, State, FMultisampled, true);
         if (!FRenderer)
             return false;
         FRenderer->FShaderRendering_Effect_Manager = MakeRendererEffectManager(FRenderer.get());
