@@ -494,7 +494,7 @@ TEST_F(WaveMixerOnNullDevice, VolumePointsAndClipGainsChangedOnFourThreadsWhileP
     Run(200);
     EXPECT_EQ(Player->NumErrors(), 0);
     EXPECT_TRUE(Player->IsPlaying());
-    EXPECT_EQ(Mixer->DropOuts(), 0);
+    EXPECT_EQ(Mixer->DropOuts(), 0) << "of them on the device: " << Player->DeviceDropOuts();
 }
 
 } // namespace
