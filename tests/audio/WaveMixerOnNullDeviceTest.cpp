@@ -15,6 +15,7 @@
 #include "model/commands/CommandList_Manager_Registry.h"
 #include "model/ModelFakes.h"
 #include "support/MediaClips.h"
+#include "support/SanitizerBuild.h"
 #include "support/WavFile.h"
 #include "audio/SoundOutputFakes.h"
 
@@ -450,6 +451,9 @@ TEST_F(WaveMixerOnNullDevice, DeletingAClipWhilePlayingCausesNoDropOut) {
 // position does), which waits for the decoders without the lists. Run under
 // the thread and address sanitizers, the mix must stay clean.
 TEST_F(WaveMixerOnNullDevice, VolumePointsAndClipGainsChangedOnFourThreadsWhilePlaying) {
+    // A block waits for the command lists at most 0.8 of its own length; a
+    // sanitized build takes as much longer for the edits that hold them.
+    Mixer->SetBlockSizeMS(SanitizerScaledMS(100));
     TWaveReferenceCommand* clip = AddSineClip(QStringLiteral("a.wav"), 0, 20 * Second);
     TWaveVolumeCommand* points[2];
     for (int i = 0; i < 2; ++i) {
@@ -494,7 +498,7 @@ TEST_F(WaveMixerOnNullDevice, VolumePointsAndClipGainsChangedOnFourThreadsWhileP
     Run(200);
     EXPECT_EQ(Player->NumErrors(), 0);
     EXPECT_TRUE(Player->IsPlaying());
-    EXPECT_EQ(Mixer->DropOuts(), 0);
+    EXPECT_EQ(Mixer->DropOuts(), 0) << "of them on the device: " << Player->DeviceDropOuts();
 }
 
 } // namespace

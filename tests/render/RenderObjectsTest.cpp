@@ -318,8 +318,11 @@ TEST(RenderPermanentObjects, RemoveAndClearKeepWhatIsLoadedOrLent) {
 
 TEST(RenderPermanentObjects, RemovingAnUnloadedObjectFreesItsKeeperOnce) {
     // Deactivating the keeper takes the unloaded object off the renderer's
-    // list, which asks for the same removal again.
-    TObjectsRig rig;
+    // list, which asks for the same removal again. With the test clock no
+    // loader thread runs: one would load the object with values before it is
+    // removed, and it would no longer be unloaded.
+    TTestClock clock;
+    TObjectsRig rig(&clock);
     auto& m = rig.Permanent();
     for (const bool hadData : {false, true}) {
         TDrawerRig a(rig.Renderer.get(), 1);
