@@ -81,6 +81,7 @@ protected:
     void TearDown() override {
         Settings.reset();
         Container.reset();
+        ToolForms.clear();
         TMainWindowOnScreenTest::TearDown();
     }
     // The idle passes reach the timeline too.
@@ -198,10 +199,12 @@ protected:
         Container = std::make_unique<TFormKTRToolsContainer>();
         Container->resize(420, 520);
         // The tool windows the program docks there.
-        Container->DockToolWindow(new TFormExplorer(Container.get()));
-        Container->DockToolWindow(new TFormInfos(Container.get()));
-        Container->DockToolWindow(new TFormMediaPlayer(Container.get()));
-        Container->DockToolWindow(new TFormWaveEditor(Container.get()));
+        for (TFormKTR* form : std::initializer_list<TFormKTR*>{
+                 new TFormExplorer(Container.get()), new TFormInfos(Container.get()),
+                 new TFormMediaPlayer(Container.get()), new TFormWaveEditor(Container.get())}) {
+            ToolForms.emplace_back(form);
+            Container->DockToolWindow(form);
+        }
         Container->show();
         EXPECT_TRUE(WaitExposed(Container.get()));
         for (int i = 0; i < Container->PageControl_ToolsWindow()->count(); ++i) {
@@ -233,6 +236,9 @@ protected:
         return written;
     }
 
+    // A container gives its docked windows back to its owner when it goes,
+    // as the program's forms own them; the fixture is that owner here.
+    std::vector<std::unique_ptr<TFormKTR>> ToolForms;
     std::unique_ptr<TFormKTRToolsContainer> Container;
     std::unique_ptr<TGlobalSettingsDLG> Settings;
     TGlobalSettingsPresenter Presenter;

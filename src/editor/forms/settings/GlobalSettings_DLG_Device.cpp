@@ -536,7 +536,11 @@ void TForm_GlobalSettingsDLG::ApplyDevicePage(bool Formats) {
         r->SetUsed_MultisamplingType(FDialog->NewMultisamplingType);
     if (FDialog->NewMultisamplingQuality != r->FUsed_MultisamplingQuality.load())
         r->SetUsed_MultisamplingQuality(FDialog->NewMultisamplingQuality);
+    // The switch is taken into a local first: GCC's sanitizer build misreads
+    // the index when it is evaluated inside a call through a member function
+    // pointer (the same holds for the device switches below).
     for (size_t i = 0; i < std::size(OutputSwitches); ++i) {
+        const TDeviceSwitch& s = OutputSwitches[i];
         const bool on = CheckBox_OutputSwitch[i]->isChecked();
         if (i == 0)
             if (const std::optional<int32_t> vsync = SceneValue("VSync")) {
@@ -544,8 +548,8 @@ void TForm_GlobalSettingsDLG::ApplyDevicePage(bool Formats) {
                     SetSceneValue("VSync", on);
                 continue;
             }
-        if (on != (r->*OutputSwitches[i].Value).load())
-            (r->*OutputSwitches[i].Set)(on);
+        if (on != (r->*s.Value).load())
+            (r->*s.Set)(on);
     }
     r->FAutoSelect_Adapter.store(CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode->isChecked());
     if (uint32_t(SpinEdit_Quovanta_Fullscreen_RefreshRate->value()) !=
