@@ -4,6 +4,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QFileInfo>
 
 namespace marlith::os {
 
@@ -15,6 +16,12 @@ const QString Interface = QStringLiteral("org.freedesktop.ScreenSaver");
 
 } // namespace
 
+bool SessionBusKnown(const QString& Address, const QString& RuntimeDir) {
+    if (!Address.isEmpty())
+        return true;
+    return !RuntimeDir.isEmpty() && QFileInfo::exists(RuntimeDir + QStringLiteral("/bus"));
+}
+
 TDBusScreenSaverInhibitor::TDBusScreenSaverInhibitor(const QString& Application) : FApplication(Application) {}
 
 TDBusScreenSaverInhibitor::~TDBusScreenSaverInhibitor() {
@@ -23,6 +30,8 @@ TDBusScreenSaverInhibitor::~TDBusScreenSaverInhibitor() {
 }
 
 bool TDBusScreenSaverInhibitor::Available() const {
+    if (!SessionBusKnown(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), qEnvironmentVariable("XDG_RUNTIME_DIR")))
+        return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
         return false;

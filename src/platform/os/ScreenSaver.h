@@ -24,6 +24,12 @@ public:
     virtual bool Inhibited() const = 0;
 };
 
+// Whether the session bus can be found without starting one: its address is
+// given, or the user's bus socket lies in the runtime folder. Without either,
+// the D-Bus library would start a bus of its own through the X display
+// (autolaunch), forking a launcher out of a process whose show threads run.
+bool SessionBusKnown(const QString& Address, const QString& RuntimeDir);
+
 // Over the session D-Bus (QtDBus). Application names the program to the
 // desktop.
 class TDBusScreenSaverInhibitor final : public IScreenSaverInhibitor {
