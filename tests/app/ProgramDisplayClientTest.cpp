@@ -89,7 +89,9 @@ TEST_F(TProgramDisplayClientTest, FetchesOpensAndClosesTheServersProject) {
     client->ApplyPort();
     client->SetEnabled(true);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->SocketConnected() && server.Peer; }, 30000));
-    server.Identify();
+    // Identified as long as the test runs (a slow build takes longer than
+    // the 30 s a client waits for the next identification).
+    server.KeepIdentifying();
     ASSERT_TRUE(TProgramHarness::RunUntil(
         [&] {
             return client->Identified() && client->IsConnectedAndInSlaveModeAndNotDisabledByServer() &&

@@ -13,6 +13,7 @@
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "support/MediaClips.h"
 #include "support/ProgramHarness.h"
+#include "support/SanitizerBuild.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -221,7 +222,9 @@ TEST_F(TProgramVideoFramesTest, APoolPlayerFollowsThePlayingShow) {
 // clock: the texture shows player A's red, then its blue, both while player
 // B fades in at 5 s, and B's red from 6 s on. Samples within 0.4 s of a
 // change are not judged (the frame loop draws every 50 ms and the decoder
-// lags a frame or two).
+// lags a frame or two). The times count from the first picture: a build
+// under a sanitizer decodes the first frames seconds late (the later the
+// busier the machine), the others show it within 0.4 s of the trigger.
 TEST_F(TProgramVideoFramesTest, ALoopPlayerCrossfadesPlayerAIntoPlayerB) {
     const QString clip = Folder + QStringLiteral("/halves.mkv");
     QString error;
@@ -252,8 +255,16 @@ TEST_F(TProgramVideoFramesTest, ALoopPlayerCrossfadesPlayerAIntoPlayerB) {
     const int64_t start = clock->GetPosition();
     ASSERT_TRUE(Engine->TriggerStartForPlayerAtAddress(Address, start, 0, false));
 
-    const auto samples =
-        Samples<char>([&] { return ShownColour(); }, [&] { return (clock->GetPosition() - start) / MS; }, 8000);
+    const auto sinceTrigger = [&] { return (clock->GetPosition() - start) / MS; };
+    char last = '.';
+    const auto read = [&] { return last = ShownColour(); };
+    // Until the first picture (the texture was cleared before), then 8 s on.
+    auto samples = Samples<char>(read, sinceTrigger, test::SanitizerScaledMS(4000), [&] { return last != '.'; });
+    ASSERT_FALSE(samples.empty());
+    const int64_t first = samples.back().AtMS;
+    const int64_t shift = test::SanitizerWaitFactor() == 1 ? 0 : first;
+    const auto rest = Samples<char>(read, sinceTrigger, shift + 8000);
+    samples.insert(samples.end(), rest.begin(), rest.end());
     EXPECT_TRUE(Engine->Stop_AV_LoopAndPlaylist_Player(loop, true, true));
 
     const struct {
@@ -264,15 +275,15 @@ TEST_F(TProgramVideoFramesTest, ALoopPlayerCrossfadesPlayerAIntoPlayerB) {
     bool mixed = false;
     for (const auto& s : samples) {
         seen += s.Seen;
-        mixed = mixed || (s.AtMS >= 5000 && s.AtMS < 6000 && s.Seen == 'M');
+        const int64_t at = s.AtMS - shift;
+        mixed = mixed || (at >= 5000 && at < 6000 && s.Seen == 'M');
         for (const auto& w : windows)
-            if (s.AtMS >= w.FromMS && s.AtMS < w.ToMS) {
-                EXPECT_EQ(s.Seen, w.Colour) << "at " << s.AtMS << " ms";
+            if (at >= w.FromMS && at < w.ToMS) {
+                EXPECT_EQ(s.Seen, w.Colour) << "at " << s.AtMS << " ms, the first picture at " << first << " ms";
             }
     }
-    EXPECT_TRUE(mixed) << "no crossfade seen between 5 s and 6 s: " << seen;
-    ASSERT_FALSE(samples.empty());
-    EXPECT_GE(samples.back().AtMS, 8000) << seen;
+    EXPECT_TRUE(mixed) << "no crossfade seen between 5 s and 6 s after " << shift << " ms: " << seen;
+    EXPECT_GE(samples.back().AtMS, shift + 8000) << seen;
 }
 
 } // namespace programvideoframes
