@@ -536,7 +536,10 @@ void TZRL_StreamingMediaDataObject::CopyRawFrom(TZRL_StreamingMediaDataObject& S
     VideoMultibufferEnginge_BufferLengthTotal = S.VideoMultibufferEnginge_BufferLengthTotal;
     VideoMultibufferEnginge_BufferOffset = S.VideoMultibufferEnginge_BufferOffset;
     VideoMultibufferEnginge_FrameBlendingTechnique = S.VideoMultibufferEnginge_FrameBlendingTechnique;
-    UseLiveClock = S.UseLiveClock;
+    // The mixing threads read the clock choice without the object's lock:
+    // a copy that changes nothing leaves it untouched.
+    if (UseLiveClock != S.UseLiveClock)
+        UseLiveClock = S.UseLiveClock;
     Loop_NumLoops = S.Loop_NumLoops;
     Loop_DurationOffset = S.Loop_DurationOffset;
     Loop_CrossfadeTime = S.Loop_CrossfadeTime;
@@ -549,9 +552,20 @@ void TZRL_StreamingMediaDataObject::CopyRawFrom(TZRL_StreamingMediaDataObject& S
         FAspectRatio.store(S.FAspectRatio.load());
     if (CopyAudioData) {
         FAudioMasterVolumeFactor.store(S.FAudioMasterVolumeFactor.load());
-        std::memcpy(FAudioMasterVolumeForWavePlayerNr, S.FAudioMasterVolumeForWavePlayerNr, sizeof(FAudioMasterVolumeForWavePlayerNr));
-        *FAudioChannelMixer_Factors = *S.FAudioChannelMixer_Factors;
-        PublishAudioGains();
+        // The source's gains change under its gain lock (a fader moved
+        // while the copy is taken): they are taken under it, and set here
+        // under this object's.
+        float volumes[4];
+        TZRL_AudioChannelMixerFactors factors;
+        {
+            std::lock_guard<std::mutex> source(S.FPublishedAudioGains->WriteLock);
+            std::memcpy(volumes, S.FAudioMasterVolumeForWavePlayerNr, sizeof(volumes));
+            factors = *S.FAudioChannelMixer_Factors;
+        }
+        std::lock_guard<std::mutex> own(FPublishedAudioGains->WriteLock);
+        std::memcpy(FAudioMasterVolumeForWavePlayerNr, volumes, sizeof(volumes));
+        *FAudioChannelMixer_Factors = factors;
+        PublishAudioGainsLocked();
     }
 }
 

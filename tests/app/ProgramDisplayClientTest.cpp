@@ -17,6 +17,7 @@
 #include "network/links/SimpleTCP.h"
 #include "network/shownet/ScriptedShowServer.h"
 #include "support/ProgramHarness.h"
+#include "support/SanitizerBuild.h"
 #include "support/TestEnv.h"
 #include "support/WavFile.h"
 
@@ -89,7 +90,9 @@ TEST_F(TProgramDisplayClientTest, FetchesOpensAndClosesTheServersProject) {
     client->ApplyPort();
     client->SetEnabled(true);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->SocketConnected() && server.Peer; }, 30000));
-    server.Identify();
+    // Identified as long as the test runs (a slow build takes longer than
+    // the 30 s a client waits for the next identification).
+    server.KeepIdentifying();
     ASSERT_TRUE(TProgramHarness::RunUntil(
         [&] {
             return client->Identified() && client->IsConnectedAndInSlaveModeAndNotDisabledByServer() &&
@@ -113,7 +116,12 @@ TEST_F(TProgramDisplayClientTest, FetchesOpensAndClosesTheServersProject) {
     EXPECT_EQ(ReadAll(localProject), server.Files[project]);
     // The clip the project plays was fetched while the project opened (no
     // forced update asked for it), and the clip plays the downloaded copy.
-    EXPECT_EQ(ReadAll(localClip), server.Files[clip]) << server.Requests.join(QLatin1Char('|')).toStdString();
+    // A build under a sanitizer may stay busy opening for longer than the
+    // client waits for the server's next identification: the client then
+    // connects anew and asks for the clip again once the project is open.
+    const int clipWait = test::SanitizerWaitFactor() == 1 ? 0 : 30000;
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return ReadAll(localClip) == server.Files[clip]; }, clipWait))
+        << server.Requests.join(QLatin1Char('|')).toStdString();
     TCommandListmanager* commands = Harness.Program().MediaManager()->CommandListManager();
     ASSERT_NE(commands, nullptr);
     TCommandList* clips = commands->GetCommandList(TWaveReferenceCommand::Class(), 0, false);

@@ -13,12 +13,14 @@
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "support/MediaClips.h"
 #include "support/ProgramHarness.h"
+#include "support/SanitizerBuild.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -219,9 +221,12 @@ TEST_F(TProgramVideoFramesTest, APoolPlayerFollowsThePlayingShow) {
 
 // A 6 s loop (3 s red, 3 s blue) with a 1 s crossfade on the master live
 // clock: the texture shows player A's red, then its blue, both while player
-// B fades in at 5 s, and B's red from 6 s on. Samples within 0.4 s of a
-// change are not judged (the frame loop draws every 50 ms and the decoder
-// lags a frame or two).
+// B fades in at 5 s, and B's red from 6 s on; every 5 s the players swap
+// the same way. Samples within 0.4 s of a change are not judged (the frame
+// loop draws every 50 ms and the decoder lags a frame or two). A build under
+// a sanitizer decodes the first frames seconds late (the later the busier
+// the machine): there the samples count from the first picture on, which
+// shows the loop where the clock stands; the others show it within 0.4 s.
 TEST_F(TProgramVideoFramesTest, ALoopPlayerCrossfadesPlayerAIntoPlayerB) {
     const QString clip = Folder + QStringLiteral("/halves.mkv");
     QString error;
@@ -252,26 +257,40 @@ TEST_F(TProgramVideoFramesTest, ALoopPlayerCrossfadesPlayerAIntoPlayerB) {
     const int64_t start = clock->GetPosition();
     ASSERT_TRUE(Engine->TriggerStartForPlayerAtAddress(Address, start, 0, false));
 
-    const auto samples =
-        Samples<char>([&] { return ShownColour(); }, [&] { return (clock->GetPosition() - start) / MS; }, 8000);
+    const auto sinceTrigger = [&] { return (clock->GetPosition() - start) / MS; };
+    char last = '.';
+    const auto read = [&] { return last = ShownColour(); };
+    // Until the first picture (the texture was cleared before), then on
+    // over the next crossfade and 8 s from the trigger at the least.
+    auto samples = Samples<char>(read, sinceTrigger, test::SanitizerScaledMS(4000), [&] { return last != '.'; });
+    ASSERT_FALSE(samples.empty());
+    const int64_t first = samples.back().AtMS;
+    const auto rest = Samples<char>(read, sinceTrigger, std::max<int64_t>(8000, first + 6000));
+    samples.insert(samples.end(), rest.begin(), rest.end());
     EXPECT_TRUE(Engine->Stop_AV_LoopAndPlaylist_Player(loop, true, true));
 
-    const struct {
-        int64_t FromMS, ToMS;
-        char Colour;
-    } windows[] = {{400, 2600, 'R'}, {3400, 4600, 'B'}, {6400, 8000, 'R'}};
+    // What the loop shows AtMS after the trigger: 'M' during a crossfade,
+    // '?' where a sample is not judged.
+    const auto expected = [](int64_t AtMS) {
+        if (AtMS < 5000)
+            return AtMS >= 400 && AtMS < 2600 ? 'R' : AtMS >= 3400 && AtMS < 4600 ? 'B' : '?';
+        const int64_t u = (AtMS - 5000) % 5000;
+        return u < 1000 ? 'M' : u >= 1400 && u < 2600 ? 'R' : u >= 3400 && u < 4600 ? 'B' : '?';
+    };
+    const int64_t judgedFrom = test::SanitizerWaitFactor() == 1 ? 0 : first;
     std::string seen;
     bool mixed = false;
     for (const auto& s : samples) {
         seen += s.Seen;
-        mixed = mixed || (s.AtMS >= 5000 && s.AtMS < 6000 && s.Seen == 'M');
-        for (const auto& w : windows)
-            if (s.AtMS >= w.FromMS && s.AtMS < w.ToMS) {
-                EXPECT_EQ(s.Seen, w.Colour) << "at " << s.AtMS << " ms";
-            }
+        if (s.AtMS < judgedFrom)
+            continue;
+        const char want = expected(s.AtMS);
+        mixed = mixed || (want == 'M' && s.Seen == 'M');
+        if (want == 'R' || want == 'B') {
+            EXPECT_EQ(s.Seen, want) << "at " << s.AtMS << " ms, the first picture at " << first << " ms";
+        }
     }
-    EXPECT_TRUE(mixed) << "no crossfade seen between 5 s and 6 s: " << seen;
-    ASSERT_FALSE(samples.empty());
+    EXPECT_TRUE(mixed) << "no crossfade seen, the first picture at " << first << " ms: " << seen;
     EXPECT_GE(samples.back().AtMS, 8000) << seen;
 }
 

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QtEndian>
+#include <atomic>
 #include <future>
 #include <gtest/gtest.h>
 #include <limits>
@@ -415,6 +416,29 @@ TEST_F(MediaDescription, CopyCompareAndTheFilterList) {
     EXPECT_EQ(file.SourceName_Description(true), QStringLiteral("clip.mkv"));
     EXPECT_EQ(file.SourceName_Description(false), QStringLiteral("C:\\Media\\Show\\clip.mkv"));
     EXPECT_EQ(full.SourceName_Description(true), Url);
+}
+
+// A reader's copy of its command's description is taken while the editor
+// moves the command's faders on another thread: the copy takes the gains
+// under the source's lock and ends with the last ones set.
+TEST_F(MediaDescription, ACopyTakesTheGainsWhileAnotherThreadMovesThem) {
+    TZRL_StreamingMediaDataObject source;
+    TZRL_StreamingMediaDataObject copy;
+    std::atomic<bool> stop{false};
+    std::thread faders([&] {
+        for (int step = 0; !stop.load(); ++step) {
+            source.SetAudioMasterVolumeForWavePlayerNr(0, float(step % 100) / 100.0f);
+            source.SetAudioChannelMixer_Factor(0, 1, float(step % 5) / 5.0f);
+        }
+    });
+    for (int i = 0; i < 200; ++i)
+        copy.CopyDataFrom(&source, true, false, false);
+    stop.store(true);
+    faders.join();
+    copy.CopyDataFrom(&source, true, false, false);
+    EXPECT_EQ(copy.GetAudioMasterVolumeForWavePlayerNr(0), source.GetAudioMasterVolumeForWavePlayerNr(0));
+    EXPECT_EQ(copy.AudioChannelMixer_FactorsForMixing().Factor[0][1],
+              source.AudioChannelMixer_FactorsForMixing().Factor[0][1]);
 }
 
 TEST_F(MediaDescription, OnlyTheOutermostBracketChecks) {

@@ -3,7 +3,9 @@
 // A show server for the client tests, scripted over real loopback sockets:
 // it serves the files it holds on its stream port when asked for them or
 // their information, can refuse files or break information requests off,
-// can stall a transfer once, and records every request it got.
+// can stall a transfer once, and records every request it got. A server
+// kept identifying repeats its identification every second, as a running
+// server does: a client that hears none for 30 s connects anew.
 
 #include "network/links/Network_TextHelpers.h"
 #include "network/shownet/KTR_LAN_ConnectionManager.h"
@@ -13,6 +15,7 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <map>
 
@@ -44,6 +47,13 @@ struct TScriptedShowServer {
     // Identifies the server to its client as a peer of this protocol.
     void Identify() {
         SendText(QStringLiteral("^Authentification:%1").arg(KTRNETProtocolVersion) + KTRNETEndTag());
+    }
+    // Identifies the server now and every second after, to whichever client
+    // is connected then.
+    void KeepIdentifying() {
+        Identify();
+        QObject::connect(&Heartbeat, &QTimer::timeout, [this] { Identify(); });
+        Heartbeat.start(1000);
     }
     void SendText(const QString& Text) {
         if (Peer) {
@@ -123,6 +133,7 @@ struct TScriptedShowServer {
     qint64 StallAt = 0;
     int64_t InfoTime = 0;
     TMode Mode = Serve;
+    QTimer Heartbeat;
 };
 
 } // namespace marlith::test
