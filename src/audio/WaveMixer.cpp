@@ -157,6 +157,13 @@ TWaveMixer::~TWaveMixer() {
     RealtimeLog().Drain();
 }
 
+void TWaveMixer::EndThreads() {
+    StopMixerThread();
+    for (auto& p : FWavePlayer)
+        if (p)
+            p->EndThread();
+}
+
 template <class F> void TWaveMixer::ForAllPlayers(F&& Fn) {
     for (auto& p : FWavePlayer)
         Fn(*p);

@@ -214,6 +214,7 @@ public:
     void SetPlaybackRate(double Rate) override;
     bool PlaybackRate_Set_OK() const { return FIsPlaybackRate_OK.load(); }
     void ReleaseSoundDevices() override;
+    void EndThreads() override;
     void CheckInitialize();
     bool StatusStoppedAndStable() const;
     TWaveMixerTransportHooks Hooks;

@@ -39,6 +39,10 @@ public:
     void ForceStreamsUpdate() override { ++FStreamsUpdates; }
     void ReleaseSoundDevices() override { ++FReleases; }
     void IdleAction(int64_t IdleTime) override;
+    void EndThreads() override {
+        if (FShutdownOrder)
+            FShutdownOrder->append(QStringLiteral("mixer threads end"));
+    }
 
     bool FEnabled = true;
     bool FFailStart = false;
@@ -51,6 +55,7 @@ public:
     int FStreamsUpdates = 0;
     int FReleases = 0;
     QStringList* FCalls = nullptr; // shared call log, may be null
+    QStringList* FShutdownOrder = nullptr; // what went in which order, may be null
 };
 
 class TMediaFakeDevice : public TMediaQuovantaObjectDevice, public TMediaQuovantaModifierDevice {
@@ -85,6 +90,10 @@ private:
 
 class TMediaFakeQuovanta final : public TMediaQuovantaManager {
 public:
+    ~TMediaFakeQuovanta() override {
+        if (FShutdownOrder)
+            FShutdownOrder->append(QStringLiteral("scene manager freed"));
+    }
     bool Enabled() const override { return FEnabled; }
     void Finished_Initialization() override { ++FFinished; }
     void Before_ShutDown() override { ++FShutDowns; }
@@ -103,6 +112,7 @@ public:
     TMediaStatus FStatus = msStopped;
     int64_t FPosition = 0;
     QStringList* FCalls = nullptr;
+    QStringList* FShutdownOrder = nullptr;
     // Devices exist only at the addresses given here.
     std::map<int32_t, std::unique_ptr<TMediaFakeDevice>> FObjects;
     std::map<int32_t, std::unique_ptr<TMediaFakeDevice>> FModifiers;

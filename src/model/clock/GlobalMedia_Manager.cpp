@@ -283,6 +283,11 @@ TGlobalMediaManager::~TGlobalMediaManager() {
     // passes still queued to the main thread do nothing any more.
     StopWorker();
     FQueuedCallsValid->store(false);
+    // The mixing and sound output threads ask the scene manager for its
+    // object devices' meters and streams through their hooks: they end
+    // before the first manager goes.
+    if (FWaveMixer)
+        FWaveMixer->EndThreads();
     auto part = [](const char* Name) {
         Log(QStringLiteral("Shutting down... (Closing global media manager - %1)...")
                 .arg(QLatin1String(Name)));

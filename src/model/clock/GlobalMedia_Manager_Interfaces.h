@@ -55,6 +55,10 @@ public:
     virtual void ForceStreamsUpdate() = 0;
     virtual void ReleaseSoundDevices() = 0;
     virtual void IdleAction(int64_t /*IdleTime*/) {}
+    // Ends the mixing and sound output threads for good. At shutdown they
+    // end before the managers their hooks ask for (the scene manager's
+    // meters and streams) are freed; the mixer itself goes later.
+    virtual void EndThreads() {}
 };
 
 // The sound output manager under the mixer.

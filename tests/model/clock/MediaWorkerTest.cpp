@@ -480,12 +480,15 @@ TEST(MediaManagerLifecycle, CreationAndShutdownLogTheirSteps) {
     TMediaFakeHost host;
     SetMediaManagerHost(&host);
     TLogCapture log;
+    QStringList order;
     {
         TGlobalMediaManagerOptions options;
         options.Factory = &factory;
         options.Clock = &MediaTestClock;
         auto manager = std::make_unique<TGlobalMediaManager>(false, options);
         SetGlobalMediaManager(manager.get());
+        factory.Mixer->FShutdownOrder = &order;
+        factory.Quovanta->FShutdownOrder = &order;
         EXPECT_TRUE(WaitFor([&] { return manager->WorkerThreadActive(); }, 5000));
         manager->Before_ShutDown();
         manager->Before_ShutDown();
@@ -494,6 +497,8 @@ TEST(MediaManagerLifecycle, CreationAndShutdownLogTheirSteps) {
     }
     EXPECT_EQ(GlobalMediaManager(), nullptr);
     SetMediaManagerHost(nullptr);
+    // The sound threads' hooks read the scene manager: they end first.
+    EXPECT_EQ(order, QStringList({QStringLiteral("mixer threads end"), QStringLiteral("scene manager freed")}));
     QStringList texts = MediaLogTexts(log);
     texts.erase(std::remove_if(texts.begin(), texts.end(),
                                [](const QString& t) {
