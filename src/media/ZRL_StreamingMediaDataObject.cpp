@@ -536,14 +536,11 @@ void TZRL_StreamingMediaDataObject::CopyRawFrom(TZRL_StreamingMediaDataObject& S
     VideoMultibufferEnginge_BufferLengthTotal = S.VideoMultibufferEnginge_BufferLengthTotal;
     VideoMultibufferEnginge_BufferOffset = S.VideoMultibufferEnginge_BufferOffset;
     VideoMultibufferEnginge_FrameBlendingTechnique = S.VideoMultibufferEnginge_FrameBlendingTechnique;
-    // The mixing threads read the clock choice without the object's lock:
-    // a copy that changes nothing leaves it untouched.
-    if (UseLiveClock != S.UseLiveClock)
-        UseLiveClock = S.UseLiveClock;
+    UseLiveClock.store(S.UseLiveClock.load());
     Loop_NumLoops = S.Loop_NumLoops;
     Loop_DurationOffset = S.Loop_DurationOffset;
     Loop_CrossfadeTime = S.Loop_CrossfadeTime;
-    Start_TriggeredByCommand = S.Start_TriggeredByCommand;
+    Start_TriggeredByCommand.store(S.Start_TriggeredByCommand.load());
     LiveStreamFadeInTime = S.LiveStreamFadeInTime;
     LiveStreamFadeOutTime = S.LiveStreamFadeOutTime;
     LiveStreamDelayTime = S.LiveStreamDelayTime;

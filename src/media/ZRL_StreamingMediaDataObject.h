@@ -205,12 +205,14 @@ public:
     int64_t VideoMultibufferEnginge_BufferLengthTotal = 0;
     int64_t VideoMultibufferEnginge_BufferOffset = 0;
     TZRL_FrameBlendingTechnique VideoMultibufferEnginge_FrameBlendingTechnique = static_cast<TZRL_FrameBlendingTechnique>(1);
-    bool UseLiveClock = false;
+    // The mixing threads read the clock choice and the start-by-command switch
+    // without the object's lock while the editor may set them.
+    std::atomic<bool> UseLiveClock{false};
     int32_t UseLiveClock_Nr = 0;
     int32_t Loop_NumLoops = -1;
     int64_t Loop_DurationOffset = 0;
     int64_t Loop_CrossfadeTime = 0;
-    bool Start_TriggeredByCommand = false;
+    std::atomic<bool> Start_TriggeredByCommand{false};
     int64_t LiveStreamFadeInTime = -10000;
     int64_t LiveStreamFadeOutTime = -10000;
     int64_t LiveStreamDelayTime = 0;

@@ -441,6 +441,31 @@ TEST_F(MediaDescription, ACopyTakesTheGainsWhileAnotherThreadMovesThem) {
               source.AudioChannelMixer_FactorsForMixing().Factor[0][1]);
 }
 
+// The mixing threads read the clock choice and the start switch without the
+// description's lock while the editor copies new settings in.
+TEST_F(MediaDescription, ACopyChangesTheClockChoiceWhileTheMixerReadsIt) {
+    TZRL_StreamingMediaDataObject live, file, target;
+    live.UseLiveClock = true;
+    live.Start_TriggeredByCommand = true;
+    std::atomic<bool> stop{false};
+    std::atomic<int> liveReads{0};
+    std::thread mixer([&] {
+        while (!stop.load())
+            if (target.UseLiveClock && target.Start_TriggeredByCommand)
+                liveReads.fetch_add(1);
+    });
+    for (int i = 0; i < 200; ++i)
+        target.CopyDataFrom(i % 2 ? &file : &live, true, false, false);
+    target.CopyDataFrom(&live, true, false, false);
+    stop.store(true);
+    mixer.join();
+    EXPECT_TRUE(target.UseLiveClock);
+    EXPECT_TRUE(target.Start_TriggeredByCommand);
+    target.CopyDataFrom(&file, true, false, false);
+    EXPECT_FALSE(target.UseLiveClock);
+    EXPECT_FALSE(target.Start_TriggeredByCommand);
+}
+
 TEST_F(MediaDescription, OnlyTheOutermostBracketChecks) {
     TZRL_StreamingMediaDataObject d;
     d.SetSourceName(Url);

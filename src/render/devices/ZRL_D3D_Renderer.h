@@ -235,14 +235,14 @@ public:
     // The render window's client size changed (stored then); recomputes the
     // back-buffer rectangle and asks for what the change needs.
     bool CheckBackbufferSize();
-    // The back-buffer viewport's size as CheckBackbufferSize last set it, for
-    // other threads (the loader, the editors): FViewPortBackBuffer itself
-    // belongs to the render thread.
     // Sets the back-buffer viewport and publishes its size (render thread).
     void SetBackbufferViewport(const gl::TViewport& Viewport) {
         FViewPortBackBuffer = Viewport;
         FBackbufferViewportSize.store((uint64_t(Viewport.Width) << 32) | uint64_t(Viewport.Height));
     }
+    // The back-buffer viewport's size as SetBackbufferViewport last published
+    // it, for other threads (the loader, the editors): FViewPortBackBuffer
+    // itself belongs to the render thread.
     QSize BackbufferViewportSize() const {
         const uint64_t packed = FBackbufferViewportSize.load();
         return QSize(static_cast<int>(static_cast<uint32_t>(packed >> 32)),
