@@ -490,7 +490,7 @@ void TZRL_VideoOnTexture_Player::CheckMediaDataUpdate() {
         // The working values and the playable range.
         TZRL_StreamingMediaDataObject& d = *FOwn;
         FStreamingAudioSoll = d.StreamAudio();
-        FCurrentUseLiveClock = d.UseLiveClock;
+        FCurrentUseLiveClock = d.UseLiveClock.load();
         FCurrentStartOffsetTime = d.UseLiveClock ? 0 : d.StartOffsetTime();
         FCurrentStartPos = d.UseLiveClock ? 0 : d.StartPos();
         FCurrentPlaybackRate = d.PlaybackRate();
