@@ -167,7 +167,13 @@ void TQuovanta_ObjectDevice::BeginFrame() {
 
 void TQuovanta_ObjectDevice::Reset_Actuals(bool OnlyCommandrelated) {
     std::lock_guard refs(FCommandRefs_CS);
+    // The loader prepares the drawer's image from the status inside the
+    // drawer's access area: the status is reset inside it too.
+    TZRL_Object_Drawer* drawer = FQuovantaDrawer.get();
+    const bool entered = drawer && drawer->ObjectAccessArea_Enter(ZRL_WaitInfinite);
     Status.S = DefaultObjectStatus();
+    if (entered)
+        drawer->ObjectAccessArea_Leave();
     FInteractivityLimits = {};
     FActual_LoadObjectCommand_AtLocator = nullptr;
     FActual_LoadObjectCommand = nullptr;

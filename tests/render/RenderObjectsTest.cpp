@@ -21,10 +21,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 using namespace marlith;
 using namespace marlith::test;
@@ -203,6 +205,35 @@ TEST(RenderImageObject, HandingOverValuesDecidesTheLoadersWork) {
     image.UnloadObject(false);
     EXPECT_TRUE(image.IDsEqual());
     EXPECT_FALSE(rig.Listed(&image));
+}
+
+// The frame's context draws a loaded object's textures: the loader's
+// context has completed its uploads before the object counts as loaded.
+TEST(RenderImageObject, TheUploadsAreCompleteBeforeTheObjectCountsAsLoaded) {
+    TTestClock clock;
+    TObjectsRig rig(&clock);
+    TDrawerRig d(rig.Renderer.get(), 12);
+    TZRL_D3D_Image& image = d.Image();
+    std::vector<std::pair<QString, bool>> calls;
+    rig.Device->SetCallObserver([&](const QString& Line) { calls.emplace_back(Line, image.ObjectLoaded()); });
+
+    const QString fonts[] = {QStringLiteral("Arial"), QStringLiteral("Courier")};
+    for (const QString& font : fonts) {
+        calls.clear();
+        image.SetNext_Values(TextValues(QStringLiteral("Hello"), font));
+        ASSERT_TRUE(image.LoadObject()) << font.toStdString();
+        ASSERT_TRUE(image.ObjectLoaded());
+        // The load's device work: its buffers and textures.
+        const auto isFinish = [](const std::pair<QString, bool>& C) {
+            return C.first.startsWith(QStringLiteral("Finish("));
+        };
+        const auto lastWork = std::find_if_not(calls.rbegin(), calls.rend(), isFinish);
+        ASSERT_NE(lastWork, calls.rend()) << "the load made nothing on the device";
+        const auto finish = std::find_if(calls.rbegin(), lastWork, isFinish);
+        ASSERT_NE(finish, lastWork) << "no completion after the load's last device call, " << lastWork->first.toStdString();
+        EXPECT_FALSE(finish->second) << "the object counted as loaded before its uploads completed";
+    }
+    rig.Device->SetCallObserver(nullptr);
 }
 
 TEST(RenderImageObject, ValueComparisons) {

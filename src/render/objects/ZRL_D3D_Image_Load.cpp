@@ -61,6 +61,15 @@ bool LevelFailed(int32_t Address, const QString& Why) {
 // Usage of a vertex buffer only written by the program.
 constexpr uint32_t VertexBufferUsage_WriteOnly = 0x8;
 
+// The loader's uploads are complete before the object counts as loaded: the
+// frame's context of the same share group draws from the textures then, and
+// GL makes one context's changes certain for another only once they have
+// completed.
+void FinishUploads(TZRL_D3D_Renderer* Renderer) {
+    if (const auto device = Renderer ? Renderer->RenderDevice() : nullptr)
+        device->Finish();
+}
+
 } // namespace
 
 bool TZRL_D3D_Image::CreateOrReuseTexture(gl::TTextureHandle& Texture, D3DSURFACE_DESC Desc, int32_t MipLevels) {
@@ -177,6 +186,7 @@ bool TZRL_D3D_Image::LoadObject_UpdateOnly() {
         if (FActualObjectID.load() != FForcedObjectID.load())
             FNeedsFullPrepare = true;
         FActualObjectID.store(FForcedObjectID.load());
+        FinishUploads(FAssigned_Renderer);
         FObjectLoaded = true;
         if (FNeedsFullPrepare) {
             FPreparedForDrawing = false;
@@ -346,6 +356,7 @@ bool TZRL_D3D_Image::LoadObject_Full(int64_t StartMS) {
             UnloadObject(true);
         }
         if (result) {
+            FinishUploads(FAssigned_Renderer);
             FObjectLoaded = true;
             FIsVeryFirstDraw = true;
             FNeedsFullPrepare = true;

@@ -378,6 +378,44 @@ TEST_F(ObjectDeviceTest, ADeletedCommandReleasesItsImagesOnceTheLoaderLetGo) {
     EXPECT_EQ(CachedImages(), 0);
 }
 
+// The frame resets a device (its address left the show's used ones) while
+// the loader prepares the device's loaded image from the device's status:
+// the status changes only inside the drawer's access area, where the loader
+// reads it, and the reset record is what the device shows afterwards.
+TEST_F(ObjectDeviceTest, AResetBesideTheLoadersPreparationWritesTheStatusInsideTheAccessArea) {
+    Load(12, 0, 10 * Second, Picture(64, 64, QStringLiteral("race.png")));
+    auto* alpha = Add<TQuovantaObjectFadeColorACommand>(0, 0, 12);
+    alpha->SetValue(0, 0.5f);
+    Manager->UpdateLists(true, true);
+    Frame(12, Second);
+    Loader(12);
+    ASSERT_TRUE(Frame(12, Second));
+    ASSERT_FLOAT_EQ(Dev(12).Status.S.AmbientColor.a, 0.5f);
+    TZRL_D3D_Image& image = Screen(12);
+    ASSERT_TRUE(image.ObjectLoaded());
+
+    // The frame resets for as long as the loader prepares.
+    std::atomic<bool> started{false}, prepared{false};
+    std::thread loader([&] {
+        started.store(true);
+        for (int i = 0; i < 200; ++i)
+            image.PrepareDrawing(false);
+        prepared.store(true);
+    });
+    while (!started.load())
+        std::this_thread::yield();
+    do
+        Dev(12).Reset_Actuals(false);
+    while (!prepared.load());
+    loader.join();
+
+    EXPECT_TRUE(image.ObjectLoaded());
+    EXPECT_TRUE(image.FPreparedForDrawing.load());
+    const TQuovanta_ObjectDeviceStatus shown = Dev(12).PublishedStatus();
+    EXPECT_FLOAT_EQ(shown.AmbientColor.a, 1.0f);
+    EXPECT_EQ(Dev(12).Actual_LoadObjectCommand(), nullptr);
+}
+
 // A command freed with its clip: the mixer's reader that followed the
 // clip's description hears of it before the description goes (a reader's
 // thread compares against it on every update).
