@@ -9,6 +9,7 @@
 #include "audio/WaveMixer.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "support/ProgramHarness.h"
+#include "support/SanitizerBuild.h"
 #include "support/TestEnv.h"
 #include "support/WavFile.h"
 
@@ -55,12 +56,15 @@ QString DeviceListedAs(TDirectSoundManager& Sound, const QString& Name) {
 
 struct TPlayed {
     int64_t Position = 0;   // where the show is after the time played
+    int64_t PlayedMS = 0;   // the wall-clock time played when it was read
     bool WentBack = false;  // a reading lower than the one before
     TMediaStatus Status = msStopped;
 };
 
-// Plays from the start for the given wall-clock time, reading the show's
-// position on every pass of the event loop.
+// Plays from the start for at least the given wall-clock time, reading the
+// show's position on every pass of the event loop. A pass the program holds
+// up (a sanitizer build, a busy machine) ends it later: the time played is
+// taken with the last reading.
 TPlayed PlayFor(TGlobalMediaManager& Gmm, int Milliseconds) {
     TPlayed r;
     Gmm.SetPlayPosition(0);
@@ -77,19 +81,23 @@ TPlayed PlayFor(TGlobalMediaManager& Gmm, int Milliseconds) {
         },
         Milliseconds + 10000);
     r.Position = Gmm.GetPlayPosition();
+    r.PlayedMS = played.elapsed();
     r.Status = Gmm.Status();
     Gmm.SetStatus(msStopped);
     TProgramHarness::RunUntil([] { return false; }, 300);
     return r;
 }
 
-// Three seconds of play moved the show on by three seconds, give or take
-// half a second, and never back.
-void ExpectThreeSecondsOnTheClock(const TPlayed& Played) {
+// The time played moved the show on by as much, never more than half a
+// second ahead of the clock, never back, and behind it by no more than half
+// a second (as long as the sanitizer build needs for the start of play).
+void ExpectPositionOnTheClock(const TPlayed& Played) {
     EXPECT_EQ(Played.Status, msPlaying);
     EXPECT_FALSE(Played.WentBack);
-    EXPECT_GE(Played.Position, 25 * Second / 10);
-    EXPECT_LE(Played.Position, 35 * Second / 10);
+    const int64_t clock = Played.PlayedMS * (Second / 1000);
+    EXPECT_GE(Played.Position, clock - int64_t(test::SanitizerScaledMS(500)) * (Second / 1000))
+        << "after " << Played.PlayedMS << " ms of play";
+    EXPECT_LE(Played.Position, clock + Second / 2) << "after " << Played.PlayedMS << " ms of play";
 }
 
 class TProgramDiscardOutputTest : public ::testing::Test {
@@ -127,7 +135,7 @@ protected:
 // the show still moves at the pace of the clock.
 TEST_F(TProgramDiscardOutputTest, OnTheDiscardDeviceThePositionFollowsTheClock) {
     ASSERT_NO_FATAL_FAILURE(StartOn(QStringLiteral("Discard"), QStringLiteral("null")));
-    ExpectThreeSecondsOnTheClock(PlayFor(*FGmm, 3000));
+    ExpectPositionOnTheClock(PlayFor(*FGmm, 3000));
 }
 
 // A sound server that cannot be reached: the device is listed but neither
@@ -151,7 +159,7 @@ TEST_F(TProgramDiscardOutputTest, WithTheSoundServerUnreachableThePositionRunsOn
     } restore{before, had};
 
     ASSERT_NO_FATAL_FAILURE(StartOn(QStringLiteral("Unreachable"), QStringLiteral("pipewire")));
-    ExpectThreeSecondsOnTheClock(PlayFor(*FGmm, 3000));
+    ExpectPositionOnTheClock(PlayFor(*FGmm, 3000));
     // Counted as a lost device, once, however long it stays away.
     auto* a = dynamic_cast<TDirectSoundWavePlayer*>(FMixer->GetWavePlayer(0));
     ASSERT_NE(a, nullptr);

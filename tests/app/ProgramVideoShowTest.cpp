@@ -394,6 +394,10 @@ protected:
                 e[2] = std::min(e[2], p.y), e[3] = std::max(e[3], p.y);
             }
         image->Leave_ObjectAccessArea();
+        // Without a finite vertex (no triangles yet, or none placed) the
+        // object covers nothing: an empty area, not one far off the output.
+        if (!(e[0] <= e[1] && e[2] <= e[3]))
+            return {};
         const double W = Size.width(), H = Size.height();
         const double perUnitX = W / double(Renderer->FAspectRatio_Screen_Corrected.load()), perUnitY = H;
         const QPoint tl(int(std::lround(W / 2 + e[0] * perUnitX)), int(std::lround(H / 2 - e[3] * perUnitY)));
@@ -593,8 +597,11 @@ TEST_F(TProgramVideoShowPlayTest, APictureThenAVideoClipPlayOnTheOutput) {
         ASSERT_GE(after, before) << PageShows() << " after the grab";
         QString worst;
         if (at < 3 * Second) {
-            const double share = MatchingShare(img, QuadOnOutput(0, img.size()), picture, &worst);
-            EXPECT_GE(share, 0.995) << "the picture at " << double(before) / Second << " s: " << worst.toStdString();
+            const QRect quad = QuadOnOutput(0, img.size());
+            const double share = MatchingShare(img, quad, picture, &worst);
+            EXPECT_GE(share, 0.995) << "the picture at " << double(before) / Second << " s in " << quad.x() << ","
+                                    << quad.y() << " " << quad.width() << "x" << quad.height() << ": "
+                                    << worst.toStdString();
             continue;
         }
         const int shown = ShownFrame(img);
@@ -602,8 +609,8 @@ TEST_F(TProgramVideoShowPlayTest, APictureThenAVideoClipPlayOnTheOutput) {
         EXPECT_GE(shown, first - 1) << "at " << double(before) / Second << " s\n" << VideoStatistics();
         EXPECT_LE(shown, last + 1) << "at " << double(after) / Second << " s";
         if (shown >= 0) {
-            const double share = MatchingShare(img, QuadOnOutput(1, img.size()), BarCodePicture(shown, ClipW, ClipH), &worst);
             const QRect quad = QuadOnOutput(1, img.size());
+            const double share = MatchingShare(img, quad, BarCodePicture(shown, ClipW, ClipH), &worst);
             EXPECT_GE(share, 0.995) << "clip frame " << shown << " in " << quad.x() << "," << quad.y() << " "
                                     << quad.width() << "x" << quad.height() << " of " << img.width() << "x"
                                     << img.height() << ": " << worst.toStdString();

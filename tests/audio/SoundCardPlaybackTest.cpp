@@ -558,12 +558,17 @@ TEST_F(MediaManagerSoundCard, TheSinkPlaysTheOfflineMixOfTheShowAndItsMutes)
         test::TServerGaps serverGaps;
         test::TStereoFrames witness;
         const int64_t dropOutsBefore = Mixer->DropOuts(), starvedBefore = Mixer->StarvedClipBlocks();
+        const int64_t deviceDropOutsBefore = Player->DeviceDropOuts();
         const test::TStereoFrames rec = playAndRecord(QStringLiteral("%1.wav").arg(r), serverGaps, witness);
         ASSERT_GT(rec.size(), to) << "too short a recording";
         EXPECT_EQ(Player->NumErrors(), 0) << "no underrun";
     EXPECT_EQ(Mixer->DropOuts(), 0) << "no sound lost";
 
-        EXPECT_EQ(Mixer->DropOuts() - dropOutsBefore, 0) << "a refill of the mixer failed";
+        // The player's own count tells a sink that fell behind (skipped
+        // cycles, a stall, an underrun) from a refill that failed.
+        EXPECT_EQ(Mixer->DropOuts() - dropOutsBefore, 0)
+            << "a refill of the mixer failed or the device dropped out (the device's own: "
+            << Player->DeviceDropOuts() - deviceDropOutsBefore << ")";
         EXPECT_EQ(Mixer->StarvedClipBlocks() - starvedBefore, 0) << "a clip's block came too late";
         const test::TSinkAlignment at = test::AlignRecording(rec, mix, from, to, serverGaps, witness);
         EXPECT_GE(at.Lag, -test::LostAtStartFrames) << "the show started before the recording, or not at its start";
