@@ -392,6 +392,10 @@ TQuovantaManager::~TQuovantaManager() {
         if (d)
             d->DetachRenderer();
     FRenderer->SetRenderPrepareHelperPool(nullptr);
+    // The pool's workers ask for the renderer's priority: they end before it
+    // goes (with no worker left, queued work runs on the caller).
+    if (FRenderHelperThreadManager)
+        FRenderHelperThreadManager->SetRenderPrepareHelperThreadCount(0);
     FRenderer.reset();
     // No image object prepares any more: the devices may go.
     if (ImageDeviceDirectory() == FImageDeviceDirectory.get())

@@ -118,7 +118,10 @@ bool TZRL_D3D_Renderer::GetCurrentRenderTargetData(TZRL_CaptureImage& SurfaceToU
             source = gl::TSurfaceRef{output->SwapChains()[0].BackBuffer, 0, 0};
             screenSource = true;
             if (ContentOnly || FBackbuffer_RenderTargetData.empty()) {
-                sourceRect = FUsedBackbufferRect;
+                // The render thread publishes the back buffer's size; its
+                // own rectangle is not for other threads.
+                const QSize used = BackbufferViewportSize();
+                sourceRect = gl::TRect{0, 0, used.width(), used.height()};
                 haveRect = true;
             }
         }

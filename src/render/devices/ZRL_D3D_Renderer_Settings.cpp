@@ -458,7 +458,10 @@ bool TZRL_D3D_Renderer::CheckForReInitOrAdjust() {
         independent ? FIndependantBackbufferWidth.load() : FRenderWindowClientWidth.load();
     const int32_t wantedHeight =
         independent ? FIndependantBackbufferHeight.load() : FRenderWindowClientHeight.load();
-    if (wantedWidth == FUsedBackbufferRect.Width() && wantedHeight == FUsedBackbufferRect.Height())
+    // The size the render thread published: its own rectangle is not for
+    // the settings' thread.
+    const QSize used = BackbufferViewportSize();
+    if (wantedWidth == used.width() && wantedHeight == used.height())
         return false;
     const bool tooSmall = FUsed_PresentParameters &&
                           (static_cast<int64_t>(FUsed_PresentParameters->BackBufferWidth) < wantedWidth ||
