@@ -434,7 +434,10 @@ TEST_F(ScenePassGL, MultisampledHeadGoesStraightToTheScreenOnlyWhereNothingReads
         SceneLeft = 0x80336699u;
         SceneRight = 0xFF996633u;
         Renderer->FHeadLayout.FBackBufferTextureTargetRect = gl::TRect{0, 0, 16, 16};
+        // What the render thread's size check sets: its own rectangle and the
+        // size it publishes for captures from other threads.
         Renderer->FUsedBackbufferRect = gl::TRect{0, 0, 16, 16};
+        Renderer->SetBackbufferViewport(gl::TViewport{0, 0, 16, 16, 0.0f, 1.0f});
         c.Arrange();
         // The screen full of an old picture.
         const auto& chain = Renderer->OutputDevice()->SwapChains()[0];

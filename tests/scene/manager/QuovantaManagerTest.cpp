@@ -355,6 +355,36 @@ TEST_F(QuovantaManagerTest, CoresNotToUseAreClampedAndSetThePoolsUsedWorkers) {
               static_cast<IZRL_RenderPrepareHelperPool*>(m.RenderHelperThreadManager()));
 }
 
+// Watches the log for the renderer's shutdown and counts the pool's workers
+// at that moment.
+std::atomic<TZRL_RenderPrepareHelperThreadManager*> WatchedPool{nullptr};
+std::atomic<int> WorkersWhenTheRendererWent{-1};
+TLogHookProc HookBeforeWatch = nullptr;
+
+void WatchRendererShutdown(const QString& Text, bool WriteToFile, const QString& Source, bool ProcessMessages) {
+    if (Text.contains(QStringLiteral("Shutting down... (Releasing KTR-realtimeRenderer)...")))
+        if (TZRL_RenderPrepareHelperThreadManager* pool = WatchedPool.load())
+            WorkersWhenTheRendererWent.store(int(pool->WorkerThreadIDs().size()));
+    if (HookBeforeWatch)
+        HookBeforeWatch(Text, WriteToFile, Source, ProcessMessages);
+}
+
+// The pool's workers ask the manager for its renderer's priority: at the
+// manager's shutdown they have ended before the renderer goes.
+TEST_F(QuovantaManagerTest, ThePoolsWorkersEndBeforeTheRendererGoes) {
+    TQuovantaManager& m = Make(8);
+    TZRL_RenderPrepareHelperThreadManager* pool = m.RenderHelperThreadManager();
+    ASSERT_EQ(pool->WorkerThreadIDs().size(), 7u);
+    WorkersWhenTheRendererWent.store(-1);
+    WatchedPool.store(pool);
+    HookBeforeWatch = GetLogHook();
+    SetLogHook(&WatchRendererShutdown);
+    Manager.reset();
+    SetLogHook(HookBeforeWatch);
+    WatchedPool.store(nullptr);
+    EXPECT_EQ(WorkersWhenTheRendererWent.load(), 0) << "-1: the renderer's shutdown was not seen";
+}
+
 TEST_F(QuovantaManagerTest, SettingsFromAnotherAddressLeaveEachDeviceAtItsOwn) {
     TQuovantaManager& m = Make(2);
     TQuovantaManagerSettings settings = m.GetSettings();
