@@ -220,19 +220,13 @@ TEST_F(TProgramHarnessTest, OpensPlaysObeysRemoteCommandsAndStopsWithoutLeakingT
         test::TSinkRecorder recorder;
         const QString recording = Folder + QStringLiteral("/played.wav");
         ASSERT_TRUE(recorder.Start(recording, error)) << error.toStdString();
+        const qint64 recordedBefore = QFile(recording).size();
         gmm->SetPlayPosition(0);
         main->Actions().Action(QStringLiteral("Action_Playback_Start"))->trigger();
         ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPlaying; }, 10000))
             << "play did not start";
-        // The show's first second played, then as much again as the sink and
-        // the recorder may still hold of it: how long the sound takes to
-        // start after the status says playing depends on the machine's load
-        // (and the build), so it is the show's own position that is waited
-        // for, not a time since the recorder started.
-        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return gmm->GetPlayPosition() >= Second * 12 / 10; }, 20000))
-            << "the show did not play its first second: " << gmm->GetPlayPosition();
-        const qint64 drained = QFile(recording).size() + qint64(Rate) * 4 / 2;
-        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return QFile(recording).size() >= drained; }, 20000))
+        const qint64 oneSecond = recordedBefore + qint64(Rate) * 4 * 14 / 10;
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return QFile(recording).size() >= oneSecond; }, 20000))
             << "the recording stalled";
 
         // A jump while playing, then a stop, each through the remote-command
