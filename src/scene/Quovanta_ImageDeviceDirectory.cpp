@@ -69,6 +69,20 @@ bool TQuovanta_ImageDeviceDirectory::ActiveScene(int32_t Nr) {
     return active && Inside(Nr) && active == FManager.GetQuovanta_SceneDevice(Nr);
 }
 
+bool TQuovanta_ImageDeviceDirectory::WithFrameUpdatesHeld(std::chrono::milliseconds Timeout,
+                                                          const std::function<void()>& Work) {
+    if (!FManager.HoldFrameUpdates(Timeout))
+        return false;
+    try {
+        Work();
+    } catch (...) {
+        FManager.LetFrameUpdatesGo();
+        throw;
+    }
+    FManager.LetFrameUpdatesGo();
+    return true;
+}
+
 void TQuovanta_ImageDeviceDirectory::SetObjectDrawer(int32_t Nr, TZRL_Object_Drawer* Drawer) {
     if (Inside(Nr))
         FDrawers[size_t(Nr)].store(Drawer);

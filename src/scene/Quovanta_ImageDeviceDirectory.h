@@ -31,6 +31,9 @@ public:
     bool FogDeviceEnabled(int32_t Nr) override;
     bool NetworkClientConnectedSlave() override;
     bool ActiveScene(int32_t Nr) override;
+    // Holds the frame's device-list lock, which the frame keeps from its
+    // first status update to the end of its status reset.
+    bool WithFrameUpdatesHeld(std::chrono::milliseconds Timeout, const std::function<void()>& Work) override;
 
     // The drawer that shows the object of an address (nil: none); the
     // object device sets it when it makes or drops its drawer.

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <chrono>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -350,6 +351,11 @@ public:
     // ActualDeviceAddress in the order from near to far; -1 without output,
     // window area or object.
     int32_t PickSearch(const QPoint& MausPos, int32_t ActualDeviceAddress);
+    // Keeps the frame from its device updates: true when the frame's
+    // device-list lock was taken within Timeout; LetFrameUpdatesGo then ends
+    // the hold. The object loader prepares a loaded object under it.
+    bool HoldFrameUpdates(std::chrono::milliseconds Timeout);
+    void LetFrameUpdatesGo();
     // The same on a draw list, for an output of ClientSize.
     static int32_t PickSearchIn(const std::vector<TQuovanta_ObjectDevice*>& DrawList, const QSize& ClientSize,
                                 const QPoint& MausPos, int32_t ActualDeviceAddress);
@@ -497,7 +503,7 @@ private:
     void PrepareWork_ResetStatus();
     bool DrawsOnCurrentHead(TQuovanta_ObjectDevice& Device, bool AllowRenderTargets) const;
     std::recursive_mutex FUsedDeviceListAccess;
-    std::mutex FDrawDeviceListAccess;
+    std::timed_mutex FDrawDeviceListAccess;
     std::mutex FDrawListAddInternal;
     std::vector<int32_t> FUsedDevicesList, FOldUsedDevicesList;
     // Addresses that left the used list: their devices give back the images

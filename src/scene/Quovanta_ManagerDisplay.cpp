@@ -376,6 +376,14 @@ int32_t TQuovantaManager::PickSearch(const QPoint& MausPos, int32_t ActualDevice
     return PickSearchIn(FDrawList_ObjectDevices, FOutputForm->size(), MausPos, ActualDeviceAddress);
 }
 
+bool TQuovantaManager::HoldFrameUpdates(std::chrono::milliseconds Timeout) {
+    return FDrawDeviceListAccess.try_lock_for(Timeout);
+}
+
+void TQuovantaManager::LetFrameUpdatesGo() {
+    FDrawDeviceListAccess.unlock();
+}
+
 bool TQuovantaManager::IsWindowOverScreen(const QRect& WindowBounds) const {
     return FOutputForm && Enabled() && WindowBounds.intersects(FOutputForm->geometry());
 }

@@ -272,6 +272,9 @@ public:
     // every stage on the calling thread.
     void PrepareDrawing(bool AllowMultithreading) override;
     void ResetPrepareDrawing() { FPreparedForDrawing = false; }
+    // The loader's preparation at the end of a load, outside the access
+    // area and while the frame holds off its device updates.
+    void PrepareAfterLoad();
     // Forgets the statistics pointers under the drawer's access area.
     void ResetStatisticPointers();
     // Item counters of the stages: each call takes the next item number.

@@ -170,6 +170,7 @@ bool TZRL_D3D_Image::LoadObject_UpdateOnly() {
     FObjectLoaded = false;
     if (!Enter_ObjectAccessArea(ZRL_WaitInfinite))
         return true;
+    bool prepare = false;
     try {
         FObjectLoaded = false;
         const bool changed = !SameImageValues(*Next_Values(), *Assigned_Values(), false);
@@ -188,16 +189,30 @@ bool TZRL_D3D_Image::LoadObject_UpdateOnly() {
         FActualObjectID.store(FForcedObjectID.load());
         FinishUploads(FAssigned_Renderer);
         FObjectLoaded = true;
-        if (FNeedsFullPrepare) {
+        prepare = FNeedsFullPrepare;
+        if (prepare)
             FPreparedForDrawing = false;
-            PrepareDrawing(false);
-        }
     } catch (...) {
         Leave_ObjectAccessArea();
         throw;
     }
     Leave_ObjectAccessArea();
+    if (prepare)
+        PrepareAfterLoad();
     return true;
+}
+
+// The preparation reads the device's status and resets its change flags,
+// which the frame updates on its own threads outside the access area: the
+// loader prepares only while the frame holds off its updates. When the frame
+// does not let go in time, its next pass prepares the object in full
+// (FNeedsFullPrepare stays set).
+void TZRL_D3D_Image::PrepareAfterLoad() {
+    constexpr std::chrono::milliseconds WaitForFrame{250};
+    if (IZRL_ImageDeviceDirectory* devices = ImageDeviceDirectory())
+        devices->WithFrameUpdatesHeld(WaitForFrame, [this] { PrepareDrawing(false); });
+    else
+        PrepareDrawing(false);
 }
 
 bool TZRL_D3D_Image::LoadObject_Full(int64_t StartMS) {
@@ -361,7 +376,6 @@ bool TZRL_D3D_Image::LoadObject_Full(int64_t StartMS) {
             FIsVeryFirstDraw = true;
             FNeedsFullPrepare = true;
             FPreparedForDrawing = false;
-            PrepareDrawing(false);
             info = QStringLiteral("Loading OK ") + info;
         } else {
             info = (drawsOtherObject ? QStringLiteral("Loading FAILED (Object to draw not ready) ")
@@ -373,6 +387,8 @@ bool TZRL_D3D_Image::LoadObject_Full(int64_t StartMS) {
         throw;
     }
     Leave_ObjectAccessArea();
+    if (result)
+        PrepareAfterLoad();
     if (!info.isEmpty()) {
         if (FAssigned_Renderer)
             FAssigned_Renderer->SetLoadingTextureInfoStr(info);

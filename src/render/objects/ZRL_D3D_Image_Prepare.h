@@ -12,8 +12,10 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <mutex>
 
 namespace marlith {
@@ -140,6 +142,13 @@ public:
     // The scene device Nr is the active scene (the one a VR headset looks
     // into); none by default.
     virtual bool ActiveScene(int32_t /*Nr*/) { return false; }
+    // Runs Work while the frame does not update the devices' statuses, and
+    // tells whether it ran: false when the frame did not let go within
+    // Timeout. Without a frame (the default) Work runs at once.
+    virtual bool WithFrameUpdatesHeld(std::chrono::milliseconds /*Timeout*/, const std::function<void()>& Work) {
+        Work();
+        return true;
+    }
 };
 void SetImageDeviceDirectory(IZRL_ImageDeviceDirectory* Directory);
 IZRL_ImageDeviceDirectory* ImageDeviceDirectory();

@@ -23,9 +23,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <numbers>
 #include <thread>
 
@@ -39,6 +44,10 @@ namespace {
 class TTestDevices final : public IZRL_ImageDeviceDirectory {
 public:
     bool ObjectDevice(int32_t Nr, TZRL_ImageObjectDeviceRef& Device) override {
+        {
+            std::lock_guard lock(ReadsLock);
+            ReadsInsideHold.push_back(InsideHold.load());
+        }
         const auto it = Objects.find(Nr);
         if (it == Objects.end())
             return false;
@@ -46,6 +55,16 @@ public:
         return true;
     }
     void InteractivityValue_Reset(int32_t Nr) override { Resets.push_back(Nr); }
+    // The frame lets go of its device updates or keeps them for the while.
+    bool WithFrameUpdatesHeld(std::chrono::milliseconds /*Timeout*/, const std::function<void()>& Work) override {
+        ++Holds;
+        if (!FrameLetsGo)
+            return false;
+        InsideHold = true;
+        Work();
+        InsideHold = false;
+        return true;
+    }
     bool ModifierDevice(int32_t Nr, TQuovanta_CompleteModifierDeviceStatus*& Status,
                         TZRL_D3D_ImageServer_ModifierImage*& Image) override {
         const auto it = Modifiers.find(Nr);
@@ -67,6 +86,13 @@ public:
         Modifiers;
     std::map<int32_t, TQuovanta_CompleteLightDeviceStatus*> Lights;
     std::vector<int32_t> Resets;
+    bool FrameLetsGo = true;
+    std::atomic<bool> InsideHold{false};
+    int Holds = 0;
+    // For each read of an object device, whether the frame was held (the
+    // objects of a test may prepare on several threads).
+    std::mutex ReadsLock;
+    std::vector<bool> ReadsInsideHold;
 };
 
 // A modifier device with its loaded image.
@@ -228,6 +254,36 @@ protected:
 };
 
 } // namespace
+
+// The frame updates the device status the loader's preparation reads:
+// the loader prepares a loaded object only while the frame holds off its
+// updates, and an object the frame did not let go of is prepared in full by
+// the frame's own pass, to the same triangles.
+TEST_F(ImagePrepareGL, TheLoaderPreparesOnlyWhileTheFrameHoldsOffElseTheFramePreparesInFull) {
+    LoadGrid(16);
+    EXPECT_EQ(Devices.Holds, 1);
+    EXPECT_TRUE(Image().FPreparedForDrawing);
+    ASSERT_FALSE(Devices.ReadsInsideHold.empty());
+    EXPECT_TRUE(std::all_of(Devices.ReadsInsideHold.begin(), Devices.ReadsInsideHold.end(), [](bool B) { return B; }))
+        << "the loader read the device outside the frame's hold";
+    const std::vector<uint8_t> byLoader = ListBytes();
+
+    Devices.FrameLetsGo = false;
+    Devices.Holds = 0;
+    Devices.ReadsInsideHold.clear();
+    Image().FForceFullReload = true;
+    LoadGrid(16);
+    EXPECT_EQ(Devices.Holds, 1);
+    EXPECT_TRUE(Devices.ReadsInsideHold.empty()) << "the loader read the device without the frame's hold";
+    EXPECT_FALSE(Image().FPreparedForDrawing);
+    EXPECT_TRUE(Image().FNeedsFullPrepare) << "the frame must prepare the object in full";
+    TZRL_InlineRenderPrepareHelperPool inlinePool;
+    Renderer->SetRenderPrepareHelperPool(&inlinePool);
+    Image().PrepareDrawing(true);
+    EXPECT_TRUE(Image().FPreparedForDrawing);
+    EXPECT_EQ(ListBytes(), byLoader);
+    Renderer->SetRenderPrepareHelperPool(nullptr);
+}
 
 TEST_F(ImagePrepareGL, TheSameTriangleListInlineAndOnThreePoolThreads) {
     LoadGrid(128);

@@ -13,6 +13,7 @@
 #include "platform/gl/FakeRenderDevice.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_RendererHost.h"
+#include "render/objects/ZRL_D3D_Image_Prepare.h"
 #include "scene/Quovanta_Manager.h"
 #include "scene/ZRL_RenderPrepareHelperThreadManager.h"
 #include "support/RecordingVideoPlayer.h"
@@ -23,6 +24,10 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace marlith;
 using namespace marlith::scenetest;
@@ -383,6 +388,39 @@ TEST_F(QuovantaManagerTest, ThePoolsWorkersEndBeforeTheRendererGoes) {
     SetLogHook(HookBeforeWatch);
     WatchedPool.store(nullptr);
     EXPECT_EQ(WorkersWhenTheRendererWent.load(), 0) << "-1: the renderer's shutdown was not seen";
+}
+
+// The object loader prepares a loaded object under the frame's device-list
+// lock, which the frame keeps from its first status update to its status
+// reset: the manager's device directory waits for it, runs the preparation
+// once it has it, and gives up after the time asked for.
+TEST_F(QuovantaManagerTest, TheLoaderWaitsForTheFramesDeviceUpdatesAndGivesUpInTime) {
+    TQuovantaManager& m = Make(2);
+    IZRL_ImageDeviceDirectory* devices = ImageDeviceDirectory();
+    ASSERT_NE(devices, nullptr);
+    ASSERT_TRUE(m.HoldFrameUpdates(std::chrono::milliseconds(0)));
+    std::atomic<bool> ran{false}, held{true}, waiting{false};
+    std::thread([&] {
+        held = devices->WithFrameUpdatesHeld(std::chrono::milliseconds(30), [&] { ran = true; });
+    }).join();
+    EXPECT_FALSE(held.load()) << "the frame still holds its updates";
+    EXPECT_FALSE(ran.load());
+
+    std::thread loader([&] {
+        waiting = true;
+        held = devices->WithFrameUpdatesHeld(std::chrono::seconds(60), [&] { ran = true; });
+    });
+    while (!waiting.load())
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(ran.load());
+    m.LetFrameUpdatesGo();
+    loader.join();
+    EXPECT_TRUE(held.load());
+    EXPECT_TRUE(ran.load());
+    // The preparation let go again: the frame takes its lock at once.
+    ASSERT_TRUE(m.HoldFrameUpdates(std::chrono::milliseconds(0)));
+    m.LetFrameUpdatesGo();
 }
 
 TEST_F(QuovantaManagerTest, SettingsFromAnotherAddressLeaveEachDeviceAtItsOwn) {
