@@ -153,8 +153,13 @@ protected:
         TZRL_D3D_Image* image = Scene->GetQuovanta_ObjectDevice(Address)->QuovantaDrawer()->ScreenImage();
         ASSERT_TRUE(TProgramHarness::RunUntil(
             [&] {
-                return image->ObjectLoaded() && image->FPreparedForDrawing && !image->FObjectTriangleList.empty() &&
-                       Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle && Ready();
+                bool ready = false;
+                WhileFrameHeld([&] {
+                    ready = image->ObjectLoaded() && image->FPreparedForDrawing &&
+                            !image->FObjectTriangleList.empty() &&
+                            Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle && Ready();
+                });
+                return ready;
             },
             60000))
             << "the object at " << Address << " was not drawn as asked";
@@ -166,10 +171,12 @@ protected:
     QImage Frame(int32_t Address, TFrameCamera& Camera) {
         QImage frame = Scene->CaptureOutput(false).convertToFormat(QImage::Format_RGB32);
         EXPECT_FALSE(frame.isNull()) << "no frame read back";
+        EXPECT_TRUE(WhileFrameHeld([&] {
+            const TQuovanta_CompleteObjectDeviceStatus& s = Scene->GetQuovanta_ObjectDevice(Address)->Status;
+            Camera.View = s.Actual_ViewMatrix;
+            Camera.Projection = s.Actual_ProjectionMatrix;
+        }));
         EXPECT_TRUE(Renderer->Renderer_Rendering_Mutex->Enter(5000));
-        const TQuovanta_CompleteObjectDeviceStatus& s = Scene->GetQuovanta_ObjectDevice(Address)->Status;
-        Camera.View = s.Actual_ViewMatrix;
-        Camera.Projection = s.Actual_ProjectionMatrix;
         const auto& viewports = Renderer->FHeadLayout.FViewPortDev;
         EXPECT_FALSE(viewports.empty());
         if (!viewports.empty()) {
@@ -239,6 +246,9 @@ TEST_F(TProgramSceneGridsTest, AGridLitByASpotOnAMovingObjectMatchesTheFixedPipe
         // The reference: the spot where the carrier holds it now, from the
         // commands' values; the material and ambient light of the object's
         // status.
+        // The statuses and the grid as the frame left them.
+        const test::TFrameHold hold(*Scene);
+        ASSERT_TRUE(hold.Held());
         ASSERT_TRUE(drawer->ObjectAccessArea_Enter(5000));
         const TQuovanta_CompleteObjectDeviceStatus& s = gridDevice->Status;
         const TD3DMatrix world = s.Actual_WorldMatrix;
@@ -359,6 +369,8 @@ TEST_F(TProgramSceneGridsTest, AGridDisplacedByAModifierImageMatchesTheSteppedGr
     const QImage frame = Frame(Grid, camera);
     ASSERT_FALSE(frame.isNull());
 
+    const test::TFrameHold hold(*Scene);
+    ASSERT_TRUE(hold.Held());
     ASSERT_TRUE(drawer->ObjectAccessArea_Enter(5000));
     const TD3DMatrix world = gridDevice->Status.Actual_WorldMatrix;
     const auto& list = image->FObjectTriangleList;

@@ -27,11 +27,34 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 
 namespace marlith::test {
+
+// Keeps the scene manager's frame from its device updates, object
+// preparation and drawing for the guard's life (the hold the object loader
+// prepares under): a test reads devices' statuses and objects' grids under
+// it as the frame's own threads would.
+class TFrameHold {
+public:
+    explicit TFrameHold(TQuovantaManager& Manager) : FManager(Manager) {
+        FHeld = Manager.HoldFrameUpdates(std::chrono::milliseconds(5000));
+    }
+    ~TFrameHold() {
+        if (FHeld)
+            FManager.LetFrameUpdatesGo();
+    }
+    TFrameHold(const TFrameHold&) = delete;
+    TFrameHold& operator=(const TFrameHold&) = delete;
+    bool Held() const { return FHeld; }
+
+private:
+    TQuovantaManager& FManager;
+    bool FHeld = false;
+};
 
 class TProgramOutputTest : public TProgramTest {
 protected:
@@ -90,6 +113,16 @@ protected:
         Renderer->EvRenderScene = nullptr;
         Renderer->Renderer_Rendering_Mutex->Leave();
         Drawing = false;
+    }
+
+    // Runs Read while the scene manager's frame neither updates the devices'
+    // statuses nor prepares or draws objects; false when the frame did not
+    // let go in time.
+    bool WhileFrameHeld(const std::function<void()>& Read) {
+        const TFrameHold hold(*Scene);
+        if (hold.Held())
+            Read();
+        return hold.Held();
     }
 
     // A drawer of the test's own at Address, outside the show, for the

@@ -5,6 +5,7 @@
 #include "core/Global_Settings.h"
 #include "core/Globale_Definitionen_Designtime.h"
 #include "core/HighPerformanceTimer.h"
+#include "core/MainThread.h"
 #include "network/links/Network_TextHelpers.h"
 #include "network/links/SimpleTCP.h"
 #include "network/shownet/KTR_LAN_ConnectionManager.h"
@@ -522,7 +523,8 @@ void TFormCaptureServer::StartPicture() {
         return;
     }
     auto sink = std::make_unique<gst::TAppSinkReader>(
-        QStringLiteral("capture_sink"), [this](const uint8_t* Data, size_t Size, int64_t) {
+        QStringLiteral("capture_sink"),
+        [this, alive = std::weak_ptr<std::atomic<bool>>(FAlive)](const uint8_t* Data, size_t Size, int64_t) {
             // The pipeline's thread: only the newest frame waits.
             const QString caps = FSink ? FSink->StreamCaps() : QString();
             const std::vector<gst::TCapsStructure> s = gst::ParseCaps(caps);
@@ -538,7 +540,12 @@ void TFormCaptureServer::StartPicture() {
             FPendingHeight = h;
             if (!FPendingPosted) {
                 FPendingPosted = true;
-                QMetaObject::invokeMethod(this, [this] { TakePendingFrame(); }, Qt::QueuedConnection);
+                // Through the program's own hand-over queue, under a lock
+                // both threads see; the window may be gone when it runs.
+                RunOnMainThread([this, alive] {
+                    if (alive.lock())
+                        TakePendingFrame();
+                });
             }
             return true;
         });

@@ -161,7 +161,9 @@ private:
     QByteArray FPendingFrame;
     int32_t FPendingWidth = 0, FPendingHeight = 0;
     bool FPendingPosted = false;
-    std::shared_ptr<std::atomic<bool>> FAlive;
+    // Dropped with the window: a frame handed to the main thread after it
+    // is not taken.
+    std::shared_ptr<std::atomic<bool>> FAlive = std::make_shared<std::atomic<bool>>(true);
 };
 
 } // namespace marlith
