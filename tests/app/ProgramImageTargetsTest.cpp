@@ -79,8 +79,9 @@ TEST_F(TProgramImageTargetsTest, BlockCompressedTilesAndARenderTargetAtTheViewpo
 
     // A render target that follows the backbuffer takes the viewport's
     // size, with a depth buffer of that size.
-    const gl::TViewport viewport = Renderer->FViewPortBackBuffer;
-    ASSERT_GT(viewport.Width, 0u);
+    // (The size the render thread publishes: the viewport itself is its own.)
+    const QSize viewport = Renderer->BackbufferViewportSize();
+    ASSERT_GT(viewport.width(), 0);
     TZRL_D3D_ImageValues target = Image_Nil_Values;
     target.LayoutType = qvltImage;
     target.RenderTarget[0] = true;
@@ -91,13 +92,13 @@ TEST_F(TProgramImageTargetsTest, BlockCompressedTilesAndARenderTargetAtTheViewpo
     ASSERT_EQ(image.FTextures[0].size(), 1u);
     gl::TTextureDesc desc;
     ASSERT_EQ(Renderer->RenderDevice()->GetTextureDesc(image.FTextures[0][0], desc), D3D_OK);
-    EXPECT_EQ(desc.Width, viewport.Width);
-    EXPECT_EQ(desc.Height, viewport.Height);
+    EXPECT_EQ(desc.Width, uint32_t(viewport.width()));
+    EXPECT_EQ(desc.Height, uint32_t(viewport.height()));
     EXPECT_TRUE(desc.Usage & D3DUSAGE_RENDERTARGET);
     ASSERT_FALSE(image.FRendertargetDepthBufferSurface[0][0].IsNil());
     ASSERT_EQ(Renderer->RenderDevice()->GetTextureDesc(image.FRendertargetDepthBufferSurface[0][0].Texture, desc),
               D3D_OK);
-    EXPECT_EQ(desc.Width, viewport.Width);
+    EXPECT_EQ(desc.Width, uint32_t(viewport.width()));
 
     image.Assign_Nil();
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !image.ObjectLoaded() && image.IDsEqual(); }, 30000));

@@ -82,6 +82,16 @@ protected:
         ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->Renderer_Initialized(); }, 30000))
             << "the program's renderer did not initialise";
     }
+    // The tests' clock and cursor hooks read the tests' own locals, which are
+    // gone before the program ends (and runs the window's idle steps once
+    // more).
+    void TearDown() override {
+        if (Output) {
+            Output->Clock = nullptr;
+            Output->CursorPos = nullptr;
+        }
+        test::TProgramTest::TearDown();
+    }
     TZRLSpeedButton* Button(const char* Name) const { return Output->Button(QLatin1String(Name)); }
     // A show of one empty object track, opened from the menu.
     void OpenEmptyShow() {
