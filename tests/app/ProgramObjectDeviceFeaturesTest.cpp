@@ -188,7 +188,8 @@ TEST_F(TProgramObjectDeviceFeaturesTest, AClipObjectHoldsItsWaveformOverviewAndA
     gmm->SetStatus(msPlaying);
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return image->ObjectLoaded(); }, 30000))
         << "the clip object was not loaded\n" << Get_Log().right(3000).toStdString();
-    EXPECT_TRUE(Get_Log().contains(QStringLiteral("Loading OK")));
+    // (The loader logs it once it has left the object.)
+    EXPECT_TRUE(TProgramHarness::RunUntil([] { return Get_Log().contains(QStringLiteral("Loading OK")); }, 5000));
     gmm->SetStatus(msStopped);
     // The object's entry for the web server names what the medium holds.
     QString type;

@@ -387,13 +387,13 @@ bool TZRL_D3D_Image::LoadObject_Full(int64_t StartMS) {
         throw;
     }
     Leave_ObjectAccessArea();
-    if (result)
-        PrepareAfterLoad();
     if (!info.isEmpty()) {
         if (FAssigned_Renderer)
             FAssigned_Renderer->SetLoadingTextureInfoStr(info);
         RendererLog(info);
     }
+    if (result)
+        PrepareAfterLoad();
     return result;
 }
 
