@@ -27,6 +27,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 namespace marlith {
 namespace programscenelights {
@@ -82,16 +83,19 @@ TEST_F(TProgramSceneLightsTest, ALitShowIsPhotographedAndItsThumbnailSaved) {
     gmm->SetPlayPosition(Second);
     TQuovanta_LightDevice* light = Scene->GetQuovanta_LightDevice(Address);
     ASSERT_NE(light, nullptr);
-    // The program's frames run the light's pass with the object's.
+    // The program's frames run the light's pass with the object's (its
+    // status read while the frame holds off its updates).
+    std::remove_cvref_t<decltype(light->Status)> status{};
     EXPECT_TRUE(TProgramHarness::RunUntil(
         [&] {
-            return light->Status.LightType == ltSpot && light->Status.ConnectedToObject_Nr == Address &&
-                   light->Status.DiffuseColor.g == 0.5f;
+            WhileFrameHeld([&] { status = light->Status; });
+            return status.LightType == ltSpot && status.ConnectedToObject_Nr == Address &&
+                   status.DiffuseColor.g == 0.5f;
         },
         20000))
-        << "light type " << int(light->Status.LightType) << ", connected " << light->Status.ConnectedToObject_Nr;
-    EXPECT_EQ(light->Status.SpecularColor.b, 0.25f);
-    EXPECT_EQ(light->Status.AmbientColor.a, 0.0f);
+        << "light type " << int(status.LightType) << ", connected " << status.ConnectedToObject_Nr;
+    EXPECT_EQ(status.SpecularColor.b, 0.25f);
+    EXPECT_EQ(status.AmbientColor.a, 0.0f);
 
     TZRL_D3D_Image* image = Scene->GetQuovanta_ObjectDevice(Address)->QuovantaDrawer()->ScreenImage();
     ASSERT_TRUE(TProgramHarness::RunUntil(
