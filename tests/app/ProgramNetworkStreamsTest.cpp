@@ -116,8 +116,18 @@ TEST_F(TProgramNetworkStreamsTest, AClientsLoopPlayerOffersItsStateAndTakesOverT
     auto drawer = Show(Address, media);
     TZRL_D3D_Image& image = *drawer->ScreenImage();
     TZRL_AV_LoopAndPlaylist_Player* loop = nullptr;
+    // (The loader assigns and hands back players inside the object's access
+    // area.)
     ASSERT_TRUE(TProgramHarness::RunUntil(
-        [&] { return (loop = image.AssignedAV_LoopAndPlaylist_Player()) && loop->State().IsPlaying; }, 30000))
+        [&] {
+            if (!drawer->ObjectAccessArea_Enter(1000))
+                return false;
+            loop = image.AssignedAV_LoopAndPlaylist_Player();
+            const bool playing = loop && loop->State().IsPlaying;
+            drawer->ObjectAccessArea_Leave();
+            return playing;
+        },
+        30000))
         << "the live-clock video got no running loop player";
 
     // The program offers the player's state to its server about a second
