@@ -622,6 +622,40 @@ TEST_F(ImageSource, ReadersOnOtherThreads) {
     EXPECT_EQ(bm.ThreadsInside(), 0);
 }
 
+// The frame reads an image's aspect ratios while the loader reads the cache
+// file's record again on every first entry into the access area.
+TEST_F(ImageSource, AspectRatiosReadBesideTheCacheFileBeingReadAgain) {
+    const QString file = Picture(QStringLiteral("wide.png"), 40, 10);
+    {
+        TZRL_Bitmap prepared;
+        prepared.AssignImage(Props(file));
+        ASSERT_TRUE(prepared.Ready());
+    }
+    TZRL_Bitmap bm;
+    bm.AssignImage(Props(file));
+    ASSERT_TRUE(bm.Ready());
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread frame([&] {
+        while (!done.load()) {
+            if (bm.AspectRatio() != 4.0 || bm.OriginalAspectRatio() != 4.0)
+                ++wrong;
+            std::this_thread::yield();
+        }
+    });
+    int entered = 0;
+    for (int n = 0; n < 50; ++n) {
+        if (!bm.EnterImageAccessArea(nullptr))
+            continue;
+        ++entered;
+        bm.LeaveImageAccessArea();
+    }
+    done = true;
+    frame.join();
+    EXPECT_EQ(entered, 50);
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST(ImageSourceFormats, PixelsInTheSurfaceFormats) {
     // One pixel (red 200, green 100, blue 50, alpha 128) in a 4 x 4 surface.
     QImage px(1, 1, QImage::Format_ARGB32);

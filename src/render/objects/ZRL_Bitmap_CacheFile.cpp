@@ -160,6 +160,7 @@ bool TZRL_Bitmap::OpenCacheFile() {
         }
         FStreamDataStreamPos = ZRL_Bitmap_StreamDataPos;
         FStreamData = data;
+        PublishAspectRatios();
         FWidth = FStreamData.TotalWidth - 2;
         FHeight = FStreamData.TotalHeight - 2;
         return true;

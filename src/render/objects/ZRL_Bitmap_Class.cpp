@@ -487,6 +487,11 @@ void TZRL_Bitmap::PublishDescription() {
                     FStreamData.OriginalHeight};
 }
 
+void TZRL_Bitmap::PublishAspectRatios() {
+    FPublishedAspectRatio.store(FStreamData.AspectRatio, std::memory_order_relaxed);
+    FPublishedOriginalAspectRatio.store(FStreamData.OriginalAspectRatio, std::memory_order_relaxed);
+}
+
 QString TZRL_Bitmap::ImageDescr(bool ShortVersion, const QString& LineBreaker) const {
     TPublishedDescription d;
     {

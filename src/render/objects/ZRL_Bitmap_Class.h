@@ -200,10 +200,12 @@ public:
     bool Ready() const { return FReady; }
     QString TempBufferFileName() const { return FTempBufferFileName; }
     QString TempBufferFileNameThumbnail() const { return FTempBufferFileNameThumbnail; }
-    double OriginalAspectRatio() const { return FStreamData.OriginalAspectRatio; }
+    // Both ratios are read by the frame and the timeline while the loader
+    // rewrites the stream record, so they are read from published copies.
+    double OriginalAspectRatio() const { return FPublishedOriginalAspectRatio.load(std::memory_order_relaxed); }
     int32_t OriginalWidth() const { return FStreamData.OriginalWidth; }
     int32_t OriginalHeight() const { return FStreamData.OriginalHeight; }
-    double AspectRatio() const { return FStreamData.AspectRatio; }
+    double AspectRatio() const { return FPublishedAspectRatio.load(std::memory_order_relaxed); }
     int32_t Width() const { return FWidth; }
     int32_t Height() const { return FHeight; }
     const TZRL_BitmapProperties& Properties() const { return FProperties; }
@@ -239,6 +241,9 @@ private:
     void WriteCacheData(const QString& TempName);
     // Copies what ImageDescr shows; called under ImageAccessCS.
     void PublishDescription();
+    // Copies the stream record's aspect ratios for other threads; called
+    // wherever the loader writes them.
+    void PublishAspectRatios();
 
     mutable std::recursive_mutex ImageAccessCS;
     struct TPublishedDescription {
@@ -252,6 +257,8 @@ private:
     QString FTempBufferFileName;
     QString FTempBufferFileNameThumbnail;
     TZRL_BitmapStreamsData FStreamData;
+    std::atomic<double> FPublishedAspectRatio{0.0};
+    std::atomic<double> FPublishedOriginalAspectRatio{0.0};
     int64_t FStreamDataStreamPos = 0;
     int32_t FWidth = 0;
     int32_t FHeight = 0;

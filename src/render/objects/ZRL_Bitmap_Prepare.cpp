@@ -114,6 +114,7 @@ bool TZRL_Bitmap::LoadImage(const QString& Name, bool IsAlpha, int32_t TargetW, 
             FStreamData.OriginalWidth = w;
             FStreamData.OriginalHeight = h;
             FStreamData.OriginalAspectRatio = double(w) / double(h);
+            PublishAspectRatios();
             ZRL_Bitmap_TargetSize(FProperties, w, h, W, H);
         }
         // A prepared bitmap beyond what the picture decoder would allocate
@@ -211,6 +212,7 @@ void TZRL_Bitmap::AssignImage(const TZRL_BitmapProperties& Infos) {
             FWidth = FStreamData.TotalWidth - 2;
             FHeight = FStreamData.TotalHeight - 2;
             FStreamData.AspectRatio = double(FWidth) / double(FHeight);
+            PublishAspectRatios();
             QImage alpha;
             const QString& alphaName = FProperties.AlphaFileName;
             if (!alphaName.isEmpty() &&
