@@ -61,9 +61,11 @@ struct TFrameLoopRig {
         Renderer->FD3D9Ex_InUse = true;
         // Drawn straight into the swap chains, without back-buffer textures.
         Renderer->FUsed_MultisamplingType = D3DMULTISAMPLE_NONE;
-        Renderer->SetRenderer_TimerEnabled(true);
+        // The back-buffer rectangle belongs to the render thread once the
+        // timer runs it: it is set before.
         Renderer->CheckBackbufferSize();
         Renderer->FNeedsTo_Initialize = false;
+        Renderer->SetRenderer_TimerEnabled(true);
         Device->ClearCalls();
     }
     ~TFrameLoopRig() {
