@@ -56,6 +56,20 @@ function(_marlith_common target)
     set_source_files_properties("${shim}" TARGET_DIRECTORY ${target}
         PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
   endif()
+  # The sanitizer builds compile with little or no optimisation; the test
+  # helper that aligns sound recordings with their mix searches lags frame
+  # by frame and then takes sixteen times as long as in the CI build, near
+  # its tests' time limits. It is compiled optimised there (the sanitizers
+  # still check it).
+  if(CMAKE_CXX_FLAGS MATCHES "sanitize=")
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "tests/support/SinkRecording\\.cpp$")
+        set_source_files_properties("${source}" TARGET_DIRECTORY ${target}
+            PROPERTIES COMPILE_OPTIONS "-O2" SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
+  endif()
 endfunction()
 
 # The shared precompiled header: a tiny library whose only job is to build it.
@@ -115,6 +129,43 @@ endfunction()
 
 set(MARLITH_TEST_ROOT "${CMAKE_BINARY_DIR}/test-env")
 file(MAKE_DIRECTORY "${MARLITH_TEST_ROOT}")
+
+# The sanitizer options of a test or benchmark process in a sanitizer build
+# (none in other builds) into OUT; CHECK_LEAKS FALSE turns the address
+# sanitizer's leak check off.
+function(_marlith_sanitizer_env out check_leaks)
+  set(env "")
+  if(CMAKE_CXX_FLAGS MATCHES "sanitize=address")
+    if(check_leaks)
+      # Where leaks are checked, each allocation's stack is unwound through the
+      # libraries' unwind tables: GLib, GStreamer and their plugins keep no
+      # frame pointers, so the quick unwinder stops at g_malloc and the leak
+      # suppressions, which name functions inside those libraries, could not
+      # match a leak that they own.
+      list(APPEND env "ASAN_OPTIONS=fast_unwind_on_malloc=0")
+    else()
+      list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
+    endif()
+    # Leaks whose every frame lies in a system library: the leak suppression
+    # file names each with its reason.
+    list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizers/lsan.supp")
+  endif()
+  # Every undefined-behaviour report fails its test; the suppression file
+  # names only what lies inside the system's Qt headers.
+  if(CMAKE_CXX_FLAGS MATCHES "sanitize=[a-z,]*undefined")
+    list(APPEND env "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizers/ubsan.supp")
+  endif()
+  # GLib, GStreamer, Qt and Mesa are not built with the thread sanitizer:
+  # their memcpy, free or strlen on a buffer another of their threads made
+  # under their own futex locks or reference counts would be reported with
+  # the sanitizer's interceptor on top, which no suppression by library can
+  # name. Interceptors called from such libraries check no memory (their
+  # locks are still followed); the program's own calls still are checked.
+  if(CMAKE_CXX_FLAGS MATCHES "sanitize=thread")
+    list(APPEND env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizers/tsan.supp:ignore_noninstrumented_modules=1")
+  endif()
+  set(${out} "${env}" PARENT_SCOPE)
+endfunction()
 
 function(marlith_add_test name)
   cmake_parse_arguments(ARG "XDISPLAY;STARTS_PROGRAM" "TIMEOUT" "LABEL;DEPS;SOURCES;ENVIRONMENT" ${ARGN})
@@ -187,36 +238,12 @@ function(marlith_add_test name)
   # tests, and tests that start the program's executable (STARTS_PROGRAM; it
   # inherits their environment), under the address sanitizer therefore check
   # memory errors but not leaks.
-  if((has_gl OR has_glwindow OR has_program OR ARG_STARTS_PROGRAM)
-     AND CMAKE_CXX_FLAGS MATCHES "sanitize=address")
-    list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
-  elseif(CMAKE_CXX_FLAGS MATCHES "sanitize=address")
-    # Where leaks are checked, each allocation's stack is unwound through the
-    # libraries' unwind tables: GLib, GStreamer and their plugins keep no
-    # frame pointers, so the quick unwinder stops at g_malloc and the leak
-    # suppressions, which name functions inside those libraries, could not
-    # match a leak that they own.
-    list(APPEND env "ASAN_OPTIONS=fast_unwind_on_malloc=0")
+  if(has_gl OR has_glwindow OR has_program OR ARG_STARTS_PROGRAM)
+    _marlith_sanitizer_env(sanitizer_env FALSE)
+  else()
+    _marlith_sanitizer_env(sanitizer_env TRUE)
   endif()
-  # Leaks whose every frame lies in a system library: the leak suppression
-  # file names each with its reason.
-  if(CMAKE_CXX_FLAGS MATCHES "sanitize=address")
-    list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizers/lsan.supp")
-  endif()
-  # Every undefined-behaviour report fails its test; the suppression file
-  # names only what lies inside the system's Qt headers.
-  if(CMAKE_CXX_FLAGS MATCHES "sanitize=[a-z,]*undefined")
-    list(APPEND env "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizers/ubsan.supp")
-  endif()
-  # GLib, GStreamer, Qt and Mesa are not built with the thread sanitizer:
-  # their memcpy, free or strlen on a buffer another of their threads made
-  # under their own futex locks or reference counts would be reported with
-  # the sanitizer's interceptor on top, which no suppression by library can
-  # name. Interceptors called from such libraries check no memory (their
-  # locks are still followed); the program's own calls still are checked.
-  if(CMAKE_CXX_FLAGS MATCHES "sanitize=thread")
-    list(APPEND env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizers/tsan.supp:ignore_noninstrumented_modules=1")
-  endif()
+  list(APPEND env ${sanitizer_env})
   list(APPEND env ${ARG_ENVIRONMENT})
 
   # The properties of discovered tests pass through three list expansions
@@ -263,8 +290,12 @@ function(marlith_add_test name)
   endif()
 endfunction()
 
+# marlith_add_bench(<name> SOURCES <files...> DEPS <targets...> [XDISPLAY]
+#                   [ENVIRONMENT <VAR=value...>])
+#   One Google Benchmark program, run once for a moment as a test labelled
+#   bench; XDISPLAY gives it the test display and its turn on it.
 function(marlith_add_bench name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "XDISPLAY" "" "DEPS;SOURCES;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
   _marlith_common(${name})
@@ -272,6 +303,15 @@ function(marlith_add_bench name)
   # stops building or running unnoticed; the timings come from ./bench.sh.
   if(MARLITH_BUILD_TESTS)
     add_test(NAME ${name} COMMAND ${name} --benchmark_min_time=0.001)
-    set_tests_properties(${name} PROPERTIES LABELS bench ENVIRONMENT "MARLITH_BENCH_QUICK=1")
+    # Under a sanitizer a benchmark runs with the tests' suppressions; it
+    # checks memory errors and races but not leaks (those that draw hold
+    # Mesa's lifetime allocations, which the GL tests do not check either).
+    _marlith_sanitizer_env(sanitizer_env FALSE)
+    set(env "MARLITH_BENCH_QUICK=1" ${sanitizer_env} ${ARG_ENVIRONMENT})
+    if(ARG_XDISPLAY)
+      list(APPEND env "QT_QPA_PLATFORM=xcb")
+      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK xdisplay)
+    endif()
+    set_tests_properties(${name} PROPERTIES LABELS bench ENVIRONMENT "${env}")
   endif()
 endfunction()

@@ -95,10 +95,13 @@ template <int N, int Id> TFadeBenchShow* BuildShow(int32_t Count, int32_t Mode) 
 
 TFadeBenchShow* Show(int32_t N, int32_t Count, int32_t Mode) {
     static std::mutex lock;
-    static std::map<std::tuple<int32_t, int32_t, int32_t>, TFadeBenchShow*> shows;
+    // Built once per shape and kept for the process's life; the map is never
+    // destroyed, so the shows stay reachable (no command list outlives the
+    // access manager at exit).
+    static auto* shows = new std::map<std::tuple<int32_t, int32_t, int32_t>, TFadeBenchShow*>();
     std::lock_guard<std::mutex> guard(lock);
     SetCommandListAccessManagerForTesting(&FadeBenchAccess());
-    TFadeBenchShow*& show = shows[{N, Count, Mode}];
+    TFadeBenchShow*& show = (*shows)[{N, Count, Mode}];
     if (!show)
         show = N == 4 ? BuildShow<4, 610>(Count, Mode) : BuildShow<70, 611>(Count, Mode);
     return show;

@@ -152,7 +152,7 @@ void ShowWindow(QWindow& Window, int Width = WindowWidth, int Height = WindowHei
 }
 
 // The renderer's loop on Window, initialised as the program does it (with
-// its multisampling setting, or without multisampling); nil (the benchmark
+// its multisampling setting, or without multisampling) and parked; nil (the benchmark
 // skipped) without an output device. Without DesktopSizedBackbuffer the back
 // buffer has the window's size rather than the program's default of the
 // desktop's, so that a window smaller than the screen draws as many pixels
@@ -173,6 +173,12 @@ std::unique_ptr<TZRL_D3D_Renderer> MakeLoopRenderer(QWindow& Window, benchmark::
     if (!renderer->Renderer_Initialize() || !renderer->OutputDevice() ||
         renderer->OutputDevice()->SwapChains().empty()) {
         State.SkipWithError("no output device");
+        return nullptr;
+    }
+    // Initialisation leaves the loop running; it is parked so that the
+    // caller hands it its scene before the loop draws with it.
+    if (!renderer->SetRenderer_TimerEnabled(false)) {
+        State.SkipWithError("the loop did not stop");
         return nullptr;
     }
     return renderer;
