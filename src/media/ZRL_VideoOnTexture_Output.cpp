@@ -683,17 +683,26 @@ float TZRL_VideoTextureOutput::FrameBlendFactor(float Blendfactor) {
     const TZRL_FrameBlendingTechnique t = FMultibuffer_FrameBlendingTechnique;
     const auto& b = FVideoRTBackBufferData;
     float f = 1.0f;
-    if (!(b.size() < 2 || t == fbtNoBlend || !b[1].HasData || b[0].FrameTime == b[1].FrameTime)) {
+    if (b.size() >= 2 && b[1].HasData && b[0].FrameTime != b[1].FrameTime) {
         int64_t p = FCachedActualStreamPosition;
         const int64_t t0 = b[0].FrameTime, t1 = b[1].FrameTime;
-        if (t == fbtShiftedLinearBlend || t == fbtShiftedSinusBlend)
-            ShiftBlendPosition(p, std::min(t0, t1), std::max(t0, t1));
-        f = float(double(p - t1) / double(t0 - t1));
-        if (t == fbtSinusBlend || t == fbtShiftedSinusBlend || t == fbtFullFrameOnceSinusBlend)
-            f = float(std::sin((double(f) - 0.5) * std::numbers::pi));
-        if ((t == fbtFullFrameOnceLinearBlend || t == fbtFullFrameOnceSinusBlend) && FMultibuffer_NewFrameInBuffer)
-            f = f >= 0.5f ? 1.0f : 0.0f;
-        FMultibuffer_NewFrameInBuffer = false;
+        if (t == fbtNoBlend) {
+            // One frame whole: the later of the two from its start time on,
+            // the earlier before (a frame starting exactly at the position
+            // lies beside the frame before it, the earlier of the two).
+            const bool laterIs0 = t0 > t1;
+            const bool showLater = p >= std::max(t0, t1);
+            f = showLater == laterIs0 ? 1.0f : 0.0f;
+        } else {
+            if (t == fbtShiftedLinearBlend || t == fbtShiftedSinusBlend)
+                ShiftBlendPosition(p, std::min(t0, t1), std::max(t0, t1));
+            f = float(double(p - t1) / double(t0 - t1));
+            if (t == fbtSinusBlend || t == fbtShiftedSinusBlend || t == fbtFullFrameOnceSinusBlend)
+                f = float(std::sin((double(f) - 0.5) * std::numbers::pi));
+            if ((t == fbtFullFrameOnceLinearBlend || t == fbtFullFrameOnceSinusBlend) && FMultibuffer_NewFrameInBuffer)
+                f = f >= 0.5f ? 1.0f : 0.0f;
+            FMultibuffer_NewFrameInBuffer = false;
+        }
     }
     f = std::clamp(f, 0.0f, 1.0f);
     std::lock_guard lock(FInfoCS);

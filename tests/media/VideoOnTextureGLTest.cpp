@@ -130,8 +130,13 @@ TEST_F(VideoOnTexture, TheFrameAtThePlayPositionReachesTheTextureInDirectMode) {
     ExpectShows(MS(520), 13, "back to 0.52 s");
 }
 
-TEST_F(VideoOnTexture, TheFrameAtThePlayPositionReachesTheTextureFromTheMultibuffer) {
-    Open(true);
+// Every position lies on a frame's start: that frame is shown, with or
+// without blending (the back buffers then also hold the frame before it).
+class VideoOnTextureFromTheMultibuffer : public VideoOnTexture,
+                                         public ::testing::WithParamInterface<TZRL_FrameBlendingTechnique> {};
+
+TEST_P(VideoOnTextureFromTheMultibuffer, TheFrameAtThePlayPositionReachesTheTexture) {
+    Open(true, GetParam());
     ExpectShows(0, 0, "at 0");
     ExpectShows(MS(1000), 25, "at 1.00 s");
     ExpectShows(MS(2480), 62, "at 2.48 s");
@@ -142,6 +147,11 @@ TEST_F(VideoOnTexture, TheFrameAtThePlayPositionReachesTheTextureFromTheMultibuf
         return FPlayer->VideoRenderFilter()->StatisticsText().startsWith(QStringLiteral("Idle "));
     })) << FPlayer->VideoRenderFilter()->StatisticsText().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Blending, VideoOnTextureFromTheMultibuffer, ::testing::Values(fbtLinearBlend, fbtNoBlend),
+                         [](const ::testing::TestParamInfo<TZRL_FrameBlendingTechnique>& Info) {
+                             return std::string(Info.param == fbtNoBlend ? "NoBlending" : "LinearBlending");
+                         });
 
 } // namespace videoontexturegltest
 

@@ -70,7 +70,8 @@ TEST(VideoTextureOutput, TheVideoLiesInTheDestinationAsItsRulesSay) {
     EXPECT_EQ(out.DrawTextureToRenderTarget({}, 0, false, 0, 1.0f, 0), E_INVALIDARG);
 }
 
-// Back buffers holding frames at 0 and 40 ms, the stream position between.
+// Back buffers holding frames at 0 and 40 ms, the stream position at, between
+// or past them.
 struct TBlendCase {
     const char* Name;
     TZRL_FrameBlendingTechnique Technique;
@@ -84,7 +85,11 @@ TEST(VideoTextureOutput, TwoFramesAreWeightedByTheStreamPosition) {
         {"sine at 10 ms", fbtSinusBlend, 100000, 0.7071f},
         {"linear at 30 ms", fbtLinearBlend, 300000, 0.25f},
         {"sine at 30 ms clamps", fbtSinusBlend, 300000, 0.0f},
+        {"linear at the later frame's start", fbtLinearBlend, 400000, 0.0f},
+        {"no blending at the earlier frame's start", fbtNoBlend, 0, 1.0f},
         {"no blending", fbtNoBlend, 100000, 1.0f},
+        {"no blending at the later frame's start", fbtNoBlend, 400000, 0.0f},
+        {"no blending past the later frame", fbtNoBlend, 500000, 0.0f},
     };
     for (const TBlendCase& c : cases) {
         TOutputHost host;
