@@ -1309,7 +1309,13 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
         }
         if (!host->NewRequestWaiting(nr) && !host->ApplicationNotReady() && FInitialized.load() &&
             Status() != msStopped) {
-            if (host->GetFillWaveDataSuccessfull(nr)) {
+            const bool complete = host->GetFillWaveDataSuccessfull(nr);
+            // While the show plays, a ring the mixer could not fill whole
+            // (a decoder that missed the preparation's deadline) starts all
+            // the same with what it holds: the device, dropped for the
+            // preparation, would otherwise stand with a full queue and play
+            // nothing until its stall check took it for lost.
+            if (complete || Status() == msPlaying) {
                 FNumDataBlocksAddedAtLastCallOfFillSoundBuffer.store(FBlockAnzahl);
                 {
                     std::lock_guard lock(CS_SoundBufferAccess);
@@ -1323,8 +1329,12 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
                     }
                 }
                 RoomCheck();
-                ThreadHint("Prepared ALL sound buffer(s) (Bytes in buffer: %s of %s)",
-                           TGroupedDigits(FBytesInBuffer.load()).Text, TGroupedDigits(ringBytes).Text);
+                if (complete)
+                    ThreadHint("Prepared ALL sound buffer(s) (Bytes in buffer: %s of %s)",
+                               TGroupedDigits(FBytesInBuffer.load()).Text, TGroupedDigits(ringBytes).Text);
+                else
+                    ThreadHint("Prepared ALL sound buffer(s) incomplete, playing on (Bytes in buffer: %s of %s)",
+                               TGroupedDigits(FBytesInBuffer.load()).Text, TGroupedDigits(ringBytes).Text);
             } else {
                 if (Status() == msPaused) {
                     FNeedsFullPreparation.store(true);

@@ -87,6 +87,30 @@ TEST_F(WavePlayerOnNullDevice, AStalledMixerGivesOneCountedUnderrunAndAFullPrepa
     EXPECT_EQ(Player->NumErrors(), 1) << "counted once";
 }
 
+// A full preparation while playing whose mix came out incomplete (a decoder
+// that missed the preparation's deadline) still starts the device with the
+// ring it holds: the show plays on, and the device is not taken for lost.
+TEST_F(WavePlayerOnNullDevice, AnIncompleteFullPreparationWhilePlayingStartsTheDevice)
+{
+    StartPlaying();
+    AdvanceMS(150);
+    Player->ExecutePass();
+    Host.Complete = false;
+    Player->SetNeedsFullPreparation(true);
+    Player->ExecutePass();
+    ASSERT_TRUE(Host.Requests.back().ResetMixPosition) << "the full preparation was made";
+    Host.Complete = true;
+    const int64_t before = Player->DeviceFramesPlayed();
+    for (int step = 0; step < 30; ++step) {
+        AdvanceMS(50);
+        Player->ExecutePass();
+    }
+    EXPECT_FALSE(Player->DeviceLost());
+    EXPECT_EQ(Player->DeviceDropOuts(), 0);
+    EXPECT_TRUE(Player->IsPlaying());
+    EXPECT_GE(Player->DeviceFramesPlayed(), before + 10 * BlockFrames) << "the device plays on";
+}
+
 TEST_F(WavePlayerOnNullDevice, AnUnderrunWithSecondaryPlayersRestartsThemAll)
 {
     Host.SecondaryActive = true;
