@@ -10,6 +10,7 @@
 #include "network/shownet/forms/Frame_KTR_LAN_Server.h"
 #include "network/shownet/forms/Frame_KTR_LAN_ServerConnection.h"
 #include "scene/Quovanta_Manager.h"
+#include "support/SanitizerBuild.h"
 #include "support/XTestInput.h"
 
 #include <QCheckBox>
@@ -87,8 +88,19 @@ TEST_F(TProgramShowNetScreenTest, TheClientRowsInfoAndFullscreenShowOnTheClients
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return ClientOutput(&windowed) != 0 && !windowed.isEmpty(); }, 60000))
         << "the display program shows no output window\n" << client.LogText().right(4000).toStdString();
     ASSERT_NE(windowed, screen);
-    TProgramHarness::RunUntil([] { return false; }, 2000);
-    const int before = LitPixels(X, windowed);
+    // What it shows at rest: a started program shows its logo over its first
+    // 10 s (fading in, standing for 5 s, fading out), so the picture is taken
+    // once it has stood still for longer than the logo stands.
+    int before = LitPixels(X, windowed), stillFor = 0;
+    TProgramHarness::RunUntil(
+        [&] {
+            TProgramHarness::RunUntil([] { return false; }, 1000);
+            const int now = LitPixels(X, windowed);
+            stillFor = now == before ? stillFor + 1 : 0;
+            before = now;
+            return stillFor >= 6;
+        },
+        test::SanitizerScaledMS(40000));
 
     // "Info": the client's output shows its info text.
     row->CheckBox_ShowInfos->click();
