@@ -1017,6 +1017,10 @@ void TDirectSoundWavePlayer::RewindStream(bool ForceFullPreparation, bool KeepPo
         LastDevicePlayed = -1;
         FLastReadTime = -1;
         ResetCycleWatch();
+        // The device's counts start afresh, and the stall watch with them:
+        // the same counts as before the rewind are no sign of a device
+        // that stands.
+        FStallSince = -1;
         // A position kept goes on against the same clock count.
         if (!KeepPosition)
             FClockAnchorTime = -1;

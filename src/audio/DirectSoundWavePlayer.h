@@ -127,6 +127,11 @@ public:
 
     // One pass of the thread: what a wake-up does.
     void ExecutePass();
+    // A playing device that holds queued frames and takes none for longer
+    // than the stall limit is a drop-out: counted, logged and handled as a
+    // lost device, so the show's clock runs on and the device is reopened.
+    // The thread checks before each pass.
+    void CheckDeviceTakesFrames();
 
 private:
     void ThreadBody();
@@ -143,10 +148,6 @@ private:
     // The stream reported its device gone: released, the position goes on
     // with the clock from the device's last step (CS_SoundBufferAccess held).
     void DeviceLostLocked();
-    // A playing device that holds queued frames and takes none for longer
-    // than the stall limit is a drop-out: counted, logged and handled as a
-    // lost device, so the show's clock runs on and the device is reopened.
-    void CheckDeviceTakesFrames();
     // Counts one drop-out of the device and logs it (any thread).
     void CountDeviceDropOut(const char* What, int64_t LostMS);
     // Compares the device's played frames with the clock at a position read

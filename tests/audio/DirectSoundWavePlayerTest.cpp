@@ -111,6 +111,24 @@ TEST_F(WavePlayerOnNullDevice, AnIncompleteFullPreparationWhilePlayingStartsTheD
     EXPECT_GE(Player->DeviceFramesPlayed(), before + 10 * BlockFrames) << "the device plays on";
 }
 
+// The stall watch does not compare the device's counts across a full
+// preparation: the counts start afresh there and may come out as they were.
+TEST_F(WavePlayerOnNullDevice, AFullPreparationIsNoStallOfTheDevice)
+{
+    StartPlaying();
+    Player->CheckDeviceTakesFrames(); // the ring written, nothing played yet
+    for (int step = 0; step < 8; ++step) {
+        AdvanceMS(100);
+        Player->ExecutePass();
+    }
+    Player->SetNeedsFullPreparation(true);
+    Player->ExecutePass();
+    Player->CheckDeviceTakesFrames(); // the same counts again, 800 ms later
+    EXPECT_FALSE(Player->DeviceLost());
+    EXPECT_EQ(Player->DeviceDropOuts(), 0);
+    EXPECT_EQ(Player->NumErrors(), 0);
+}
+
 TEST_F(WavePlayerOnNullDevice, AnUnderrunWithSecondaryPlayersRestartsThemAll)
 {
     Host.SecondaryActive = true;
