@@ -98,10 +98,11 @@ start_pipewire() {
   chmod 700 "$dir"
   # One sound server per build tree: one an earlier run left behind goes.
   _marlith_end_pipewire_in "$dir"
-  rm -f "$dir"/*.pid "$dir"/pipewire-0 "$dir"/pipewire-0.lock
+  rm -f "$dir"/*.pid "$dir"/pipewire-0 "$dir"/pipewire-0.lock "$dir"/bus-address
   (
     export XDG_RUNTIME_DIR="$dir" PIPEWIRE_RUNTIME_DIR="$dir" XDG_STATE_HOME="$dir/state" XDG_CONFIG_HOME="$dir/config"
     dbus-run-session -- sh -c '
+      printf "%s" "$DBUS_SESSION_BUS_ADDRESS" >"$XDG_RUNTIME_DIR/bus-address"
       pipewire >"$XDG_RUNTIME_DIR/pipewire.log" 2>&1 & echo $! >"$XDG_RUNTIME_DIR/pipewire.pid"
       for i in $(seq 50); do [ -e "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.1; done
       wireplumber >"$XDG_RUNTIME_DIR/wireplumber.log" 2>&1 & echo $! >"$XDG_RUNTIME_DIR/wireplumber.pid"
@@ -123,6 +124,17 @@ start_pipewire() {
   fi
   # Only a sink that exists is announced to the tests.
   export MARLITH_PIPEWIRE_SINK=1
+  # The session bus of the sound server is the tests' session bus too. A
+  # process that finds none asks libdbus to start one: the PipeWire ALSA
+  # plugin's real-time module does, whenever a test opens the sink, and
+  # libdbus forks the program for it. Under the address sanitizer the forked
+  # child of a program with many threads can wait for ever on the
+  # sanitizer's allocator lock, and the program with it.
+  if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -s "$dir/bus-address" ]; then
+    DBUS_SESSION_BUS_ADDRESS="$(cat "$dir/bus-address")"
+    export DBUS_SESSION_BUS_ADDRESS
+    _marlith_pw_bus=1
+  fi
 }
 
 _marlith_end_pipewire_in() {
@@ -137,6 +149,9 @@ stop_pipewire() {
   [ -n "$dir" ] || return 0
   _marlith_end_pipewire_in "$dir"
   unset PIPEWIRE_RUNTIME_DIR MARLITH_PIPEWIRE_SINK
+  if [ -n "${_marlith_pw_bus:-}" ]; then
+    unset DBUS_SESSION_BUS_ADDRESS _marlith_pw_bus
+  fi
   _marlith_pw_dir=""
 }
 
