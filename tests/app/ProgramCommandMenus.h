@@ -12,6 +12,7 @@
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "support/ProgramHarness.h"
 #include "timeline/forms/CustomSpurControl.h"
+#include "timeline/forms/MehrSpurControl.h"
 
 #include <QAction>
 #include <QApplication>
