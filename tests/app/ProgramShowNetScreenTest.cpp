@@ -14,6 +14,7 @@
 #include "support/XTestInput.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -91,16 +92,15 @@ TEST_F(TProgramShowNetScreenTest, TheClientRowsInfoAndFullscreenShowOnTheClients
     // What it shows at rest: a started program shows its logo over its first
     // 10 s (fading in, standing for 5 s, fading out), so the picture is taken
     // once it has stood still for longer than the logo stands.
-    int before = LitPixels(X, windowed), stillFor = 0;
-    TProgramHarness::RunUntil(
-        [&] {
-            TProgramHarness::RunUntil([] { return false; }, 1000);
-            const int now = LitPixels(X, windowed);
-            stillFor = now == before ? stillFor + 1 : 0;
-            before = now;
-            return stillFor >= 6;
-        },
-        test::SanitizerScaledMS(40000));
+    int before = LitPixels(X, windowed);
+    QElapsedTimer waited;
+    waited.start();
+    for (int stillFor = 0; stillFor < 6 && waited.elapsed() < test::SanitizerScaledMS(40000);) {
+        TProgramHarness::RunUntil([] { return false; }, 1000);
+        const int now = LitPixels(X, windowed);
+        stillFor = now == before ? stillFor + 1 : 0;
+        before = now;
+    }
 
     // "Info": the client's output shows its info text.
     row->CheckBox_ShowInfos->click();
