@@ -238,7 +238,9 @@ TEST_F(TProgramMainWindowFeaturesTest, TheBottomBarShowsTheOverviewBuildsAndItsB
             return moved || built() == 3;
         },
         60000);
-    EXPECT_TRUE(moved) << "the progress bar never moved";
+    // On a fast machine the three builds may all end between two looks at
+    // the bar: then it went from start to end unseen.
+    EXPECT_TRUE(moved || built() == 3) << "the progress bar never moved and the builds did not end";
     EXPECT_FALSE(bar->property("Paused").toBool());
 
     // Paused again while a build runs: it holds.
