@@ -81,6 +81,9 @@ void SoakKeepLongest(std::atomic<int64_t>& Longest, int64_t Took) {
 class TTimedMixer final : public TWaveMixer {
 public:
     using TWaveMixer::TWaveMixer;
+    // The players call the overrides below from their threads: they end
+    // before this part of the mixer goes.
+    ~TTimedMixer() override { EndThreads(); }
     bool FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t WaveDataSize, float StartFactor,
                            float EndFactor, int32_t& neueSamples, int32_t& neueBytes, bool& Loopen,
                            bool ResetMixPosition, bool LongTime, bool Backwards) override {

@@ -132,7 +132,10 @@ TWaveMixer::TWaveMixer(TMediaDirectSoundManager* AParentSoundManager, TWavePlaye
 }
 
 TWaveMixer::~TWaveMixer() {
-    StopMixerThread();
+    // The player threads ask this mixer for blocks (and read each other's
+    // players through it): they end before any member goes, and all of them
+    // before the first player is freed.
+    EndThreads();
     FAudioGraphicDataManager.reset();
     TWaveMixer* self = this;
     GlobalWaveMixer.compare_exchange_strong(self, nullptr);
@@ -146,11 +149,6 @@ TWaveMixer::~TWaveMixer() {
                                    Matrix11x11ToStr(FAudioChannelMixerFactors_User[size_t(n)]));
     if (auto* sound = dynamic_cast<TDirectSoundManager*>(FParentSoundManager))
         sound->Hooks.MixerStoppedAndStable = nullptr;
-    // The player threads ask this mixer for blocks (and read each other's
-    // players through it): all of them end before the first player is freed.
-    for (auto& p : FWavePlayer)
-        if (p)
-            p->EndThread();
     for (auto& p : FWavePlayer)
         p.reset();
     // Their last lines.

@@ -297,6 +297,8 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
         if (!readers.LockStreams(left(), false)) {
             // The reader list is held (a clip being added or removed): this
             // block is a drop-out.
+            RealtimeLog().Post("TWaveMixer", "FillWaveDataBlock(): the reader list was not free within %lld ms -> drop-out",
+                               static_cast<long long>(deadline - start));
             silence();
             FDropOuts.fetch_add(1);
             FFillWaveDataSuccessfull[pi].store(false);
@@ -363,6 +365,9 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
             }
             commands->Leave_CS_CommandListManager(false, nullptr);
         } else {
+            RealtimeLog().Post("TWaveMixer",
+                               "FillWaveDataBlock(): the command lists were not free within %lld ms -> drop-out",
+                               static_cast<long long>(deadline - start));
             failed = true;
             FDropOuts.fetch_add(1);
             if (!LongTimeForReadingAvailable) {

@@ -148,7 +148,12 @@ TEST_F(TProgramMotionCaptureTest, TheBallMovesObject12ThroughTheListInForce) {
             return seen.size() >= 3;
         },
         20000);
-    EXPECT_GE(seen.size(), 3u) << "the position of object 12 does not follow the ball";
+    EXPECT_GE(seen.size(), 3u) << "the position of object 12 does not follow the ball: value active "
+                               << position->Active() << ", values " << position->GetAValue(0) << " "
+                               << position->GetAValue(1) << " " << position->GetAValue(2) << ", frames "
+                               << ball->CapturedFrameNr() << ", datagrams " << ball->DatagramsSent()
+                               << ", received " << Received.toStdString() << "\n"
+                               << Get_Log().right(4000).toStdString();
 
     // Back before the command no list is in force any more.
     gmm->SetStatus(msStopped);

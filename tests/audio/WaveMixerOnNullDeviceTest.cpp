@@ -424,6 +424,7 @@ TEST_F(WaveMixerOnNullDevice, ARefillThatFindsTheReaderListHeldIsOneSilentCounte
 }
 
 TEST_F(WaveMixerOnNullDevice, DeletingAClipWhilePlayingCausesNoDropOut) {
+    TProgramLogHook log;
     AddSineClip(QStringLiteral("a.wav"), 0, 10 * Second);
     TWaveReferenceCommand* b = AddSineClip(QStringLiteral("b.wav"), 0, 10 * Second);
     Play();
@@ -440,7 +441,8 @@ TEST_F(WaveMixerOnNullDevice, DeletingAClipWhilePlayingCausesNoDropOut) {
     Run(1000);
     remove.join();
     Run(500);
-    EXPECT_EQ(Mixer->DropOuts(), 0);
+    RealtimeLog().Drain();
+    EXPECT_EQ(Mixer->DropOuts(), 0) << MemoryLog().right(3000).toStdString();
     EXPECT_EQ(Player->NumErrors(), 0);
 }
 
