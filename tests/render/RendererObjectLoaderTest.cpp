@@ -29,6 +29,7 @@ public:
     }
     bool NeedsToLoadObject() override { return Pending; }
     bool LoadObject() override {
+        Entered.store(true);
         if (Gate)
             Gate->wait();
         FOrder.push_back(FAddress);
@@ -41,6 +42,7 @@ public:
         ++Unloads;
     }
     std::atomic<bool> Pending{true};
+    std::atomic<bool> Entered{false};
     std::atomic<int> Unloads{0};
     std::shared_future<void> const* Gate = nullptr;
 
@@ -147,9 +149,14 @@ TEST(RendererObjectLoader, UnloadObjectsEndsWithinItsBoundWhenTheLoaderStalls) {
     stuck.Gate = &gate;
     rig.Loader().Start();
     TLogCapture log;
-    // Wait (bounded) until the loader sits in the object's load.
-    for (int i = 0; i < 5000 && !rig.Loader().FEnabled_Event.IsSet(); ++i)
+    // Wait (bounded) until the loader sits in the object's load (a loader
+    // thread slow to start would otherwise find the unload request first).
+    for (int i = 0; i < 20000 && !stuck.Entered.load(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!stuck.Entered.load()) {
+        release.set_value();
+        FAIL() << "the loader did not begin the object's load";
+    }
     const int64_t start = clock.NowMS();
     rig.Renderer->UnloadObjects();
     EXPECT_GE(clock.NowMS() - start, ZRLLongWaitMS);

@@ -18,6 +18,9 @@
 #include <mutex>
 #include <thread>
 
+#include <netdb.h>
+#include <sys/socket.h>
+
 namespace marlith {
 
 namespace {
@@ -48,18 +51,29 @@ QString KTRNETNamesLookup(const QString& HostName, QString* ErrorText = nullptr)
     }
     if (lookup)
         return lookup(HostName, ErrorText);
-    const QHostInfo info = QHostInfo::fromName(HostName);
-    if (info.error() != QHostInfo::NoError) {
+    // The system resolver itself: these lookups run on detached threads that
+    // may outlive the application object, and Qt's lookup manager (a global
+    // tied to it) must not be touched then.
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const QByteArray name = HostName.toUtf8();
+    const int rc = getaddrinfo(name.constData(), nullptr, &hints, &found);
+    if (rc != 0) {
         if (ErrorText)
-            *ErrorText = info.errorString();
+            *ErrorText = rc == EAI_NONAME || rc == EAI_NODATA ? QStringLiteral("Host not found")
+                                                              : QString::fromLocal8Bit(gai_strerror(rc));
         return {};
     }
-    for (const QHostAddress& a : info.addresses())
-        if (a.protocol() == QAbstractSocket::IPv4Protocol)
-            return a.toString();
-    if (ErrorText)
+    QString address;
+    for (const addrinfo* a = found; a && address.isEmpty(); a = a->ai_next)
+        if (a->ai_family == AF_INET && a->ai_addr)
+            address = QHostAddress(a->ai_addr).toString();
+    freeaddrinfo(found);
+    if (address.isEmpty() && ErrorText)
         *ErrorText = SimpleTCP_ErrorText(11004);
-    return {};
+    return address;
 }
 
 // Name lookups of the neighbourhood run on a worker thread, each with a
