@@ -425,6 +425,11 @@ TEST_F(WaveMixerOnNullDevice, ARefillThatFindsTheReaderListHeldIsOneSilentCounte
 
 TEST_F(WaveMixerOnNullDevice, DeletingAClipWhilePlayingCausesNoDropOut) {
     TProgramLogHook log;
+    // The deletion's rebuild of the lists holds them for a moment, and a
+    // block waits for them at most 0.8 of its own length: a sanitized build
+    // takes as much longer for that rebuild (under the address sanitizer
+    // about 90 ms for these two clips).
+    Mixer->SetBlockSizeMS(SanitizerScaledMS(100));
     AddSineClip(QStringLiteral("a.wav"), 0, 10 * Second);
     TWaveReferenceCommand* b = AddSineClip(QStringLiteral("b.wav"), 0, 10 * Second);
     Play();
