@@ -65,7 +65,9 @@ TEST_F(TProgramMotionCaptureTest, TheBallMovesObject12ThroughTheListInForce) {
         52, 0, 30 * Second);
     // The settings take effect at once (no fade from the defaults); the
     // command's datasets are sections of their own behind the command's (it
-    // is the show's third command).
+    // is the show's third command). Each input stays on for a second, until
+    // the next report replaces it (by default an input stays on for 1 ms,
+    // which frames 20 ms apart see only now and then).
     const QStringList settings{
         QStringLiteral("Type=190"),
         QStringLiteral("CommandGUID=53"),
@@ -73,6 +75,7 @@ TEST_F(TProgramMotionCaptureTest, TheBallMovesObject12ThroughTheListInForce) {
         QStringLiteral("StartTime=0"),
         QStringLiteral("Duration=0"),
         QStringLiteral("[Command_2InteractivityDataset[Object_Position]]"),
+        QStringLiteral("Time_Exists=1"),
         QStringLiteral("Limit_Min0=-1"),
         QStringLiteral("Limit_Max0=1"),
         QStringLiteral("Limit_Min1=-1"),
@@ -111,8 +114,9 @@ TEST_F(TProgramMotionCaptureTest, TheBallMovesObject12ThroughTheListInForce) {
         << "object 12 did not load its picture";
     const float showZ = object->PublishedStatus().Pos.z;
 
-    // The object's frame pass fades the settings into the value: the
-    // limits of X and Y stand open, Z's stay closed.
+    // The object's frame pass fades the settings into the value: inputs
+    // stay on for a second, the limits of X and Y stand open, Z's stay
+    // closed.
     const float opened[] = {-1.0f, 1.0f, -1.0f, 1.0f, 0.0f, 0.0f};
     const auto limitsOpen = [&] {
         for (int32_t i = 0; i < 6; ++i)
@@ -120,7 +124,8 @@ TEST_F(TProgramMotionCaptureTest, TheBallMovesObject12ThroughTheListInForce) {
                 return false;
         return true;
     };
-    EXPECT_TRUE(TProgramHarness::RunUntil(limitsOpen, 20000))
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return limitsOpen() && position->GetAValue(1) == 1.0f; }, 20000))
+        << "stay-on time " << position->GetAValue(1) << ", "
         << "limits " << position->GetAValue(4) << " .. " << position->GetAValue(5) << ", "
         << position->GetAValue(6) << " .. " << position->GetAValue(7);
 
