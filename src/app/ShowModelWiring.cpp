@@ -49,11 +49,13 @@ public:
         if (TGlobalMediaManager* gmm = GlobalMediaManager())
             gmm->Reset_Actuals(OnlyCommandrelated);
     }
-    // The thumbnail of a saved project: the output's picture after a fresh
-    // frame.
+    // The thumbnail of a saved project or macro: the output's picture as it
+    // stands. The save holds the command lists meanwhile, and waiting there
+    // for a fresh frame (up to 3 s on a slow renderer) would stall it and
+    // leave no thumbnail when none came.
     void MakeAScreenShot(const QString& FileName) override {
         if (TQuovantaManager* manager = ProgramQuovantaManager())
-            manager->MakeAScreenShot(FileName, 0, true);
+            manager->MakeAScreenShot(FileName, 0, false);
     }
     int64_t PlayPosition() const override {
         TGlobalMediaManager* gmm = GlobalMediaManager();
