@@ -182,7 +182,9 @@ TEST_F(WarpEditor, KeyAndMouseStepsOfAFieldMoveTheSelectedPoint) {
         QTest::keyClick(x, c.Key);
         EXPECT_NEAR(c.X, W->RightLine()->DestPosition.x, 1e-6) << x->text().toStdString();
     }
-    EXPECT_TRUE(W->IsDirty());
+    // The steps mark the warp for saving; when they took longer than the
+    // autosave's 100 ms (a sanitized build), it has been written already.
+    EXPECT_TRUE(W->IsDirty() || QFileInfo::exists(W->FileName())) << W->FileName().toStdString();
     // A vertical drag on the field steps it as well.
     const float before = W->RightLine()->DestPosition.x;
     x->setCursorPosition(3);
