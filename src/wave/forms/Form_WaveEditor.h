@@ -13,6 +13,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 class QLabel;
 class QScrollBar;
@@ -212,6 +213,9 @@ private:
                                   bool& Loopen);
     void WavePlayer_StopPlaying();
     void WaveRecorder_FlushDataBlock(void* WaveData, int& WaveDataSize);
+    // Redraws, on the main thread, what the recorder wrote since the last
+    // call (queued by name from its data thread).
+    Q_INVOKABLE void RedrawRecordedSamples();
     void WaveRecorder_PausedDataBlock(void* WaveData, int& WaveDataSize);
     void Update_TransportButtons();
     // The file and area the device callbacks work on, set on the main thread
@@ -230,6 +234,12 @@ private:
     // pass (the meter is fed on the main thread only).
     std::atomic<int> FArmedPeakL{-1};
     std::atomic<int> FArmedPeakR{-1};
+    // The samples the recorder wrote that the view has not redrawn yet (none:
+    // FRecordedFrom < 0), in FRecordedDatei.
+    std::mutex FRecordedLock;
+    TWaveDatei* FRecordedDatei = nullptr;
+    int64_t FRecordedFrom = -1;
+    int64_t FRecordedTo = -1;
     TWaveEditControl* PWaveEditControl = nullptr;
     int64_t NextIdleAction = 0;
     int64_t NextSlowIdleAction = 0;

@@ -402,17 +402,40 @@ void TFormWaveEditor::WaveRecorder_FlushDataBlock(void* WaveData, int& WaveDataS
     const int written = w->WriteSamples(pos, n, WaveData, WaveDataSize);
     if (written > 0) {
         // The view is redrawn on the main thread over what was just written.
-        QMetaObject::invokeMethod(
-            this,
-            [this, w, pos, written] {
-                TWaveEditControl* c = nullptr;
-                if (AssignedWaveEditControl(c) && &c->WaveDatei() == w)
-                    c->Neuzeichnen(pos, int64_t(pos) + written);
-            },
-            Qt::QueuedConnection);
+        // The range is handed over under a lock of this form, and the call
+        // is queued by name: nothing this thread builds is read there.
+        bool post = false;
+        {
+            std::lock_guard lock(FRecordedLock);
+            if (FRecordedFrom < 0 || FRecordedDatei != w) {
+                post = FRecordedFrom < 0;
+                FRecordedDatei = w;
+                FRecordedFrom = pos;
+                FRecordedTo = int64_t(pos) + written;
+            } else {
+                FRecordedFrom = std::min<int64_t>(FRecordedFrom, pos);
+                FRecordedTo = std::max<int64_t>(FRecordedTo, int64_t(pos) + written);
+            }
+        }
+        if (post)
+            QMetaObject::invokeMethod(this, "RedrawRecordedSamples", Qt::QueuedConnection);
     }
     FileSamplePosition = pos + written;
     WaveDataSize = written; // a write that stores nothing (disk full) retires the block
+}
+
+void TFormWaveEditor::RedrawRecordedSamples() {
+    TWaveDatei* w = nullptr;
+    int64_t from = -1, to = -1;
+    {
+        std::lock_guard lock(FRecordedLock);
+        std::swap(w, FRecordedDatei);
+        std::swap(from, FRecordedFrom);
+        std::swap(to, FRecordedTo);
+    }
+    TWaveEditControl* c = nullptr;
+    if (from >= 0 && AssignedWaveEditControl(c) && &c->WaveDatei() == w)
+        c->Neuzeichnen(from, to);
 }
 
 void TFormWaveEditor::WaveRecorder_PausedDataBlock(void* WaveData, int& WaveDataSize) {
