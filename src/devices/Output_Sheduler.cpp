@@ -215,13 +215,15 @@ void TOutputSheduler::Execute() {
             if (auto output = FOutputEvent.load())
                 (*output)(eventNr, bufferNr);
             FPrepareQueue.Post(OutputSheduler_PrepareMessage, eventNr, bufferNr);
-            FEventNr = eventNr + 1;
             FOutputDelay = int32_t(p - due);
             FMaxOutputDelay = std::max(FMaxOutputDelay.load(), FOutputDelay.load());
             const int32_t prepared = --FPreparedBuffers;
             FMinPreparedBuffers = std::min(FMinPreparedBuffers.load(), prepared);
             if (prepared < 0)
                 ++FErrors;
+            // Counted last: whoever sees the event's number sees its
+            // statistics too.
+            FEventNr = eventNr + 1;
             NextWakeUpTime = due + FPeriodMS.load();
             const int64_t d = NextWakeUpTime.load() - PlayPositionMS();
             SleepMS(d > 10 ? std::min<int64_t>(d, 50) : 10);
