@@ -23,13 +23,6 @@ if ! start_test_services "build/$PRESET"; then
   exit 1
 fi
 
-# Every test executable writes its results, so that skipped tests are
-# counted with their reasons.
-results="build/$PRESET/test-results"
-rm -rf "$results"
-mkdir -p "$results"
-export GTEST_OUTPUT="xml:$(pwd)/$results/"
-
 status=0
 # Passing tests keep their whole output in the log (the sanitizers print
 # what they suppressed at the very end of each process).
@@ -38,11 +31,6 @@ ctest --preset "$PRESET" -j "$JOBS" --timeout 300 --test-output-size-passed 4000
 if [ "$PRESET" = asan ] || [ "$PRESET" = tsan ]; then
   ./tools/sanitizers/suppressed-counts.sh "build/$PRESET/Testing/Temporary/LastTest.log" || true
 fi
-skipped=$(cat "$results"/*.xml 2>/dev/null | grep -c "<skipped" || true)
-echo "test.sh: $skipped test(s) skipped"
-if [ "$skipped" -gt 0 ]; then
-  grep -ho '<skipped message="[^"]*"' "$results"/*.xml | sed 's/<skipped message="/  /; s/"$//' |
-    sed 's/&#x0A;/ /g; s/&quot;/"/g' | sort | uniq -c
-fi
+./tools/skipped-tests.sh "build/$PRESET/Testing/Temporary/LastTest.log" || status=1
 echo "test.sh: finished in $(( $(date +%s) - start )) s with status $status"
 exit $status

@@ -161,8 +161,10 @@ function(_marlith_sanitizer_env out check_leaks)
   # the sanitizer's interceptor on top, which no suppression by library can
   # name. Interceptors called from such libraries check no memory (their
   # locks are still followed); the program's own calls still are checked.
+  # Each process prints at exit how many reports every entry hid (off by
+  # default), which ./test.sh sums per entry.
   if(CMAKE_CXX_FLAGS MATCHES "sanitize=thread")
-    list(APPEND env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizers/tsan.supp:ignore_noninstrumented_modules=1")
+    list(APPEND env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizers/tsan.supp:ignore_noninstrumented_modules=1:print_suppressions=1")
   endif()
   set(${out} "${env}" PARENT_SCOPE)
 endfunction()
