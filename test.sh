@@ -9,7 +9,9 @@ cd "$(dirname "$0")"
 source tools/build-env.sh
 
 PRESET="${MARLITH_PRESET:-ci}"
-JOBS="$(nproc)"
+# MARLITH_JOBS bounds the parallel compilations and tests (default: the cores this
+# process may run on).
+JOBS="${MARLITH_JOBS:-$(nproc)}"
 start=$(date +%s)
 
 cmake --preset "$PRESET" >/dev/null
