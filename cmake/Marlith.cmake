@@ -1,6 +1,6 @@
 # Helper functions for the one-library-per-folder layout.
 #
-#   marlith_add_library(<name> [DEPS <targets...>] [UI_DEPS <targets...>])
+#   marlith_add_library(<name> [DEPS <targets...>] [UI_DEPS <targets...>] [UI_CYCLE_DEPS <targets...>])
 #     Called from src/<folder>/CMakeLists.txt. Every .cpp/.h below the folder,
 #     except those under forms/, build the static library <name>; the sources
 #     under forms/ build <name>_ui, the only kind that links Qt Widgets.
@@ -19,6 +19,16 @@
 #     sound sink of the audio tests.
 
 set(MARLITH_SRC_ROOT "${PROJECT_SOURCE_DIR}/src")
+
+# The kind of the subsystem libraries. Static by default; shared where every
+# test program would otherwise link its own copy of every instrumented
+# library (a sanitizer build's test programs took half a gigabyte each).
+if(MARLITH_SHARED_LIBS)
+  set(MARLITH_LIBRARY_KIND SHARED)
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+else()
+  set(MARLITH_LIBRARY_KIND STATIC)
+endif()
 
 # A unity build includes .cpp files into one another, so GCC takes a class in
 # a file's anonymous namespace for one declared in a header and warns about
@@ -84,7 +94,7 @@ if(NOT TARGET marlith_pch)
 endif()
 
 function(marlith_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;UI_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;UI_DEPS;UI_CYCLE_DEPS" ${ARGN})
   set(dir "${CMAKE_CURRENT_SOURCE_DIR}")
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
        "${dir}/*.cpp" "${dir}/*.h" "${dir}/*.c")
@@ -107,7 +117,7 @@ function(marlith_add_library name)
   endforeach()
 
   if(has_engine)
-    add_library(${name} STATIC ${engine_sources})
+    add_library(${name} ${MARLITH_LIBRARY_KIND} ${engine_sources})
     target_include_directories(${name} PUBLIC "${MARLITH_SRC_ROOT}")
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
   else()
@@ -120,9 +130,18 @@ function(marlith_add_library name)
   endif()
 
   if(ui_sources)
-    add_library(${name}_ui STATIC ${ui_sources})
+    add_library(${name}_ui ${MARLITH_LIBRARY_KIND} ${ui_sources})
     target_include_directories(${name}_ui PUBLIC "${MARLITH_SRC_ROOT}")
     target_link_libraries(${name}_ui PUBLIC ${name} ${ARG_UI_DEPS} Qt6::Widgets)
+    # Window libraries that call each other (a cycle static libraries allow):
+    # shared ones name the other only for their users, who link both.
+    if(ARG_UI_CYCLE_DEPS)
+      if(MARLITH_SHARED_LIBS)
+        target_link_libraries(${name}_ui INTERFACE ${ARG_UI_CYCLE_DEPS})
+      else()
+        target_link_libraries(${name}_ui PUBLIC ${ARG_UI_CYCLE_DEPS})
+      endif()
+    endif()
     _marlith_common(${name}_ui)
   endif()
 endfunction()
