@@ -517,7 +517,7 @@ bool TMehrSpurProjekt::LoadProjectFromBinaryFile(TZRLFileStream& Datei, bool DoE
         m->SetUpdateCommands_Mode(true);
         m->UpdateLists(false, true);
         hold.reset();
-        SetProjektLength(length);
+        SetProjektLengthAsRead(length);
         FIsLoadingCommands.store(false);
     } else {
         result = false;

@@ -210,6 +210,16 @@ void TMehrSpurProjekt::SetProjektLength(int64_t Value) {
     ProjektLengthRekursion.store(false);
 }
 
+void TMehrSpurProjekt::SetProjektLengthAsRead(int64_t Value) {
+    Value = std::clamp<int64_t>(Value, 1, MaxCommandPosition);
+    const int64_t end = FCommandListManager ? FCommandListManager->MaxPositionInProjekt(true) : 0;
+    if (Value < end) {
+        SetProjektLength(Value);
+        return;
+    }
+    StoreProjektLength(Value);
+}
+
 void TMehrSpurProjekt::CheckProjectLength(bool UpdateAnyway) {
     if (!FCommandListManager)
         return;

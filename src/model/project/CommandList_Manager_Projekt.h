@@ -191,6 +191,11 @@ public:
 
 private:
     void StoreProjektLength(int64_t Value);
+    // The length a project file or a binary block was written with: kept as
+    // it is (playing or saving the project never lengthens it), unless the
+    // commands read reach beyond it; then the length follows them as after
+    // an edit.
+    void SetProjektLengthAsRead(int64_t Value);
     bool OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t T0, double& Version);
     bool SaveProjekt_Write(TMehrSpurControlView* Control);
     bool SaveProjekt_WriteInto(TSectionItemDatei& file, TMehrSpurControlView* Control, int64_t saveTime);
