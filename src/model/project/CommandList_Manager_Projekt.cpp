@@ -107,6 +107,9 @@ TMehrSpurProjekt::TMehrSpurProjekt(TDataFileList* AOwner) : TDataFile(AOwner) {
         return Undo_RestoreIt(Datei, InfoStr);
     };
     FUndoManager->OnAction = [this](TUndo_Manager*) { UndoAction(); };
+    FUndoManager->OnSelectStepCommands = [this](TUndo_Manager*, TZRLFileStream& Datei, bool First) {
+        return SelectCommandsOfBinaryFile(Datei, First);
+    };
     FVersionsManager = std::make_unique<TVersions_Manager>(true);
 }
 

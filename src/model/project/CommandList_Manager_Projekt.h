@@ -162,6 +162,10 @@ public:
     // and gives false.
     bool LoadProjectFromBinaryFile(TZRLFileStream& Datei, bool DoEnterLeaveCommandListAccessEtc,
                                    const QString& InfoStr);
+    // Selects the project's commands that one block names (First: only
+    // those); the stream returns to where it was. False when the block does
+    // not read.
+    bool SelectCommandsOfBinaryFile(TZRLFileStream& Datei, bool First);
 
     // ----- undo hooks (bound to the undo manager) -----
     void UndoMerken(TZRLFileStream& Datei, bool SetDirty, bool SaveAsDeleted, const QString& InfoStr);
