@@ -145,7 +145,10 @@ TZRL_AudioStreamReader* TZRL_AudioStreamReaderManager::AddOrUpdateStream(
         if (!hold.Held())
             return nullptr;
         const int32_t i = Find(key);
-        if (i >= 0) {
+        // A reader of the same command number that follows another clip
+        // (a command of another project, a clip since deleted) is not this
+        // clip's: it is replaced below, never fed this clip's description.
+        if (i >= 0 && FStreamList[size_t(i)].second->FollowsData(data)) {
             TZRL_AudioStreamReader* r = FStreamList[size_t(i)].second.get();
             if (r->VolumePointsCommandList() != aVolumePointsCommandList)
                 r->SetVolumePointsCommandList(aVolumePointsCommandList);
@@ -173,10 +176,14 @@ TZRL_AudioStreamReader* TZRL_AudioStreamReaderManager::AddOrUpdateStream(
         TListHold write(FStreams_Mutex, true, "AddOrUpdateStream");
         if (!write.Held()) {
             surplus = std::move(reader);
-        } else if (const int32_t j = Find(key); j >= 0) {
+        } else if (const int32_t j = Find(key); j >= 0 && FStreamList[size_t(j)].second->FollowsData(data)) {
             result = FStreamList[size_t(j)].second.get();
             result->SetAssignedUpdateStreamTime(CurrentUpdateStreamTime);
             surplus = std::move(reader);
+        } else if (j >= 0) {
+            result = reader.get();
+            surplus = std::move(FStreamList[size_t(j)].second);
+            FStreamList[size_t(j)].second = std::move(reader);
         } else {
             result = reader.get();
             FStreamList.insert(FStreamList.begin() + (-j - 1), TEntry(key, std::move(reader)));

@@ -133,7 +133,8 @@ bool TProgramHarness::WriteProjectFile(const QString& File, int64_t Length, cons
     };
     for (size_t i = 0; i < Tracks.size(); ++i)
         lines << QStringLiteral("[TrackInfos_%1]").arg(i) << QStringLiteral("Type=") + Tracks[i].Type
-              << QStringLiteral("Address=0") << QStringLiteral("Height=%1").arg(Tracks[i].Height);
+              << QStringLiteral("Address=%1").arg(Tracks[i].Address)
+              << QStringLiteral("Height=%1").arg(Tracks[i].Height);
     lines << QStringLiteral("[Project_Globals]") << QStringLiteral("CommandCount=%1").arg(Commands.size());
     for (size_t i = 0; i < Commands.size(); ++i)
         lines << QStringLiteral("[Command_%1]").arg(i) << Commands[i];

@@ -61,10 +61,12 @@ public:
     // The program's log file.
     static QString LogFile();
 
-    // One track of a project file: its class name and height in pixels.
+    // One track of a project file: its class name, height in pixels and
+    // address.
     struct TProjectTrack {
         QString Type;
         int32_t Height = 0;
+        int32_t Address = 0;
     };
     // Writes a project file as the program writes it (UTF-16LE, CR LF): Length
     // in 100-ns units, the tracks in their order and one section per command
