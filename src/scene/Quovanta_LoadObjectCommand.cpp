@@ -27,6 +27,7 @@
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "scene/Quovanta_ImageCache.h"
 
+#include <algorithm>
 #include <limits>
 
 #include <QtEndian>
@@ -437,6 +438,44 @@ int64_t TQuovantaObjectLoadObjectCommand::GetSnapPosition(int64_t Reference, int
 // ---------------------------------------------------------------------------
 // Copying
 
+void TQuovantaObjectLoadObjectCommand::SetModelAndTextValues(const TQuovantaLoadObjectSettings& o) {
+    SetThreeDeeModelFile(o.ThreeDeeModelFile);
+    SetThreeDeeModelAutoScale(o.ThreeDeeModelAutoScale);
+    SetThreeDeeModelLoadOwnTextures(o.ThreeDeeModelLoadOwnTextures);
+    for (int32_t i = 0; i < 3; ++i) {
+        SetThreeDeeModelTexCalcOp(i, o.ThreeDeeModelTexCalcOp[size_t(i)]);
+        SetThreeDeeModelAutoCorrectTexCoords(i, o.ThreeDeeModelAutoCorrectTexCoords[size_t(i)]);
+    }
+    SetMesh_PostProcessing_Enable_Tangents_Binormals(o.Mesh_PostProcessing_Enable_Tangents_Binormals);
+    SetMesh_PostProcessing_Optimize(o.Mesh_PostProcessing_Optimize);
+    SetMesh_PostProcessing_Compute(o.Mesh_PostProcessing_Compute);
+    SetMesh_PostProcessing_PartialEdgeThreshold(o.Mesh_PostProcessing_PartialEdgeThreshold);
+    SetMesh_PostProcessing_SingularPointThreshold(o.Mesh_PostProcessing_SingularPointThreshold);
+    SetMesh_PostProcessing_NormalEdgeThreshold(o.Mesh_PostProcessing_NormalEdgeThreshold);
+    SetMesh_PostProcessing_LengthFactor(o.Mesh_PostProcessing_LengthFactor);
+    SetMesh_PostProcessing_AdjacencyEpsilon(o.Mesh_PostProcessing_AdjacencyEpsilon);
+    SetSurfaceFontStyle(o.SurfaceFontStyle);
+    SetSurfaceFontHeight(o.SurfaceFontHeight);
+    SetSurfaceFontPitch(o.SurfaceFontPitch);
+    SetSurfaceFontName(o.SurfaceFontName);
+    SetSurfaceFontType(o.SurfaceFontType);
+    SetSurfaceFontScalingType(o.SurfaceFontScalingType);
+    SetSurfaceFontTextAlignment_X(o.SurfaceFontTextAlignment_X);
+    SetSurfaceFontTextAlignment_Y(o.SurfaceFontTextAlignment_Y);
+    SetSurfaceFont3DDepth(o.SurfaceFont3DDepth);
+    SetSurfaceFontDeviation(o.SurfaceFontDeviation);
+    SetSurfaceFontCharactersOnly(o.SurfaceFontCharactersOnly);
+    SetSurfaceFont_Text(o.SurfaceFont_Text);
+    SetSurfaceFont_TextSourceFileNameURL(o.SurfaceFont_TextSourceFileNameURL);
+    SetSurfaceFont_ParserEnabled(o.SurfaceFont_ParserEnabled);
+    SetSurfaceFont_XMLParserEnabled(o.SurfaceFont_XMLParserEnabled);
+    SetSurfaceFont_XMLTagList(o.SurfaceFont_XMLTagList);
+    SetSurfaceFont_MaxLineWidth(o.SurfaceFont_MaxLineWidth);
+    SetSurfaceFont_LineSpacing(o.SurfaceFont_LineSpacing);
+    SetSurfaceFont_CharacterSpacing(o.SurfaceFont_CharacterSpacing);
+    SetSurfaceFont_BlankSpacing(o.SurfaceFont_BlankSpacing);
+}
+
 void TQuovantaObjectLoadObjectCommand::LoadReferenceDataFromCommand(TCustomCommand* ACommand,
                                                                     bool Also_Dauer) {
     TQuovantaCustomLoadObjectCommand::LoadReferenceDataFromCommand(ACommand, Also_Dauer);
@@ -491,41 +530,7 @@ void TQuovantaObjectLoadObjectCommand::LoadReferenceDataFromCommand(TCustomComma
     SetMultiheadVisibility(o.MultiheadVisibility);
     SetZImageFile(o.ZImageFile);
     SetLayoutType(o.LayoutType);
-    SetThreeDeeModelFile(o.ThreeDeeModelFile);
-    SetThreeDeeModelAutoScale(o.ThreeDeeModelAutoScale);
-    SetThreeDeeModelLoadOwnTextures(o.ThreeDeeModelLoadOwnTextures);
-    for (int32_t i = 0; i < 3; ++i) {
-        SetThreeDeeModelTexCalcOp(i, o.ThreeDeeModelTexCalcOp[size_t(i)]);
-        SetThreeDeeModelAutoCorrectTexCoords(i, o.ThreeDeeModelAutoCorrectTexCoords[size_t(i)]);
-    }
-    SetMesh_PostProcessing_Compute(o.Mesh_PostProcessing_Compute);
-    SetMesh_PostProcessing_PartialEdgeThreshold(o.Mesh_PostProcessing_PartialEdgeThreshold);
-    SetMesh_PostProcessing_SingularPointThreshold(o.Mesh_PostProcessing_SingularPointThreshold);
-    SetMesh_PostProcessing_NormalEdgeThreshold(o.Mesh_PostProcessing_NormalEdgeThreshold);
-    SetMesh_PostProcessing_LengthFactor(o.Mesh_PostProcessing_LengthFactor);
-    SetMesh_PostProcessing_AdjacencyEpsilon(o.Mesh_PostProcessing_AdjacencyEpsilon);
-    SetMesh_PostProcessing_Optimize(o.Mesh_PostProcessing_Optimize);
-    SetMesh_PostProcessing_Enable_Tangents_Binormals(o.Mesh_PostProcessing_Enable_Tangents_Binormals);
-    SetSurfaceFontStyle(o.SurfaceFontStyle);
-    SetSurfaceFontHeight(o.SurfaceFontHeight);
-    SetSurfaceFontPitch(o.SurfaceFontPitch);
-    SetSurfaceFontName(o.SurfaceFontName);
-    SetSurfaceFontType(o.SurfaceFontType);
-    SetSurfaceFontScalingType(o.SurfaceFontScalingType);
-    SetSurfaceFontTextAlignment_X(o.SurfaceFontTextAlignment_X);
-    SetSurfaceFontTextAlignment_Y(o.SurfaceFontTextAlignment_Y);
-    SetSurfaceFont3DDepth(o.SurfaceFont3DDepth);
-    SetSurfaceFontCharactersOnly(o.SurfaceFontCharactersOnly);
-    SetSurfaceFont_Text(o.SurfaceFont_Text);
-    SetSurfaceFontDeviation(o.SurfaceFontDeviation);
-    SetSurfaceFont_TextSourceFileNameURL(o.SurfaceFont_TextSourceFileNameURL);
-    SetSurfaceFont_ParserEnabled(o.SurfaceFont_ParserEnabled);
-    SetSurfaceFont_XMLParserEnabled(o.SurfaceFont_XMLParserEnabled);
-    SetSurfaceFont_XMLTagList(o.SurfaceFont_XMLTagList);
-    SetSurfaceFont_MaxLineWidth(o.SurfaceFont_MaxLineWidth);
-    SetSurfaceFont_LineSpacing(o.SurfaceFont_LineSpacing);
-    SetSurfaceFont_CharacterSpacing(o.SurfaceFont_CharacterSpacing);
-    SetSurfaceFont_BlankSpacing(o.SurfaceFont_BlankSpacing);
+    SetModelAndTextValues(o);
     SetShaderSetParametersStatus(o.ShaderSetParametersStatus);
     SetIndexObjectToDraw(o.IndexObjectToDraw);
     QuovantaCommandHooks().ForceUpdateToDevice(Address(), true);
@@ -1640,41 +1645,7 @@ bool TQuovantaObjectLoadObjectCommand::BinaryReadData(TZRLFileStream& F) {
     SetThreeDeeModelFile_Blend_Count(blends);
     for (int32_t i = 0; i < blends; ++i)
         SetThreeDeeModelFile_Blend(i, d.ThreeDeeModelFile_Blend[i]);
-    SetThreeDeeModelFile(d.ThreeDeeModelFile);
-    SetThreeDeeModelAutoScale(d.ThreeDeeModelAutoScale);
-    SetThreeDeeModelLoadOwnTextures(d.ThreeDeeModelLoadOwnTextures);
-    for (int32_t i = 0; i < 3; ++i) {
-        SetThreeDeeModelTexCalcOp(i, d.ThreeDeeModelTexCalcOp[size_t(i)]);
-        SetThreeDeeModelAutoCorrectTexCoords(i, d.ThreeDeeModelAutoCorrectTexCoords[size_t(i)]);
-    }
-    SetMesh_PostProcessing_Enable_Tangents_Binormals(d.Mesh_PostProcessing_Enable_Tangents_Binormals);
-    SetMesh_PostProcessing_Optimize(d.Mesh_PostProcessing_Optimize);
-    SetMesh_PostProcessing_Compute(d.Mesh_PostProcessing_Compute);
-    SetMesh_PostProcessing_PartialEdgeThreshold(d.Mesh_PostProcessing_PartialEdgeThreshold);
-    SetMesh_PostProcessing_SingularPointThreshold(d.Mesh_PostProcessing_SingularPointThreshold);
-    SetMesh_PostProcessing_NormalEdgeThreshold(d.Mesh_PostProcessing_NormalEdgeThreshold);
-    SetMesh_PostProcessing_LengthFactor(d.Mesh_PostProcessing_LengthFactor);
-    SetMesh_PostProcessing_AdjacencyEpsilon(d.Mesh_PostProcessing_AdjacencyEpsilon);
-    SetSurfaceFontStyle(d.SurfaceFontStyle);
-    SetSurfaceFontHeight(d.SurfaceFontHeight);
-    SetSurfaceFontPitch(d.SurfaceFontPitch);
-    SetSurfaceFontName(d.SurfaceFontName);
-    SetSurfaceFontType(d.SurfaceFontType);
-    SetSurfaceFontScalingType(d.SurfaceFontScalingType);
-    SetSurfaceFontTextAlignment_X(d.SurfaceFontTextAlignment_X);
-    SetSurfaceFontTextAlignment_Y(d.SurfaceFontTextAlignment_Y);
-    SetSurfaceFont3DDepth(d.SurfaceFont3DDepth);
-    SetSurfaceFontDeviation(d.SurfaceFontDeviation);
-    SetSurfaceFontCharactersOnly(d.SurfaceFontCharactersOnly);
-    SetSurfaceFont_Text(d.SurfaceFont_Text);
-    SetSurfaceFont_TextSourceFileNameURL(d.SurfaceFont_TextSourceFileNameURL);
-    SetSurfaceFont_ParserEnabled(d.SurfaceFont_ParserEnabled);
-    SetSurfaceFont_XMLParserEnabled(d.SurfaceFont_XMLParserEnabled);
-    SetSurfaceFont_XMLTagList(d.SurfaceFont_XMLTagList);
-    SetSurfaceFont_MaxLineWidth(d.SurfaceFont_MaxLineWidth);
-    SetSurfaceFont_LineSpacing(d.SurfaceFont_LineSpacing);
-    SetSurfaceFont_CharacterSpacing(d.SurfaceFont_CharacterSpacing);
-    SetSurfaceFont_BlankSpacing(d.SurfaceFont_BlankSpacing);
+    SetModelAndTextValues(d);
     SetIndexObjectToDraw(indexObjectToDraw);
     SetStereo3DSwappedEyes(0, d.Stereo3DSwappedEyes[0]);
     SetStereo3DSwappedEyes(1, d.Stereo3DSwappedEyes[1]);
@@ -2095,7 +2066,11 @@ void TQuovantaObjectLoadObjectCommand::CheckAndUpdateCommandParameters(
                 h = r.Bottom - r.Top;
             }
         if (AdjustVideoStreamingDependingOnSourceAvailable) {
-            SetStreamVideo(usable);
+            // The description's own switch: the slot that plays the video is
+            // chosen below (the command's switch would give it to the image
+            // even when the image shows a picture).
+            if (media.StreamVideo() != usable)
+                media.SetStreamVideo(usable);
             const TQuovantaObjectLoadObject_ImageData& slots = FSettings.ImageData;
             if (StreamVideo()) {
                 if (!slots[0].VideoPlayback && !slots[1].VideoPlayback && !slots[2].VideoPlayback) {

@@ -552,6 +552,9 @@ private:
     void UsedFilesChanged();
     // Lets the overview reader go without asking for a repaint.
     void ReleaseAudioGraphicData();
+    // The 3D model's, its mesh processing's and the text's values of O,
+    // through their setters (copying and the binary record).
+    void SetModelAndTextValues(const TQuovantaLoadObjectSettings& O);
     // After the slots' video flags were read: the description's stored video
     // stream stays chosen (see LoadData).
     void KeepStoredVideoStream(int32_t StoredVideoSourceIndex);

@@ -12,10 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <deque>
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
+#include <vector>
 
 using namespace marlith;
 

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
+#include <utility>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace marlith;

@@ -13,6 +13,7 @@
 #include "render/objects/ZRL_D3D_Object.h"
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 namespace marlith {

@@ -14,6 +14,8 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <map>
