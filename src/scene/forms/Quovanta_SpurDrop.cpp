@@ -378,11 +378,11 @@ void TQuovantaObjectSpurControl::ApplyDroppedFile(TQuovantaObjectLoadObjectComma
                 duration = std::max(duration, MSToPos(ms));
             }
         } else if (Is3DModelFile(File)) {
-            C->EditSettings().LayoutType = qvlt3DModel;
-            C->EditSettings().ThreeDeeModelFile = File;
+            C->SetLayoutType(qvlt3DModel);
+            C->SetThreeDeeModelFile(File);
         } else if (IsTextOrShaderFile(File)) {
-            C->EditSettings().LayoutType = qvltText;
-            C->EditSettings().SurfaceFont_TextSourceFileNameURL = File;
+            C->SetLayoutType(qvltText);
+            C->SetSurfaceFont_TextSourceFileNameURL(File);
         } else {
             C->SetVideoPlayback(0, false);
             C->SetImageFile(0, File);
