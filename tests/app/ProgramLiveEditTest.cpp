@@ -101,7 +101,7 @@ TEST(ProgramLiveEdit, EditsWhilePlayingCauseNoDropOut) {
     TFormMehrspurEditor* main = program.MainWindow();
     ASSERT_NE(main, nullptr);
     // The program settles on the opened project (its idle passes) first.
-    TProgramHarness::RunUntil([] { return false; }, 1000);
+    TProgramHarness::RunFor(1000);
     gmm->SetPlayPosition(0);
     const int64_t dropsBefore = mixer->DropOuts();
     main->Actions().Action(QStringLiteral("Action_Playback_Start"))->trigger();
@@ -134,9 +134,9 @@ TEST(ProgramLiveEdit, EditsWhilePlayingCauseNoDropOut) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
-    TProgramHarness::RunUntil([] { return false; }, 1500);
+    TProgramHarness::RunFor(1500);
     gmm->SetPlayPosition(Second / 2); // a jump: the output prepares its whole ring again
-    TProgramHarness::RunUntil([] { return false; }, 2000);
+    TProgramHarness::RunFor(2000);
     stop.store(true);
     for (std::thread& t : editors)
         t.join();
@@ -175,7 +175,7 @@ TEST(ProgramLiveEdit, AnOutputThreadHeldUpPastItsRingIsOneCountedDropOut) {
     ASSERT_NE(player, nullptr);
     TFormMehrspurEditor* main = program.MainWindow();
     ASSERT_NE(main, nullptr);
-    TProgramHarness::RunUntil([] { return false; }, 1000);
+    TProgramHarness::RunFor(1000);
     gmm->SetPlayPosition(0);
     main->Actions().Action(QStringLiteral("Action_Playback_Start"))->trigger();
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPlaying; }, 10000))

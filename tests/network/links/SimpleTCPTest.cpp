@@ -29,6 +29,7 @@ const QString Loopback = QStringLiteral("127.0.0.1");
 // Runs the event loop (as the program does, without pauses) until Condition
 // holds or TimeOutMS passed.
 bool WaitFor(const std::function<bool()>& Condition, int TimeOutMS = 10000) {
+    TimeOutMS = marlith::test::ScaledTimeOutMS(TimeOutMS);
     if (Condition())
         return true;
     QEventLoop loop;

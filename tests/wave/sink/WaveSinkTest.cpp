@@ -24,6 +24,7 @@ using namespace marlith;
 namespace {
 
 template <class F> bool WaitFor(F Condition, int MS) {
+    MS = marlith::test::ScaledTimeOutMS(MS);
     QElapsedTimer t;
     t.start();
     while (!Condition()) {
