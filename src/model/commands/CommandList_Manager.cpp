@@ -285,6 +285,10 @@ void TCommandListmanager::Leave_CS_CommandListManager(bool ExclusiveAccess, int3
     }
     if (ExclusiveAccess) {
         const int32_t depth = CommandListExclusiveDepth--;
+        // The rebuild in the leave event left its file-system part for
+        // after the lock.
+        if (CommandListExclusiveDepth == 0)
+            FinishUsedFilesLists();
         if (CommandListCountedManager == this) {
             if (depth != CommandListCountedDepth)
                 return;
@@ -376,21 +380,26 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool IgnoreUpdateCommands_Mo
         if (CommandListUpdateListsRunning.load() || !UpdateListsNeeded(Refresh))
             return false;
     }
-    // The running flag is taken only once exclusive access is held: a thread
-    // still waiting for access must not keep the holder that is leaving from
-    // rebuilding before the others get in.
-    TCommandListDirectExclusiveGuard access;
-    if (!access.Granted())
-        return false;
-    TCommandListRunningFlag running(CommandListUpdateListsRunning);
-    if (!running.Owned())
-        return false;
     {
-        std::lock_guard lock(CS_CheckRekursion);
-        if (!UpdateListsNeeded(Refresh))
+        // The running flag is taken only once exclusive access is held: a
+        // thread still waiting for access must not keep the holder that is
+        // leaving from rebuilding before the others get in.
+        TCommandListDirectExclusiveGuard access;
+        if (!access.Granted())
             return false;
+        TCommandListRunningFlag running(CommandListUpdateListsRunning);
+        if (!running.Owned())
+            return false;
+        {
+            std::lock_guard lock(CS_CheckRekursion);
+            if (!UpdateListsNeeded(Refresh))
+                return false;
+        }
+        UpdateLists_Rebuild(Refresh);
     }
-    UpdateLists_Rebuild(Refresh);
+    // A caller that held no exclusive access has let the lists go again.
+    if (CommandListExclusiveDepth == 0)
+        FinishUsedFilesLists();
     return true;
 }
 

@@ -434,7 +434,14 @@ private:
     // The undo step of the owning project.
     void Merken(const QString& Infos, bool IsBeforeAction, bool SetDirty, bool SaveAsDeleted);
     void SetActualCommandDirect(TCustomCommand* Value) { FActualCommand.store(Value); }
+    // Under the lists' lock: the commands with used files and their files,
+    // left for FinishUsedFilesLists to sort into names and folders.
     void RebuildUsedFilesLists();
+    // Sorts the files the last rebuild collected into the used-file names
+    // and the watched folders, which asks the file system about each file
+    // and folder; called once the lists' lock is let go (and by every reader
+    // of those lists, which thus never sees them out of date).
+    void FinishUsedFilesLists();
     void CheckCommandForChangedFiles(TCustomCommand* ACommand);
     void ScanForChangedFilesSlice(int64_t IdleTime);
     int64_t UsedFilesClock() const;
