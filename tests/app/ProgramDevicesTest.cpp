@@ -8,6 +8,7 @@
 #include "devices/DVex_Manager.h"
 #include "devices/forms/DVex_DeviceSettingsDLG.h"
 #include "support/PictureCompare.h"
+#include "ProgramAtStartFixture.h"
 #include "support/ProgramFixture.h"
 #include "wave/MediaPlayerDevice.h"
 #include "wave/VolumeControlProgram.h"
@@ -36,6 +37,7 @@
 namespace marlith {
 namespace programdevices {
 
+using test::TProgramAtStartTest;
 using test::TProgramHarness;
 
 constexpr int64_t Second = 10000000; // 100-ns units
@@ -214,7 +216,7 @@ TEST_F(TProgramDevicesTest, F12OpensTheDeviceSettingsOnTheRealManager) {
 }
 
 // Without a CD drive the CD page says so and the player stays off.
-TEST_F(TProgramDevicesTest, TheCDPageWithoutADriveSaysSo) {
+TEST_F(TProgramAtStartTest, TheCDPageWithoutADriveSaysSo) {
     TFormMediaPlayer* player = Harness.Program().Forms()->FormMediaPlayer;
     ASSERT_NE(player, nullptr);
     if (player->ComboBox_CDROMDrive->count() > 0)

@@ -17,6 +17,7 @@
 #include "render/objects/ZRL_D3D_Object.h"
 #include "scene/Quovanta_Manager.h"
 #include "support/PictureObjects.h"
+#include "ProgramOutputDrawFixture.h"
 #include "support/ProgramOutputFixture.h"
 
 #include <QFile>
@@ -32,6 +33,7 @@ namespace marlith {
 namespace programmodelcontent {
 
 using test::TestHome;
+using test::TProgramOutputDrawTest;
 using test::TProgramHarness;
 
 constexpr int64_t Second = 10000000;
@@ -100,10 +102,10 @@ TEST_F(TProgramModelContentTest, TheLoadCommandOfAModelLoadsItsMesh) {
     EXPECT_EQ(type, QStringLiteral("[3DModel]"));
 }
 
-TEST_F(TProgramModelContentTest, TheOutputWindowShowsTheModelWithItsPicture) {
+TEST_F(TProgramOutputDrawTest, TheOutputWindowShowsTheModelWithItsPicture) {
     ASSERT_NO_FATAL_FAILURE(ShowOutput());
     QString file;
-    const QString model = WriteModelAndPicture(TestHome(), file);
+    const QString model = TProgramModelContentTest::WriteModelAndPicture(TestHome(), file);
     TZRL_Bitmap source;
     ASSERT_TRUE(test::ReadPictureBitmap(file, source));
     TQuovanta_CompleteObjectDeviceStatus status = test::PictureObjectStatus(24);
