@@ -89,8 +89,14 @@ bool TProgramHarness::RunUntil(const std::function<bool()>& Condition, int TimeO
     return RunEventLoop(Condition, ScaledTimeOutMS(TimeOutMS));
 }
 
-void TProgramHarness::RunFor(int MS) {
-    RunEventLoop([] { return false; }, SanitizerScaledMS(MS));
+void TProgramHarness::RunFor(int MS, const std::function<void()>& Watch) {
+    RunEventLoop(
+        [&] {
+            if (Watch)
+                Watch();
+            return false;
+        },
+        SanitizerScaledMS(MS));
 }
 
 bool TProgramHarness::RunEventLoop(const std::function<bool()>& Condition, int TimeOutMS) {

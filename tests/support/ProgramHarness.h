@@ -51,9 +51,10 @@ public:
     // (scaled by the build's and the machine's load, as WaitFor does).
     static bool RunUntil(const std::function<bool()>& Condition, int TimeOutMS);
     // Runs the event loop for MS milliseconds (as much longer as the
-    // sanitizer build runs slower) whatever happens: for checks that
-    // something does not happen, never to wait for something to happen.
-    static void RunFor(int MS);
+    // sanitizer build runs slower) whatever happens, calling Watch (if any)
+    // on each of its polls: for checks that something does not happen or
+    // for what a test samples meanwhile, never to wait for something.
+    static void RunFor(int MS, const std::function<void()>& Watch = {});
 
     // Runs the event loop until the picture Picture grabs matches the
     // reference picture file Reference (PicturesMatch) or TimeOutMS passed;

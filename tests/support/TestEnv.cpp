@@ -62,6 +62,17 @@ bool WaitFor(const std::function<bool()>& Condition, int TimeOutMS) {
     return true;
 }
 
+void RunEventsFor(int MS) {
+    MS = SanitizerScaledMS(MS);
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < MS) {
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
 QString ReadUtf16File(const QString& FileName) {
     QFile f(FileName);
     if (!f.open(QIODevice::ReadOnly))

@@ -31,6 +31,11 @@ int ScaledTimeOutMS(int TimeOutMS);
 // never for asserting how long something takes.
 bool WaitFor(const std::function<bool()>& Condition, int TimeOutMS = 10000);
 
+// Runs the Qt event loop for MS milliseconds (as much longer as the
+// sanitizer build runs slower) whatever happens: for checks that something
+// does not happen, never to wait for something to happen.
+void RunEventsFor(int MS);
+
 // Reads a UTF-16LE text file (the log file's encoding).
 QString ReadUtf16File(const QString& FileName);
 
