@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <unordered_set>
+#include <vector>
 
 namespace marlith {
 
@@ -30,6 +32,20 @@ thread_local int32_t CommandListDefaultThreadIndex = 0;
 // Exclusive holds the calling thread took through a command-list manager or
 // directly for a rebuild; tells a nested exclusive request from an upgrade.
 thread_local int32_t CommandListExclusiveDepth = 0;
+// Work left for the end of the calling thread's outermost exclusive hold
+// (TCommandListmanager::AfterExclusiveAccess).
+thread_local std::vector<std::function<void()>> CommandListAfterExclusive;
+
+// Runs the work left for the end of the thread's exclusive hold, once it
+// holds none any more; work left by that work runs too.
+void RunAfterExclusiveAccess() {
+    while (CommandListExclusiveDepth == 0 && !CommandListAfterExclusive.empty()) {
+        std::vector<std::function<void()>> work = std::move(CommandListAfterExclusive);
+        CommandListAfterExclusive.clear();
+        for (std::function<void()>& w : work)
+            w();
+    }
+}
 // The manager whose exclusive-area counter the calling thread's outermost
 // exclusive bracket on it counted, and the depth that bracket opened at.
 // Brackets on that manager nested inside it leave the counter alone: it
@@ -120,6 +136,7 @@ void CommandListDirectExclusiveLeave() {
     }
     am->SyncAccess(false, CommandListDefaultThreadIndex, true, {}, TSyncThreadAccessManager::Infinite);
     --CommandListExclusiveDepth;
+    RunAfterExclusiveAccess();
 }
 
 // ---------------------------------------------------------------------------
@@ -285,10 +302,12 @@ void TCommandListmanager::Leave_CS_CommandListManager(bool ExclusiveAccess, int3
     }
     if (ExclusiveAccess) {
         const int32_t depth = CommandListExclusiveDepth--;
-        // The rebuild in the leave event left its file-system part for
-        // after the lock.
-        if (CommandListExclusiveDepth == 0)
+        // The rebuild in the leave event left its file-system part (and
+        // freed commands the ending of their readers) for after the lock.
+        if (CommandListExclusiveDepth == 0) {
             FinishUsedFilesLists();
+            RunAfterExclusiveAccess();
+        }
         if (CommandListCountedManager == this) {
             if (depth != CommandListCountedDepth)
                 return;
@@ -306,6 +325,13 @@ void TCommandListmanager::ExclusiveAccessLeaveEvent() {
 
 bool TCommandListmanager::HasExclusiveCommandListAccess() const {
     return std::this_thread::get_id() == MasterThreadID;
+}
+
+void TCommandListmanager::AfterExclusiveAccess(std::function<void()> Work) {
+    if (!Work)
+        return;
+    CommandListAfterExclusive.push_back(std::move(Work));
+    RunAfterExclusiveAccess();
 }
 
 bool TCommandListmanager::CallingThreadHoldsExclusiveAccess() {

@@ -109,6 +109,12 @@ public:
     // Whether the calling thread holds exclusive access taken through a
     // command-list manager.
     static bool CallingThreadHoldsExclusiveAccess();
+    // Runs Work once the calling thread holds no exclusive access to the
+    // command lists: at once when it holds none, else when its outermost
+    // exclusive hold has been let go. For what takes long and needs no
+    // command (ending a stream reader's thread), so that freeing a command
+    // does not keep the lists from the mixer's refills.
+    static void AfterExclusiveAccess(std::function<void()> Work);
     bool InitCommandsAccess(TCommandsSearchStruct& SearchStruct, bool ExclusiveAccess);
     void ReleaseCommandsAccess(TCommandsSearchStruct& SearchStruct, bool ExclusiveAccess);
     // True while updates run (the suspension counter is 0).
