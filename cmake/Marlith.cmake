@@ -7,7 +7,8 @@
 #     Sources are picked up by glob so adding a unit needs no edit here.
 #
 #   marlith_add_test(<name> LABEL <unit|gui|gl|glwindow|media|audio|net|program|soak...> DEPS <targets...>
-#                    [SOURCES <files...>] [ENVIRONMENT <VAR=value...>] [XDISPLAY])
+#                    [SOURCES <files...>] [ENVIRONMENT <VAR=value...>] [XDISPLAY]
+#                    [SHARED_PROGRAM_SUITES <suites...>])
 #     One GoogleTest executable; without SOURCES it takes every .cpp of the
 #     calling folder. Each test case becomes a CTest test with the labels and
 #     the environment each of them needs (the first label is the one the
@@ -16,7 +17,10 @@
 #     the X display as well (its environment, the Xvfb of the test services
 #     and its turn on the display). Label program starts the whole program
 #     in the test's process: Qt Widgets, offscreen unless XDISPLAY, and the
-#     sound sink of the audio tests.
+#     sound sink of the audio tests. The tests of each suite named in
+#     SHARED_PROGRAM_SUITES share one program start (tests/support
+#     ProgramFixture.h, TSharedProgram): the suite is one CTest test, named
+#     after it.
 
 set(MARLITH_SRC_ROOT "${PROJECT_SOURCE_DIR}/src")
 
@@ -189,7 +193,8 @@ function(_marlith_sanitizer_env out check_leaks)
 endfunction()
 
 function(marlith_add_test name)
-  cmake_parse_arguments(ARG "XDISPLAY;STARTS_PROGRAM" "TIMEOUT" "LABEL;DEPS;SOURCES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "XDISPLAY;STARTS_PROGRAM" "TIMEOUT" "LABEL;DEPS;SOURCES;ENVIRONMENT;SHARED_PROGRAM_SUITES"
+                        ${ARGN})
   if(NOT ARG_LABEL)
     message(FATAL_ERROR "marlith_add_test(${name}): LABEL is required")
   endif()
@@ -266,6 +271,7 @@ function(marlith_add_test name)
   endif()
   list(APPEND env ${sanitizer_env})
   list(APPEND env ${ARG_ENVIRONMENT})
+  set(plain_env "${env}")
 
   # The properties of discovered tests pass through three list expansions
   # (gtest_discover_tests, the generated include file and the test-adding
@@ -288,6 +294,27 @@ function(marlith_add_test name)
     list(APPEND locks audiosink)
     set(serial TRUE)
   endif()
+  # A suite that shares one program start runs as one process: one test
+  # named after the suite, left out of the discovered tests.
+  set(discover_filter "")
+  if(ARG_SHARED_PROGRAM_SUITES)
+    set(excluded "")
+    math(EXPR suite_timeout "${ARG_TIMEOUT} * 3")
+    foreach(suite ${ARG_SHARED_PROGRAM_SUITES})
+      list(APPEND excluded "${suite}.*")
+      add_test(NAME ${suite} COMMAND ${name} --gtest_filter=${suite}.*)
+      set_tests_properties(${suite} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${suite_timeout}
+                           ENVIRONMENT "${plain_env}")
+      if(locks)
+        set_tests_properties(${suite} PROPERTIES RESOURCE_LOCK "${locks}")
+      endif()
+      if(serial)
+        set_tests_properties(${suite} PROPERTIES RUN_SERIAL TRUE)
+      endif()
+    endforeach()
+    string(REPLACE ";" ":" excluded "${excluded}")
+    set(discover_filter TEST_FILTER "-${excluded}")
+  endif()
   # The labels reach CTest as one list, escaped like the environment.
   string(REPLACE ";" "\\\\\\\\\\\\\\;" labels "${ARG_LABEL}")
   set(extra_properties "")
@@ -301,12 +328,14 @@ function(marlith_add_test name)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
+        ${discover_filter}
         PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}" RESOURCE_LOCK "${locks}"
                    ${extra_properties})
   else()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
+        ${discover_filter}
         PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}" ${extra_properties})
   endif()
 endfunction()

@@ -18,6 +18,7 @@
 #include "scene/Quovanta_Manager.h"
 #include "support/PictureCompare.h"
 #include "support/PictureObjects.h"
+#include "ProgramOutputDrawFixture.h"
 #include "support/ProgramOutputFixture.h"
 
 #include <QFile>
@@ -33,6 +34,7 @@ namespace marlith {
 namespace programmodelcontent {
 
 using test::TestHome;
+using test::TProgramOutputDrawTest;
 using test::TProgramHarness;
 
 constexpr int64_t Second = 10000000;
@@ -101,10 +103,10 @@ TEST_F(TProgramModelContentTest, TheLoadCommandOfAModelLoadsItsMesh) {
     EXPECT_EQ(type, QStringLiteral("[3DModel]"));
 }
 
-TEST_F(TProgramModelContentTest, TheOutputWindowShowsTheModelWithItsPicture) {
+TEST_F(TProgramOutputDrawTest, TheOutputWindowShowsTheModelWithItsPicture) {
     ASSERT_NO_FATAL_FAILURE(ShowOutput());
     QString file;
-    const QString model = WriteModelAndPicture(TestHome(), file);
+    const QString model = TProgramModelContentTest::WriteModelAndPicture(TestHome(), file);
     TZRL_Bitmap source;
     ASSERT_TRUE(test::ReadPictureBitmap(file, source));
     TQuovanta_CompleteObjectDeviceStatus status = test::PictureObjectStatus(24);
