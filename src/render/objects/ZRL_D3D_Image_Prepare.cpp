@@ -173,7 +173,12 @@ bool TZRL_D3D_Image::ModifierTexLevelChanged(TModifierImageTarget Target) {
 
 void TZRL_D3D_Image::PrepareDrawing(bool AllowMultithreading) {
     bool result = false;
-    if (!FObjectLoaded.load() || !Enter_ObjectAccessArea(1000)) {
+    // The loader prepares under the access area while the frame holds off;
+    // the frame's own preparation never waits for a load.
+    const bool entered = AllowMultithreading ? Enter_ObjectAccessArea_ForFrame() : Enter_ObjectAccessArea(1000);
+    if (!FObjectLoaded.load() || !entered) {
+        if (entered)
+            Leave_ObjectAccessArea();
         FPreparedForDrawing = false;
         return;
     }
