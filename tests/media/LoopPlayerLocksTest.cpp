@@ -3,15 +3,14 @@
 // between its two video players, and the engine going while a loop player's
 // thread unloads itself does not hang.
 
+#include "MediaTestSupport.h"
+
 #include "media/Global_streamingMEDIAObjectsManager.h"
 #include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_MediaStreamInfos.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "media/ZRL_VideoOnTexture_Object.h"
-#include "render/devices/ZRL_Renderer_Types_Formats.h"
 #include "support/RecordingVideoPlayer.h"
-
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -55,21 +54,7 @@ protected:
         // An endless loop of a 10 s video stream.
         Description.SetSourceName(QStringLiteral("/media/loop.mkv"));
         Description.Loop_NumLoops = -1;
-        TZRL_MediaType t;
-        t.majortype = MEDIATYPE_Video;
-        t.subtype = FourCCMediaSubType(0x30323449);
-        t.formattype = FORMAT_VideoInfo;
-        t.pbFormat = QByteArray(88, '\0');
-        auto* p = reinterpret_cast<uint8_t*>(t.pbFormat.data());
-        qToLittleEndian<int64_t>(400000, p + 40);
-        qToLittleEndian<int32_t>(320, p + 52);
-        qToLittleEndian<int32_t>(180, p + 56);
-        auto s = std::make_unique<TZRL_MediaStreamInfos>(0);
-        s->SetStreamInfo(0, QStringLiteral("Video"), true, false);
-        s->SetMediaType(t);
-        s->SetDuration(100000000);
-        s->CheckStreamInfos();
-        Description.MediaInformator()->AddMediaStreamInfos(std::move(s));
+        Description.MediaInformator()->AddMediaStreamInfos(test::VideoStream(0, 320, 180, 100000000));
         Description.SetVideoSourceIndex(0);
     }
     TZRL_AV_LoopAndPlaylist_Player* StartLoopPlayer(int32_t Address) {
