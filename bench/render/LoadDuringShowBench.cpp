@@ -8,7 +8,9 @@
 // A thread of the bench watches the renderer's frame counter and, at every
 // new frame, whether an object is being loaded and whether the missing
 // medium is in force. Measured, from the gaps between frames:
-//   - "median_frame_ms": the median frame while nothing loads;
+//   - "median_frame_ms": the median frame while nothing loads, and
+//     "longest_steady_frame_ms" the longest then (what the machine itself
+//     costs a frame now and then);
 //   - "longest_load_frame_ms": the longest frame while a picture or clip
 //     loads, and its ratio to the median ("load_frame_ratio", goal at most
 //     2: the frame draws what it has and never waits for a load);
@@ -248,7 +250,7 @@ void BM_LoadsIntoAPlayingShow(benchmark::State& State) {
     // The gaps between frames; a gap over several frames counts as one of
     // its mean length. The first second of playing is left out.
     std::vector<double> steady, missing;
-    double longestLoad = 0, longestMissing = 0, steadyMS = 0, missingMS = 0;
+    double longestLoad = 0, longestMissing = 0, longestSteady = 0, steadyMS = 0, missingMS = 0;
     int64_t steadyFrames = 0, missingFrames = 0;
     int loads = 0;
     for (size_t i = 1; i < seen.size(); ++i) {
@@ -268,6 +270,7 @@ void BM_LoadsIntoAPlayingShow(benchmark::State& State) {
             missingMS += ms;
             missingFrames += frames;
         } else if (!a.Missing && !b.Missing) {
+            longestSteady = std::max(longestSteady, ms / double(frames));
             steady.push_back(ms / double(frames));
             steadyMS += ms;
             steadyFrames += frames;
@@ -283,6 +286,7 @@ void BM_LoadsIntoAPlayingShow(benchmark::State& State) {
     State.counters["loads"] = loads;
     State.counters["median_frame_ms"] = median;
     State.counters["longest_load_frame_ms"] = longestLoad;
+    State.counters["longest_steady_frame_ms"] = longestSteady;
     State.counters["load_frame_ratio"] = longestLoad / median;
     State.counters["goal_max_load_frame_ratio"] = 2.0;
     State.counters["fps"] = fps;
@@ -292,10 +296,11 @@ void BM_LoadsIntoAPlayingShow(benchmark::State& State) {
     State.counters["missing_medium_frame_ratio"] = longestMissing / median;
     State.counters["goal_max_missing_medium_frame_ratio"] = 2.0;
     std::fprintf(stderr,
-                 "frames: median %.1f ms, longest while loading %.1f ms (%.2fx, goal 2x) over %d loads; "
+                 "frames: median %.1f ms, longest while nothing loads %.1f ms, longest while loading %.1f ms "
+                 "(%.2fx, goal 2x) over %d loads; "
                  "%.1f fps, %.1f fps with the medium missing (%.2fx, goal 1.1x), longest then %.1f ms (%.2fx, "
                  "goal 2x)\n",
-                 median, longestLoad, longestLoad / median, loads, fps, missingFps, fps / missingFps, longestMissing,
+                 median, longestSteady, longestLoad, longestLoad / median, loads, fps, missingFps, fps / missingFps, longestMissing,
                  longestMissing / median);
 }
 BENCHMARK(BM_LoadsIntoAPlayingShow)->Unit(benchmark::kMillisecond)->Iterations(1);
