@@ -91,7 +91,8 @@ private:
         FTimer.start(FInRequest ? FOwner.FSettings.HeaderTimeOutMS : FOwner.FSettings.IdleTimeOutMS);
     }
     void Check() {
-        if (FDone)
+        // A connection closed meanwhile has nothing left to read.
+        if (FDone || !FSocket->isOpen())
             return;
         // The parser reads everything at each signal: what is available now
         // is what arrived since.
