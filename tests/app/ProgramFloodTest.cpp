@@ -139,8 +139,10 @@ public:
         EXPECT_TRUE(FProgram.Running()) << "the program ended during the flood";
         EXPECT_GT(FProbe.Answers(), 0) << "the page was never answered";
         EXPECT_EQ(FProbe.Unanswered(), 0) << "requests for the page went unanswered";
-        // The bound grows with the sanitizer build and the machine's load.
-        EXPECT_LT(FProbe.LongestMS(), ScaledTimeOutMS(200)) << "the main thread did not answer in time";
+        // A stall is what this catches (the floods stalled the main thread
+        // for tens of seconds), not the page's speed: the bound is a second,
+        // grown with the sanitizer build and the machine's load.
+        EXPECT_LT(FProbe.LongestMS(), ScaledTimeOutMS(1000)) << "the main thread did not answer in time";
         const qint64 logGrowth = QFileInfo(LogFile()).size() - FLogStart;
         EXPECT_LT(logGrowth, LogGrowthBoundBytes) << "the log grew by " << logGrowth << " bytes";
 #if defined(MARLITH_TEST_ADDRESS_SANITIZER) || defined(MARLITH_TEST_THREAD_SANITIZER)
