@@ -108,6 +108,8 @@ private:
     bool AudioStep(const TAVExportRunSettings& S, TAudioVideoExportWriter& Writer);
     bool VideoStep(const TAVExportRunSettings& S, TAudioVideoExportWriter& Writer);
     void CheckForEscape();
+    // Ends the run as failed with Text and the pipeline's own reason.
+    void Fail(const QString& Text, TAudioVideoExportWriter& Writer);
 
     TWaveMixer& Mixer;
     TAVExportFrameSource* FrameSource;
