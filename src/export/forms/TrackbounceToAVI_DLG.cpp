@@ -148,6 +148,40 @@ TAVExportEncoderLists AVExportEncoderLists() {
     return lists;
 }
 
+namespace {
+// Whether a sink pad of the factory takes a structure that Test accepts.
+template <class TTest>
+bool TakesIn(const gst::TElementFactoryInfo& Factory, TTest Test) {
+    for (const gst::TPadTemplateInfo& pad : Factory.PadTemplates)
+        if (!pad.IsSource)
+            for (const QString& s : CapsStructures(pad.Caps))
+                if (Test(s))
+                    return true;
+    return false;
+}
+} // namespace
+
+QStringList AVExportMpgMuxers() {
+    QStringList muxers;
+    for (const gst::TElementFactoryInfo& f : gst::ElementFactories())
+        if (f.Klass.split(QLatin1Char('/')).contains(QStringLiteral("Muxer")) &&
+            TakesIn(f, [](const QString& S) { return IsMediaType(S, "video/mpeg") || IsMediaType(S, "video/x-h264"); }))
+            muxers << f.Name;
+    muxers.sort();
+    return muxers;
+}
+
+QStringList AVExportFileSinks() {
+    QStringList sinks;
+    for (const gst::TElementFactoryInfo& f : gst::ElementFactories()) {
+        const QStringList klass = f.Klass.split(QLatin1Char('/'));
+        if (klass.contains(QStringLiteral("Sink")) && klass.contains(QStringLiteral("File")))
+            sinks << f.Name;
+    }
+    sinks.sort();
+    return sinks;
+}
+
 QString AVExportNoneEncoderText(TExportTechnique Technique, bool Video) {
     if (Video)
         return QStringLiteral(" - none, uncompressed -");
@@ -316,7 +350,56 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialogHo
     settings->addWidget(MouseUpDownEdit_Framerate, 2, 4);
     settings->addWidget(new QLabel(QStringLiteral("F:"), this), 2, 5);
     settings->addWidget(ComboBox_SourceFormat, 2, 6);
+    const auto numberEdit = [this](QLineEdit*& Edit, const char* Name, const QString& Hint) {
+        Edit = new QLineEdit(this);
+        Edit->setObjectName(QLatin1String(Name));
+        Edit->setToolTip(Hint);
+        Edit->setMaximumWidth(80);
+    };
+    numberEdit(MouseUpDownEdit_AMVideoCompression_Quality, "MouseUpDownEdit_AMVideoCompression_Quality",
+               QStringLiteral("Encoding quality 0..100 (-1: the encoder's default)"));
+    numberEdit(MouseUpDownEdit_AMVideoCompression_KeyframeInterval, "MouseUpDownEdit_AMVideoCompression_KeyframeInterval",
+               QStringLiteral("Keyframe every n frames (-1: the encoder's default)"));
+    settings->addWidget(new QLabel(QStringLiteral("Quality:"), this), 3, 0);
+    settings->addWidget(MouseUpDownEdit_AMVideoCompression_Quality, 3, 1);
+    settings->addWidget(new QLabel(QStringLiteral("Keyframes:"), this), 3, 2);
+    settings->addWidget(MouseUpDownEdit_AMVideoCompression_KeyframeInterval, 3, 3);
     layout->addLayout(settings);
+
+    Panel_ASF_Video = new QWidget(this);
+    Panel_ASF_Video->setObjectName(QStringLiteral("Panel_ASF_Video"));
+    auto* asf = new QHBoxLayout(Panel_ASF_Video);
+    numberEdit(MouseUpDownEdit_ASF_Video_Quality, "MouseUpDownEdit_ASF_Video_Quality",
+               QStringLiteral("WMV video quality 0..100"));
+    numberEdit(MouseUpDownEdit_ASF_Video_Bitrate, "MouseUpDownEdit_ASF_Video_Bitrate",
+               QStringLiteral("WMV video bitrate (kbit/s)"));
+    asf->addWidget(new QLabel(QStringLiteral("WMV quality:"), Panel_ASF_Video));
+    asf->addWidget(MouseUpDownEdit_ASF_Video_Quality);
+    asf->addWidget(new QLabel(QStringLiteral("Bitrate (kbit/s):"), Panel_ASF_Video));
+    asf->addWidget(MouseUpDownEdit_ASF_Video_Bitrate);
+    layout->addWidget(Panel_ASF_Video);
+
+    auto* mpg = new QGroupBox(QStringLiteral("Muxer and file sink filter"), this);
+    GroupBox_MPG_FileSinkFilter = mpg;
+    mpg->setObjectName(QStringLiteral("GroupBox_MPG_FileSinkFilter"));
+    auto* mpgLayout = new QHBoxLayout(mpg);
+    ComboBox_MuxerList = new QComboBox(mpg);
+    ComboBox_MuxerList->setObjectName(QStringLiteral("ComboBox_MuxerList"));
+    ComboBox_MuxerList->setToolTip(QStringLiteral("Select muxer filter..."));
+    ComboBox_FileSinkFilterlist = new QComboBox(mpg);
+    ComboBox_FileSinkFilterlist->setObjectName(QStringLiteral("ComboBox_FileSinkFilterlist"));
+    ComboBox_FileSinkFilterlist->setToolTip(QStringLiteral("Select file sink filter..."));
+    ComboBox_MuxerList->addItem(QStringLiteral(" - default (mpegpsmux) -"), QString());
+    for (const QString& m : AVExportMpgMuxers())
+        ComboBox_MuxerList->addItem(m, m);
+    ComboBox_FileSinkFilterlist->addItem(QStringLiteral(" - default (filesink) -"), QString());
+    for (const QString& f : AVExportFileSinks())
+        ComboBox_FileSinkFilterlist->addItem(f, f);
+    mpgLayout->addWidget(new QLabel(QStringLiteral("Muxer (combines audio+video stream)"), mpg));
+    mpgLayout->addWidget(ComboBox_MuxerList, 1);
+    mpgLayout->addWidget(new QLabel(QStringLiteral("File sink (writes the stream(s) to file)"), mpg));
+    mpgLayout->addWidget(ComboBox_FileSinkFilterlist, 1);
+    layout->addWidget(mpg);
 
     ListBox_EscapeInfo = new QListWidget(this);
     ListBox_EscapeInfo->setObjectName(QStringLiteral("ListBox_EscapeInfo"));
@@ -412,6 +495,8 @@ void TForm_TrackbounceToAVI_DLG::TechniqueChanged() {
     ComboBox_DS_VideoCodec->setEnabled(chooses && carriesVideo);
     ComboBox_DS_AudioCodec->setEnabled(chooses);
     CheckBox_IncludeVideo->setEnabled(carriesVideo);
+    GroupBox_MPG_FileSinkFilter->setVisible(t == TExportTechnique::DS_MPG);
+    Panel_ASF_Video->setVisible(t == TExportTechnique::DS_WMV);
     // The file's ending follows the technique.
     QString name = Edit_AVI_Filename->text();
     const QFileInfo info(name);
@@ -456,7 +541,9 @@ void TForm_TrackbounceToAVI_DLG::EnableSettings(bool Enabled) {
              Button_Teqnique_DS_MP3, Button_Teqnique_DS_WAV, Button_Teqnique_DS_WMA, Edit_AVI_Filename,
              Button_Browse_AVI_Filename, CheckBox_IncludeAudio, ComboBox_DS_AudioCodec, ComboBox_DS_VideoCodec,
              ComboBox_VideoSize, MouseUpDownEdit_Framerate, ComboBox_SourceFormat, MouseUpDownEdit_AudioBufferSize,
-             CheckBox_ContentOnly, CheckBox_PreferBackbuffer, CheckBox_AlignVideoSize})
+             CheckBox_ContentOnly, CheckBox_PreferBackbuffer, CheckBox_AlignVideoSize, GroupBox_MPG_FileSinkFilter,
+             Panel_ASF_Video, MouseUpDownEdit_AMVideoCompression_Quality,
+             MouseUpDownEdit_AMVideoCompression_KeyframeInterval})
         w->setEnabled(Enabled);
     CheckBox_IncludeVideo->setEnabled(Enabled && ExportTechniqueCarriesVideo(Technique()));
     if (Enabled) {
@@ -493,6 +580,24 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
     s.Writer.FPS = MouseUpDownEdit_Framerate->value();
     s.Writer.VideoRect = QRect(0, 0, FVideoWidth, FVideoHeight);
     s.Writer.SourceFormat = ComboBox_SourceFormat->currentData().toUInt();
+    const auto number = [](const QLineEdit* Edit, int32_t Default) {
+        bool ok = false;
+        const int32_t v = Edit->text().trimmed().toInt(&ok);
+        return ok ? v : Default;
+    };
+    if (t == TExportTechnique::DS_WMV) {
+        // The Windows Media profile's pair: quality and bit rate.
+        s.Writer.VideoEncoding.Quality = std::clamp(number(MouseUpDownEdit_ASF_Video_Quality, 100), 0, 100);
+        s.Writer.VideoEncoding.BitrateKbps = std::max(number(MouseUpDownEdit_ASF_Video_Bitrate, 1000), 1);
+    } else {
+        const int32_t q = number(MouseUpDownEdit_AMVideoCompression_Quality, -1);
+        s.Writer.VideoEncoding.Quality = q < 0 ? -1 : std::min(q, 100);
+        s.Writer.VideoEncoding.KeyFrameInterval = number(MouseUpDownEdit_AMVideoCompression_KeyframeInterval, -1);
+    }
+    if (t == TExportTechnique::DS_MPG) {
+        s.Writer.Muxer = ComboBox_MuxerList->currentData().toString();
+        s.Writer.FileSink = ComboBox_FileSinkFilterlist->currentData().toString();
+    }
     s.AreaStart = Position_Start;
     s.AreaStop = Position_Stop;
     s.AudioBufferMS = std::clamp(MouseUpDownEdit_AudioBufferSize->text().toInt(), 10, 10000);
@@ -611,6 +716,20 @@ void TForm_TrackbounceToAVI_DLG::ReadSettings() {
     const int blockMS = mixer ? std::max(mixer->GetSettings().BlockSizeMS, 10) : 100;
     MouseUpDownEdit_AudioBufferSize->setText(
         QString::number(GlobalSettings_ReadInteger(s, QStringLiteral("Audio_BuffersizeMS"), blockMS)));
+    // Muxer and file sink by element name; a stored list position (older
+    // settings) or a name the registry lacks reads as the default.
+    for (auto [box, key] : {std::pair{ComboBox_MuxerList, "MuxerIndex"}, std::pair{ComboBox_FileSinkFilterlist, "FileSinkIndex"}}) {
+        const QString stored = AVExportStoredEncoder(GlobalSettings_ReadString(s, QString::fromLatin1(key), QString()));
+        box->setCurrentIndex(std::max(box->findData(stored), 0));
+    }
+    MouseUpDownEdit_AMVideoCompression_Quality->setText(
+        GlobalSettings_ReadString(s, QStringLiteral("AMVideoCompression_Quality"), QStringLiteral("-1")));
+    MouseUpDownEdit_AMVideoCompression_KeyframeInterval->setText(
+        GlobalSettings_ReadString(s, QStringLiteral("AMVideoCompression_KeyframeInterval"), QStringLiteral("-1")));
+    MouseUpDownEdit_ASF_Video_Quality->setText(
+        GlobalSettings_ReadString(s, QStringLiteral("Video_Used_ASF_Quality"), QStringLiteral("100")));
+    MouseUpDownEdit_ASF_Video_Bitrate->setText(
+        GlobalSettings_ReadString(s, QStringLiteral("Video_Used_ASF_Bitrate"), QStringLiteral("3000")));
 }
 
 void TForm_TrackbounceToAVI_DLG::WriteSettings() {
@@ -639,6 +758,14 @@ void TForm_TrackbounceToAVI_DLG::WriteSettings() {
     GlobalSettings_WriteInteger(s, QStringLiteral("SourceSurfaceFormat"), ComboBox_SourceFormat->currentIndex());
     GlobalSettings_WriteInteger(s, QStringLiteral("Audio_BuffersizeMS"),
                                 MouseUpDownEdit_AudioBufferSize->text().toInt());
+    GlobalSettings_WriteString(s, QStringLiteral("MuxerIndex"), ComboBox_MuxerList->currentData().toString());
+    GlobalSettings_WriteString(s, QStringLiteral("FileSinkIndex"), ComboBox_FileSinkFilterlist->currentData().toString());
+    GlobalSettings_WriteString(s, QStringLiteral("AMVideoCompression_Quality"),
+                               MouseUpDownEdit_AMVideoCompression_Quality->text());
+    GlobalSettings_WriteString(s, QStringLiteral("AMVideoCompression_KeyframeInterval"),
+                               MouseUpDownEdit_AMVideoCompression_KeyframeInterval->text());
+    GlobalSettings_WriteString(s, QStringLiteral("Video_Used_ASF_Quality"), MouseUpDownEdit_ASF_Video_Quality->text());
+    GlobalSettings_WriteString(s, QStringLiteral("Video_Used_ASF_Bitrate"), MouseUpDownEdit_ASF_Video_Bitrate->text());
 }
 
 } // namespace marlith

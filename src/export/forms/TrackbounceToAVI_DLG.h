@@ -44,6 +44,10 @@ struct TAVExportEncoderLists {
     const QStringList& Of(TExportTechnique Technique, bool Video) const;
 };
 TAVExportEncoderLists AVExportEncoderLists();
+// MPG's muxers (element names, sorted): muxers that take MPEG or H.264
+// video; and the file sinks: sinks of files.
+QStringList AVExportMpgMuxers();
+QStringList AVExportFileSinks();
 // The first entry of a technique's list, naming no encoder: empty for MP3's
 // sound, which needs one.
 QString AVExportNoneEncoderText(TExportTechnique Technique, bool Video);
@@ -116,6 +120,18 @@ public:
     QComboBox* ComboBox_VideoSize = nullptr;
     QDoubleSpinBox* MouseUpDownEdit_Framerate = nullptr;
     QComboBox* ComboBox_SourceFormat = nullptr;
+    // MPG: the muxer and the file sink (element names; the first entry
+    // names none: mpegpsmux and filesink).
+    QWidget* GroupBox_MPG_FileSinkFilter = nullptr;
+    QComboBox* ComboBox_MuxerList = nullptr;
+    QComboBox* ComboBox_FileSinkFilterlist = nullptr;
+    // The video encoder's quality (0 to 100) and key-frame interval
+    // (frames), -1 the encoder's own; WMV's quality and bit rate (kbit/s).
+    QLineEdit* MouseUpDownEdit_AMVideoCompression_Quality = nullptr;
+    QLineEdit* MouseUpDownEdit_AMVideoCompression_KeyframeInterval = nullptr;
+    QWidget* Panel_ASF_Video = nullptr;
+    QLineEdit* MouseUpDownEdit_ASF_Video_Quality = nullptr;
+    QLineEdit* MouseUpDownEdit_ASF_Video_Bitrate = nullptr;
     QLineEdit* MouseUpDownEdit_AudioBufferSize = nullptr;
     QLabel* Label_Area = nullptr;
     QListWidget* ListBox_EscapeInfo = nullptr;

@@ -174,4 +174,44 @@ TEST_F(TrackbounceToAVIDialog, EncodersAreKeptByTheirElementNames) {
     EXPECT_EQ(AVExportStoredEncoder(QStringLiteral("avenc_mpeg4")), QStringLiteral("avenc_mpeg4"));
 }
 
+TEST_F(TrackbounceToAVIDialog, MuxerFileSinkAndEncodingSettingsAreKeptByName) {
+    const QString section = QString::fromLatin1(AVExportSettingsSection);
+    ASSERT_TRUE(AVExportMpgMuxers().contains(QStringLiteral("mpegtsmux")));
+    ASSERT_TRUE(AVExportMpgMuxers().contains(QStringLiteral("mpegpsmux")));
+    EXPECT_FALSE(AVExportMpgMuxers().contains(QStringLiteral("wavenc")));
+    ASSERT_TRUE(AVExportFileSinks().contains(QStringLiteral("filesink")));
+    EXPECT_FALSE(AVExportFileSinks().contains(QStringLiteral("fakesink")));
+    // A list position of older settings reads as the default.
+    GlobalSettings_WriteString(section, QStringLiteral("MuxerIndex"), QStringLiteral("2"));
+    GlobalSettings_WriteString(section, QStringLiteral("FileSinkIndex"), QStringLiteral("filesink"));
+    GlobalSettings_WriteInteger(section, QStringLiteral("Teqnique"), 4);
+    TForm_TrackbounceToAVI_DLG* form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->ComboBox_MuxerList->currentData().toString(), QString());
+    EXPECT_EQ(form->ComboBox_FileSinkFilterlist->currentData().toString(), QStringLiteral("filesink"));
+    EXPECT_TRUE(form->GroupBox_MPG_FileSinkFilter->isVisibleTo(form));
+    EXPECT_FALSE(form->Panel_ASF_Video->isVisibleTo(form));
+    EXPECT_EQ(form->MouseUpDownEdit_ASF_Video_Bitrate->text(), QStringLiteral("3000"));
+    EXPECT_EQ(form->MouseUpDownEdit_ASF_Video_Quality->text(), QStringLiteral("100"));
+    EXPECT_EQ(form->MouseUpDownEdit_AMVideoCompression_Quality->text(), QStringLiteral("-1"));
+    form->ComboBox_MuxerList->setCurrentIndex(form->ComboBox_MuxerList->findData(QStringLiteral("mpegtsmux")));
+    form->MouseUpDownEdit_AMVideoCompression_KeyframeInterval->setText(QStringLiteral("5"));
+    form->MouseUpDownEdit_ASF_Video_Bitrate->setText(QStringLiteral("800"));
+    form->SetTechnique(TExportTechnique::DS_WMV);
+    EXPECT_FALSE(form->GroupBox_MPG_FileSinkFilter->isVisibleTo(form));
+    EXPECT_TRUE(form->Panel_ASF_Video->isVisibleTo(form));
+    form->close();
+    EXPECT_EQ(GlobalSettings_ReadString(section, QStringLiteral("MuxerIndex"), QString()), QStringLiteral("mpegtsmux"));
+    EXPECT_EQ(GlobalSettings_ReadString(section, QStringLiteral("FileSinkIndex"), QString()), QStringLiteral("filesink"));
+    EXPECT_EQ(GlobalSettings_ReadString(section, QStringLiteral("AMVideoCompression_KeyframeInterval"), QString()),
+              QStringLiteral("5"));
+    EXPECT_EQ(GlobalSettings_ReadString(section, QStringLiteral("Video_Used_ASF_Bitrate"), QString()),
+              QStringLiteral("800"));
+    // Opened again, the window shows the choices made.
+    form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->ComboBox_MuxerList->currentData().toString(), QStringLiteral("mpegtsmux"));
+    EXPECT_EQ(form->MouseUpDownEdit_ASF_Video_Bitrate->text(), QStringLiteral("800"));
+}
+
 } // namespace av_export_dialog_test
