@@ -9,6 +9,7 @@
 #include "export/AudioVideoExportFrames.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "platform/gst/GstPlatform.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -326,6 +327,26 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialogHo
     settings->addWidget(CheckBox_Preview, 1, 2);
     settings->addWidget(CheckBox_ContentOnly, 1, 3);
     settings->addWidget(CheckBox_PreferBackbuffer, 1, 4);
+    CheckBox_StretchToExtents = new QCheckBox(QStringLiteral("Stretch"), this);
+    CheckBox_StretchToExtents->setObjectName(QStringLiteral("CheckBox_StretchToExtents"));
+    CheckBox_StretchToExtents->setToolTip(QStringLiteral("Stretch screen content to video size"));
+    settings->addWidget(CheckBox_StretchToExtents, 1, 5);
+    if (!Hooks.StretchOutput)
+        Hooks.StretchOutput = [] {
+            const TZRL_RendererRef r = RendererInstance();
+            return r && r->FStretchOutput.load();
+        };
+    if (!Hooks.SetStretchOutput)
+        Hooks.SetStretchOutput = [](bool On) {
+            if (const TZRL_RendererRef r = RendererInstance())
+                r->SetStretchOutput(On);
+        };
+    mStretchOutput = Hooks.StretchOutput();
+    CheckBox_StretchToExtents->setChecked(mStretchOutput);
+    connect(CheckBox_StretchToExtents, &QCheckBox::toggled, this, [this](bool On) {
+        if (!FInitializing && !IsProcessing())
+            Hooks.SetStretchOutput(On);
+    });
     ComboBox_VideoSize = new QComboBox(this);
     ComboBox_VideoSize->setObjectName(QStringLiteral("ComboBox_VideoSize"));
     ComboBox_VideoSize->setEditable(true);
@@ -541,7 +562,8 @@ void TForm_TrackbounceToAVI_DLG::EnableSettings(bool Enabled) {
              Button_Teqnique_DS_MP3, Button_Teqnique_DS_WAV, Button_Teqnique_DS_WMA, Edit_AVI_Filename,
              Button_Browse_AVI_Filename, CheckBox_IncludeAudio, ComboBox_DS_AudioCodec, ComboBox_DS_VideoCodec,
              ComboBox_VideoSize, MouseUpDownEdit_Framerate, ComboBox_SourceFormat, MouseUpDownEdit_AudioBufferSize,
-             CheckBox_ContentOnly, CheckBox_PreferBackbuffer, CheckBox_AlignVideoSize, GroupBox_MPG_FileSinkFilter,
+             CheckBox_ContentOnly, CheckBox_PreferBackbuffer, CheckBox_AlignVideoSize, CheckBox_StretchToExtents,
+             GroupBox_MPG_FileSinkFilter,
              Panel_ASF_Video, MouseUpDownEdit_AMVideoCompression_Quality,
              MouseUpDownEdit_AMVideoCompression_KeyframeInterval})
         w->setEnabled(Enabled);
@@ -673,6 +695,8 @@ void TForm_TrackbounceToAVI_DLG::closeEvent(QCloseEvent* Event) {
         return;
     }
     WriteSettings();
+    if (Hooks.StretchOutput() != mStretchOutput)
+        Hooks.SetStretchOutput(mStretchOutput);
     // The dialog base only hides its windows; this one is freed, so that the
     // menu builds it anew next time instead of raising a hidden window.
     TFormKTRDialog::closeEvent(Event);

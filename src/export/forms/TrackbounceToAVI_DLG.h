@@ -64,6 +64,10 @@ struct TTrackbounceToAVIDialogHooks {
     TTrackbounceDialogHooks Area;
     std::function<std::unique_ptr<TAVExportFrameSource>(bool ContentOnly, bool PreferBackbuffer)> Frames;
     TAVExportRunHooks Run;
+    // The renderer's stretch of the screen content to the output (empty:
+    // the program's renderer).
+    std::function<bool()> StretchOutput;
+    std::function<void(bool)> SetStretchOutput;
 };
 
 // Opens the export window (one at a time).
@@ -115,6 +119,9 @@ public:
     QCheckBox* CheckBox_ContentOnly = nullptr;
     QCheckBox* CheckBox_PreferBackbuffer = nullptr;
     QCheckBox* CheckBox_AlignVideoSize = nullptr;
+    // Stretches the screen content to the video size (the renderer's
+    // stretch); closing the window gives the renderer its own back.
+    QCheckBox* CheckBox_StretchToExtents = nullptr;
     QComboBox* ComboBox_DS_VideoCodec = nullptr;
     QComboBox* ComboBox_DS_AudioCodec = nullptr;
     QComboBox* ComboBox_VideoSize = nullptr;
@@ -163,6 +170,8 @@ private:
     // The technique lists, built once per opening.
     TAVExportEncoderLists FEncoderLists;
     bool FInitializing = true;
+    // The renderer's stretch when the window opened.
+    bool mStretchOutput = false;
     int32_t FShownTechnique = -1;
 };
 

@@ -214,4 +214,29 @@ TEST_F(TrackbounceToAVIDialog, MuxerFileSinkAndEncodingSettingsAreKeptByName) {
     EXPECT_EQ(form->MouseUpDownEdit_ASF_Video_Bitrate->text(), QStringLiteral("800"));
 }
 
+TEST_F(TrackbounceToAVIDialog, StretchFollowsTheBoxAndClosingGivesTheRendererItsOwnBack) {
+    bool stretch = false;
+    std::vector<bool> set;
+    Hooks.StretchOutput = [&] { return stretch; };
+    Hooks.SetStretchOutput = [&](bool On) {
+        stretch = On;
+        set.push_back(On);
+    };
+    TForm_TrackbounceToAVI_DLG* form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->CheckBox_StretchToExtents->isChecked());
+    EXPECT_TRUE(set.empty()) << "opening changes nothing";
+    form->CheckBox_StretchToExtents->setChecked(true);
+    EXPECT_TRUE(stretch);
+    form->close();
+    EXPECT_FALSE(stretch);
+    EXPECT_EQ(set, (std::vector<bool>{true, false}));
+    // Opened over a stretching renderer the box shows it.
+    stretch = true;
+    form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->CheckBox_StretchToExtents->isChecked());
+}
+
 } // namespace av_export_dialog_test
+
