@@ -289,6 +289,13 @@ TEST_F(TProgramVideoExportTest, TheClipsFramesAndSoundReachAviMpgAndWmv) {
         EXPECT_NEAR(double(sound.size()) / 2, double(areaSamples), Rate / 10.0) << "the sound's length";
         EXPECT_LT(RelativeSoundError(sound, wave, Rate / 2, Rate / 2, c.EncoderDelay), c.SoundError);
     }
+    // "Stretch" works on the program's renderer while the window is open.
+    const bool stretch = Renderer->FStretchOutput.load();
+    form->CheckBox_StretchToExtents->setChecked(!stretch);
+    EXPECT_EQ(Renderer->FStretchOutput.load(), !stretch);
+    form->close();
+    EXPECT_TRUE(TProgramHarness::RunUntil([] { return TTrackbounceToAVIDialog::Form() == nullptr; }, 10000));
+    EXPECT_EQ(Renderer->FStretchOutput.load(), stretch);
 }
 
 } // namespace programvideoexport
