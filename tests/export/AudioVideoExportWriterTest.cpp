@@ -86,7 +86,7 @@ TEST(AudioVideoExportWriter, EveryTechniqueWritesTheStreamsFfprobeExpects) {
     }
 }
 
-// Writes Frames pictures at 25 fps (with silence for the sound when the
+// Writes Frames pictures at S.FPS (with silence for the sound when the
 // file has sound) through the writer of S: noise from Seed, or without a
 // seed a ramp that moves by a pixel a frame.
 void WriteNoise(const TExportWriterSettings& S, int Frames, uint32_t Seed) {
@@ -95,12 +95,12 @@ void WriteNoise(const TExportWriterSettings& S, int Frames, uint32_t Seed) {
     ASSERT_TRUE(writer.Build(S, log)) << log.toStdString();
     writer.Source().SetWaitBoundMS(10000);
     ASSERT_TRUE(writer.Start(&error)) << error.toStdString();
-    const int w = S.VideoRect.width(), h = S.VideoRect.height(), blockFrames = 44100 / 25;
+    const int w = S.VideoRect.width(), h = S.VideoRect.height(), blockFrames = int(44100 / S.FPS);
     std::vector<int16_t> sound(size_t(blockFrames * 2), 0);
     std::vector<uint8_t> picture(size_t(w * 4 * h));
     uint32_t r = Seed;
     for (int k = 0; k < Frames; ++k) {
-        const int64_t start = int64_t(k) * 10000000 / 25, end = int64_t(k + 1) * 10000000 / 25;
+        const int64_t start = std::llround(k * 1e7 / S.FPS), end = std::llround((k + 1) * 1e7 / S.FPS);
         if (S.Audio || S.Technique == TExportTechnique::DS_WMV)
             ASSERT_EQ(writer.Source().DeliverNewData(sound.data(), int64_t(sound.size() * 2), int64_t(sound.size() * 2),
                                                      false, start, end),
@@ -181,6 +181,29 @@ TEST(AudioVideoExportWriter, EncoderSettingsMuxerAndFileSinkReachTheFile) {
             }
             EXPECT_GT(size(high), 2 * size(low)) << ext.toStdString() << " " << c.Encoder;
         }
+    }
+}
+
+TEST(AudioVideoExportWriter, MpgTakesTheCommonFrameRates) {
+    QTemporaryDir dir;
+    const struct {
+        double FPS;
+        const char* Rate;
+    } cases[] = {{30, "30/1"}, {29.97, "30000/1001"}, {24, "24/1"}, {50, "50/1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Rate);
+        TExportWriterSettings s;
+        s.Technique = TExportTechnique::DS_MPG;
+        s.FileName = dir.filePath(QStringLiteral("rate%1.mpg").arg(c.FPS));
+        s.Audio = true;
+        s.FPS = c.FPS;
+        s.VideoRect = QRect(0, 0, 160, 96);
+        s.SourceFormat = ExportFormat_X8R8G8B8;
+        s.AudioFormat = TZRL_WaveFormatExtensible::FromWaveFormat({2, 44100, 16, false, 3});
+        ASSERT_NO_FATAL_FAILURE(WriteNoise(s, 20, 0));
+        EXPECT_EQ(test::FfprobeValues(s.FileName, {QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                                                   QStringLiteral("-show_entries"), QStringLiteral("stream=r_frame_rate")}),
+                  QString::fromLatin1(c.Rate));
     }
 }
 

@@ -29,7 +29,9 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalBlocker>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <vector>
 
 namespace marlith {
 
@@ -449,6 +451,9 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialogHo
     connect(Button_CANCEL, &QPushButton::clicked, this, [this] { Button_CANCELClick(); });
     setCentralWidget(central);
 
+    // A choice of the operator is tried at once.
+    for (QComboBox* box : {ComboBox_DS_VideoCodec, ComboBox_DS_AudioCodec, ComboBox_MuxerList, ComboBox_FileSinkFilterlist})
+        connect(box, &QComboBox::activated, this, [this] { TestConnection(); });
     FEncoderLists = AVExportEncoderLists();
     ReadSettings();
     FInitializing = false;
@@ -576,20 +581,8 @@ void TForm_TrackbounceToAVI_DLG::EnableSettings(bool Enabled) {
     }
 }
 
-void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
-    if (IsProcessing() || IsBusy())
-        return;
-    TWaveMixer* mixer = Hooks.Area.Mixer ? Hooks.Area.Mixer() : GlobalWaveMixer.load();
+TAVExportRunSettings TForm_TrackbounceToAVI_DLG::RunSettings(bool video, bool audio) {
     const TExportTechnique t = Technique();
-    const bool video = CheckBox_IncludeVideo->isChecked() && ExportTechniqueCarriesVideo(t);
-    const bool audio = CheckBox_IncludeAudio->isChecked();
-    if (!mixer || (!video && !audio))
-        return;
-    if (video && !AssignVideoSize()) {
-        AddToInformations(QStringLiteral("\r\nThe video size is no size: ") + ComboBox_VideoSize->currentText());
-        return;
-    }
-    WriteSettings();
     TAVExportRunSettings s;
     s.Writer.Technique = t;
     s.Writer.FileName = Edit_AVI_Filename->text();
@@ -624,6 +617,76 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
     s.AreaStop = Position_Stop;
     s.AudioBufferMS = std::clamp(MouseUpDownEdit_AudioBufferSize->text().toInt(), 10, 10000);
     s.Preview = CheckBox_Preview->isChecked();
+    return s;
+}
+
+bool TForm_TrackbounceToAVI_DLG::TestConnection() {
+    if (IsProcessing())
+        return false;
+    const TExportTechnique t = Technique();
+    const bool video = CheckBox_IncludeVideo->isChecked() && ExportTechniqueCarriesVideo(t) && AssignVideoSize();
+    TAVExportRunSettings s = RunSettings(video, CheckBox_IncludeAudio->isChecked());
+    TWaveMixer* mixer = Hooks.Area.Mixer ? Hooks.Area.Mixer() : GlobalWaveMixer.load();
+    const TWaveFormat format = mixer ? mixer->WaveFormatEx() : TWaveFormat{2, 44100, 16, false, 3};
+    s.Writer.AudioFormat = TZRL_WaveFormatExtensible::FromWaveFormat(format.Channels > 2 && mixer
+                                                                         ? mixer->ChannelDownMixWaveFormatEx(2)
+                                                                         : format);
+    // Built into a folder of its own, never over the target.
+    QTemporaryDir dir;
+    s.Writer.FileName = dir.filePath(QStringLiteral("test") + ExportTechniqueExtension(t));
+    QString log, error;
+    bool ok = false;
+    {
+        // Elements agree on their formats only once data flows: one black
+        // picture and one silent sound block go through to the file.
+        TAudioVideoExportWriter writer;
+        ok = writer.Build(s.Writer, log);
+        if (!ok) {
+            const qsizetype last = log.lastIndexOf(QStringLiteral("\r\n"));
+            error = log.mid(last < 0 ? 0 : last + 2);
+        } else if (!writer.Start(&error)) {
+            ok = false;
+        } else {
+            writer.Source().SetWaitBoundMS(5000);
+            const int64_t frameTime = std::llround(10000000.0 / std::max(s.Writer.FPS, 0.01));
+            if (s.Writer.Audio || t == TExportTechnique::DS_WMV) {
+                const int64_t bytes = std::max<int64_t>(1, int64_t(format.SampleRate) * frameTime / 10000000) *
+                                      std::max<int32_t>(writer.Source().AudioFormat().nBlockAlign, 1);
+                std::vector<uint8_t> silence(size_t(bytes), 0);
+                ok = writer.Source().DeliverNewData(silence.data(), bytes, bytes, false, 0, frameTime) == 0;
+            }
+            if (ok && video) {
+                const int32_t pitch = FVideoWidth * (s.Writer.SourceFormat == ExportFormat_R8G8B8 ? 3 : 4);
+                std::vector<uint8_t> black(size_t(pitch) * size_t(FVideoHeight), 0);
+                ok = writer.Source().DeliverNewData(black.data(), int64_t(black.size()), pitch, true, 0, frameTime) == 0;
+            }
+            if (ok)
+                ok = writer.Finish(10000, &error);
+            if (!ok && error.isEmpty())
+                error = writer.TakeError();
+            if (!ok && error.isEmpty())
+                error = QStringLiteral("the pipeline took no data");
+        }
+    }
+    AddToInformations(ok ? QStringLiteral("\r\nTest connection: OK") : QStringLiteral("\r\nTest connection: ") + error);
+    return ok;
+}
+
+void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
+    if (IsProcessing() || IsBusy())
+        return;
+    TWaveMixer* mixer = Hooks.Area.Mixer ? Hooks.Area.Mixer() : GlobalWaveMixer.load();
+    const TExportTechnique t = Technique();
+    const bool video = CheckBox_IncludeVideo->isChecked() && ExportTechniqueCarriesVideo(t);
+    const bool audio = CheckBox_IncludeAudio->isChecked();
+    if (!mixer || (!video && !audio))
+        return;
+    if (video && !AssignVideoSize()) {
+        AddToInformations(QStringLiteral("\r\nThe video size is no size: ") + ComboBox_VideoSize->currentText());
+        return;
+    }
+    WriteSettings();
+    TAVExportRunSettings s = RunSettings(video, audio);
 
     std::unique_ptr<TAVExportFrameSource> frames;
     if (video) {

@@ -99,6 +99,12 @@ public:
     // starting with "\r\n" starts a new line).
     void AddToInformations(const QString& Text, bool Clear = false);
     void Button_OKClick();
+    // Builds the pipeline of the current choices without running it (the
+    // encoders connected to the program's source, the muxer and the file
+    // sink) and tells the outcome in the information list: "Test
+    // connection: OK" or where it failed. Runs when an encoder, muxer or
+    // file sink is chosen; true when the pipeline could be built.
+    bool TestConnection();
     void Button_CANCELClick();
     bool IsProcessing() const { return FRun && FRun->Processing(); }
     TAVExportResult LastResult() const { return FLastResult; }
@@ -159,6 +165,8 @@ private:
     void WriteSettings();
     void TechniqueChanged();
     void EnableSettings(bool Enabled);
+    // The run's settings from the window's choices (video size assigned).
+    TAVExportRunSettings RunSettings(bool Video, bool Audio);
 
     TTrackbounceToAVIDialogHooks Hooks;
     std::unique_ptr<TAudioVideoExportRun> FRun;

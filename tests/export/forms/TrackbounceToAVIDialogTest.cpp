@@ -10,7 +10,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
@@ -236,6 +238,37 @@ TEST_F(TrackbounceToAVIDialog, StretchFollowsTheBoxAndClosingGivesTheRendererIts
     form = Open();
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->CheckBox_StretchToExtents->isChecked());
+}
+
+TEST_F(TrackbounceToAVIDialog, ChoosingAnEncoderOrMuxerTestsTheConnection) {
+    TForm_TrackbounceToAVI_DLG* form = Open();
+    ASSERT_NE(form, nullptr);
+    form->SetTechnique(TExportTechnique::DS_MPG);
+    form->ComboBox_VideoSize->setCurrentText(QStringLiteral("320x240"));
+    form->CheckBox_IncludeVideo->setChecked(true);
+    form->CheckBox_IncludeAudio->setChecked(true);
+    const auto lastLine = [&] { return form->ListBox_EscapeInfo->item(0)->text(); };
+    struct {
+        const char* Muxer;
+        const char* Encoder;
+        bool Ok;
+    } cases[] = {
+        {"", "", true},                  // mpeg2enc into mpegpsmux
+        {"mpegtsmux", "", false},        // mpegtsmux takes no MPEG-1 video
+        {"mpegtsmux", "x264enc", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Muxer) + " " + c.Encoder);
+        form->ComboBox_DS_VideoCodec->setCurrentIndex(form->ComboBox_DS_VideoCodec->findData(QString::fromLatin1(c.Encoder)));
+        const int muxer = form->ComboBox_MuxerList->findData(QString::fromLatin1(c.Muxer));
+        ASSERT_GE(muxer, 0);
+        form->ComboBox_MuxerList->setCurrentIndex(muxer);
+        form->ComboBox_MuxerList->activated(muxer);
+        ASSERT_GT(form->ListBox_EscapeInfo->count(), 0);
+        EXPECT_EQ(lastLine() == QStringLiteral("Test connection: OK"), c.Ok) << lastLine().toStdString();
+        EXPECT_TRUE(lastLine().startsWith(QStringLiteral("Test connection: ")));
+    }
+    EXPECT_FALSE(QFileInfo::exists(form->Edit_AVI_Filename->text())) << "a test writes no target";
 }
 
 } // namespace av_export_dialog_test
