@@ -245,10 +245,16 @@ bool TAudioVideoExportWriter::Build(const TExportWriterSettings& Settings, QStri
         if (encoder.isEmpty() && t == TExportTechnique::DS_MP3)
             return Fail(Log, QStringLiteral("Render audio stream: ERROR (no audio encoder)"));
         QStringList chain;
-        if (!encoder.isEmpty())
+        const bool resampled = !FDest && Settings.AudioSampleRate > 0 &&
+                               Settings.AudioSampleRate != int32_t(Settings.AudioFormat.nSamplesPerSec);
+        if (!encoder.isEmpty() || resampled) {
             // Lossy encoders take only their own rates (MP3 none of 40 kHz).
-            chain << QStringLiteral("audioconvert") << QStringLiteral("audioresample") << encoder
-                  << QStringLiteral("queue");
+            chain << QStringLiteral("audioconvert") << QStringLiteral("audioresample");
+            if (resampled)
+                chain << QStringLiteral("capsfilter|audio/x-raw,rate=%1").arg(Settings.AudioSampleRate);
+            if (!encoder.isEmpty())
+                chain << encoder << QStringLiteral("queue");
+        }
         if (!FPipeline->AddElement(FSource->AudioPin().Element()))
             return Fail(Log, QStringLiteral("Render audio stream: ERROR"));
         gst::TElementPtr last = Chain(*FPipeline, FSource->AudioPin().Element(), chain, missing);

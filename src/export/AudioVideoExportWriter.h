@@ -52,6 +52,9 @@ struct TExportWriterSettings {
     // filesink).
     QString Muxer;
     QString FileSink;
+    // The file's sample rate (Hz); 0: the mixer's. WAV and MP3 keep the
+    // mixer's (their writer describes the mixed sound).
+    int32_t AudioSampleRate = 0;
     double FPS = 25.0;
     QRect VideoRect;
     uint32_t SourceFormat = ExportFormat_X8R8G8B8;

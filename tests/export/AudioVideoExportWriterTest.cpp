@@ -207,6 +207,29 @@ TEST(AudioVideoExportWriter, MpgTakesTheCommonFrameRates) {
     }
 }
 
+TEST(AudioVideoExportWriter, TheChosenSampleRateReachesTheFile) {
+    QTemporaryDir dir;
+    for (const auto& [technique, rate] : {std::pair{TExportTechnique::DS_AVI, 22050}, std::pair{TExportTechnique::DS_MPG, 48000}}) {
+        TExportWriterSettings s;
+        s.Technique = technique;
+        s.FileName = dir.filePath(QStringLiteral("rate") + ExportTechniqueExtension(technique));
+        SCOPED_TRACE(s.FileName.toStdString());
+        s.Audio = true;
+        s.AudioSampleRate = rate;
+        s.FPS = 25;
+        s.VideoRect = QRect(0, 0, 160, 96);
+        s.SourceFormat = ExportFormat_X8R8G8B8;
+        s.AudioFormat = TZRL_WaveFormatExtensible::FromWaveFormat({2, 44100, 16, false, 3});
+        ASSERT_NO_FATAL_FAILURE(WriteNoise(s, 50, 0));
+        EXPECT_EQ(test::FfprobeValues(s.FileName, {QStringLiteral("-select_streams"), QStringLiteral("a:0"),
+                                                   QStringLiteral("-show_entries"), QStringLiteral("stream=sample_rate")}),
+                  QString::number(rate));
+        EXPECT_NEAR(test::FfprobeValues(s.FileName, {QStringLiteral("-show_entries"), QStringLiteral("format=duration")})
+                        .toDouble(),
+                    2.0, 0.1);
+    }
+}
+
 TEST(AudioVideoExportWriter, Mp3WithoutAnEncoderIsRefused) {
     TExportWriterSettings s;
     s.Technique = TExportTechnique::DS_MP3;

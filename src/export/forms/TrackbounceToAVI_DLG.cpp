@@ -313,6 +313,11 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialogHo
     settings->addWidget(ComboBox_DS_AudioCodec, 0, 1);
     settings->addWidget(new QLabel(QStringLiteral("Buffer (ms):"), this), 0, 2);
     settings->addWidget(MouseUpDownEdit_AudioBufferSize, 0, 3);
+    MouseUpDownEdit_Audio_Samplerate = new QLineEdit(this);
+    MouseUpDownEdit_Audio_Samplerate->setObjectName(QStringLiteral("MouseUpDownEdit_Audio_Samplerate"));
+    MouseUpDownEdit_Audio_Samplerate->setToolTip(QStringLiteral("Samplerate of the file (Hz)"));
+    settings->addWidget(new QLabel(QStringLiteral("Samplerate:"), this), 0, 4);
+    settings->addWidget(MouseUpDownEdit_Audio_Samplerate, 0, 5);
     CheckBox_IncludeVideo = new QCheckBox(QStringLiteral("ON"), this);
     CheckBox_IncludeVideo->setObjectName(QStringLiteral("CheckBox_IncludeVideo"));
     CheckBox_IncludeVideo->setToolTip(QStringLiteral("Include Video-data to file"));
@@ -569,7 +574,7 @@ void TForm_TrackbounceToAVI_DLG::EnableSettings(bool Enabled) {
              ComboBox_VideoSize, MouseUpDownEdit_Framerate, ComboBox_SourceFormat, MouseUpDownEdit_AudioBufferSize,
              CheckBox_ContentOnly, CheckBox_PreferBackbuffer, CheckBox_AlignVideoSize, CheckBox_StretchToExtents,
              GroupBox_MPG_FileSinkFilter,
-             Panel_ASF_Video, MouseUpDownEdit_AMVideoCompression_Quality,
+             Panel_ASF_Video, MouseUpDownEdit_AMVideoCompression_Quality, MouseUpDownEdit_Audio_Samplerate,
              MouseUpDownEdit_AMVideoCompression_KeyframeInterval})
         w->setEnabled(Enabled);
     CheckBox_IncludeVideo->setEnabled(Enabled && ExportTechniqueCarriesVideo(Technique()));
@@ -613,6 +618,8 @@ TAVExportRunSettings TForm_TrackbounceToAVI_DLG::RunSettings(bool video, bool au
         s.Writer.Muxer = ComboBox_MuxerList->currentData().toString();
         s.Writer.FileSink = ComboBox_FileSinkFilterlist->currentData().toString();
     }
+    if (const int32_t rate = number(MouseUpDownEdit_Audio_Samplerate, 0); rate > 0)
+        s.Writer.AudioSampleRate = std::clamp(rate, 8000, 192000);
     s.AreaStart = Position_Start;
     s.AreaStop = Position_Stop;
     s.AudioBufferMS = std::clamp(MouseUpDownEdit_AudioBufferSize->text().toInt(), 10, 10000);
@@ -803,6 +810,8 @@ void TForm_TrackbounceToAVI_DLG::ReadSettings() {
     const int blockMS = mixer ? std::max(mixer->GetSettings().BlockSizeMS, 10) : 100;
     MouseUpDownEdit_AudioBufferSize->setText(
         QString::number(GlobalSettings_ReadInteger(s, QStringLiteral("Audio_BuffersizeMS"), blockMS)));
+    MouseUpDownEdit_Audio_Samplerate->setText(GlobalSettings_ReadString(
+        s, QStringLiteral("Audio_Samplerate"), QString::number(mixer ? mixer->WaveFormatEx().SampleRate : 44100)));
     // Muxer and file sink by element name; a stored list position (older
     // settings) or a name the registry lacks reads as the default.
     for (auto [box, key] : {std::pair{ComboBox_MuxerList, "MuxerIndex"}, std::pair{ComboBox_FileSinkFilterlist, "FileSinkIndex"}}) {
@@ -845,6 +854,7 @@ void TForm_TrackbounceToAVI_DLG::WriteSettings() {
     GlobalSettings_WriteInteger(s, QStringLiteral("SourceSurfaceFormat"), ComboBox_SourceFormat->currentIndex());
     GlobalSettings_WriteInteger(s, QStringLiteral("Audio_BuffersizeMS"),
                                 MouseUpDownEdit_AudioBufferSize->text().toInt());
+    GlobalSettings_WriteString(s, QStringLiteral("Audio_Samplerate"), MouseUpDownEdit_Audio_Samplerate->text());
     GlobalSettings_WriteString(s, QStringLiteral("MuxerIndex"), ComboBox_MuxerList->currentData().toString());
     GlobalSettings_WriteString(s, QStringLiteral("FileSinkIndex"), ComboBox_FileSinkFilterlist->currentData().toString());
     GlobalSettings_WriteString(s, QStringLiteral("AMVideoCompression_Quality"),

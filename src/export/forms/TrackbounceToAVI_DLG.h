@@ -146,6 +146,8 @@ public:
     QLineEdit* MouseUpDownEdit_ASF_Video_Quality = nullptr;
     QLineEdit* MouseUpDownEdit_ASF_Video_Bitrate = nullptr;
     QLineEdit* MouseUpDownEdit_AudioBufferSize = nullptr;
+    // The file's sample rate (Hz), the mixer's when the window first opens.
+    QLineEdit* MouseUpDownEdit_Audio_Samplerate = nullptr;
     QLabel* Label_Area = nullptr;
     QListWidget* ListBox_EscapeInfo = nullptr;
     QProgressBar* ProgressBar_Audio = nullptr;

@@ -196,6 +196,8 @@ TEST_F(TrackbounceToAVIDialog, MuxerFileSinkAndEncodingSettingsAreKeptByName) {
     EXPECT_EQ(form->MouseUpDownEdit_ASF_Video_Bitrate->text(), QStringLiteral("3000"));
     EXPECT_EQ(form->MouseUpDownEdit_ASF_Video_Quality->text(), QStringLiteral("100"));
     EXPECT_EQ(form->MouseUpDownEdit_AMVideoCompression_Quality->text(), QStringLiteral("-1"));
+    EXPECT_EQ(form->MouseUpDownEdit_Audio_Samplerate->text(), QStringLiteral("44100")) << "the mixer's rate";
+    form->MouseUpDownEdit_Audio_Samplerate->setText(QStringLiteral("48000"));
     form->ComboBox_MuxerList->setCurrentIndex(form->ComboBox_MuxerList->findData(QStringLiteral("mpegtsmux")));
     form->MouseUpDownEdit_AMVideoCompression_KeyframeInterval->setText(QStringLiteral("5"));
     form->MouseUpDownEdit_ASF_Video_Bitrate->setText(QStringLiteral("800"));
@@ -214,6 +216,7 @@ TEST_F(TrackbounceToAVIDialog, MuxerFileSinkAndEncodingSettingsAreKeptByName) {
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->ComboBox_MuxerList->currentData().toString(), QStringLiteral("mpegtsmux"));
     EXPECT_EQ(form->MouseUpDownEdit_ASF_Video_Bitrate->text(), QStringLiteral("800"));
+    EXPECT_EQ(form->MouseUpDownEdit_Audio_Samplerate->text(), QStringLiteral("48000"));
 }
 
 TEST_F(TrackbounceToAVIDialog, StretchFollowsTheBoxAndClosingGivesTheRendererItsOwnBack) {
