@@ -198,6 +198,8 @@ TAVExportResult TAudioVideoExportRun::Execute(const TAVExportRunSettings& Settin
     // system offline, no level meters.
     for (int32_t a = 0; a < WaveMixerTrackCount; ++a)
         Mixer.SetWavePlayerNrForAddress(a, 0);
+    if (S.ChannelMixingMode)
+        Mixer.SetAudioChannelModeForWavePlayerNr(0, *S.ChannelMixingMode);
     Hooks.Media.SetIsOnline_SoundSystem(false);
     Mixer.SetEnablePeakData(false);
     Mixer.SetPlayPosition(S.AreaStart);

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -87,6 +88,8 @@ public:
     }
     bool Capture(const QSize& Size, uint32_t, TAVExportFrame& Frame) override {
         EXPECT_EQ(Size, QSize(Width, Height));
+        if (OnCapture)
+            OnCapture();
         Frame.Pitch = Width * 4;
         Frame.Height = Height;
         Frame.Data = BarCode(FRendered, Frame.Pitch);
@@ -99,6 +102,7 @@ public:
     }
 
     bool Stuck = false;
+    std::function<void()> OnCapture;
     bool FrameByFrame = false;
     bool Presenting = true;
     std::vector<int64_t> Captured;
@@ -402,13 +406,18 @@ TEST_F(AudioVideoExportRun, BreaksAndRefusalsLeaveTheProgramAsItWas) {
         EXPECT_TRUE(Asked.join(QLatin1Char('\n')).contains(QStringLiteral("already exists, overwrite?")));
     }
     {
-        SCOPED_TRACE("one second at 25 fps over an existing file");
+        SCOPED_TRACE("one second at 25 fps over an existing file, player A downmixing to stereo");
         precious("one.avi");
         Answer = IDYES;
         TBarCodeFrames frames(Clock);
+        const TZRL_AudioChannelMixingMode own = Mixer->GetAudioChannelModeForWavePlayerNr(0);
+        ASSERT_NE(own, acmmDownmixStereo);
+        std::vector<TZRL_AudioChannelMixingMode> during;
+        frames.OnCapture = [&] { during.push_back(Mixer->GetAudioChannelModeForWavePlayerNr(0)); };
         TAudioVideoExportRun run(*Mixer, &frames, Hooks());
         TAVExportRunSettings s = Settings(TExportTechnique::DS_AVI, QStringLiteral("one.avi"), start, stop);
         s.Writer.Audio = false;
+        s.ChannelMixingMode = acmmDownmixStereo;
         EXPECT_EQ(run.Execute(s), TAVExportResult::Finished) << run.Log().toStdString();
         EXPECT_EQ(run.FramesDelivered(), 25);
         ASSERT_EQ(frames.Captured.size(), 25u);
@@ -418,6 +427,8 @@ TEST_F(AudioVideoExportRun, BreaksAndRefusalsLeaveTheProgramAsItWas) {
                                                           QStringLiteral("stream=nb_read_frames")}),
                   QStringLiteral("25"));
         EXPECT_FALSE(QFile::exists(Dir.filePath("one.avi") + QStringLiteral(".part")));
+        EXPECT_EQ(during, std::vector<TZRL_AudioChannelMixingMode>(25, acmmDownmixStereo));
+        EXPECT_EQ(Mixer->GetAudioChannelModeForWavePlayerNr(0), own);
     }
     {
         SCOPED_TRACE("an empty area");

@@ -318,6 +318,14 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialogHo
     MouseUpDownEdit_Audio_Samplerate->setToolTip(QStringLiteral("Samplerate of the file (Hz)"));
     settings->addWidget(new QLabel(QStringLiteral("Samplerate:"), this), 0, 4);
     settings->addWidget(MouseUpDownEdit_Audio_Samplerate, 0, 5);
+    CheckBox_AdjustAudioSettings = new QCheckBox(QStringLiteral("Adjust"), this);
+    CheckBox_AdjustAudioSettings->setObjectName(QStringLiteral("CheckBox_AdjustAudioSettings"));
+    ComboBox_Audio_ChannelMixingMode = new QComboBox(this);
+    ComboBox_Audio_ChannelMixingMode->setObjectName(QStringLiteral("ComboBox_Audio_ChannelMixingMode"));
+    ComboBox_Audio_ChannelMixingMode->addItems(
+        {QStringLiteral("1:1"), QStringLiteral("User matrix"), QStringLiteral("Stereo downmix")});
+    settings->addWidget(CheckBox_AdjustAudioSettings, 0, 6);
+    settings->addWidget(ComboBox_Audio_ChannelMixingMode, 0, 7);
     CheckBox_IncludeVideo = new QCheckBox(QStringLiteral("ON"), this);
     CheckBox_IncludeVideo->setObjectName(QStringLiteral("CheckBox_IncludeVideo"));
     CheckBox_IncludeVideo->setToolTip(QStringLiteral("Include Video-data to file"));
@@ -575,6 +583,7 @@ void TForm_TrackbounceToAVI_DLG::EnableSettings(bool Enabled) {
              CheckBox_ContentOnly, CheckBox_PreferBackbuffer, CheckBox_AlignVideoSize, CheckBox_StretchToExtents,
              GroupBox_MPG_FileSinkFilter,
              Panel_ASF_Video, MouseUpDownEdit_AMVideoCompression_Quality, MouseUpDownEdit_Audio_Samplerate,
+             CheckBox_AdjustAudioSettings, ComboBox_Audio_ChannelMixingMode,
              MouseUpDownEdit_AMVideoCompression_KeyframeInterval})
         w->setEnabled(Enabled);
     CheckBox_IncludeVideo->setEnabled(Enabled && ExportTechniqueCarriesVideo(Technique()));
@@ -618,6 +627,9 @@ TAVExportRunSettings TForm_TrackbounceToAVI_DLG::RunSettings(bool video, bool au
         s.Writer.Muxer = ComboBox_MuxerList->currentData().toString();
         s.Writer.FileSink = ComboBox_FileSinkFilterlist->currentData().toString();
     }
+    if (CheckBox_AdjustAudioSettings->isChecked())
+        s.ChannelMixingMode =
+            TZRL_AudioChannelMixingMode(std::clamp(ComboBox_Audio_ChannelMixingMode->currentIndex(), 0, 2));
     if (const int32_t rate = number(MouseUpDownEdit_Audio_Samplerate, 0); rate > 0)
         s.Writer.AudioSampleRate = std::clamp(rate, 8000, 192000);
     s.AreaStart = Position_Start;
@@ -810,6 +822,11 @@ void TForm_TrackbounceToAVI_DLG::ReadSettings() {
     const int blockMS = mixer ? std::max(mixer->GetSettings().BlockSizeMS, 10) : 100;
     MouseUpDownEdit_AudioBufferSize->setText(
         QString::number(GlobalSettings_ReadInteger(s, QStringLiteral("Audio_BuffersizeMS"), blockMS)));
+    CheckBox_AdjustAudioSettings->setChecked(GlobalSettings_ReadBool(s, QStringLiteral("Audio_AdjustSettings"), false));
+    ComboBox_Audio_ChannelMixingMode->setCurrentIndex(std::clamp(
+        GlobalSettings_ReadInteger(s, QStringLiteral("Audio_ChannelMixingMode"),
+                                   mixer ? int32_t(mixer->GetAudioChannelModeForWavePlayerNr(0)) : 0),
+        0, 2));
     MouseUpDownEdit_Audio_Samplerate->setText(GlobalSettings_ReadString(
         s, QStringLiteral("Audio_Samplerate"), QString::number(mixer ? mixer->WaveFormatEx().SampleRate : 44100)));
     // Muxer and file sink by element name; a stored list position (older
@@ -855,6 +872,8 @@ void TForm_TrackbounceToAVI_DLG::WriteSettings() {
     GlobalSettings_WriteInteger(s, QStringLiteral("Audio_BuffersizeMS"),
                                 MouseUpDownEdit_AudioBufferSize->text().toInt());
     GlobalSettings_WriteString(s, QStringLiteral("Audio_Samplerate"), MouseUpDownEdit_Audio_Samplerate->text());
+    GlobalSettings_WriteBool(s, QStringLiteral("Audio_AdjustSettings"), CheckBox_AdjustAudioSettings->isChecked());
+    GlobalSettings_WriteInteger(s, QStringLiteral("Audio_ChannelMixingMode"), ComboBox_Audio_ChannelMixingMode->currentIndex());
     GlobalSettings_WriteString(s, QStringLiteral("MuxerIndex"), ComboBox_MuxerList->currentData().toString());
     GlobalSettings_WriteString(s, QStringLiteral("FileSinkIndex"), ComboBox_FileSinkFilterlist->currentData().toString());
     GlobalSettings_WriteString(s, QStringLiteral("AMVideoCompression_Quality"),

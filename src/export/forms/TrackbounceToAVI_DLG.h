@@ -148,6 +148,10 @@ public:
     QLineEdit* MouseUpDownEdit_AudioBufferSize = nullptr;
     // The file's sample rate (Hz), the mixer's when the window first opens.
     QLineEdit* MouseUpDownEdit_Audio_Samplerate = nullptr;
+    // Checked: wave player A mixes its channels as ComboBox_Audio_ChannelMixingMode
+    // says ("1:1", "User matrix", "Stereo downmix") during the run.
+    QCheckBox* CheckBox_AdjustAudioSettings = nullptr;
+    QComboBox* ComboBox_Audio_ChannelMixingMode = nullptr;
     QLabel* Label_Area = nullptr;
     QListWidget* ListBox_EscapeInfo = nullptr;
     QProgressBar* ProgressBar_Audio = nullptr;

@@ -198,6 +198,10 @@ TEST_F(TrackbounceToAVIDialog, MuxerFileSinkAndEncodingSettingsAreKeptByName) {
     EXPECT_EQ(form->MouseUpDownEdit_AMVideoCompression_Quality->text(), QStringLiteral("-1"));
     EXPECT_EQ(form->MouseUpDownEdit_Audio_Samplerate->text(), QStringLiteral("44100")) << "the mixer's rate";
     form->MouseUpDownEdit_Audio_Samplerate->setText(QStringLiteral("48000"));
+    EXPECT_FALSE(form->CheckBox_AdjustAudioSettings->isChecked());
+    EXPECT_EQ(form->ComboBox_Audio_ChannelMixingMode->currentIndex(), int(Mixer->GetAudioChannelModeForWavePlayerNr(0)));
+    form->CheckBox_AdjustAudioSettings->setChecked(true);
+    form->ComboBox_Audio_ChannelMixingMode->setCurrentIndex(2);
     form->ComboBox_MuxerList->setCurrentIndex(form->ComboBox_MuxerList->findData(QStringLiteral("mpegtsmux")));
     form->MouseUpDownEdit_AMVideoCompression_KeyframeInterval->setText(QStringLiteral("5"));
     form->MouseUpDownEdit_ASF_Video_Bitrate->setText(QStringLiteral("800"));
@@ -217,6 +221,8 @@ TEST_F(TrackbounceToAVIDialog, MuxerFileSinkAndEncodingSettingsAreKeptByName) {
     EXPECT_EQ(form->ComboBox_MuxerList->currentData().toString(), QStringLiteral("mpegtsmux"));
     EXPECT_EQ(form->MouseUpDownEdit_ASF_Video_Bitrate->text(), QStringLiteral("800"));
     EXPECT_EQ(form->MouseUpDownEdit_Audio_Samplerate->text(), QStringLiteral("48000"));
+    EXPECT_TRUE(form->CheckBox_AdjustAudioSettings->isChecked());
+    EXPECT_EQ(form->ComboBox_Audio_ChannelMixingMode->currentText(), QStringLiteral("Stereo downmix"));
 }
 
 TEST_F(TrackbounceToAVIDialog, StretchFollowsTheBoxAndClosingGivesTheRendererItsOwnBack) {
