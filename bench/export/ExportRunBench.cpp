@@ -1,9 +1,10 @@
 // The audio/video export run: 60 s (2 s with MARLITH_BENCH_QUICK) of
-// 1920 x 1080 at 25 fps into an AVI with x264enc, from a frame source that
-// cycles 25 pictures, against gst-launch-1.0 encoding the same 25 pictures
-// (written once as raw files, looped by multifilesrc) with the same
-// converter, encoder settings and muxer in the same run. Goal: the run at
-// most 1.2 times the time of gst-launch-1.0.
+// 1920 x 1080 at 25 fps into an AVI with x264enc, an MPG (mpeg2enc,
+// mpegpsmux; 6 s, it encodes full-size pictures slowly) and a WMV (avenc_wmv2 with its silent avenc_wmav2 sound,
+// asfmux), from a frame source that cycles 25 pictures, each against
+// gst-launch-1.0 encoding the same 25 pictures (written once as raw files,
+// looped by multifilesrc) with the same converter, encoders and muxer in the
+// same run. Goal: the run at most 1.2 times the time of gst-launch-1.0.
 #include "audio/WaveMixer.h"
 #include "core/MessageBox.h"
 #include "export/AudioVideoExportRun.h"
@@ -24,8 +25,9 @@ constexpr int32_t Width = 1920, Height = 1080, Pitch = Width * 4;
 constexpr int32_t Pictures = 25;
 constexpr int64_t UnitsPerSecond = 10000000;
 
-int64_t ExportSeconds() {
-    return qEnvironmentVariableIsSet("MARLITH_BENCH_QUICK") ? 2 : 60;
+// Seconds of video: Full, or 2 with MARLITH_BENCH_QUICK.
+int64_t ExportSeconds(int64_t Full = 60) {
+    return qEnvironmentVariableIsSet("MARLITH_BENCH_QUICK") ? 2 : Full;
 }
 
 // Picture k: a colour ramp with a white bar at a place of its own (BGRx,
@@ -102,7 +104,22 @@ private:
     int64_t FPending = -1, FRendered = -1, FNr = 0;
 };
 
-void BM_ExportRunAviX264(benchmark::State& State) {
+// One technique as the run writes it and as gst-launch-1.0 writes it: the
+// video encoder, the muxer and, for a file that always carries sound, the
+// silent sound's encoder.
+struct TTechnique {
+    TExportTechnique Technique;
+    const char* File;
+    const char* VideoEncoder;
+    const char* Muxer;
+    const char* SilentAudioEncoder; // nullptr: no sound stream
+    int64_t Seconds = 60;
+};
+const TTechnique AviX264{TExportTechnique::DS_AVI, "run.avi", "x264enc", "avimux", nullptr};
+const TTechnique Mpg{TExportTechnique::DS_MPG, "run.mpg", "mpeg2enc", "mpegpsmux", nullptr, 6};
+const TTechnique Wmv{TExportTechnique::DS_WMV, "run.wmv", "avenc_wmv2", "asfmux packet-size=1000", "avenc_wmav2"};
+
+void BM_ExportRun(benchmark::State& State, const TTechnique& T) {
     TPictures& pictures = ThePictures();
     if (!pictures.Written) {
         State.SkipWithError("the pictures could not be written");
@@ -126,16 +143,18 @@ void BM_ExportRunAviX264(benchmark::State& State) {
     hooks.Media.EscPressed = [] { return false; };
     hooks.Ask = [](const QString&, const QString&) { return IDYES; };
     TAVExportRunSettings s;
-    s.Writer.Technique = TExportTechnique::DS_AVI;
-    s.Writer.FileName = pictures.Dir.filePath(QStringLiteral("run.avi"));
+    s.Writer.Technique = T.Technique;
+    s.Writer.FileName = pictures.Dir.filePath(QString::fromLatin1(T.File));
     s.Writer.Video = true;
     s.Writer.Audio = false;
-    s.Writer.VideoEncoder = QStringLiteral("x264enc");
+    // The writer's own choice for MPG and WMV, named for AVI.
+    if (T.Technique == TExportTechnique::DS_AVI)
+        s.Writer.VideoEncoder = QString::fromLatin1(T.VideoEncoder);
     s.Writer.FPS = 25;
     s.Writer.VideoRect = QRect(0, 0, Width, Height);
     s.Writer.SourceFormat = ExportFormat_X8R8G8B8;
     s.AreaStart = 0;
-    s.AreaStop = ExportSeconds() * UnitsPerSecond;
+    s.AreaStop = ExportSeconds(T.Seconds) * UnitsPerSecond;
     s.Preview = false;
     int64_t frames = 0;
     for (auto _ : State) {
@@ -149,41 +168,42 @@ void BM_ExportRunAviX264(benchmark::State& State) {
     }
     State.counters["frames"] = double(frames);
     State.counters["video_s_per_s"] =
-        benchmark::Counter(double(ExportSeconds()) * double(State.iterations()), benchmark::Counter::kIsRate);
+        benchmark::Counter(double(ExportSeconds(T.Seconds)) * double(State.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ExportRunAviX264)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_ExportRun, AviX264, AviX264)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_ExportRun, Mpg, Mpg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_ExportRun, Wmv, Wmv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-void BM_GstLaunchAviX264(benchmark::State& State) {
+void BM_GstLaunch(benchmark::State& State, const TTechnique& T) {
     TPictures& pictures = ThePictures();
     if (!pictures.Written) {
         State.SkipWithError("the pictures could not be written");
         return;
     }
-    const QStringList args{
-        QStringLiteral("-q"),
-        QStringLiteral("multifilesrc"),
-        QStringLiteral("location=") + pictures.Dir.filePath(QStringLiteral("pic%02d.raw")),
-        QStringLiteral("index=0"),
-        QStringLiteral("stop-index=%1").arg(Pictures - 1),
-        QStringLiteral("loop=true"),
-        QStringLiteral("num-buffers=%1").arg(ExportSeconds() * 25),
-        QStringLiteral("caps=video/x-raw,format=BGRx,width=%1,height=%2,framerate=25/1").arg(Width).arg(Height),
-        QStringLiteral("!"),
-        QStringLiteral("rawvideoparse"),
-        QStringLiteral("use-sink-caps=true"),
-        QStringLiteral("!"),
-        QStringLiteral("videoconvert"),
-        QStringLiteral("!"),
-        QStringLiteral("video/x-raw,format=I420"),
-        QStringLiteral("!"),
-        QStringLiteral("x264enc"),
-        QStringLiteral("!"),
-        QStringLiteral("queue"),
-        QStringLiteral("!"),
-        QStringLiteral("avimux"),
-        QStringLiteral("!"),
-        QStringLiteral("filesink"),
-        QStringLiteral("location=") + pictures.Dir.filePath(QStringLiteral("gst.avi"))};
+    const int64_t frames = ExportSeconds(T.Seconds) * 25;
+    QStringList args{QStringLiteral("-q")};
+    args << QString::fromLatin1(T.Muxer).split(QLatin1Char(' ')) << QStringLiteral("name=mux") << QStringLiteral("!")
+         << QStringLiteral("filesink")
+         << QStringLiteral("location=") + pictures.Dir.filePath(QStringLiteral("gst-") + QString::fromLatin1(T.File));
+    args << QStringLiteral("multifilesrc")
+         << QStringLiteral("location=") + pictures.Dir.filePath(QStringLiteral("pic%02d.raw")) << QStringLiteral("index=0")
+         << QStringLiteral("stop-index=%1").arg(Pictures - 1) << QStringLiteral("loop=true")
+         << QStringLiteral("num-buffers=%1").arg(frames)
+         << QStringLiteral("caps=video/x-raw,format=BGRx,width=%1,height=%2,framerate=25/1").arg(Width).arg(Height)
+         << QStringLiteral("!") << QStringLiteral("rawvideoparse") << QStringLiteral("use-sink-caps=true")
+         << QStringLiteral("!") << QStringLiteral("videoconvert") << QStringLiteral("!");
+    // x264enc picks 4:4:4 from RGB; the writer asks for 4:2:0 as here.
+    if (T.Technique == TExportTechnique::DS_AVI)
+        args << QStringLiteral("video/x-raw,format=I420") << QStringLiteral("!");
+    args << QString::fromLatin1(T.VideoEncoder) << QStringLiteral("!") << QStringLiteral("queue") << QStringLiteral("!")
+         << QStringLiteral("mux.");
+    if (T.SilentAudioEncoder)
+        args << QStringLiteral("audiotestsrc") << QStringLiteral("wave=silence") << QStringLiteral("samplesperbuffer=1764")
+             << QStringLiteral("num-buffers=%1").arg(frames) << QStringLiteral("!")
+             << QStringLiteral("audio/x-raw,format=S16LE,rate=44100,channels=2") << QStringLiteral("!")
+             << QStringLiteral("audioconvert") << QStringLiteral("!") << QStringLiteral("audioresample")
+             << QStringLiteral("!") << QString::fromLatin1(T.SilentAudioEncoder) << QStringLiteral("!")
+             << QStringLiteral("queue") << QStringLiteral("!") << QStringLiteral("mux.");
     for (auto _ : State) {
         QProcess gst;
         gst.start(QStringLiteral("gst-launch-1.0"), args);
@@ -193,9 +213,11 @@ void BM_GstLaunchAviX264(benchmark::State& State) {
         }
     }
     State.counters["video_s_per_s"] =
-        benchmark::Counter(double(ExportSeconds()) * double(State.iterations()), benchmark::Counter::kIsRate);
+        benchmark::Counter(double(ExportSeconds(T.Seconds)) * double(State.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_GstLaunchAviX264)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_GstLaunch, AviX264, AviX264)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_GstLaunch, Mpg, Mpg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_GstLaunch, Wmv, Wmv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 } // namespace
 

@@ -89,6 +89,12 @@ void TAudioVideoExportRun::Inform(const QString& Text) {
         Hooks.Information(Text);
 }
 
+void TAudioVideoExportRun::Fail(const QString& Text, TAudioVideoExportWriter& Writer) {
+    const QString reason = Writer.TakeError();
+    Inform(reason.isEmpty() ? Text : Text + QStringLiteral(" - ") + reason);
+    FFailed = true;
+}
+
 void TAudioVideoExportRun::CheckForEscape() {
     if (!FUserBreak.load() && Hooks.Media.EscPressed && Hooks.Media.EscPressed() &&
         Hooks.Ask(QStringLiteral("Do you want to cancel the trackbouncing?"), QStringLiteral("ESC pressed")) == IDYES)
@@ -118,12 +124,13 @@ TAVExportResult TAudioVideoExportRun::Execute(const TAVExportRunSettings& Settin
                                                      : W.FileName.left(W.FileName.size() - info.suffix().size() - 1);
         W.FileName = base + ExportTechniqueExtension(W.Technique);
     }
-    if (QFileInfo::exists(W.FileName)) {
-        if (Hooks.Ask(QStringLiteral("File:\r\n") + W.FileName + QStringLiteral("\r\nalready exists, overwrite?"),
+    const QString target = W.FileName;
+    if (QFileInfo::exists(target)) {
+        if (Hooks.Ask(QStringLiteral("File:\r\n") + target + QStringLiteral("\r\nalready exists, overwrite?"),
                       QStringLiteral("Warning...")) != IDYES)
             return TAVExportResult::NotStarted;
-        if (!QFile::remove(W.FileName)) {
-            Inform(QStringLiteral("\r\n") + W.FileName +
+        if (!QFileInfo(target).isWritable()) {
+            Inform(QStringLiteral("\r\n") + target +
                    QStringLiteral(" could not be deleted - select another filename or manually delete..."));
             return TAVExportResult::NotStarted;
         }
@@ -131,6 +138,11 @@ TAVExportResult TAudioVideoExportRun::Execute(const TAVExportRunSettings& Settin
     const int64_t duration = S.AreaStop - S.AreaStart;
     if (duration < 1)
         return TAVExportResult::NotStarted;
+    // The file is written beside the target and takes its place only when
+    // complete: a run that breaks or fails leaves the target as it was.
+    W.FileName = target + QStringLiteral(".part");
+    QFile::remove(W.FileName);
+    TRestore partial{[&] { QFile::remove(W.FileName); }};
 
     // From here on everything changed is put back however the run ends: the
     // play position at the area start, sound and renderer online, the mixer
@@ -186,6 +198,8 @@ TAVExportResult TAudioVideoExportRun::Execute(const TAVExportRunSettings& Settin
     // system offline, no level meters.
     for (int32_t a = 0; a < WaveMixerTrackCount; ++a)
         Mixer.SetWavePlayerNrForAddress(a, 0);
+    if (S.ChannelMixingMode)
+        Mixer.SetAudioChannelModeForWavePlayerNr(0, *S.ChannelMixingMode);
     Hooks.Media.SetIsOnline_SoundSystem(false);
     Mixer.SetEnablePeakData(false);
     Mixer.SetPlayPosition(S.AreaStart);
@@ -248,6 +262,11 @@ TAVExportResult TAudioVideoExportRun::Execute(const TAVExportRunSettings& Settin
         Inform(QStringLiteral("\r\n Completing the file failed: ") + error);
         return TAVExportResult::Failed;
     }
+    if ((QFileInfo::exists(target) && !QFile::remove(target)) || !QFile::rename(W.FileName, target)) {
+        Inform(QStringLiteral("\r\n") + target +
+               QStringLiteral(" could not be deleted - select another filename or manually delete..."));
+        return TAVExportResult::Failed;
+    }
     Inform(QStringLiteral("\r\n FINISHED OK"));
     return TAVExportResult::Finished;
 }
@@ -305,11 +324,15 @@ bool TAudioVideoExportRun::AudioStep(const TAVExportRunSettings& S, TAudioVideoE
     if (result != 0) {
         const int32_t pin = Writer.Source().AudioPin().LastResult();
         Inform(QStringLiteral("\r\nDeliver audio data to filter: ") + ResultText(result));
-        if (pin != 0 || !FUserBreak.load()) {
-            if (pin != 0 || Hooks.Ask(QStringLiteral("Deliver audio data failed: ") + ResultText(result),
-                                      QStringLiteral("Do you want to cancel the trackbouncing?")) == IDYES)
-                FUserBreak.store(true);
-        }
+        // A pin that reports an error has stopped taking data: the run
+        // fails with the pipeline's reason; otherwise the operator decides.
+        if (pin != 0)
+            Fail(QStringLiteral("\r\nDeliver audio data to audio pin: ") + ResultText(pin), Writer);
+        else if (!FUserBreak.load() &&
+                 Hooks.Ask(QStringLiteral("Deliver audio data failed: ") + ResultText(result) +
+                               QStringLiteral(" (Pin: ") + ResultText(pin) + QStringLiteral(")"),
+                           QStringLiteral("Do you want to cancel the trackbouncing?")) == IDYES)
+            FUserBreak.store(true);
     } else {
         FAudioBytes += bytes;
     }
@@ -323,7 +346,7 @@ bool TAudioVideoExportRun::VideoStep(const TAVExportRunSettings& S, TAudioVideoE
     const QRect rect = S.Writer.VideoRect;
     const int64_t deadline = Hooks.ClockMS() + AVExportFrameTimeOutMS;
     bool ready = false;
-    while (!ready && !FUserBreak.load()) {
+    while (!ready && !FUserBreak.load() && !FFailed) {
         int64_t nr = -1, position = -1;
         bool complete = false;
         if (FrameSource->WaitForFrame(1000, nr, position, complete) && nr > FLastFrameNr &&
@@ -339,7 +362,7 @@ bool TAudioVideoExportRun::VideoStep(const TAVExportRunSettings& S, TAudioVideoE
         if (Hooks.ClockMS() >= deadline) {
             Inform(QStringLiteral("\r\nThe renderer delivered no frame for ") +
                    Hooks.Media.MSToTimeStr((FVideoPosition - S.AreaStart) / 10000));
-            FUserBreak.store(true);
+            FFailed = true;
             break;
         }
         // Not this frame: the renderer goes on and is asked again.
@@ -359,9 +382,10 @@ bool TAudioVideoExportRun::VideoStep(const TAVExportRunSettings& S, TAudioVideoE
                                                           FVideoPosition - S.AreaStart);
     if (result != 0) {
         const int32_t pin = Writer.Source().VideoPin().LastResult();
-        Inform(QStringLiteral("\r\nDeliver video data: ") + ResultText(result));
-        if (pin != 0 || Hooks.Ask(QStringLiteral("Deliver video-data failed: ") + ResultText(result),
-                                  QStringLiteral("Do you want to cancel the trackbouncing?")) == IDYES)
+        if (pin != 0)
+            Fail(QStringLiteral("\r\nDeliver video data: ") + ResultText(result), Writer);
+        else if (Hooks.Ask(QStringLiteral("Deliver video-data failed: ") + ResultText(result),
+                           QStringLiteral("Do you want to cancel the trackbouncing?")) == IDYES)
             FUserBreak.store(true);
     } else {
         FVideoBytes += size;

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace marlith {
@@ -55,6 +56,9 @@ struct TAVExportRunSettings {
     // The length of one sound block.
     int32_t AudioBufferMS = 1000;
     bool Preview = true;
+    // The channel mixing mode of wave player A during the run (none: as it
+    // is); the player's own comes back however the run ends.
+    std::optional<TZRL_AudioChannelMixingMode> ChannelMixingMode;
 };
 
 // The run's state shown by the window after each pass.
@@ -108,6 +112,8 @@ private:
     bool AudioStep(const TAVExportRunSettings& S, TAudioVideoExportWriter& Writer);
     bool VideoStep(const TAVExportRunSettings& S, TAudioVideoExportWriter& Writer);
     void CheckForEscape();
+    // Ends the run as failed with Text and the pipeline's own reason.
+    void Fail(const QString& Text, TAudioVideoExportWriter& Writer);
 
     TWaveMixer& Mixer;
     TAVExportFrameSource* FrameSource;

@@ -1,6 +1,9 @@
 #include "export/AudioVideoExportWriter.h"
 
 #include <QFile>
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <initializer_list>
 
 namespace marlith {
@@ -37,7 +40,8 @@ namespace {
 // or nullptr (with the failing name in Missing) when one cannot be made or
 // linked.
 gst::TElementPtr Chain(gst::TPipeline& Pipeline, gst::TElementPtr From, const QStringList& Factories,
-                       QString& Missing) {
+                       QString& Missing,
+                       const std::function<void(const QString&, const gst::TElementPtr&)>& Configure = {}) {
     for (const QString& f : Factories) {
         QString factory = f, caps;
         const qsizetype colon = f.indexOf(QLatin1Char('|'));
@@ -52,6 +56,8 @@ gst::TElementPtr Chain(gst::TPipeline& Pipeline, gst::TElementPtr From, const QS
         }
         if (!caps.isEmpty())
             gst::SetElementProperty(e, QStringLiteral("caps"), caps);
+        if (Configure)
+            Configure(factory, e);
         // A queue behind an encoder holds what the muxer does not take yet
         // (it waits for the other stream), so that the encoder keeps taking
         // pictures while the run still has to deliver the sound the muxer
@@ -69,6 +75,14 @@ gst::TElementPtr Chain(gst::TPipeline& Pipeline, gst::TElementPtr From, const QS
     return From;
 }
 
+// The first of Names the element has, set to Value; empty when none.
+QString SetFirst(const gst::TElementPtr& E, std::initializer_list<const char*> Names, const QString& Value) {
+    for (const char* n : Names)
+        if (gst::SetElementProperty(E, QString::fromLatin1(n), Value))
+            return QString::fromLatin1(n);
+    return {};
+}
+
 // Links a stream's last element to a request pad of the muxer.
 bool LinkToMuxer(const gst::TElementPtr& From, const gst::TElementPtr& Muxer, bool Video) {
     gst::TPadPtr src = gst::ElementPad(From, QStringLiteral("src"));
@@ -82,6 +96,60 @@ bool LinkToMuxer(const gst::TElementPtr& From, const gst::TElementPtr& Muxer, bo
     return false;
 }
 } // namespace
+
+void ApplyVideoEncoding(const gst::TElementPtr& Encoder, const QString& Factory, const TExportVideoEncoding& Encoding,
+                        double FPS, QString& Log) {
+    const auto outcome = [](const QString& Property) {
+        return Property.isEmpty() ? QStringLiteral("not offered") : QStringLiteral("OK");
+    };
+    // libav's encoders count bits per second, the others kbit/s.
+    const bool libav = Factory.startsWith(QLatin1String("avenc_"));
+    if (Encoding.BitrateKbps > 0) {
+        int64_t kbps = Encoding.BitrateKbps;
+        // mpeg2enc ends the whole process when its decoder buffer holds
+        // less than four frames: the buffer grows with the rate (twice the
+        // least, 20 to 4000 kB), and the rate stays within what the largest
+        // buffer holds.
+        if (Factory == QLatin1String("mpeg2enc")) {
+            const double fps = std::max(FPS, 0.01);
+            kbps = std::min<int64_t>({kbps, 40000, int64_t(4000.0 * fps)});
+            const int64_t bufferKB = std::clamp<int64_t>(int64_t(std::ceil(double(kbps) / fps)), 20, 4000);
+            gst::SetElementProperty(Encoder, QStringLiteral("bufsize"), QString::number(bufferKB));
+        }
+        const int64_t value = libav ? kbps * 1000 : kbps;
+        Log += QStringLiteral("\r\nSet video bit rate to ") + QString::number(kbps) +
+               QStringLiteral(" kbit/s: ") +
+               outcome(SetFirst(Encoder, {"bitrate", "target-bitrate"}, QString::number(value)));
+    }
+    if (Encoding.Quality >= 0) {
+        // Quality 100 is the finest quantiser, 0 the coarsest, each in the
+        // encoder's own scale. libav's encoders take it as their coarsest
+        // quantiser (2 to 31), which their rate control keeps to; x264's
+        // takes a constant quantiser only in its quantiser pass.
+        const int32_t q = std::clamp(Encoding.Quality, 0, 100);
+        QString property;
+        if (libav) {
+            property = SetFirst(Encoder, {"qmax"}, QString::number(2 + (100 - q) * 29 / 100));
+        } else if (Factory == QLatin1String("x264enc")) {
+            gst::SetElementProperty(Encoder, QStringLiteral("pass"), QStringLiteral("quant"));
+            property = SetFirst(Encoder, {"quantizer"}, QString::number((100 - q) * 50 / 100));
+        } else {
+            property = SetFirst(Encoder, {"quantisation"}, QString::number(1 + (100 - q) * 30 / 100));
+            if (property.isEmpty())
+                property = SetFirst(Encoder, {"quality"}, QString::number(q));
+        }
+        Log += QStringLiteral("\r\nSet video encoding quality to ") + QString::number(q) + QStringLiteral("%: ") +
+               outcome(property);
+    }
+    if (Encoding.KeyFrameInterval > 0) {
+        // mpeg2enc's groups of pictures hold at most 250 frames.
+        const int32_t k = Factory == QLatin1String("mpeg2enc") ? std::min(Encoding.KeyFrameInterval, 250)
+                                                               : Encoding.KeyFrameInterval;
+        Log += QStringLiteral("\r\nSet keyframe rate to ") + QString::number(k) + QStringLiteral(": ") +
+               outcome(SetFirst(Encoder, {"gop-size", "key-int-max", "max-gop-size", "keyframe-max-dist"},
+                                QString::number(k)));
+    }
+}
 
 bool TAudioVideoExportWriter::Build(const TExportWriterSettings& Settings, QString& Log) {
     Abort();
@@ -110,15 +178,18 @@ bool TAudioVideoExportWriter::Build(const TExportWriterSettings& Settings, QStri
         if (result != 0 || !FPipeline->AddElement(FDest->Element()))
             return Fail(Log, QStringLiteral("Add [KTR Destination filter]: ERROR"));
     } else {
-        const QString mux = t == TExportTechnique::DS_MPG ? QStringLiteral("mpegpsmux")
+        const QString mux = t == TExportTechnique::DS_MPG ? (Settings.Muxer.isEmpty() ? QStringLiteral("mpegpsmux") : Settings.Muxer)
                             : (t == TExportTechnique::DS_WMV || t == TExportTechnique::DS_WMA)
                                 ? QStringLiteral("asfmux")
                                 : QStringLiteral("avimux");
         muxer = gst::CreateElement(mux, QStringLiteral("Multiplexer"));
-        sink = gst::CreateElement(QStringLiteral("filesink"), QStringLiteral("File sink"));
+        const QString sinkName =
+            t == TExportTechnique::DS_MPG && !Settings.FileSink.isEmpty() ? Settings.FileSink : QStringLiteral("filesink");
+        sink = gst::CreateElement(sinkName, QStringLiteral("File sink"));
         if (!muxer || !sink || !FPipeline->AddElement(muxer) || !FPipeline->AddElement(sink))
             return Fail(Log, QStringLiteral("Add multiplexer: ERROR (") + mux + QStringLiteral(")"));
-        gst::SetElementProperty(sink, QStringLiteral("location"), Settings.FileName);
+        if (!gst::SetElementProperty(sink, QStringLiteral("location"), Settings.FileName))
+            return Fail(Log, QStringLiteral("Set output filename: ERROR (") + sinkName + QStringLiteral(" takes no file)"));
         // asfmux pads its last packet so that ffmpeg's reader drops the
         // pictures in it; small packets keep that padding short enough.
         if (mux == QLatin1String("asfmux"))
@@ -148,7 +219,14 @@ bool TAudioVideoExportWriter::Build(const TExportWriterSettings& Settings, QStri
         }
         if (!FPipeline->AddElement(FSource->VideoPin().Element()))
             return Fail(Log, QStringLiteral("Render video stream: ERROR"));
-        gst::TElementPtr last = Chain(*FPipeline, FSource->VideoPin().Element(), chain, missing);
+        QString encodingLog;
+        gst::TElementPtr last =
+            Chain(*FPipeline, FSource->VideoPin().Element(), chain, missing,
+                  [&](const QString& Factory, const gst::TElementPtr& E) {
+                      if (Factory == encoder)
+                          ApplyVideoEncoding(E, Factory, Settings.VideoEncoding, Settings.FPS, encodingLog);
+                  });
+        Log += encodingLog;
         // asfmux writes the times as they come: the encoder's own offset
         // would put the pictures hours after the sound.
         if (last && !encoder.isEmpty())
@@ -167,10 +245,16 @@ bool TAudioVideoExportWriter::Build(const TExportWriterSettings& Settings, QStri
         if (encoder.isEmpty() && t == TExportTechnique::DS_MP3)
             return Fail(Log, QStringLiteral("Render audio stream: ERROR (no audio encoder)"));
         QStringList chain;
-        if (!encoder.isEmpty())
+        const bool resampled = !FDest && Settings.AudioSampleRate > 0 &&
+                               Settings.AudioSampleRate != int32_t(Settings.AudioFormat.nSamplesPerSec);
+        if (!encoder.isEmpty() || resampled) {
             // Lossy encoders take only their own rates (MP3 none of 40 kHz).
-            chain << QStringLiteral("audioconvert") << QStringLiteral("audioresample") << encoder
-                  << QStringLiteral("queue");
+            chain << QStringLiteral("audioconvert") << QStringLiteral("audioresample");
+            if (resampled)
+                chain << QStringLiteral("capsfilter|audio/x-raw,rate=%1").arg(Settings.AudioSampleRate);
+            if (!encoder.isEmpty())
+                chain << encoder << QStringLiteral("queue");
+        }
         if (!FPipeline->AddElement(FSource->AudioPin().Element()))
             return Fail(Log, QStringLiteral("Render audio stream: ERROR"));
         gst::TElementPtr last = Chain(*FPipeline, FSource->AudioPin().Element(), chain, missing);

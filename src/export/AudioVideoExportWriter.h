@@ -22,6 +22,22 @@ QString ExportTechniqueExtension(TExportTechnique Technique);
 // Whether the technique's file can hold video.
 bool ExportTechniqueCarriesVideo(TExportTechnique Technique);
 
+// How the video encoder encodes; -1 or 0 leave the encoder's own default.
+struct TExportVideoEncoding {
+    // 0 (smallest file) to 100 (best picture).
+    int32_t Quality = -1;
+    // The most frames from one key frame to the next.
+    int32_t KeyFrameInterval = -1;
+    // The bit rate aimed at, kbit/s.
+    int32_t BitrateKbps = 0;
+};
+
+// Sets what the encoder element Factory understands of Encoding (at FPS
+// frames per second), in its own properties and units; each setting is logged with its outcome ("OK", or
+// "not offered" when the encoder has no such property).
+void ApplyVideoEncoding(const gst::TElementPtr& Encoder, const QString& Factory, const TExportVideoEncoding& Encoding,
+                        double FPS, QString& Log);
+
 struct TExportWriterSettings {
     TExportTechnique Technique = TExportTechnique::DS_AVI;
     QString FileName;
@@ -31,6 +47,14 @@ struct TExportWriterSettings {
     // container takes raw data).
     QString VideoEncoder;
     QString AudioEncoder;
+    TExportVideoEncoding VideoEncoding;
+    // MPG: the muxer and the file sink (element names; empty: mpegpsmux and
+    // filesink).
+    QString Muxer;
+    QString FileSink;
+    // The file's sample rate (Hz); 0: the mixer's. WAV and MP3 keep the
+    // mixer's (their writer describes the mixed sound).
+    int32_t AudioSampleRate = 0;
     double FPS = 25.0;
     QRect VideoRect;
     uint32_t SourceFormat = ExportFormat_X8R8G8B8;

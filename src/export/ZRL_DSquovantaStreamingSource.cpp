@@ -151,7 +151,19 @@ QString TZRL_quovantaStreamingSourceOutputPin::Caps() const {
     if (!FIsVideoPin)
         return FFilter.FAudioFormat.Caps();
     const QRect r = FFilter.FVideoRect;
-    int64_t num = 10000000, den = FAvgTimePerFrame;
+    int64_t num = 10000000, den = std::max<int64_t>(FAvgTimePerFrame, 1);
+    // A frame time in whole 100-ns units rounds the rate: 30 fps become
+    // 10000000/333333, which MPEG encoders refuse. A rate within 0.01 % of
+    // a whole number, or of a whole number × 1000/1001 (29.97), is named
+    // exactly.
+    const double fps = double(num) / double(den);
+    if (const double n = std::round(fps); n >= 1 && std::fabs(fps - n) < fps * 1e-4) {
+        num = int64_t(n);
+        den = 1;
+    } else if (const double m = std::round(fps * 1.001); m >= 1 && std::fabs(fps - m / 1.001) < fps * 1e-4) {
+        num = int64_t(m) * 1000;
+        den = 1001;
+    }
     const int64_t g = std::gcd(num, den);
     num /= g;
     den /= g;

@@ -118,6 +118,7 @@ TGlobal_VideoObjectsManager::~TGlobal_VideoObjectsManager() {
     if (FRenderer) {
         FRenderer->RenderNewVideoFramesHook = nullptr;
         FRenderer->ResetVideoFramesAreRenderedHook = nullptr;
+        FRenderer->AreAvailableVideoFramesRenderedHook = nullptr;
         FRenderer->UpdateIsAnyVideoBusyHook = nullptr;
         FRenderer->ScenePassHooks.ActiveVideosInfoStr = nullptr;
         StartupManager_Leave(QStringLiteral("KTR_VideoOnTexture_Object"));

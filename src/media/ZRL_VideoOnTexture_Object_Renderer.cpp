@@ -40,6 +40,7 @@ public:
     }
     int32_t VideoMultibufferKeepRAMFreeMB() const override { return FRenderer->FVideo_Multibuffer_KeepRAMFreeMB.load(); }
     bool InfoMode() const override { return FRenderer->InfoMode.load(); }
+    bool WaitForUpdatedAndWaiting() const override { return FRenderer->WaitFor_UpdatedAndWaiting_Event(); }
 
 private:
     TZRL_D3D_Renderer* FRenderer;
@@ -64,6 +65,7 @@ public:
     }
     float CurrentRefreshIntervalMS() override { return FRenderer->Actual_RefreshIntervall_Display(); }
     bool RenderFramesNeedsClearing() override { return true; }
+    bool WaitForUpdatedAndWaiting() override { return FRenderer->WaitFor_UpdatedAndWaiting_Event(); }
 
 private:
     TZRL_D3D_Renderer* FRenderer;
@@ -112,6 +114,9 @@ void InstallVideoEngineRendererFactory(TZRL_RendererComponentFactories& Factorie
             return m->RenderNewVideoFrames(0, RepaintAll);
         };
         R->ResetVideoFramesAreRenderedHook = [m] { m->ResetVideoFramesAreRendered(); };
+        R->AreAvailableVideoFramesRenderedHook = [m](int64_t Position) {
+            return m->AreAvailableVideoFramesRendered(Position);
+        };
         R->UpdateIsAnyVideoBusyHook = [m] { m->UpdateIsAnyVideoBusy(); };
         R->ScenePassHooks.ActiveVideosInfoStr = [m] { return m->ActiveVideosInfoStr(); };
         // Changed decoder settings take effect through the players' reload.

@@ -686,7 +686,7 @@ float TZRL_VideoTextureOutput::FrameBlendFactor(float Blendfactor) {
     if (b.size() >= 2 && b[1].HasData && b[0].FrameTime != b[1].FrameTime) {
         int64_t p = FCachedActualStreamPosition;
         const int64_t t0 = b[0].FrameTime, t1 = b[1].FrameTime;
-        if (t == fbtNoBlend) {
+        if (t == fbtNoBlend || (FHost && FHost->OutputFrameByFrame())) {
             // One frame whole: the later of the two from its start time on,
             // the earlier before (a frame starting exactly at the position
             // lies beside the frame before it, the earlier of the two).

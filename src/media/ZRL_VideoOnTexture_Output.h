@@ -90,6 +90,9 @@ public:
     virtual TZRL_ShaderRendering_EffectTechnique* OutputVideoSourceEffect() { return nullptr; }
     virtual bool OutputInfoMode() { return false; }
     virtual float OutputRefreshIntervalMS() { return 1000.0f / 60.0f; }
+    // The renderer draws frame by frame: a frame shows the video frame of
+    // its position whole, never a blend towards the next one.
+    virtual bool OutputFrameByFrame() { return false; }
     virtual void OutputAddToVideoInfoStr(const QString& Text) { (void)Text; }
     // The destinations must be cleared before the first draw of this
     // renderer frame (for an eye).

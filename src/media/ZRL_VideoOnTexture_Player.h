@@ -215,6 +215,7 @@ public:
     TZRL_ShaderRendering_EffectTechnique* OutputVideoSourceEffect() override;
     bool OutputInfoMode() override { return InfoMode(); }
     float OutputRefreshIntervalMS() override;
+    bool OutputFrameByFrame() override { return FRenderer && FRenderer->WaitForUpdatedAndWaiting(); }
     void OutputAddToVideoInfoStr(const QString& Text) override { AddVideoInfoText(Text, false); }
     bool OutputClearFirst(int32_t Eye) override;
 

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -87,6 +88,8 @@ public:
     }
     bool Capture(const QSize& Size, uint32_t, TAVExportFrame& Frame) override {
         EXPECT_EQ(Size, QSize(Width, Height));
+        if (OnCapture)
+            OnCapture();
         Frame.Pitch = Width * 4;
         Frame.Height = Height;
         Frame.Data = BarCode(FRendered, Frame.Pitch);
@@ -99,6 +102,7 @@ public:
     }
 
     bool Stuck = false;
+    std::function<void()> OnCapture;
     bool FrameByFrame = false;
     bool Presenting = true;
     std::vector<int64_t> Captured;
@@ -340,8 +344,22 @@ TEST_F(AudioVideoExportRun, EveryTechniqueWritesTheAreaFfprobeAndTheMixConfirm) 
 
 TEST_F(AudioVideoExportRun, BreaksAndRefusalsLeaveTheProgramAsItWas) {
     const int64_t start = Second, stop = 2 * Second;
+    // A file the run is allowed to overwrite; whether it still holds its
+    // old content, and that no partial file is left beside it.
+    const auto precious = [&](const char* Name) {
+        QFile f(Dir.filePath(Name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("precious");
+    };
+    const auto keeps = [&](const char* Name) {
+        QFile f(Dir.filePath(Name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << Name;
+        EXPECT_EQ(f.readAll(), QByteArray("precious")) << Name;
+        EXPECT_FALSE(QFile::exists(Dir.filePath(Name) + QStringLiteral(".part"))) << Name;
+    };
     {
         SCOPED_TRACE("ESC answered Yes");
+        precious("esc.avi");
         TBarCodeFrames frames(Clock);
         Esc = true;
         Answer = IDYES;
@@ -351,20 +369,25 @@ TEST_F(AudioVideoExportRun, BreaksAndRefusalsLeaveTheProgramAsItWas) {
         EXPECT_TRUE(run.Log().contains(QStringLiteral("User-break!")));
         EXPECT_TRUE(Asked.join(QLatin1Char('\n')).contains(QStringLiteral("ESC pressed")));
         ExpectRestored(frames, start);
+        keeps("esc.avi");
         Esc = false;
     }
     {
-        SCOPED_TRACE("a renderer that delivers nothing");
+        SCOPED_TRACE("a renderer that delivers nothing fails the run with its reason");
+        precious("stuck.avi");
         TBarCodeFrames frames(Clock);
         frames.Stuck = true;
         Clock = 0;
         TAudioVideoExportRun run(*Mixer, &frames, Hooks());
         EXPECT_EQ(run.Execute(Settings(TExportTechnique::DS_AVI, QStringLiteral("stuck.avi"), start, stop)),
-                  TAVExportResult::UserBreak);
+                  TAVExportResult::Failed);
         EXPECT_GE(Clock, AVExportFrameTimeOutMS);
         EXPECT_LT(Clock, AVExportFrameTimeOutMS + 2000);
-        EXPECT_TRUE(run.Log().contains(QStringLiteral("User-break!")));
+        EXPECT_TRUE(run.Log().contains(QStringLiteral("The renderer delivered no frame for"))) << run.Log().toStdString();
+        EXPECT_TRUE(run.Log().contains(QStringLiteral("Export failed!")));
+        EXPECT_FALSE(run.Log().contains(QStringLiteral("User-break!")));
         ExpectRestored(frames, start);
+        keeps("stuck.avi");
     }
     {
         SCOPED_TRACE("an existing file, No and a time-out");
@@ -383,16 +406,29 @@ TEST_F(AudioVideoExportRun, BreaksAndRefusalsLeaveTheProgramAsItWas) {
         EXPECT_TRUE(Asked.join(QLatin1Char('\n')).contains(QStringLiteral("already exists, overwrite?")));
     }
     {
-        SCOPED_TRACE("one second at 25 fps");
+        SCOPED_TRACE("one second at 25 fps over an existing file, player A downmixing to stereo");
+        precious("one.avi");
+        Answer = IDYES;
         TBarCodeFrames frames(Clock);
+        const TZRL_AudioChannelMixingMode own = Mixer->GetAudioChannelModeForWavePlayerNr(0);
+        ASSERT_NE(own, acmmDownmixStereo);
+        std::vector<TZRL_AudioChannelMixingMode> during;
+        frames.OnCapture = [&] { during.push_back(Mixer->GetAudioChannelModeForWavePlayerNr(0)); };
         TAudioVideoExportRun run(*Mixer, &frames, Hooks());
         TAVExportRunSettings s = Settings(TExportTechnique::DS_AVI, QStringLiteral("one.avi"), start, stop);
         s.Writer.Audio = false;
+        s.ChannelMixingMode = acmmDownmixStereo;
         EXPECT_EQ(run.Execute(s), TAVExportResult::Finished) << run.Log().toStdString();
         EXPECT_EQ(run.FramesDelivered(), 25);
         ASSERT_EQ(frames.Captured.size(), 25u);
         EXPECT_EQ(frames.Captured.back(), start + 24 * Second / 25);
         ExpectRestored(frames, start);
+        EXPECT_EQ(FfprobeValues(Dir.filePath("one.avi"), {QStringLiteral("-count_frames"), QStringLiteral("-show_entries"),
+                                                          QStringLiteral("stream=nb_read_frames")}),
+                  QStringLiteral("25"));
+        EXPECT_FALSE(QFile::exists(Dir.filePath("one.avi") + QStringLiteral(".part")));
+        EXPECT_EQ(during, std::vector<TZRL_AudioChannelMixingMode>(25, acmmDownmixStereo));
+        EXPECT_EQ(Mixer->GetAudioChannelModeForWavePlayerNr(0), own);
     }
     {
         SCOPED_TRACE("an empty area");

@@ -20,8 +20,10 @@ public:
     bool HasVideo = true;
     gl::TRect Video;
     float RefreshMS = 20.0f;
+    bool FrameByFrame = false;
     std::shared_ptr<TRenderDevice> OutputDevice() override { return Device; }
     float OutputRefreshIntervalMS() override { return RefreshMS; }
+    bool OutputFrameByFrame() override { return FrameByFrame; }
     bool OutputVideoRect(gl::TRect& Rect) override {
         Rect = Video;
         return HasVideo;
@@ -77,6 +79,7 @@ struct TBlendCase {
     TZRL_FrameBlendingTechnique Technique;
     int64_t Position;
     float Factor;
+    bool FrameByFrame = false;
 };
 
 TEST(VideoTextureOutput, TwoFramesAreWeightedByTheStreamPosition) {
@@ -90,9 +93,15 @@ TEST(VideoTextureOutput, TwoFramesAreWeightedByTheStreamPosition) {
         {"no blending", fbtNoBlend, 100000, 1.0f},
         {"no blending at the later frame's start", fbtNoBlend, 400000, 0.0f},
         {"no blending past the later frame", fbtNoBlend, 500000, 0.0f},
+        // Frame by frame a frame shows the video frame of its position
+        // whole, whatever the blending.
+        {"frame by frame, shifted linear at 10 ms", fbtShiftedLinearBlend, 100000, 1.0f, true},
+        {"frame by frame, sine at 30 ms", fbtSinusBlend, 300000, 1.0f, true},
+        {"frame by frame, linear at the later frame's start", fbtLinearBlend, 400000, 0.0f, true},
     };
     for (const TBlendCase& c : cases) {
         TOutputHost host;
+        host.FrameByFrame = c.FrameByFrame;
         TZRL_VideoTextureOutput out(&host);
         ASSERT_EQ(out.SetDestTexture(MakeTexture(*host.Device, 16, 16), false), D3D_OK);
         ASSERT_EQ(out.CheckCreateMBFrameBlenderTextures(D3DFMT_A8R8G8B8, 8, 8, {0, 0, 8, 8}, true, false), S_OK);

@@ -9,6 +9,7 @@
 #include "export/AudioVideoExportFrames.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "platform/gst/GstPlatform.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,7 +29,9 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalBlocker>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <vector>
 
 namespace marlith {
 
@@ -146,6 +149,40 @@ TAVExportEncoderLists AVExportEncoderLists() {
                            &lists.VideoMPG})
         l->sort();
     return lists;
+}
+
+namespace {
+// Whether a sink pad of the factory takes a structure that Test accepts.
+template <class TTest>
+bool TakesIn(const gst::TElementFactoryInfo& Factory, TTest Test) {
+    for (const gst::TPadTemplateInfo& pad : Factory.PadTemplates)
+        if (!pad.IsSource)
+            for (const QString& s : CapsStructures(pad.Caps))
+                if (Test(s))
+                    return true;
+    return false;
+}
+} // namespace
+
+QStringList AVExportMpgMuxers() {
+    QStringList muxers;
+    for (const gst::TElementFactoryInfo& f : gst::ElementFactories())
+        if (f.Klass.split(QLatin1Char('/')).contains(QStringLiteral("Muxer")) &&
+            TakesIn(f, [](const QString& S) { return IsMediaType(S, "video/mpeg") || IsMediaType(S, "video/x-h264"); }))
+            muxers << f.Name;
+    muxers.sort();
+    return muxers;
+}
+
+QStringList AVExportFileSinks() {
+    QStringList sinks;
+    for (const gst::TElementFactoryInfo& f : gst::ElementFactories()) {
+        const QStringList klass = f.Klass.split(QLatin1Char('/'));
+        if (klass.contains(QStringLiteral("Sink")) && klass.contains(QStringLiteral("File")))
+            sinks << f.Name;
+    }
+    sinks.sort();
+    return sinks;
 }
 
 QString AVExportNoneEncoderText(TExportTechnique Technique, bool Video) {
@@ -276,6 +313,19 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialogHo
     settings->addWidget(ComboBox_DS_AudioCodec, 0, 1);
     settings->addWidget(new QLabel(QStringLiteral("Buffer (ms):"), this), 0, 2);
     settings->addWidget(MouseUpDownEdit_AudioBufferSize, 0, 3);
+    MouseUpDownEdit_Audio_Samplerate = new QLineEdit(this);
+    MouseUpDownEdit_Audio_Samplerate->setObjectName(QStringLiteral("MouseUpDownEdit_Audio_Samplerate"));
+    MouseUpDownEdit_Audio_Samplerate->setToolTip(QStringLiteral("Samplerate of the file (Hz)"));
+    settings->addWidget(new QLabel(QStringLiteral("Samplerate:"), this), 0, 4);
+    settings->addWidget(MouseUpDownEdit_Audio_Samplerate, 0, 5);
+    CheckBox_AdjustAudioSettings = new QCheckBox(QStringLiteral("Adjust"), this);
+    CheckBox_AdjustAudioSettings->setObjectName(QStringLiteral("CheckBox_AdjustAudioSettings"));
+    ComboBox_Audio_ChannelMixingMode = new QComboBox(this);
+    ComboBox_Audio_ChannelMixingMode->setObjectName(QStringLiteral("ComboBox_Audio_ChannelMixingMode"));
+    ComboBox_Audio_ChannelMixingMode->addItems(
+        {QStringLiteral("1:1"), QStringLiteral("User matrix"), QStringLiteral("Stereo downmix")});
+    settings->addWidget(CheckBox_AdjustAudioSettings, 0, 6);
+    settings->addWidget(ComboBox_Audio_ChannelMixingMode, 0, 7);
     CheckBox_IncludeVideo = new QCheckBox(QStringLiteral("ON"), this);
     CheckBox_IncludeVideo->setObjectName(QStringLiteral("CheckBox_IncludeVideo"));
     CheckBox_IncludeVideo->setToolTip(QStringLiteral("Include Video-data to file"));
@@ -292,6 +342,26 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialogHo
     settings->addWidget(CheckBox_Preview, 1, 2);
     settings->addWidget(CheckBox_ContentOnly, 1, 3);
     settings->addWidget(CheckBox_PreferBackbuffer, 1, 4);
+    CheckBox_StretchToExtents = new QCheckBox(QStringLiteral("Stretch"), this);
+    CheckBox_StretchToExtents->setObjectName(QStringLiteral("CheckBox_StretchToExtents"));
+    CheckBox_StretchToExtents->setToolTip(QStringLiteral("Stretch screen content to video size"));
+    settings->addWidget(CheckBox_StretchToExtents, 1, 5);
+    if (!Hooks.StretchOutput)
+        Hooks.StretchOutput = [] {
+            const TZRL_RendererRef r = RendererInstance();
+            return r && r->FStretchOutput.load();
+        };
+    if (!Hooks.SetStretchOutput)
+        Hooks.SetStretchOutput = [](bool On) {
+            if (const TZRL_RendererRef r = RendererInstance())
+                r->SetStretchOutput(On);
+        };
+    mStretchOutput = Hooks.StretchOutput();
+    CheckBox_StretchToExtents->setChecked(mStretchOutput);
+    connect(CheckBox_StretchToExtents, &QCheckBox::toggled, this, [this](bool On) {
+        if (!FInitializing && !IsProcessing())
+            Hooks.SetStretchOutput(On);
+    });
     ComboBox_VideoSize = new QComboBox(this);
     ComboBox_VideoSize->setObjectName(QStringLiteral("ComboBox_VideoSize"));
     ComboBox_VideoSize->setEditable(true);
@@ -316,7 +386,56 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialogHo
     settings->addWidget(MouseUpDownEdit_Framerate, 2, 4);
     settings->addWidget(new QLabel(QStringLiteral("F:"), this), 2, 5);
     settings->addWidget(ComboBox_SourceFormat, 2, 6);
+    const auto numberEdit = [this](QLineEdit*& Edit, const char* Name, const QString& Hint) {
+        Edit = new QLineEdit(this);
+        Edit->setObjectName(QLatin1String(Name));
+        Edit->setToolTip(Hint);
+        Edit->setMaximumWidth(80);
+    };
+    numberEdit(MouseUpDownEdit_AMVideoCompression_Quality, "MouseUpDownEdit_AMVideoCompression_Quality",
+               QStringLiteral("Encoding quality 0..100 (-1: the encoder's default)"));
+    numberEdit(MouseUpDownEdit_AMVideoCompression_KeyframeInterval, "MouseUpDownEdit_AMVideoCompression_KeyframeInterval",
+               QStringLiteral("Keyframe every n frames (-1: the encoder's default)"));
+    settings->addWidget(new QLabel(QStringLiteral("Quality:"), this), 3, 0);
+    settings->addWidget(MouseUpDownEdit_AMVideoCompression_Quality, 3, 1);
+    settings->addWidget(new QLabel(QStringLiteral("Keyframes:"), this), 3, 2);
+    settings->addWidget(MouseUpDownEdit_AMVideoCompression_KeyframeInterval, 3, 3);
     layout->addLayout(settings);
+
+    Panel_ASF_Video = new QWidget(this);
+    Panel_ASF_Video->setObjectName(QStringLiteral("Panel_ASF_Video"));
+    auto* asf = new QHBoxLayout(Panel_ASF_Video);
+    numberEdit(MouseUpDownEdit_ASF_Video_Quality, "MouseUpDownEdit_ASF_Video_Quality",
+               QStringLiteral("WMV video quality 0..100"));
+    numberEdit(MouseUpDownEdit_ASF_Video_Bitrate, "MouseUpDownEdit_ASF_Video_Bitrate",
+               QStringLiteral("WMV video bitrate (kbit/s)"));
+    asf->addWidget(new QLabel(QStringLiteral("WMV quality:"), Panel_ASF_Video));
+    asf->addWidget(MouseUpDownEdit_ASF_Video_Quality);
+    asf->addWidget(new QLabel(QStringLiteral("Bitrate (kbit/s):"), Panel_ASF_Video));
+    asf->addWidget(MouseUpDownEdit_ASF_Video_Bitrate);
+    layout->addWidget(Panel_ASF_Video);
+
+    auto* mpg = new QGroupBox(QStringLiteral("Muxer and file sink filter"), this);
+    GroupBox_MPG_FileSinkFilter = mpg;
+    mpg->setObjectName(QStringLiteral("GroupBox_MPG_FileSinkFilter"));
+    auto* mpgLayout = new QHBoxLayout(mpg);
+    ComboBox_MuxerList = new QComboBox(mpg);
+    ComboBox_MuxerList->setObjectName(QStringLiteral("ComboBox_MuxerList"));
+    ComboBox_MuxerList->setToolTip(QStringLiteral("Select muxer filter..."));
+    ComboBox_FileSinkFilterlist = new QComboBox(mpg);
+    ComboBox_FileSinkFilterlist->setObjectName(QStringLiteral("ComboBox_FileSinkFilterlist"));
+    ComboBox_FileSinkFilterlist->setToolTip(QStringLiteral("Select file sink filter..."));
+    ComboBox_MuxerList->addItem(QStringLiteral(" - default (mpegpsmux) -"), QString());
+    for (const QString& m : AVExportMpgMuxers())
+        ComboBox_MuxerList->addItem(m, m);
+    ComboBox_FileSinkFilterlist->addItem(QStringLiteral(" - default (filesink) -"), QString());
+    for (const QString& f : AVExportFileSinks())
+        ComboBox_FileSinkFilterlist->addItem(f, f);
+    mpgLayout->addWidget(new QLabel(QStringLiteral("Muxer (combines audio+video stream)"), mpg));
+    mpgLayout->addWidget(ComboBox_MuxerList, 1);
+    mpgLayout->addWidget(new QLabel(QStringLiteral("File sink (writes the stream(s) to file)"), mpg));
+    mpgLayout->addWidget(ComboBox_FileSinkFilterlist, 1);
+    layout->addWidget(mpg);
 
     ListBox_EscapeInfo = new QListWidget(this);
     ListBox_EscapeInfo->setObjectName(QStringLiteral("ListBox_EscapeInfo"));
@@ -345,6 +464,9 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialogHo
     connect(Button_CANCEL, &QPushButton::clicked, this, [this] { Button_CANCELClick(); });
     setCentralWidget(central);
 
+    // A choice of the operator is tried at once.
+    for (QComboBox* box : {ComboBox_DS_VideoCodec, ComboBox_DS_AudioCodec, ComboBox_MuxerList, ComboBox_FileSinkFilterlist})
+        connect(box, &QComboBox::activated, this, [this] { TestConnection(); });
     FEncoderLists = AVExportEncoderLists();
     ReadSettings();
     FInitializing = false;
@@ -412,6 +534,8 @@ void TForm_TrackbounceToAVI_DLG::TechniqueChanged() {
     ComboBox_DS_VideoCodec->setEnabled(chooses && carriesVideo);
     ComboBox_DS_AudioCodec->setEnabled(chooses);
     CheckBox_IncludeVideo->setEnabled(carriesVideo);
+    GroupBox_MPG_FileSinkFilter->setVisible(t == TExportTechnique::DS_MPG);
+    Panel_ASF_Video->setVisible(t == TExportTechnique::DS_WMV);
     // The file's ending follows the technique.
     QString name = Edit_AVI_Filename->text();
     const QFileInfo info(name);
@@ -456,7 +580,11 @@ void TForm_TrackbounceToAVI_DLG::EnableSettings(bool Enabled) {
              Button_Teqnique_DS_MP3, Button_Teqnique_DS_WAV, Button_Teqnique_DS_WMA, Edit_AVI_Filename,
              Button_Browse_AVI_Filename, CheckBox_IncludeAudio, ComboBox_DS_AudioCodec, ComboBox_DS_VideoCodec,
              ComboBox_VideoSize, MouseUpDownEdit_Framerate, ComboBox_SourceFormat, MouseUpDownEdit_AudioBufferSize,
-             CheckBox_ContentOnly, CheckBox_PreferBackbuffer, CheckBox_AlignVideoSize})
+             CheckBox_ContentOnly, CheckBox_PreferBackbuffer, CheckBox_AlignVideoSize, CheckBox_StretchToExtents,
+             GroupBox_MPG_FileSinkFilter,
+             Panel_ASF_Video, MouseUpDownEdit_AMVideoCompression_Quality, MouseUpDownEdit_Audio_Samplerate,
+             CheckBox_AdjustAudioSettings, ComboBox_Audio_ChannelMixingMode,
+             MouseUpDownEdit_AMVideoCompression_KeyframeInterval})
         w->setEnabled(Enabled);
     CheckBox_IncludeVideo->setEnabled(Enabled && ExportTechniqueCarriesVideo(Technique()));
     if (Enabled) {
@@ -465,6 +593,102 @@ void TForm_TrackbounceToAVI_DLG::EnableSettings(bool Enabled) {
         ComboBox_DS_AudioCodec->setEnabled(Technique() != TExportTechnique::DS_WMV &&
                                            Technique() != TExportTechnique::DS_WMA);
     }
+}
+
+TAVExportRunSettings TForm_TrackbounceToAVI_DLG::RunSettings(bool video, bool audio) {
+    const TExportTechnique t = Technique();
+    TAVExportRunSettings s;
+    s.Writer.Technique = t;
+    s.Writer.FileName = Edit_AVI_Filename->text();
+    s.Writer.Video = video;
+    s.Writer.Audio = audio;
+    s.Writer.VideoEncoder = ComboBox_DS_VideoCodec->isEnabled() ? ComboBox_DS_VideoCodec->currentData().toString()
+                                                                : QString();
+    s.Writer.AudioEncoder = ComboBox_DS_AudioCodec->isEnabled() ? ComboBox_DS_AudioCodec->currentData().toString()
+                                                                : QString();
+    s.Writer.FPS = MouseUpDownEdit_Framerate->value();
+    s.Writer.VideoRect = QRect(0, 0, FVideoWidth, FVideoHeight);
+    s.Writer.SourceFormat = ComboBox_SourceFormat->currentData().toUInt();
+    const auto number = [](const QLineEdit* Edit, int32_t Default) {
+        bool ok = false;
+        const int32_t v = Edit->text().trimmed().toInt(&ok);
+        return ok ? v : Default;
+    };
+    if (t == TExportTechnique::DS_WMV) {
+        // The Windows Media profile's pair: quality and bit rate.
+        s.Writer.VideoEncoding.Quality = std::clamp(number(MouseUpDownEdit_ASF_Video_Quality, 100), 0, 100);
+        s.Writer.VideoEncoding.BitrateKbps = std::max(number(MouseUpDownEdit_ASF_Video_Bitrate, 1000), 1);
+    } else {
+        const int32_t q = number(MouseUpDownEdit_AMVideoCompression_Quality, -1);
+        s.Writer.VideoEncoding.Quality = q < 0 ? -1 : std::min(q, 100);
+        s.Writer.VideoEncoding.KeyFrameInterval = number(MouseUpDownEdit_AMVideoCompression_KeyframeInterval, -1);
+    }
+    if (t == TExportTechnique::DS_MPG) {
+        s.Writer.Muxer = ComboBox_MuxerList->currentData().toString();
+        s.Writer.FileSink = ComboBox_FileSinkFilterlist->currentData().toString();
+    }
+    if (CheckBox_AdjustAudioSettings->isChecked())
+        s.ChannelMixingMode =
+            TZRL_AudioChannelMixingMode(std::clamp(ComboBox_Audio_ChannelMixingMode->currentIndex(), 0, 2));
+    if (const int32_t rate = number(MouseUpDownEdit_Audio_Samplerate, 0); rate > 0)
+        s.Writer.AudioSampleRate = std::clamp(rate, 8000, 192000);
+    s.AreaStart = Position_Start;
+    s.AreaStop = Position_Stop;
+    s.AudioBufferMS = std::clamp(MouseUpDownEdit_AudioBufferSize->text().toInt(), 10, 10000);
+    s.Preview = CheckBox_Preview->isChecked();
+    return s;
+}
+
+bool TForm_TrackbounceToAVI_DLG::TestConnection() {
+    if (IsProcessing())
+        return false;
+    const TExportTechnique t = Technique();
+    const bool video = CheckBox_IncludeVideo->isChecked() && ExportTechniqueCarriesVideo(t) && AssignVideoSize();
+    TAVExportRunSettings s = RunSettings(video, CheckBox_IncludeAudio->isChecked());
+    TWaveMixer* mixer = Hooks.Area.Mixer ? Hooks.Area.Mixer() : GlobalWaveMixer.load();
+    const TWaveFormat format = mixer ? mixer->WaveFormatEx() : TWaveFormat{2, 44100, 16, false, 3};
+    s.Writer.AudioFormat = TZRL_WaveFormatExtensible::FromWaveFormat(format.Channels > 2 && mixer
+                                                                         ? mixer->ChannelDownMixWaveFormatEx(2)
+                                                                         : format);
+    // Built into a folder of its own, never over the target.
+    QTemporaryDir dir;
+    s.Writer.FileName = dir.filePath(QStringLiteral("test") + ExportTechniqueExtension(t));
+    QString log, error;
+    bool ok = false;
+    {
+        // Elements agree on their formats only once data flows: one black
+        // picture and one silent sound block go through to the file.
+        TAudioVideoExportWriter writer;
+        ok = writer.Build(s.Writer, log);
+        if (!ok) {
+            const qsizetype last = log.lastIndexOf(QStringLiteral("\r\n"));
+            error = log.mid(last < 0 ? 0 : last + 2);
+        } else if (!writer.Start(&error)) {
+            ok = false;
+        } else {
+            writer.Source().SetWaitBoundMS(5000);
+            const int64_t frameTime = std::llround(10000000.0 / std::max(s.Writer.FPS, 0.01));
+            if (s.Writer.Audio || t == TExportTechnique::DS_WMV) {
+                const int64_t bytes = std::max<int64_t>(1, int64_t(format.SampleRate) * frameTime / 10000000) *
+                                      std::max<int32_t>(writer.Source().AudioFormat().nBlockAlign, 1);
+                std::vector<uint8_t> silence(size_t(bytes), 0);
+                ok = writer.Source().DeliverNewData(silence.data(), bytes, bytes, false, 0, frameTime) == 0;
+            }
+            if (ok && video) {
+                const int32_t pitch = FVideoWidth * (s.Writer.SourceFormat == ExportFormat_R8G8B8 ? 3 : 4);
+                std::vector<uint8_t> black(size_t(pitch) * size_t(FVideoHeight), 0);
+                ok = writer.Source().DeliverNewData(black.data(), int64_t(black.size()), pitch, true, 0, frameTime) == 0;
+            }
+            if (ok)
+                ok = writer.Finish(10000, &error);
+            if (!ok && error.isEmpty())
+                error = writer.TakeError();
+            if (!ok && error.isEmpty())
+                error = QStringLiteral("the pipeline took no data");
+        }
+    }
+    AddToInformations(ok ? QStringLiteral("\r\nTest connection: OK") : QStringLiteral("\r\nTest connection: ") + error);
+    return ok;
 }
 
 void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
@@ -481,22 +705,7 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
         return;
     }
     WriteSettings();
-    TAVExportRunSettings s;
-    s.Writer.Technique = t;
-    s.Writer.FileName = Edit_AVI_Filename->text();
-    s.Writer.Video = video;
-    s.Writer.Audio = audio;
-    s.Writer.VideoEncoder = ComboBox_DS_VideoCodec->isEnabled() ? ComboBox_DS_VideoCodec->currentData().toString()
-                                                                : QString();
-    s.Writer.AudioEncoder = ComboBox_DS_AudioCodec->isEnabled() ? ComboBox_DS_AudioCodec->currentData().toString()
-                                                                : QString();
-    s.Writer.FPS = MouseUpDownEdit_Framerate->value();
-    s.Writer.VideoRect = QRect(0, 0, FVideoWidth, FVideoHeight);
-    s.Writer.SourceFormat = ComboBox_SourceFormat->currentData().toUInt();
-    s.AreaStart = Position_Start;
-    s.AreaStop = Position_Stop;
-    s.AudioBufferMS = std::clamp(MouseUpDownEdit_AudioBufferSize->text().toInt(), 10, 10000);
-    s.Preview = CheckBox_Preview->isChecked();
+    TAVExportRunSettings s = RunSettings(video, audio);
 
     std::unique_ptr<TAVExportFrameSource> frames;
     if (video) {
@@ -568,6 +777,8 @@ void TForm_TrackbounceToAVI_DLG::closeEvent(QCloseEvent* Event) {
         return;
     }
     WriteSettings();
+    if (Hooks.StretchOutput() != mStretchOutput)
+        Hooks.SetStretchOutput(mStretchOutput);
     // The dialog base only hides its windows; this one is freed, so that the
     // menu builds it anew next time instead of raising a hidden window.
     TFormKTRDialog::closeEvent(Event);
@@ -611,6 +822,27 @@ void TForm_TrackbounceToAVI_DLG::ReadSettings() {
     const int blockMS = mixer ? std::max(mixer->GetSettings().BlockSizeMS, 10) : 100;
     MouseUpDownEdit_AudioBufferSize->setText(
         QString::number(GlobalSettings_ReadInteger(s, QStringLiteral("Audio_BuffersizeMS"), blockMS)));
+    CheckBox_AdjustAudioSettings->setChecked(GlobalSettings_ReadBool(s, QStringLiteral("Audio_AdjustSettings"), false));
+    ComboBox_Audio_ChannelMixingMode->setCurrentIndex(std::clamp(
+        GlobalSettings_ReadInteger(s, QStringLiteral("Audio_ChannelMixingMode"),
+                                   mixer ? int32_t(mixer->GetAudioChannelModeForWavePlayerNr(0)) : 0),
+        0, 2));
+    MouseUpDownEdit_Audio_Samplerate->setText(GlobalSettings_ReadString(
+        s, QStringLiteral("Audio_Samplerate"), QString::number(mixer ? mixer->WaveFormatEx().SampleRate : 44100)));
+    // Muxer and file sink by element name; a stored list position (older
+    // settings) or a name the registry lacks reads as the default.
+    for (auto [box, key] : {std::pair{ComboBox_MuxerList, "MuxerIndex"}, std::pair{ComboBox_FileSinkFilterlist, "FileSinkIndex"}}) {
+        const QString stored = AVExportStoredEncoder(GlobalSettings_ReadString(s, QString::fromLatin1(key), QString()));
+        box->setCurrentIndex(std::max(box->findData(stored), 0));
+    }
+    MouseUpDownEdit_AMVideoCompression_Quality->setText(
+        GlobalSettings_ReadString(s, QStringLiteral("AMVideoCompression_Quality"), QStringLiteral("-1")));
+    MouseUpDownEdit_AMVideoCompression_KeyframeInterval->setText(
+        GlobalSettings_ReadString(s, QStringLiteral("AMVideoCompression_KeyframeInterval"), QStringLiteral("-1")));
+    MouseUpDownEdit_ASF_Video_Quality->setText(
+        GlobalSettings_ReadString(s, QStringLiteral("Video_Used_ASF_Quality"), QStringLiteral("100")));
+    MouseUpDownEdit_ASF_Video_Bitrate->setText(
+        GlobalSettings_ReadString(s, QStringLiteral("Video_Used_ASF_Bitrate"), QStringLiteral("3000")));
 }
 
 void TForm_TrackbounceToAVI_DLG::WriteSettings() {
@@ -639,6 +871,17 @@ void TForm_TrackbounceToAVI_DLG::WriteSettings() {
     GlobalSettings_WriteInteger(s, QStringLiteral("SourceSurfaceFormat"), ComboBox_SourceFormat->currentIndex());
     GlobalSettings_WriteInteger(s, QStringLiteral("Audio_BuffersizeMS"),
                                 MouseUpDownEdit_AudioBufferSize->text().toInt());
+    GlobalSettings_WriteString(s, QStringLiteral("Audio_Samplerate"), MouseUpDownEdit_Audio_Samplerate->text());
+    GlobalSettings_WriteBool(s, QStringLiteral("Audio_AdjustSettings"), CheckBox_AdjustAudioSettings->isChecked());
+    GlobalSettings_WriteInteger(s, QStringLiteral("Audio_ChannelMixingMode"), ComboBox_Audio_ChannelMixingMode->currentIndex());
+    GlobalSettings_WriteString(s, QStringLiteral("MuxerIndex"), ComboBox_MuxerList->currentData().toString());
+    GlobalSettings_WriteString(s, QStringLiteral("FileSinkIndex"), ComboBox_FileSinkFilterlist->currentData().toString());
+    GlobalSettings_WriteString(s, QStringLiteral("AMVideoCompression_Quality"),
+                               MouseUpDownEdit_AMVideoCompression_Quality->text());
+    GlobalSettings_WriteString(s, QStringLiteral("AMVideoCompression_KeyframeInterval"),
+                               MouseUpDownEdit_AMVideoCompression_KeyframeInterval->text());
+    GlobalSettings_WriteString(s, QStringLiteral("Video_Used_ASF_Quality"), MouseUpDownEdit_ASF_Video_Quality->text());
+    GlobalSettings_WriteString(s, QStringLiteral("Video_Used_ASF_Bitrate"), MouseUpDownEdit_ASF_Video_Bitrate->text());
 }
 
 } // namespace marlith

@@ -44,6 +44,10 @@ struct TAVExportEncoderLists {
     const QStringList& Of(TExportTechnique Technique, bool Video) const;
 };
 TAVExportEncoderLists AVExportEncoderLists();
+// MPG's muxers (element names, sorted): muxers that take MPEG or H.264
+// video; and the file sinks: sinks of files.
+QStringList AVExportMpgMuxers();
+QStringList AVExportFileSinks();
 // The first entry of a technique's list, naming no encoder: empty for MP3's
 // sound, which needs one.
 QString AVExportNoneEncoderText(TExportTechnique Technique, bool Video);
@@ -60,6 +64,10 @@ struct TTrackbounceToAVIDialogHooks {
     TTrackbounceDialogHooks Area;
     std::function<std::unique_ptr<TAVExportFrameSource>(bool ContentOnly, bool PreferBackbuffer)> Frames;
     TAVExportRunHooks Run;
+    // The renderer's stretch of the screen content to the output (empty:
+    // the program's renderer).
+    std::function<bool()> StretchOutput;
+    std::function<void(bool)> SetStretchOutput;
 };
 
 // Opens the export window (one at a time).
@@ -91,6 +99,12 @@ public:
     // starting with "\r\n" starts a new line).
     void AddToInformations(const QString& Text, bool Clear = false);
     void Button_OKClick();
+    // Builds the pipeline of the current choices without running it (the
+    // encoders connected to the program's source, the muxer and the file
+    // sink) and tells the outcome in the information list: "Test
+    // connection: OK" or where it failed. Runs when an encoder, muxer or
+    // file sink is chosen; true when the pipeline could be built.
+    bool TestConnection();
     void Button_CANCELClick();
     bool IsProcessing() const { return FRun && FRun->Processing(); }
     TAVExportResult LastResult() const { return FLastResult; }
@@ -111,12 +125,33 @@ public:
     QCheckBox* CheckBox_ContentOnly = nullptr;
     QCheckBox* CheckBox_PreferBackbuffer = nullptr;
     QCheckBox* CheckBox_AlignVideoSize = nullptr;
+    // Stretches the screen content to the video size (the renderer's
+    // stretch); closing the window gives the renderer its own back.
+    QCheckBox* CheckBox_StretchToExtents = nullptr;
     QComboBox* ComboBox_DS_VideoCodec = nullptr;
     QComboBox* ComboBox_DS_AudioCodec = nullptr;
     QComboBox* ComboBox_VideoSize = nullptr;
     QDoubleSpinBox* MouseUpDownEdit_Framerate = nullptr;
     QComboBox* ComboBox_SourceFormat = nullptr;
+    // MPG: the muxer and the file sink (element names; the first entry
+    // names none: mpegpsmux and filesink).
+    QWidget* GroupBox_MPG_FileSinkFilter = nullptr;
+    QComboBox* ComboBox_MuxerList = nullptr;
+    QComboBox* ComboBox_FileSinkFilterlist = nullptr;
+    // The video encoder's quality (0 to 100) and key-frame interval
+    // (frames), -1 the encoder's own; WMV's quality and bit rate (kbit/s).
+    QLineEdit* MouseUpDownEdit_AMVideoCompression_Quality = nullptr;
+    QLineEdit* MouseUpDownEdit_AMVideoCompression_KeyframeInterval = nullptr;
+    QWidget* Panel_ASF_Video = nullptr;
+    QLineEdit* MouseUpDownEdit_ASF_Video_Quality = nullptr;
+    QLineEdit* MouseUpDownEdit_ASF_Video_Bitrate = nullptr;
     QLineEdit* MouseUpDownEdit_AudioBufferSize = nullptr;
+    // The file's sample rate (Hz), the mixer's when the window first opens.
+    QLineEdit* MouseUpDownEdit_Audio_Samplerate = nullptr;
+    // Checked: wave player A mixes its channels as ComboBox_Audio_ChannelMixingMode
+    // says ("1:1", "User matrix", "Stereo downmix") during the run.
+    QCheckBox* CheckBox_AdjustAudioSettings = nullptr;
+    QComboBox* ComboBox_Audio_ChannelMixingMode = nullptr;
     QLabel* Label_Area = nullptr;
     QListWidget* ListBox_EscapeInfo = nullptr;
     QProgressBar* ProgressBar_Audio = nullptr;
@@ -136,6 +171,8 @@ private:
     void WriteSettings();
     void TechniqueChanged();
     void EnableSettings(bool Enabled);
+    // The run's settings from the window's choices (video size assigned).
+    TAVExportRunSettings RunSettings(bool Video, bool Audio);
 
     TTrackbounceToAVIDialogHooks Hooks;
     std::unique_ptr<TAudioVideoExportRun> FRun;
@@ -147,6 +184,8 @@ private:
     // The technique lists, built once per opening.
     TAVExportEncoderLists FEncoderLists;
     bool FInitializing = true;
+    // The renderer's stretch when the window opened.
+    bool mStretchOutput = false;
     int32_t FShownTechnique = -1;
 };
 

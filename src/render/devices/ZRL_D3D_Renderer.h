@@ -701,6 +701,9 @@ public:
     // when done), clear its in-sync marks, recompute its busy flag.
     std::function<bool(bool RepaintAll)> RenderNewVideoFramesHook;
     std::function<void()> ResetVideoFramesAreRenderedHook;
+    // Frame by frame: whether every video playing at the position has drawn
+    // its frame for it (a frame without it is not complete). Empty: true.
+    std::function<bool(int64_t Position)> AreAvailableVideoFramesRenderedHook;
 
     // The render-prepare worker pool the scene manager owns; render objects
     // run their per-vertex work on it. Without one set, the work runs on the

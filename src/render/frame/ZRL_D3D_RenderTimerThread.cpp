@@ -403,8 +403,13 @@ void TZRL_D3D_RenderTimerThread::DrawFrame(bool FrameByFrame) {
         if (r.VideoPlaybackActive() > 0 && r.RenderNewVideoFramesHook &&
             r.RenderNewVideoFramesHook(r.FNeedsRepaintAllVideoTextures))
             r.FNeedsRepaintAllVideoTextures = false;
+        // A frame rendered frame by frame is complete once nothing loads
+        // and every video playing at its position shows the frame of that
+        // position: a video still seeking or decoding makes the caller ask
+        // for the frame again.
         if (FrameByFrame && !r.AnyObjectLoadingOrBusy(100, false)) {
-            r.FrameWillBeComplete = true;
+            r.FrameWillBeComplete = !r.AreAvailableVideoFramesRenderedHook ||
+                                    r.AreAvailableVideoFramesRenderedHook(media.PlayPosition);
             r.ResetVideoFramesAreRendered();
         }
         if (r.UpdateIsAnyVideoBusyHook)

@@ -10,7 +10,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
@@ -174,4 +176,109 @@ TEST_F(TrackbounceToAVIDialog, EncodersAreKeptByTheirElementNames) {
     EXPECT_EQ(AVExportStoredEncoder(QStringLiteral("avenc_mpeg4")), QStringLiteral("avenc_mpeg4"));
 }
 
+TEST_F(TrackbounceToAVIDialog, MuxerFileSinkAndEncodingSettingsAreKeptByName) {
+    const QString section = QString::fromLatin1(AVExportSettingsSection);
+    ASSERT_TRUE(AVExportMpgMuxers().contains(QStringLiteral("mpegtsmux")));
+    ASSERT_TRUE(AVExportMpgMuxers().contains(QStringLiteral("mpegpsmux")));
+    EXPECT_FALSE(AVExportMpgMuxers().contains(QStringLiteral("wavenc")));
+    ASSERT_TRUE(AVExportFileSinks().contains(QStringLiteral("filesink")));
+    EXPECT_FALSE(AVExportFileSinks().contains(QStringLiteral("fakesink")));
+    // A list position of older settings reads as the default.
+    GlobalSettings_WriteString(section, QStringLiteral("MuxerIndex"), QStringLiteral("2"));
+    GlobalSettings_WriteString(section, QStringLiteral("FileSinkIndex"), QStringLiteral("filesink"));
+    GlobalSettings_WriteInteger(section, QStringLiteral("Teqnique"), 4);
+    TForm_TrackbounceToAVI_DLG* form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->ComboBox_MuxerList->currentData().toString(), QString());
+    EXPECT_EQ(form->ComboBox_FileSinkFilterlist->currentData().toString(), QStringLiteral("filesink"));
+    EXPECT_TRUE(form->GroupBox_MPG_FileSinkFilter->isVisibleTo(form));
+    EXPECT_FALSE(form->Panel_ASF_Video->isVisibleTo(form));
+    EXPECT_EQ(form->MouseUpDownEdit_ASF_Video_Bitrate->text(), QStringLiteral("3000"));
+    EXPECT_EQ(form->MouseUpDownEdit_ASF_Video_Quality->text(), QStringLiteral("100"));
+    EXPECT_EQ(form->MouseUpDownEdit_AMVideoCompression_Quality->text(), QStringLiteral("-1"));
+    EXPECT_EQ(form->MouseUpDownEdit_Audio_Samplerate->text(), QStringLiteral("44100")) << "the mixer's rate";
+    form->MouseUpDownEdit_Audio_Samplerate->setText(QStringLiteral("48000"));
+    EXPECT_FALSE(form->CheckBox_AdjustAudioSettings->isChecked());
+    EXPECT_EQ(form->ComboBox_Audio_ChannelMixingMode->currentIndex(), int(Mixer->GetAudioChannelModeForWavePlayerNr(0)));
+    form->CheckBox_AdjustAudioSettings->setChecked(true);
+    form->ComboBox_Audio_ChannelMixingMode->setCurrentIndex(2);
+    form->ComboBox_MuxerList->setCurrentIndex(form->ComboBox_MuxerList->findData(QStringLiteral("mpegtsmux")));
+    form->MouseUpDownEdit_AMVideoCompression_KeyframeInterval->setText(QStringLiteral("5"));
+    form->MouseUpDownEdit_ASF_Video_Bitrate->setText(QStringLiteral("800"));
+    form->SetTechnique(TExportTechnique::DS_WMV);
+    EXPECT_FALSE(form->GroupBox_MPG_FileSinkFilter->isVisibleTo(form));
+    EXPECT_TRUE(form->Panel_ASF_Video->isVisibleTo(form));
+    form->close();
+    EXPECT_EQ(GlobalSettings_ReadString(section, QStringLiteral("MuxerIndex"), QString()), QStringLiteral("mpegtsmux"));
+    EXPECT_EQ(GlobalSettings_ReadString(section, QStringLiteral("FileSinkIndex"), QString()), QStringLiteral("filesink"));
+    EXPECT_EQ(GlobalSettings_ReadString(section, QStringLiteral("AMVideoCompression_KeyframeInterval"), QString()),
+              QStringLiteral("5"));
+    EXPECT_EQ(GlobalSettings_ReadString(section, QStringLiteral("Video_Used_ASF_Bitrate"), QString()),
+              QStringLiteral("800"));
+    // Opened again, the window shows the choices made.
+    form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->ComboBox_MuxerList->currentData().toString(), QStringLiteral("mpegtsmux"));
+    EXPECT_EQ(form->MouseUpDownEdit_ASF_Video_Bitrate->text(), QStringLiteral("800"));
+    EXPECT_EQ(form->MouseUpDownEdit_Audio_Samplerate->text(), QStringLiteral("48000"));
+    EXPECT_TRUE(form->CheckBox_AdjustAudioSettings->isChecked());
+    EXPECT_EQ(form->ComboBox_Audio_ChannelMixingMode->currentText(), QStringLiteral("Stereo downmix"));
+}
+
+TEST_F(TrackbounceToAVIDialog, StretchFollowsTheBoxAndClosingGivesTheRendererItsOwnBack) {
+    bool stretch = false;
+    std::vector<bool> set;
+    Hooks.StretchOutput = [&] { return stretch; };
+    Hooks.SetStretchOutput = [&](bool On) {
+        stretch = On;
+        set.push_back(On);
+    };
+    TForm_TrackbounceToAVI_DLG* form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->CheckBox_StretchToExtents->isChecked());
+    EXPECT_TRUE(set.empty()) << "opening changes nothing";
+    form->CheckBox_StretchToExtents->setChecked(true);
+    EXPECT_TRUE(stretch);
+    form->close();
+    EXPECT_FALSE(stretch);
+    EXPECT_EQ(set, (std::vector<bool>{true, false}));
+    // Opened over a stretching renderer the box shows it.
+    stretch = true;
+    form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->CheckBox_StretchToExtents->isChecked());
+}
+
+TEST_F(TrackbounceToAVIDialog, ChoosingAnEncoderOrMuxerTestsTheConnection) {
+    TForm_TrackbounceToAVI_DLG* form = Open();
+    ASSERT_NE(form, nullptr);
+    form->SetTechnique(TExportTechnique::DS_MPG);
+    form->ComboBox_VideoSize->setCurrentText(QStringLiteral("320x240"));
+    form->CheckBox_IncludeVideo->setChecked(true);
+    form->CheckBox_IncludeAudio->setChecked(true);
+    const auto lastLine = [&] { return form->ListBox_EscapeInfo->item(0)->text(); };
+    struct {
+        const char* Muxer;
+        const char* Encoder;
+        bool Ok;
+    } cases[] = {
+        {"", "", true},                  // mpeg2enc into mpegpsmux
+        {"mpegtsmux", "", false},        // mpegtsmux takes no MPEG-1 video
+        {"mpegtsmux", "x264enc", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Muxer) + " " + c.Encoder);
+        form->ComboBox_DS_VideoCodec->setCurrentIndex(form->ComboBox_DS_VideoCodec->findData(QString::fromLatin1(c.Encoder)));
+        const int muxer = form->ComboBox_MuxerList->findData(QString::fromLatin1(c.Muxer));
+        ASSERT_GE(muxer, 0);
+        form->ComboBox_MuxerList->setCurrentIndex(muxer);
+        form->ComboBox_MuxerList->activated(muxer);
+        ASSERT_GT(form->ListBox_EscapeInfo->count(), 0);
+        EXPECT_EQ(lastLine() == QStringLiteral("Test connection: OK"), c.Ok) << lastLine().toStdString();
+        EXPECT_TRUE(lastLine().startsWith(QStringLiteral("Test connection: ")));
+    }
+    EXPECT_FALSE(QFileInfo::exists(form->Edit_AVI_Filename->text())) << "a test writes no target";
+}
+
 } // namespace av_export_dialog_test
+
