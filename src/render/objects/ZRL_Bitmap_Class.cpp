@@ -10,6 +10,7 @@
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/HighPerformanceTimer.h"
+#include "core/ProgramHooks.h"
 #include "render/devices/ZRL_Renderer_Types_Formats.h"
 
 #include <QPainter>
@@ -24,6 +25,8 @@ namespace marlith {
 namespace {
 
 std::atomic<TImageReloadQueueHook> ReloadQueueHook{nullptr};
+const THookProbe ReloadQueueHookEntry("TZRL_Bitmap", "ImageReloadQueueHook",
+                                      [] { return ReloadQueueHook.load() != nullptr; });
 
 uint32_t NextPowerOfTwoAtLeast8(int64_t Value) {
     uint32_t p = 8;

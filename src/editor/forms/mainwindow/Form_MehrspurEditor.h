@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/ZRL_RemoteCommands_Targets.h"
+#include "core/ProgramHooks.h"
 #include "editor/forms/mainwindow/MainActions_Goto.h"
 #include "editor/forms/mainwindow/MainActions_Styles.h"
 #include "editor/forms/mainwindow/MainActions_Volume.h"
@@ -176,22 +177,23 @@ public:
     std::function<bool()> PrimaryMouseButtonDown;
     // What the pass asks of other subsystems; empty ones do nothing.
     struct TPassHooks {
-        std::function<bool(int64_t OldPos, int64_t NewPos)> CheckExec_OnGotoFrom;
-        std::function<bool(int64_t OldPos, int64_t NewPos)> ExecControlEventAtPos;
-        std::function<bool()> IgnoreFlag;
-        std::function<void()> ClearIgnoreFlag;
-        std::function<void()> CheckForFreezeScreen;
-        std::function<void()> Global_StartPlaying;
-        std::function<bool()> RendererBusy;
-        std::function<bool()> RendererReady;
-        std::function<void()> SaveWindowSettings;
-        std::function<void()> RestoreWindowSettings;
-        std::function<void()> PostponeRendererInit;
-        std::function<void()> UpdateLevelMeters;
-        std::function<bool(const QString& Name)> SetStyle;
-        std::function<void()> RendererLockEnter;
-        std::function<void()> RendererLockLeave;
-        std::function<void()> PollSystemVolume;
+        static constexpr const char* HookOwner = "TPassHooks";
+        THook<bool(int64_t OldPos, int64_t NewPos)> CheckExec_OnGotoFrom{HookOwner, "CheckExec_OnGotoFrom"};
+        THook<bool(int64_t OldPos, int64_t NewPos)> ExecControlEventAtPos{HookOwner, "ExecControlEventAtPos"};
+        THook<bool()> IgnoreFlag{HookOwner, "IgnoreFlag"};
+        THook<void()> ClearIgnoreFlag{HookOwner, "ClearIgnoreFlag"};
+        THook<void()> CheckForFreezeScreen{HookOwner, "CheckForFreezeScreen"};
+        THook<void()> Global_StartPlaying{HookOwner, "Global_StartPlaying"};
+        THook<bool()> RendererBusy{HookOwner, "RendererBusy"};
+        THook<bool()> RendererReady{HookOwner, "RendererReady"};
+        THook<void()> SaveWindowSettings{HookOwner, "SaveWindowSettings"};
+        THook<void()> RestoreWindowSettings{HookOwner, "RestoreWindowSettings"};
+        THook<void()> PostponeRendererInit{HookOwner, "PostponeRendererInit"};
+        THook<void()> UpdateLevelMeters{HookOwner, "UpdateLevelMeters"};
+        THook<bool(const QString& Name)> SetStyle{HookOwner, "SetStyle"};
+        THook<void()> RendererLockEnter{HookOwner, "RendererLockEnter"};
+        THook<void()> RendererLockLeave{HookOwner, "RendererLockLeave"};
+        THook<void()> PollSystemVolume{HookOwner, "PollSystemVolume"};
     } PassHooks;
     // Queues an image to be reloaded by a later pass (any thread).
     void QueueImageToUpdate(std::shared_ptr<TReloadableImage> Image);
