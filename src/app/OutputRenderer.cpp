@@ -1,4 +1,5 @@
 #include "app/OutputRenderer.h"
+#include "app/MainWindowWiring.h"
 
 #include "audio/ZRL_AudioStreamReader.h"
 #include "media/ZRL_VideoOnTexture_Object.h"
@@ -256,6 +257,7 @@ void InstallProgramRendererComponents() {
 
 void AttachProgramOutput(TQuovantaManager& Manager, bool Windows) {
     TZRL_D3D_Renderer& r = *Manager.Renderer();
+    InstallRendererProgramHooks(Manager);
     r.ApplicationMinimizedHook = [] { return QGuiApplication::applicationState() == Qt::ApplicationHidden; };
     r.PrimaryMouseButtonHeldHook = [] {
         return QGuiApplication::applicationState() == Qt::ApplicationActive &&

@@ -28,6 +28,7 @@
 #include "platform/os/SingleInstance.h"
 #include "ui/ApplicationStyles.h"
 #include "ui/WindowFramework.h"
+#include "ui/forms/AboutMarlith2_DLG.h"
 #include "ui/forms/Progress_Dlg.h"
 #include "ui/forms/controls/ZRL_Components.h"
 

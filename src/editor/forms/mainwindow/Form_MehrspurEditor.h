@@ -54,6 +54,7 @@ class TMainDrops;
 class TMainDVEX;
 class TMainStreamingMedia;
 class TMainPopupMenus;
+class TAboutMarlith2Dialog;
 
 // Program state the main window's idle pass acts on. A shutdown asked for
 // from outside the main thread only raises CloseRequested; the idle event
@@ -253,10 +254,13 @@ public:
         // page up and page down.
         QString PresenterKeys[5];
     } Settings;
-    // Recently opened projects, newest first.
+    // Recently opened projects, newest first, at most 10.
     QStringList ProjectHistoryList;
     // Moves (or adds) FileName to the top of the history.
     void AddToProjectHistory(const QString& FileName);
+    // An entry of "Project history" chosen: opens it as "Open project..."
+    // does; refused while the program is busy.
+    bool OpenFromProjectHistory(const QString& FileName);
     void ReadMainSettings();
     void WriteMainSettings();
     void FormWillBeClosed() override;
@@ -481,6 +485,8 @@ private:
     std::unique_ptr<TMainDVEX> FDVEX;
     std::unique_ptr<TMainStreamingMedia> FStreamingMedia;
     std::unique_ptr<TMainPopupMenus> FPopupMenus;
+    // The about box once the start-up splash is gone.
+    std::unique_ptr<TAboutMarlith2Dialog> FAboutBox;
     QObject* FWheelFilter = nullptr;
     void CompleteMenus();
     void UpdateStyleMenuChecks();
