@@ -13,9 +13,11 @@
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "scene/Quovanta_Devices.h"
+#include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_ImageCache.h"
 #include "scene/Quovanta_Manager.h"
 #include "support/ProgramFixture.h"
+#include "support/ProgramOutputFixture.h"
 #include "ui/ApplicationStyles.h"
 #include "ui/forms/AboutMarlith2_DLG.h"
 
@@ -26,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -265,6 +268,56 @@ TEST_F(TProgramMainWindowHooksTest, ARemovedTextureCacheFileIsRebuilt) {
         << "the cache file was not made again\n" << Get_Log().right(3000).toStdString();
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return image->ObjectLoaded(); }, 30000))
         << "the object did not load from the new cache file\n" << Get_Log().right(3000).toStdString();
+}
+
+// The brightest channel inside the middle half of a picture (0..255).
+int Brightest(const QImage& Picture) {
+    int brightest = -1;
+    for (int y = Picture.height() / 4; y < Picture.height() * 3 / 4; ++y)
+        for (int x = Picture.width() / 4; x < Picture.width() * 3 / 4; ++x) {
+            const QRgb c = Picture.pixel(x, y);
+            brightest = std::max({brightest, qRed(c), qGreen(c), qBlue(c)});
+        }
+    return brightest;
+}
+
+using TProgramScreenKeysTest = test::TProgramOutputTest;
+
+// Ctrl+B in the main window blacks the output out and brings it back, as
+// the screen shows it.
+TEST_F(TProgramScreenKeysTest, CtrlBBlacksTheOutput) {
+    ASSERT_NO_FATAL_FAILURE(ShowOutput());
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; },
+                                          30000));
+    Scene->SetDisplay_PlayStatus(false);
+    // As the operator works: a show open whose global track gives a grey
+    // background, the entry enabled.
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(ShowFolder(QStringLiteral("blackscreen")) + QStringLiteral("/Black.KTR_Project_Quovanta_Veldt"),
+                                     {{QStringLiteral("TControlSpurControl"), 40}}, {}, commands));
+    {
+        TCommandListAccessGuard access(commands, true);
+        auto* background = NewCommand<TQuovantaGlobalFadeBackgroundColorCommand>(commands);
+        background->SetAddress(0);
+        background->SetStartZeit(0);
+        background->SetDauer(0);
+        for (int32_t i = 0; i < 3; ++i)
+            background->SetValue(i, 0.6f);
+    }
+    CommandsEdited(commands);
+    int shown = -1;
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return (shown = Brightest(GrabOutput())) >= 120; }, 15000))
+        << "the output shows no grey background (brightest " << shown << ")";
+    QAction* black = Main->Actions().Action(QStringLiteral("Action_quovanta_Toggle_BlackScreen"));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return black->isEnabled(); }, 10000));
+
+    QTest::keyClick(Main, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return (shown = Brightest(GrabOutput())) <= 2; }, 15000))
+        << "Ctrl+B left the output at brightest " << shown;
+    EXPECT_TRUE(Renderer->FBlendOutScreen.load());
+    QTest::keyClick(Main, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return (shown = Brightest(GrabOutput())) >= 120; }, 15000))
+        << "a second Ctrl+B did not bring the output back (brightest " << shown << ")";
 }
 
 } // namespace programmainwindowhooks

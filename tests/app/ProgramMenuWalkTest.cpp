@@ -125,11 +125,11 @@ TEST_F(TProgramMenuWalkTest, StatesChangedByTheProgramShowInTheirMarks) {
     TQuovantaManager* output = Harness.Program().QuovantaManager();
     ASSERT_NE(output, nullptr);
     ASSERT_TRUE(output->Enabled()) << "no output window on the X display";
-    EXPECT_TRUE(shows({{"Screen > Screen enabled", true}})) << "the output is on, its entry unchecked";
+    EXPECT_TRUE(shows({{"Screen > Enabled", true}})) << "the output is on, its entry unchecked";
     output->SetEnabled(false);
-    EXPECT_TRUE(shows({{"Screen > Screen enabled", false}})) << "the output is off, its entry checked";
+    EXPECT_TRUE(shows({{"Screen > Enabled", false}})) << "the output is off, its entry checked";
     output->SetEnabled(true);
-    EXPECT_TRUE(shows({{"Screen > Screen enabled", true}}));
+    EXPECT_TRUE(shows({{"Screen > Enabled", true}}));
 
     // The transport: of Start, Pause and Stop the one it is in is checked.
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
