@@ -194,8 +194,15 @@ void TFormMehrspurEditor::CreateActions() {
         addAction(a);
     SetActionPictures(QList<QAction*>(FActions->Actions().begin(), FActions->Actions().end()));
     ApplyCodeShortCuts();
-    for (auto [target, source] : DoLastActions)
-        SetActionHintFrom(FActions->Action(QLatin1String(target)), FActions->Action(QLatin1String(source)), false, true);
+    // Each repeats the action it starts as (its hint says which).
+    for (auto [target, source] : DoLastActions) {
+        QAction* from = FActions->Action(QLatin1String(source));
+        SetActionHintFrom(FActions->Action(QLatin1String(target)), from, false, false);
+        FActions->Bind(QLatin1String(target), [from] {
+            if (from)
+                from->trigger();
+        });
+    }
 
     FActions->Bind(QStringLiteral("Action_Project_NewProject"), [this] { Project_New(); });
     FActions->Bind(QStringLiteral("Action_Project_Openproject"), [this] { Project_Open(); });

@@ -186,6 +186,25 @@ void TFormMehrspurEditor::InstallRemainingActions() {
         });
     }
 
+    // ----- the window menu's stay-on-top, entries this program does not offer -----
+    if (QAction* top = FActions->Action(QStringLiteral("Action_Windows_Stayontop"))) {
+        top->setCheckable(true);
+        FActions->Bind(QStringLiteral("Action_Windows_Stayontop"), [this, top] {
+            setWindowFlag(Qt::WindowStaysOnTopHint, top->isChecked());
+            show();
+        });
+    }
+    const std::pair<const char*, const char*> notOffered[] = {
+        {"Action_Modes_DVEX_ScanAllDevs", "D-VEX devices are not driven by this program: nothing is sent to them."},
+        {"Action_Modes_SingleMode_Active", "Shows whether single mode applies now (while Alt is held)."},
+        {"Action_quovanta_FullscreenResolution", "The display modes are not listed yet."},
+        {"Action_Screen_FullscreenRefreshrate", "The display modes are not listed yet."},
+        {"Action_Screen_AnitAliasing", "The display modes are not listed yet."},
+        {"Action_quovanta_MultiheadPreset", "Presets are chosen on Global settings > Screen > Multihead."},
+    };
+    for (const auto& [name, reason] : notOffered)
+        FActions->DisableWithReason(QLatin1String(name), QString::fromUtf8(reason));
+
     // ----- the timeline's host, header entries, faders, codec scan, tool-panel menus -----
     InstallMainWindowParts(*this);
 
