@@ -151,6 +151,24 @@ void InstallPassHooks(TFormMehrspurEditor& Main) {
     };
     // The system master volume and mute, polled every 200 ms.
     p.PollSystemVolume = [main = &Main] { main->VolumeSpeed().AudioMixer_SystemControlChange(); };
+    // What the system-information thread shows of the renderer: its frame
+    // rates against the display's refresh rate and the objects waiting to
+    // load; nothing while the output is off or its device not ready.
+    p.RendererInfos = [](TSysInfosAtomicSource& Values) {
+        TZRL_D3D_Renderer* r = EnabledRenderer();
+        const bool ready = r && r->D3D_DeviceIfReady();
+        Values.FRendererReady.store(ready);
+        if (!ready)
+            return;
+        const float interval = r->FCurrentRefreshIntervall.load();
+        Values.FCurrentRefreshIntervall.store(interval > 0.0f ? 1000.0f / interval : 0.0f);
+        Values.FRenderMinFPS.store(r->RenderMinFPS.load());
+        Values.FRenderAverageFPS.store(r->RenderAverageFPS.load());
+        Values.FRenderMaxFPS.store(r->RenderMaxFPS.load());
+        const TZRL_D3D_ObjectLoaderThread* loader = r->FObjectLoaderThread.get();
+        Values.FNumObjectsToLoad.store(loader ? loader->FNumObjectsToLoad.load() : 0);
+        Values.FAnyObjectLoadingOrBusy.store(r->AnyObjectLoadingOrBusy(0, true));
+    };
 }
 
 void InstallKeyRouterHooks(TFormMehrspurEditor& Main) {

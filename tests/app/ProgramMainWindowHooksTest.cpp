@@ -20,6 +20,7 @@
 #include "support/ProgramOutputFixture.h"
 #include "ui/ApplicationStyles.h"
 #include "ui/forms/AboutMarlith2_DLG.h"
+#include "ui/forms/controls/ZRL_ValueInformators.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -158,6 +159,36 @@ TEST_F(TProgramMainWindowHooksTest, ProjectHistoryReopensAClosedProject) {
     ASSERT_EQ(entries.size(), 10);
     EXPECT_EQ(entries.front()->statusTip(), QStringLiteral("/shows/p11.KTR_Project_Quovanta_Veldt"));
     EXPECT_EQ(entries.back()->statusTip(), QStringLiteral("/shows/p2.KTR_Project_Quovanta_Veldt"));
+}
+
+// The information area's graphs: the system-information thread runs and
+// the updates graph plots the idle passes per second in its teal curve.
+TEST_F(TProgramMainWindowHooksTest, TheInformationAreaPlotsTheUpdatesPerSecond) {
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Main->SysInfosThread() != nullptr; }, 10000))
+        << "no system-information thread";
+    EXPECT_TRUE(Get_Log().contains(QStringLiteral("TSys_Infos_Thread.Create... DONE")));
+    TZRLMultiValueInformator* ups = Main->ZRLMultiValueInformator_IDLE;
+    TZRLMultiValueInformator* fps = Main->ZRLMultiValueInformator_GPU;
+    ASSERT_TRUE(ups && fps);
+    ASSERT_EQ(ups->GetNumValues(), 1);
+    ASSERT_EQ(fps->GetNumValues(), 1);
+    TZRLSingleValueInformator* graph = ups->GetValueInformator(0);
+    EXPECT_EQ(graph->Caption(), QStringLiteral(" UPS"));
+    EXPECT_EQ(fps->GetValueInformator(0)->Caption(), QStringLiteral(" FPS"));
+    EXPECT_EQ(fps->GetValueInformator(0)->ValueSuffix(), QStringLiteral(" f/s"));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return graph->Ready() && graph->ValueStr().toInt() > 0; }, 10000))
+        << "the updates graph got no value";
+    EXPECT_TRUE(graph->Hint().startsWith(QStringLiteral("UPS (Updates/second): ")));
+    // The row as the window shows it: the curve drawn in teal.
+    auto teal = [&] {
+        const QImage shown = ups->grab().toImage();
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (shown.pixelColor(x, y) == QColor(0, 128, 128))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(TProgramHarness::RunUntil(teal, 10000)) << "no curve in the updates graph";
 }
 
 // Runs Action, which opens a modal window, and Visit on that window from

@@ -55,6 +55,9 @@ class TMainDVEX;
 class TMainStreamingMedia;
 class TMainPopupMenus;
 class TAboutMarlith2Dialog;
+class TSysInfosAtomicSource;
+class TSys_Infos_Thread;
+class TZRLMultiValueInformator;
 
 // Program state the main window's idle pass acts on. A shutdown asked for
 // from outside the main thread only raises CloseRequested; the idle event
@@ -195,7 +198,18 @@ public:
         THook<void()> RendererLockEnter{HookOwner, "RendererLockEnter"};
         THook<void()> RendererLockLeave{HookOwner, "RendererLockLeave"};
         THook<void()> PollSystemVolume{HookOwner, "PollSystemVolume"};
+        // The renderer's rates and the object loader's state for the
+        // system-information thread, every 200 ms.
+        THook<void(TSysInfosAtomicSource& Values)> RendererInfos{HookOwner, "RendererInfos"};
     } PassHooks;
+    // The value-graph rows of the information area: frames per second
+    // (with the objects waiting to load) and idle passes per second, fed by
+    // the system-information thread.
+    TZRLMultiValueInformator* ZRLMultiValueInformator_IDLE = nullptr;
+    TZRLMultiValueInformator* ZRLMultiValueInformator_GPU = nullptr;
+    // The system-information thread once the idle pass started it (not
+    // with ".NO_CPU_INFOS").
+    TSys_Infos_Thread* SysInfosThread() const { return CPU_Infos_Thread.get(); }
     // Queues an image to be reloaded by a later pass (any thread).
     void QueueImageToUpdate(std::shared_ptr<TReloadableImage> Image);
     int ImagesToUpdateCount() const;
@@ -501,10 +515,20 @@ private:
     const TKeyboardLayoutSource* FLayoutSource = nullptr;
     bool FInActionUpdate = false;
     std::vector<QWidget*> FToolPanels;
-    QLabel* FLabelIdleFrequency = nullptr;
+    // The information area's contents (visible only while its panel is
+    // shown and not rolled up).
+    QWidget* FPanelInfosContent = nullptr;
+    bool FValueInformatorsInitialized = false;
+    void InitializeValueInformators();
+    // The thread's values, then the thread (which reads them and the rows
+    // until it is freed first).
+    std::unique_ptr<TSysInfosAtomicSource> FSysInfos;
+    std::unique_ptr<TSys_Infos_Thread> CPU_Infos_Thread;
     void RunPass(int64_t Now);
     void RunPlaybackRules();
     void RunTwoHundredMsBlock(int64_t Now);
+    // The system-information thread's start and the value graphs' upkeep.
+    void RunSysInfosBlock();
     void SwitchApplicationStyle();
     bool MouseDown() const;
     void InstallRoadTwo();

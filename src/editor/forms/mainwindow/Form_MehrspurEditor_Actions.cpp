@@ -14,6 +14,7 @@
 #include "network/shownet/KTR_LAN_Client.h"
 #include "ui/ApplicationStyles.h"
 #include "ui/forms/ActionPictures.h"
+#include "ui/forms/controls/ZRL_ValueInformators.h"
 
 #include <QAction>
 #include <QFrame>
@@ -401,9 +402,15 @@ void TFormMehrspurEditor::BuildMenusAndBars() {
             panel->ContentLayout->addWidget(button);
         }
         if (def.Actions.empty()) {
-            FLabelIdleFrequency = new QLabel(QStringLiteral("UPS..."), panel->Content);
-            FLabelIdleFrequency->setObjectName(QStringLiteral("ZRLMultiValueInformator_IDLE"));
-            panel->ContentLayout->addWidget(FLabelIdleFrequency);
+            // The information area: the updates row, then the frames row.
+            FPanelInfosContent = panel->Content;
+            for (auto [row, name] : {std::pair{&ZRLMultiValueInformator_IDLE, "ZRLMultiValueInformator_IDLE"},
+                                     std::pair{&ZRLMultiValueInformator_GPU, "ZRLMultiValueInformator_GPU"}}) {
+                *row = new TZRLMultiValueInformator(panel->Content);
+                (*row)->setObjectName(QLatin1String(name));
+                (*row)->setFixedSize(60, 26);
+                panel->ContentLayout->addWidget(*row);
+            }
         }
         panel->SetRolledUp(GlobalSettings_ReadBool(ActionsSection, QLatin1String(def.Name) + QStringLiteral("_RollUpState"),
                                                    false));
@@ -596,8 +603,6 @@ void TFormMehrspurEditor::IdleAction(int64_t IdleTime) {
                 Settings.InsertValuesMode = 0;
             if (!busy) {
                 UpdateBottomBar(FActionUpdater->Predicates());
-                if (FLabelIdleFrequency)
-                    FLabelIdleFrequency->setText(QStringLiteral("UPS ") + Str_IdleFrequency());
                 ++FinishedIdleActions;
             }
         }
