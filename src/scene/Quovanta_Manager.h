@@ -264,7 +264,9 @@ public:
     bool NoBordersIfWindowed() const { return FNoBordersIfWindowed; }
     void SetNoBordersIfWindowed(bool Value) { FNoBordersIfWindowed = Value; }
     bool DoDrawBackBufferRect_UntilTime() const { return FDoDrawBackBufferRect_UntilTime; }
-    void SetDoDrawBackBufferRect_UntilTime(bool Value) { FDoDrawBackBufferRect_UntilTime = Value; }
+    // The renderer draws the back-buffer rectangle for 3 s after each
+    // initialisation while this is on.
+    void SetDoDrawBackBufferRect_UntilTime(bool Value);
     bool NewImageCOMPRESSED() const { return FNewImageCOMPRESSED; }
     void SetNewImageCOMPRESSED(bool Value) { FNewImageCOMPRESSED = Value; }
     bool NewImageTouchFromOutside() const { return FNewImageTouchFromOutside; }
@@ -327,6 +329,9 @@ public:
     // mode "until switched off" freezes at once while playing and until the
     // objects are loaded otherwise (the setting itself is kept).
     bool BeginGlobalFreezeScreenIfEnabled() override;
+    // The first move of a locator drag in the timeline: the global freeze
+    // when "Freeze on mouse-moving locator in editor" is on.
+    bool BeginGlobalFreezeScreenForLocatorMove() override;
     // A freeze with its own values (negative time-out or fade: the global
     // ones); EnableMode is the control events' enable mode (0 automatic if
     // the global freeze is on, 1 automatic, 2 on, 3 off). True when begun.
@@ -394,6 +399,9 @@ public:
     void WriteGlobalSettings();
 
 private:
+    // Freezes the output with the global freeze settings (a freeze "until
+    // switched off" converted for this one freeze); true.
+    bool BeginGlobalFreeze();
     void Log(const QString& Text) const;
     void ObjectDeviceSelectionChanged(TCustom_Device* Device);
     void EnterStatusStopped();

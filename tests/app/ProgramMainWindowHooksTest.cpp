@@ -6,6 +6,7 @@
 #include "control/Control_Commands.h"
 #include "core/Global_Log.h"
 #include "core/ProgramHooks.h"
+#include "editor/forms/settings/GlobalSettings_DLG.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "model/project/forms/Export_CopyProject_DLG.h"
@@ -20,6 +21,7 @@
 #include "support/ProgramOutputFixture.h"
 #include "ui/ApplicationStyles.h"
 #include "ui/forms/AboutMarlith2_DLG.h"
+#include "ui/forms/controls/Frame_KTR_ColorBox.h"
 #include "ui/forms/controls/ZRL_ValueInformators.h"
 
 #include <QElapsedTimer>
@@ -191,6 +193,56 @@ TEST_F(TProgramMainWindowHooksTest, TheInformationAreaPlotsTheUpdatesPerSecond) 
     EXPECT_TRUE(TProgramHarness::RunUntil(teal, 10000)) << "no curve in the updates graph";
 }
 
+// The appearance page's command colour reaches the commands on the
+// timeline at once.
+TEST_F(TProgramMainWindowHooksTest, ACommandColourFromTheAppearancePageShowsOnTheTimeline) {
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(ShowFolder(QStringLiteral("colours")) + QStringLiteral("/Colours.KTR_Project_Quovanta_Veldt"),
+                                     {{QStringLiteral("TControlSpurControl"), 60}}, {}, commands));
+    {
+        TCommandListAccessGuard access(commands, true);
+        for (int i = 0; i < 4; ++i) {
+            auto* marker = NewCommand<TControlCommand>(commands);
+            marker->SetAddress(0);
+            marker->SetStartZeit((2 + i) * Second);
+            marker->SetComment(QStringLiteral("colour"));
+        }
+    }
+    CommandsEdited(commands);
+    TMehrSpurControl* timeline = Timeline();
+    ASSERT_NE(timeline, nullptr);
+    TCustomSpurControl* track = nullptr;
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return (track = timeline->Tracks(0)) && track->isVisible(); }, 10000));
+    const QColor wanted(0x20, 0xF0, 0x40);
+    auto shows = [&] {
+        const QImage shown = track->grab().toImage();
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (shown.pixelColor(x, y) == wanted)
+                    return true;
+        return false;
+    };
+    ASSERT_FALSE(shows()) << "the colour is on the track already";
+
+    QAction* settings = Entry("Action_Project_GlobalSettings");
+    ASSERT_NE(settings, nullptr);
+    settings->trigger();
+    TForm_GlobalSettingsDLG* dialog = nullptr;
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<TForm_GlobalSettingsDLG*>(w); d && d->isVisible())
+                    dialog = d;
+            return dialog != nullptr;
+        },
+        10000));
+    // "Command: unselected (normal)", as its colour box hands it over.
+    dialog->Frame_KTR_ColorBox[0]->SetSelectedColor(TColor(wanted.red() | wanted.green() << 8 | wanted.blue() << 16));
+    dialog->ColorPickerButton_DropChanged(0);
+    EXPECT_TRUE(TProgramHarness::RunUntil(shows, 10000)) << "the unselected commands do not show the new colour";
+    dialog->close();
+}
+
 // Runs Action, which opens a modal window, and Visit on that window from
 // inside the window's own event loop once Ready says it is up; Visit closes
 // it (after 20 s the window is closed whatever Visit did). True when the
@@ -349,6 +401,44 @@ TEST_F(TProgramScreenKeysTest, CtrlBBlacksTheOutput) {
     QTest::keyClick(Main, Qt::Key_B, Qt::ControlModifier);
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return (shown = Brightest(GrabOutput())) >= 120; }, 15000))
         << "a second Ctrl+B did not bring the output back (brightest " << shown << ")";
+}
+
+// "Freeze on mouse-moving locator in editor": dragging the locator over a
+// track with the mouse freezes the output on its first move, and only with
+// the setting on.
+TEST_F(TProgramScreenKeysTest, DraggingTheLocatorFreezesTheOutputWhenSetTo) {
+    ASSERT_NO_FATAL_FAILURE(ShowOutput());
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(ShowFolder(QStringLiteral("locatorfreeze")) + QStringLiteral("/Drag.KTR_Project_Quovanta_Veldt"),
+                                     {{QStringLiteral("TControlSpurControl"), 60}}, {}, commands));
+    TMehrSpurControl* timeline = Timeline();
+    ASSERT_NE(timeline, nullptr);
+    TCustomSpurControl* track = nullptr;
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return (track = timeline->Tracks(0)) && track->isVisible(); }, 10000));
+    Scene->SetGlobalFreezeScreenMode(rfmImmediate);
+    Scene->SetGlobalFreezeScreenTimeOutMS(60000);
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "switched on" : "switched off");
+        Scene->SetGlobalFreezeScreenEnabledForMouseMove(on);
+        // Opening the show froze the output until it was loaded.
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !Renderer->FFreezeScreenInProgress.load(); }, 30000));
+        const QPoint from = track->mapToGlobal(QPoint(track->width() / 3, track->height() / 2));
+        X.MoveTo(from.x(), from.y());
+        TProgramHarness::RunUntil([] { return false; }, 200);
+        X.LeftButton(true);
+        for (int step = 1; step <= 8; ++step) {
+            TProgramHarness::RunUntil([] { return false; }, 50);
+            X.MoveTo(from.x() + 10 * step, from.y());
+        }
+        const bool froze = TProgramHarness::RunUntil([&] { return Renderer->FFreezeScreenInProgress.load(); }, 3000);
+        X.LeftButton(false);
+        EXPECT_EQ(froze, on);
+        EXPECT_NE(Harness.Program().MediaManager()->GetPlayPosition(), 0) << "the locator did not move";
+        if (froze) {
+            Renderer->EndFreezeScreen(0, rfmImmediate);
+            EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !Renderer->FFreezeScreenInProgress.load(); }, 10000));
+        }
+    }
 }
 
 } // namespace programmainwindowhooks
