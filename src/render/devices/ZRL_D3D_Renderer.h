@@ -732,6 +732,11 @@ public:
     // and stops playback (StopPlaybackHook).
     TKTR_OpenVR_Manager* OpenVR_Manager() const;
     void OpenVR_PollEvents();
+    // A new full path of the VR helper library: a running VR connection is
+    // released under the rendering lock, an earlier quit is forgotten and
+    // the heads are laid out again, which starts VR from the new library
+    // when the rendered preset asks for it.
+    void ChangeOpenVR_LibraryPath(const QString& FullPath);
     THook<void()> StopPlaybackHook{HookOwner, "StopPlaybackHook"};
     // The head windows of a fullscreen multi-head output: a double-click
     // leaves fullscreen through the output's owner; releasing the mouse

@@ -200,7 +200,6 @@ void TFormMehrspurEditor::InstallRemainingActions() {
         {"Action_quovanta_FullscreenResolution", "The display modes are not listed yet."},
         {"Action_Screen_FullscreenRefreshrate", "The display modes are not listed yet."},
         {"Action_Screen_AnitAliasing", "The display modes are not listed yet."},
-        {"Action_quovanta_MultiheadPreset", "Presets are chosen on Global settings > Screen > Multihead."},
     };
     for (const auto& [name, reason] : notOffered)
         FActions->DisableWithReason(QLatin1String(name), QString::fromUtf8(reason));
