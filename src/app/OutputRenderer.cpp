@@ -314,7 +314,7 @@ void AttachProgramOutputForm(TQuovantaManager& Manager) {
     FOutputForm = form.get();
     QWindow* window = form->windowHandle();
     r.SetRenderWindow(form->MakeRenderWindow());
-    r.HelperWindowFactory = QtHeadWindowFactory();
+    r.HelperWindowFactory = QtHeadWindowFactory(&r);
     TFormQuovantaOutput* output = form.get();
     Manager.SetOutputFullScreenLook = [form = QPointer<TFormQuovantaOutput>(output)](bool FullScreen) {
         if (form)

@@ -5,12 +5,17 @@
 
 #include "control/Control_Commands.h"
 #include "core/Global_Log.h"
+#include "core/Monitors.h"
 #include "core/ProgramHooks.h"
 #include "editor/forms/settings/GlobalSettings_DLG.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "model/project/forms/Export_CopyProject_DLG.h"
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
+#include "multihead/ZRL_Multihead_RendererGlue.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_RenderWindow_Qt.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "scene/Quovanta_Devices.h"
@@ -439,6 +444,51 @@ TEST_F(TProgramScreenKeysTest, DraggingTheLocatorFreezesTheOutputWhenSetTo) {
             EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !Renderer->FFreezeScreenInProgress.load(); }, 10000));
         }
     }
+}
+
+// Two screens side by side on the test's display.
+class TTwoScreens final : public TMonitorProvider {
+public:
+    TMonitorList Monitors() const override {
+        TMonitorInfo left, right;
+        left.Bounds = left.WorkArea = QRect(0, 0, 640, 480);
+        left.Name = QStringLiteral("left");
+        right.Bounds = right.WorkArea = QRect(640, 0, 640, 480);
+        right.Name = QStringLiteral("right");
+        return {left, right};
+    }
+};
+
+// A fullscreen multi-head output over two screens: a double-click on the
+// second screen's head window leaves fullscreen, as one on the output
+// window does.
+TEST_F(TProgramScreenKeysTest, ADoubleClickOnAHeadWindowLeavesFullscreen) {
+    ASSERT_NO_FATAL_FAILURE(ShowOutput());
+    SetMonitorProvider(std::make_shared<TTwoScreens>());
+    struct TRestore {
+        ~TRestore() { SetMonitorProvider(nullptr); }
+    } restore;
+    auto* presets = RendererPresetManager(Renderer);
+    ASSERT_NE(presets, nullptr);
+    int32_t index = -1;
+    ASSERT_TRUE(presets->ExistsPreset(QStringLiteral("KTR 2-heads: Hardedge Left and right"), &index, nullptr));
+    presets->SetCurrentPreset(presets->GetPresets(index));
+    Renderer->SetUseMultiheadMode(true);
+    Renderer->SetUseD3DMultiheadMode(true);
+    Scene->SetFullScreen(true);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->FAdapterDeviceWindows.size() == 1; }, 30000))
+        << "no head window for the second screen";
+    auto* head = dynamic_cast<TZRL_QtRenderWindow*>(Renderer->FAdapterDeviceWindows[0].get());
+    ASSERT_NE(head, nullptr);
+    QWindow* window = head->Window();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return window->isExposed(); }, 10000));
+    ASSERT_TRUE(Scene->FullScreen());
+    const QRect r = X.WindowRect(uint32_t(window->winId()));
+    ASSERT_TRUE(X.Click(r.center().x(), r.center().y(), 2));
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !Scene->FullScreen(); }, 10000))
+        << "the double-click on the head window did not leave fullscreen";
+    Renderer->SetUseD3DMultiheadMode(false);
+    Renderer->SetUseMultiheadMode(false);
 }
 
 } // namespace programmainwindowhooks
