@@ -2,6 +2,7 @@
 
 #include "core/Global_Log.h"
 #include "core/Global_StartupManager.h"
+#include "core/HeldProgramLocks.h"
 #include "platform/os/ThreadUtils.h"
 
 #include <QString>
@@ -422,13 +423,24 @@ bool SyncAccessFastShared(TSyncState& St, bool Enter, int32_t Index) {
 
 // The common part of both SyncAccess forms: finds the calling thread's entry
 // and keeps errors inside the call.
+// The calling thread's outermost level began or ended: the held-lock count
+// of the modal check follows it.
+void SyncAccessNoteHeld(bool Enter, bool Exclusive, int32_t DepthAfter) {
+    if (Enter && DepthAfter == 1)
+        NoteProgramLockHeld(Exclusive ? "exclusive program access" : "shared program access", true);
+    else if (!Enter && DepthAfter == 0)
+        NoteProgramLockHeld(Exclusive ? "exclusive program access" : "shared program access", false);
+}
+
 bool SyncAccessCall(TSyncThreadAccessManager& Self, const std::shared_ptr<TSyncState>& State, bool Enter,
                     int32_t& Index, bool Exclusive,
                     const TSyncThreadAccessManager::TEvExclusiveAccessEnterLeave& Event, uint32_t TimeOut) {
     bool result = false;
     try {
-        if (!Exclusive && SyncAccessFastShared(*State, Enter, Index))
+        if (!Exclusive && SyncAccessFastShared(*State, Enter, Index)) {
+            SyncAccessNoteHeld(Enter, Exclusive, State->Entries[Index].NumberOfCalls);
             return true;
+        }
         const int slot = SyncAccessFindOrRegister(State, Index);
         if (slot < 0)
             return false;
@@ -444,6 +456,8 @@ bool SyncAccessCall(TSyncThreadAccessManager& Self, const std::shared_ptr<TSyncS
         Index = slot;
         result = Enter ? SyncAccessEnter(*State, slot, Exclusive, TimeOut)
                        : SyncAccessLeave(Self, *State, slot, Event);
+        if (result)
+            SyncAccessNoteHeld(Enter, Exclusive, e.NumberOfCalls);
     } catch (const std::exception& ex) {
         GlobalLog(QStringLiteral("TSyncThreadAccessManager.SyncAccess exception: ") +
                   QString::fromUtf8(ex.what()));

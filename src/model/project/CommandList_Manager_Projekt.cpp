@@ -9,15 +9,16 @@
 #include "core/MessageBox.h"
 #include "core/PasswordHash.h"
 #include "core/Versions_Manager.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/project/CommandList_Manager_ProjektDateiManager.h"
-#include "model/clock/GlobalMedia_Manager.h"
 #include "model/project/ProjektSettings.h"
 #include "model/project/Undo_Manager.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <utility>
 
 namespace marlith {
 
@@ -353,13 +354,16 @@ void TMehrSpurProjekt::ProjektDateiIsNew() {
     TMehrSpurControlView* control = FMehrSpurControl;
     if (!control || !control->IsMehrSpurControl())
         return;
-    TNewMPSettings answers;
-    TNewMPSettingsProc ask = ProjektNewMPSettingsProc.load();
-    if (!ask || !ask(answers)) {
+    if (!FNewProjektAsked)
+        AskNewProjektTracks();
+    FNewProjektAsked = false;
+    const std::optional<TNewMPSettings> chosen = std::exchange(FNewProjektAnswers, std::nullopt);
+    if (!chosen) {
         CommandListManager_Log(QStringLiteral("New project ") + DataFileName() +
                                QStringLiteral(": no tracks chosen"));
         return;
     }
+    const TNewMPSettings& answers = *chosen;
     TShowModelServices& services = ShowModelServices();
     control->SetVisible(false);
     auto addTracks = [control](TSpurControlClass Class, int32_t Count,
@@ -389,11 +393,8 @@ void TMehrSpurProjekt::ProjektDateiIsNew() {
     if (media)
         media->NoErrorMessageBoxes.store(false);
     SetProjektLength(ProjektOneMinute);
-    if (TProjektSettingsClass* settings = control->ProjektSettings())
-        if (services.ProjektSettingsDialog_Execute(settings, QStringLiteral("Screen"))) {
-            settings->Activate(false);
-            control->CopyFromGMM();
-        }
+    // The screen settings are asked once the project's locks are given back.
+    FNewProjektSettingsDue = true;
     control->SetScrollBarPosition(0);
     control->SetScrollBarBereich(control->ScrollBarMax());
     control->SetScrollBarLocator(0);
@@ -401,6 +402,54 @@ void TMehrSpurProjekt::ProjektDateiIsNew() {
     control->SetHeight(control->Height() - 1);
     control->Update();
     SetFileDirty(true);
+}
+
+std::optional<TNewMPSettings> AskNewMPSettings() {
+    TNewMPSettings answers;
+    TNewMPSettingsProc ask = ProjektNewMPSettingsProc.load();
+    if (ask && ask(answers))
+        return answers;
+    return std::nullopt;
+}
+
+namespace {
+struct THandedOverAnswers {
+    QString Name;
+    std::optional<TNewMPSettings> Answers;
+};
+std::optional<THandedOverAnswers> HandedOverNewProjektAnswers;
+} // namespace
+
+void HandOverNewProjektAnswers(const QString& Name, const std::optional<TNewMPSettings>& Answers) {
+    HandedOverNewProjektAnswers = THandedOverAnswers{Name, Answers};
+}
+
+bool TakeHandedOverNewProjektAnswers(const QString& Name, std::optional<TNewMPSettings>& Answers) {
+    if (!HandedOverNewProjektAnswers || HandedOverNewProjektAnswers->Name != Name)
+        return false;
+    Answers = HandedOverNewProjektAnswers->Answers;
+    HandedOverNewProjektAnswers.reset();
+    return true;
+}
+
+void TMehrSpurProjekt::AskNewProjektTracks() {
+    SetNewProjektAnswers(AskNewMPSettings());
+}
+
+void TMehrSpurProjekt::SetNewProjektAnswers(const std::optional<TNewMPSettings>& Answers) {
+    FNewProjektAsked = true;
+    FNewProjektAnswers = Answers;
+}
+
+void TMehrSpurProjekt::AskNewProjektSettings() {
+    if (!std::exchange(FNewProjektSettingsDue, false))
+        return;
+    TMehrSpurControlView* control = FMehrSpurControl;
+    TProjektSettingsClass* settings = control ? control->ProjektSettings() : nullptr;
+    if (settings && ShowModelServices().ProjektSettingsDialog_Execute(settings, QStringLiteral("Screen"))) {
+        settings->Activate(false);
+        control->CopyFromGMM();
+    }
 }
 
 // ---------------------------------------------------------------------------

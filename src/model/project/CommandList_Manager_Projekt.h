@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace marlith {
@@ -52,6 +53,14 @@ struct TNewMPSettings {
 // project starts without tracks.
 using TNewMPSettingsProc = bool (*)(TNewMPSettings& Settings);
 void SetNewMPSettingsProc(TNewMPSettingsProc Proc);
+// Asks it through the installed question; unset when refused or when none
+// is installed.
+std::optional<TNewMPSettings> AskNewMPSettings();
+// The answers asked for the new project Name by the project list before it
+// took its locks, handed to the tab that opens it; Take is false when none
+// were handed over for that name (main thread).
+void HandOverNewProjektAnswers(const QString& Name, const std::optional<TNewMPSettings>& Answers);
+bool TakeHandedOverNewProjektAnswers(const QString& Name, std::optional<TNewMPSettings>& Answers);
 
 // Layout version written into project files.
 inline constexpr double ProjektDateiVersion = 5.30;
@@ -171,6 +180,14 @@ public:
     void UndoAction();
     // The project file found no file when asked to read: a new project starts.
     void ProjektDateiIsNew();
+    // A new project's questions are asked without the locks that opening
+    // takes: the tracks before them (by OpenProjekt, or by a caller that
+    // takes locks of its own first and hands the answers over), the screen
+    // settings after them (by the caller of OpenProjekt, once its own locks
+    // are given back; nothing when none is due).
+    void AskNewProjektTracks();
+    void SetNewProjektAnswers(const std::optional<TNewMPSettings>& Answers);
+    void AskNewProjektSettings();
 
     // ----- events -----
     std::function<void(TMehrSpurProjekt* Sender)> OnFileDirtyChanged;
@@ -225,6 +242,11 @@ private:
     // Held while the project file is opened or saved and while a macro loads.
     std::recursive_timed_mutex CS_ProjektDateiAccess;
     bool FContainsUnknownCommands = false;
+    // The tracks question asked before the file was opened, and its answers
+    // (unset: refused); the settings question still due.
+    bool FNewProjektAsked = false;
+    std::optional<TNewMPSettings> FNewProjektAnswers;
+    bool FNewProjektSettingsDue = false;
     std::atomic<bool> FIsLoadingCommands{false};
     bool FKTR_NET_Client_Mode = false;
     int32_t FNETEdit_BaseLevelUndoCount = 0;

@@ -121,6 +121,10 @@ bool TMehrSpurProjekt::OpenProjekt(TMehrSpurControlView* Control) {
     const QString name = DataFileName();
     CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("..."));
     bool result = false;
+    // A new project's tracks are asked before the locks are taken.
+    if (!FNewProjektAsked && !FileExistsFollowLink(FProjektDatei->DateiName()) && Control &&
+        Control->IsMehrSpurControl())
+        AskNewProjektTracks();
     if (TGlobalMediaManager::EnterCriticalSection_Playback(true, ProjektDateiPlaybackWaitMS)) {
         TShowModelServices& services = ShowModelServices();
         FKTR_NET_Client_Mode = services.NETClientEnabled();
@@ -160,6 +164,9 @@ bool TMehrSpurProjekt::OpenProjekt(TMehrSpurControlView* Control) {
         if (media)
             media->SetIsModifiedWhileLoading(false);
     }
+    // Answers the open did not use (it did not get its locks) are not kept.
+    FNewProjektAsked = false;
+    FNewProjektAnswers.reset();
     CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("...OK (in ") +
                            ProjektElapsedText(ProgramClockMS() - t0) + QLatin1Char(')'));
     return result;

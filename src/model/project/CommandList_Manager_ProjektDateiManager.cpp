@@ -172,6 +172,11 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(c
                 if (media && media->QuovantaManager())
                     media->QuovantaManager()->BeginGlobalFreezeScreenIfEnabled();
             }
+            // A new project's tracks are asked before the playback lock is
+            // taken, its screen settings after it is given back.
+            const bool isNew = CreateTheFile && !FileExistsFollowLink(name) && !FindOpenProjekt(name);
+            if (isNew)
+                HandOverNewProjektAnswers(name, AskNewMPSettings());
             if (TGlobalMediaManager::EnterCriticalSection_Playback(true, ProjektListPlaybackWaitMS)) {
                 if (!services.SelectDatei(name)) {
                     if (CreateTheFile || FileExistsFollowLink(name)) {
@@ -182,6 +187,12 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(c
                     }
                 }
                 TGlobalMediaManager::LeaveCriticalSection_Playback(true);
+            }
+            if (isNew) {
+                std::optional<TNewMPSettings> unused;
+                TakeHandedOverNewProjektAnswers(name, unused);
+                if (result)
+                    result->AskNewProjektSettings();
             }
             if (!ProjektListClosing() && media)
                 media->SetStatus(msPaused);

@@ -1,5 +1,6 @@
 #include "ui/forms/Form_KTRDialog.h"
 
+#include "core/HeldProgramLocks.h"
 #include "ui/WindowFramework.h"
 #include "ui/forms/RefreshWindows.h"
 
@@ -150,6 +151,7 @@ private:
 } // namespace
 
 int TFormKTRDialog::ShowModal() {
+    CheckNoProgramLockAtModal(QStringLiteral("dialog [") + windowTitle() + QLatin1Char(']'));
     struct TModalCount {
         TModalCount() { ModalDialogCount.fetch_add(1); }
         ~TModalCount() { ModalDialogCount.fetch_sub(1); }
