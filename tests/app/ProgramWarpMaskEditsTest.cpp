@@ -23,7 +23,7 @@
 #include "multihead/forms/ZRL_Warp_Editor_Frame.h"
 #include "network/shownet/KTR_LAN_ConnectionManager.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
-#include "support/ProgramHarness.h"
+#include "support/ProgramFixture.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QComboBox>
@@ -65,11 +65,12 @@ QString HeadConfigurationOf(TZRL_MultiAdapterPresentationConfiguration_Preset_Ma
     return {};
 }
 
-class TProgramWarpMaskEditsTest : public ::testing::Test {
+class TProgramWarpMaskEditsTest : public test::TProgramTest {
 protected:
     void SetUp() override {
-        QString error;
-        ASSERT_TRUE(Harness.Start(error)) << error.toStdString();
+        test::TProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
         R = Harness.Program().Renderer();
         ASSERT_NE(R, nullptr);
         ASSERT_TRUE(TProgramHarness::RunUntil([&] { return R->Renderer_Initialized(); }, 30000))
@@ -78,14 +79,15 @@ protected:
         ASSERT_NE(Presets, nullptr);
         R->SetStoppedModeFPS(50);
     }
+    // The editors draw on the renderer's device: they close before the
+    // program ends.
     void TearDown() override {
         if (ProgramMessageBox)
             SetMessageBoxHook(ProgramMessageBox);
         WhileAsked = nullptr;
         WarpFrame.reset();
         MaskFrame.reset();
-        QString error;
-        EXPECT_TRUE(Harness.Stop(error)) << error.toStdString();
+        test::TProgramTest::TearDown();
     }
     bool UsePreset(const QString& Name) {
         for (int32_t i = 0; i < Presets->PresetsCount(); ++i)
@@ -113,7 +115,6 @@ protected:
             e->OnExit(e);
     }
 
-    TProgramHarness Harness;
     TZRL_D3D_Renderer* R = nullptr;
     TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* Presets = nullptr;
     std::unique_ptr<TFrame_ZRL_WarpEditor> WarpFrame;
