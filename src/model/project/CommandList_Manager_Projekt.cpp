@@ -445,6 +445,55 @@ bool TakeHandedOverNewProjektAnswers(const QString& Name, std::optional<TNewMPSe
     return true;
 }
 
+namespace {
+struct TOpenQuestionsByCaller {
+    QString Name;
+    std::optional<bool> ReadWithoutVersion;
+    bool ReadWithoutVersionDue = false;
+    QString Notice;
+};
+std::optional<TOpenQuestionsByCaller> OpenQuestionsByCaller;
+} // namespace
+
+void BeginOpenQuestionsByCaller(const QString& Name, std::optional<bool> ReadWithoutVersion) {
+    OpenQuestionsByCaller = TOpenQuestionsByCaller{Name, ReadWithoutVersion};
+}
+
+bool EndOpenQuestionsByCaller(const QString& Name) {
+    if (!OpenQuestionsByCaller || OpenQuestionsByCaller->Name != Name)
+        return false;
+    const bool due = OpenQuestionsByCaller->ReadWithoutVersionDue;
+    const QString notice = OpenQuestionsByCaller->Notice;
+    OpenQuestionsByCaller.reset();
+    if (!notice.isEmpty())
+        ShowOpenRefusedNotice(notice);
+    return due;
+}
+
+void ShowOpenRefusedNotice(const QString& Text) {
+    KTRMessageBox(Text, QStringLiteral("Project not loadable..."), MB_OK, DefaultMessageBoxTimeOutMS);
+}
+
+bool AskReadWithoutVersion() {
+    return KTRMessageBox(QStringLiteral("May be the selected file is not a KTR-Marlith 2 project. Try reading anyway?"),
+                         QStringLiteral("Confirm action"), MB_YESNO | MB_ICONQUESTION | MessageBoxSafeAnswer(IDNO),
+                         DefaultMessageBoxTimeOutMS) == IDYES;
+}
+
+bool TMehrSpurProjekt::CallerAsksOpenQuestions(std::optional<bool>& ReadWithoutVersion) const {
+    if (!OpenQuestionsByCaller || OpenQuestionsByCaller->Name != DataFileName())
+        return false;
+    ReadWithoutVersion = OpenQuestionsByCaller->ReadWithoutVersion;
+    return true;
+}
+
+void TMehrSpurProjekt::HandOpenQuestionsToCaller(bool ReadWithoutVersionDue, const QString& Notice) {
+    if (!OpenQuestionsByCaller || OpenQuestionsByCaller->Name != DataFileName())
+        return;
+    OpenQuestionsByCaller->ReadWithoutVersionDue = ReadWithoutVersionDue;
+    OpenQuestionsByCaller->Notice = Notice;
+}
+
 void TMehrSpurProjekt::AskNewProjektTracks() {
     SetNewProjektAnswers(AskNewMPSettings());
 }

@@ -62,6 +62,18 @@ std::optional<TNewMPSettings> AskNewMPSettings();
 // were handed over for that name (main thread).
 void HandOverNewProjektAnswers(const QString& Name, const std::optional<TNewMPSettings>& Answers);
 bool TakeHandedOverNewProjektAnswers(const QString& Name, std::optional<TNewMPSettings>& Answers);
+// The open of the file Name asks its questions through its caller, which
+// holds locks across the open (the project list): Begin before the caller
+// takes them, with the answer to "read a file without a version anyway"
+// when it has one; End once they are given back is true when the open
+// stopped for that question (the caller asks it and opens again).
+void BeginOpenQuestionsByCaller(const QString& Name, std::optional<bool> ReadWithoutVersion);
+bool EndOpenQuestionsByCaller(const QString& Name);
+// "Try reading anyway?" about a file without a version; nobody answering
+// reads nothing.
+bool AskReadWithoutVersion();
+// Why a file was not opened (its layout cannot be converted).
+void ShowOpenRefusedNotice(const QString& Text);
 
 // Layout version written into project files.
 inline constexpr double ProjektDateiVersion = 5.30;
@@ -225,6 +237,10 @@ private:
     // an edit.
     void SetProjektLengthAsRead(int64_t Value);
     bool OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t T0, double& Version);
+    // Whether the caller of the open asks its questions (and the answer it
+    // handed over); the question and the notice left for the caller.
+    bool CallerAsksOpenQuestions(std::optional<bool>& ReadWithoutVersion) const;
+    void HandOpenQuestionsToCaller(bool ReadWithoutVersionDue, const QString& Notice);
     // Counts a command section that gave no command in the load report;
     // false when the section is not in the file.
     bool ReportUnloadedCommand(TSectionItemDatei& File, const QString& Section);
@@ -272,6 +288,12 @@ private:
     bool FNewProjektAsked = false;
     std::optional<TNewMPSettings> FNewProjektAnswers;
     bool FNewProjektSettingsDue = false;
+    // The open's questions are asked once its locks are given back: whether
+    // a file without a version is read (unset: not asked yet; the open runs
+    // again with the answer), and a notice why the file was not opened.
+    std::optional<bool> FReadWithoutVersion;
+    bool FReadWithoutVersionDue = false;
+    QString FOpenRefusedNotice;
     std::atomic<bool> FIsLoadingCommands{false};
     bool FKTR_NET_Client_Mode = false;
     int32_t FNETEdit_BaseLevelUndoCount = 0;
