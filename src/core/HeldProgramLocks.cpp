@@ -1,6 +1,7 @@
 #include "core/HeldProgramLocks.h"
 
 #include "core/Global_Log.h"
+#include "core/Global_SyncThreadAccessManager.h"
 #include "core/MainThread.h"
 
 #include <algorithm>
@@ -46,12 +47,14 @@ void NoteProgramLockHeld(const char* Name, bool Taken) {
 }
 
 int ProgramLocksHeldByThisThread() {
-    return Held.Count;
+    return Held.Count + (SyncAccessHeldByCallingThread() ? 1 : 0);
 }
 
 QString ProgramLocksHeldText() {
     const THeld& h = Held;
     QString text;
+    if (const char* access = SyncAccessHeldByCallingThread())
+        text = QLatin1String(access);
     for (int i = 0; i < std::min(h.Count, int(h.Names.size())); ++i) {
         if (!text.isEmpty())
             text += QStringLiteral(", ");
@@ -61,7 +64,7 @@ QString ProgramLocksHeldText() {
 }
 
 bool CheckNoProgramLockAtModal(const QString& What) {
-    if (Held.Count <= 0 || Held.ChecksOff > 0 || !IsMainThread())
+    if (Held.ChecksOff > 0 || !IsMainThread() || ProgramLocksHeldByThisThread() <= 0)
         return true;
     const QString text = QStringLiteral("Modal question while the main thread holds a program lock (") +
                          ProgramLocksHeldText() + QStringLiteral("): ") + What;

@@ -1,9 +1,10 @@
 #pragma once
 
-// The program locks each thread holds, counted by the locks themselves (the
-// thread access manager's shared and exclusive access, which the command
-// lists, the playback lock and the renderer's complete lock use, and the
-// renderer's rendering lock). A modal dialog or message box opened on the
+// The program locks each thread holds: the thread access manager's shared
+// and exclusive access (which the command lists, the playback lock and the
+// renderer's complete lock use), read from the manager's own record of the
+// thread when asked, so that its inline reader path stays as it is, and the
+// renderer's rendering lock, counted by the lock itself. A modal dialog or message box opened on the
 // main thread while one of them is held keeps that lock for as long as the
 // operator takes: the output, the mixer or the loaders wait on the question.
 // The dialogs and the message box ask CheckNoProgramLockAtModal before their
@@ -13,8 +14,8 @@
 
 namespace marlith {
 
-// The calling thread took (Held true) or gave back a program lock; Name
-// names it in the log (a literal that outlives the hold).
+// The calling thread took (Held true) or gave back a counted program lock;
+// Name names it in the log (a literal that outlives the hold).
 void NoteProgramLockHeld(const char* Name, bool Held);
 // The program locks the calling thread holds now.
 int ProgramLocksHeldByThisThread();

@@ -547,10 +547,11 @@ void RecordModalHit(const QString& Text) {
 }
 } // namespace
 
-// The access a thread holds is counted once per outermost level, shared
-// or exclusive, upgrades and nesting included; a message box opened on the
-// main thread while it is held is logged and reported, one opened without
-// it or on another thread is not.
+// The access a thread holds counts as one program lock however it nests,
+// shared or exclusive, upgrades included, and whether it went the inline
+// reader path or not; a message box opened on the main thread while it is
+// held is logged and reported (named by the strongest level held), one
+// opened without it or on another thread is not.
 TEST(SyncThreadAccessManager, HeldAccessIsCountedAndAQuestionUnderItIsReported) {
     TSyncThreadAccessManager m;
     int32_t index = -1;
@@ -564,12 +565,17 @@ TEST(SyncThreadAccessManager, HeldAccessIsCountedAndAQuestionUnderItIsReported) 
     EXPECT_EQ(ProgramLocksHeldByThisThread(), before + 1);
     KTRMessageBox(QStringLiteral("Really?"), QStringLiteral("Question"), MB_YESNO, 0);
     ASSERT_EQ(ModalHits.size(), 1);
-    EXPECT_TRUE(ModalHits[0].contains(QStringLiteral("shared program access"))) << ModalHits[0].toStdString();
+    EXPECT_TRUE(ModalHits[0].contains(QStringLiteral("exclusive program access"))) << ModalHits[0].toStdString();
     EXPECT_TRUE(ModalHits[0].contains(QStringLiteral("Question - Really?"))) << ModalHits[0].toStdString();
     ASSERT_TRUE(Leave(m, index, false));
     ASSERT_TRUE(Leave(m, index, true));
     EXPECT_EQ(ProgramLocksHeldByThisThread(), before + 1);
     ASSERT_TRUE(Leave(m, index, false));
+    EXPECT_EQ(ProgramLocksHeldByThisThread(), before);
+    // The inline reader path.
+    ASSERT_TRUE(m.EnterSharedFast(index));
+    EXPECT_EQ(ProgramLocksHeldByThisThread(), before + 1);
+    ASSERT_TRUE(m.LeaveSharedFast(index));
     EXPECT_EQ(ProgramLocksHeldByThisThread(), before);
 
     ASSERT_TRUE(Enter(m, index, true));
@@ -596,4 +602,57 @@ TEST(SyncThreadAccessManager, HeldAccessIsCountedAndAQuestionUnderItIsReported) 
     KTRMessageBox(QStringLiteral("Free"), QStringLiteral("Question"), MB_OK, 0);
     EXPECT_EQ(ModalHits.size(), 1);
     SetProgramLockAtModalHook(nullptr);
+}
+
+// The reader's own steady state goes inline; everything else is refused
+// untouched, so that the caller takes the full way.
+TEST(SyncThreadAccessManager, TheInlineReaderPathTakesOnlyAThreadsOwnSteadyState) {
+    TSyncThreadAccessManager m;
+    int32_t mine = -1;
+    std::thread([&] {
+        int32_t other = -1;
+        m.AccessInit(other);
+        ASSERT_GE(other, 0);
+        EXPECT_FALSE(m.EnterSharedFast(-1));
+        EXPECT_FALSE(m.EnterSharedFast(0)); // the creating thread's entry
+        EXPECT_FALSE(m.LeaveSharedFast(other)); // nothing to leave
+        EXPECT_TRUE(m.EnterSharedFast(other));
+        EXPECT_TRUE(m.EnterSharedFast(other));
+        EXPECT_EQ(m.NestingDepthOfCallingThread(), 2);
+        EXPECT_FALSE(OtherThreadGets(m, true));
+        EXPECT_TRUE(m.LeaveSharedFast(other));
+        EXPECT_TRUE(m.LeaveSharedFast(other));
+        EXPECT_EQ(m.NestingDepthOfCallingThread(), 0);
+        EXPECT_TRUE(OtherThreadGets(m, true));
+
+        // Inside an exclusive hold a nested shared level counts inline; the
+        // end of the exclusive level is not the inline path's.
+        ASSERT_TRUE(Enter(m, other, true));
+        EXPECT_TRUE(m.EnterSharedFast(other));
+        EXPECT_TRUE(m.LeaveSharedFast(other));
+        EXPECT_FALSE(m.LeaveSharedFast(other));
+        EXPECT_TRUE(m.ExclusiveAccessInUse());
+        EXPECT_TRUE(Leave(m, other, true));
+        EXPECT_FALSE(m.ExclusiveAccessInUse());
+    }).join();
+
+    // While another thread holds exclusive access a new reader is refused
+    // inline and waits on the full way.
+    m.AccessInit(mine);
+    std::latch held(1), release(1);
+    std::thread writer([&] {
+        int32_t index = -1;
+        ASSERT_TRUE(Enter(m, index, true));
+        held.count_down();
+        release.wait();
+        EXPECT_TRUE(Leave(m, index, true));
+    });
+    held.wait();
+    EXPECT_FALSE(m.EnterSharedFast(mine));
+    EXPECT_EQ(m.NestingDepthOfCallingThread(), 0);
+    EXPECT_FALSE(Enter(m, mine, false, 0));
+    release.count_down();
+    writer.join();
+    EXPECT_TRUE(m.EnterSharedFast(mine));
+    EXPECT_TRUE(m.LeaveSharedFast(mine));
 }
