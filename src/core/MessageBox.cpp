@@ -98,8 +98,31 @@ TMessageBoxHookProc GetMessageBoxHook() {
     return MessageBoxHook.load();
 }
 
+namespace {
+thread_local const QString* UnattendedCause = nullptr;
+} // namespace
+
+TUnattendedQuestionsScope::TUnattendedQuestionsScope(const QString& Cause)
+    : FOuter(UnattendedCause), FCause(Cause) {
+    UnattendedCause = &FCause;
+}
+
+TUnattendedQuestionsScope::~TUnattendedQuestionsScope() {
+    UnattendedCause = FOuter;
+}
+
+QString UnattendedQuestionsCause() {
+    return UnattendedCause ? *UnattendedCause : QString();
+}
+
 int KTRMessageBox(const QString& Text, const QString& Caption, uint32_t Flags, int TimeOutMS) {
-    // Also where nobody waits for the answer (an unattended box): the code
+    if (const QString cause = UnattendedQuestionsCause(); !cause.isEmpty()) {
+        const int result = MessageBoxUnattendedResult(Flags);
+        GlobalLog(QStringLiteral("Messagebox [") + Caption + QStringLiteral(" - ") + Text +
+                  QStringLiteral("] not asked (") + cause + QLatin1Char(')') + MessageBoxResultText(result));
+        return result;
+    }
+    // Also where nobody waits for the answer (no box is shown): the code
     // path is the same one an operator's question takes.
     CheckNoProgramLockAtModal(QStringLiteral("message box [") + Caption + QStringLiteral(" - ") + Text +
                               QLatin1Char(']'));

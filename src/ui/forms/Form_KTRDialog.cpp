@@ -1,6 +1,8 @@
 #include "ui/forms/Form_KTRDialog.h"
 
+#include "core/Global_Log.h"
 #include "core/HeldProgramLocks.h"
+#include "core/MessageBox.h"
 #include "ui/WindowFramework.h"
 #include "ui/forms/RefreshWindows.h"
 
@@ -151,6 +153,14 @@ private:
 } // namespace
 
 int TFormKTRDialog::ShowModal() {
+    // Work nobody at the screen asked for never waits for an answer here.
+    if (const QString cause = UnattendedQuestionsCause(); !cause.isEmpty()) {
+        const int answer = QuitAnswer();
+        FModalResult = answer != mrNone ? answer : mrCancel;
+        GlobalLog(QStringLiteral("Dialog [") + windowTitle() + QStringLiteral("] not shown (") + cause +
+                  QStringLiteral(")"));
+        return FModalResult;
+    }
     CheckNoProgramLockAtModal(QStringLiteral("dialog [") + windowTitle() + QLatin1Char(']'));
     struct TModalCount {
         TModalCount() { ModalDialogCount.fetch_add(1); }
