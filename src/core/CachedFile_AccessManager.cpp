@@ -594,12 +594,13 @@ void TCachedFileAccessManager::Load() {
 }
 
 void TCachedFileAccessManager::Save() {
+    // The limits first: a question about them waits without the lock.
+    ManageCacheSize();
     std::lock_guard guard(FAccess_CS);
     GlobalSettings_WriteString(FName, QStringLiteral("Cache_Location"), FCacheLocation);
     if (TGlobalRegistryManager* reg = GlobalRegistryManager())
         reg->WriteValueToMarlith2Key(FName, QStringLiteral("Cache_Location"), FCacheLocation);
     UpdateCacheListFileName();
-    ManageCacheSize();
     if (!NeedsToSave) {
         FFileListDatei->PrepareReading();
         const int64_t version = FFileListDatei->ReadInteger(QStringLiteral("Global"), QStringLiteral("Version"), 0);
@@ -626,10 +627,10 @@ void TCachedFileAccessManager::Save() {
 }
 
 void TCachedFileAccessManager::ManageCacheSize() {
-    std::lock_guard guard(FAccess_CS);
+    std::unique_lock guard(FAccess_CS);
     constexpr int64_t MiB = 1048576;
-    const int64_t limit = int64_t(FMaxMBytesToStore) * MiB;
-    const int64_t keepFree = int64_t(FMinMBytesToKeepFree) * MiB;
+    int64_t limit = int64_t(FMaxMBytesToStore) * MiB;
+    int64_t keepFree = int64_t(FMinMBytesToKeepFree) * MiB;
     int64_t used = CachedBytes_Total();
     int64_t freeBytes = FreeBytes_Location();
     if (used <= limit && freeBytes >= keepFree)
@@ -646,10 +647,23 @@ void TCachedFileAccessManager::ManageCacheSize() {
                              QString::number(FMaxMBytesToStore) + QStringLiteral(" MB\r\nCurrently used: ") + usedText +
                              QStringLiteral("\r\n\r\nYes = Increase/fit cache-size\r\nNo  = Delete cache-files until "
                                             "limit is reached");
-        if (AskYes(text, QStringLiteral("KTR ") + FName + QStringLiteral(" Manager message"))) {
-            SetMaxMBytesToStore(uint64_t(used / 104857600) * 100 + 100);
+        // The loaders keep the cache while the operator decides; what
+        // the answer acts on is measured again after it.
+        const QString caption = QStringLiteral("KTR ") + FName + QStringLiteral(" Manager message");
+        guard.unlock();
+        const bool fit = AskYes(text, caption);
+        guard.lock();
+        used = CachedBytes_Total();
+        freeBytes = FreeBytes_Location();
+        limit = int64_t(FMaxMBytesToStore) * MiB;
+        keepFree = int64_t(FMinMBytesToKeepFree) * MiB;
+        if (fit) {
+            if (used > limit)
+                SetMaxMBytesToStore(uint64_t(used / 104857600) * 100 + 100);
             return;
         }
+        if (used <= limit && freeBytes >= keepFree)
+            return;
     }
     UpdateCacheFileListIndexes();
     // Only cached files free anything; plain file-information entries stay.
@@ -698,15 +712,22 @@ QString TCachedFileAccessManager::OtherCacheIn(const QString& Folder) const {
 }
 
 QString TCachedFileAccessManager::CacheLocation() {
+    QString location;
+    {
+        std::lock_guard guard(FAccess_CS);
+        if (FolderExists(FCacheLocation))
+            return FCacheLocation;
+        location = FCacheLocation;
+    }
+    // Outside the lock: making the folder again may ask the operator.
+    SetCacheLocation(location);
     std::lock_guard guard(FAccess_CS);
-    if (!FolderExists(FCacheLocation))
-        SetCacheLocation(FCacheLocation);
     return FCacheLocation;
 }
 
 void TCachedFileAccessManager::SetCacheLocation(const QString& Value) {
     FileCheckCounter.fetch_add(1);
-    std::lock_guard guard(FAccess_CS);
+    std::unique_lock guard(FAccess_CS);
     QString location = Value;
     if (location.startsWith(QStringLiteral("\\\\?\\")))
         location = location.mid(4);
@@ -732,23 +753,34 @@ void TCachedFileAccessManager::SetCacheLocation(const QString& Value) {
                       QStringLiteral("! Please check cache-settings");
     }
     if (!refusal.isEmpty()) {
+        const bool fallBack = !Value.isEmpty() && DefaultLocation(FName) != location;
+        if (!fallBack && FCacheLocation.isEmpty())
+            FCacheLocation = location;
+        // The box waits without the lock.
+        guard.unlock();
         KTRMessageBox(refusal, caption, MB_OK | MB_ICONERROR, QuestionTimeOutMS);
         FileCheckCounter.fetch_sub(1);
-        if (!Value.isEmpty() && DefaultLocation(FName) != location)
+        if (fallBack)
             SetCacheLocation(QString());
-        else if (FCacheLocation.isEmpty())
-            FCacheLocation = location;
         return;
     }
     FCacheLocation = location;
     UpdateCacheListFileName();
     // Folder names differ by letter case on this system: compared as the file system names them.
     if (oldExists && CanonicalFolder(oldLocation) != CanonicalFolder(location))
-        MoveCacheData(oldLocation, oldListFile);
+        MoveCacheData(oldLocation, oldListFile, guard);
     FileCheckCounter.fetch_sub(1);
 }
 
-void TCachedFileAccessManager::MoveCacheData(const QString& OldLocation, const QString& OldListFileName) {
+void TCachedFileAccessManager::MoveCacheData(const QString& OldLocation, const QString& OldListFileName,
+                                             std::unique_lock<std::recursive_mutex>& Guard) {
+    // A question waits without the lock: the loaders go on using the cache.
+    auto ask = [&Guard](const QString& Text, const QString& Caption) {
+        Guard.unlock();
+        const bool yes = AskYes(Text, Caption);
+        Guard.lock();
+        return yes;
+    };
     const QString newListFile = CacheListFileName();
     const QString backupSuffix = QStringLiteral("_Backup_Actual");
     const bool oldListExists = !OldListFileName.isEmpty() && QFileInfo::exists(OldListFileName);
@@ -756,8 +788,8 @@ void TCachedFileAccessManager::MoveCacheData(const QString& OldLocation, const Q
     if (QFileInfo::exists(newListFile)) {
         // The new folder holds a cache already: its list wins.
         if (!FCachedFileList.empty() || oldListExists) {
-            if (AskYes(QStringLiteral("Delete old cache-data in ") + OldLocation + QStringLiteral(" ?"),
-                       QStringLiteral("Confirm deletion"))) {
+            if (ask(QStringLiteral("Delete old cache-data in ") + OldLocation + QStringLiteral(" ?"),
+                    QStringLiteral("Confirm deletion"))) {
                 for (const auto& e : FCachedFileList) {
                     // Plain entries name user files elsewhere: only cached files go.
                     if (!e->FIsCachedFile || e->FFileNameWithoutPath.isEmpty())
@@ -799,10 +831,22 @@ void TCachedFileAccessManager::MoveCacheData(const QString& OldLocation, const Q
     const int total = int(FCachedFileList.size());
     int position = 0;
     size_t i = 0;
+    // Where an entry stands after a question (entries may have come or
+    // gone meanwhile); From when it went.
+    auto positionOf = [this](const TCachedFileInfos* E, size_t From) {
+        for (size_t k = 0; k < FCachedFileList.size(); ++k)
+            if (FCachedFileList[k].get() == E)
+                return k;
+        return std::min(From, FCachedFileList.size());
+    };
+    const QString newLocation = FCacheLocation.toLower();
     while (i < FCachedFileList.size() && !aborted) {
         TCachedFileInfos* e = FCachedFileList[i].get();
         ++position;
-        if (!e->FIsCachedFile || e->FFileNameWithoutPath.isEmpty()) {
+        // Entries in the new folder already (made while a question waited)
+        // stay as they are.
+        if (!e->FIsCachedFile || e->FFileNameWithoutPath.isEmpty() ||
+            e->FFileName.toLower().startsWith(newLocation)) {
             ++i;
             continue;
         }
@@ -814,10 +858,12 @@ void TCachedFileAccessManager::MoveCacheData(const QString& OldLocation, const Q
         if (QFileInfo::exists(source)) {
             AccessLog(QStringLiteral("Moving: ") + e->FFileNameWithoutPath + QStringLiteral(" to ") + FCacheLocation);
             if (!MoveOrCopyFile(source, target)) {
-                if (AskYes(QStringLiteral("Error moving: ") + source + QStringLiteral("\r\n to: ") + target +
-                               QStringLiteral("\r\nAbort moving?"),
-                           QStringLiteral("File moving error!")))
-                    aborted = true;
+                aborted = ask(QStringLiteral("Error moving: ") + source + QStringLiteral("\r\n to: ") +
+                                  target + QStringLiteral("\r\nAbort moving?"),
+                              QStringLiteral("File moving error!"));
+                i = positionOf(e, i);
+                if (i >= FCachedFileList.size() || FCachedFileList[i].get() != e)
+                    continue;
             }
             if (!aborted)
                 e->FFileName = target;
@@ -828,10 +874,13 @@ void TCachedFileAccessManager::MoveCacheData(const QString& OldLocation, const Q
             DeleteEntry(victim, int(i));
             if (victim) {
                 AccessLog(QStringLiteral("Deleting unused item from list: ") + e->FFileName);
-                aborted = AskYes(QStringLiteral("Exception Deleting unused item from list: ") + e->FFileName +
-                                     QStringLiteral("\r\nAbort moving?"),
-                                 QStringLiteral("Item delete exception!"));
-                ++i;
+                const QString name = e->FFileName;
+                aborted = ask(QStringLiteral("Exception Deleting unused item from list: ") + name +
+                                  QStringLiteral("\r\nAbort moving?"),
+                              QStringLiteral("Item delete exception!"));
+                i = positionOf(e, i);
+                if (i < FCachedFileList.size() && FCachedFileList[i].get() == e)
+                    ++i;
             }
         }
     }

@@ -171,7 +171,8 @@ public:
     void DeleteFileInfos(TCachedFileInfos*& CachedFileInfos, int aIndex);
     TFileInfoData GetByHandleFileInfos(const QString& aFileName);
     bool UpdateByHandleFileInfos(const QString& aFileName, TFileInfoData& aFileInfos);
-    // Enforces the limits; the caller holds the lock (Save does).
+    // Enforces the limits (Save does it first); a question about the size
+    // is asked without the manager lock.
     void ManageCacheSize();
     QString CreateUniqueCachedFileID(const QString& aSource);
 
@@ -213,7 +214,9 @@ private:
     void DeleteCacheFilesIn(const QString& Folder);
     // Another live cache with this prefix that uses Folder, else empty.
     QString OtherCacheIn(const QString& Folder) const;
-    void MoveCacheData(const QString& OldLocation, const QString& OldListFileName);
+    // Guard holds the manager lock; it is given back while a question waits.
+    void MoveCacheData(const QString& OldLocation, const QString& OldListFileName,
+                       std::unique_lock<std::recursive_mutex>& Guard);
 
     std::recursive_mutex FAccess_CS;
     QString FName;

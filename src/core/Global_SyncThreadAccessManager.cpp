@@ -513,6 +513,25 @@ int TSyncThreadAccessManager::NestingDepthOfCallingThread() const {
     return FState->Entries[slot].NumberOfCalls;
 }
 
+const char* SyncAccessHeldByCallingThread() {
+    const uint64_t key = SyncAccessThreadKey;
+    if (key == 0)
+        return nullptr;
+    const char* held = nullptr;
+    for (const TSyncAccessThreadLinks::TLink& link : SyncAccessThreadLinks().Links) {
+        const std::shared_ptr<TSyncState> st = link.State.lock();
+        if (!st || link.Slot < 0 || link.Slot >= TSyncThreadAccessManager::MaxThreads)
+            continue;
+        const TSyncState::TEntry& e = st->Entries[link.Slot];
+        if (e.ThreadKey.load() != key || e.NumberOfCalls <= 0)
+            continue;
+        if (e.ExclusiveAccessAtCallNr >= 0)
+            return "exclusive program access";
+        held = "shared program access";
+    }
+    return held;
+}
+
 void Initialize_Global_SyncThreadAccessManager() {
     if (++GlobalSyncAccessUnitCount != 1)
         return;

@@ -190,6 +190,11 @@ inline TSyncThreadAccessManager* GlobalSyncThreadAccessManager() {
 // The unit gate: creates the process-wide instance in the first instance and
 // has the start-up manager's final shutdown free it. The first unit of the
 // program.
+// The access the calling thread holds in any manager now, as the modal
+// check names it ("exclusive program access" when an exclusive level is
+// among its levels, else "shared program access"); nullptr for none.
+const char* SyncAccessHeldByCallingThread();
+
 void Initialize_Global_SyncThreadAccessManager();
 void Finalize_Global_SyncThreadAccessManager();
 

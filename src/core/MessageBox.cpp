@@ -1,6 +1,7 @@
 #include "core/MessageBox.h"
 
 #include "core/Global_Log.h"
+#include "core/HeldProgramLocks.h"
 
 #include <atomic>
 
@@ -93,6 +94,10 @@ void SetMessageBoxHook(TMessageBoxHookProc Hook) {
     MessageBoxHook.store(Hook);
 }
 
+TMessageBoxHookProc GetMessageBoxHook() {
+    return MessageBoxHook.load();
+}
+
 namespace {
 thread_local const QString* UnattendedCause = nullptr;
 } // namespace
@@ -117,8 +122,14 @@ int KTRMessageBox(const QString& Text, const QString& Caption, uint32_t Flags, i
                   QStringLiteral("] not asked (") + cause + QLatin1Char(')') + MessageBoxResultText(result));
         return result;
     }
-    if (TMessageBoxHookProc hook = MessageBoxHook.load())
+    // Also where nobody waits for the answer (no box is shown): the code
+    // path is the same one an operator's question takes.
+    CheckNoProgramLockAtModal(QStringLiteral("message box [") + Caption + QStringLiteral(" - ") + Text +
+                              QLatin1Char(']'));
+    if (TMessageBoxHookProc hook = MessageBoxHook.load()) {
+        const TProgramLockCheckDone checked;
         return hook(Text, Caption, Flags, TimeOutMS);
+    }
     const int result = MessageBoxUnattendedResult(Flags);
     GlobalLog(QStringLiteral("Messagebox [") + Caption + QStringLiteral(" - ") + Text + QLatin1Char(']') +
               MessageBoxResultText(result));

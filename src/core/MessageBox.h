@@ -58,6 +58,7 @@ QString MessageBoxResultText(int Result);
 using TMessageBoxHookProc = int (*)(const QString& Text, const QString& Caption, uint32_t Flags,
                                     int TimeOutMS);
 void SetMessageBoxHook(TMessageBoxHookProc Hook);
+TMessageBoxHookProc GetMessageBoxHook();
 int KTRMessageBox(const QString& Text, const QString& Caption, uint32_t Flags,
                   int TimeOutMS = DefaultMessageBoxTimeOutMS);
 

@@ -439,6 +439,28 @@ void TPreset::SetNumLines(int32_t Value) {
 
 // ---- Per head ----------------------------------------------------------------------------
 
+void TZRL_HeadPlace::Assign(TZRL_SingleAdapterPresentationConfiguration* Head) {
+    FRecord = Head;
+    FPreset = Head ? Head->AssignedConfiguration : nullptr;
+    FIndex = FPreset ? FPreset->IndexOfAdapterConfig(Head) : -1;
+    if (FIndex < 0)
+        FPreset = nullptr;
+}
+
+TZRL_SingleAdapterPresentationConfiguration* TZRL_HeadPlace::Get() const {
+    return FPreset ? FPreset->GetAdapterConfig(FIndex) : FRecord;
+}
+
+int32_t TPreset::IndexOfAdapterConfig(const THead* Head) const {
+    TReadAccess r(*this, "IndexOfAdapterConfig");
+    if (!r || !Head)
+        return -1;
+    for (size_t i = 0; i < FAdapterConfigs.size(); ++i)
+        if (&FAdapterConfigs[i] == Head)
+            return int32_t(i);
+    return -1;
+}
+
 TPreset::THead* TPreset::GetAdapterConfig(int32_t Index) const {
     TReadAccess r(*this, "GetAdapterConfig");
     if (!r || Index < 0 || Index >= int32_t(FAdapterConfigs.size()))

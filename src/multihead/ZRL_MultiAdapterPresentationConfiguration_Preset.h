@@ -107,6 +107,22 @@ struct TZRL_SingleAdapterPresentationConfiguration {
 };
 using PZRL_SingleAdapterPresentationConfiguration = TZRL_SingleAdapterPresentationConfiguration*;
 
+// A head record kept across modal questions and dialogs. A head of a preset
+// is kept as its preset and place: the preset's heads move when their count
+// changes (a head configuration from the show server), so it is looked up
+// at each use (nil once gone). A record of no preset is the keeper's and is
+// used as it is.
+class TZRL_HeadPlace {
+public:
+    void Assign(TZRL_SingleAdapterPresentationConfiguration* Head);
+    TZRL_SingleAdapterPresentationConfiguration* Get() const;
+
+private:
+    TZRL_SingleAdapterPresentationConfiguration* FRecord = nullptr;
+    TZRL_MultiAdapterPresentationConfiguration_Preset* FPreset = nullptr;
+    int32_t FIndex = -1;
+};
+
 class TZRL_MultiAdapterPresentationConfiguration_Preset {
 public:
     using TPreset = TZRL_MultiAdapterPresentationConfiguration_Preset;
@@ -290,6 +306,10 @@ public:
     // The record stays valid only until the head count changes: hold
     // ObjectCS_Enter while using it on another thread than the main thread.
     THead* GetAdapterConfig(int32_t Index) const;
+    // The place of a record of this preset's heads; -1 for another one.
+    // Code that keeps a head across a modal question keeps its place and
+    // looks the record up again afterwards.
+    int32_t IndexOfAdapterConfig(const THead* Head) const;
     // A copy of the head record (default record outside the heads).
     THead AdapterConfigCopy(int32_t Index) const;
     QString GetHeadDescription(int32_t Index) const;

@@ -116,13 +116,18 @@ bool TZRL_SoftedgeMaskConfiguration::DeleteSelectedSoftedgeMaskPoint() {
         return true;
     }
     // Asked before the rendering lock is taken: the output goes on drawing
-    // while the question waits. Only this thread changes the curves.
+    // while the question waits. Meanwhile the mask may have been read again
+    // or another point selected: only the point still selected is deleted.
     if (KTRMessageBox(QStringLiteral("Really delete selected SoftedgeMask-point?"),
                       QStringLiteral("Confirm delete"), MB_YESNO | MB_ICONQUESTION,
                       DefaultMessageBoxTimeOutMS) != IDYES)
         return false;
     if (!EnterRendering())
         return false;
+    if (FSelected_SoftedgeMaskPoint != p) {
+        LeaveRendering();
+        return false;
+    }
     // The point belongs to one of the four curves (the channel may have been
     // switched while it stayed selected).
     for (TZRL_SoftedgeMaskBezierScreen* c : {&FSoftedgeMaskBezierScreen_A, &FSoftedgeMaskBezierScreen_R,

@@ -208,12 +208,18 @@ bool TZRL_WarpConfiguration::DeleteSelectedWarpPoint() {
         return true;
     }
     // Asked before the rendering lock is taken: the output goes on drawing
-    // while the question waits. Only this thread changes the points.
+    // while the question waits. Meanwhile the warp may have been read again
+    // (a file from the show server, the editor's Cancel) or another point
+    // selected: only the point still selected is deleted.
     if (KTRMessageBox(QStringLiteral("Really delete selected warp-point?"), QStringLiteral("Confirm delete"),
                       MB_YESNO | MB_ICONQUESTION, DefaultMessageBoxTimeOutMS) != IDYES)
         return false;
     if (!LockRendering())
         return false;
+    if (FSelected_WarpPoint != p) {
+        UnlockRendering();
+        return false;
+    }
     if (p == FWarpBezierScreen->AdditionalPoints)
         FWarpBezierScreen->AdditionalPoints = p->NextPoint;
     if (p->PrevPoint)

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace marlith {
 
@@ -133,7 +134,16 @@ bool TZRL_WarpConfiguration_Manager::UpdateWarpIfUsed(const QString& WarpFileNam
         FPresetManager ? FPresetManager->CurrentPreset_Rendered() : nullptr;
     if (!preset)
         return false;
-    bool result = false;
+    // The frame loop reads the rendered heads' names: they change under the
+    // rendering lock. The file is read afterwards (its load takes the lock
+    // itself).
+    const bool locked = !FAssigned_Renderer || FAssigned_Renderer->EnterCriticalSection_Rendering(10000);
+    if (!locked)
+        return false;
+    // What to read and to recalculate is noted under the lock and done
+    // after it: finding a warp may read its file.
+    bool load = false, softedge = false;
+    QStringList recalc;
     bool first = true;
     for (int32_t i = 0; i < preset->GetAdaptersCount(); ++i) {
         auto* head = preset->GetAdapterConfig(i);
@@ -141,10 +151,8 @@ bool TZRL_WarpConfiguration_Manager::UpdateWarpIfUsed(const QString& WarpFileNam
             continue;
         if (stem(head->WarpName).compare(base, Qt::CaseInsensitive) == 0) {
             head->WarpName = WarpFileName;
-            if (first) {
-                TZRL_WarpConfiguration* warp = GetWarpByName(WarpFileName);
-                result = warp && warp->Load(WarpFileName, false);
-            }
+            if (first)
+                load = true;
             first = false;
             continue;
         }
@@ -153,16 +161,22 @@ bool TZRL_WarpConfiguration_Manager::UpdateWarpIfUsed(const QString& WarpFileNam
                 stem(head->SoftedgeMaskWarpName[side]).compare(base, Qt::CaseInsensitive) != 0)
                 continue;
             head->SoftedgeMaskWarpName[side] = WarpFileName;
-            if (first) {
-                TZRL_WarpConfiguration* warp = GetSoftedgeWarpByName(WarpFileName);
-                result = warp && warp->Load(WarpFileName, false);
-            }
+            if (first)
+                load = softedge = true;
             // The head's warp mesh carries the soft-edge warp's blend coordinates.
-            if (TZRL_WarpConfiguration* own = GetWarpByName(head->WarpName))
-                own->ForceRecalcAll(true);
+            recalc << head->WarpName;
             first = false;
         }
     }
+    if (FAssigned_Renderer)
+        FAssigned_Renderer->LeaveCriticalSection_Rendering();
+    TZRL_WarpConfiguration* warp = !load      ? nullptr
+                                   : softedge ? GetSoftedgeWarpByName(WarpFileName)
+                                              : GetWarpByName(WarpFileName);
+    const bool result = warp && warp->Load(WarpFileName, false);
+    for (const QString& name : recalc)
+        if (TZRL_WarpConfiguration* own = GetWarpByName(name))
+            own->ForceRecalcAll(true);
     return result;
 }
 

@@ -1,9 +1,9 @@
 // The real program on an X display: it makes the renderer, brings the
 // output up windowed and shuts down cleanly when the system asks it to.
 
+#include "support/StartedProgram.h"
 #include "support/TestEnv.h"
 
-#include <QProcess>
 #include <gtest/gtest.h>
 
 using marlith::test::ReadUtf16File;
@@ -12,9 +12,8 @@ using marlith::test::WaitFor;
 
 TEST(OutputWindow, TheProgramBringsUpAWindowedOutputAndEndsCleanly) {
     const QString log = TestHome() + QStringLiteral("/Documents/KTR/Logs/marlith2_log.txt");
-    QProcess program;
+    marlith::test::TStartedProgram program;
     program.setProgram(QStringLiteral(MARLITH2_EXE));
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start();
     ASSERT_TRUE(program.waitForStarted(10000));
     EXPECT_TRUE(WaitFor([&] { return ReadUtf16File(log).contains(QStringLiteral("Renderer_Initialize: Windowed... OK")); },

@@ -5,23 +5,23 @@
 // hands a project over; the first opens it in a tab.
 
 #include "support/PictureCompare.h"
+#include "support/StartedProgram.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QList>
 #include <QPainter>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
-#include <gtest/gtest.h>
-#include <xcb/xcb.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <memory>
+#include <xcb/xcb.h>
 
 using marlith::test::PicturesMatch;
 using marlith::test::ReadUtf16File;
@@ -142,19 +142,10 @@ public:
         P.setArguments(Args);
         if (!Folder.isEmpty())
             P.setWorkingDirectory(Folder);
-        P.setProcessChannelMode(QProcess::ForwardedChannels);
         P.start();
     }
-    ~TProgram() {
-        if (P.state() != QProcess::NotRunning) {
-            P.terminate();
-            if (!P.waitForFinished(60000)) {
-                P.kill();
-                P.waitForFinished(10000);
-            }
-        }
-    }
-    QProcess P;
+    // Ends it (SIGTERM) and checks how it ended.
+    marlith::test::TStartedProgram P;
 };
 
 // A project another instance can hand over, in a folder of the test home.

@@ -14,15 +14,16 @@
 #include "core/HighPerformanceTimer.h"
 #include "core/ZRLIniFile.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
-#include "model/project/CommandList_Manager_Projekt.h"
-#include "model/commands/CommandList_Manager_Registry.h"
 #include "model/MediaManagerFakes.h"
 #include "model/ModelFakes.h"
+#include "model/commands/CommandList_Manager_Registry.h"
+#include "model/project/CommandList_Manager_Projekt.h"
 #include "model/project/ProjektSettings.h"
 #include "support/OfflineMix.h"
 #include "support/ProgramProcess.h"
 #include "support/RealSoundFactory.h"
 #include "support/SinkRecording.h"
+#include "support/StartedProgram.h"
 #include "support/TestEnv.h"
 #include "support/WavFile.h"
 #include "support/XTestInput.h"
@@ -32,9 +33,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
-#include <cmath>
-
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -156,13 +156,7 @@ protected:
     }
     void TearDown() override {
         ReleaseOfflineMixer();
-        if (Program.state() != QProcess::NotRunning) {
-            Program.terminate();
-            if (!Program.waitForFinished(60000)) {
-                Program.kill();
-                Program.waitForFinished(10000);
-            }
-        }
+        Program.CheckEnd();
     }
     void ReleaseOfflineMixer() {
         if (Manager)
@@ -280,7 +274,6 @@ protected:
         QFile::remove(LogFile());
         Program.setProgram(QStringLiteral(MARLITH2_EXE));
         Program.setArguments({Project});
-        Program.setProcessChannelMode(QProcess::ForwardedChannels);
         Program.start();
         ASSERT_TRUE(Program.waitForStarted(10000));
         const QString ready = QStringLiteral("Initialize_AfterStartup...OK");
@@ -369,7 +362,7 @@ protected:
     test::TXDisplayInput X;
     QString Folder;
     QString Device;
-    QProcess Program;
+    test::TStartedProgram Program;
     uint32_t MainWindow = 0;
     QRect MainWindowRect;
 };
@@ -418,11 +411,7 @@ TEST_F(TProgramSoundTest, PlayPressedOnTheMainWindowSoundsTheShowAndTheTrackButt
     // Started again on the project: the third track soloed with a double
     // click on its button (a double click on a muted track mutes all
     // others), then the first unmuted with a click.
-    Program.terminate();
-    if (!Program.waitForFinished(30000)) {
-        Program.kill();
-        Program.waitForFinished(5000);
-    }
+    EXPECT_TRUE(Program.CheckEnd(30000)) << "the program did not end by itself";
     startProgram();
     if (HasFatalFailure())
         return;

@@ -4,11 +4,13 @@
 // grabbed from the screen and compared with a reference picture. A Ctrl
 // double-click on the preview (real input through XTEST) adds an inner
 // point: the next grab shows its handle where the mouse was, and the warp's
-// file holds it a moment later.
+// file holds it a moment later. Ended by the system with the editor still
+// open, the program ends the editor before it shuts down.
 
 #include "multihead/ZRL_Warp_Configuration.h"
 #include "multihead/ZRL_Warp_Rendering.h"
 #include "support/PictureCompare.h"
+#include "support/StartedProgram.h"
 #include "support/TestEnv.h"
 #include "support/XTestInput.h"
 
@@ -19,11 +21,9 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
-#include <gtest/gtest.h>
-
 #include <X11/keysym.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 namespace marlith {
 namespace programwarpscreen {
@@ -83,23 +83,15 @@ protected:
         ASSERT_TRUE(X.Usable()) << "no X display with the XTEST extension";
         QFile::remove(LogFile());
     }
-    void TearDown() override {
-        if (Program.state() != QProcess::NotRunning) {
-            Program.terminate();
-            if (!Program.waitForFinished(60000)) {
-                Program.kill();
-                Program.waitForFinished(10000);
-            }
-        }
-    }
+    // Ends the program (SIGTERM) and checks how it ended.
+    void TearDown() override { Program.CheckEnd(); }
 
     test::TXDisplayInput X;
-    QProcess Program;
+    test::TStartedProgram Program;
 };
 
 TEST_F(TProgramWarpEditorScreenTest, GlobalWarpEditShowsThePreviewAndACtrlDoubleClickAddsAnInnerPoint) {
     Program.setProgram(QStringLiteral(MARLITH2_EXE));
-    Program.setProcessChannelMode(QProcess::ForwardedChannels);
     Program.start();
     ASSERT_TRUE(Program.waitForStarted(10000));
     ASSERT_TRUE(WaitFor([] { return ReadUtf16File(LogFile()).contains(QStringLiteral("Initialize_AfterStartup...OK")); },
@@ -197,6 +189,19 @@ TEST_F(TProgramWarpEditorScreenTest, GlobalWarpEditShowsThePreviewAndACtrlDouble
         EXPECT_NEAR(inner[0].y(), at.y(), 2.0);
     }
     EXPECT_EQ(Program.state(), QProcess::Running);
+
+    // The system ends the program while the editor waits: the editor ends
+    // first (as Cancel, which puts the warp's file back as it was), then
+    // the ordered shutdown runs, and the program ends cleanly.
+    EXPECT_TRUE(Program.CheckEnd()) << "the program did not end by itself";
+    const QString log = ReadUtf16File(LogFile());
+    const qsizetype waited =
+        log.indexOf(QStringLiteral("Closing: waiting for the open dialogs to end first"));
+    const qsizetype closed = log.indexOf(QStringLiteral("Shutting down... (Closing opened projects)...DONE"));
+    EXPECT_GE(waited, 0) << log.toStdString();
+    EXPECT_GT(closed, waited) << log.toStdString();
+    EXPECT_TRUE(InnerPointPixels(file, previewWindow.size()).empty())
+        << "the warp was not put back on the way out";
 }
 
 } // namespace programwarpscreen

@@ -2,10 +2,10 @@
 // logged step by step, the window arrangement and the settings are stored
 // and the program ends with exit code 0.
 
+#include "support/StartedProgram.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -27,9 +27,8 @@ TEST(ProgramShutdown, SigtermRunsTheOrderedShutdownAndStoresTheArrangement) {
     // from no log and no stored arrangement, as a first start does.
     QFile::remove(log);
     QFile::remove(config + QStringLiteral("WindowConfiguration-1.ini"));
-    QProcess program;
+    marlith::test::TStartedProgram program;
     program.setProgram(QStringLiteral(MARLITH2_EXE));
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start();
     ASSERT_TRUE(program.waitForStarted(10000));
     // The first start stores the standard arrangement at once.

@@ -1,5 +1,6 @@
 #include "core/GlobalRegistry_Manager.h"
 #include "platform/os/KeyStore.h"
+#include "support/StartedProgram.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -34,21 +35,20 @@ int CountInLog(const QString& Text) { return ReadUtf16File(LogFile()).count(Text
 // The line the first instance logs once further instances can reach it.
 const QString ListeningLine = QStringLiteral("Listening for files handed over by further instances");
 
-void StartInstance(QProcess& P, const QStringList& Args = {}, const QString& Folder = QString()) {
+void StartInstance(marlith::test::TStartedProgram& P, const QStringList& Args = {},
+                   const QString& Folder = QString()) {
     P.setProgram(QStringLiteral(MARLITH2_EXE));
     P.setArguments(Args);
     if (!Folder.isEmpty())
         P.setWorkingDirectory(Folder);
-    P.setProcessChannelMode(QProcess::ForwardedChannels);
     P.start();
     ASSERT_TRUE(P.waitForStarted(10000));
 }
 
-void StopInstance(QProcess& P) {
-    if (P.state() != QProcess::NotRunning) {
+// Dies without cleaning up (kill -9).
+void KillInstance(marlith::test::TStartedProgram& P) {
+    if (P.state() != QProcess::NotRunning)
         P.kill();
-        P.waitForFinished(10000);
-    }
 }
 
 } // namespace
@@ -57,7 +57,7 @@ TEST(SingleInstance, SecondInstanceHandsOverItsFilesAndAKilledInstanceIsReplaced
     const QString folder = TestHome() + QStringLiteral("/shows");
     QDir().mkpath(folder);
     const QString handedOver = QStringLiteral("Open file: ") + folder + QStringLiteral("/My Show.mp");
-    QProcess first;
+    marlith::test::TStartedProgram first;
     StartInstance(first);
     // The first instance is still starting: its windows do not exist yet.
     // Its first start in a fresh home scans every media filter first, which
@@ -66,7 +66,7 @@ TEST(SingleInstance, SecondInstanceHandsOverItsFilesAndAKilledInstanceIsReplaced
 
     // Two words joined into one relative file name and a hidden file, both
     // made absolute against the second instance's folder.
-    QProcess second;
+    marlith::test::TStartedProgram second;
     StartInstance(second, {QStringLiteral("./My"), QStringLiteral("Show.mp"), QStringLiteral(".hidden.mp")},
                   folder);
     ASSERT_TRUE(second.waitForFinished(20000));
@@ -80,7 +80,7 @@ TEST(SingleInstance, SecondInstanceHandsOverItsFilesAndAKilledInstanceIsReplaced
 
     // Without arguments a second instance changes nothing.
     const int executedBefore = CountInLog(QStringLiteral("Execute queued command: "));
-    QProcess empty;
+    marlith::test::TStartedProgram empty;
     StartInstance(empty);
     ASSERT_TRUE(empty.waitForFinished(20000));
     EXPECT_EQ(empty.exitCode(), 0);
@@ -89,8 +89,8 @@ TEST(SingleInstance, SecondInstanceHandsOverItsFilesAndAKilledInstanceIsReplaced
     EXPECT_TRUE(QueuedEntries().isEmpty());
 
     // The instance dies without cleaning up; the next start takes over.
-    StopInstance(first);
-    QProcess third;
+    KillInstance(first);
+    marlith::test::TStartedProgram third;
     StartInstance(third);
     // The killed instance's log becomes the newest backup, the new one starts over.
     const QString backup = LogFile() + QStringLiteral("_Backup_0");
@@ -99,5 +99,7 @@ TEST(SingleInstance, SecondInstanceHandsOverItsFilesAndAKilledInstanceIsReplaced
     EXPECT_TRUE(WaitFor([] { return LogContains(QStringLiteral("Creating forms...OK")); }, 30000));
     EXPECT_FALSE(LogContains(handedOver));
     EXPECT_EQ(third.state(), QProcess::Running);
-    StopInstance(third);
+    // Once started, ended as the system ends it: its shutdown is checked.
+    EXPECT_TRUE(WaitFor([] { return LogContains(QStringLiteral("Initialize_AfterStartup...OK")); }, 120000));
+    EXPECT_TRUE(third.CheckEnd());
 }

@@ -1,7 +1,10 @@
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen_AccessSection.h"
+#include "core/HeldProgramLocks.h"
+#include "core/MessageBox.h"
 #include "support/TestEnv.h"
 
+#include <QStringList>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <latch>
@@ -535,6 +538,70 @@ TEST(ZRLMultiReadSingleWriteAccessSection, StressReadersWritersAndUpgraders) {
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(valueB, valueA * 3);
+}
+
+namespace {
+QStringList ModalHits;
+void RecordModalHit(const QString& Text) {
+    ModalHits << Text;
+}
+} // namespace
+
+// The access a thread holds counts as one program lock however it nests,
+// shared or exclusive, upgrades included, and whether it went the inline
+// reader path or not; a message box opened on the main thread while it is
+// held is logged and reported (named by the strongest level held), one
+// opened without it or on another thread is not.
+TEST(SyncThreadAccessManager, HeldAccessIsCountedAndAQuestionUnderItIsReported) {
+    TSyncThreadAccessManager m;
+    int32_t index = -1;
+    ModalHits.clear();
+    SetProgramLockAtModalHook(&RecordModalHit);
+    const int before = ProgramLocksHeldByThisThread();
+    ASSERT_TRUE(Enter(m, index, false));
+    EXPECT_EQ(ProgramLocksHeldByThisThread(), before + 1);
+    ASSERT_TRUE(Enter(m, index, true));  // upgrade
+    ASSERT_TRUE(Enter(m, index, false)); // nested
+    EXPECT_EQ(ProgramLocksHeldByThisThread(), before + 1);
+    KTRMessageBox(QStringLiteral("Really?"), QStringLiteral("Question"), MB_YESNO, 0);
+    ASSERT_EQ(ModalHits.size(), 1);
+    EXPECT_TRUE(ModalHits[0].contains(QStringLiteral("exclusive program access"))) << ModalHits[0].toStdString();
+    EXPECT_TRUE(ModalHits[0].contains(QStringLiteral("Question - Really?"))) << ModalHits[0].toStdString();
+    ASSERT_TRUE(Leave(m, index, false));
+    ASSERT_TRUE(Leave(m, index, true));
+    EXPECT_EQ(ProgramLocksHeldByThisThread(), before + 1);
+    ASSERT_TRUE(Leave(m, index, false));
+    EXPECT_EQ(ProgramLocksHeldByThisThread(), before);
+    // The inline reader path.
+    ASSERT_TRUE(m.EnterSharedFast(index));
+    EXPECT_EQ(ProgramLocksHeldByThisThread(), before + 1);
+    ASSERT_TRUE(m.LeaveSharedFast(index));
+    EXPECT_EQ(ProgramLocksHeldByThisThread(), before);
+
+    ASSERT_TRUE(Enter(m, index, true));
+    EXPECT_EQ(ProgramLocksHeldByThisThread(), before + 1);
+    ASSERT_TRUE(Leave(m, index, true));
+    EXPECT_EQ(ProgramLocksHeldByThisThread(), before);
+    // A failed enter counts nothing.
+    std::atomic<bool> held{false}, release{false};
+    std::thread other([&] {
+        int32_t i = -1;
+        Enter(m, i, false);
+        held = true;
+        // Another thread's question is not the main thread's.
+        KTRMessageBox(QStringLiteral("Other"), QStringLiteral("Thread"), MB_OK, 0);
+        while (!release)
+            std::this_thread::yield();
+        Leave(m, i, false);
+    });
+    ASSERT_TRUE(WaitFor([&] { return held.load(); }));
+    EXPECT_FALSE(Enter(m, index, true, 50));
+    EXPECT_EQ(ProgramLocksHeldByThisThread(), before);
+    release = true;
+    other.join();
+    KTRMessageBox(QStringLiteral("Free"), QStringLiteral("Question"), MB_OK, 0);
+    EXPECT_EQ(ModalHits.size(), 1);
+    SetProgramLockAtModalHook(nullptr);
 }
 
 // The reader's own steady state goes inline; everything else is refused

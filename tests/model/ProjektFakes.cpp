@@ -3,6 +3,7 @@
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
 #include "core/Global_StartupManager.h"
+#include "core/HeldProgramLocks.h"
 #include "model/project/Undo_Manager.h"
 #include "support/TestEnv.h"
 
@@ -173,6 +174,7 @@ TFakeNewMPAnswer& FakeNewMPAnswer() {
 namespace {
 bool FakeNewMPProc(TNewMPSettings& Settings) {
     ++FakeNewMPAnswer().Asked;
+    FakeNewMPAnswer().LocksHeldWhenAsked = ProgramLocksHeldByThisThread();
     if (FakeNewMPAnswer().Confirm)
         Settings = FakeNewMPAnswer().Settings;
     return FakeNewMPAnswer().Confirm;

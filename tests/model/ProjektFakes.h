@@ -162,6 +162,8 @@ struct TFakeNewMPAnswer {
     bool Confirm = true;
     TNewMPSettings Settings;
     int Asked = 0;
+    // The program locks the asking thread held at the last question.
+    int LocksHeldWhenAsked = -1;
 };
 TFakeNewMPAnswer& FakeNewMPAnswer();
 

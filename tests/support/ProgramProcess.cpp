@@ -1,7 +1,6 @@
 #include "support/ProgramProcess.h"
 
 #include "core/ZRLIniFile.h"
-#include "support/SanitizerBuild.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -13,7 +12,6 @@
 #include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QUrl>
-
 #include <csignal>
 #include <sys/prctl.h>
 
@@ -93,7 +91,7 @@ bool TProgramProcess::WriteSettings(const std::vector<TSetting>& Settings, QStri
 }
 
 bool TProgramProcess::Start(const QStringList& Args, QString& Error) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = FProcess.processEnvironment();
     env.insert(QStringLiteral("HOME"), FHome);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), FHome + QStringLiteral("/config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), FHome + QStringLiteral("/data"));
@@ -104,7 +102,6 @@ bool TProgramProcess::Start(const QStringList& Args, QString& Error) {
     FProcess.setProgram(FExecutable);
     FProcess.setArguments(Args);
     FProcess.setWorkingDirectory(FHome);
-    FProcess.setProcessChannelMode(QProcess::ForwardedChannels);
     // A test process that dies (an abort, a crash) runs no destructor: the
     // program it started would live on and keep the test runner's output
     // pipe open until the test's time-out. The kernel ends it with us.
@@ -118,22 +115,14 @@ bool TProgramProcess::Start(const QStringList& Args, QString& Error) {
 }
 
 bool TProgramProcess::Stop(int TimeOutMS) {
-    if (FProcess.state() == QProcess::NotRunning)
-        return true;
-    FProcess.terminate();
-    // A sanitizer build shuts down that many times slower.
-    if (FProcess.waitForFinished(SanitizerScaledMS(TimeOutMS)))
-        return true;
-    FProcess.kill();
-    FProcess.waitForFinished(10000);
-    return false;
+    // (A sanitizer build shuts down that many times slower: the wait grows.)
+    return FProcess.CheckEnd(TimeOutMS);
 }
 
 void TProgramProcess::Kill() {
     if (FProcess.state() == QProcess::NotRunning)
         return;
     FProcess.kill();
-    FProcess.waitForFinished(10000);
 }
 
 bool TProgramProcess::Running() const { return FProcess.state() == QProcess::Running; }

@@ -5,8 +5,9 @@
 // caller's), and a browser on a program's web server that keeps every value
 // its channels publish with the moment it arrived.
 
+#include "support/StartedProgram.h"
+
 #include <QHostAddress>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QWebSocket>
@@ -41,10 +42,13 @@ public:
     // did not start.
     bool Start(const QStringList& Args, QString& Error);
     // Ends it as the system does (SIGTERM), then kills it when it has not
-    // ended within TimeOutMS. True when it ended by itself.
+    // ended within TimeOutMS. True when it ended by itself. How it ended is
+    // checked (a crash, an exit code other than 0, a sanitizer report fail
+    // the test), here or when the object goes.
     bool Stop(int TimeOutMS = 30000);
     // Kills it at once (SIGKILL), as a crash or an operator's kill -9 ends
-    // it: no shutdown, nothing written on the way out.
+    // it: no shutdown, nothing written on the way out (its sanitizer
+    // reports are still checked).
     void Kill();
     bool Running() const;
     // Its process id while it runs (0 otherwise).
@@ -61,7 +65,7 @@ public:
 private:
     QString FExecutable;
     QString FHome;
-    QProcess FProcess;
+    TStartedProgram FProcess;
 };
 
 // A browser on a program's web server: subscribes to channels and keeps

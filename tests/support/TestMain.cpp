@@ -1,6 +1,7 @@
 // The main of every test executable: a private home for the process, the Qt
 // application object the label needs, then GoogleTest.
 
+#include "core/HeldProgramLocks.h"
 #include "core/MainThread.h"
 #include "platform/os/SystemClock.h"
 #include "support/SanitizerBuild.h"
@@ -109,6 +110,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
 #endif
     marlith::RegisterMainThread();
+    // The program's tests fail where a modal question opens while the main
+    // thread holds a program lock.
+    if (const char* suite = std::getenv("MARLITH_TEST_LABEL"); suite && std::strcmp(suite, "program") == 0)
+        marlith::SetProgramLockAtModalHook([](const QString& Text) { ADD_FAILURE() << Text.toStdString(); });
     static TTestForbiddenClockSetter forbiddenClockSetter;
     marlith::SetSystemClockSetter(&forbiddenClockSetter);
     ::testing::InitGoogleTest(&argc, argv);

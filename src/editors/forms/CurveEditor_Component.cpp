@@ -258,8 +258,25 @@ TCurveEditorComponent::TCurveEditorComponent(QWidget* Parent, TCurve* ACurve) : 
     HorizontalScrollBar()->ColorBereich = 0xFF00FF;
     SetDataPanel(FCurveEditorPanel);
     FCurve = ACurve;
+    if (FCurve)
+        FCurve->AddReference(this);
     // Positions are labelled as times at 20 values per second.
     SetSampleRate(20);
+}
+
+TCurveEditorComponent::~TCurveEditorComponent() {
+    if (!FCurve)
+        return;
+    // The panel lets go first: nothing draws the curve once it may be freed.
+    if (FCurveEditorPanel)
+        FCurveEditorPanel->SetCurve(nullptr);
+    TCurve* curve = FCurve;
+    FCurve = nullptr;
+    curve->Release(this);
+}
+
+bool TCurveEditorComponent::CurveUsedElsewhere() const {
+    return FCurve && FCurve->ReferenceCount() > 1;
 }
 
 } // namespace marlith

@@ -62,10 +62,16 @@ private:
 class TCurveEditorComponent : public TScrollZoomViewerComponent {
     Q_OBJECT
 public:
+    // The sheet is a reference of its curve while it shows it: a project
+    // that closes (its commands let the curve go) never frees the curve
+    // under an open sheet. The curve is let go with the sheet.
     TCurveEditorComponent(QWidget* Parent, TCurve* ACurve);
+    ~TCurveEditorComponent() override;
 
     TCurveEditorPanel* CurveEditorPanel() const { return FCurveEditorPanel; }
     TCurve* Curve() const { return FCurve; }
+    // Whether anything besides this sheet (a command) uses the curve.
+    bool CurveUsedElsewhere() const;
 
 private:
     TCurveEditorPanel* FCurveEditorPanel = nullptr;

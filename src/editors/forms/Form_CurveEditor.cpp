@@ -255,7 +255,7 @@ bool TFormCurveEditor::AssignedCurveEditor(TCurveEditorComponent*& CurveEditor) 
 
 bool TFormCurveEditor::Close_ActiveSheet() {
     TCurveEditorComponent* c = nullptr;
-    if (AssignedCurveEditor(c) && c->Curve() && !c->Curve()->CanClose() && !ApplicationInactive.load()) {
+    if (AssignedCurveEditor(c) && c->CurveUsedElsewhere() && !ApplicationInactive.load()) {
         // Still used by commands: the sheet stays.
         UpdateToolBarEnabled();
         return false;
@@ -287,7 +287,7 @@ void TFormCurveEditor::UpdateToolBarEnabled() {
 void TFormCurveEditor::UpdateMenu() {
     TCurveEditorComponent* c = nullptr;
     const bool active = AssignedCurveEditor(c);
-    MI_CurveEditor_Close->setEnabled(active && (!c->Curve() || c->Curve()->CanClose()));
+    MI_CurveEditor_Close->setEnabled(active && !c->CurveUsedElsewhere());
     MI_CurveEditor_Closeall->setEnabled(active);
 }
 

@@ -9,15 +9,16 @@
 #include "core/MessageBox.h"
 #include "core/PasswordHash.h"
 #include "core/Versions_Manager.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/project/CommandList_Manager_ProjektDateiManager.h"
-#include "model/clock/GlobalMedia_Manager.h"
 #include "model/project/ProjektSettings.h"
 #include "model/project/Undo_Manager.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <utility>
 
 namespace marlith {
 
@@ -366,13 +367,16 @@ void TMehrSpurProjekt::ProjektDateiIsNew() {
     TMehrSpurControlView* control = FMehrSpurControl;
     if (!control || !control->IsMehrSpurControl())
         return;
-    TNewMPSettings answers;
-    TNewMPSettingsProc ask = ProjektNewMPSettingsProc.load();
-    if (!ask || !ask(answers)) {
+    if (!FNewProjektAsked)
+        AskNewProjektTracks();
+    FNewProjektAsked = false;
+    const std::optional<TNewMPSettings> chosen = std::exchange(FNewProjektAnswers, std::nullopt);
+    if (!chosen) {
         CommandListManager_Log(QStringLiteral("New project ") + DataFileName() +
                                QStringLiteral(": no tracks chosen"));
         return;
     }
+    const TNewMPSettings& answers = *chosen;
     TShowModelServices& services = ShowModelServices();
     control->SetVisible(false);
     auto addTracks = [control](TSpurControlClass Class, int32_t Count,
@@ -402,11 +406,8 @@ void TMehrSpurProjekt::ProjektDateiIsNew() {
     if (media)
         media->NoErrorMessageBoxes.store(false);
     SetProjektLength(ProjektOneMinute);
-    if (TProjektSettingsClass* settings = control->ProjektSettings())
-        if (services.ProjektSettingsDialog_Execute(settings, QStringLiteral("Screen"))) {
-            settings->Activate(false);
-            control->CopyFromGMM();
-        }
+    // The screen settings are asked once the project's locks are given back.
+    FNewProjektSettingsDue = true;
     control->SetScrollBarPosition(0);
     control->SetScrollBarBereich(control->ScrollBarMax());
     control->SetScrollBarLocator(0);
@@ -414,6 +415,103 @@ void TMehrSpurProjekt::ProjektDateiIsNew() {
     control->SetHeight(control->Height() - 1);
     control->Update();
     SetFileDirty(true);
+}
+
+std::optional<TNewMPSettings> AskNewMPSettings() {
+    TNewMPSettings answers;
+    TNewMPSettingsProc ask = ProjektNewMPSettingsProc.load();
+    if (ask && ask(answers))
+        return answers;
+    return std::nullopt;
+}
+
+namespace {
+struct THandedOverAnswers {
+    QString Name;
+    std::optional<TNewMPSettings> Answers;
+};
+std::optional<THandedOverAnswers> HandedOverNewProjektAnswers;
+} // namespace
+
+void HandOverNewProjektAnswers(const QString& Name, const std::optional<TNewMPSettings>& Answers) {
+    HandedOverNewProjektAnswers = THandedOverAnswers{Name, Answers};
+}
+
+bool TakeHandedOverNewProjektAnswers(const QString& Name, std::optional<TNewMPSettings>& Answers) {
+    if (!HandedOverNewProjektAnswers || HandedOverNewProjektAnswers->Name != Name)
+        return false;
+    Answers = HandedOverNewProjektAnswers->Answers;
+    HandedOverNewProjektAnswers.reset();
+    return true;
+}
+
+namespace {
+struct TOpenQuestionsByCaller {
+    QString Name;
+    std::optional<bool> ReadWithoutVersion;
+    bool ReadWithoutVersionDue = false;
+    QString Notice;
+};
+std::optional<TOpenQuestionsByCaller> OpenQuestionsByCaller;
+} // namespace
+
+void BeginOpenQuestionsByCaller(const QString& Name, std::optional<bool> ReadWithoutVersion) {
+    OpenQuestionsByCaller = TOpenQuestionsByCaller{Name, ReadWithoutVersion};
+}
+
+bool EndOpenQuestionsByCaller(const QString& Name) {
+    if (!OpenQuestionsByCaller || OpenQuestionsByCaller->Name != Name)
+        return false;
+    const bool due = OpenQuestionsByCaller->ReadWithoutVersionDue;
+    const QString notice = OpenQuestionsByCaller->Notice;
+    OpenQuestionsByCaller.reset();
+    if (!notice.isEmpty())
+        ShowOpenRefusedNotice(notice);
+    return due;
+}
+
+void ShowOpenRefusedNotice(const QString& Text) {
+    KTRMessageBox(Text, QStringLiteral("Project not loadable..."), MB_OK, DefaultMessageBoxTimeOutMS);
+}
+
+bool AskReadWithoutVersion() {
+    return KTRMessageBox(QStringLiteral("May be the selected file is not a KTR-Marlith 2 project. Try reading anyway?"),
+                         QStringLiteral("Confirm action"), MB_YESNO | MB_ICONQUESTION | MessageBoxSafeAnswer(IDNO),
+                         DefaultMessageBoxTimeOutMS) == IDYES;
+}
+
+bool TMehrSpurProjekt::CallerAsksOpenQuestions(std::optional<bool>& ReadWithoutVersion) const {
+    if (!OpenQuestionsByCaller || OpenQuestionsByCaller->Name != DataFileName())
+        return false;
+    ReadWithoutVersion = OpenQuestionsByCaller->ReadWithoutVersion;
+    return true;
+}
+
+void TMehrSpurProjekt::HandOpenQuestionsToCaller(bool ReadWithoutVersionDue, const QString& Notice) {
+    if (!OpenQuestionsByCaller || OpenQuestionsByCaller->Name != DataFileName())
+        return;
+    OpenQuestionsByCaller->ReadWithoutVersionDue = ReadWithoutVersionDue;
+    OpenQuestionsByCaller->Notice = Notice;
+}
+
+void TMehrSpurProjekt::AskNewProjektTracks() {
+    SetNewProjektAnswers(AskNewMPSettings());
+}
+
+void TMehrSpurProjekt::SetNewProjektAnswers(const std::optional<TNewMPSettings>& Answers) {
+    FNewProjektAsked = true;
+    FNewProjektAnswers = Answers;
+}
+
+void TMehrSpurProjekt::AskNewProjektSettings() {
+    if (!std::exchange(FNewProjektSettingsDue, false))
+        return;
+    TMehrSpurControlView* control = FMehrSpurControl;
+    TProjektSettingsClass* settings = control ? control->ProjektSettings() : nullptr;
+    if (settings && ShowModelServices().ProjektSettingsDialog_Execute(settings, QStringLiteral("Screen"))) {
+        settings->Activate(false);
+        control->CopyFromGMM();
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace marlith {
@@ -53,6 +54,26 @@ struct TNewMPSettings {
 // project starts without tracks.
 using TNewMPSettingsProc = bool (*)(TNewMPSettings& Settings);
 void SetNewMPSettingsProc(TNewMPSettingsProc Proc);
+// Asks it through the installed question; unset when refused or when none
+// is installed.
+std::optional<TNewMPSettings> AskNewMPSettings();
+// The answers asked for the new project Name by the project list before it
+// took its locks, handed to the tab that opens it; Take is false when none
+// were handed over for that name (main thread).
+void HandOverNewProjektAnswers(const QString& Name, const std::optional<TNewMPSettings>& Answers);
+bool TakeHandedOverNewProjektAnswers(const QString& Name, std::optional<TNewMPSettings>& Answers);
+// The open of the file Name asks its questions through its caller, which
+// holds locks across the open (the project list): Begin before the caller
+// takes them, with the answer to "read a file without a version anyway"
+// when it has one; End once they are given back is true when the open
+// stopped for that question (the caller asks it and opens again).
+void BeginOpenQuestionsByCaller(const QString& Name, std::optional<bool> ReadWithoutVersion);
+bool EndOpenQuestionsByCaller(const QString& Name);
+// "Try reading anyway?" about a file without a version; nobody answering
+// reads nothing.
+bool AskReadWithoutVersion();
+// Why a file was not opened (its layout cannot be converted).
+void ShowOpenRefusedNotice(const QString& Text);
 
 // Layout version written into project files.
 inline constexpr double ProjektDateiVersion = 5.30;
@@ -182,6 +203,14 @@ public:
     void UndoAction();
     // The project file found no file when asked to read: a new project starts.
     void ProjektDateiIsNew();
+    // A new project's questions are asked without the locks that opening
+    // takes: the tracks before them (by OpenProjekt, or by a caller that
+    // takes locks of its own first and hands the answers over), the screen
+    // settings after them (by the caller of OpenProjekt, once its own locks
+    // are given back; nothing when none is due).
+    void AskNewProjektTracks();
+    void SetNewProjektAnswers(const std::optional<TNewMPSettings>& Answers);
+    void AskNewProjektSettings();
 
     // ----- events -----
     std::function<void(TMehrSpurProjekt* Sender)> OnFileDirtyChanged;
@@ -208,6 +237,10 @@ private:
     // an edit.
     void SetProjektLengthAsRead(int64_t Value);
     bool OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t T0, double& Version);
+    // Whether the caller of the open asks its questions (and the answer it
+    // handed over); the question and the notice left for the caller.
+    bool CallerAsksOpenQuestions(std::optional<bool>& ReadWithoutVersion) const;
+    void HandOpenQuestionsToCaller(bool ReadWithoutVersionDue, const QString& Notice);
     // Counts a command section that gave no command in the load report;
     // false when the section is not in the file.
     bool ReportUnloadedCommand(TSectionItemDatei& File, const QString& Section);
@@ -250,6 +283,17 @@ private:
     bool FContainsUnknownCommands = false;
     TProjektLoadReport FLoadReport;
     QString FDamagedFileName;
+    // The tracks question asked before the file was opened, and its answers
+    // (unset: refused); the settings question still due.
+    bool FNewProjektAsked = false;
+    std::optional<TNewMPSettings> FNewProjektAnswers;
+    bool FNewProjektSettingsDue = false;
+    // The open's questions are asked once its locks are given back: whether
+    // a file without a version is read (unset: not asked yet; the open runs
+    // again with the answer), and a notice why the file was not opened.
+    std::optional<bool> FReadWithoutVersion;
+    bool FReadWithoutVersionDue = false;
+    QString FOpenRefusedNotice;
     std::atomic<bool> FIsLoadingCommands{false};
     bool FKTR_NET_Client_Mode = false;
     int32_t FNETEdit_BaseLevelUndoCount = 0;

@@ -27,6 +27,7 @@
 #include <charconv>
 #include <cstring>
 #include <exception>
+#include <utility>
 #include <vector>
 
 namespace marlith {
@@ -139,45 +140,71 @@ bool TMehrSpurProjekt::OpenProjekt(TMehrSpurControlView* Control) {
     const QString name = DataFileName();
     CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("..."));
     bool result = false;
-    if (TGlobalMediaManager::EnterCriticalSection_Playback(true, ProjektDateiPlaybackWaitMS)) {
-        TShowModelServices& services = ShowModelServices();
-        FKTR_NET_Client_Mode = services.NETClientEnabled();
-        if (media)
-            media->SetUpdateDevices(false);
-        std::unique_lock projektDatei(CS_ProjektDateiAccess, ProjektDateiAccessWait);
-        TProjektOpenFlag openFlag;
-        if (projektDatei.owns_lock() && openFlag.Owned()) {
-            if (media) {
+    // A new project's tracks are asked before the locks are taken.
+    if (!FNewProjektAsked && !FileExistsFollowLink(FProjektDatei->DateiName()) && Control &&
+        Control->IsMehrSpurControl())
+        AskNewProjektTracks();
+    // The open under its locks; a question it needs is asked after they are
+    // given back, and the open then runs again with the answer.
+    FReadWithoutVersion.reset();
+    FReadWithoutVersionDue = false;
+    FOpenRefusedNotice.clear();
+    const bool callerAsks = CallerAsksOpenQuestions(FReadWithoutVersion);
+    auto openLocked = [&] {
+        if (TGlobalMediaManager::EnterCriticalSection_Playback(true, ProjektDateiPlaybackWaitMS)) {
+            TShowModelServices& services = ShowModelServices();
+            FKTR_NET_Client_Mode = services.NETClientEnabled();
+            if (media)
+                media->SetUpdateDevices(false);
+            std::unique_lock projektDatei(CS_ProjektDateiAccess, ProjektDateiAccessWait);
+            TProjektOpenFlag openFlag;
+            if (projektDatei.owns_lock() && openFlag.Owned()) {
+                if (media) {
+                    media->SetIsModifiedWhileLoading(false);
+                    media->SetIsProjectLoading(true);
+                }
+                if (FCommandListManager->Enter_CS_CommandListManager(true)) {
+                    double version = 0.0;
+                    result = OpenProjekt_Locked(Control, t0, version);
+                    FCommandListManager->UpdateLists(false, true);
+                    FCommandListManager->Leave_CS_CommandListManager(true);
+                }
+                projektDatei.unlock();
+                if (media) {
+                    media->SetIsProjectLoading(false);
+                    media->Reset_Actuals(false);
+                }
+            } else {
+                CommandListManager_Log(QStringLiteral("OpenProject: ") + name +
+                                       QStringLiteral("...refused: the project file is in use"));
+            }
+            TGlobalMediaManager::LeaveCriticalSection_Playback(true);
+            if (media)
+                media->SetUpdateDevices(true);
+            if (result) {
+                FCommandListManager->SetCommandsAddressesChanged(true);
+                SetFileDirty(media && media->IsModifiedWhileLoading());
+                if (services.NETClientEnabled())
+                    services.Request_DevicesONOFFStatus();
+            }
+            if (media)
                 media->SetIsModifiedWhileLoading(false);
-                media->SetIsProjectLoading(true);
-            }
-            if (FCommandListManager->Enter_CS_CommandListManager(true)) {
-                double version = 0.0;
-                result = OpenProjekt_Locked(Control, t0, version);
-                FCommandListManager->UpdateLists(false, true);
-                FCommandListManager->Leave_CS_CommandListManager(true);
-            }
-            projektDatei.unlock();
-            if (media) {
-                media->SetIsProjectLoading(false);
-                media->Reset_Actuals(false);
-            }
-        } else {
-            CommandListManager_Log(QStringLiteral("OpenProject: ") + name +
-                                   QStringLiteral("...refused: the project file is in use"));
         }
-        TGlobalMediaManager::LeaveCriticalSection_Playback(true);
-        if (media)
-            media->SetUpdateDevices(true);
-        if (result) {
-            FCommandListManager->SetCommandsAddressesChanged(true);
-            SetFileDirty(media && media->IsModifiedWhileLoading());
-            if (services.NETClientEnabled())
-                services.Request_DevicesONOFFStatus();
-        }
-        if (media)
-            media->SetIsModifiedWhileLoading(false);
+    };
+    openLocked();
+    if (callerAsks) {
+        HandOpenQuestionsToCaller(std::exchange(FReadWithoutVersionDue, false),
+                                  std::exchange(FOpenRefusedNotice, QString()));
+    } else if (std::exchange(FReadWithoutVersionDue, false)) {
+        FReadWithoutVersion = AskReadWithoutVersion();
+        openLocked();
     }
+    FReadWithoutVersion.reset();
+    if (!FOpenRefusedNotice.isEmpty())
+        ShowOpenRefusedNotice(std::exchange(FOpenRefusedNotice, QString()));
+    // Answers the open did not use (it did not get its locks) are not kept.
+    FNewProjektAsked = false;
+    FNewProjektAnswers.reset();
     CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("...OK (in ") +
                            ProjektElapsedText(ProgramClockMS() - t0) + QLatin1Char(')'));
     return result;
@@ -256,14 +283,16 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
     }
     file.Version_Merker = Version;
     if (Version == 0.0) {
-        // Nobody answering reads nothing: the project then stays empty, and
-        // the file is not written over without a question.
-        const bool read =
-            !FKTR_NET_Client_Mode &&
-            KTRMessageBox(QStringLiteral(
-                              "May be the selected file is not a KTR-Marlith 2 project. Try reading anyway?"),
-                          QStringLiteral("Confirm action"), MB_YESNO | MB_ICONQUESTION | MessageBoxSafeAnswer(IDNO),
-                          DefaultMessageBoxTimeOutMS) == IDYES;
+        // Whether to read it anyway is asked without the open's locks: this
+        // pass ends here, and the open comes again with the answer. Nobody
+        // answering reads nothing: the project then stays empty, and the
+        // file is not written over without a question.
+        if (!FKTR_NET_Client_Mode && !FReadWithoutVersion) {
+            FReadWithoutVersionDue = true;
+            Control->SetVisible(true);
+            return finish(false);
+        }
+        const bool read = !FKTR_NET_Client_Mode && FReadWithoutVersion.value_or(false);
         FLoadReport.NotAProject = true;
         FLoadReport.Read = read;
         if (!read) {
@@ -277,11 +306,10 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
     if (Version > 0.0 && !ProjektLayoutConvertible(Version)) {
         CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("...layout version ") +
                                versionText + QStringLiteral(" refused: its conversion is not available"));
-        KTRMessageBox(QStringLiteral("The project ") + name + QStringLiteral(" has the layout version ") +
-                          versionText +
-                          QStringLiteral(", whose conversion this program does not have. It was not opened "
-                                         "and the file stays as it is."),
-                      QStringLiteral("Project not loadable..."), MB_OK, DefaultMessageBoxTimeOutMS);
+        FOpenRefusedNotice = QStringLiteral("The project ") + name + QStringLiteral(" has the layout version ") +
+                             versionText +
+                             QStringLiteral(", whose conversion this program does not have. It was not opened "
+                                            "and the file stays as it is.");
         Control->SetVisible(true);
         return finish(false);
     }

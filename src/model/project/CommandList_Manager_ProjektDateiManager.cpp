@@ -172,16 +172,37 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(c
                 if (media && media->QuovantaManager())
                     media->QuovantaManager()->BeginGlobalFreezeScreenIfEnabled();
             }
-            if (TGlobalMediaManager::EnterCriticalSection_Playback(true, ProjektListPlaybackWaitMS)) {
-                if (!services.SelectDatei(name)) {
-                    if (CreateTheFile || FileExistsFollowLink(name)) {
-                        services.Sheet_Open(name, true);
-                        result = FindOpenProjekt(name);
-                        if (WasOpenedWithThisCall)
-                            *WasOpenedWithThisCall = true;
+            // A new project's tracks are asked before the playback lock is
+            // taken, its screen settings after it is given back.
+            const bool isNew = CreateTheFile && !FileExistsFollowLink(name) && !FindOpenProjekt(name);
+            if (isNew)
+                HandOverNewProjektAnswers(name, AskNewMPSettings());
+            // The open's questions are asked here once the playback lock is
+            // given back; a file without a version is opened again after
+            // its question.
+            std::optional<bool> readWithoutVersion;
+            for (int pass = 0; pass < 2; ++pass) {
+                BeginOpenQuestionsByCaller(name, readWithoutVersion);
+                if (TGlobalMediaManager::EnterCriticalSection_Playback(true, ProjektListPlaybackWaitMS)) {
+                    if (!services.SelectDatei(name)) {
+                        if (CreateTheFile || FileExistsFollowLink(name)) {
+                            services.Sheet_Open(name, true);
+                            result = FindOpenProjekt(name);
+                            if (WasOpenedWithThisCall)
+                                *WasOpenedWithThisCall = true;
+                        }
                     }
+                    TGlobalMediaManager::LeaveCriticalSection_Playback(true);
                 }
-                TGlobalMediaManager::LeaveCriticalSection_Playback(true);
+                if (!EndOpenQuestionsByCaller(name) || result || readWithoutVersion.has_value())
+                    break;
+                readWithoutVersion = AskReadWithoutVersion();
+            }
+            if (isNew) {
+                std::optional<TNewMPSettings> unused;
+                TakeHandedOverNewProjektAnswers(name, unused);
+                if (result)
+                    result->AskNewProjektSettings();
             }
             if (!ProjektListClosing() && media)
                 media->SetStatus(msPaused);

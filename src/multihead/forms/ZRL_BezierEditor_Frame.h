@@ -226,6 +226,29 @@ protected:
     // ---- What the editors differ in ----------------------------------------
     virtual bool HasObject() const = 0;
     virtual void Refill() = 0;
+    // The rendering lock of the renderer the edited file belongs to: the
+    // frame loop reads what the editor writes. False when not had in time.
+    virtual bool LockForRefill() = 0;
+    virtual void UnlockForRefill() = 0;
+    // Holds that lock for a scope; Release gives it back earlier.
+    class TEditLock {
+    public:
+        explicit TEditLock(TFrame_ZRL_BezierEditorBase& Frame)
+            : FFrame(Frame), FHeld(Frame.LockForRefill()) {}
+        ~TEditLock() { Release(); }
+        TEditLock(const TEditLock&) = delete;
+        TEditLock& operator=(const TEditLock&) = delete;
+        bool Held() const { return FHeld; }
+        void Release() {
+            if (FHeld)
+                FFrame.UnlockForRefill();
+            FHeld = false;
+        }
+
+    private:
+        TFrame_ZRL_BezierEditorBase& FFrame;
+        bool FHeld;
+    };
     virtual bool ProcessMouse(const TZRL_EditorMouseInput& Input, uint32_t Msg) = 0;
     virtual void SaveForAutosave() = 0;
     // The renderer that draws the preview (nil: none, nothing is drawn).

@@ -523,6 +523,7 @@ void TFrame_Multihead_HeadPreset_Editor::SetOffset_CamDirection(const TD3DVector
 
 void TFrame_Multihead_HeadPreset_Editor::SetAssigned_SingleAdapterPresentationConfiguration(THead* Value) {
     FAssigned = Value;
+    FAssignedPlace.Assign(Value);
     struct TClearFlags {
         TFrame_Multihead_HeadPreset_Editor* F;
         ~TClearFlags() {
@@ -870,8 +871,11 @@ void TFrame_Multihead_HeadPreset_Editor::Button_Warp_EditClick() {
     if (!w)
         return;
     DestWarpName = FAssigned->WarpName;
-    if (ZRL_WarpConfiguration_Edit(*w, DestWarpName, FAssigned, FAssigned->HeadID,
-                                   [this](QObject* S) { WarpNameChanged(S); }, true, weemStandardWarp))
+    const bool edited = ZRL_WarpConfiguration_Edit(
+        *w, DestWarpName, FAssigned, FAssigned->HeadID, [this](QObject* S) { WarpNameChanged(S); }, true,
+        weemStandardWarp);
+    FindAssignedAgain();
+    if (edited)
         WarpNameChanged(this);
 }
 
@@ -901,8 +905,11 @@ void TFrame_Multihead_HeadPreset_Editor::Button_SoftedgeMask_EditClick(QPushButt
         DestSoftedgeMaskName = FAssigned->SoftedgeMaskName[s];
         TZRL_SoftedgeMaskConfiguration_Manager* masks = MaskManager();
         TZRL_SoftedgeMaskConfiguration* k = masks ? masks->GetSoftedgeMaskByName(DestSoftedgeMaskName) : nullptr;
-        if (k && ZRL_SoftedgeMaskConfiguration_Edit(*k, DestSoftedgeMaskName, FAssigned, FAssigned->HeadID, s,
-                                                    [this](QObject* S) { SoftedgeMaskNameChanged(S); }))
+        const bool edited =
+            k && ZRL_SoftedgeMaskConfiguration_Edit(*k, DestSoftedgeMaskName, FAssigned, FAssigned->HeadID, s,
+                                                    [this](QObject* S) { SoftedgeMaskNameChanged(S); });
+        FindAssignedAgain();
+        if (edited)
             SoftedgeMaskNameChanged(this);
         return;
     }
@@ -922,12 +929,16 @@ void TFrame_Multihead_HeadPreset_Editor::Button_SoftedgeMask_EditClick(QPushButt
         weemStandardWarp, weemSoftedgeWarp_Left, weemSoftedgeWarp_Right, weemSoftedgeWarp_Top,
         weemSoftedgeWarp_Bottom};
     TZRL_WarpConfiguration* w = warps->GetSoftedgeWarpByName(DestSoftedgeMaskWarpName);
-    if (w && ZRL_WarpConfiguration_Edit(*w, DestSoftedgeMaskWarpName, FAssigned, FAssigned->HeadID,
-                                        [this](QObject* S) { SoftedgeMaskWarpNameChanged(S); }, false, Modes[s]))
+    const bool edited = w && ZRL_WarpConfiguration_Edit(
+                                 *w, DestSoftedgeMaskWarpName, FAssigned, FAssigned->HeadID,
+                                 [this](QObject* S) { SoftedgeMaskWarpNameChanged(S); }, false, Modes[s]);
+    FindAssignedAgain();
+    if (edited)
         SoftedgeMaskWarpNameChanged(this);
 }
 
 void TFrame_Multihead_HeadPreset_Editor::WarpNameChanged(QObject* Sender) {
+    FindAssignedAgain();
     if (!FAssigned)
         return;
     FAssigned->WarpName = DestWarpName;
@@ -936,6 +947,7 @@ void TFrame_Multihead_HeadPreset_Editor::WarpNameChanged(QObject* Sender) {
 }
 
 void TFrame_Multihead_HeadPreset_Editor::SoftedgeMaskNameChanged(QObject* Sender) {
+    FindAssignedAgain();
     if (!FAssigned)
         return;
     FAssigned->SoftedgeMaskName[DestSoftedgeArea] = DestSoftedgeMaskName;
@@ -945,6 +957,7 @@ void TFrame_Multihead_HeadPreset_Editor::SoftedgeMaskNameChanged(QObject* Sender
 }
 
 void TFrame_Multihead_HeadPreset_Editor::SoftedgeMaskWarpNameChanged(QObject* Sender) {
+    FindAssignedAgain();
     if (!FAssigned)
         return;
     FAssigned->SoftedgeMaskWarpName[DestSoftedgeArea] = DestSoftedgeMaskWarpName;

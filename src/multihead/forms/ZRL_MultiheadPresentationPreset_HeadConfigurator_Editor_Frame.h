@@ -116,6 +116,10 @@ private:
     // The edits of the edit table, in its order.
     std::vector<TMouseUpDownEdit*> FTableEdits;
     THead* FAssigned = nullptr; // not owned: lives in the preset's head array
+    // Where FAssigned lives, to look it up again after an editor's dialog
+    // or question (the preset's heads may have moved meanwhile).
+    TZRL_HeadPlace FAssignedPlace;
+    void FindAssignedAgain() { FAssigned = FAssignedPlace.Get(); }
     bool FChanged = false;
     bool FChangedDynamic = false;
     QString DestWarpName;

@@ -434,6 +434,11 @@ void TFrame_ZRL_SoftedgeMaskEditor::MouseUpDownEdit_Exit(QObject* Sender) {
     if (!(edit && edit->hasFocus()) && !qobject_cast<QCheckBox*>(Sender))
         return;
     TControls& c = *C;
+    // The frame loop reads what changes here: under the rendering lock,
+    // given back before DataChanged (whose autosave writes to disk).
+    TEditLock lock(*this);
+    if (!lock.Held())
+        return;
     try {
         bool mark = false;
         auto num = [&](TMouseUpDownEdit* e, float& Field) {
@@ -479,6 +484,7 @@ void TFrame_ZRL_SoftedgeMaskEditor::MouseUpDownEdit_Exit(QObject* Sender) {
             m->SetIsDirty(true);
             m->ForceRecalcAll(true);
         }
+        lock.Release();
         DataChanged();
     } catch (const std::exception&) {
     }
@@ -556,24 +562,29 @@ void TFrame_ZRL_SoftedgeMaskEditor::ComboBox_SoftedgeMaskNameSelect() {
     if (!next)
         return;
     // The output picks the new mask up at once.
+    // (The frame loop reads the rendered preset's heads: under the
+    // rendering lock, and the head looked up under it.)
     if (FAssignedHeadID >= 0 && FAssignedSoftedgeArea != vsaCenter && mm->Assigned_Renderer() &&
-        mm->PresetManager())
+        mm->PresetManager() && LockForRefill()) {
         if (auto* rendered = mm->PresetManager()->CurrentPreset_Rendered())
             if (TZRL_SingleAdapterPresentationConfiguration* head =
                     rendered->GetAdapterConfig(FAssignedHeadID)) {
                 head->SoftedgeMaskName[FAssignedSoftedgeArea] = name;
                 head->SoftedgeMaskActuallyAssignedConfiguration[FAssignedSoftedgeArea] = nullptr;
             }
+        UnlockForRefill();
+    }
     C->ComboBox_SoftedgeMaskName->setProperty("Tag", 0);
     SetAssignedSoftedgeMaskConfiguration(next);
     mm->IncLastChangeTAG();
     if (SoftedgeMaskNameOUT)
         *SoftedgeMaskNameOUT = next->Name();
     Paint();
-    if (FAssignedMultiheadHead && FAssignedSoftedgeArea != vsaCenter) {
-        FAssignedMultiheadHead->SoftedgeMaskName[FAssignedSoftedgeArea] = next->Name();
-        if (FAssignedMultiheadHead->AssignedConfiguration)
-            FAssignedMultiheadHead->AssignedConfiguration->Update_Preset();
+    if (TZRL_SingleAdapterPresentationConfiguration* head = AssignedMultiheadHead();
+        head && FAssignedSoftedgeArea != vsaCenter) {
+        head->SoftedgeMaskName[FAssignedSoftedgeArea] = next->Name();
+        if (head->AssignedConfiguration)
+            head->AssignedConfiguration->Update_Preset();
     }
     if (SoftedgeMaskNameChangeEvent)
         SoftedgeMaskNameChangeEvent(this);
@@ -622,10 +633,11 @@ void TFrame_ZRL_SoftedgeMaskEditor::Button_SaveAsClick() {
     mm->IncLastChangeTAG();
     if (SoftedgeMaskNameOUT)
         *SoftedgeMaskNameOUT = next->Name();
-    if (FAssignedMultiheadHead && FAssignedSoftedgeArea != vsaCenter) {
-        FAssignedMultiheadHead->SoftedgeMaskName[FAssignedSoftedgeArea] = next->Name();
-        if (FAssignedMultiheadHead->AssignedConfiguration)
-            FAssignedMultiheadHead->AssignedConfiguration->Update_Preset();
+    if (TZRL_SingleAdapterPresentationConfiguration* head = AssignedMultiheadHead();
+        head && FAssignedSoftedgeArea != vsaCenter) {
+        head->SoftedgeMaskName[FAssignedSoftedgeArea] = next->Name();
+        if (head->AssignedConfiguration)
+            head->AssignedConfiguration->Update_Preset();
     }
     if (SoftedgeMaskNameChangeEvent)
         SoftedgeMaskNameChangeEvent(this);

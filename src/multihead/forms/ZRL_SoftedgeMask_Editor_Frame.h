@@ -6,6 +6,7 @@
 // selected point. Works like the warp editor frame; the mask belongs to the
 // mask manager, never to the frame.
 
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 #include "multihead/ZRL_Multihead_Types.h"
 #include "multihead/forms/ZRL_BezierEditor_Frame.h"
 
@@ -30,9 +31,11 @@ public:
     }
     // Stores the mask and fills every control from it (nil: only stores).
     void SetAssignedSoftedgeMaskConfiguration(TZRL_SoftedgeMaskConfiguration* Value);
+    // Kept by its place (TZRL_HeadPlace): looked up at each use.
     void SetAssignedMultiheadHead(TZRL_SingleAdapterPresentationConfiguration* Value) {
-        FAssignedMultiheadHead = Value;
+        FAssignedHead.Assign(Value);
     }
+    TZRL_SingleAdapterPresentationConfiguration* AssignedMultiheadHead() const { return FAssignedHead.Get(); }
     void SetAssignedHeadID(int32_t Value) { FAssignedHeadID = Value; }
     void SetAssignedSoftedgeArea(TZRL_ViewportSoftedgeArea Value) { FAssignedSoftedgeArea = Value; }
     QString* SoftedgeMaskNameOUT = nullptr;
@@ -68,12 +71,12 @@ private:
     void Button_SaveAsClick();
     void Button_SelectPoint_Click(QObject* Sender);
     void PlaceInfoPanels();
-    bool LockForRefill();
-    void UnlockForRefill();
+    bool LockForRefill() override;
+    void UnlockForRefill() override;
 
     int32_t FAssignedHeadID = -1;
     TZRL_ViewportSoftedgeArea FAssignedSoftedgeArea = vsaCenter;
-    TZRL_SingleAdapterPresentationConfiguration* FAssignedMultiheadHead = nullptr;
+    TZRL_HeadPlace FAssignedHead;
     TZRL_SoftedgeMaskConfiguration* FAssignedSoftedgeMaskConfiguration = nullptr;
     TZRL_EditorOriginals<TZRL_SoftedgeMaskConfiguration> FOriginals;
     struct TControls;

@@ -560,6 +560,11 @@ void TFrame_ZRL_WarpEditor::MouseUpDownEdit_Exit(QObject* Sender) {
     if (!(edit && edit->hasFocus()) && !qobject_cast<QCheckBox*>(Sender))
         return;
     TControls& c = *C;
+    // The frame loop reads what changes here: under the rendering lock,
+    // given back before DataChanged (whose autosave writes to disk).
+    TEditLock lock(*this);
+    if (!lock.Held())
+        return;
     try {
         bool mark = false;
         auto num = [&](TMouseUpDownEdit* e, float& Field) {
@@ -641,6 +646,7 @@ void TFrame_ZRL_WarpEditor::MouseUpDownEdit_Exit(QObject* Sender) {
             w->SetIsDirty(true);
             w->ForceRecalcAll(true);
         }
+        lock.Release();
         DataChanged();
     } catch (const std::exception&) {
     }
@@ -656,10 +662,14 @@ void TFrame_ZRL_WarpEditor::MouseUpDownEdit_ResolutionExit() {
     const int y = C->MouseUpDownEdit_ResolutionY->text().trimmed().toInt(&okY);
     if (!okX || !okY)
         return;
+    // The frame loop builds the mesh from the resolution.
+    if (!LockForRefill())
+        return;
     w->SetGridResolutionX(x);
     w->SetGridResolutionY(y);
     w->SetIsDirty(true);
     w->ForceRecalcAll(true);
+    UnlockForRefill();
     Paint();
 }
 
@@ -763,10 +773,11 @@ void TFrame_ZRL_WarpEditor::SwitchTo(TZRL_WarpConfiguration* Warp, bool Repaint)
         Paint();
     // A soft-edge warp's name goes to its side through the name-change
     // event of the caller; the head's own warp name is set here.
-    if (FAssignedMultiheadHead && Warp->WarpType() != wtSoftedgeMaskWarp) {
-        FAssignedMultiheadHead->WarpName = Warp->Name();
-        if (FAssignedMultiheadHead->AssignedConfiguration)
-            FAssignedMultiheadHead->AssignedConfiguration->Update_Preset();
+    if (TZRL_SingleAdapterPresentationConfiguration* head = AssignedMultiheadHead();
+        head && Warp->WarpType() != wtSoftedgeMaskWarp) {
+        head->WarpName = Warp->Name();
+        if (head->AssignedConfiguration)
+            head->AssignedConfiguration->Update_Preset();
     }
     if (WarpNameChangeEvent)
         WarpNameChangeEvent(this);

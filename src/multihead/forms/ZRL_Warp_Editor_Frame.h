@@ -5,6 +5,7 @@
 // straight into the warp; the warp is saved about 100 ms after a change. The
 // warp belongs to the warp manager, never to the frame.
 
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 #include "multihead/forms/ZRL_BezierEditor_Frame.h"
 
 #include <QStringList>
@@ -29,9 +30,11 @@ public:
     TZRL_WarpConfiguration* AssignedWarpConfiguration() const { return FAssignedWarpConfiguration; }
     // Stores the warp and fills every control from it (nil: only stores).
     void SetAssignedWarpConfiguration(TZRL_WarpConfiguration* Value);
+    // Kept by its place (TZRL_HeadPlace): looked up at each use.
     void SetAssignedMultiheadHead(TZRL_SingleAdapterPresentationConfiguration* Value) {
-        FAssignedMultiheadHead = Value;
+        FAssignedHead.Assign(Value);
     }
+    TZRL_SingleAdapterPresentationConfiguration* AssignedMultiheadHead() const { return FAssignedHead.Get(); }
     void SetAssignedHeadID(int32_t Value) { FAssignedHeadID = Value; }
     int32_t AssignedHeadID() const { return FAssignedHeadID; }
     // Receives the new warp name whenever the edited warp is switched.
@@ -76,11 +79,11 @@ private:
     void Button_LoadFromClick();
     void Button_SaveAsClick();
     void MouseUpDownEdit_ResolutionExit();
-    bool LockForRefill();
-    void UnlockForRefill();
+    bool LockForRefill() override;
+    void UnlockForRefill() override;
 
     int32_t FAssignedHeadID = -1;
-    TZRL_SingleAdapterPresentationConfiguration* FAssignedMultiheadHead = nullptr;
+    TZRL_HeadPlace FAssignedHead;
     TZRL_WarpConfiguration* FAssignedWarpConfiguration = nullptr;
     TZRL_EditorOriginals<TZRL_WarpConfiguration> FOriginals;
     struct TControls;

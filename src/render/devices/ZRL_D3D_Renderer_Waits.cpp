@@ -3,6 +3,7 @@
 // frame-loop states, frame-by-frame operation, the GPU busy query, the
 // object-loading state and the small guarded strings.
 
+#include "core/HeldProgramLocks.h"
 #include "core/MainThread.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_D3D_ResourceManager.h"
@@ -42,6 +43,8 @@ inline constexpr int64_t RendererUntilDoneLimitMS = 600000;
 
 bool TZRL_D3D_Renderer::EnterCriticalSection_Rendering(int64_t TimeOut) {
     const bool taken = Renderer_Rendering_Mutex->Enter(RendererBoundedTimeOut(TimeOut));
+    if (taken)
+        NoteProgramLockHeld("rendering lock", true);
     if (!taken && RendererTimeOutIsUnbounded(TimeOut))
         RendererLog(QStringLiteral("Renderer.Lock.Rendering.Enter: not free within ") +
                     QString::number(ZRLLongWaitMS) + QStringLiteral(" ms"));
@@ -51,6 +54,8 @@ bool TZRL_D3D_Renderer::EnterCriticalSection_Rendering(int64_t TimeOut) {
 void TZRL_D3D_Renderer::LeaveCriticalSection_Rendering() {
     if (!Renderer_Rendering_Mutex->Leave())
         RendererLog(QStringLiteral("Renderer.Lock.Rendering.Leave without Enter"));
+    else
+        NoteProgramLockHeld("rendering lock", false);
 }
 
 bool TZRL_D3D_Renderer::EnterCriticalSection_IsFrameProcessing(int64_t TimeOut) {

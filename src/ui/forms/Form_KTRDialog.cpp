@@ -1,6 +1,7 @@
 #include "ui/forms/Form_KTRDialog.h"
 
 #include "core/Global_Log.h"
+#include "core/HeldProgramLocks.h"
 #include "core/MessageBox.h"
 #include "ui/WindowFramework.h"
 #include "ui/forms/RefreshWindows.h"
@@ -160,6 +161,7 @@ int TFormKTRDialog::ShowModal() {
                   QStringLiteral(")"));
         return FModalResult;
     }
+    CheckNoProgramLockAtModal(QStringLiteral("dialog [") + windowTitle() + QLatin1Char(']'));
     struct TModalCount {
         TModalCount() { ModalDialogCount.fetch_add(1); }
         ~TModalCount() { ModalDialogCount.fetch_sub(1); }

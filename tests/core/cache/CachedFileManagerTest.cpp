@@ -7,6 +7,8 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -20,12 +22,29 @@ namespace {
 struct TAskLog {
     QStringList Texts;
     int Answer = IDNO;
+    // When set, each question checks that a loader thread gets this
+    // manager meanwhile (its lock is free while the question waits).
+    TCachedFileAccessManager* Probe = nullptr;
+    QStringList LockedDuring;
 };
 TAskLog* CurrentAsk = nullptr;
 int RecordingMessageBox(const QString& Text, const QString&, uint32_t, int) {
     if (!CurrentAsk)
         return IDNO;
     CurrentAsk->Texts << Text;
+    if (TCachedFileAccessManager* m = CurrentAsk->Probe) {
+        std::atomic<bool> got{false};
+        std::thread loader([&] {
+            m->GetFileInfosCount();
+            got = true;
+        });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!got && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!got)
+            CurrentAsk->LockedDuring << Text;
+        loader.join(); // (it gets the lock once the question is answered)
+    }
     return CurrentAsk->Answer;
 }
 
@@ -365,3 +384,46 @@ TEST_F(CachedFileMove, ToAnotherVolumeCopies) {
 }
 
 } // namespace
+
+// No question of the cache keeps its lock: the loaders of pictures and
+// sound overviews go on using the cache while the operator decides.
+TEST_F(CachedFileMove, NoQuestionKeepsTheCacheLocked) {
+    constexpr int64_t MiB = 1048576;
+    Ask.Probe = M.get();
+    struct TCase {
+        const char* What;
+        int Answer;
+        std::function<void()> Run;
+    };
+    const TCase cases[] = {
+        {"a move error", IDNO,
+         [&] {
+             QDir().mkpath(New + "KTR_CT_b");
+             M->SetCacheLocation(New);
+         }},
+        {"deleting the old cache", IDYES,
+         [&] {
+             const QString target = Folder("target");
+             WriteListFile(target + "TestCache.ini", {"[Global]", "Version=109"});
+             M->SetCacheLocation(target);
+         }},
+        {"the size limit", IDNO,
+         [&] {
+             const QString big = M->CacheLocation() + "KTR_CT_big";
+             MakeFile(big, 2100 * MiB);
+             M->RegisterFileAccess(big, "/media/big.avi", QString());
+             M->Save();
+         }},
+        {"a folder that cannot be made", IDNO,
+         [&] { M->SetCacheLocation(QStringLiteral("/proc/no-cache-here/")); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        Ask.Texts.clear();
+        Ask.LockedDuring.clear();
+        Ask.Answer = c.Answer;
+        c.Run();
+        EXPECT_FALSE(Ask.Texts.isEmpty()) << "nothing was asked";
+        EXPECT_TRUE(Ask.LockedDuring.isEmpty()) << Ask.LockedDuring.join('|').toStdString();
+    }
+}

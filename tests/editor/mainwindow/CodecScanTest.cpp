@@ -5,6 +5,7 @@
 #include "editor/forms/mainwindow/MainActions_CodecScan.h"
 
 #include <QStringList>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <shared_mutex>
 #include <stdexcept>
@@ -36,11 +37,12 @@ struct TScanRig {
             Total = int32_t(Changes.size()) + Others;
             std::vector<TCodecScanCommand> out;
             for (int i = 0; i < int(Changes.size()); ++i)
-                out.push_back({Changes[i] >= 0, [this, i] {
-                                   if (i == ThrowAt)
-                                       throw std::runtime_error("decoder");
-                                   return Changes[i] == 1;
-                               }});
+                out.push_back(
+                    {Changes[i] >= 0, reinterpret_cast<const void*>(intptr_t(i + 1 + Dropped)), [this, i] {
+                         if (i == ThrowAt)
+                             throw std::runtime_error("decoder");
+                         return Changes[i] == 1;
+                     }});
             return out;
         };
         h.SetFileDirty = [this] { ++Dirty; };
@@ -48,6 +50,14 @@ struct TScanRig {
         h.EscapeDown = [this] { return Escape; };
         h.AskYesNo = [this](const QString& T, const QString& C, int32_t MS) {
             Asked << T + QLatin1Char('|') + C + QLatin1Char('|') + QString::number(MS);
+            // An edit gets the command list while the question waits.
+            WriterDuringQuestion = Lock.try_lock();
+            if (WriterDuringQuestion)
+                Lock.unlock();
+            if (DropFirstOnQuestion && !Changes.empty()) {
+                Changes.erase(Changes.begin());
+                ++Dropped;
+            }
             return Answer;
         };
         h.ShowResult = [this](const QString& T, const QString& C, int32_t MS) {
@@ -64,9 +74,9 @@ struct TScanRig {
     std::shared_mutex Lock;
     // Per command: 1 changes, 0 stays, -1 has no media.
     std::vector<int> Changes;
-    int Others = 0, ThrowAt = -1;
+    int Others = 0, ThrowAt = -1, Dropped = 0;
     int Busy = 0, Cursor = 0, Dirty = 0, BusyAtBox = -1;
-    bool Escape = false, WriterGotLock = false;
+    bool Escape = false, WriterGotLock = false, WriterDuringQuestion = false, DropFirstOnQuestion = false;
     TCodecScanAnswer Answer = TCodecScanAnswer::TimedOut;
     QStringList Lines, Asked, Order;
     QString Box;
@@ -132,7 +142,19 @@ TEST(CodecScanTest, EscapeAsksAndNoAnswerCancels) {
         EXPECT_EQ(r.Box, QStringLiteral("0 of %1 stream-configurations changed|Checking used codecs finished|20000")
                              .arg(c.Streams));
         EXPECT_EQ(r.Asked.value(0), QStringLiteral("Do you want to cancel the scan of used codecs?|You pressed escape...|20000"));
+        EXPECT_TRUE(r.WriterDuringQuestion) << "the command list stayed locked while the question waited";
+        EXPECT_EQ(r.Busy, 0);
     }
+    // The commands are taken again after the question: the scan goes on
+    // behind the one it checked, and ends when that one went meanwhile.
+    TScanRig r;
+    r.Changes = {0, 1, 0};
+    r.Escape = true;
+    r.Answer = TCodecScanAnswer::No;
+    r.DropFirstOnQuestion = true;
+    r.S.Scan();
+    EXPECT_EQ(r.Box,
+              QStringLiteral("0 of 1 stream-configurations changed|Checking used codecs finished|20000"));
 }
 
 TEST(CodecScanTest, AFailingCommandStillGivesTheResultAndReleasesEverything) {

@@ -612,6 +612,7 @@ struct TLampRig {
             return items;
         };
         h.SelectCurves = [this](const QString&, bool& F, bool& U, bool& Dn) {
+            EXPECT_EQ(Locks, 0) << "the command lists stay free while the question waits";
             ++Questions;
             F = ChooseFade;
             U = ChooseUp;

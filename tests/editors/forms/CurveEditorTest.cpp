@@ -2,6 +2,7 @@
 // grabbing the ends, freehand drawing), the window's zoom, area and edit
 // actions, drops, and the flash-command curve selector.
 
+#include "core/Global_StartupManager.h"
 #include "editors/forms/Form_CurveEditor.h"
 #include "model/commands/Curve_DragData.h"
 #include "model/commands/Curve_Manager.h"
@@ -257,6 +258,34 @@ TEST_F(CurveWindowTest, DropsOpenCurvesOnlyWhenAllAreCurves) {
     EXPECT_EQ(Window->DateiSheetCount(), 0);
     Window->ProcessDroppedFiles({one, two}, QPoint());
     EXPECT_EQ(Window->DateiSheetCount(), 2);
+}
+
+// A project that closes lets its commands' curves go while their sheets
+// are still open (the program's shutdown closes projects before windows):
+// the sheet keeps its curve until the sheet itself closes.
+TEST_F(CurveWindowTest, SheetKeepsItsCurveAfterTheCommandsLetItGo) {
+    TCurve* c = Open("used.CRV", 100);
+    ASSERT_TRUE(c);
+    int command = 0; // a command that names the curve
+    c->AddReference(&command);
+    ASSERT_EQ(Window->DateiSheetCount(), 1);
+    // Still used by the command: the sheet stays (while the program runs).
+    const bool inactive = ApplicationInactive.exchange(false);
+    EXPECT_FALSE(Window->Close_ActiveSheet());
+    ApplicationInactive.store(inactive);
+    EXPECT_EQ(Window->DateiSheetCount(), 1);
+
+    c->Release(&command);
+    ASSERT_EQ(GlobalCurveManager()->CurveCount(), 1) << "the curve was freed under its open sheet";
+    EXPECT_EQ(GlobalCurveManager()->GetCurve(0), c);
+    EXPECT_EQ(c->NumValues(), 100);
+    Window->Zoom_All();
+    EXPECT_EQ(Panel()->GetBereich(), 100);
+
+    // Nobody else uses it: the sheet closes and the curve goes with it.
+    EXPECT_TRUE(Window->Close_ActiveSheet());
+    EXPECT_EQ(Window->DateiSheetCount(), 0);
+    EXPECT_EQ(GlobalCurveManager()->CurveCount(), 0);
 }
 
 TEST(FlashCurveSelector, NextThriceRestoresAndInvertToggles) {

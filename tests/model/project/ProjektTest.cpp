@@ -153,6 +153,7 @@ TEST_F(ProjektTest, OpeningANameWithoutFileSetsUpANewProjectWithTheChosenTracks)
     auto p = NewProjekt(file, Timeline);
     ASSERT_TRUE(p->OpenProjekt(&Timeline));
     EXPECT_EQ(FakeNewMPAnswer().Asked, 1);
+    EXPECT_EQ(FakeNewMPAnswer().LocksHeldWhenAsked, 0) << "the question waited under the project's locks";
     // Control, three wave tracks (unmuted), the Quovanta global track is not a
     // class of the fake timeline, two object tracks.
     ASSERT_EQ(Timeline.FTracks.size(), 6u);

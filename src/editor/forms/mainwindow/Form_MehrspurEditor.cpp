@@ -276,6 +276,21 @@ void TFormMehrspurEditor::closeEvent(QCloseEvent* Event) {
         Event->ignore();
         return;
     }
+    // Closing was asked for from inside a dialog's or message box's loop
+    // (the end of the session, a remote command): the shutdown would free
+    // what the code after that loop still reads (the warp the warp editor
+    // puts back on Cancel). Each waiting dialog takes its safe answer, and
+    // the close comes again once the loops have returned.
+    if (ModalLoopRunning() && FModalCloseRetries < MaxModalCloseRetries) {
+        if (FModalCloseRetries++ == 0)
+            LogEditorMessage(QStringLiteral("Closing: waiting for the open dialogs to end first"));
+        EndModalLoops();
+        Event->ignore();
+        QTimer::singleShot(ModalCloseRetryMS, this, [this] { this->close(); });
+        return;
+    }
+    if (FModalCloseRetries >= MaxModalCloseRetries)
+        LogEditorMessage(QStringLiteral("Closing: a dialog did not end; shutting down inside it"));
     FClosing = true;
     if (close) {
         close->Shutdown();

@@ -562,6 +562,11 @@ private:
     // Set on the main thread when the window closes; the mixing thread asks
     // it (through the show model's services) while it removes streams.
     std::atomic<bool> FClosing{false};
+    // Closes put off while a dialog's loop ran: tried again every
+    // ModalCloseRetryMS, at most MaxModalCloseRetries times (10 s).
+    static constexpr int ModalCloseRetryMS = 50;
+    static constexpr int MaxModalCloseRetries = 200;
+    int FModalCloseRetries = 0;
     bool FFirstHintShown = false;
     int64_t FLastIdleTime = 0;
 

@@ -1,19 +1,18 @@
 // The main window's project tabs: opening a project in a tab with its
 // multitrack control, connecting the media manager to the active tab,
 // closing tabs, the title suffix and the project commands.
+#include "core/Global_Log.h"
+#include "core/Global_StartupManager.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_Texts.h"
+#include "core/MessageBox.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editors/forms/CustomCommandEditor_DLG.h"
-
-#include "core/Global_Log.h"
-#include "core/MessageBox.h"
-#include "core/Globale_Definitionen_FileTypes.h"
-#include "core/Global_StartupManager.h"
-#include "core/Globale_Definitionen_Texts.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/ShowModel_Interfaces.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "model/project/CommandList_Manager_ProjektDateiManager.h"
-#include "model/clock/GlobalMedia_Manager.h"
 #include "model/project/Undo_Manager.h"
-#include "model/commands/ShowModel_Interfaces.h"
 #include "ui/WindowFramework.h"
 
 #include <QDir>
@@ -27,6 +26,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
+#include <optional>
 
 namespace marlith {
 
@@ -135,6 +135,14 @@ TMehrSpurProjekt* TFormMehrspurEditor::ActiveProjekt() const {
 
 TDateiSheet* TFormMehrspurEditor::Sheet_Open(const QString& DName, bool LoadData) {
     FSheetOpening = true;
+    // A new project's tracks are asked before device updates are suspended
+    // (which holds the playback lock), unless the project list asked them
+    // before its own lock; its screen settings are asked by the project list
+    // once its lock is given back.
+    const bool isNew = LoadData && !FileExistsFollowLink(DName);
+    std::optional<TNewMPSettings> newTracks;
+    if (isNew && !TakeHandedOverNewProjektAnswers(DName, newTracks))
+        newTracks = AskNewMPSettings();
     TGlobalMediaManager* gmm = GlobalMediaManager();
     TMehrSpurControlView* previous = nullptr;
     if (AssignedMehrSpurControl(previous))
@@ -165,6 +173,8 @@ TDateiSheet* TFormMehrspurEditor::Sheet_Open(const QString& DName, bool LoadData
     entry.Projekt = new TMehrSpurProjekt(GlobalMehrspurProjektDateiManager());
     entry.Control->SetMehrSpurProjekt(entry.Projekt);
     entry.Projekt->SetProjektDateiName(DName);
+    if (isNew)
+        entry.Projekt->SetNewProjektAnswers(newTracks);
     entry.Projekt->OnFileDirtyChanged = [this](TMehrSpurProjekt*) { DisplayTitel(this); };
     entry.Projekt->ConnectToMehrSpurControl(entry.Control);
     SheetProjekte()[sheet] = entry;

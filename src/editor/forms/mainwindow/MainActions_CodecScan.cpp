@@ -4,6 +4,8 @@
 
 #include "editor/forms/mainwindow/MainActions.h"
 
+#include <algorithm>
+
 namespace marlith {
 
 namespace codecscan {
@@ -26,13 +28,16 @@ bool TMainCodecScan::Scan() {
     Run(Hooks.BusyInc);
     Run(Hooks.LockShared);
     bool held = true;
+    bool locked = true;
     // Gives back the lock, the busy counter and the cursor in this order,
     // once, before the result is shown.
     auto release = [&] {
         if (!held)
             return;
         held = false;
-        Run(Hooks.UnlockShared);
+        if (locked)
+            Run(Hooks.UnlockShared);
+        locked = false;
         Run(Hooks.BusyDec);
         Run(Hooks.PopCursor);
     };
@@ -68,10 +73,29 @@ bool TMainCodecScan::Scan() {
                 }
                 Run(Hooks.RefreshWindowsIfDue);
             }
-            if (i + 1 < commands.size() && Ask(Hooks.EscapeDown) && Hooks.AskYesNo &&
-                Hooks.AskYesNo(QStringLiteral("Do you want to cancel the scan of used codecs?"),
-                               QStringLiteral("You pressed escape..."), BoxTimeOutMS) != TCodecScanAnswer::No)
-                break;
+            if (i + 1 < commands.size() && Ask(Hooks.EscapeDown) && Hooks.AskYesNo) {
+                // No lock waits on the question: the commands are taken
+                // again after it and the scan goes on behind the one just
+                // checked (it ends when that one is gone).
+                const void* visited = cmd.Identity;
+                Run(Hooks.UnlockShared);
+                locked = false;
+                const bool cancel =
+                    Hooks.AskYesNo(QStringLiteral("Do you want to cancel the scan of used codecs?"),
+                                   QStringLiteral("You pressed escape..."),
+                                   BoxTimeOutMS) != TCodecScanAnswer::No;
+                Run(Hooks.LockShared);
+                locked = true;
+                if (cancel)
+                    break;
+                commands = Hooks.Commands ? Hooks.Commands(total) : std::vector<TCodecScanCommand>{};
+                const auto again =
+                    std::find_if(commands.begin(), commands.end(),
+                                 [&](const TCodecScanCommand& C) { return C.Identity == visited; });
+                if (!visited || again == commands.end())
+                    break;
+                i = size_t(again - commands.begin());
+            }
         }
     } catch (...) {
         finish();

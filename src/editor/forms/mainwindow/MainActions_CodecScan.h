@@ -5,7 +5,9 @@
 // are counted and the project is marked modified when any changed. The scan
 // reads the commands under the shared command-list lock and keeps the
 // program busy; both are given back before the result box shows, so the
-// commands can be edited while the result is on screen. Main thread only.
+// commands can be edited while the result is on screen, and the lock is
+// given back while the question after Escape waits (the commands are then
+// taken again). Main thread only.
 
 #include <QString>
 #include <cstdint>
@@ -18,6 +20,8 @@ namespace marlith {
 struct TCodecScanCommand {
     // A load-object command with an audio or video stream and a source.
     bool HasMedia = false;
+    // The command itself: found again when the list is taken anew.
+    const void* Identity = nullptr;
     // Detects the stream configuration again; true when it changed.
     std::function<bool()> Recheck;
 };

@@ -112,18 +112,27 @@ bool TMainDVEX::RemoveCurvesFromSelected() {
     TDVEXCommandHooks& h = Commands;
     if (!h.ProjectOpen || !h.ProjectOpen() || !h.SelectedLamps || !h.ClearCurves)
         return false;
+    // Whether a flash command is among the selected, under the lock for
+    // that look only: no lock waits on the question below.
+    bool anyFlash = false;
+    {
+        TExclusive look(h);
+        if (!look.Granted)
+            return false;
+        for (const TDVEXLampItem& l : h.SelectedLamps())
+            anyFlash = anyFlash || l.Flash;
+    }
+    bool fade = true, up = false, down = false;
+    // One question for all flash commands; Cancel removes nothing.
+    if (anyFlash &&
+        (!h.SelectCurves || !h.SelectCurves(QStringLiteral("Select curve to remove"), fade, up, down)))
+        return false;
+    // The commands are taken again: the selection may have changed while
+    // the question waited.
     TExclusive lock(h);
     if (!lock.Granted)
         return false;
     const std::vector<TDVEXLampItem> lamps = h.SelectedLamps();
-    bool fade = true, up = false, down = false;
-    for (const TDVEXLampItem& l : lamps)
-        if (l.Flash) {
-            // One question for all flash commands; Cancel removes nothing.
-            if (!h.SelectCurves || !h.SelectCurves(QStringLiteral("Select curve to remove"), fade, up, down))
-                return false;
-            break;
-        }
     bool changes = false;
     for (const TDVEXLampItem& l : lamps)
         changes = h.ClearCurves(l, l.Flash ? fade : true, l.Flash && up, l.Flash && down, false) || changes;

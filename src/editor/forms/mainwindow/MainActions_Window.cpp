@@ -629,6 +629,7 @@ void TMainWindowParts::InstallCodecScan() {
             if (selected && !cmd->Selected())
                 continue;
             TCodecScanCommand item;
+            item.Identity = cmd;
             TZRL_StreamingMediaDataObject* data =
                 media.IsLoadObjectCommand && media.IsLoadObjectCommand(cmd) && media.Media ? media.Media(cmd) : nullptr;
             item.HasMedia = data && (data->StreamAudio() || data->StreamVideo()) && !data->SourceName().isEmpty();

@@ -7,6 +7,7 @@
 #include "core/MessageBox.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "ui/WindowFramework.h"
+#include "ui/forms/Form_KTRDialog.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -121,6 +122,31 @@ bool TApplicationClose::Shutdown() {
     FInShutdown = false;
     FShutdownDone = true;
     return true;
+}
+
+bool ModalLoopRunning() {
+    if (IsAnyModalDialogShowing() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return true;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<TFormKTRDialog*>(w); dialog && dialog->InModalLoop())
+            return true;
+    return false;
+}
+
+void EndModalLoops() {
+    for (int i = 0; i < 100 && QApplication::activePopupWidget(); ++i)
+        QApplication::activePopupWidget()->close();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        if (auto* dialog = qobject_cast<TFormKTRDialog*>(*it)) {
+            if (dialog->InModalLoop() && dialog->ModalResult() == mrNone) {
+                const int answer = dialog->QuitAnswer();
+                dialog->SetModalResult(answer != mrNone ? answer : mrCancel);
+            }
+        } else if (auto* dialog = qobject_cast<QDialog*>(*it); dialog && dialog->isVisible()) {
+            dialog->reject();
+        }
+    }
 }
 
 void ReleaseOpenDialogs() {

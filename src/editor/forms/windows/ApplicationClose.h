@@ -108,4 +108,12 @@ void AddMainWindowShutdownSteps(TApplicationClose& Close, TFormMehrspurEditor& M
 // releases it, so no question outlives the shutdown.
 void ReleaseOpenDialogs();
 
+// A modal loop runs on the main thread now: a dialog or message box waits
+// for its answer, or a popup menu is open. The code after such a loop still
+// uses what the dialog edits, so the shutdown never runs inside one.
+bool ModalLoopRunning();
+// Gives every dialog and message box that waits its safe answer and closes
+// open popup menus: their loops end once control returns to them.
+void EndModalLoops();
+
 } // namespace marlith

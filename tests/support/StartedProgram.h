@@ -1,0 +1,52 @@
+#pragma once
+
+// A program a test starts as a separate process (the program's executable, a
+// helper), whose end is part of the test: when the object goes, a process
+// that crashed or aborted, ended with another exit code than the one
+// expected, did not end within its time when asked to, or left a sanitizer
+// report fails the test that started it. The sanitizers of a sanitizer build
+// write their reports into a folder of the object's own (the started
+// process inherits the test's sanitizer options); each report is copied to
+// the test's error output, so the run's log keeps it.
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace marlith::test {
+
+class TStartedProgram : public QProcess {
+public:
+    TStartedProgram();
+    // Ends a process still running as the system does (SIGTERM) and checks
+    // its end (CheckEnd).
+    ~TStartedProgram() override;
+    TStartedProgram(const TStartedProgram&) = delete;
+    TStartedProgram& operator=(const TStartedProgram&) = delete;
+
+    // The process is ended on purpose (SIGKILL, as kill -9 or a crash would)
+    // and waited for: its exit is not checked, its sanitizer reports are.
+    void kill();
+    // The exit code a normal end must have (0 unless told).
+    void ExpectExitCode(int Code) { FExpectedExitCode = Code; }
+
+    // Fails the current test (ADD_FAILURE) for every fault of the process's
+    // end: a crash or abort, another exit code, a process that did not end
+    // within TimeOutMS of SIGTERM (it is then killed), a sanitizer report.
+    // Once per start: a later call (the destructor's) checks nothing again
+    // until the process is started anew. True when the process had ended or
+    // ended within the time by itself.
+    bool CheckEnd(int TimeOutMS = 60000);
+
+    // The sanitizer reports the process left since the last check; empty
+    // when none.
+    QString SanitizerReports() const;
+
+private:
+    QTemporaryDir FReports;
+    int FExpectedExitCode = 0;
+    bool FKilled = false;
+    bool FChecked = false;
+};
+
+} // namespace marlith::test
