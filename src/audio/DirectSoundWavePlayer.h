@@ -179,6 +179,8 @@ private:
     void QueueSourceFrames(const uint8_t* Data, int64_t Frames);
     void FlushPending();
     int64_t DeviceFramesForBlock() const;
+    // One period of the device's buffer (the buffer is BlockAnzahl of them).
+    int64_t DevicePeriodFrames() const;
     int64_t SourceFramesPlayed(int64_t DeviceFramesPlayed) const;
     void RecalcFormat(int32_t AChannels, int32_t ASampleRate, TZRL_AudioBitsPerSampleFormat Bits);
     void RecalcBlockSizeFromMS();
