@@ -1,13 +1,14 @@
 # Helper functions for the one-library-per-folder layout.
 #
-#   marlith_add_library(<name> [DEPS <targets...>] [UI_DEPS <targets...>])
+#   marlith_add_library(<name> [DEPS <targets...>] [UI_DEPS <targets...>] [UI_CYCLE_DEPS <targets...>])
 #     Called from src/<folder>/CMakeLists.txt. Every .cpp/.h below the folder,
 #     except those under forms/, build the static library <name>; the sources
 #     under forms/ build <name>_ui, the only kind that links Qt Widgets.
 #     Sources are picked up by glob so adding a unit needs no edit here.
 #
 #   marlith_add_test(<name> LABEL <unit|gui|gl|glwindow|media|audio|net|program|soak...> DEPS <targets...>
-#                    [SOURCES <files...>] [ENVIRONMENT <VAR=value...>] [XDISPLAY])
+#                    [SOURCES <files...>] [ENVIRONMENT <VAR=value...>] [XDISPLAY]
+#                    [SHARED_PROGRAM_SUITES <suites...>])
 #     One GoogleTest executable; without SOURCES it takes every .cpp of the
 #     calling folder. Each test case becomes a CTest test with the labels and
 #     the environment each of them needs (the first label is the one the
@@ -16,9 +17,22 @@
 #     the X display as well (its environment, the Xvfb of the test services
 #     and its turn on the display). Label program starts the whole program
 #     in the test's process: Qt Widgets, offscreen unless XDISPLAY, and the
-#     sound sink of the audio tests.
+#     sound sink of the audio tests. The tests of each suite named in
+#     SHARED_PROGRAM_SUITES share one program start (tests/support
+#     ProgramFixture.h, TSharedProgram): the suite is one CTest test, named
+#     after it.
 
 set(MARLITH_SRC_ROOT "${PROJECT_SOURCE_DIR}/src")
+
+# The kind of the subsystem libraries. Static by default; shared where every
+# test program would otherwise link its own copy of every instrumented
+# library (a sanitizer build's test programs took half a gigabyte each).
+if(MARLITH_SHARED_LIBS)
+  set(MARLITH_LIBRARY_KIND SHARED)
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+else()
+  set(MARLITH_LIBRARY_KIND STATIC)
+endif()
 
 # A unity build includes .cpp files into one another, so GCC takes a class in
 # a file's anonymous namespace for one declared in a header and warns about
@@ -84,7 +98,7 @@ if(NOT TARGET marlith_pch)
 endif()
 
 function(marlith_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;UI_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;UI_DEPS;UI_CYCLE_DEPS" ${ARGN})
   set(dir "${CMAKE_CURRENT_SOURCE_DIR}")
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
        "${dir}/*.cpp" "${dir}/*.h" "${dir}/*.c")
@@ -107,7 +121,7 @@ function(marlith_add_library name)
   endforeach()
 
   if(has_engine)
-    add_library(${name} STATIC ${engine_sources})
+    add_library(${name} ${MARLITH_LIBRARY_KIND} ${engine_sources})
     target_include_directories(${name} PUBLIC "${MARLITH_SRC_ROOT}")
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
   else()
@@ -120,9 +134,18 @@ function(marlith_add_library name)
   endif()
 
   if(ui_sources)
-    add_library(${name}_ui STATIC ${ui_sources})
+    add_library(${name}_ui ${MARLITH_LIBRARY_KIND} ${ui_sources})
     target_include_directories(${name}_ui PUBLIC "${MARLITH_SRC_ROOT}")
     target_link_libraries(${name}_ui PUBLIC ${name} ${ARG_UI_DEPS} Qt6::Widgets)
+    # Window libraries that call each other (a cycle static libraries allow):
+    # shared ones name the other only for their users, who link both.
+    if(ARG_UI_CYCLE_DEPS)
+      if(MARLITH_SHARED_LIBS)
+        target_link_libraries(${name}_ui INTERFACE ${ARG_UI_CYCLE_DEPS})
+      else()
+        target_link_libraries(${name}_ui PUBLIC ${ARG_UI_CYCLE_DEPS})
+      endif()
+    endif()
     _marlith_common(${name}_ui)
   endif()
 endfunction()
@@ -170,7 +193,8 @@ function(_marlith_sanitizer_env out check_leaks)
 endfunction()
 
 function(marlith_add_test name)
-  cmake_parse_arguments(ARG "XDISPLAY;STARTS_PROGRAM" "TIMEOUT" "LABEL;DEPS;SOURCES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "XDISPLAY;STARTS_PROGRAM" "TIMEOUT" "LABEL;DEPS;SOURCES;ENVIRONMENT;SHARED_PROGRAM_SUITES"
+                        ${ARGN})
   if(NOT ARG_LABEL)
     message(FATAL_ERROR "marlith_add_test(${name}): LABEL is required")
   endif()
@@ -247,6 +271,7 @@ function(marlith_add_test name)
   endif()
   list(APPEND env ${sanitizer_env})
   list(APPEND env ${ARG_ENVIRONMENT})
+  set(plain_env "${env}")
 
   # The properties of discovered tests pass through three list expansions
   # (gtest_discover_tests, the generated include file and the test-adding
@@ -269,6 +294,27 @@ function(marlith_add_test name)
     list(APPEND locks audiosink)
     set(serial TRUE)
   endif()
+  # A suite that shares one program start runs as one process: one test
+  # named after the suite, left out of the discovered tests.
+  set(discover_filter "")
+  if(ARG_SHARED_PROGRAM_SUITES)
+    set(excluded "")
+    math(EXPR suite_timeout "${ARG_TIMEOUT} * 3")
+    foreach(suite ${ARG_SHARED_PROGRAM_SUITES})
+      list(APPEND excluded "${suite}.*")
+      add_test(NAME ${suite} COMMAND ${name} --gtest_filter=${suite}.*)
+      set_tests_properties(${suite} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${suite_timeout}
+                           ENVIRONMENT "${plain_env}")
+      if(locks)
+        set_tests_properties(${suite} PROPERTIES RESOURCE_LOCK "${locks}")
+      endif()
+      if(serial)
+        set_tests_properties(${suite} PROPERTIES RUN_SERIAL TRUE)
+      endif()
+    endforeach()
+    string(REPLACE ";" ":" excluded "${excluded}")
+    set(discover_filter TEST_FILTER "-${excluded}")
+  endif()
   # The labels reach CTest as one list, escaped like the environment.
   string(REPLACE ";" "\\\\\\\\\\\\\\;" labels "${ARG_LABEL}")
   set(extra_properties "")
@@ -282,12 +328,14 @@ function(marlith_add_test name)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
+        ${discover_filter}
         PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}" RESOURCE_LOCK "${locks}"
                    ${extra_properties})
   else()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
+        ${discover_filter}
         PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}" ${extra_properties})
   endif()
 endfunction()

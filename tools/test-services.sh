@@ -69,7 +69,10 @@ stop_xvfb() {
 
 start_test_services() {
   local build_dir="$1" status=0
-  mkdir -p "$build_dir/test-env/runtime"
+  # Every folder the tests' environment names (cmake/Marlith.cmake) exists
+  # before a test runs: GStreamer downloads a network stream into the cache
+  # folder and does not make it.
+  mkdir -p "$build_dir/test-env/runtime" "$build_dir/test-env/cache"
   chmod 700 "$build_dir/test-env/runtime"
   if [ -z "${DISPLAY:-}" ] && [ -f "$build_dir/needs-xvfb" ]; then
     start_xvfb "$build_dir/test-env/xvfb.pid" || status=1

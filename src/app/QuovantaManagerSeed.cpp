@@ -75,12 +75,11 @@ std::unique_ptr<TMediaWaveMixer> TProgramMediaManagerFactory::CreateWaveMixer(TM
         TQuovanta_ObjectDevice* device = manager ? manager->GetQuovanta_ObjectDevice(Address) : nullptr;
         return device ? device->GetPeakDataSet(WavePlayerNr) : nullptr;
     };
-    mixer->MixingHooks.UpdateObjectStreams = [](TZRL_AudioStreamReaderManager& Readers, int64_t From, int64_t To,
-                                                int64_t Stamp) {
-        TGlobalMediaManager* gmm = GlobalMediaManager();
-        TCommandListmanager* commands = gmm ? gmm->CommandListManager() : nullptr;
+    mixer->MixingHooks.UpdateObjectStreams = [](TZRL_AudioStreamReaderManager& Readers, TCommandListmanager& Lists,
+                                                int64_t From, int64_t To, int64_t Stamp) {
+        TCommandListmanager* commands = &Lists;
         TQuovantaManager* manager = ProgramQuovantaManager();
-        if (!commands || !manager)
+        if (!manager)
             return;
         const TSpurControlClass track = QuovantaObjectSpurControlClass();
         for (int32_t a = 0; a < TMediaQuovantaManager::DeviceCount; ++a) {

@@ -69,9 +69,11 @@ struct TWaveMixerMixingHooks {
     TPublishedHook<bool(int32_t Address)> ObjectDeviceEnabled;
     // The peak meter of a video object device for a player (nullptr: none).
     TPublishedHook<TWavePeakDataSet*(int32_t Address, int32_t WavePlayerNr)> ObjectDevicePeakDataSet;
-    // Loads the readers of the video objects' sound in From..To (the
-    // stream-update pass, after the wave tracks).
-    TPublishedHook<void(TZRL_AudioStreamReaderManager& Readers, int64_t From, int64_t To, int64_t Stamp)>
+    // Loads the readers of the video objects' sound in From..To from
+    // Commands, the lists the stream-update pass holds (after the wave
+    // tracks).
+    TPublishedHook<void(TZRL_AudioStreamReaderManager& Readers, TCommandListmanager& Commands, int64_t From,
+                        int64_t To, int64_t Stamp)>
         UpdateObjectStreams;
     // Rewrites the lowest bits of player A's stereo 48 kHz blocks.
     TPublishedHook<void(void* WaveData, int32_t Frames)> EncodeToLastBit;
@@ -199,6 +201,7 @@ public:
     void IdleAction(int64_t IdleTime) override;
     void RequestBufferUpdate();
     void ForceStreamsUpdate() override;
+    void UnloadAllStreams() override;
     void ForceStatus_msStopped() override { FForceStatus_msStopped.store(true); }
     void CountDropOut() override { FDropOuts.fetch_add(1); }
     void UpdateSwitchToOldStatusTimer();
@@ -240,6 +243,10 @@ public:
     // ends at the same moment: a pass marks the streams up to date only when
     // no request came in while it ran.
     std::mutex FStreamsUptodateLock;
+    // Held by a stream-update pass and by the unloading of every stream: a
+    // pass of the lists of a project that is no longer the active one never
+    // adds readers behind the unloading's back.
+    std::mutex FStreamsPassLock;
     TWaveMixerMixingHooks MixingHooks;
     // True while a position or status change is waiting.
     bool StreamsUpdateForced() const { return FNewRequestWaitingEvent.IsSet(); }

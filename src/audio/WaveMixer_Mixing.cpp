@@ -101,7 +101,10 @@ void TWaveMixer::Execute() {
             bool ran = false;
             const int64_t stamp = ProgramClockMS();
             try {
-                if (!FTerminated.load() && commands->AllowCommandsAccess_Mode()) {
+                // Another project may have become the active one while the
+                // lock was awaited: these lists are not served any more.
+                std::lock_guard pass(FStreamsPassLock);
+                if (!FTerminated.load() && CommandLists() == commands && commands->AllowCommandsAccess_Mode()) {
                     StreamUpdatePass(*commands, stamp);
                     ran = true;
                 }
@@ -168,7 +171,7 @@ void TWaveMixer::StreamUpdatePass(TCommandListmanager& Commands, int64_t Stamp) 
         }
     }
     if (MixingHooks.UpdateObjectStreams && !FTerminated.load())
-        MixingHooks.UpdateObjectStreams(*FAudioStreamReaderManager, from, to, Stamp);
+        MixingHooks.UpdateObjectStreams(*FAudioStreamReaderManager, Commands, from, to, Stamp);
 }
 
 // ----- the mixing pass ----------------------------------------------------------------------

@@ -281,6 +281,11 @@ void TWaveMixer::RequestBufferUpdate() {
     UpdateSwitchToOldStatusTimer();
 }
 
+void TWaveMixer::UnloadAllStreams() {
+    std::lock_guard pass(FStreamsPassLock);
+    FAudioStreamReaderManager->UnloadAllStreams();
+}
+
 void TWaveMixer::ForceStreamsUpdate() {
     if (ApplicationNotReady())
         return;

@@ -171,6 +171,11 @@ bool TZRL_AudioStreamReader::ForgetAssignedData(const TZRL_StreamingMediaDataObj
     return true;
 }
 
+bool TZRL_AudioStreamReader::FollowsData(const TZRL_StreamingMediaDataObject* Data) {
+    std::lock_guard guard(FAssigned_StreamingMediaDataObject_CS);
+    return Data && FAssignedData == Data;
+}
+
 // ----- signals ---------------------------------------------------------------
 
 void TZRL_AudioStreamReader::Signal(TWake What) {

@@ -118,6 +118,9 @@ public:
     // Data is that description, the reader stops reading it (its own copy
     // stays) and is marked for release. True when it was.
     bool ForgetAssignedData(const TZRL_StreamingMediaDataObject* Data);
+    // Whether this reader follows Data (the description of the clip it was
+    // made for).
+    bool FollowsData(const TZRL_StreamingMediaDataObject* Data);
     TZRL_StreamingMediaDataObject* OwnMediaData() const { return FOwnData.get(); }
     QString CurrentSourceName();
     TZRL_AudioStreamReader_DSServerRendererFilter* Renderer() const { return FRenderer.get(); }

@@ -3,9 +3,13 @@
 #include "audio/ZRL_AudioStreamReader.h"
 #include "core/Global_Log.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
+#include "model/commands/CommandList_Manager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
+#include <memory>
+#include <vector>
 
 namespace marlith {
 
@@ -145,7 +149,10 @@ TZRL_AudioStreamReader* TZRL_AudioStreamReaderManager::AddOrUpdateStream(
         if (!hold.Held())
             return nullptr;
         const int32_t i = Find(key);
-        if (i >= 0) {
+        // A reader of the same command number that follows another clip
+        // (a command of another project, a clip since deleted) is not this
+        // clip's: it is replaced below, never fed this clip's description.
+        if (i >= 0 && FStreamList[size_t(i)].second->FollowsData(data)) {
             TZRL_AudioStreamReader* r = FStreamList[size_t(i)].second.get();
             if (r->VolumePointsCommandList() != aVolumePointsCommandList)
                 r->SetVolumePointsCommandList(aVolumePointsCommandList);
@@ -173,10 +180,14 @@ TZRL_AudioStreamReader* TZRL_AudioStreamReaderManager::AddOrUpdateStream(
         TListHold write(FStreams_Mutex, true, "AddOrUpdateStream");
         if (!write.Held()) {
             surplus = std::move(reader);
-        } else if (const int32_t j = Find(key); j >= 0) {
+        } else if (const int32_t j = Find(key); j >= 0 && FStreamList[size_t(j)].second->FollowsData(data)) {
             result = FStreamList[size_t(j)].second.get();
             result->SetAssignedUpdateStreamTime(CurrentUpdateStreamTime);
             surplus = std::move(reader);
+        } else if (j >= 0) {
+            result = reader.get();
+            surplus = std::move(FStreamList[size_t(j)].second);
+            FStreamList[size_t(j)].second = std::move(reader);
         } else {
             result = reader.get();
             FStreamList.insert(FStreamList.begin() + (-j - 1), TEntry(key, std::move(reader)));
@@ -246,19 +257,45 @@ void TZRL_AudioStreamReaderManager::DeleteStream(int32_t aCommandGUID) {
 void TZRL_AudioStreamReaderManager::ForgetMediaData(const TZRL_StreamingMediaDataObject* Data) {
     if (!Data)
         return;
-    // The readers that followed the description let go of it at once and
-    // leave the list, so that a later clip under the same command number
-    // gets a reader of its own; they end outside the lock, as in DeleteStream.
+    // A freed clip asks this under the command lists' lock, while a refill
+    // may hold the reader list and wait for the command lists: the readers
+    // that followed the description let go of it at once, with the list
+    // only read. They leave the list (so that a later clip under the same
+    // command number gets a reader of its own) and end once the calling
+    // thread has let the command lists go: ending a reader's thread takes
+    // longer than a refill waits for the lists.
+    std::vector<const TZRL_AudioStreamReader*> forgotten;
+    {
+        TListHold hold(FStreams_Mutex, false, "ForgetMediaData");
+        if (!hold.Held())
+            return;
+        for (const TEntry& e : FStreamList)
+            if (e.second->ForgetAssignedData(Data))
+                forgotten.push_back(e.second.get());
+    }
+    if (forgotten.empty())
+        return;
+    TCommandListmanager::AfterExclusiveAccess([forgotten] {
+        if (TZRL_AudioStreamReaderManager* m = Published.load())
+            m->RemoveForgottenReaders(forgotten);
+    });
+}
+
+void TZRL_AudioStreamReaderManager::RemoveForgottenReaders(const std::vector<const TZRL_AudioStreamReader*>& Forgotten) {
     std::vector<std::unique_ptr<TZRL_AudioStreamReader>> removed;
     {
         TListHold hold(FStreams_Mutex, true, "ForgetMediaData");
         if (!hold.Held())
             return;
-        for (size_t i = FStreamList.size(); i-- > 0;)
-            if (FStreamList[i].second->ForgetAssignedData(Data)) {
+        // Only pointers compared: a forgotten reader the mixer's release
+        // pass freed meanwhile is not in the list any more.
+        for (size_t i = FStreamList.size(); i-- > 0;) {
+            TZRL_AudioStreamReader* r = FStreamList[i].second.get();
+            if (std::find(Forgotten.begin(), Forgotten.end(), r) != Forgotten.end() && r->ToBeReleased()) {
                 removed.push_back(std::move(FStreamList[i].second));
                 FStreamList.erase(FStreamList.begin() + std::ptrdiff_t(i));
             }
+        }
     }
     FreeReaders(removed);
 }

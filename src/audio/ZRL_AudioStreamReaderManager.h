@@ -74,6 +74,9 @@ private:
     // -(position + 1)).
     int32_t Find(const QString& Key) const;
     static void FreeReaders(std::vector<std::unique_ptr<TZRL_AudioStreamReader>>& Readers);
+    // Takes the readers of Forgotten that are still in the list out of it
+    // and ends them (ForgetMediaData's second half).
+    void RemoveForgottenReaders(const std::vector<const TZRL_AudioStreamReader*>& Forgotten);
     TZRLMultiReadSingleWriteAccessSection FStreams_Mutex;
     std::vector<TEntry> FStreamList;
 };

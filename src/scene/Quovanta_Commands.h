@@ -15,6 +15,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 namespace marlith {
 
@@ -67,6 +68,16 @@ public:
     virtual int32_t ImageTextureFormat(uint8_t /*AlphaCalcMethod*/, bool /*Compressed*/) { return 21; }
     // The renderer's current world aspect ratio.
     virtual float WorldAspectRatio() { return 1.0f; }
+    // The project's aspect ratio in the settings of the global device (0:
+    // none known).
+    virtual float ProjectAspectRatio() { return 0.0f; }
+    // The renderer's permanent object kept under IDString goes.
+    virtual void RemovePermanentObject(const QString& /*IDString*/) {}
+    // Whether the project has media downloaded only when a local head shows
+    // them, and whether a visible head of the shown preset is in Heads (an
+    // empty list counts as visible).
+    virtual bool DownloadOnlyFilesUsedInLocalHeads() { return false; }
+    virtual bool IsAVisibleHeadInList(const std::vector<int32_t>& /*Heads*/) { return true; }
     // The largest texture the renderer's device takes; false (and no
     // limit) while no device is known.
     virtual bool MaxTextureSize(uint32_t& /*Width*/, uint32_t& /*Height*/) { return false; }

@@ -562,6 +562,7 @@ public:
     int32_t ImageTextureFormat(uint8_t AlphaCalcMethod, bool Compressed) override;
     float WorldAspectRatio() override;
     bool MaxTextureSize(uint32_t& Width, uint32_t& Height) override;
+    void RemovePermanentObject(const QString& IDString) override;
 
 private:
     std::function<TQuovanta_ObjectDevice*(int32_t Address)> FDevice;

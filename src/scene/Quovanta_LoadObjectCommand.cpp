@@ -21,11 +21,13 @@
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "model/commands/ShowModel_Interfaces.h"
+#include "model/project/CommandList_Manager_Projekt.h"
 #include "render/devices/ZRL_D3D_Renderer_Unit.h"
 #include "render/objects/CachedFileInfos_Manager.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "scene/Quovanta_ImageCache.h"
 
+#include <algorithm>
 #include <limits>
 
 #include <QtEndian>
@@ -125,6 +127,32 @@ constexpr int32_t MaxStoredBlendFiles = 100000;
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// A world aspect ratio outside 0.001 .. 1000 cannot be meant: the project's
+// stands in, else the renderer's, else 1.
+float UsableWorldAspectRatio(float Value) {
+    if (Value >= 0.001f && Value <= 1000.0f)
+        return Value;
+    TQuovantaCommandHooks& hooks = QuovantaCommandHooks();
+    if (const float project = hooks.ProjectAspectRatio(); project != 0.0f)
+        return project;
+    if (const float world = hooks.WorldAspectRatio(); world != 0.0f)
+        return world;
+    return 1.0f;
+}
+
+} // namespace
+
+TZRL_BitmapProperties NewSlotBitmapProperties() {
+    TZRL_BitmapProperties p;
+    p.MaxWidth = 0;
+    p.MaxHeight = 0;
+    p.ImageAlphaCalcMethod = acmOne;
+    p.Format = D3DFMT_UNKNOWN;
+    return p;
+}
+
 TQuovantaLoadObjectSettings::TQuovantaLoadObjectSettings() {
     TQuovantaCommandHooks& hooks = QuovantaCommandHooks();
     ImageData[0].ImageBordered = true;
@@ -133,8 +161,7 @@ TQuovantaLoadObjectSettings::TQuovantaLoadObjectSettings() {
     MaxImageWidth = hooks.NewImageMAX_Width();
     MaxImageHeight = hooks.NewImageMAX_Height();
     ImageTouchFromOutside = hooks.NewImageTouchFromOutside();
-    const float world = hooks.WorldAspectRatio();
-    ImageWorldAspectRatio = world >= 0.001f && world <= 1000.0f ? world : 1.0f;
+    ImageWorldAspectRatio = UsableWorldAspectRatio(0.0f);
 }
 
 QString LoadOnHeadsToString(const std::vector<int32_t>& Heads) {
@@ -147,19 +174,25 @@ QString LoadOnHeadsToString(const std::vector<int32_t>& Heads) {
 std::vector<int32_t> LoadOnHeadsFromString(const QString& Text) {
     std::vector<int32_t> heads;
     int64_t number = 0;
-    bool inNumber = false;
+    bool inNumber = false, tooLong = false;
+    const auto finish = [&] {
+        if (inNumber && !tooLong && std::find(heads.begin(), heads.end(), int32_t(number)) == heads.end())
+            heads.push_back(int32_t(number));
+        number = 0;
+        inNumber = tooLong = false;
+    };
     for (QChar c : Text) {
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            number = std::min<int64_t>(number * 10 + (c.unicode() - '0'), INT32_MAX);
             inNumber = true;
-        } else if (inNumber) {
-            heads.push_back(int32_t(number));
-            number = 0;
-            inNumber = false;
+            if (!tooLong) {
+                number = number * 10 + (c.unicode() - '0');
+                tooLong = number > INT32_MAX;
+            }
+        } else {
+            finish();
         }
     }
-    if (inNumber)
-        heads.push_back(int32_t(number));
+    finish();
     return heads;
 }
 
@@ -190,6 +223,7 @@ TQuovantaObjectLoadObjectCommand::TQuovantaObjectLoadObjectCommand(const TComman
     : TQuovantaCustomLoadObjectCommand(Args),
       FStreamingMediaDataObject(std::make_unique<TZRL_StreamingMediaDataObject>()) {
     FStreamingMediaDataObject->SetOwningCommand(this, CommandGUID());
+    SetImageWorldAspectRatio(0.0f);
 }
 
 TQuovantaObjectLoadObjectCommand::~TQuovantaObjectLoadObjectCommand() {
@@ -212,11 +246,22 @@ bool TQuovantaObjectLoadObjectCommand::StreamAudio() const {
 void TQuovantaObjectLoadObjectCommand::SetStreamVideo(bool Value) {
     if (FStreamingMediaDataObject->StreamVideo() != Value)
         FStreamingMediaDataObject->SetStreamVideo(Value);
+    TQuovantaObjectLoadObject_ImageData& slots = FSettings.ImageData;
+    if (Value) {
+        if (!slots[0].VideoPlayback && !slots[1].VideoPlayback && !slots[2].VideoPlayback)
+            SetVideoPlayback(0, true);
+    } else {
+        // The image keeps its flag; the masks stop playing video.
+        slots[1].VideoPlayback = false;
+        slots[2].VideoPlayback = false;
+    }
+    NeedsRecalcCalulatedPositions();
 }
 
 void TQuovantaObjectLoadObjectCommand::SetStreamAudio(bool Value) {
     if (FStreamingMediaDataObject->StreamAudio() != Value)
         FStreamingMediaDataObject->SetStreamAudio(Value);
+    NeedsRecalcCalulatedPositions();
 }
 
 void TQuovantaObjectLoadObjectCommand::SetPreloadTime(int64_t Value) {
@@ -263,7 +308,7 @@ void TQuovantaObjectLoadObjectCommand::SetCommentColor(uint32_t Value) {
 }
 
 void TQuovantaObjectLoadObjectCommand::SetIndexObjectToDraw(int32_t Value) {
-    if (Value == FSettings.IndexObjectToDraw)
+    if (CommandDeleted() || Value == FSettings.IndexObjectToDraw)
         return;
     FSettings.IndexObjectToDraw = Value;
     QuovantaCommandHooks().ForceUpdateToDevice(Address(), true);
@@ -273,6 +318,19 @@ QString TQuovantaObjectLoadObjectCommand::ReferenceIDString(const QString& Proje
     if (!FSettings.MasterReferenceName.isEmpty())
         return ProjectIDString + QStringLiteral("mr") + FSettings.MasterReferenceName;
     return ProjectIDString + QStringLiteral("lo") + QString::number(CommandGUID());
+}
+
+QString TQuovantaObjectLoadObjectCommand::ReferenceIDString() const {
+    QString project;
+    if (TCommandListmanager* clm = ParentCommandListManager())
+        if (auto* p = dynamic_cast<TMehrSpurProjekt*>(clm->MehrSpurProjekt()))
+            project = p->ProjectIDString();
+    return ReferenceIDString(project);
+}
+
+bool TQuovantaObjectLoadObjectCommand::DownloadableFilesUsedInLocalMultiheadPreset() const {
+    TQuovantaCommandHooks& hooks = QuovantaCommandHooks();
+    return !hooks.DownloadOnlyFilesUsedInLocalHeads() || hooks.IsAVisibleHeadInList(FSettings.LoadOnHeadsList);
 }
 
 bool TQuovantaObjectLoadObjectCommand::HasVisibleDataToDraw() const {
@@ -380,6 +438,44 @@ int64_t TQuovantaObjectLoadObjectCommand::GetSnapPosition(int64_t Reference, int
 // ---------------------------------------------------------------------------
 // Copying
 
+void TQuovantaObjectLoadObjectCommand::SetModelAndTextValues(const TQuovantaLoadObjectSettings& o) {
+    SetThreeDeeModelFile(o.ThreeDeeModelFile);
+    SetThreeDeeModelAutoScale(o.ThreeDeeModelAutoScale);
+    SetThreeDeeModelLoadOwnTextures(o.ThreeDeeModelLoadOwnTextures);
+    for (int32_t i = 0; i < 3; ++i) {
+        SetThreeDeeModelTexCalcOp(i, o.ThreeDeeModelTexCalcOp[size_t(i)]);
+        SetThreeDeeModelAutoCorrectTexCoords(i, o.ThreeDeeModelAutoCorrectTexCoords[size_t(i)]);
+    }
+    SetMesh_PostProcessing_Enable_Tangents_Binormals(o.Mesh_PostProcessing_Enable_Tangents_Binormals);
+    SetMesh_PostProcessing_Optimize(o.Mesh_PostProcessing_Optimize);
+    SetMesh_PostProcessing_Compute(o.Mesh_PostProcessing_Compute);
+    SetMesh_PostProcessing_PartialEdgeThreshold(o.Mesh_PostProcessing_PartialEdgeThreshold);
+    SetMesh_PostProcessing_SingularPointThreshold(o.Mesh_PostProcessing_SingularPointThreshold);
+    SetMesh_PostProcessing_NormalEdgeThreshold(o.Mesh_PostProcessing_NormalEdgeThreshold);
+    SetMesh_PostProcessing_LengthFactor(o.Mesh_PostProcessing_LengthFactor);
+    SetMesh_PostProcessing_AdjacencyEpsilon(o.Mesh_PostProcessing_AdjacencyEpsilon);
+    SetSurfaceFontStyle(o.SurfaceFontStyle);
+    SetSurfaceFontHeight(o.SurfaceFontHeight);
+    SetSurfaceFontPitch(o.SurfaceFontPitch);
+    SetSurfaceFontName(o.SurfaceFontName);
+    SetSurfaceFontType(o.SurfaceFontType);
+    SetSurfaceFontScalingType(o.SurfaceFontScalingType);
+    SetSurfaceFontTextAlignment_X(o.SurfaceFontTextAlignment_X);
+    SetSurfaceFontTextAlignment_Y(o.SurfaceFontTextAlignment_Y);
+    SetSurfaceFont3DDepth(o.SurfaceFont3DDepth);
+    SetSurfaceFontDeviation(o.SurfaceFontDeviation);
+    SetSurfaceFontCharactersOnly(o.SurfaceFontCharactersOnly);
+    SetSurfaceFont_Text(o.SurfaceFont_Text);
+    SetSurfaceFont_TextSourceFileNameURL(o.SurfaceFont_TextSourceFileNameURL);
+    SetSurfaceFont_ParserEnabled(o.SurfaceFont_ParserEnabled);
+    SetSurfaceFont_XMLParserEnabled(o.SurfaceFont_XMLParserEnabled);
+    SetSurfaceFont_XMLTagList(o.SurfaceFont_XMLTagList);
+    SetSurfaceFont_MaxLineWidth(o.SurfaceFont_MaxLineWidth);
+    SetSurfaceFont_LineSpacing(o.SurfaceFont_LineSpacing);
+    SetSurfaceFont_CharacterSpacing(o.SurfaceFont_CharacterSpacing);
+    SetSurfaceFont_BlankSpacing(o.SurfaceFont_BlankSpacing);
+}
+
 void TQuovantaObjectLoadObjectCommand::LoadReferenceDataFromCommand(TCustomCommand* ACommand,
                                                                     bool Also_Dauer) {
     TQuovantaCustomLoadObjectCommand::LoadReferenceDataFromCommand(ACommand, Also_Dauer);
@@ -395,76 +491,47 @@ void TQuovantaObjectLoadObjectCommand::LoadReferenceDataFromCommand(TCustomComma
     // shader's render target, shadow map and masks, the blend files, the
     // heads, the stereo flags, the world aspect ratio and the touch flag.
     const TQuovantaLoadObjectSettings& o = other->FSettings;
-    TQuovantaLoadObjectSettings& s = FSettings;
-    s.ShaderRendering = o.ShaderRendering;
-    s.ShaderFile = o.ShaderFile;
-    s.ShaderTechniqueToUse = o.ShaderTechniqueToUse;
-    s.CurvilinearProjection = o.CurvilinearProjection;
-    s.ImageForm = o.ImageForm;
-    s.NumSubQuadratsPerTextureX = o.NumSubQuadratsPerTextureX;
-    s.NumSubQuadratsPerTextureY = o.NumSubQuadratsPerTextureY;
-    s.MaxImageWidth = o.MaxImageWidth;
-    s.MaxImageHeight = o.MaxImageHeight;
-    for (size_t i = 0; i < s.ImageData.size(); ++i) {
-        TQuovantaObjectLoadObject_ImageSlot& d = s.ImageData[i];
-        const TQuovantaObjectLoadObject_ImageSlot& f = o.ImageData[i];
-        const bool bordered = d.ImageBordered;
-        const bool mirrorRGB = d.ImageInfos.MirrorBordersRGB, mirrorAlpha = d.ImageInfos.MirrorBordersAlpha;
-        const bool compression = d.UseTextureCompression;
-        const uint32_t maxW = d.ImageInfos.MaxWidth, maxH = d.ImageInfos.MaxHeight;
-        const bool stretch = d.ImageInfos.StretchToExtends;
-        const int32_t format = d.ImageInfos.Format;
-        d = f;
-        // Only slot 0's border and mirror flags are copied.
-        if (i != 0) {
-            d.ImageBordered = bordered;
-            d.ImageInfos.MirrorBordersRGB = mirrorRGB;
-            d.ImageInfos.MirrorBordersAlpha = mirrorAlpha;
-        }
-        d.UseTextureCompression = compression;
-        d.ImageInfos.MaxWidth = maxW;
-        d.ImageInfos.MaxHeight = maxH;
-        d.ImageInfos.StretchToExtends = stretch;
-        d.ImageInfos.Format = format;
+    SetShaderRendering(o.ShaderRendering);
+    SetShaderFile(o.ShaderFile);
+    SetShaderTechniqueToUse(o.ShaderTechniqueToUse);
+    SetCurvilinearProjection(o.CurvilinearProjection);
+    SetImageForm(o.ImageForm);
+    SetNumSubQuadratsPerTextureX(o.NumSubQuadratsPerTextureX);
+    SetNumSubQuadratsPerTextureY(o.NumSubQuadratsPerTextureY);
+    // Only slot 0's border and mirror flags are used.
+    SetImageBordered(o.ImageData[0].ImageBordered);
+    SetImageMirrorBordersRGB(o.ImageData[0].ImageInfos.MirrorBordersRGB);
+    SetImageMirrorBordersAlpha(o.ImageData[0].ImageInfos.MirrorBordersAlpha);
+    SetMaxImageWidth(o.MaxImageWidth);
+    SetMaxImageHeight(o.MaxImageHeight);
+    for (int32_t k = 0; k < 3; ++k) {
+        const TQuovantaObjectLoadObject_ImageSlot& f = o.ImageData[size_t(k)];
+        SetImageAspectRatioType(k, f.ImageAspectRatioType);
+        SetImageAspectRatio(k, f.ImageAspectRatio);
+        SetImageAlphaCalcMethod(k, f.ImageInfos.ImageAlphaCalcMethod);
+        SetModulateAlphaImageWithRGB(k, f.ImageInfos.ModulateAlphaImageWithRGB);
+        SetImageAlphaZeroIfNeighborPixelZero(k, f.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
+        SetImageTextureSize_Index(k, f.ImageTextureSize_Index);
+        SetImageTextureSizeX(k, f.ImageTextureSizeX);
+        SetImageTextureSizeY(k, f.ImageTextureSizeY);
+        SetImageMipmapCount(k, f.ImageMipmapCount);
+        SetImageFile(k, f.ImageInfos.RGBFileName);
+        SetImageAlphaFile(k, f.ImageInfos.AlphaFileName);
+        SetRenderTarget(k, f.RenderTarget);
+        SetVideoPlayback(k, f.VideoPlayback);
+        SetRenderTarget_TextureFormat(k, f.RenderTarget_TextureFormat);
+        SetRenderTarget_MotionBlurTextureFormat(k, f.RenderTarget_MotionBlurTextureFormat);
+        SetRenderTarget_DepthBufferFormat(k, f.RenderTarget_DepthBufferFormat);
+        SetRenderTarget_BackbufferSize(k, f.RenderTarget_BackbufferSize);
+        SetRenderTarget_DefaultSize(k, f.RenderTarget_DefaultSize);
     }
-    s.MaskRenderTargetHasImageTexSize = o.MaskRenderTargetHasImageTexSize;
-    s.MultiheadVisibility = o.MultiheadVisibility;
-    s.ZImageFile = o.ZImageFile;
-    s.LayoutType = o.LayoutType;
-    s.ThreeDeeModelFile = o.ThreeDeeModelFile;
-    s.ThreeDeeModelAutoScale = o.ThreeDeeModelAutoScale;
-    s.ThreeDeeModelLoadOwnTextures = o.ThreeDeeModelLoadOwnTextures;
-    s.ThreeDeeModelTexCalcOp = o.ThreeDeeModelTexCalcOp;
-    s.ThreeDeeModelAutoCorrectTexCoords = o.ThreeDeeModelAutoCorrectTexCoords;
-    s.Mesh_PostProcessing_Compute = o.Mesh_PostProcessing_Compute;
-    s.Mesh_PostProcessing_PartialEdgeThreshold = o.Mesh_PostProcessing_PartialEdgeThreshold;
-    s.Mesh_PostProcessing_SingularPointThreshold = o.Mesh_PostProcessing_SingularPointThreshold;
-    s.Mesh_PostProcessing_NormalEdgeThreshold = o.Mesh_PostProcessing_NormalEdgeThreshold;
-    s.Mesh_PostProcessing_LengthFactor = o.Mesh_PostProcessing_LengthFactor;
-    s.Mesh_PostProcessing_AdjacencyEpsilon = o.Mesh_PostProcessing_AdjacencyEpsilon;
-    s.Mesh_PostProcessing_Optimize = o.Mesh_PostProcessing_Optimize;
-    s.Mesh_PostProcessing_Enable_Tangents_Binormals = o.Mesh_PostProcessing_Enable_Tangents_Binormals;
-    s.SurfaceFontStyle = o.SurfaceFontStyle;
-    s.SurfaceFontHeight = o.SurfaceFontHeight;
-    s.SurfaceFontPitch = o.SurfaceFontPitch;
-    s.SurfaceFontName = o.SurfaceFontName;
-    s.SurfaceFontType = o.SurfaceFontType;
-    s.SurfaceFontScalingType = o.SurfaceFontScalingType;
-    s.SurfaceFontTextAlignment_X = o.SurfaceFontTextAlignment_X;
-    s.SurfaceFontTextAlignment_Y = o.SurfaceFontTextAlignment_Y;
-    s.SurfaceFont3DDepth = o.SurfaceFont3DDepth;
-    s.SurfaceFontCharactersOnly = o.SurfaceFontCharactersOnly;
-    s.SurfaceFont_Text = o.SurfaceFont_Text;
-    s.SurfaceFontDeviation = o.SurfaceFontDeviation;
-    s.SurfaceFont_TextSourceFileNameURL = o.SurfaceFont_TextSourceFileNameURL;
-    s.SurfaceFont_ParserEnabled = o.SurfaceFont_ParserEnabled;
-    s.SurfaceFont_XMLParserEnabled = o.SurfaceFont_XMLParserEnabled;
-    s.SurfaceFont_XMLTagList = o.SurfaceFont_XMLTagList;
-    s.SurfaceFont_MaxLineWidth = o.SurfaceFont_MaxLineWidth;
-    s.SurfaceFont_LineSpacing = o.SurfaceFont_LineSpacing;
-    s.SurfaceFont_CharacterSpacing = o.SurfaceFont_CharacterSpacing;
-    s.SurfaceFont_BlankSpacing = o.SurfaceFont_BlankSpacing;
-    s.ShaderSetParametersStatus = o.ShaderSetParametersStatus;
+    SetMaskRenderTargetHasImageTexSize(1, o.MaskRenderTargetHasImageTexSize[1]);
+    SetMaskRenderTargetHasImageTexSize(2, o.MaskRenderTargetHasImageTexSize[2]);
+    SetMultiheadVisibility(o.MultiheadVisibility);
+    SetZImageFile(o.ZImageFile);
+    SetLayoutType(o.LayoutType);
+    SetModelAndTextValues(o);
+    SetShaderSetParametersStatus(o.ShaderSetParametersStatus);
     SetIndexObjectToDraw(o.IndexObjectToDraw);
     QuovantaCommandHooks().ForceUpdateToDevice(Address(), true);
 }
@@ -701,6 +768,9 @@ void TQuovantaObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject) {
 }
 
 void TQuovantaObjectLoadObjectCommand::ForceUpdateToDevice(bool ForceReloadObject_InRenderer, int32_t AddressToUse) {
+    // A deleted command changes no device: its release told the device.
+    if (CommandDeleted())
+        return;
     const int32_t address = AddressToUse < 0 ? Address() : AddressToUse;
     if (address < 0 || address > QuovantaObjectAddress_MAX)
         return;
@@ -755,7 +825,7 @@ void TQuovantaObjectLoadObjectCommand::WriteShaderMasksKeyed(TSectionItemDatei& 
 void TQuovantaObjectLoadObjectCommand::ReadShaderMasksKeyed(TSectionItemDatei& F, const QString& S) {
     const int64_t count =
         std::clamp<int64_t>(F.ReadInteger(S, Key("ShaderMaskCount"), 0), 0, QuovantaShaderMask_MAX);
-    FSettings.ShaderMasks.assign(size_t(count), TQuovantaObjectLoadObject_ShaderMask_ImageData());
+    SetShaderMaskCount(int32_t(count));
     for (size_t i = 0; i < FSettings.ShaderMasks.size(); ++i) {
         TQuovantaObjectLoadObject_ShaderMask_ImageData& m = FSettings.ShaderMasks[i];
         const QString p = QStringLiteral("SM[") + QString::number(i) + QStringLiteral("]_");
@@ -790,13 +860,13 @@ void TQuovantaObjectLoadObjectCommand::ReadShaderMasksKeyed(TSectionItemDatei& F
 
 void TQuovantaObjectLoadObjectCommand::WriteData(TSectionItemDatei& F, const QString& S) {
     TQuovantaCustomLoadObjectCommand::WriteData(F, S);
-    TQuovantaLoadObjectSettings& d = FSettings;
+    const TQuovantaLoadObjectSettings& d = FSettings;
     if (d.IndexObjectToDraw != 0) {
         // A second view of another object owns no files.
-        d.ZImageFile.clear();
-        for (TQuovantaObjectLoadObject_ImageSlot& slot : d.ImageData) {
-            slot.ImageInfos.RGBFileName.clear();
-            slot.ImageInfos.AlphaFileName.clear();
+        SetZImageFile(QString());
+        for (int32_t k = 0; k < 3; ++k) {
+            SetImageFile(k, QString());
+            SetImageAlphaFile(k, QString());
         }
     }
     F.WriteString(S, Key("MasterReferenceName"), d.MasterReferenceName);
@@ -966,16 +1036,28 @@ int32_t MultiheadVisibilityOfVersion(double Version, int64_t Stored, int32_t Cur
 
 } // namespace
 
+void TQuovantaObjectLoadObjectCommand::KeepStoredVideoStream(int32_t StoredVideoSourceIndex) {
+    // A slot switched off before the next one is switched on briefly leaves
+    // no slot with video, which turns video streaming off and on again:
+    // the stored stream choice stays.
+    TZRL_StreamingMediaDataObject& media = *FStreamingMediaDataObject;
+    if (StoredVideoSourceIndex >= 0 && media.StreamVideo() && media.VideoSourceIndex() != StoredVideoSourceIndex)
+        media.SetVideoSourceIndex(StoredVideoSourceIndex);
+}
+
 bool TQuovantaObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QString& S) {
     if (!TQuovantaCustomLoadObjectCommand::LoadData(F, S))
         return false;
-    TQuovantaLoadObjectSettings& d = FSettings;
+    // Every value goes through its setter, in the stored order, so that
+    // their rules and couplings apply as they would to the operator's edit.
+    const TQuovantaLoadObjectSettings& d = FSettings;
+    TZRL_StreamingMediaDataObject& media = *FStreamingMediaDataObject;
     const double version = F.Version_Merker;
-    d.MasterReferenceName = F.ReadString(S, Key("MasterReferenceName"), d.MasterReferenceName);
-    d.Permanent = F.ReadBoolean(S, Key("Permanent"), d.Permanent);
-    d.DrawObject = F.ReadBoolean(S, Key("DrawObject"), d.DrawObject);
-    SetStreamVideo(F.ReadBoolean(S, Key("StreamVideo"), FStreamingMediaDataObject->StreamVideo()));
-    SetStreamAudio(F.ReadBoolean(S, Key("StreamAudio"), FStreamingMediaDataObject->StreamAudio()));
+    SetMasterReferenceName(F.ReadString(S, Key("MasterReferenceName"), d.MasterReferenceName));
+    SetPermanent(F.ReadBoolean(S, Key("Permanent"), d.Permanent));
+    SetDrawObject(F.ReadBoolean(S, Key("DrawObject"), d.DrawObject));
+    SetStreamVideo(F.ReadBoolean(S, Key("StreamVideo"), media.StreamVideo()));
+    SetStreamAudio(F.ReadBoolean(S, Key("StreamAudio"), media.StreamAudio()));
     SetCommentColor(uint32_t(F.ReadInteger(S, Key("CommentColor"), d.CommentColor)));
 
     // Load-ahead and auto-select times; files up to 4.53 counted samples.
@@ -997,76 +1079,75 @@ bool TQuovantaObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStr
             F.ReadInteger(S, Key("ASCTime_MoveStartZeit"), FPossibleASCTime_MoveStartZeit));
         SetASCTime_MoveDauer(F.ReadInteger(S, Key("ASCTime_MoveDauer"), FPossibleASCTime_MoveDauer));
     }
-    d.LoadOnHeadsList = LoadOnHeadsFromString(F.ReadString(S, Key("LoadOnHeadsString"), QString()));
-    if (FStreamingMediaDataObject->StreamVideo() || FStreamingMediaDataObject->StreamAudio()) {
-        FStreamingMediaDataObject->LoadData(F, S, true);
-        FStreamingMediaDataObject->SetLoadPos(GetMinPosition());
-        FStreamingMediaDataObject->SetStartPos(StartZeit());
-        FStreamingMediaDataObject->SetEndPos(StartZeit() + Dauer());
-        FStreamingMediaDataObject->SetUnLoadPos(StartZeit() + Dauer() + FPossiblePreloadTime);
+    SetLoadOnHeadsString(F.ReadString(S, Key("LoadOnHeadsString"), QString()));
+    int32_t storedVideoSourceIndex = -1;
+    if (media.StreamVideo() || media.StreamAudio()) {
+        media.LoadData(F, S, DownloadableFilesUsedInLocalMultiheadPreset());
+        media.SetLoadPos(GetMinPosition());
+        media.SetStartPos(StartZeit());
+        media.SetEndPos(StartZeit() + Dauer());
+        media.SetUnLoadPos(StartZeit() + Dauer() + FPossiblePreloadTime);
+        storedVideoSourceIndex = media.VideoSourceIndex();
     }
 
-    d.ShaderRendering = F.ReadBoolean(S, Key("ShaderRendering"), d.ShaderRendering);
-    d.ShaderFile = F.ReadString(S, Key("ShaderFile"), d.ShaderFile);
-    d.ShaderTechniqueToUse = F.ReadString(S, Key("ShaderTechniqueToUse"), d.ShaderTechniqueToUse);
-    TZRL_RendertargettextureData& rt = d.ShaderRendertargetData;
+    SetShaderRendering(F.ReadBoolean(S, Key("ShaderRendering"), d.ShaderRendering));
+    SetShaderFile(F.ReadString(S, Key("ShaderFile"), d.ShaderFile));
+    SetShaderTechniqueToUse(F.ReadString(S, Key("ShaderTechniqueToUse"), d.ShaderTechniqueToUse));
+    TZRL_RendertargettextureData rt = d.ShaderRendertargetData;
     rt.Format = int32_t(F.ReadInteger(S, Key("ShaderRenderTarget_Format"), rt.Format));
     rt.SizeType = TZRL_RendertargettextureSizeType(F.ReadInteger(S, Key("ShaderRenderTarget_SizeType"), rt.SizeType));
     rt.SizeX = int32_t(F.ReadInteger(S, Key("ShaderRenderTarget_SizeX"), rt.SizeX));
     rt.SizeY = int32_t(F.ReadInteger(S, Key("ShaderRenderTarget_SizeY"), rt.SizeY));
-    d.ShaderLightShadowMap_Load2DMap =
-        F.ReadBoolean(S, Key("ShaderLightShadowMap_Load2DMap"), d.ShaderLightShadowMap_Load2DMap);
-    d.ShaderLightShadowMap_LoadCubeMap =
-        F.ReadBoolean(S, Key("ShaderLightShadowMap_LoadCubeMap"), d.ShaderLightShadowMap_LoadCubeMap);
-    TZRL_RendertargettextureData& sm = d.ShaderLightShadowMap_Data;
+    SetShaderRendertargetData(rt);
+    SetShaderLightShadowMap_Load2DMap(
+        F.ReadBoolean(S, Key("ShaderLightShadowMap_Load2DMap"), d.ShaderLightShadowMap_Load2DMap));
+    SetShaderLightShadowMap_LoadCubeMap(
+        F.ReadBoolean(S, Key("ShaderLightShadowMap_LoadCubeMap"), d.ShaderLightShadowMap_LoadCubeMap));
+    TZRL_RendertargettextureData sm = d.ShaderLightShadowMap_Data;
     sm.Format = int32_t(F.ReadInteger(S, Key("ShaderLightShadowMap_Format"), sm.Format));
     sm.SizeType = TZRL_RendertargettextureSizeType(F.ReadInteger(S, Key("ShaderLightShadowMap_SizeType"), sm.SizeType));
     sm.SizeX = int32_t(F.ReadInteger(S, Key("ShaderLightShadowMap_Width"), sm.SizeX));
     sm.SizeY = int32_t(F.ReadInteger(S, Key("ShaderLightShadowMap_Height"), sm.SizeY));
+    SetShaderLightShadowMap_Data(sm);
     ReadShaderMasksKeyed(F, S);
 
-    d.CurvilinearProjection =
-        uint8_t(F.ReadInteger(S, Key("CurvilinearProjection"), d.CurvilinearProjection));
-    d.ImageForm = int32_t(std::min<int64_t>(F.ReadInteger(S, Key("ImageForm"), d.ImageForm), 23));
-    d.NumSubQuadratsPerTextureX =
-        int32_t(F.ReadInteger(S, Key("NumSubQuadratsPerTextureX"), d.NumSubQuadratsPerTextureX));
-    d.NumSubQuadratsPerTextureY =
-        int32_t(F.ReadInteger(S, Key("NumSubQuadratsPerTextureY"), d.NumSubQuadratsPerTextureY));
-    TQuovantaObjectLoadObject_ImageSlot& image = d.ImageData[0];
-    image.ImageBordered = F.ReadBoolean(S, Key("ImageBordered"), true);
-    image.ImageInfos.MirrorBordersRGB =
-        F.ReadBoolean(S, Key("MirrorBordersRGB"), image.ImageInfos.MirrorBordersRGB);
-    image.ImageInfos.MirrorBordersAlpha =
-        F.ReadBoolean(S, Key("MirrorBordersAlpha"), image.ImageInfos.MirrorBordersAlpha);
-    d.MaxImageWidth = int32_t(F.ReadInteger(S, Key("MaxImageWidth"), d.MaxImageWidth));
-    d.MaxImageHeight = int32_t(F.ReadInteger(S, Key("MaxImageHeight"), d.MaxImageHeight));
-    image.ImageAspectRatioType =
-        uint8_t(F.ReadInteger(S, Key("ImageAspectRatioType"), image.ImageAspectRatioType));
-    image.ImageAspectRatio = float(F.ReadFloat(S, Key("ImageAspectRatio"), image.ImageAspectRatio));
-    image.ImageInfos.ImageAlphaCalcMethod = AlphaCalcMethodFromStored(
-        F.ReadInteger(S, Key("ImageAlphaCalcMethod"), image.ImageInfos.ImageAlphaCalcMethod));
-    image.ImageInfos.ModulateAlphaImageWithRGB =
-        F.ReadBoolean(S, Key("ModulateAlphaImageWithRGB"), image.ImageInfos.ModulateAlphaImageWithRGB);
-    image.ImageInfos.ImageAlphaZeroIfNeighborPixelZero = F.ReadBoolean(
-        S, Key("ImageAlphaZeroIfNeighborPixelZero"), image.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
-    image.ImageTextureSize_Index =
-        int32_t(F.ReadInteger(S, Key("ImageTextureSize_Index"), image.ImageTextureSize_Index));
-    image.ImageMipmapCount = int32_t(F.ReadInteger(S, Key("ImageMipmapCount"), image.ImageMipmapCount));
-    image.ImageInfos.RGBFileName = F.ReadString(S, Key("ImageFile"), QString());
-    image.ImageInfos.AlphaFileName = F.ReadString(S, Key("ImageAlphaFile"), QString());
-    d.ImageWorldAspectRatio =
-        float(F.ReadFloat(S, Key("ImageWorldAspectRatio"), QuovantaCommandHooks().WorldAspectRatio()));
-    d.ImageTouchFromOutside = F.ReadBoolean(S, Key("ImageTouchFromOutside"), d.ImageTouchFromOutside);
-    d.MaskRenderTargetHasImageTexSize[1] =
-        F.ReadBoolean(S, Key("MaskRenderTargetHasImageTexSize", 1), d.MaskRenderTargetHasImageTexSize[1]);
-    d.MaskRenderTargetHasImageTexSize[2] =
-        F.ReadBoolean(S, Key("MaskRenderTargetHasImageTexSize", 2), d.MaskRenderTargetHasImageTexSize[2]);
+    SetCurvilinearProjection(uint8_t(F.ReadInteger(S, Key("CurvilinearProjection"), d.CurvilinearProjection)));
+    SetImageForm(int32_t(F.ReadInteger(S, Key("ImageForm"), d.ImageForm)));
+    SetNumSubQuadratsPerTextureX(
+        int32_t(F.ReadInteger(S, Key("NumSubQuadratsPerTextureX"), d.NumSubQuadratsPerTextureX)));
+    SetNumSubQuadratsPerTextureY(
+        int32_t(F.ReadInteger(S, Key("NumSubQuadratsPerTextureY"), d.NumSubQuadratsPerTextureY)));
+    const TQuovantaObjectLoadObject_ImageSlot& image = d.ImageData[0];
+    SetImageBordered(F.ReadBoolean(S, Key("ImageBordered"), true));
+    SetImageMirrorBordersRGB(F.ReadBoolean(S, Key("MirrorBordersRGB"), image.ImageInfos.MirrorBordersRGB));
+    SetImageMirrorBordersAlpha(F.ReadBoolean(S, Key("MirrorBordersAlpha"), image.ImageInfos.MirrorBordersAlpha));
+    SetMaxImageWidth(int32_t(F.ReadInteger(S, Key("MaxImageWidth"), d.MaxImageWidth)));
+    SetMaxImageHeight(int32_t(F.ReadInteger(S, Key("MaxImageHeight"), d.MaxImageHeight)));
+    SetImageAspectRatioType(0, int32_t(F.ReadInteger(S, Key("ImageAspectRatioType"), image.ImageAspectRatioType)));
+    SetImageAspectRatio(0, float(F.ReadFloat(S, Key("ImageAspectRatio"), image.ImageAspectRatio)));
+    SetImageAlphaCalcMethod(
+        0, int32_t(F.ReadInteger(S, Key("ImageAlphaCalcMethod"), image.ImageInfos.ImageAlphaCalcMethod)));
+    SetModulateAlphaImageWithRGB(
+        0, F.ReadBoolean(S, Key("ModulateAlphaImageWithRGB"), image.ImageInfos.ModulateAlphaImageWithRGB));
+    SetImageAlphaZeroIfNeighborPixelZero(0, F.ReadBoolean(S, Key("ImageAlphaZeroIfNeighborPixelZero"),
+                                                          image.ImageInfos.ImageAlphaZeroIfNeighborPixelZero));
+    SetImageTextureSize_Index(0, int32_t(F.ReadInteger(S, Key("ImageTextureSize_Index"), image.ImageTextureSize_Index)));
+    SetImageMipmapCount(0, int32_t(F.ReadInteger(S, Key("ImageMipmapCount"), image.ImageMipmapCount)));
+    SetImageFile(0, F.ReadString(S, Key("ImageFile"), QString()));
+    SetImageAlphaFile(0, F.ReadString(S, Key("ImageAlphaFile"), QString()));
+    SetImageWorldAspectRatio(
+        float(F.ReadFloat(S, Key("ImageWorldAspectRatio"), QuovantaCommandHooks().WorldAspectRatio())));
+    SetImageTouchFromOutside(F.ReadBoolean(S, Key("ImageTouchFromOutside"), d.ImageTouchFromOutside));
+    for (int32_t mask = 1; mask <= 2; ++mask)
+        SetMaskRenderTargetHasImageTexSize(
+            mask, F.ReadBoolean(S, Key("MaskRenderTargetHasImageTexSize", mask),
+                                d.MaskRenderTargetHasImageTexSize[size_t(mask)]));
 
     for (int32_t slot = 1; slot <= 2; ++slot) {
-        TQuovantaObjectLoadObject_ImageSlot& m = d.ImageData[size_t(slot)];
+        const TQuovantaObjectLoadObject_ImageSlot& m = d.ImageData[size_t(slot)];
         const auto k = [slot](const char* Name) { return slot == 1 ? Key(Name) : SlotKey(Name, slot); };
-        m.ImageAspectRatioType = uint8_t(F.ReadInteger(S, k("MaskAspectRatioType"), m.ImageAspectRatioType));
-        m.ImageAspectRatio = float(F.ReadFloat(S, k("MaskAspectRatio"), m.ImageAspectRatio));
+        SetImageAspectRatioType(slot, int32_t(F.ReadInteger(S, k("MaskAspectRatioType"), m.ImageAspectRatioType)));
+        SetImageAspectRatio(slot, float(F.ReadFloat(S, k("MaskAspectRatio"), m.ImageAspectRatio)));
         int64_t size = F.ReadInteger(S, k("MaskSize"), m.ImageTextureSize_Index);
         if (slot == 1 && VersionLess(version, 2.06)) {
             // The size in pixels: its power of two is the index.
@@ -1077,127 +1158,125 @@ bool TQuovantaObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStr
             }
             size = index;
         }
-        m.ImageTextureSize_Index = int32_t(size);
-        m.ImageMipmapCount = int32_t(F.ReadInteger(S, k("MaskMipmapCount"), m.ImageMipmapCount));
-        m.ImageInfos.ImageAlphaCalcMethod = AlphaCalcMethodFromStored(
-            F.ReadInteger(S, k("MaskAlphaCalcMethod"), m.ImageInfos.ImageAlphaCalcMethod));
-        m.ImageInfos.ModulateAlphaImageWithRGB =
-            F.ReadBoolean(S, k("MaskAlphaModulateWithRGB"), m.ImageInfos.ModulateAlphaImageWithRGB);
-        m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero = F.ReadBoolean(
-            S, k("MaskAlphaZeroIfNeighborPixelZero"), m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
-        m.ImageInfos.RGBFileName = F.ReadString(S, k("MaskImageFile"), QString());
-        m.ImageInfos.AlphaFileName = F.ReadString(S, k("MaskAlphaFile"), QString());
+        SetImageTextureSize_Index(slot, int32_t(std::clamp<int64_t>(size, INT32_MIN, INT32_MAX)));
+        SetImageMipmapCount(slot, int32_t(F.ReadInteger(S, k("MaskMipmapCount"), m.ImageMipmapCount)));
+        SetImageAlphaCalcMethod(
+            slot, int32_t(F.ReadInteger(S, k("MaskAlphaCalcMethod"), m.ImageInfos.ImageAlphaCalcMethod)));
+        SetModulateAlphaImageWithRGB(
+            slot, F.ReadBoolean(S, k("MaskAlphaModulateWithRGB"), m.ImageInfos.ModulateAlphaImageWithRGB));
+        SetImageAlphaZeroIfNeighborPixelZero(slot, F.ReadBoolean(S, k("MaskAlphaZeroIfNeighborPixelZero"),
+                                                                 m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero));
+        SetImageFile(slot, F.ReadString(S, k("MaskImageFile"), QString()));
+        SetImageAlphaFile(slot, F.ReadString(S, k("MaskAlphaFile"), QString()));
     }
     for (int32_t slot = 0; slot <= 2; ++slot) {
-        TQuovantaObjectLoadObject_ImageSlot& m = d.ImageData[size_t(slot)];
-        m.RenderTarget = F.ReadBoolean(S, SlotKey("Rendertarget", slot), false);
-        m.VideoPlayback = F.ReadBoolean(S, SlotKey("VideoPlayback", slot), false);
-        m.UseTextureCompression = F.ReadBoolean(S, SlotKey("UseTextureCompression", slot), false);
-        m.ImageTextureSizeX =
-            int32_t(F.ReadInteger(S, SlotKey("ImageTextureSizeX", slot), m.ImageTextureSizeX));
-        m.ImageTextureSizeY =
-            int32_t(F.ReadInteger(S, SlotKey("ImageTextureSizeY", slot), m.ImageTextureSizeY));
-        m.RenderTarget_TextureFormat =
-            int32_t(F.ReadInteger(S, SlotKey("RenderTarget_TextureFormat", slot), 0));
-        m.RenderTarget_MotionBlurTextureFormat =
-            int32_t(F.ReadInteger(S, SlotKey("RenderTarget_MotionBlurTextureFormat", slot), 0));
-        m.RenderTarget_DepthBufferFormat =
-            int32_t(F.ReadInteger(S, SlotKey("RenderTarget_DepthBufferFormat", slot), 0));
-        m.RenderTarget_DefaultSize = F.ReadBoolean(S, SlotKey("RenderTarget_DefaultSize", slot), false);
-        m.RenderTarget_BackbufferSize = F.ReadBoolean(S, SlotKey("RenderTarget_BackbufferSize", slot), false);
+        const TQuovantaObjectLoadObject_ImageSlot& m = d.ImageData[size_t(slot)];
+        SetRenderTarget(slot, F.ReadBoolean(S, SlotKey("Rendertarget", slot), false));
+        SetVideoPlayback(slot, F.ReadBoolean(S, SlotKey("VideoPlayback", slot), false));
+        SetImageUseCompression(slot, F.ReadBoolean(S, SlotKey("UseTextureCompression", slot), false));
+        SetImageTextureSizeX(slot, int32_t(F.ReadInteger(S, SlotKey("ImageTextureSizeX", slot), m.ImageTextureSizeX)));
+        SetImageTextureSizeY(slot, int32_t(F.ReadInteger(S, SlotKey("ImageTextureSizeY", slot), m.ImageTextureSizeY)));
+        SetRenderTarget_TextureFormat(slot, int32_t(F.ReadInteger(S, SlotKey("RenderTarget_TextureFormat", slot), 0)));
+        SetRenderTarget_MotionBlurTextureFormat(
+            slot, int32_t(F.ReadInteger(S, SlotKey("RenderTarget_MotionBlurTextureFormat", slot), 0)));
+        SetRenderTarget_DepthBufferFormat(
+            slot, int32_t(F.ReadInteger(S, SlotKey("RenderTarget_DepthBufferFormat", slot), 0)));
+        SetRenderTarget_DefaultSize(slot, F.ReadBoolean(S, SlotKey("RenderTarget_DefaultSize", slot), false));
+        SetRenderTarget_BackbufferSize(slot, F.ReadBoolean(S, SlotKey("RenderTarget_BackbufferSize", slot), false));
     }
+    KeepStoredVideoStream(storedVideoSourceIndex);
     // Repairs of older files.
     if (VersionAtMost(version, 5.2) && image.ImageTextureSizeX < 0 && d.MaxImageWidth > 1 &&
         d.MaxImageHeight > 1) {
-        image.ImageTextureSize_Index = 0;
-        image.ImageTextureSizeX = 0;
-        image.ImageTextureSizeY = 0;
+        SetImageTextureSize_Index(0, 0);
+        SetImageTextureSizeX(0, 0);
+        SetImageTextureSizeY(0, 0);
     }
     if (VersionAtMost(version, 5.0) && image.RenderTarget && image.ImageTextureSizeX == 0 &&
         image.ImageTextureSizeY == 0 && d.MaxImageWidth > 1 && d.MaxImageHeight > 1) {
-        image.ImageTextureSizeX = d.MaxImageWidth;
-        image.ImageTextureSizeY = d.MaxImageHeight;
+        SetImageTextureSizeX(0, d.MaxImageWidth);
+        SetImageTextureSizeY(0, d.MaxImageHeight);
     }
-    d.MultiheadVisibility = uint8_t(MultiheadVisibilityOfVersion(
-        version, F.ReadInteger(S, Key("MultiheadVisibility"), d.MultiheadVisibility), d.MultiheadVisibility));
+    SetMultiheadVisibility(uint8_t(MultiheadVisibilityOfVersion(
+        version, F.ReadInteger(S, Key("MultiheadVisibility"), d.MultiheadVisibility), d.MultiheadVisibility)));
 
-    d.ZImageFile = F.ReadString(S, Key("ZImageFile"), QString());
-    d.LayoutType = uint8_t(F.ReadInteger(S, Key("LayoutType"), 0));
+    SetZImageFile(F.ReadString(S, Key("ZImageFile"), QString()));
+    SetLayoutType(uint8_t(F.ReadInteger(S, Key("LayoutType"), 0)));
     const int64_t blends = std::clamp<int64_t>(F.ReadInteger(S, Key("ThreeDeeModelFile_Blend_Count"), 0), 0,
                                                MaxStoredBlendFiles);
-    d.ThreeDeeModelFile_Blend.clear();
+    SetThreeDeeModelFile_Blend_Count(int32_t(blends));
     for (int32_t i = 0; i < blends; ++i)
-        d.ThreeDeeModelFile_Blend << F.ReadString(S, Key("ThreeDeeModelFile_Blend_", i), QString());
-    d.ThreeDeeModelFile = F.ReadString(S, Key("ThreeDeeModelFile"), QString());
-    d.ThreeDeeModelAutoScale = F.ReadBoolean(S, Key("ThreeDeeModelAutoScale"), d.ThreeDeeModelAutoScale);
-    d.ThreeDeeModelLoadOwnTextures =
-        F.ReadBoolean(S, Key("ThreeDeeModelLoadOwnTextures"), d.ThreeDeeModelLoadOwnTextures);
+        SetThreeDeeModelFile_Blend(i, F.ReadString(S, Key("ThreeDeeModelFile_Blend_", i), QString()));
+    SetThreeDeeModelFile(F.ReadString(S, Key("ThreeDeeModelFile"), QString()));
+    SetThreeDeeModelAutoScale(F.ReadBoolean(S, Key("ThreeDeeModelAutoScale"), d.ThreeDeeModelAutoScale));
+    SetThreeDeeModelLoadOwnTextures(
+        F.ReadBoolean(S, Key("ThreeDeeModelLoadOwnTextures"), d.ThreeDeeModelLoadOwnTextures));
     for (int32_t i = 0; i < 3; ++i) {
-        d.ThreeDeeModelTexCalcOp[size_t(i)] = uint8_t(
-            F.ReadInteger(S, SlotKey("ThreeDeeModelTexCalcOp", i), d.ThreeDeeModelTexCalcOp[size_t(i)]));
-        d.ThreeDeeModelAutoCorrectTexCoords[size_t(i)] =
-            F.ReadBoolean(S, SlotKey("ThreeDeeModelAutoCorrectTexCoords", i),
-                          d.ThreeDeeModelAutoCorrectTexCoords[size_t(i)]);
+        SetThreeDeeModelTexCalcOp(
+            i, int32_t(F.ReadInteger(S, SlotKey("ThreeDeeModelTexCalcOp", i), d.ThreeDeeModelTexCalcOp[size_t(i)])));
+        SetThreeDeeModelAutoCorrectTexCoords(i, F.ReadBoolean(S, SlotKey("ThreeDeeModelAutoCorrectTexCoords", i),
+                                                              d.ThreeDeeModelAutoCorrectTexCoords[size_t(i)]));
     }
-    d.Mesh_PostProcessing_Enable_Tangents_Binormals =
-        F.ReadBoolean(S, Key("Mesh_PostProcessing_Enable_Tangents_Binormals"),
-                      d.Mesh_PostProcessing_Enable_Tangents_Binormals);
-    d.Mesh_PostProcessing_Optimize =
-        uint32_t(F.ReadInteger(S, Key("Mesh_PostProcessing_Optimize"), d.Mesh_PostProcessing_Optimize));
-    d.Mesh_PostProcessing_Compute =
-        uint32_t(F.ReadInteger(S, Key("Mesh_PostProcessing_Compute"), d.Mesh_PostProcessing_Compute));
-    const auto readFloat = [&](const char* Name, float& Field) {
-        Field = float(F.ReadFloat(S, Key(Name), Field));
-    };
-    readFloat("Mesh_PostProcessing_PartialEdgeThreshold", d.Mesh_PostProcessing_PartialEdgeThreshold);
-    readFloat("Mesh_PostProcessing_SingularPointThreshold", d.Mesh_PostProcessing_SingularPointThreshold);
-    readFloat("Mesh_PostProcessing_NormalEdgeThreshold", d.Mesh_PostProcessing_NormalEdgeThreshold);
-    readFloat("Mesh_PostProcessing_LengthFactor", d.Mesh_PostProcessing_LengthFactor);
-    readFloat("Mesh_PostProcessing_AdjacencyEpsilon", d.Mesh_PostProcessing_AdjacencyEpsilon);
+    SetMesh_PostProcessing_Enable_Tangents_Binormals(F.ReadBoolean(
+        S, Key("Mesh_PostProcessing_Enable_Tangents_Binormals"), d.Mesh_PostProcessing_Enable_Tangents_Binormals));
+    SetMesh_PostProcessing_Optimize(
+        uint32_t(F.ReadInteger(S, Key("Mesh_PostProcessing_Optimize"), d.Mesh_PostProcessing_Optimize)));
+    SetMesh_PostProcessing_Compute(
+        uint32_t(F.ReadInteger(S, Key("Mesh_PostProcessing_Compute"), d.Mesh_PostProcessing_Compute)));
+    const auto readFloat = [&](const char* Name, float Current) { return float(F.ReadFloat(S, Key(Name), Current)); };
+    SetMesh_PostProcessing_PartialEdgeThreshold(
+        readFloat("Mesh_PostProcessing_PartialEdgeThreshold", d.Mesh_PostProcessing_PartialEdgeThreshold));
+    SetMesh_PostProcessing_SingularPointThreshold(
+        readFloat("Mesh_PostProcessing_SingularPointThreshold", d.Mesh_PostProcessing_SingularPointThreshold));
+    SetMesh_PostProcessing_NormalEdgeThreshold(
+        readFloat("Mesh_PostProcessing_NormalEdgeThreshold", d.Mesh_PostProcessing_NormalEdgeThreshold));
+    SetMesh_PostProcessing_LengthFactor(readFloat("Mesh_PostProcessing_LengthFactor", d.Mesh_PostProcessing_LengthFactor));
+    SetMesh_PostProcessing_AdjacencyEpsilon(
+        readFloat("Mesh_PostProcessing_AdjacencyEpsilon", d.Mesh_PostProcessing_AdjacencyEpsilon));
 
-    d.SurfaceFontStyle = int32_t(F.ReadInteger(S, Key("SurfaceFontStyle"), 0));
-    d.SurfaceFontHeight = int32_t(F.ReadInteger(S, Key("SurfaceFontHeight"), d.SurfaceFontHeight));
-    d.SurfaceFontPitch = int32_t(F.ReadInteger(S, Key("SurfaceFontPitch"), d.SurfaceFontPitch));
-    d.SurfaceFontName = F.ReadString(S, Key("SurfaceFontName"), d.SurfaceFontName);
-    d.SurfaceFontType = int32_t(F.ReadInteger(S, Key("SurfaceFontType"), d.SurfaceFontType));
-    d.SurfaceFontScalingType =
-        int32_t(F.ReadInteger(S, Key("SurfaceFontScalingType"), d.SurfaceFontScalingType));
-    d.SurfaceFontTextAlignment_X =
-        int32_t(F.ReadInteger(S, Key("SurfaceFontTextAlignment_X"), d.SurfaceFontTextAlignment_X));
-    d.SurfaceFontTextAlignment_Y =
-        int32_t(F.ReadInteger(S, Key("SurfaceFontTextAlignment_Y"), d.SurfaceFontTextAlignment_Y));
-    readFloat("SurfaceFont3DDepth", d.SurfaceFont3DDepth);
-    readFloat("SurfaceFontDeviation", d.SurfaceFontDeviation);
-    d.SurfaceFontCharactersOnly =
-        F.ReadBoolean(S, Key("SurfaceFontCharactersOnly"), d.SurfaceFontCharactersOnly);
-    d.SurfaceFont_Text = UnescapeCRLF(F.ReadString(S, Key("SurfaceFont_Text"), QString()));
-    d.SurfaceFont_TextSourceFileNameURL =
-        F.ReadString(S, Key("SurfaceFont_TextSourceFileNameURL"), d.SurfaceFont_TextSourceFileNameURL);
-    d.SurfaceFont_ParserEnabled =
-        F.ReadBoolean(S, Key("SurfaceFont_ParserEnabled"), d.SurfaceFont_ParserEnabled);
-    d.SurfaceFont_XMLParserEnabled =
-        F.ReadBoolean(S, Key("SurfaceFont_XMLParserEnabled"), d.SurfaceFont_XMLParserEnabled);
-    d.SurfaceFont_XMLTagList =
-        UnescapeCRLF(F.ReadString(S, Key("SurfaceFont_XMLTagList"), EscapeCRLF(d.SurfaceFont_XMLTagList)));
+    SetSurfaceFontStyle(int32_t(F.ReadInteger(S, Key("SurfaceFontStyle"), 0)));
+    SetSurfaceFontHeight(int32_t(F.ReadInteger(S, Key("SurfaceFontHeight"), d.SurfaceFontHeight)));
+    SetSurfaceFontPitch(int32_t(F.ReadInteger(S, Key("SurfaceFontPitch"), d.SurfaceFontPitch)));
+    SetSurfaceFontName(F.ReadString(S, Key("SurfaceFontName"), d.SurfaceFontName));
+    SetSurfaceFontType(int32_t(F.ReadInteger(S, Key("SurfaceFontType"), d.SurfaceFontType)));
+    SetSurfaceFontScalingType(int32_t(F.ReadInteger(S, Key("SurfaceFontScalingType"), d.SurfaceFontScalingType)));
+    SetSurfaceFontTextAlignment_X(
+        int32_t(F.ReadInteger(S, Key("SurfaceFontTextAlignment_X"), d.SurfaceFontTextAlignment_X)));
+    SetSurfaceFontTextAlignment_Y(
+        int32_t(F.ReadInteger(S, Key("SurfaceFontTextAlignment_Y"), d.SurfaceFontTextAlignment_Y)));
+    SetSurfaceFont3DDepth(readFloat("SurfaceFont3DDepth", d.SurfaceFont3DDepth));
+    SetSurfaceFontDeviation(readFloat("SurfaceFontDeviation", d.SurfaceFontDeviation));
+    SetSurfaceFontCharactersOnly(F.ReadBoolean(S, Key("SurfaceFontCharactersOnly"), d.SurfaceFontCharactersOnly));
+    SetSurfaceFont_Text(UnescapeCRLF(F.ReadString(S, Key("SurfaceFont_Text"), QString())));
+    SetSurfaceFont_TextSourceFileNameURL(
+        F.ReadString(S, Key("SurfaceFont_TextSourceFileNameURL"), d.SurfaceFont_TextSourceFileNameURL));
+    SetSurfaceFont_ParserEnabled(F.ReadBoolean(S, Key("SurfaceFont_ParserEnabled"), d.SurfaceFont_ParserEnabled));
+    SetSurfaceFont_XMLParserEnabled(
+        F.ReadBoolean(S, Key("SurfaceFont_XMLParserEnabled"), d.SurfaceFont_XMLParserEnabled));
+    SetSurfaceFont_XMLTagList(
+        UnescapeCRLF(F.ReadString(S, Key("SurfaceFont_XMLTagList"), EscapeCRLF(d.SurfaceFont_XMLTagList))));
     // The renderer's defaults stand for missing layout keys.
-    d.SurfaceFont_MaxLineWidth = float(F.ReadFloat(S, Key("SurfaceFont_MaxLineWidth"), 0.0));
-    d.SurfaceFont_LineSpacing = float(F.ReadFloat(S, Key("SurfaceFont_LineSpacing"), 1.0));
-    d.SurfaceFont_CharacterSpacing = float(F.ReadFloat(S, Key("SurfaceFont_CharacterSpacing"), 1.0));
-    d.SurfaceFont_BlankSpacing = float(F.ReadFloat(S, Key("SurfaceFont_BlankSpacing"), 1.0));
+    SetSurfaceFont_MaxLineWidth(float(F.ReadFloat(S, Key("SurfaceFont_MaxLineWidth"), 0.0)));
+    SetSurfaceFont_LineSpacing(float(F.ReadFloat(S, Key("SurfaceFont_LineSpacing"), 1.0)));
+    SetSurfaceFont_CharacterSpacing(float(F.ReadFloat(S, Key("SurfaceFont_CharacterSpacing"), 1.0)));
+    SetSurfaceFont_BlankSpacing(float(F.ReadFloat(S, Key("SurfaceFont_BlankSpacing"), 1.0)));
 
     SetIndexObjectToDraw(int32_t(F.ReadInteger(S, Key("IndexConnectedObject"), 0)));
+    TZRL_ShaderSetParametersStatus parameters = d.ShaderSetParametersStatus;
     for (int32_t i = 0; i < QuovantaShaderSetParameters; ++i) {
-        TZRL_ShaderSetParameter& p = d.ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[size_t(i)];
+        TZRL_ShaderSetParameter& p = parameters.ShaderTrackAssignedToShaderVar[size_t(i)];
         p.DestVarID = uint8_t(F.ReadInteger(S, Key("ShaderSetParameter_DestVarID", i), i));
         p.DestVarCalcType = uint8_t(F.ReadInteger(S, Key("ShaderSetParameter_DestVarCalcType", i), 0));
         p.DestDimensions = uint8_t(F.ReadInteger(S, Key("ShaderSetParameter_DestDimensions", i), 1));
     }
-    d.Stereo3DSwappedEyes[0] = F.ReadBoolean(S, Key("Stereo3DSwappedEyes_", 0), d.Stereo3DSwappedEyes[0]);
-    d.Stereo3DSwappedEyes[1] = F.ReadBoolean(S, Key("Stereo3DSwappedEyes_", 1), d.Stereo3DSwappedEyes[1]);
+    SetShaderSetParametersStatus(parameters);
+    for (int32_t eye = 0; eye <= 1; ++eye)
+        SetStereo3DSwappedEyes(eye, F.ReadBoolean(S, Key("Stereo3DSwappedEyes_", eye),
+                                                  d.Stereo3DSwappedEyes[size_t(eye)]));
+    ResolveUsedFileNamesForNETClient();
     NeedsRecalcCalulatedPositions();
     if (VersionAtMost(version, 4.4))
-        d.MultiheadVisibility = uint8_t(F.ReadInteger(S, Key("StereoVisibility"), d.MultiheadVisibility));
-    ResolveUsedFileNamesForNETClient();
+        SetMultiheadVisibility(uint8_t(F.ReadInteger(S, Key("StereoVisibility"), d.MultiheadVisibility)));
     Reload(false, true);
     return true;
 }
@@ -1345,8 +1424,15 @@ bool TQuovantaObjectLoadObjectCommand::BinaryReadData(TZRLFileStream& F) {
     const int32_t addressBefore = Address();
     if (!TQuovantaCustomLoadObjectCommand::BinaryReadData(F))
         return false;
-    // Read into a copy: a refused record leaves the command as it was.
+    // The record is read whole first: a refused record leaves the command
+    // as it was. Then every value goes through its setter in the stored
+    // order (those the stored form keeps as they are, directly).
     TQuovantaLoadObjectSettings d = FSettings;
+    // Values whose setters clamp them, as stored.
+    std::array<int32_t, 3> alphaMethods{}, sizeIndexes{};
+    int32_t imageForm = 0, subX = 0, subY = 0;
+    float worldAspect = 0.0f;
+    QString heads;
     bool complete = true;
     TZRL_StreamingMediaDataObject* media = FStreamingMediaDataObject.get();
     media->BeginUpdate();
@@ -1364,8 +1450,7 @@ bool TQuovantaObjectLoadObjectCommand::BinaryReadData(TZRLFileStream& F) {
     const int64_t possiblePreload = F.ReadInt64();
     if (ReadHasFailed(F) || !media->BinaryReadData(F, true))
         return false;
-    SetStreamVideo(streamVideo);
-    SetStreamAudio(streamAudio);
+    const int32_t storedVideoSourceIndex = media->VideoSourceIndex();
     d.CommentColor = uint32_t(F.ReadInteger());
     const int64_t ascStart = F.ReadInt64();
     const int64_t ascDauer = F.ReadInt64();
@@ -1407,22 +1492,23 @@ bool TQuovantaObjectLoadObjectCommand::BinaryReadData(TZRLFileStream& F) {
         m.ImageInfos.StretchToExtends = true;
     }
     d.CurvilinearProjection = F.ReadByte();
-    d.ImageForm = std::min(F.ReadInteger(), 23);
-    d.NumSubQuadratsPerTextureX = F.ReadInteger();
-    d.NumSubQuadratsPerTextureY = F.ReadInteger();
+    imageForm = F.ReadInteger();
+    subX = F.ReadInteger();
+    subY = F.ReadInteger();
     d.ImageData[0].ImageBordered = F.ReadBoolean();
     d.ImageData[0].ImageInfos.MirrorBordersRGB = F.ReadBoolean();
     d.ImageData[0].ImageInfos.MirrorBordersAlpha = F.ReadBoolean();
     d.MaxImageWidth = F.ReadInteger();
     d.MaxImageHeight = F.ReadInteger();
-    d.ImageWorldAspectRatio = float(F.ReadFloat());
-    for (TQuovantaObjectLoadObject_ImageSlot& m : d.ImageData) {
+    worldAspect = float(F.ReadFloat());
+    for (size_t k = 0; k < 3; ++k) {
+        TQuovantaObjectLoadObject_ImageSlot& m = d.ImageData[k];
         m.ImageAspectRatioType = uint8_t(F.ReadInteger());
         m.ImageAspectRatio = float(F.ReadFloat());
-        m.ImageInfos.ImageAlphaCalcMethod = AlphaCalcMethodFromStored(F.ReadInteger());
+        alphaMethods[k] = F.ReadInteger();
         m.ImageInfos.ModulateAlphaImageWithRGB = F.ReadBoolean();
         m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero = F.ReadBoolean();
-        m.ImageTextureSize_Index = F.ReadInteger();
+        sizeIndexes[k] = F.ReadInteger();
         m.ImageTextureSizeX = F.ReadInteger();
         m.ImageTextureSizeY = F.ReadInteger();
         m.ImageMipmapCount = F.ReadInteger();
@@ -1441,7 +1527,7 @@ bool TQuovantaObjectLoadObjectCommand::BinaryReadData(TZRLFileStream& F) {
     d.MaskRenderTargetHasImageTexSize[1] = F.ReadBoolean();
     d.MaskRenderTargetHasImageTexSize[2] = F.ReadBoolean();
     d.MultiheadVisibility = uint8_t(F.ReadInteger());
-    d.LoadOnHeadsList = LoadOnHeadsFromString(F.ReadString());
+    heads = F.ReadString();
     d.ZImageFile = F.ReadString();
     d.LayoutType = uint8_t(F.ReadInteger());
     const int32_t blends = F.ReadInteger();
@@ -1495,18 +1581,79 @@ bool TQuovantaObjectLoadObjectCommand::BinaryReadData(TZRLFileStream& F) {
         return false;
     for (size_t i = 0; i < d.ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar.size(); ++i)
         d.ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[i] = {raw[3 * i], raw[3 * i + 1], raw[3 * i + 2]};
-    d.IndexObjectToDraw = FSettings.IndexObjectToDraw;
-    FSettings = std::move(d);
+
+    SetMasterReferenceName(d.MasterReferenceName);
+    SetPermanent(d.Permanent);
+    SetDrawObject(d.DrawObject);
+    SetStreamVideo(streamVideo);
+    SetStreamAudio(streamAudio);
     FPreloadTime = std::max<int64_t>(preload, 0);
     FPossiblePreloadTime = std::clamp<int64_t>(possiblePreload, 0, FPreloadTime);
-    SetCommentColor(FSettings.CommentColor);
+    SetCommentColor(d.CommentColor);
     SetASCTime_MoveStartZeit(ascStart);
     SetASCTime_MoveDauer(ascDauer);
+    SetShaderRendering(d.ShaderRendering);
+    SetShaderFile(d.ShaderFile);
+    SetShaderTechniqueToUse(d.ShaderTechniqueToUse);
+    SetShaderRendertargetData(d.ShaderRendertargetData);
+    SetShaderLightShadowMap_Load2DMap(d.ShaderLightShadowMap_Load2DMap);
+    SetShaderLightShadowMap_LoadCubeMap(d.ShaderLightShadowMap_LoadCubeMap);
+    SetShaderLightShadowMap_Data(d.ShaderLightShadowMap_Data);
+    SetShaderMaskCount(masks);
+    for (int32_t i = 0; i < ShaderMaskCount(); ++i)
+        *ShaderMasks(i) = d.ShaderMasks[size_t(i)];
+    SetCurvilinearProjection(d.CurvilinearProjection);
+    SetImageForm(imageForm);
+    SetNumSubQuadratsPerTextureX(subX);
+    SetNumSubQuadratsPerTextureY(subY);
+    SetImageBordered(d.ImageData[0].ImageBordered);
+    SetImageMirrorBordersRGB(d.ImageData[0].ImageInfos.MirrorBordersRGB);
+    SetImageMirrorBordersAlpha(d.ImageData[0].ImageInfos.MirrorBordersAlpha);
+    SetMaxImageWidth(d.MaxImageWidth);
+    SetMaxImageHeight(d.MaxImageHeight);
+    SetImageWorldAspectRatio(worldAspect);
+    for (int32_t k = 0; k < 3; ++k) {
+        const TQuovantaObjectLoadObject_ImageSlot& m = d.ImageData[size_t(k)];
+        SetImageAspectRatioType(k, m.ImageAspectRatioType);
+        SetImageAspectRatio(k, m.ImageAspectRatio);
+        SetImageAlphaCalcMethod(k, alphaMethods[size_t(k)]);
+        SetModulateAlphaImageWithRGB(k, m.ImageInfos.ModulateAlphaImageWithRGB);
+        SetImageAlphaZeroIfNeighborPixelZero(k, m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
+        SetImageTextureSize_Index(k, sizeIndexes[size_t(k)]);
+        SetImageTextureSizeX(k, m.ImageTextureSizeX);
+        SetImageTextureSizeY(k, m.ImageTextureSizeY);
+        SetImageMipmapCount(k, m.ImageMipmapCount);
+        SetImageFile(k, m.ImageInfos.RGBFileName);
+        SetImageAlphaFile(k, m.ImageInfos.AlphaFileName);
+        SetRenderTarget(k, m.RenderTarget);
+        SetVideoPlayback(k, m.VideoPlayback);
+        SetImageUseCompression(k, m.UseTextureCompression);
+        SetRenderTarget_TextureFormat(k, m.RenderTarget_TextureFormat);
+        SetRenderTarget_MotionBlurTextureFormat(k, m.RenderTarget_MotionBlurTextureFormat);
+        SetRenderTarget_DepthBufferFormat(k, m.RenderTarget_DepthBufferFormat);
+        SetRenderTarget_DefaultSize(k, m.RenderTarget_DefaultSize);
+        SetRenderTarget_BackbufferSize(k, m.RenderTarget_BackbufferSize);
+    }
+    KeepStoredVideoStream(storedVideoSourceIndex);
+    SetImageTouchFromOutside(d.ImageTouchFromOutside);
+    SetMaskRenderTargetHasImageTexSize(1, d.MaskRenderTargetHasImageTexSize[1]);
+    SetMaskRenderTargetHasImageTexSize(2, d.MaskRenderTargetHasImageTexSize[2]);
+    SetMultiheadVisibility(d.MultiheadVisibility);
+    SetLoadOnHeadsString(heads);
+    SetZImageFile(d.ZImageFile);
+    SetLayoutType(d.LayoutType);
+    SetThreeDeeModelFile_Blend_Count(blends);
+    for (int32_t i = 0; i < blends; ++i)
+        SetThreeDeeModelFile_Blend(i, d.ThreeDeeModelFile_Blend[i]);
+    SetModelAndTextValues(d);
     SetIndexObjectToDraw(indexObjectToDraw);
+    SetStereo3DSwappedEyes(0, d.Stereo3DSwappedEyes[0]);
+    SetStereo3DSwappedEyes(1, d.Stereo3DSwappedEyes[1]);
+    ResolveUsedFileNamesForNETClient();
+    SetShaderSetParametersStatus(d.ShaderSetParametersStatus);
     NeedsRecalcCalulatedPositions();
     if (Address() != addressBefore)
         QuovantaCommandHooks().ForceUpdateToDevice(addressBefore, true);
-    ResolveUsedFileNamesForNETClient();
     return true;
 }
 
@@ -1562,7 +1709,9 @@ void TQuovantaObjectLoadObjectCommand::SetShaderMaskCount(int32_t Value) {
     } else if (n > count) {
         TQuovantaObjectLoadObject_ShaderMask_ImageData blank;
         blank.ImageInfos = TZRL_BitmapProperties{};
-        blank.ImageInfos.RGBFileName.clear();
+        blank.ImageInfos.MaxWidth = blank.ImageInfos.MaxHeight = 0;
+        blank.ImageInfos.ImageAlphaCalcMethod = TAlphaCalcMethod(0);
+        blank.ImageInfos.Format = D3DFMT_UNKNOWN;
         blank.ImageTextureSizeX = blank.ImageTextureSizeY = 0;
         blank.ImageTextureSize_Index = 0;
         blank.ImageMipmapCount = 0;
@@ -1572,10 +1721,21 @@ void TQuovantaObjectLoadObjectCommand::SetShaderMaskCount(int32_t Value) {
     }
 }
 
+TQuovantaObjectLoadObject_ShaderMask_ImageData* TQuovantaObjectLoadObjectCommand::ShaderMasks(int32_t Index) {
+    return Index >= 0 && Index < ShaderMaskCount() ? &FSettings.ShaderMasks[size_t(Index)] : nullptr;
+}
+
+namespace {
+
+bool SlotIndex(int32_t Index) {
+    return Index >= 0 && Index <= 2;
+}
+
+} // namespace
+
 void TQuovantaObjectLoadObjectCommand::SetImageTextureSize_Index(int32_t Index, int32_t Value) {
-    if (Index < 0 || Index > 2)
-        return;
-    FSettings.ImageData[size_t(Index)].ImageTextureSize_Index = std::clamp(Value, 0, 15);
+    if (SlotIndex(Index))
+        FSettings.ImageData[size_t(Index)].ImageTextureSize_Index = std::clamp(Value, 0, 15);
 }
 
 void TQuovantaObjectLoadObjectCommand::SetNumSubQuadratsPerTextureX(int32_t Value) {
@@ -1587,7 +1747,7 @@ void TQuovantaObjectLoadObjectCommand::SetNumSubQuadratsPerTextureY(int32_t Valu
 }
 
 void TQuovantaObjectLoadObjectCommand::SetVideoPlayback(int32_t Index, bool Value) {
-    if (Index < 0 || Index > 2)
+    if (!SlotIndex(Index))
         return;
     TQuovantaObjectLoadObject_ImageSlot& slot = FSettings.ImageData[size_t(Index)];
     if (slot.VideoPlayback == Value)
@@ -1605,6 +1765,134 @@ void TQuovantaObjectLoadObjectCommand::SetDrawObject(bool Value) {
     FSettings.DrawObject = Value;
     if (!Value)
         SetStreamVideo(false);
+}
+
+void TQuovantaObjectLoadObjectCommand::SetMasterReferenceName(const QString& Value) {
+    if (TextEquals(FSettings.MasterReferenceName, Value))
+        return;
+    // The object kept under the old key is not shared under the new one.
+    QuovantaCommandHooks().RemovePermanentObject(ReferenceIDString());
+    FSettings.MasterReferenceName = Value;
+}
+
+void TQuovantaObjectLoadObjectCommand::SetPermanent(bool Value) {
+    if (FSettings.Permanent == Value)
+        return;
+    FSettings.Permanent = Value;
+    if (!Value)
+        QuovantaCommandHooks().RemovePermanentObject(ReferenceIDString());
+}
+
+void TQuovantaObjectLoadObjectCommand::SetImageWorldAspectRatio(float Value) {
+    FSettings.ImageWorldAspectRatio = UsableWorldAspectRatio(Value);
+}
+
+void TQuovantaObjectLoadObjectCommand::SetImageForm(int32_t Value) {
+    // A negative form would index past the start-shape table.
+    FSettings.ImageForm = std::clamp(Value, 0, 23);
+}
+
+void TQuovantaObjectLoadObjectCommand::SetLoadOnHeadsString(const QString& Value) {
+    FSettings.LoadOnHeadsList = LoadOnHeadsFromString(Value);
+}
+
+void TQuovantaObjectLoadObjectCommand::SetShaderFile(const QString& Value) {
+    if (TextEquals(FSettings.ShaderFile, Value))
+        return;
+    FSettings.ShaderFile = Value;
+    UsedFilesChanged();
+}
+
+void TQuovantaObjectLoadObjectCommand::SetThreeDeeModelFile(const QString& Value) {
+    if (TextEquals(FSettings.ThreeDeeModelFile, Value))
+        return;
+    FSettings.ThreeDeeModelFile = Value;
+    UsedFilesChanged();
+}
+
+namespace {
+
+constexpr int32_t MaxBlendIndex = 3;
+
+void GrowBlendList(QStringList& List, int32_t Index) {
+    while (List.size() <= Index)
+        List << QString();
+}
+
+} // namespace
+
+void TQuovantaObjectLoadObjectCommand::SetThreeDeeModelFile_Blend(int32_t Index, const QString& Value) {
+    if (Index < 0 || Index > MaxBlendIndex)
+        return;
+    QStringList& blends = FSettings.ThreeDeeModelFile_Blend;
+    GrowBlendList(blends, Index);
+    if (TextEquals(blends[Index], Value))
+        return;
+    blends[Index] = Value;
+    UsedFilesChanged();
+}
+
+QString TQuovantaObjectLoadObjectCommand::ThreeDeeModelFile_Blend(int32_t Index) {
+    if (Index < 0 || Index > MaxBlendIndex)
+        return QString();
+    GrowBlendList(FSettings.ThreeDeeModelFile_Blend, Index);
+    return FSettings.ThreeDeeModelFile_Blend[Index];
+}
+
+void TQuovantaObjectLoadObjectCommand::SetThreeDeeModelFile_Blend_Count(int32_t Value) {
+    const int32_t n = std::clamp(Value, 0, 3);
+    QStringList& blends = FSettings.ThreeDeeModelFile_Blend;
+    GrowBlendList(blends, n - 1);
+    while (blends.size() > n)
+        blends.removeLast();
+}
+
+void TQuovantaObjectLoadObjectCommand::SetImageAlphaCalcMethod(int32_t Index, int32_t Value) {
+    if (SlotIndex(Index))
+        FSettings.ImageData[size_t(Index)].ImageInfos.ImageAlphaCalcMethod =
+            TAlphaCalcMethod(std::clamp(Value, 0, AlphaCalcMethodCount - 1));
+}
+
+void TQuovantaObjectLoadObjectCommand::SetMaskRenderTargetHasImageTexSize(int32_t Index, bool Value) {
+    if (Index == 1 || Index == 2)
+        FSettings.MaskRenderTargetHasImageTexSize[size_t(Index)] = Value;
+}
+
+// The slot values stored as they come.
+#define LOADOBJECT_SLOT_SETTER(Name, Type, Member)                                                                   \
+    void TQuovantaObjectLoadObjectCommand::Name(int32_t Index, Type Value) {                                           \
+        if (SlotIndex(Index))                                                                                          \
+            FSettings.ImageData[size_t(Index)].Member = decltype(FSettings.ImageData[0].Member)(Value);                \
+    }
+LOADOBJECT_SLOT_SETTER(SetRenderTarget, bool, RenderTarget)
+LOADOBJECT_SLOT_SETTER(SetRenderTarget_DefaultSize, bool, RenderTarget_DefaultSize)
+LOADOBJECT_SLOT_SETTER(SetRenderTarget_BackbufferSize, bool, RenderTarget_BackbufferSize)
+LOADOBJECT_SLOT_SETTER(SetRenderTarget_TextureFormat, int32_t, RenderTarget_TextureFormat)
+LOADOBJECT_SLOT_SETTER(SetRenderTarget_MotionBlurTextureFormat, int32_t, RenderTarget_MotionBlurTextureFormat)
+LOADOBJECT_SLOT_SETTER(SetRenderTarget_DepthBufferFormat, int32_t, RenderTarget_DepthBufferFormat)
+LOADOBJECT_SLOT_SETTER(SetImageTextureSizeX, int32_t, ImageTextureSizeX)
+LOADOBJECT_SLOT_SETTER(SetImageTextureSizeY, int32_t, ImageTextureSizeY)
+LOADOBJECT_SLOT_SETTER(SetImageMipmapCount, int32_t, ImageMipmapCount)
+LOADOBJECT_SLOT_SETTER(SetModulateAlphaImageWithRGB, bool, ImageInfos.ModulateAlphaImageWithRGB)
+LOADOBJECT_SLOT_SETTER(SetImageAlphaZeroIfNeighborPixelZero, bool, ImageInfos.ImageAlphaZeroIfNeighborPixelZero)
+LOADOBJECT_SLOT_SETTER(SetImageAspectRatioType, int32_t, ImageAspectRatioType)
+LOADOBJECT_SLOT_SETTER(SetImageAspectRatio, float, ImageAspectRatio)
+LOADOBJECT_SLOT_SETTER(SetImageUseCompression, bool, UseTextureCompression)
+#undef LOADOBJECT_SLOT_SETTER
+
+void TQuovantaObjectLoadObjectCommand::SetThreeDeeModelAutoCorrectTexCoords(int32_t Index, bool Value) {
+    if (SlotIndex(Index))
+        FSettings.ThreeDeeModelAutoCorrectTexCoords[size_t(Index)] = Value;
+}
+
+void TQuovantaObjectLoadObjectCommand::SetThreeDeeModelTexCalcOp(int32_t Index, int32_t Value) {
+    if (SlotIndex(Index))
+        FSettings.ThreeDeeModelTexCalcOp[size_t(Index)] = uint8_t(Value);
+}
+
+void TQuovantaObjectLoadObjectCommand::SetStereo3DSwappedEyes(int32_t Index, bool Value) {
+    if (Index == 0 || Index == 1)
+        FSettings.Stereo3DSwappedEyes[size_t(Index)] = Value;
 }
 
 // ---------------------------------------------------------------------------
@@ -1778,19 +2066,23 @@ void TQuovantaObjectLoadObjectCommand::CheckAndUpdateCommandParameters(
                 h = r.Bottom - r.Top;
             }
         if (AdjustVideoStreamingDependingOnSourceAvailable) {
-            SetStreamVideo(usable);
-            TQuovantaObjectLoadObject_ImageData& slots = FSettings.ImageData;
+            // The description's own switch: the slot that plays the video is
+            // chosen below (the command's switch would give it to the image
+            // even when the image shows a picture).
+            if (media.StreamVideo() != usable)
+                media.SetStreamVideo(usable);
+            const TQuovantaObjectLoadObject_ImageData& slots = FSettings.ImageData;
             if (StreamVideo()) {
                 if (!slots[0].VideoPlayback && !slots[1].VideoPlayback && !slots[2].VideoPlayback) {
                     // The first slot without a picture plays the video.
-                    size_t k = 0;
-                    while (k < 3 && !slots[k].ImageInfos.RGBFileName.isEmpty())
+                    int32_t k = 0;
+                    while (k < 3 && !slots[size_t(k)].ImageInfos.RGBFileName.isEmpty())
                         ++k;
-                    slots[k < 3 ? k : 0].VideoPlayback = true;
+                    SetVideoPlayback(k < 3 ? k : 0, true);
                 }
             } else {
-                for (TQuovantaObjectLoadObject_ImageSlot& slot : slots)
-                    slot.VideoPlayback = false;
+                for (int32_t k = 0; k < 3; ++k)
+                    SetVideoPlayback(k, false);
             }
         }
         uint32_t maxW = 0, maxH = 0;
@@ -1829,9 +2121,9 @@ void TQuovantaObjectLoadObjectCommand::ResolveUsedFileNamesForNETClient() {
             SetZImageFile(found(FSettings.ZImageFile));
     }
     if (!FSettings.ThreeDeeModelFile.isEmpty())
-        FSettings.ThreeDeeModelFile = found(FSettings.ThreeDeeModelFile);
+        SetThreeDeeModelFile(found(FSettings.ThreeDeeModelFile));
     if (!FSettings.SurfaceFont_TextSourceFileNameURL.isEmpty())
-        FSettings.SurfaceFont_TextSourceFileNameURL = found(FSettings.SurfaceFont_TextSourceFileNameURL);
+        SetSurfaceFont_TextSourceFileNameURL(found(FSettings.SurfaceFont_TextSourceFileNameURL));
 }
 
 // ---------------------------------------------------------------------------
@@ -1896,18 +2188,18 @@ void TQuovantaObjectLoadObjectCommand::PopupMenu_FileDropping_Execute(const QStr
             TCommandListAccessGuard access(ParentCommandListManager(), true);
             if (CommandDeleted())
                 return;
-            TQuovantaObjectLoadObject_ImageData& d = FSettings.ImageData;
+            const TQuovantaObjectLoadObject_ImageData& d = FSettings.ImageData;
             // A slot that takes a picture stops playing video.
             const auto stopVideo = [&](int32_t k) {
                 if (d[size_t(k)].VideoPlayback) {
-                    d[size_t(k)].VideoPlayback = false;
+                    SetVideoPlayback(k, false);
                     SetStreamAudio(false);
                 }
             };
             if (video) {
                 const int32_t k = n - 1;
-                d[size_t(k)].ImageInfos.RGBFileName.clear();
-                d[size_t(k)].VideoPlayback = true;
+                SetImageFile(k, QString());
+                SetVideoPlayback(k, true);
                 SetStreamVideo(true);
                 SetStreamAudio(true);
                 UsedFilesChanged();

@@ -35,8 +35,13 @@ class TZRL_AudioGraphicDataStreamReader;
 class TImageDatei;
 
 // One image slot: 0 the image, 1 mask 1, 2 mask 2.
+// The bitmap properties a new slot starts with: no files, no size limit
+// (the command's own limits apply when the image loads), every flag off,
+// an opaque alpha and no format yet.
+TZRL_BitmapProperties NewSlotBitmapProperties();
+
 struct TQuovantaObjectLoadObject_ImageSlot {
-    TZRL_BitmapProperties ImageInfos;
+    TZRL_BitmapProperties ImageInfos = NewSlotBitmapProperties();
     int32_t ImageTextureSizeX = 0;
     int32_t ImageTextureSizeY = 0;
     int32_t ImageTextureSize_Index = 9;
@@ -186,7 +191,8 @@ const TQuovantaLoadObjectPaintHooks& QuovantaLoadObjectPaintHooks();
 
 // "1,3" from the heads 1 and 3; an empty list gives an empty text.
 QString LoadOnHeadsToString(const std::vector<int32_t>& Heads);
-// Every run of digits is a head number; anything else ends one.
+// Every run of digits is a head number; anything else ends one. A number
+// beyond 32 bits and a number found before are left out.
 std::vector<int32_t> LoadOnHeadsFromString(const QString& Text);
 
 class TQuovantaObjectLoadObjectCommand : public TQuovantaCustomLoadObjectCommand {
@@ -201,10 +207,11 @@ public:
     static constexpr int64_t SnapBeforeStart = 5000000;
 
     const TQuovantaLoadObjectSettings& Settings() const { return FSettings; }
-    // The content for editing; a change of a time goes through the setters
-    // below.
+    // The content without its rules, for tests that build a command's
+    // state directly. The program changes values only through the setters
+    // below, which apply the clamps, the file-name checks and the couplings.
     TQuovantaLoadObjectSettings& EditSettings() { return FSettings; }
-    TQuovantaObjectLoadObject_ImageData* ImageData() { return &FSettings.ImageData; }
+    const TQuovantaObjectLoadObject_ImageData* ImageData() const { return &FSettings.ImageData; }
     TZRL_StreamingMediaDataObject* StreamingMediaDataObject() const {
         return FStreamingMediaDataObject.get();
     }
@@ -212,6 +219,9 @@ public:
     // A deleted command streams nothing.
     bool StreamVideo() const;
     bool StreamAudio() const;
+    // On: the description's preferred stream becomes 0 when it had none,
+    // and without a video slot the image plays the video. Off: no video
+    // stream, and the masks stop playing video (the image keeps its flag).
     void SetStreamVideo(bool Value);
     void SetStreamAudio(bool Value);
 
@@ -227,10 +237,15 @@ public:
     int64_t ASC_Position_MoveStartZeit() const { return FASC_Position_MoveStartZeit; }
     int64_t ASC_Position_MoveDauer() const { return FASC_Position_MoveDauer; }
     void SetCommentColor(uint32_t Value);
+    // Nothing for a deleted command or an unchanged value; else the object
+    // device takes the command again.
     void SetIndexObjectToDraw(int32_t Value);
     // "mr" + the master reference name, else "lo" + the GUID, behind the
     // project's ID.
     QString ReferenceIDString(const QString& ProjectIDString) const;
+    // The same behind the ID of the project the command belongs to (empty
+    // without one): the key of its permanent object.
+    QString ReferenceIDString() const;
     // Whether the command shows anything: an image object needs a file or a
     // video on one of its slots.
     bool HasVisibleDataToDraw() const;
@@ -275,14 +290,20 @@ public:
     // Lets every image go.
     void ReleaseImages();
     // ---- Property setters: values clamped, unsuitable names refused ---------
+    // Every value of the command is changed through these (readers of both
+    // stored forms, the editor, dropped files). A slot index outside 0..2
+    // (the mask flag: 1..2) does nothing.
     // An image or alpha file of slot Index (0..2), the depth image: taken
     // only when it differs (without case) and is empty or an image file.
     void SetImageFile(int32_t Index, const QString& Value);
     void SetImageAlphaFile(int32_t Index, const QString& Value);
     void SetZImageFile(const QString& Value);
-    // 0..3 masks; the masks that go give their images back, last first.
+    // 0..3 masks; the masks that go give their images back, last first; a
+    // new mask starts with every field zero, empty or false.
     void SetShaderMaskCount(int32_t Value);
     int32_t ShaderMaskCount() const { return int32_t(FSettings.ShaderMasks.size()); }
+    // Mask Index's record (nullptr outside 0..count - 1).
+    TQuovantaObjectLoadObject_ShaderMask_ImageData* ShaderMasks(int32_t Index);
     // Slot Index's texture size index, 0..15.
     void SetImageTextureSize_Index(int32_t Index, int32_t Value);
     // Sub-quads per texture, 0..100000.
@@ -291,7 +312,115 @@ public:
     // Switching a slot's video on empties its image file; video streaming
     // then follows whether any slot plays video.
     void SetVideoPlayback(int32_t Index, bool Value);
+    // Off also switches video streaming off.
     void SetDrawObject(bool Value);
+    // A name that differs (without case) first drops the permanent object
+    // kept under the old key.
+    void SetMasterReferenceName(const QString& Value);
+    // Switching it off drops the permanent object kept under the key.
+    void SetPermanent(bool Value);
+    // Outside 0.001 .. 1000 the project's aspect ratio stands in, else the
+    // renderer's world aspect ratio, else 1.
+    void SetImageWorldAspectRatio(float Value);
+    // 0..23.
+    void SetImageForm(int32_t Value);
+    // The heads as "1,3,12"; written: see LoadOnHeadsFromString.
+    QString LoadOnHeadsString() const { return LoadOnHeadsToString(FSettings.LoadOnHeadsList); }
+    void SetLoadOnHeadsString(const QString& Value);
+    // Taken when it differs without case; the used files follow.
+    void SetShaderFile(const QString& Value);
+    void SetThreeDeeModelFile(const QString& Value);
+    // Blend file Index (0..3): the list grows to hold it (reading too).
+    void SetThreeDeeModelFile_Blend(int32_t Index, const QString& Value);
+    QString ThreeDeeModelFile_Blend(int32_t Index);
+    int32_t ThreeDeeModelFile_Blend_Count() const { return int32_t(FSettings.ThreeDeeModelFile_Blend.size()); }
+    // 0..3 entries; new ones empty.
+    void SetThreeDeeModelFile_Blend_Count(int32_t Value);
+    // 0..12.
+    void SetImageAlphaCalcMethod(int32_t Index, int32_t Value);
+    void SetMaskRenderTargetHasImageTexSize(int32_t Index, bool Value);
+    // The render-target values of slot Index: stored when they differ.
+    void SetRenderTarget(int32_t Index, bool Value);
+    void SetRenderTarget_DefaultSize(int32_t Index, bool Value);
+    void SetRenderTarget_BackbufferSize(int32_t Index, bool Value);
+    void SetRenderTarget_TextureFormat(int32_t Index, int32_t Value);
+    void SetRenderTarget_MotionBlurTextureFormat(int32_t Index, int32_t Value);
+    void SetRenderTarget_DepthBufferFormat(int32_t Index, int32_t Value);
+    // Slot values without rules of their own.
+    void SetImageTextureSizeX(int32_t Index, int32_t Value);
+    void SetImageTextureSizeY(int32_t Index, int32_t Value);
+    void SetImageMipmapCount(int32_t Index, int32_t Value);
+    void SetModulateAlphaImageWithRGB(int32_t Index, bool Value);
+    void SetImageAlphaZeroIfNeighborPixelZero(int32_t Index, bool Value);
+    void SetImageAspectRatioType(int32_t Index, int32_t Value);
+    void SetImageAspectRatio(int32_t Index, float Value);
+    void SetImageUseCompression(int32_t Index, bool Value);
+    // Index 0..2; the eyes 0..1.
+    void SetThreeDeeModelAutoCorrectTexCoords(int32_t Index, bool Value);
+    void SetThreeDeeModelTexCalcOp(int32_t Index, int32_t Value);
+    void SetStereo3DSwappedEyes(int32_t Index, bool Value);
+    // Slot 0's border and mirror flags.
+    void SetImageBordered(bool Value) { FSettings.ImageData[0].ImageBordered = Value; }
+    void SetImageMirrorBordersRGB(bool Value) { FSettings.ImageData[0].ImageInfos.MirrorBordersRGB = Value; }
+    void SetImageMirrorBordersAlpha(bool Value) { FSettings.ImageData[0].ImageInfos.MirrorBordersAlpha = Value; }
+    // Values that are stored as they come.
+    void SetCurvilinearProjection(uint8_t Value) { FSettings.CurvilinearProjection = Value; }
+    void SetMaxImageWidth(int32_t Value) { FSettings.MaxImageWidth = Value; }
+    void SetMaxImageHeight(int32_t Value) { FSettings.MaxImageHeight = Value; }
+    void SetMultiheadVisibility(uint8_t Value) { FSettings.MultiheadVisibility = Value; }
+    void SetShaderRendering(bool Value) { FSettings.ShaderRendering = Value; }
+    void SetShaderTechniqueToUse(const QString& Value) { FSettings.ShaderTechniqueToUse = Value; }
+    void SetShaderRendertargetData(const TZRL_RendertargettextureData& Value) { FSettings.ShaderRendertargetData = Value; }
+    void SetShaderLightShadowMap_Load2DMap(bool Value) { FSettings.ShaderLightShadowMap_Load2DMap = Value; }
+    void SetShaderLightShadowMap_LoadCubeMap(bool Value) { FSettings.ShaderLightShadowMap_LoadCubeMap = Value; }
+    void SetShaderLightShadowMap_Data(const TZRL_RendertargettextureData& Value) {
+        FSettings.ShaderLightShadowMap_Data = Value;
+    }
+    void SetShaderSetParametersStatus(const TZRL_ShaderSetParametersStatus& Value) {
+        FSettings.ShaderSetParametersStatus = Value;
+    }
+    void SetImageTouchFromOutside(bool Value) { FSettings.ImageTouchFromOutside = Value; }
+    void SetLayoutType(uint8_t Value) { FSettings.LayoutType = Value; }
+    void SetThreeDeeModelAutoScale(bool Value) { FSettings.ThreeDeeModelAutoScale = Value; }
+    void SetThreeDeeModelLoadOwnTextures(bool Value) { FSettings.ThreeDeeModelLoadOwnTextures = Value; }
+    void SetMesh_PostProcessing_Compute(uint32_t Value) { FSettings.Mesh_PostProcessing_Compute = Value; }
+    void SetMesh_PostProcessing_Optimize(uint32_t Value) { FSettings.Mesh_PostProcessing_Optimize = Value; }
+    void SetMesh_PostProcessing_Enable_Tangents_Binormals(bool Value) {
+        FSettings.Mesh_PostProcessing_Enable_Tangents_Binormals = Value;
+    }
+    void SetMesh_PostProcessing_AdjacencyEpsilon(float Value) { FSettings.Mesh_PostProcessing_AdjacencyEpsilon = Value; }
+    void SetMesh_PostProcessing_LengthFactor(float Value) { FSettings.Mesh_PostProcessing_LengthFactor = Value; }
+    void SetMesh_PostProcessing_NormalEdgeThreshold(float Value) {
+        FSettings.Mesh_PostProcessing_NormalEdgeThreshold = Value;
+    }
+    void SetMesh_PostProcessing_PartialEdgeThreshold(float Value) {
+        FSettings.Mesh_PostProcessing_PartialEdgeThreshold = Value;
+    }
+    void SetMesh_PostProcessing_SingularPointThreshold(float Value) {
+        FSettings.Mesh_PostProcessing_SingularPointThreshold = Value;
+    }
+    void SetSurfaceFontType(int32_t Value) { FSettings.SurfaceFontType = Value; }
+    void SetSurfaceFontScalingType(int32_t Value) { FSettings.SurfaceFontScalingType = Value; }
+    void SetSurfaceFontTextAlignment_X(int32_t Value) { FSettings.SurfaceFontTextAlignment_X = Value; }
+    void SetSurfaceFontTextAlignment_Y(int32_t Value) { FSettings.SurfaceFontTextAlignment_Y = Value; }
+    void SetSurfaceFontCharactersOnly(bool Value) { FSettings.SurfaceFontCharactersOnly = Value; }
+    void SetSurfaceFontDeviation(float Value) { FSettings.SurfaceFontDeviation = Value; }
+    void SetSurfaceFont3DDepth(float Value) { FSettings.SurfaceFont3DDepth = Value; }
+    void SetSurfaceFontName(const QString& Value) { FSettings.SurfaceFontName = Value; }
+    void SetSurfaceFontHeight(int32_t Value) { FSettings.SurfaceFontHeight = Value; }
+    void SetSurfaceFontPitch(int32_t Value) { FSettings.SurfaceFontPitch = Value; }
+    void SetSurfaceFontStyle(int32_t Value) { FSettings.SurfaceFontStyle = Value; }
+    void SetSurfaceFont_Text(const QString& Value) { FSettings.SurfaceFont_Text = Value; }
+    void SetSurfaceFont_TextSourceFileNameURL(const QString& Value) {
+        FSettings.SurfaceFont_TextSourceFileNameURL = Value;
+    }
+    void SetSurfaceFont_ParserEnabled(bool Value) { FSettings.SurfaceFont_ParserEnabled = Value; }
+    void SetSurfaceFont_XMLParserEnabled(bool Value) { FSettings.SurfaceFont_XMLParserEnabled = Value; }
+    void SetSurfaceFont_XMLTagList(const QString& Value) { FSettings.SurfaceFont_XMLTagList = Value; }
+    void SetSurfaceFont_MaxLineWidth(float Value) { FSettings.SurfaceFont_MaxLineWidth = Value; }
+    void SetSurfaceFont_LineSpacing(float Value) { FSettings.SurfaceFont_LineSpacing = Value; }
+    void SetSurfaceFont_CharacterSpacing(float Value) { FSettings.SurfaceFont_CharacterSpacing = Value; }
+    void SetSurfaceFont_BlankSpacing(float Value) { FSettings.SurfaceFont_BlankSpacing = Value; }
 
     // ---- Media parameters ----------------------------------------------------
     // The vertices the object's image will need (64 bits, saturated).
@@ -310,9 +439,11 @@ public:
     // NumVertexes is above 0, the sub-quads to that vertex count.
     void CheckAndUpdateCommandParameters(int64_t NumVertexes, int32_t VideoWidth = 0, int32_t VideoHeight = 0,
                                          uint32_t MaxTextureWidth = 0, uint32_t MaxTextureHeight = 0);
-    // Whether the command's media may be looked for over the show network:
-    // every command of this program is shown on local heads.
-    bool DownloadableFilesUsedInLocalMultiheadPreset() const { return true; }
+    // Whether the command's media may be looked for (moved source files,
+    // the show network's downloads): always, unless the project downloads
+    // only files used on local heads; then only when a visible local head
+    // is among the command's heads (no heads: all of them).
+    bool DownloadableFilesUsedInLocalMultiheadPreset() const;
     void CommandGUIDChanged() override;
     bool StreamingMediaData_Force_CheckForUpdate() override;
 
@@ -421,6 +552,12 @@ private:
     void UsedFilesChanged();
     // Lets the overview reader go without asking for a repaint.
     void ReleaseAudioGraphicData();
+    // The 3D model's, its mesh processing's and the text's values of O,
+    // through their setters (copying and the binary record).
+    void SetModelAndTextValues(const TQuovantaLoadObjectSettings& O);
+    // After the slots' video flags were read: the description's stored video
+    // stream stays chosen (see LoadData).
+    void KeepStoredVideoStream(int32_t StoredVideoSourceIndex);
     // Field := Value when it differs (without case) and is empty or an
     // image file.
     void SetImageFileName(QString& Field, const QString& Value);

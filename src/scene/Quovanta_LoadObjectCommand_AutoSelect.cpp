@@ -732,10 +732,7 @@ QString TQuovantaObjectLoadObjectCommand::GetModeDescription(TMehrSpurmodus AMod
                 for (const TLine& l : lines)
                     if (l.Present)
                         result += CRLF + QString::fromLatin1(l.Text) + l.Value;
-                if (FSettings.CurvilinearProjection == 1)
-                    result += CRLF + QStringLiteral("Force CurvilinearProjection ON");
-                else if (FSettings.CurvilinearProjection == 2)
-                    result += CRLF + QStringLiteral("Force CurvilinearProjection OFF");
+                // The summary begins with the projection line.
                 result += SummaryLines();
             }
         }

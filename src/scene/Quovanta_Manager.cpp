@@ -104,6 +104,19 @@ public:
         const auto* s = Display();
         return s ? s->NewImageTouchFromOutside : FManager.NewImageTouchFromOutside();
     }
+    float ProjectAspectRatio() override {
+        const auto* s = Display();
+        return s ? s->AspectRatio_Project : 0.0f;
+    }
+    bool DownloadOnlyFilesUsedInLocalHeads() override {
+        const auto* s = Display();
+        return s && s->DownloadOnlyFilesUsedInLocalHeads;
+    }
+    bool IsAVisibleHeadInList(const std::vector<int32_t>& Heads) override {
+        TZRL_D3D_Renderer* r = FManager.Renderer();
+        TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* presets = r ? RendererPresetManager(r) : nullptr;
+        return !presets || presets->IsAVisibleHeadInList(&Heads);
+    }
 
     // The modifier commands' images: the shared cache, read by the modifier
     // device of the command's address, which takes its image again.

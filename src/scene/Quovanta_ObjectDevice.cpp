@@ -777,12 +777,8 @@ void TQuovanta_ObjectDevice::UsePermanentImage(TCustomCommand* Command) {
     TZRL_D3D_Image* shared = nullptr;
     if (command && renderer && renderer->FPermanentObjectsManager && command->Settings().IndexObjectToDraw == 0 &&
         command->HasVisibleDataToDraw() && command->Settings().Permanent) {
-        QString project;
-        if (TCommandListmanager* clm = command->ParentCommandListManager())
-            if (auto* p = dynamic_cast<TMehrSpurProjekt*>(clm->MehrSpurProjekt()))
-                project = p->ProjectIDString();
         shared = dynamic_cast<TZRL_D3D_Image*>(
-            renderer->FPermanentObjectsManager->Get_D3DObject(drawer, command->ReferenceIDString(project)));
+            renderer->FPermanentObjectsManager->Get_D3DObject(drawer, command->ReferenceIDString()));
     }
     if (shared)
         drawer->SetScreenImage(shared);
@@ -985,6 +981,12 @@ bool TQuovantaObjectDeviceHooks::MaxTextureSize(uint32_t& Width, uint32_t& Heigh
     Width = r->FUsed_Adapter_3DDevice_Description->MaxTextureWidth;
     Height = r->FUsed_Adapter_3DDevice_Description->MaxTextureHeight;
     return true;
+}
+
+void TQuovantaObjectDeviceHooks::RemovePermanentObject(const QString& IDString) {
+    TZRL_D3D_Renderer* r = FRenderer ? FRenderer() : nullptr;
+    if (r && r->FPermanentObjectsManager)
+        r->FPermanentObjectsManager->Remove_D3DObject(IDString);
 }
 
 float TQuovantaObjectDeviceHooks::WorldAspectRatio() {

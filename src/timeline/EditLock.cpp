@@ -2,6 +2,7 @@
 
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "model/commands/ShowModel_Interfaces.h"
+#include "timeline/MehrSpurControlHost.h"
 
 namespace marlith {
 
@@ -19,6 +20,14 @@ bool LockPlaybackOnly(TMehrSpurControlView& Timeline) {
     if (p)
         p->SetEnableEditPasswordHash(stored == marker ? QString() : stored);
     return Timeline.SpurBearbeitungsModus() == SBM_Locked;
+}
+
+bool EditingLockedRefuses(const TMehrSpurProjekt* Projekt, const QString& What) {
+    const TMehrSpurControlView* c = Projekt ? Projekt->MehrSpurControl() : nullptr;
+    if (!c || c->SpurBearbeitungsModus() != SBM_Locked)
+        return false;
+    MehrSpurControlHost().EditLockedRefused(What);
+    return true;
 }
 
 } // namespace marlith

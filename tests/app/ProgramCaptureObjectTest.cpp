@@ -89,7 +89,7 @@ TEST_F(TProgramMotionCaptureTest, TheBallMovesObject12ThroughTheListInForce) {
     // Before the command no list is in force; at 2 s the global device's
     // frame pass makes the command's list current.
     gmm->SetPlayPosition(0);
-    TProgramHarness::RunUntil([] { return false; }, 500);
+    TProgramHarness::RunFor(500);
     EXPECT_EQ(manager->CurrentCommandList(), nullptr);
     gmm->SetPlayPosition(2 * Second);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return manager->CurrentCommandList() == list; }, 20000))

@@ -62,7 +62,7 @@ TEST_F(TProgramClipEditorTest, UnlockedFromTheMenuAClipsEditorShowsTheElementsIt
     ASSERT_GT(at.x(), 0);
     ASSERT_LT(at.x(), track->width());
     QTest::mouseMove(track, at);
-    TProgramHarness::RunUntil([] { return false; }, 200);
+    TProgramHarness::RunFor(200);
     QTest::mouseDClick(track, Qt::LeftButton, Qt::NoModifier, at);
     TForm_WaveReferenceCommandEditor* editor = nullptr;
     ASSERT_TRUE(TProgramHarness::RunUntil(

@@ -202,7 +202,11 @@ TEST_F(TProgramCommanderTest, DoubleClickJumpsAndRunsTheJumpHereTextUnlessCtrlIs
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, row.Keys, cell.center());
         EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Media->GetPlayPosition() == 2 * Second; }, 3000))
             << int(row.Keys);
-        TProgramHarness::RunUntil([] { return false; }, 300);
+        // The text runs (the volume changes) or, with Ctrl, nothing does.
+        if (row.Volume != 80)
+            TProgramHarness::RunUntil([&] { return Media->GetVolume() == row.Volume; }, 3000);
+        else
+            TProgramHarness::RunFor(300);
         EXPECT_EQ(Media->GetVolume(), row.Volume) << int(row.Keys);
     }
     Media->SetStatus(msStopped);

@@ -8,6 +8,7 @@
 #include "devices/DVex_Manager.h"
 #include "devices/forms/DVex_DeviceSettingsDLG.h"
 #include "support/PictureCompare.h"
+#include "ProgramAtStartFixture.h"
 #include "support/ProgramFixture.h"
 #include "wave/MediaPlayerDevice.h"
 #include "wave/VolumeControlProgram.h"
@@ -36,6 +37,7 @@
 namespace marlith {
 namespace programdevices {
 
+using test::TProgramAtStartTest;
 using test::TProgramHarness;
 
 constexpr int64_t Second = 10000000; // 100-ns units
@@ -214,7 +216,7 @@ TEST_F(TProgramDevicesTest, F12OpensTheDeviceSettingsOnTheRealManager) {
 }
 
 // Without a CD drive the CD page says so and the player stays off.
-TEST_F(TProgramDevicesTest, TheCDPageWithoutADriveSaysSo) {
+TEST_F(TProgramAtStartTest, TheCDPageWithoutADriveSaysSo) {
     TFormMediaPlayer* player = Harness.Program().Forms()->FormMediaPlayer;
     ASSERT_NE(player, nullptr);
     if (player->ComboBox_CDROMDrive->count() > 0)
@@ -230,14 +232,16 @@ TEST_F(TProgramDevicesTest, TheCDPageWithoutADriveSaysSo) {
 }
 
 // A disc image of two tracks (2 s of silence, 3 s of a 1 kHz tone) read by
-// the image-capable CD source, its sound going into a file.
+// the image-capable CD source, its sound going into a file at the pace a
+// sound card takes it (a file sink alone takes the disc as fast as it is
+// read, and the position would run ahead of any step a test takes).
 class TProgramAudioCDTest : public test::TProgramTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Dir.isValid());
         Output = Dir.filePath(QStringLiteral("out.raw"));
         const QString sink =
-            QStringLiteral("audio/x-raw,format=S16LE,channels=2,rate=44100 ! filesink location=%1").arg(Output);
+            QStringLiteral("audio/x-raw,format=S16LE,channels=2,rate=44100 ! filesink sync=true location=%1").arg(Output);
         SetMediaPlayerDeviceFactory([sink] { return CreateGstMediaPlayerDevice(sink); });
         TProgramTest::SetUp();
         GlobalSettings_WriteString(QStringLiteral("MediaPlayer"), QStringLiteral("CDSourceElement"),
@@ -309,11 +313,19 @@ TEST_F(TProgramAudioCDTest, AChosenTrackPlaysAndTheTitleButtonsStep) {
     EXPECT_GE(device.Position(), 2600);
     // "Previous title" well into a track goes to its start, and again
     // within half a second of that start one track back.
+    // Each step is waited for until the player reports the new position.
+    const auto stepsTo = [&](int64_t From, int64_t To) {
+        return TProgramHarness::RunUntil(
+            [&] {
+                const int64_t p = device.Position();
+                return p >= From && p < To;
+            },
+            5000);
+    };
     player->SpeedButton_MediaPlayer_TrackBack->click();
-    EXPECT_GE(device.Position(), 2000);
-    EXPECT_LT(device.Position(), 2500);
+    EXPECT_TRUE(stepsTo(2000, 2500)) << device.Position();
     player->SpeedButton_MediaPlayer_TrackBack->click();
-    EXPECT_LT(device.Position(), 500);
+    EXPECT_TRUE(stepsTo(0, 500)) << device.Position();
     player->SwitchMediaPlayer(false);
 
     // What was played since the last seek: the first track's silence, after

@@ -84,7 +84,7 @@ TPlayed PlayFor(TGlobalMediaManager& Gmm, int Milliseconds) {
     r.PlayedMS = played.elapsed();
     r.Status = Gmm.Status();
     Gmm.SetStatus(msStopped);
-    TProgramHarness::RunUntil([] { return false; }, 300);
+    TProgramHarness::RunFor(300);
     return r;
 }
 

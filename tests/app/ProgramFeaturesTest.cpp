@@ -111,7 +111,13 @@ TEST_F(TProgramFeaturesTest, TheOnlyControlTrackComesUpAtItsStandardHeight) {
     ASSERT_EQ(timeline->GetTrackCount(), 1);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return timeline->isVisible() && timeline->height() > 200; }, 10000))
         << "timeline height " << timeline->height();
-    TProgramHarness::RunUntil([] { return false; }, 500); // the layout's passes
+    // The layout's passes.
+    TProgramHarness::RunUntil(
+        [&] {
+            return timeline->TrackPanels(0)->height() == 50 &&
+                   timeline->MehrSpurPanel()->height() < timeline->height() / 2;
+        },
+        5000);
     EXPECT_EQ(timeline->TrackPanels(0)->height(), 50);
     EXPECT_LT(timeline->MehrSpurPanel()->height(), timeline->height() / 2);
 }
@@ -195,7 +201,7 @@ TEST_F(TProgramFeaturesTest, TheWebServerWindowTurnsOnRemoteAccessBehindTheLogin
     const uint16_t port = server->ServerPort();
     EXPECT_EQ(RawStatus(port, page(port)), 401);
     EXPECT_EQ(RawStatus(port, upgrade(port) + TextFrame(".STOP")), 401);
-    TProgramHarness::RunUntil([] { return false; }, 500); // a command would have run by now
+    TProgramHarness::RunFor(500); // a command would have run by now
     EXPECT_EQ(server->ConnectionCount(), 0);
     EXPECT_TRUE(TProgramHarness::RunUntil(
         [&] { return form->scMemo_Log->toPlainText().contains(QStringLiteral("Login required: WebSocket")); }, 5000))

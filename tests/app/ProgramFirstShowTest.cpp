@@ -429,11 +429,11 @@ TEST(TProgramPaintPaceTest, TheReadoutIsPaintedAtTheScreensPaceAndEndsAtTheStop)
     paints.Paints = paints.Changes = 0;
     QElapsedTimer clock;
     clock.start();
-    TProgramHarness::RunUntil([] { return false; }, 2000);
+    TProgramHarness::RunFor(2000);
     const int paintsPlaying = paints.Paints, changesPlaying = paints.Changes;
     const int64_t playedMS = clock.elapsed();
     gmm->SetStatus(msStopped);
-    TProgramHarness::RunUntil([] { return false; }, 300);
+    TProgramHarness::RunFor(300);
 
     const QScreen* screen = main->screen();
     const int64_t interval = TPaintPacing::IntervalForRefreshRate(screen ? screen->refreshRate() : 0.0);

@@ -107,6 +107,13 @@ QStringList ThreadsLeftSince(const std::map<int64_t, QString>& Before, int TimeO
     return added;
 }
 
+// The threads added since Before that are still there after MS of ending
+// idle pool threads (for threads that are expected to stay).
+QStringList ThreadsStillThereAfter(const std::map<int64_t, QString>& Before, int MS) {
+    TProgramHarness::RunFor(MS, [] { TProgramHarness::EndIdlePoolThreads(); });
+    return AddedThreads(Before, TProgramHarness::ProcessThreads());
+}
+
 // The thread check tells a pipeline that still streams from one that was
 // brought to NULL and released, whose streaming thread went back to GLib's
 // pool under the name of its last task.
@@ -129,12 +136,7 @@ TEST(TProgramThreadCheckTest, SeesPipelinesLeftStreamingButNotThoseReleased) {
         // A pool thread that waits for its pool's next task (half a second)
         // would take the new task under an id counted before: let it go idle
         // and end first.
-        TProgramHarness::RunUntil(
-            [] {
-                TProgramHarness::EndIdlePoolThreads();
-                return false;
-            },
-            600);
+        TProgramHarness::RunFor(600, [] { TProgramHarness::EndIdlePoolThreads(); });
         const std::map<int64_t, QString> before = TProgramHarness::ProcessThreads();
         // wavparse pulls from the file on a task of its own.
         const QString launch =
@@ -150,7 +152,7 @@ TEST(TProgramThreadCheckTest, SeesPipelinesLeftStreamingButNotThoseReleased) {
         }
         // Left streaming, the check runs out its time (2 s), long enough for
         // every thread that only waits in the pool to be ended.
-        const QStringList left = ThreadsLeftSince(before, c.Release ? 10000 : 2000);
+        const QStringList left = c.Release ? ThreadsLeftSince(before, 10000) : ThreadsStillThereAfter(before, 2000);
         QStringList streaming;
         for (const auto& [id, name] : TProgramHarness::ProcessThreads())
             if (name.startsWith(QLatin1String("wavparse")))

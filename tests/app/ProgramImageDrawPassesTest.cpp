@@ -18,6 +18,7 @@
 #include "scene/Quovanta_Manager.h"
 #include "support/ImageObjectCamera.h"
 #include "support/PictureObjects.h"
+#include "ProgramOutputDrawFixture.h"
 #include "support/ProgramOutputFixture.h"
 
 #include <QImage>
@@ -32,14 +33,13 @@ namespace marlith {
 namespace programimagedrawpasses {
 
 using test::TestHome;
+using test::TProgramOutputDrawTest;
 using test::TProgramHarness;
 
 // One colour everywhere: the wireframe shows as pixels of another colour.
 const QRgb PictureColour = qRgb(40, 60, 200);
 
-class TProgramImageDrawPassesTest : public test::TProgramOutputTest {};
-
-TEST_F(TProgramImageDrawPassesTest, ASelectedObjectShowsItsWireframeWhileTheTimelineEdits) {
+TEST_F(TProgramOutputDrawTest, ASelectedObjectShowsItsWireframeWhileTheTimelineEdits) {
     ASSERT_NO_FATAL_FAILURE(ShowOutput());
     TGlobalMediaManager* gmm = GlobalMediaManager();
     ASSERT_NE(gmm, nullptr);

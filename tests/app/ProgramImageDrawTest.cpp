@@ -14,6 +14,7 @@
 #include "render/objects/ZRL_D3D_Object.h"
 #include "support/ImageObjectCamera.h"
 #include "support/PictureObjects.h"
+#include "ProgramOutputDrawFixture.h"
 #include "support/ProgramOutputFixture.h"
 
 #include <QImage>
@@ -28,11 +29,10 @@ namespace marlith {
 namespace programimagedraw {
 
 using test::TestHome;
+using test::TProgramOutputDrawTest;
 using test::TProgramHarness;
 
-class TProgramImageDrawTest : public test::TProgramOutputTest {};
-
-TEST_F(TProgramImageDrawTest, TheOutputWindowShowsTheDrawnPicture) {
+TEST_F(TProgramOutputDrawTest, TheOutputWindowShowsTheDrawnPicture) {
     ASSERT_NO_FATAL_FAILURE(ShowOutput());
     const QString file = QuartersPicture(TestHome() + QStringLiteral("/quarters.png"));
     ASSERT_FALSE(file.isEmpty());

@@ -42,9 +42,9 @@ constexpr int64_t Second = 10000000; // 100-ns units
 constexpr int32_t Rate = test::SinkRate;
 
 // A project of one wave track holding a generated 441 Hz tone of the given
-// length from 0 s, in a folder of its own below the test home; empty when
-// it could not be written.
-QString ToneShow(const QString& Name, int Seconds) {
+// length from 0 s (and, with Again, once more right after it), in a folder
+// of its own below the test home; empty when it could not be written.
+QString ToneShow(const QString& Name, int Seconds, bool Again = false) {
     const QString folder = TestHome() + QStringLiteral("/shows/") + Name;
     if (!QDir().mkpath(folder))
         return {};
@@ -56,8 +56,12 @@ QString ToneShow(const QString& Name, int Seconds) {
     if (!test::WriteWavFile(clip, data, 2, Rate, 16))
         return {};
     const QString project = folder + QStringLiteral("/") + Name + QStringLiteral(".KTR_Project_Quovanta_Veldt");
-    if (!TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}},
-                                           {TProgramHarness::WaveClipCommand(clip, 0, Seconds * Second)}))
+    std::vector<QStringList> clips{TProgramHarness::WaveClipCommand(clip, 0, Seconds * Second)};
+    if (Again) {
+        clips.push_back(TProgramHarness::WaveClipCommand(clip, Seconds * Second, Seconds * Second));
+        clips.back().replaceInStrings(QStringLiteral("CommandGUID=31"), QStringLiteral("CommandGUID=32"));
+    }
+    if (!TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}}, clips))
         return {};
     return project;
 }
@@ -65,7 +69,7 @@ QString ToneShow(const QString& Name, int Seconds) {
 TEST(ProgramLiveEdit, EditsWhilePlayingCauseNoDropOut) {
     if (!std::getenv("MARLITH_PIPEWIRE_SINK"))
         GTEST_SKIP() << "no PipeWire sink (started by the test services)";
-    const QString project = ToneShow(QStringLiteral("liveedit"), 10);
+    const QString project = ToneShow(QStringLiteral("liveedit"), 10, true);
     ASSERT_FALSE(project.isEmpty());
 
     TProgramHarness harness;
@@ -94,14 +98,17 @@ TEST(ProgramLiveEdit, EditsWhilePlayingCauseNoDropOut) {
     TCommandList* clips = commands->GetCommandList(TWaveReferenceCommand::Class(), 0, false);
     auto* wave = clips && clips->GetCommandCount() > 0 ? dynamic_cast<TWaveReferenceCommand*>(clips->GetCommand(0))
                                                        : nullptr;
+    auto* again = clips && clips->GetCommandCount() > 1 ? dynamic_cast<TWaveReferenceCommand*>(clips->GetCommand(1))
+                                                        : nullptr;
     commands->Leave_CS_CommandListManager(true, nullptr);
     ASSERT_NE(wave, nullptr) << "the project's clip";
+    ASSERT_NE(again, nullptr) << "the project's second clip";
     TZRL_StreamingMediaDataObject* data = wave->StreamingMediaDataObject();
 
     TFormMehrspurEditor* main = program.MainWindow();
     ASSERT_NE(main, nullptr);
     // The program settles on the opened project (its idle passes) first.
-    TProgramHarness::RunUntil([] { return false; }, 1000);
+    TProgramHarness::RunFor(1000);
     gmm->SetPlayPosition(0);
     const int64_t dropsBefore = mixer->DropOuts();
     main->Actions().Action(QStringLiteral("Action_Playback_Start"))->trigger();
@@ -134,12 +141,17 @@ TEST(ProgramLiveEdit, EditsWhilePlayingCauseNoDropOut) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
-    TProgramHarness::RunUntil([] { return false; }, 1500);
+    TProgramHarness::RunFor(1500);
     gmm->SetPlayPosition(Second / 2); // a jump: the output prepares its whole ring again
-    TProgramHarness::RunUntil([] { return false; }, 2000);
+    TProgramHarness::RunFor(2000);
     stop.store(true);
     for (std::thread& t : editors)
         t.join();
+    // The second clip deleted while the first plays: the lists are rebuilt
+    // and the used files with them.
+    again->DeleteCommand();
+    TProgramHarness::RunFor(1000);
+    EXPECT_EQ(gmm->Status(), msPlaying);
     main->Actions().Action(QStringLiteral("Action_Playback_Stop"))->trigger();
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msStopped; }, 5000));
 
@@ -175,7 +187,7 @@ TEST(ProgramLiveEdit, AnOutputThreadHeldUpPastItsRingIsOneCountedDropOut) {
     ASSERT_NE(player, nullptr);
     TFormMehrspurEditor* main = program.MainWindow();
     ASSERT_NE(main, nullptr);
-    TProgramHarness::RunUntil([] { return false; }, 1000);
+    TProgramHarness::RunFor(1000);
     gmm->SetPlayPosition(0);
     main->Actions().Action(QStringLiteral("Action_Playback_Start"))->trigger();
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPlaying; }, 10000))
@@ -186,9 +198,8 @@ TEST(ProgramLiveEdit, AnOutputThreadHeldUpPastItsRingIsOneCountedDropOut) {
         const int64_t p = gmm->GetPlayPosition();
         backwards = backwards || p < last;
         last = std::max(last, p);
-        return false;
     };
-    TProgramHarness::RunUntil(watch, 1500);
+    TProgramHarness::RunFor(1500, watch);
     const int64_t drops = mixer->DropOuts();
     const int32_t deviceDrops = player->DeviceDropOuts();
     EXPECT_EQ(drops, 0) << "the show played in step before the hold-up";
@@ -196,13 +207,13 @@ TEST(ProgramLiveEdit, AnOutputThreadHeldUpPastItsRingIsOneCountedDropOut) {
     // The thread sleeps past everything its ring holds: the sink runs dry.
     const int32_t ringMS = player->BlockAnzahl() * player->BlockSizeMS();
     player->StallThreadOnceForTest(ringMS + 1000);
-    TProgramHarness::RunUntil(watch, ringMS + 3000);
+    TProgramHarness::RunFor(ringMS + 3000, watch);
     EXPECT_EQ(mixer->DropOuts() - drops, 1) << "the lost sound is one drop-out:\n" << LostSoundLines();
     EXPECT_EQ(player->DeviceDropOuts() - deviceDrops, 1);
     EXPECT_FALSE(backwards) << "the position went back";
     EXPECT_EQ(gmm->Status(), msPlaying) << "the show stopped";
     const int64_t before = gmm->GetPlayPosition();
-    TProgramHarness::RunUntil(watch, 1000);
+    TProgramHarness::RunFor(1000, watch);
     EXPECT_GT(gmm->GetPlayPosition(), before + Second / 2) << "the show does not play on";
     EXPECT_EQ(mixer->DropOuts() - drops, 1);
 

@@ -77,25 +77,28 @@ protected:
         return editor;
     }
     // The editor as the operator sees it, compared with its reference
-    // picture; edits that show the test's own temporary folder are blanked
-    // first, since that folder is new for every run.
+    // picture once what it paints has settled (bounded); edits that show
+    // the test's own temporary folder are blanked first, since that folder
+    // is new for every run.
     static void Grab(QWidget* W, const char* Name) {
+        const auto picture = [W] {
+            QImage actual = W->grab().toImage();
+            {
+                QPainter painter(&actual);
+                for (const QLineEdit* e : W->findChildren<QLineEdit*>())
+                    if (e->isVisible() && e->text().contains(TestHome()))
+                        // Only the part of an edit that shows (a scrolled
+                        // page hides some).
+                        painter.fillRect(e->visibleRegion().boundingRect().translated(e->mapTo(W, QPoint(0, 0))),
+                                         Qt::gray);
+            }
+            return actual;
+        };
         W->update();
-        TProgramHarness::RunUntil([] { return false; }, 300);
-        QImage actual = W->grab().toImage();
-        {
-            QPainter painter(&actual);
-            for (const QLineEdit* e : W->findChildren<QLineEdit*>())
-                if (e->isVisible() && e->text().contains(TestHome()))
-                    // Only the part of an edit that shows (a scrolled page
-                    // hides some).
-                    painter.fillRect(e->visibleRegion().boundingRect().translated(e->mapTo(W, QPoint(0, 0))), Qt::gray);
-        }
-        const QString reference = QStringLiteral(MARLITH_FIXTURES_DIR "/scene/") + QLatin1String(Name);
-        if (!qEnvironmentVariableIsEmpty("MARLITH_WRITE_REFERENCES"))
-            actual.save(reference);
         QString report;
-        EXPECT_TRUE(PicturesMatch(actual, QImage(reference), QString::fromLatin1(Name), &report)) << report.toStdString();
+        EXPECT_TRUE(TProgramHarness::PictureBecomes(picture, QStringLiteral(MARLITH_FIXTURES_DIR "/scene/") + QLatin1String(Name),
+                                                    QString::fromLatin1(Name), &report))
+            << report.toStdString();
     }
 };
 

@@ -105,7 +105,7 @@ TEST_F(TProgramLoadObjectEditorTest, EditChangesThePictureOfTheSavedProjectAndUn
     TForm_QuovantaObjectLoadObjectCommandEditor* editor = EditFromMenu(textCommand);
     ASSERT_NE(editor, nullptr) << "Edit... opened no load-object editor on the text";
     editor->PageControl_Editor->setCurrentWidget(editor->findChild<QWidget*>(QStringLiteral("TabSheet_ObjectParameters")));
-    TProgramHarness::RunUntil([] { return false; }, 300);
+    TProgramHarness::RunUntil([&] { return editor->Memo_Text_Content->toPlainText() == QLatin1String("Welcome"); }, 5000);
     EXPECT_EQ(editor->PageControl_LayoutType->currentIndex(), 1);
     EXPECT_EQ(editor->PageControl_Editor->tabText(editor->PageControl_Editor->currentIndex()), QStringLiteral("Type (Text)"));
     EXPECT_EQ(editor->Memo_Text_Content->toPlainText(), QStringLiteral("Welcome"));
@@ -118,7 +118,7 @@ TEST_F(TProgramLoadObjectEditorTest, EditChangesThePictureOfTheSavedProjectAndUn
     ASSERT_NE(editor, nullptr) << "Edit... opened no load-object editor on the picture";
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Edit [Object: Load-object #0 at address 4]"));
     editor->PageControl_Editor->setCurrentWidget(editor->findChild<QWidget*>(QStringLiteral("TabSheet_LoadImage_Image")));
-    TProgramHarness::RunUntil([] { return false; }, 300);
+    TProgramHarness::RunUntil([&] { return editor->Edit_Imagefile->text() == oldPicture; }, 5000);
     EXPECT_EQ(editor->Edit_Imagefile->text(), oldPicture);
     Grab(editor, "load_object_editor_picture.png");
     editor->activateWindow();
@@ -168,7 +168,7 @@ TEST_F(TProgramLoadObjectEditorTest, EditOnAClipCommandOpensTheEditorOnItsVideo)
     TForm_QuovantaObjectLoadObjectCommandEditor* editor = EditFromMenu(c);
     ASSERT_NE(editor, nullptr) << "Edit... opened no load-object editor on the clip";
     editor->PageControl_Editor->setCurrentWidget(editor->findChild<QWidget*>(QStringLiteral("TabSheet_LoadImage_Image")));
-    TProgramHarness::RunUntil([] { return false; }, 300);
+    TProgramHarness::RunUntil([&] { return editor->CheckBox_ImageIsVideo->isChecked(); }, 5000);
     EXPECT_TRUE(editor->CheckBox_ImageIsVideo->isChecked());
     EXPECT_FALSE(editor->CheckBox_ImageIsImage->isChecked());
     EXPECT_TRUE(editor->Copy.New_ImageData[0].VideoPlayback);
@@ -182,7 +182,7 @@ TEST_F(TProgramLoadObjectEditorTest, EditOnAClipCommandOpensTheEditorOnItsVideo)
     editor->PageControl_Editor->setCurrentWidget(editor->TabSheet_StreamingMediaSettings);
     editor->PageControl_streamingMEDIA_Settings->setCurrentWidget(
         editor->findChild<QWidget*>(QStringLiteral("TabSheet_streamingMEDIA_MediaFile_File_Scroll")));
-    TProgramHarness::RunUntil([] { return false; }, 300);
+    TProgramHarness::RunUntil([&] { return editor->Edit_StreamingMediaSource_File->text() == clip; }, 5000);
     EXPECT_EQ(editor->Edit_StreamingMediaSource_File->text(), clip);
     EXPECT_TRUE(editor->CheckBox_StreamingMedia_PlayVideo->isChecked());
     EXPECT_TRUE(editor->CheckBox_StreamingMedia_PlayAudio->isChecked());
@@ -218,8 +218,8 @@ TEST_F(TProgramLoadObjectEditorTest, TheImagesBorderMirroringReachesTheSavedProj
     TForm_QuovantaObjectLoadObjectCommandEditor* editor = EditFromMenu(c);
     ASSERT_NE(editor, nullptr);
     editor->PageControl_Editor->setCurrentWidget(editor->findChild<QWidget*>(QStringLiteral("TabSheet_LoadImage_Image")));
-    TProgramHarness::RunUntil([] { return false; }, 300);
     // The 64 x 48 picture is one texture field.
+    TProgramHarness::RunUntil([&] { return editor->Label_NumTextureFields->text() == QLatin1String("1 1x1"); }, 5000);
     EXPECT_EQ(editor->Label_NumTextureFields->text(), QStringLiteral("1 1x1"));
     // The base aspect ratio's buttons, and the shader's variables page.
     editor->PageControl_Editor->setCurrentWidget(editor->findChild<QWidget*>(QStringLiteral("TabSheet_Basic")));
@@ -231,20 +231,17 @@ TEST_F(TProgramLoadObjectEditorTest, TheImagesBorderMirroringReachesTheSavedProj
     editor->PageControl_Editor->setCurrentWidget(editor->findChild<QWidget*>(QStringLiteral("TabSheet_LoadImage_Image")));
     QCheckBox* rgb = editor->CheckBox_ImageMirrorBorderRGB;
     editor->findChild<QScrollArea*>(QStringLiteral("ScrollBox_ImageTexture"))->ensureWidgetVisible(rgb);
-    TProgramHarness::RunUntil([] { return false; }, 200);
     Grab(editor, "load_object_editor_picture_borders.png");
     // The end of the page: aspect ratio, mipmaps, compression and the
     // render-target formats.
     editor->findChild<QScrollArea*>(QStringLiteral("ScrollBox_ImageTexture"))
         ->ensureWidgetVisible(editor->ComboBox_Image_Rendertarget_Depth_Buffer_Format);
-    TProgramHarness::RunUntil([] { return false; }, 200);
     Grab(editor, "load_object_editor_picture_formats.png");
     // The mask page: file, kind, size, alpha and its three render-target
     // formats, off for an image mask.
     editor->PageControl_Editor->setCurrentWidget(editor->TabSheet_LoadImage_Mask_1);
     editor->findChild<QScrollArea*>(QStringLiteral("ScrollBox_MaskTexture"))
         ->ensureWidgetVisible(editor->ComboBox_Mask_Rendertarget_Depth_Buffer_Format);
-    TProgramHarness::RunUntil([] { return false; }, 200);
     Grab(editor, "load_object_editor_mask.png");
     editor->PageControl_Editor->setCurrentWidget(
         editor->findChild<QWidget*>(QStringLiteral("TabSheet_LoadImage_Image")));

@@ -42,7 +42,7 @@ protected:
         QWidget* page = E->PageControl_streamingMEDIA_Settings->findChild<QWidget*>(QLatin1String(Name));
         ASSERT_NE(page, nullptr) << Name;
         E->PageControl_streamingMEDIA_Settings->setCurrentIndex(E->MediaPages->TabIndex(page));
-        TProgramHarness::RunUntil([] { return false; }, 300);
+        TProgramHarness::RunFor(300);
     }
 };
 

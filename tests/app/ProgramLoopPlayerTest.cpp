@@ -140,7 +140,7 @@ TEST_F(TProgramLoopPlayerTest, PlayerAFadesIntoPlayerBInSound) {
     TLiveClockStream* clock = Harness.Program().MediaManager()->LiveClockStream_Master();
     ASSERT_NE(clock, nullptr);
     ASSERT_TRUE(Engine->TriggerStartForPlayerAtAddress(Address, clock->GetPosition(), 0, false));
-    TProgramHarness::RunUntil([&] { return false; }, 8200);
+    TProgramHarness::RunFor(8200);
     const test::TStereoFrames played = recorder.Stop(error);
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_TRUE(Engine->Stop_AV_LoopAndPlaylist_Player(loop, true, true));

@@ -18,6 +18,7 @@
 #include "model/commands/Curve_Manager.h"
 #include "render/objects/CachedFileInfos_Manager.h"
 #include "support/MediaClips.h"
+#include "ProgramAtStartFixture.h"
 #include "support/ProgramFixture.h"
 
 #include <QAbstractItemView>
@@ -41,6 +42,7 @@
 namespace marlith {
 namespace programmainwindowfeatures {
 
+using test::TProgramAtStartTest;
 using test::TProgramHarness;
 
 class TProgramMainWindowFeaturesTest : public test::TProgramTest {};
@@ -65,7 +67,7 @@ QStringList CreatedWindows() {
 
 // The windows the program makes, logged in their order of creation: the main
 // editor window first, the output window's place left out.
-TEST_F(TProgramMainWindowFeaturesTest, TheLogNamesTheWindowsInTheirOrderOfCreation) {
+TEST_F(TProgramAtStartTest, TheLogNamesTheWindowsInTheirOrderOfCreation) {
     ASSERT_TRUE(TProgramHarness::RunUntil([] { return !CreatedWindows().isEmpty(); }, 10000))
         << "no \"Created\" lines between \"Creating forms...\" and \"Creating forms...OK\" in "
         << Get_Log().left(3000).toStdString();
@@ -127,7 +129,7 @@ QString MenuText(QString Caption) {
 
 // The captions, hints and keys of the running main window's actions (after
 // the window manager and the other parts gave theirs) equal the fixture.
-TEST_F(TProgramMainWindowFeaturesTest, TheActionsCarryTheirCaptionsHintsAndKeys) {
+TEST_F(TProgramAtStartTest, TheActionsCarryTheirCaptionsHintsAndKeys) {
     const std::vector<TActionTexts> rows = ActionTextsFixture();
     ASSERT_FALSE(rows.empty()) << "no fixture";
     for (const TActionTexts& row : rows) {
@@ -148,7 +150,7 @@ TEST_F(TProgramMainWindowFeaturesTest, TheActionsCarryTheirCaptionsHintsAndKeys)
 
 // Without a project the page in place of the project tabs says what the
 // program is and how to reach its menu.
-TEST_F(TProgramMainWindowFeaturesTest, ThePageWithoutAProjectShowsItsTwoLines) {
+TEST_F(TProgramAtStartTest, ThePageWithoutAProjectShowsItsTwoLines) {
     auto* page = Main->findChild<QWidget*>(QStringLiteral("TabSheet_NoProjectLoaded"));
     ASSERT_NE(page, nullptr);
     auto* version = page->findChild<QLabel*>(QStringLiteral("Label_VersionInfo"));
@@ -222,7 +224,7 @@ TEST_F(TProgramMainWindowFeaturesTest, TheBottomBarShowsTheOverviewBuildsAndItsB
     // (A job the builder took before it was marked for building ended at
     // once, unbuilt, and was queued again: only what ends from now counts.)
     const int64_t doneBefore = builder->BuildsDone();
-    TProgramHarness::RunUntil([] { return false; }, 1500);
+    TProgramHarness::RunFor(1500);
     EXPECT_EQ(builder->BuildsDone(), doneBefore) << "a build went on while paused";
 
     // Released: the bar moves.
@@ -250,7 +252,7 @@ TEST_F(TProgramMainWindowFeaturesTest, TheBottomBarShowsTheOverviewBuildsAndItsB
         10000));
     if (built() < 3) {
         const int64_t held = builder->BuildsDone();
-        TProgramHarness::RunUntil([] { return false; }, 1500);
+        TProgramHarness::RunFor(1500);
         EXPECT_EQ(builder->BuildsDone(), held) << "a build went on while paused";
     }
     pause->click();

@@ -21,6 +21,7 @@
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 #include "multihead/ZRL_Multihead_RendererGlue.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "ProgramAtStartFixture.h"
 #include "support/ProgramFixture.h"
 
 #include <QImage>
@@ -34,6 +35,7 @@
 namespace marlith {
 namespace programmainwindow {
 
+using test::TProgramAtStartTest;
 using test::TProgramHarness;
 
 class TProgramMainWindowTest : public test::TProgramTest {
@@ -50,18 +52,19 @@ protected:
         }
         return nullptr;
     }
-    static QImage Picture(const QIcon& Icon) { return Icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32); }
-    // A picture that draws something: not all of it one colour.
-    static bool DrawsSomething(const QImage& Image) {
-        for (int y = 0; y < Image.height(); ++y)
-            for (int x = 0; x < Image.width(); ++x)
-                if (Image.pixel(x, y) != Image.pixel(0, 0))
-                    return true;
-        return false;
-    }
 };
 
-TEST_F(TProgramMainWindowTest, EachToolPanelButtonShowsItsOwnPictureAndTheMenusShareIt) {
+QImage Picture(const QIcon& Icon) { return Icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32); }
+// A picture that draws something: not all of it one colour.
+bool DrawsSomething(const QImage& Image) {
+    for (int y = 0; y < Image.height(); ++y)
+        for (int x = 0; x < Image.width(); ++x)
+            if (Image.pixel(x, y) != Image.pixel(0, 0))
+                return true;
+    return false;
+}
+
+TEST_F(TProgramAtStartTest, EachToolPanelButtonShowsItsOwnPictureAndTheMenusShareIt) {
     QWidget* bar = Main->findChild<QWidget*>(QStringLiteral("Panel_ToolPanels_Oben"));
     ASSERT_NE(bar, nullptr);
     const QList<QToolButton*> buttons = bar->findChildren<QToolButton*>(QRegularExpression(QStringLiteral("^scButton_")));

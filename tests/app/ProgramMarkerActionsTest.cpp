@@ -71,7 +71,7 @@ TEST(TProgramMarkerActionsTest, GotoZeroAndPauseStopsTheShowAtZeroAndScrollsTheT
         << "status " << int(media->Status()) << " at " << media->GetPlayPosition();
     EXPECT_EQ(timeline->Position(), 0);
     // It stays there: nothing starts it again.
-    TProgramHarness::RunUntil([] { return false; }, 1000);
+    TProgramHarness::RunFor(1000);
     EXPECT_EQ(media->Status(), msPaused);
     EXPECT_EQ(media->GetPlayPosition(), 0);
     EXPECT_TRUE(harness.Stop(error)) << error.toStdString();

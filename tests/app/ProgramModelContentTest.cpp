@@ -16,7 +16,9 @@
 #include "render/objects/ZRL_D3D_Image_Model.h"
 #include "render/objects/ZRL_D3D_Object.h"
 #include "scene/Quovanta_Manager.h"
+#include "support/PictureCompare.h"
 #include "support/PictureObjects.h"
+#include "ProgramOutputDrawFixture.h"
 #include "support/ProgramOutputFixture.h"
 
 #include <QFile>
@@ -32,6 +34,7 @@ namespace marlith {
 namespace programmodelcontent {
 
 using test::TestHome;
+using test::TProgramOutputDrawTest;
 using test::TProgramHarness;
 
 constexpr int64_t Second = 10000000;
@@ -100,10 +103,10 @@ TEST_F(TProgramModelContentTest, TheLoadCommandOfAModelLoadsItsMesh) {
     EXPECT_EQ(type, QStringLiteral("[3DModel]"));
 }
 
-TEST_F(TProgramModelContentTest, TheOutputWindowShowsTheModelWithItsPicture) {
+TEST_F(TProgramOutputDrawTest, TheOutputWindowShowsTheModelWithItsPicture) {
     ASSERT_NO_FATAL_FAILURE(ShowOutput());
     QString file;
-    const QString model = WriteModelAndPicture(TestHome(), file);
+    const QString model = TProgramModelContentTest::WriteModelAndPicture(TestHome(), file);
     TZRL_Bitmap source;
     ASSERT_TRUE(test::ReadPictureBitmap(file, source));
     TQuovanta_CompleteObjectDeviceStatus status = test::PictureObjectStatus(24);
@@ -152,6 +155,80 @@ TEST_F(TProgramModelContentTest, TheOutputWindowShowsTheModelWithItsPicture) {
     };
     QString report;
     EXPECT_TRUE(OutputShows(matches, report)) << report.toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(StopDrawingOnOutput());
+    image.Assign_Nil();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !image.ObjectLoaded() && image.IDsEqual(); }, 30000));
+    drawer.reset();
+}
+
+TEST_F(TProgramModelContentTest, AModelWithAMaskShowsTheMaskWhereItsCoordinatesPutItOnTheMesh) {
+    ASSERT_NO_FATAL_FAILURE(ShowOutput());
+    QString file;
+    const QString model = WriteModelAndPicture(TestHome(), file);
+    // A white disc on black, moved right by a quarter and shown at half
+    // its size: the picture shows through a small disc over the square's
+    // right half.
+    QImage disc(64, 64, QImage::Format_ARGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            disc.setPixel(x, y, (x - 31.5) * (x - 31.5) + (y - 31.5) * (y - 31.5) < 24.0 * 24.0 ? qRgb(255, 255, 255)
+                                                                                              : qRgb(0, 0, 0));
+    const QString maskFile = TestHome() + QStringLiteral("/disc.png");
+    ASSERT_TRUE(disc.save(maskFile));
+    TZRL_Bitmap source, mask;
+    ASSERT_TRUE(test::ReadPictureBitmap(file, source));
+    ASSERT_TRUE(test::ReadPictureBitmap(maskFile, mask));
+    TQuovanta_CompleteObjectDeviceStatus status = test::PictureObjectStatus(24);
+    D3DMatrixTranslation(status.Actual_WorldMatrix, 0, 0, 0.5f);
+    TQuovanta_MaskCoordsDeviceStatus& coords = status.Actual_MaskCoordsDeviceStatus[1];
+    coords.Pos = {0.25f, 0.0f};
+    coords.Scale = {0.5f, 0.5f};
+    coords.StatusChanged_MaskCoordsDevice = true;
+    TQuovanta_CompleteSceneDeviceStatus scene;
+    auto drawer = std::make_unique<TZRL_Object_Drawer>(Renderer, 24, &status, &scene);
+    TZRL_D3D_Image& image = *drawer->ScreenImage();
+    TZRL_D3D_ImageValues values = test::StillPictureValues(&source, 256, 2);
+    values.LayoutType = qvlt3DModel;
+    values.ThreeDeeModelFile = model;
+    values.ThreeDeeModelLoadOwnTextures = false;
+    values.Image[1] = &mask;
+    values.ImageTextureSize_Square[1] = 64;
+    values.ImageMipmapCount[1] = 1;
+    // The mesh goes through the tangent frame and its optimisation too.
+    values.Mesh_PostProcessingData.Enable_Tangents_Binormals = true;
+    values.Mesh_PostProcessingData.Mesh_PostProcessing_LengthFactor = 1.0f;
+    values.Mesh_PostProcessingData.Mesh_PostProcessing_Optimize = ZRL_MeshOpt_VertexCache | ZRL_MeshOpt_Compact;
+    image.SetNext_Values(values);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return image.ObjectLoaded() && image.FPreparedForDrawing; }, 30000))
+        << "the program's object loader did not load and prepare the model object";
+    ASSERT_TRUE(drawer->ObjectAccessArea_Enter(5000));
+    drawer->DrawObject = true;
+    drawer->ObjectAccessArea_Leave();
+    // An identity camera on the output's head, set again each frame after
+    // the preparation: clip space is the model's space.
+    ASSERT_NO_FATAL_FAILURE(DrawOnOutput([&] {
+        drawer->PreparePerFrameData();
+        TZRL_ObjectDrawer_PerHeadDrawData& head = drawer->GetPerHeadData(0);
+        head.DrawObject = true;
+        for (auto& m : head.Actual_Camera_View_Matrix)
+            D3DMatrixIdentity(m);
+        for (auto& m : head.Actual_Camera_Projection_Matrix)
+            D3DMatrixIdentity(m);
+        drawer->Draw();
+    }));
+    const QString reference = QStringLiteral(MARLITH_FIXTURES_DIR "/render/model_with_mask.png");
+    if (!qEnvironmentVariableIsEmpty("MARLITH_WRITE_REFERENCES")) {
+        TProgramHarness::RunUntil([] { return false; }, 2000);
+        GrabOutput().save(reference);
+    }
+    QString report;
+    EXPECT_TRUE(OutputShows(
+        [&](const QImage& Img, QString* Report) {
+            return test::PicturesMatch(Img, QImage(reference), QStringLiteral("model_with_mask.png"), Report);
+        },
+        report))
+        << report.toStdString();
 
     ASSERT_NO_FATAL_FAILURE(StopDrawingOnOutput());
     image.Assign_Nil();

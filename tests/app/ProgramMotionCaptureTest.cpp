@@ -117,7 +117,7 @@ TEST_F(TProgramMotionCaptureTest, TheCaptureClientsReportsRunTheProjectsCaptureC
     QUdpSocket stranger;
     ASSERT_TRUE(stranger.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
     stranger.writeDatagram(Report(0, 0.01, -0.02), QHostAddress(QStringLiteral("127.0.0.1")), udpPort);
-    TProgramHarness::RunUntil([] { return false; }, 1000);
+    TProgramHarness::RunFor(1000);
     EXPECT_TRUE(Received.isEmpty()) << Received.toStdString();
     EXPECT_EQ(list->Commands(0)->NextTriggerTime, 0);
 
@@ -129,7 +129,7 @@ TEST_F(TProgramMotionCaptureTest, TheCaptureClientsReportsRunTheProjectsCaptureC
         << Get_Log().right(3000).toStdString();
     EXPECT_NE(list->Commands(0)->NextTriggerTime, 0);
     client.writeDatagram(Report(0, 0.3, 0.2), QHostAddress(QStringLiteral("127.0.0.1")), udpPort);
-    TProgramHarness::RunUntil([] { return false; }, 500);
+    TProgramHarness::RunFor(500);
     EXPECT_EQ(Received.count("start 12"), 1) << "a holding command does not start again";
     EXPECT_EQ(list->Commands(0)->Used_Input_ID, 0);
 

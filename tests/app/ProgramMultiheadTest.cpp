@@ -63,7 +63,7 @@ bool WriteReferences = false;
 // Polls Picture until it matches the reference picture Name.
 bool Becomes(const char* Name, const std::function<QImage()>& Picture, QString* Report) {
     if (WriteReferences) {
-        TProgramHarness::RunUntil([] { return false; }, 3000);
+        TProgramHarness::RunFor(3000);
         return Picture().save(ReferencePath(Name));
     }
     const QImage reference(ReferencePath(Name));
@@ -167,7 +167,7 @@ protected:
         ASSERT_GE(item, 0);
         QAbstractItemView* list = selector->view();
         list->scrollTo(list->model()->index(item, 0));
-        TProgramHarness::RunUntil([] { return false; }, 200);
+        TProgramHarness::RunFor(200);
         const QPoint itemAt = list->viewport()->mapToGlobal(list->visualRect(list->model()->index(item, 0)).center());
         x.Click(itemAt.x(), itemAt.y());
         ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Presets->CurrentPreset_Rendered()->AdaptersCount() == 3; },

@@ -89,7 +89,7 @@ TEST_F(TProgramNetworkStreamsTest, AStreamAddressPlaysIntoAnObjectsTexture) {
         EXPECT_TRUE(TProgramHarness::RunUntil([&] { return (shown = ShownFrame(texture, W, H)) == frame; }, 30000))
             << "at " << position << " the texture shows frame " << shown;
         const uint32_t delivered = own->FramesDelivered();
-        TProgramHarness::RunUntil([] { return false; }, 1000);
+        TProgramHarness::RunFor(1000);
         EXPECT_EQ(own->FramesDelivered(), delivered) << "at " << position << " the stream went on";
         EXPECT_EQ(ShownFrame(texture, W, H), frame) << "at " << position;
     }

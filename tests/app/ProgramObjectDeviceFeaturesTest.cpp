@@ -307,7 +307,7 @@ TEST_F(TProgramObjectDeviceFeaturesTest, APermanentObjectStaysLoadedAfterItsComm
     // one stays loaded.
     gmm->SetPlayPosition(20 * Second);
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return drawer->ScreenImageIsLocal(); }, 10000));
-    TProgramHarness::RunUntil([] { return false; }, 500);
+    TProgramHarness::RunFor(500);
     EXPECT_TRUE(keeper->LocalImage()->ObjectLoaded());
     EXPECT_EQ(device->Actual_LoadObjectCommand(), nullptr);
 }

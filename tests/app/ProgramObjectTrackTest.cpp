@@ -322,25 +322,19 @@ TEST_F(TProgramObjectTrackTest, TheHeaderShowsTheObjectItDraws) {
     QWidget* header = track->HeaderPanel();
     ASSERT_NE(header, nullptr);
     header->update();
-    TProgramHarness::RunUntil([] { return false; }, 300);
-    const QImage actual = header->grab().toImage();
+    QString report;
+    EXPECT_TRUE(TProgramHarness::PictureBecomes([&] { return header->grab().toImage(); },
+                                                QStringLiteral(MARLITH_FIXTURES_DIR "/scene/object_track_header.png"),
+                                                QStringLiteral("object_track_header"), &report))
+        << report.toStdString();
     EXPECT_FALSE(track->LastHeaderLines().filter(QStringLiteral("I: sky.png")).isEmpty())
         << track->LastHeaderLines().join(QStringLiteral(" | ")).toStdString();
-    const QString reference = QStringLiteral(MARLITH_FIXTURES_DIR "/scene/object_track_header.png");
-    if (!qEnvironmentVariableIsEmpty("MARLITH_WRITE_REFERENCES"))
-        actual.save(reference);
-    QString report;
-    EXPECT_TRUE(test::PicturesMatch(actual, QImage(reference), QStringLiteral("object_track_header"), &report))
-        << report.toStdString();
 
     // The track with its load, colour and set-parameters commands.
     track->update();
-    TProgramHarness::RunUntil([] { return false; }, 300);
-    const QImage rows = track->grab().toImage();
-    const QString rowsReference = QStringLiteral(MARLITH_FIXTURES_DIR "/scene/object_track_rows.png");
-    if (!qEnvironmentVariableIsEmpty("MARLITH_WRITE_REFERENCES"))
-        rows.save(rowsReference);
-    EXPECT_TRUE(test::PicturesMatch(rows, QImage(rowsReference), QStringLiteral("object_track_rows"), &report))
+    EXPECT_TRUE(TProgramHarness::PictureBecomes([&] { return track->grab().toImage(); },
+                                                QStringLiteral(MARLITH_FIXTURES_DIR "/scene/object_track_rows.png"),
+                                                QStringLiteral("object_track_rows"), &report))
         << report.toStdString();
 }
 
@@ -383,7 +377,6 @@ TEST_F(TProgramObjectTrackTest, TheHeaderShowsAClipsFilmStripBelowItsLevelMeters
     QWidget* header = track->HeaderPanel();
     ASSERT_NE(header, nullptr);
     header->update();
-    TProgramHarness::RunUntil([] { return false; }, 300);
     // The clip's line names it with its folder, which differs from run to
     // run: the last line written is left out of the comparison.
     const auto withoutLastLine = [&](QImage Picture) {
@@ -395,12 +388,11 @@ TEST_F(TProgramObjectTrackTest, TheHeaderShowsAClipsFilmStripBelowItsLevelMeters
                    Qt::magenta);
         return Picture;
     };
-    const QImage actual = withoutLastLine(header->grab().toImage().convertToFormat(QImage::Format_RGB32));
-    const QString reference = QStringLiteral(MARLITH_FIXTURES_DIR "/scene/object_track_header_clip.png");
-    if (!qEnvironmentVariableIsEmpty("MARLITH_WRITE_REFERENCES"))
-        actual.save(reference);
     QString report;
-    EXPECT_TRUE(test::PicturesMatch(actual, QImage(reference), QStringLiteral("object_track_header_clip"), &report))
+    EXPECT_TRUE(TProgramHarness::PictureBecomes(
+        [&] { return withoutLastLine(header->grab().toImage().convertToFormat(QImage::Format_RGB32)); },
+        QStringLiteral(MARLITH_FIXTURES_DIR "/scene/object_track_header_clip.png"),
+        QStringLiteral("object_track_header_clip"), &report))
         << report.toStdString();
 }
 
@@ -507,7 +499,7 @@ TEST_F(TProgramObjectTrackTest, AClipsLoadCommandIsDrawnAndItsFadeInEndDraggedIn
     m->SetActualCommand(c);
     m->UpdateLists(true, true);
     track->update();
-    TProgramHarness::RunUntil([] { return false; }, 200);
+    TProgramHarness::RunFor(200);
     TUndo_Manager* steps = timeline->MehrSpurProjekt()->UndoManager();
     ASSERT_NE(steps, nullptr);
     const size_t stepsBefore = steps->UndoMenuItems().size();
@@ -529,7 +521,8 @@ TEST_F(TProgramObjectTrackTest, AClipsLoadCommandIsDrawnAndItsFadeInEndDraggedIn
     send(QEvent::MouseMove, from - QPoint(1, 0), Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-    TProgramHarness::RunUntil([] { return false; }, 400);
+    // The drag's step reaches the undo list.
+    TProgramHarness::RunUntil([&] { return steps->UndoMenuItems().size() > stepsBefore; }, 5000);
     ApplicationActive.store(wasActive);
     SetAsyncKeyStateHook(nullptr);
     HeldKeys.clear();

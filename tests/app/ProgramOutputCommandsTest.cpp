@@ -72,14 +72,22 @@ protected:
 
     // The brightest channel of the output's picture as the renderer drew
     // it (0..255), read back from GL; -1 when it could not be read. A read
-    // may fall between a frame's clear and its drawing: the brighter of two
-    // reads a few milliseconds apart.
-    int32_t OutputBrightness() {
+    // may fall inside a frame, between its clear and its drawing or between
+    // its scene and the darkening laid over it: of two reads a few
+    // milliseconds apart the brighter tells what a lit frame shows, the
+    // darker what a darkened one shows.
+    struct TBrightness {
+        int32_t Brighter = -1, Darker = -1;
+    };
+    TBrightness OutputBrightnesses() {
         const int32_t first = ReadBrightness();
-        TProgramHarness::RunUntil([] { return false; }, 5);
+        TProgramHarness::RunFor(5);
         const int32_t second = ReadBrightness();
-        return first < 0 || second < 0 ? -1 : std::max(first, second);
+        if (first < 0 || second < 0)
+            return {};
+        return {std::max(first, second), std::min(first, second)};
     }
+    int32_t OutputBrightness() { return OutputBrightnesses().Brighter; }
     int32_t ReadBrightness() {
         TZRL_D3D_Renderer::TZRL_CaptureImage image;
         if (!Renderer->GetCurrentRenderTargetData(image, QSize(64, 36), D3DFMT_X8R8G8B8, true, true, false))
@@ -129,7 +137,7 @@ TEST_F(TProgramOutputCommandsTest, FullscreenLaysTheOutputWindowOverItsScreenAnd
     }
     // Windowed already: off changes nothing.
     EXPECT_TRUE(Send(".FULLSCREEN_OFF"));
-    TProgramHarness::RunUntil([] { return false; }, 300);
+    TProgramHarness::RunFor(300);
     EXPECT_EQ(OutputOnX(), windowed);
 }
 
@@ -194,13 +202,11 @@ TEST_F(TProgramOutputCommandsTest, MultisampledOutputGoesStraightToTheWindowAndS
     EXPECT_TRUE(near(uint32_t(centre[2]) << 16 | uint32_t(centre[1]) << 8 | centre[0], 0x996633u));
 }
 
-// Markers at 1 s and 3 s of a playing show black the output out (a 200 ms
-// fade, done by 1.2 s; read from 1.5 s, as the picture read lags the
-// position a little on a busy machine) and bring it back (the default fade
-// of a second).
-// Every read-back between the end of a fade and the next marker must show
-// it: all channels at most 1/255 while black, the grey background again
-// afterwards.
+// Markers at 1 s and 4 s of a playing show black the output out (a 200 ms
+// fade) and bring it back (the default fade of a second).
+// Every read-back of a frame drawn between the end of a fade and the next
+// marker must show it: all channels at most 1/255 while black, the grey
+// background again afterwards.
 // The background is the global device's status record, which the scene
 // manager hands the renderer; opening the project freezes the picture for a
 // moment, and the live scene (a lighter grey set after the opening) must
@@ -229,7 +235,7 @@ TEST_F(TProgramOutputCommandsTest, BlackScreenMarkersDarkenTheOutputAndBringItBa
         const struct {
             int64_t At;
             const char* Text;
-        } markers[] = {{1 * Second, ".BLACKSCREEN_ON=200"}, {3 * Second, ".BLACKSCREEN_OFF"}};
+        } markers[] = {{1 * Second, ".BLACKSCREEN_ON=200"}, {4 * Second, ".BLACKSCREEN_OFF"}};
         for (const auto& m : markers) {
             auto* marker = NewCommand<TControlCommand>(commands);
             marker->SetAddress(0);
@@ -261,41 +267,64 @@ TEST_F(TProgramOutputCommandsTest, BlackScreenMarkersDarkenTheOutputAndBringItBa
     ASSERT_TRUE(Send(".START"));
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Media->Status() == msPlaying; }, 10000));
 
-    // Read-backs with the show's position just before each.
+    // Read-backs, each with what was read just before it: the darkening
+    // the renderer's frames draw, the number of the frame it began last and
+    // the show's position. A read-back shows a frame at most one before the
+    // one begun last, so it shows a darkening once two frames began after
+    // the frame that reached it, however slowly this machine draws.
     struct TSample {
         int64_t At;
-        int32_t Brightest;
+        int64_t Frame;
+        bool Black;
+        float Alpha;
+        int32_t Brightest, Darkest;
     };
     std::vector<TSample> samples;
+    int64_t blackFrom = -1, backFrom = -1; // the frames that reached each
+    int32_t backSeen = 0;
     TProgramHarness::RunUntil(
         [&] {
-            const int64_t at = Media->GetPlayPosition();
-            samples.push_back({at, OutputBrightness()});
-            return at >= 5 * Second || Media->Status() != msPlaying;
+            TSample s;
+            s.Black = Renderer->FBlendOutScreen.load();
+            s.Alpha = Renderer->FBlendOutAlpha.load();
+            s.Frame = Renderer->RenderFrameNr.load();
+            s.At = Media->GetPlayPosition();
+            const TBrightness read = OutputBrightnesses();
+            s.Brightest = read.Brighter;
+            s.Darkest = read.Darker;
+            samples.push_back(s);
+            if (blackFrom < 0 && s.Black && s.Alpha >= 1.0f)
+                blackFrom = s.Frame;
+            if (blackFrom >= 0 && backFrom < 0 && !s.Black && s.Alpha <= 0.0f)
+                backFrom = s.Frame;
+            if (backFrom >= 0 && s.Frame >= backFrom + 2)
+                ++backSeen;
+            return backSeen >= 3 || Media->Status() != msPlaying;
         },
-        20000);
+        30000);
     Send(".STOP");
 
-    int32_t blackSeen = 0, backSeen = 0;
+    ASSERT_GE(blackFrom, 0) << "the output never went black";
+    ASSERT_GE(backFrom, 0) << "the output never came back";
+    int32_t blackSeen = 0;
     for (const TSample& s : samples) {
         ASSERT_GE(s.Brightest, 0) << "no read-back at " << s.At / MS << " ms";
         if (s.At < 900 * MS) {
             EXPECT_GE(s.Brightest, 120) << "dark before the first marker, at " << s.At / MS << " ms";
         }
-        // The read-back follows the position read before it: the black
-        // stretch keeps clear of both markers by the time a read-back may
-        // take on a busy machine.
-        if (s.At >= 1500 * MS && s.At < 2700 * MS) {
+        // Black from its frame on until the second marker: the position is
+        // read before the picture, so a read at a position before 3.7 s
+        // comes before the marker at 4 s ran.
+        if (s.Frame >= blackFrom + 2 && s.At < 3700 * MS) {
             ++blackSeen;
-            EXPECT_LE(s.Brightest, 1) << "not black at " << s.At / MS << " ms";
+            EXPECT_LE(s.Darkest, 1) << "not black at " << s.At / MS << " ms (frame " << s.Frame << ")";
         }
-        if (s.At >= 4300 * MS) {
-            ++backSeen;
-            EXPECT_GE(s.Brightest, 120) << "still dark at " << s.At / MS << " ms";
+        if (s.Frame >= backFrom + 2) {
+            EXPECT_GE(s.Brightest, 120) << "still dark at " << s.At / MS << " ms (frame " << s.Frame << ")";
         }
     }
     EXPECT_GT(blackSeen, 0) << "no picture read while the output should be black";
-    EXPECT_GT(backSeen, 0) << "no picture read after the output came back";
+    EXPECT_GE(backSeen, 3) << "no picture read after the output came back";
 }
 
 } // namespace programoutputcommands

@@ -14,7 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <algorithm>
+#include <sched.h>
 
 namespace marlith {
 namespace programquovanta {
@@ -43,7 +44,12 @@ TEST_F(TProgramQuovantaManagerTest, StartsWithTheScreenOnAndSwitchesItFromTheMai
         if (name == QStringLiteral("KTR quovanta_Ma"))
             ++workers;
     EXPECT_EQ(workers, manager->RenderHelperThreadManager()->RenderPrepareHelperThreadCount());
-    EXPECT_EQ(workers, std::max(1, int(std::thread::hardware_concurrency())) - 1);
+    // One worker fewer than the cores this process may run on (taskset,
+    // cpusets), not than the machine has.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(workers, std::max(1, CPU_COUNT(&allowed)) - 1);
 
     // The transport of an open project reaches the manager through the
     // media manager, and the output shows it.

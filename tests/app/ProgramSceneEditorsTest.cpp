@@ -84,7 +84,7 @@ TEST_F(TProgramSceneEditorsTest, EditOpensTheSetParametersEditorWhoseChangeUndoe
     ASSERT_GE(drawing, 0);
     EXPECT_EQ(pages->count(), 12) << "the comment page and eleven pages of parameters";
     pages->setCurrentIndex(drawing);
-    TProgramHarness::RunUntil([] { return false; }, 300);
+    TProgramHarness::RunUntil([&] { return editor->SpinEdit_DrawOrder->value() == 5; }, 5000);
     EXPECT_EQ(editor->SpinEdit_DrawOrder->value(), 5);
     const QString grab = QString::fromUtf8(qgetenv("MARLITH_GRAB_DIR"));
     if (!grab.isEmpty())
@@ -163,7 +163,7 @@ TEST_F(TProgramSceneEditorsTest, EditOpensTheShaderFadeEditorWithTheObjectsEffec
     ASSERT_GE(page, 0);
     editor->PageControl_Editor->setCurrentIndex(page);
     editor->PageControl_ShaderVariables->setCurrentIndex(0);
-    TProgramHarness::RunUntil([] { return false; }, 300);
+    TProgramHarness::RunUntil([&] { return editor->DescriptionBoxes[3]->text() == QLatin1String("glow strength"); }, 5000);
     EXPECT_EQ(editor->DescriptionBoxes[3]->text(), QStringLiteral("glow strength"));
     const QString grab = QString::fromUtf8(qgetenv("MARLITH_GRAB_DIR"));
     if (!grab.isEmpty())

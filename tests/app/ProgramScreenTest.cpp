@@ -124,7 +124,7 @@ bool MainWindowBecomes(const char* Name, QString* Report, const QList<QRect>& Al
     const QImage reference(ReferencePath(Name));
     // MARLITH_WRITE_REFERENCES=1 writes the reference pictures instead.
     if (std::getenv("MARLITH_WRITE_REFERENCES")) {
-        WaitFor([] { return false; }, 5000); // let the passes draw everything once
+        marlith::test::RunEventsFor(5000); // let the passes draw everything once
         return MainWindowPicture(AlsoChanging).save(ReferencePath(Name));
     }
     bool same = false;

@@ -96,7 +96,7 @@ TEST_F(TProgramShowNetScreenTest, TheClientRowsInfoAndFullscreenShowOnTheClients
     QElapsedTimer waited;
     waited.start();
     for (int stillFor = 0; stillFor < 6 && waited.elapsed() < test::SanitizerScaledMS(40000);) {
-        TProgramHarness::RunUntil([] { return false; }, 1000);
+        TProgramHarness::RunFor(1000);
         const int now = LitPixels(X, windowed);
         stillFor = now == before ? stillFor + 1 : 0;
         before = now;

@@ -140,7 +140,7 @@ protected:
         for (int attempt = 0; attempt < 60 && !open && Client->Running(); ++attempt) {
             open = ClientWeb.Open(QStringLiteral("127.0.0.1"), webPort, channels, error, 2000);
             if (!open)
-                TProgramHarness::RunUntil([] { return false; }, 500);
+                TProgramHarness::RunFor(500);
         }
         ASSERT_TRUE(open) << error.toStdString();
     }
@@ -284,7 +284,7 @@ TEST_F(TProgramShowNetworkTest, DisplayClientFetchesAndOpensTheServersShowWithIt
     }
     ASSERT_TRUE(caughtUp) << first.ClientMS << " ms against the server's " << first.ServerMS << " ms\n"
                           << ClientLogTail();
-    TProgramHarness::RunUntil([] { return false; }, 10000);
+    TProgramHarness::RunFor(10000);
     ASSERT_TRUE(sample(last)) << ClientWeb.Last(QStringLiteral("Playposition_long")).toStdString();
     const double wallMS = double(last.ReceivedNs - first.ReceivedNs) / 1e6;
     ASSERT_GT(wallMS, 9000.0);

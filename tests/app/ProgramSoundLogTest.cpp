@@ -74,7 +74,7 @@ TEST(TProgramSoundLogTest, ThirtySecondsOnAnUnusableOutputWriteFewerThanFiftyLin
     // position still follows the clock).
     EXPECT_GT(furthest, 10 * Second);
     gmm->SetStatus(msStopped);
-    TProgramHarness::RunUntil([] { return false; }, 500);
+    TProgramHarness::RunFor(500);
 
     const QStringList lines = LogLines().mid(before);
     EXPECT_LT(lines.size(), 50) << lines.mid(0, 60).join(QLatin1Char('\n')).toStdString();

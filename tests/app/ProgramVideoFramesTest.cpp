@@ -119,7 +119,7 @@ protected:
             [&] {
                 const T seen = Read();
                 samples.push_back({NowMS(), seen});
-                TProgramHarness::RunUntil([] { return false; }, 20);
+                TProgramHarness::RunFor(20);
                 return samples.back().AtMS >= UntilMS || (Stop && Stop());
             },
             20000);

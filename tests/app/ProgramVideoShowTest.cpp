@@ -227,10 +227,10 @@ TEST_F(TProgramVideoShowTest, APlayingShowDrawsOneFramePerRefreshPeriod) {
     ASSERT_TRUE(Manager->RenderSleepTime_Always_ON());
     gmm->SetStatus(msPlaying);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPlaying; }, 5000));
-    TProgramHarness::RunUntil([] { return false; }, 500);
+    TProgramHarness::RunFor(500);
     const int64_t firstFrame = Renderer->RenderFrameNr.load();
     const int64_t from = Renderer->Clock().NowMicroseconds();
-    TProgramHarness::RunUntil([] { return false; }, 1000);
+    TProgramHarness::RunFor(1000);
     const int64_t frames = Renderer->RenderFrameNr.load() - firstFrame;
     const int64_t elapsed = Renderer->Clock().NowMicroseconds() - from;
     gmm->SetStatus(msStopped);
@@ -482,7 +482,7 @@ protected:
         for (int attempt = 0; attempt < 20 && !open; ++attempt) {
             open = Page.Open(QStringLiteral("127.0.0.1"), web->ServerPort(), {PositionChannel()}, error, 2000);
             if (!open)
-                TProgramHarness::RunUntil([] { return false; }, 250);
+                TProgramHarness::RunFor(250);
         }
         ASSERT_TRUE(open) << error.toStdString();
     }

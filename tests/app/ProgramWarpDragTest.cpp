@@ -146,7 +146,7 @@ TEST(TProgramWarpDragTest, FiveSecondsOfDraggingAWarpWithAutosaveSkipNoOutputFra
         QElapsedTimer step;
         step.start();
         SendMouse(box, QEvent::MouseMove, to, Qt::LeftButton);
-        TProgramHarness::RunUntil([] { return false; }, 15);
+        TProgramHarness::RunFor(15);
         const int64_t took = step.elapsed() - 15;
         longestStepMS = std::max<int64_t>(longestStepMS, took);
         if (took >= 50)

@@ -117,16 +117,16 @@ TEST_F(TProgramWarpEditorScreenTest, GlobalWarpEditShowsThePreviewAndACtrlDouble
     ASSERT_TRUE(WaitFor(
         [&] {
             X.Focus(main);
-            WaitFor([] { return false; }, 300);
+            marlith::test::RunEventsFor(300);
             EXPECT_TRUE(X.Keys({XK_Alt_L}));
-            WaitFor([] { return false; }, 300);
+            marlith::test::RunEventsFor(300);
             for (int i = 0; i < 5; ++i)
                 EXPECT_TRUE(X.Keys({XK_Right}));
             EXPECT_TRUE(X.Keys({XK_Down}));
-            WaitFor([] { return false; }, 300);
+            marlith::test::RunEventsFor(300);
             EXPECT_TRUE(X.Keys({XK_Up}));
             EXPECT_TRUE(X.Keys({XK_Up}));
-            WaitFor([] { return false; }, 300);
+            marlith::test::RunEventsFor(300);
             EXPECT_TRUE(X.Keys({XK_Return}));
             return WaitFor([&] { return (editor = X.FindWindow(QStringLiteral("Warp editor"), &editorRect)) != 0; },
                            3000);
@@ -153,7 +153,7 @@ TEST_F(TProgramWarpEditorScreenTest, GlobalWarpEditShowsThePreviewAndACtrlDouble
     const QImage reference(ReferencePath("warp_editor_preview"));
     // MARLITH_WRITE_REFERENCES=1 writes the reference picture instead.
     if (std::getenv("MARLITH_WRITE_REFERENCES")) {
-        WaitFor([] { return false; }, 5000);
+        marlith::test::RunEventsFor(5000);
         ASSERT_TRUE(Grab(preview).save(ReferencePath("warp_editor_preview")));
         GTEST_SKIP() << "reference written";
     }

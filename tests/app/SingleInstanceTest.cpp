@@ -84,7 +84,7 @@ TEST(SingleInstance, SecondInstanceHandsOverItsFilesAndAKilledInstanceIsReplaced
     StartInstance(empty);
     ASSERT_TRUE(empty.waitForFinished(20000));
     EXPECT_EQ(empty.exitCode(), 0);
-    WaitFor([] { return false; }, 500); // give a wrongly signalled instance the time to react
+    marlith::test::RunEventsFor(500); // give a wrongly signalled instance the time to react
     EXPECT_EQ(CountInLog(QStringLiteral("Execute queued command: ")), executedBefore);
     EXPECT_TRUE(QueuedEntries().isEmpty());
 

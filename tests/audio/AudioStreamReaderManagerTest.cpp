@@ -81,6 +81,20 @@ TEST_F(AudioStreamReaderManagerTest, OneReaderPerCommand) {
     EXPECT_EQ(m.GetStream(2)->AssignedGUID(), 2);
 }
 
+// Two projects number their commands alike: the clip of the active one
+// gets a reader of its own, never the reader that follows the other's clip.
+TEST_F(AudioStreamReaderManagerTest, AClipUnderAnotherClipsNumberGetsItsOwnReader) {
+    TZRL_AudioStreamReaderManager m;
+    TZRL_AudioStreamReader* other = m.AddOrUpdateStream(true, nullptr, 0, 31, Data[0].get(), nullptr, 0, 0, 1);
+    ASSERT_NE(other, nullptr);
+    TZRL_AudioStreamReader* own = m.AddOrUpdateStream(true, nullptr, 0, 31, Data[1].get(), nullptr, 0, 0, 2);
+    ASSERT_NE(own, nullptr);
+    EXPECT_TRUE(own->FollowsData(Data[1].get()));
+    EXPECT_FALSE(own->FollowsData(Data[0].get()));
+    EXPECT_EQ(m.GetStreamCount(), 1);
+    EXPECT_EQ(m.AddOrUpdateStream(true, nullptr, 0, 31, Data[1].get(), nullptr, 0, 0, 3), own);
+}
+
 TEST_F(AudioStreamReaderManagerTest, APassFreesTheReadersItDidNotTouch) {
     TZRL_AudioStreamReaderManager m;
     for (int32_t id : {0, 1, 2})

@@ -7,6 +7,7 @@
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "platform/os/ThreadUtils.h"
 #include "support/MediaClips.h"
+#include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,6 +55,7 @@ std::unique_ptr<TZRL_AudioStreamReader> ReaderOf(const QString& File, TZRL_Strea
 
 // Runs passes of the reader's loop until Done holds (at most TimeOutMS).
 bool WaitUntil(TZRL_AudioStreamReader& R, const std::function<bool()>& Done, int TimeOutMS = 20000) {
+    TimeOutMS = test::ScaledTimeOutMS(TimeOutMS);
     for (int waited = 0; waited < TimeOutMS; waited += 250) {
         R.ResetGraphReady();
         if (Done())

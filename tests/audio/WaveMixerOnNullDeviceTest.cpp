@@ -18,6 +18,7 @@
 #include "support/SanitizerBuild.h"
 #include "support/WavFile.h"
 #include "audio/SoundOutputFakes.h"
+#include "support/TestEnv.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -44,7 +45,7 @@ constexpr int32_t BlockBytes = int32_t(BlockFrames) * 4;
 
 // Waits (in real time, bounded) until Done holds.
 bool WaitUntil(const std::function<bool()>& Done, int64_t TimeOutMS = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeOutMS);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledTimeOutMS(int(TimeOutMS)));
     while (!Done()) {
         if (std::chrono::steady_clock::now() >= end)
             return false;

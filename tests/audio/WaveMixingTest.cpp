@@ -79,8 +79,8 @@ protected:
         Manager = std::make_unique<TCommandListmanager>(&Project);
         Mixer = std::make_unique<TWaveMixer>(&Sound);
         Mixer->MixingHooks.CommandListManager = [this] { return Manager.get(); };
-        Mixer->MixingHooks.UpdateObjectStreams = [this](TZRL_AudioStreamReaderManager&, int64_t, int64_t,
-                                                        int64_t) { OnStreamPass(); };
+        Mixer->MixingHooks.UpdateObjectStreams = [this](TZRL_AudioStreamReaderManager&, TCommandListmanager&, int64_t,
+                                                        int64_t, int64_t) { OnStreamPass(); };
         Mixer->SetChannels(2);
         Mixer->SetSampleRate(Rate);
         Mixer->SetBlockSizeMS(100);

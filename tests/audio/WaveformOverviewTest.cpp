@@ -3,6 +3,7 @@
 
 #include "audio/ZRL_AudioGraphicDataStreamReader.h"
 #include "support/WavFile.h"
+#include "support/TestEnv.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -48,7 +49,7 @@ void WriteCache(const QString& Path, const QString& Source, const QString& Ident
 }
 
 bool WaitUntil(const std::function<bool()>& Done, int Seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::ScaledTimeOutMS(Seconds * 1000));
     while (!Done() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return Done();

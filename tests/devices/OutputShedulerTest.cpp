@@ -2,6 +2,7 @@
 // on their grid, the buffer ring, the statistics and the status changes.
 
 #include "devices/Output_Sheduler.h"
+#include "support/TestEnv.h"
 
 #include <atomic>
 #include <chrono>
@@ -17,7 +18,7 @@ namespace schedtest {
 
 // Waits (bounded) until Done holds.
 template <class F> bool WaitUntil(F Done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::ScaledTimeOutMS(5000));
     while (!Done()) {
         if (std::chrono::steady_clock::now() > end)
             return false;

@@ -8,11 +8,13 @@
 #include "MediaTestSupport.h"
 #include "support/ClipServer.h"
 #include "support/MediaClips.h"
+#include "support/TestEnv.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
+#include <cstdlib>
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
@@ -147,15 +149,27 @@ TEST(URLSource, AServedClipOpensWithAnAudioAndAVideoPadAndPlays) {
     ASSERT_EQ(frames.size(), 20u);
     for (size_t i = 1; i < frames.size(); ++i)
         EXPECT_EQ(frames[i], frames[i - 1] + 1) << "frame " << i;
-    QElapsedTimer t;
-    t.start();
-    while (source.ActualInfos() != QStringLiteral(" Buffer: 100%") && t.elapsed() < 20000)
-        QThread::msleep(20);
+    test::WaitFor([&] { return source.ActualInfos() == QStringLiteral(" Buffer: 100%"); }, 20000);
     EXPECT_EQ(source.ActualInfos(), QStringLiteral(" Buffer: 100%"));
     std::lock_guard l(lock);
     ASSERT_FALSE(reported.isEmpty());
     EXPECT_TRUE(reported.first().startsWith(QStringLiteral(" Buffering: "))) << reported.join('|').toStdString();
     EXPECT_EQ(reported.last(), QStringLiteral(" Buffer: 100%")) << reported.join('|').toStdString();
+}
+
+// A stream is downloaded into the user's cache folder; on a fresh home that
+// folder does not exist yet and the source makes it.
+TEST(URLSource, AServedClipOpensWhenTheCacheFolderDoesNotExistYet) {
+    const QString cache = test::TestHome() + QStringLiteral("/fresh/cache");
+    ASSERT_FALSE(QFileInfo::exists(cache));
+    ::setenv("XDG_CACHE_HOME", cache.toLocal8Bit().constData(), 1);
+    if (QString::fromLocal8Bit(g_get_user_cache_dir()) != cache)
+        GTEST_SKIP() << "this process read its cache folder before the test";
+    TClipServer server(Clip("bars_tone.mkv", 440));
+    TZRL_WMFStreamingSourceFilter source;
+    ASSERT_EQ(source.Load(server.Url("bars.nsv/1")), S_OK) << source.LastError().toStdString();
+    EXPECT_TRUE(QFileInfo(cache).isDir());
+    EXPECT_EQ(PadNames(source.Element()).size(), 2);
 }
 
 TEST(URLSource, ASecondOpenLetsGoOfTheFirst) {

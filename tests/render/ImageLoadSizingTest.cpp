@@ -156,6 +156,13 @@ TEST(ImageLoadSizing, TextureGridCutsThePictureIntoTiles) {
         {"cells above the limit double the size", 256, 2, 1000, 1000, 4, 4, 40, 1024, 1022, 1, 1, 4, 4},
         {"one tile's cells above the limit shrink", 256, 2, 100, 100, 8, 8, 10, 256, 254, 1, 1, 1, 8},
         {"limit of one", 64, 2, 500, 300, 3, 3, 1, 512, 510, 1, 1, 1, 1},
+        // Squares not above the border double like any other size.
+        {"a square of 2 under 10000 tiles doubles to 8", 2, 2, 640, 480, 1, 1, NoLimit, 8, 6, 107, 80, 1, 1},
+        {"a square equal to the border of a small picture doubles once", 2, 2, 10, 10, 1, 1, NoLimit, 4, 2, 5, 5,
+         1, 1},
+        {"a square of 1 doubles to 4", 1, 2, 10, 10, 1, 1, NoLimit, 4, 2, 5, 5, 1, 1},
+        {"DXT squares of 2, 4 and 8 become 16", 4, 8, 20, 20, 1, 1, NoLimit, 16, 8, 3, 3, 1, 1},
+        {"DXT at 8 becomes 16", 8, 8, 20, 20, 1, 1, NoLimit, 16, 8, 3, 3, 1, 1},
     };
     for (const Case& c : cases) {
         const TZRL_TextureGridPlan p = PlanTextureGrid(c.Square, c.Border, c.W, c.H, c.SubX, c.SubY, c.MaxPrimitives);
@@ -175,23 +182,9 @@ TEST(ImageLoadSizing, TextureGridCutsThePictureIntoTiles) {
     EXPECT_EQ(p.TriangleCount(), 144);
 }
 
-TEST(ImageLoadSizing, TextureGridRefusesSizesWithoutPictureAndDevicesWithoutPrimitives) {
-    struct Case {
-        const char* What;
-        int32_t Square, Border;
-        int64_t MaxPrimitives;
-    };
-    const Case cases[] = {
-        {"square equal to the border", 2, 2, 1000},
-        {"square of twice the border", 4, 2, 1000},
-        {"DXT border at 16", 16, 8, 1000},
-        {"no primitives", 1024, 2, 0},
-    };
-    for (const Case& c : cases) {
-        const TZRL_TextureGridPlan p = PlanTextureGrid(c.Square, c.Border, 640, 480, 1, 1, c.MaxPrimitives);
-        EXPECT_FALSE(p.Valid) << c.What;
-        EXPECT_FALSE(p.Error.isEmpty()) << c.What;
-    }
-    EXPECT_TRUE(PlanTextureGrid(8, 2, 640, 480, 1, 1, 100000).Valid);
+TEST(ImageLoadSizing, TextureGridRefusesDevicesWithoutPrimitives) {
+    const TZRL_TextureGridPlan p = PlanTextureGrid(1024, 2, 640, 480, 1, 1, 0);
+    EXPECT_FALSE(p.Valid);
+    EXPECT_FALSE(p.Error.isEmpty());
     EXPECT_TRUE(PlanTextureGrid(4, 0, 640, 480, 1, 1, 100000).Valid);
 }

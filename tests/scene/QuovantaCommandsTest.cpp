@@ -176,6 +176,9 @@ void SetEveryField(TQuovantaObjectLoadObjectCommand* C) {
         s.RenderTarget_DefaultSize = i == 0;
         s.RenderTarget_BackbufferSize = i == 2;
     }
+    // The video slot holds no picture, and the object streams video.
+    d.ImageData[2].ImageInfos.RGBFileName.clear();
+    C->StreamingMediaDataObject()->SetStreamVideo(true);
     d.ImageData[0].ImageInfos.MirrorBordersRGB = true;
     d.ImageData[0].ImageBordered = false;
     d.MultiheadVisibility = mvDirectRightEye;

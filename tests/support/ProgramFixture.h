@@ -23,18 +23,31 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
 
 namespace marlith::test {
 
 class TProgramTest : public ::testing::Test {
 protected:
+    // Each test starts the program of its own.
+    TProgramTest() : FOwnHarness(std::make_unique<TProgramHarness>()), Harness(*FOwnHarness) {}
+    // The tests of a suite share the program that Shared started (see
+    // TSharedProgram).
+    explicit TProgramTest(TProgramHarness& Shared) : Harness(Shared) {}
+
     void SetUp() override {
-        QString error;
-        ASSERT_TRUE(Harness.Start(error)) << error.toStdString();
+        if (FOwnHarness) {
+            QString error;
+            ASSERT_TRUE(Harness.Start(error)) << error.toStdString();
+        } else {
+            ASSERT_TRUE(Harness.Running()) << "the suite's program did not start";
+        }
         Main = Harness.Program().MainWindow();
         ASSERT_NE(Main, nullptr);
     }
     void TearDown() override {
+        if (!FOwnHarness)
+            return;
         QString error;
         EXPECT_TRUE(Harness.Stop(error)) << error.toStdString();
     }
@@ -142,8 +155,42 @@ protected:
         return nullptr;
     }
 
-    TProgramHarness Harness;
+private:
+    std::unique_ptr<TProgramHarness> FOwnHarness;
+
+protected:
+    TProgramHarness& Harness;
     TFormMehrspurEditor* Main = nullptr;
+};
+
+// The tests of a suite of fixture Base (TProgramTest or one derived from
+// it) that share one program start: it is started before the suite's first
+// test and ended as the system ends it after its last, which must succeed.
+// For tests that only read what the program shows, or put back at once
+// what they change, so that each finds the program as it started; such a
+// suite is registered as one test process (marlith_add_test's
+// SHARED_PROGRAM_SUITES), so all its tests share the start.
+template <class Base>
+class TSharedProgram : public Base {
+public:
+    static void SetUpTestSuite() {
+        FShared = std::make_unique<TProgramHarness>();
+        QString error;
+        if (!FShared->Start(error))
+            ADD_FAILURE() << error.toStdString();
+    }
+    static void TearDownTestSuite() {
+        QString error;
+        if (FShared && !FShared->Stop(error))
+            ADD_FAILURE() << error.toStdString();
+        FShared.reset();
+    }
+
+protected:
+    TSharedProgram() : Base(*FShared) {}
+
+private:
+    static inline std::unique_ptr<TProgramHarness> FShared;
 };
 
 } // namespace marlith::test

@@ -7,6 +7,7 @@
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/windows/ApplicationClose.h"
 #include "model/clock/GlobalMedia_Manager.h"
+#include "support/PictureCompare.h"
 #include "support/SanitizerBuild.h"
 #include "support/TestEnv.h"
 
@@ -63,6 +64,7 @@ bool TProgramHarness::Start(QString& Error, int TimeOutMS) {
         TimeOutMS);
     if (!ready)
         Error = QStringLiteral("the program did not finish its start-up");
+    FReady = ready;
     return ready;
 }
 
@@ -84,6 +86,20 @@ bool TProgramHarness::Stop(QString& Error, int TimeOutMS) {
 }
 
 bool TProgramHarness::RunUntil(const std::function<bool()>& Condition, int TimeOutMS) {
+    return RunEventLoop(Condition, ScaledTimeOutMS(TimeOutMS));
+}
+
+void TProgramHarness::RunFor(int MS, const std::function<void()>& Watch) {
+    RunEventLoop(
+        [&] {
+            if (Watch)
+                Watch();
+            return false;
+        },
+        SanitizerScaledMS(MS));
+}
+
+bool TProgramHarness::RunEventLoop(const std::function<bool()>& Condition, int TimeOutMS) {
     if (Condition())
         return true;
     QEventLoop loop;
@@ -97,9 +113,21 @@ bool TProgramHarness::RunUntil(const std::function<bool()>& Condition, int TimeO
     timeOut.setSingleShot(true);
     QObject::connect(&timeOut, &QTimer::timeout, &loop, &QEventLoop::quit);
     poll.start();
-    timeOut.start(SanitizerScaledMS(TimeOutMS));
+    timeOut.start(TimeOutMS);
     loop.exec();
     return Condition();
+}
+
+bool TProgramHarness::PictureBecomes(const std::function<QImage()>& Picture, const QString& Reference,
+                                     const QString& Name, QString* Report, int TimeOutMS) {
+    if (!qEnvironmentVariableIsEmpty("MARLITH_WRITE_REFERENCES")) {
+        RunFor(300);
+        return Picture().save(Reference);
+    }
+    const QImage expected(Reference);
+    if (RunUntil([&] { return PicturesMatch(Picture(), expected, Name, nullptr); }, TimeOutMS))
+        return true;
+    return PicturesMatch(Picture(), expected, Name, Report);
 }
 
 std::map<int64_t, QString> TProgramHarness::ProcessThreads() {
@@ -133,7 +161,8 @@ bool TProgramHarness::WriteProjectFile(const QString& File, int64_t Length, cons
     };
     for (size_t i = 0; i < Tracks.size(); ++i)
         lines << QStringLiteral("[TrackInfos_%1]").arg(i) << QStringLiteral("Type=") + Tracks[i].Type
-              << QStringLiteral("Address=0") << QStringLiteral("Height=%1").arg(Tracks[i].Height);
+              << QStringLiteral("Address=%1").arg(Tracks[i].Address)
+              << QStringLiteral("Height=%1").arg(Tracks[i].Height);
     lines << QStringLiteral("[Project_Globals]") << QStringLiteral("CommandCount=%1").arg(Commands.size());
     for (size_t i = 0; i < Commands.size(); ++i)
         lines << QStringLiteral("[Command_%1]").arg(i) << Commands[i];

@@ -19,6 +19,7 @@
 #include <vector>
 
 class QAction;
+class QImage;
 class QMenuBar;
 class QPoint;
 class QWidget;
@@ -42,11 +43,26 @@ public:
     bool Stop(QString& Error, int TimeOutMS = 60000);
 
     app::TProgram& Program() { return FProgram; }
+    // Started and ready, and not stopped since.
+    bool Running() const { return FReady && !FStopped; }
 
     // Runs the event loop (the program's idle passes run from it, as from
     // the application's own loop) until Condition holds or TimeOutMS passed
-    // (scaled by the sanitizer build's wait factor, as WaitFor does).
+    // (scaled by the build's and the machine's load, as WaitFor does).
     static bool RunUntil(const std::function<bool()>& Condition, int TimeOutMS);
+    // Runs the event loop for MS milliseconds (as much longer as the
+    // sanitizer build runs slower) whatever happens, calling Watch (if any)
+    // on each of its polls: for checks that something does not happen or
+    // for what a test samples meanwhile, never to wait for something.
+    static void RunFor(int MS, const std::function<void()>& Watch = {});
+
+    // Runs the event loop until the picture Picture grabs matches the
+    // reference picture file Reference (PicturesMatch) or TimeOutMS passed;
+    // false with Report (naming Name) when it did not. With
+    // MARLITH_WRITE_REFERENCES set the picture is written as the reference
+    // instead, once its painting settled.
+    static bool PictureBecomes(const std::function<QImage()>& Picture, const QString& Reference, const QString& Name,
+                               QString* Report, int TimeOutMS = 10000);
 
     // The threads of this process: their ids and names.
     static std::map<int64_t, QString> ProcessThreads();
@@ -61,10 +77,12 @@ public:
     // The program's log file.
     static QString LogFile();
 
-    // One track of a project file: its class name and height in pixels.
+    // One track of a project file: its class name, height in pixels and
+    // address.
     struct TProjectTrack {
         QString Type;
         int32_t Height = 0;
+        int32_t Address = 0;
     };
     // Writes a project file as the program writes it (UTF-16LE, CR LF): Length
     // in 100-ns units, the tracks in their order and one section per command
@@ -101,8 +119,13 @@ public:
     bool PlayOnPipeWireSink(QString& Error);
 
 private:
+    // Runs the event loop until Condition holds or TimeOutMS (as given)
+    // passed.
+    static bool RunEventLoop(const std::function<bool()>& Condition, int TimeOutMS);
+
     app::TProgram FProgram;
     bool FEntered = false;
+    bool FReady = false;
     bool FStopped = false;
 };
 

@@ -58,6 +58,8 @@ private:
 
 class TProgramOutputTest : public TProgramTest {
 protected:
+    using TProgramTest::TProgramTest;
+
     // Waits for the output window and the program's renderer to be ready;
     // Scene, Renderer and Output are set when it returns without a failure.
     void ShowOutput() {

@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QThread>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <sched.h>
 
 namespace marlith::test {
 
@@ -30,8 +32,24 @@ void UsePrivateHome(const QString& Home) {
         set("XDG_CACHE_HOME", Home + QStringLiteral("/cache"));
 }
 
+int WaitScale() {
+    double load = 0;
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    if (loadavg.open(QIODevice::ReadOnly))
+        load = QString::fromLatin1(loadavg.readLine()).section(QLatin1Char(' '), 0, 0).toDouble();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? std::max(1, CPU_COUNT(&allowed)) : 1;
+    const int perCore = std::clamp(int(std::ceil(load / cores)), 1, 4);
+    return SanitizerWaitFactor() * perCore;
+}
+
+int ScaledTimeOutMS(int TimeOutMS) {
+    return int(std::min<int64_t>(int64_t(TimeOutMS) * WaitScale(), INT32_MAX));
+}
+
 bool WaitFor(const std::function<bool()>& Condition, int TimeOutMS) {
-    TimeOutMS = SanitizerScaledMS(TimeOutMS);
+    TimeOutMS = ScaledTimeOutMS(TimeOutMS);
     QElapsedTimer timer;
     timer.start();
     while (!Condition()) {
@@ -42,6 +60,17 @@ bool WaitFor(const std::function<bool()>& Condition, int TimeOutMS) {
         QThread::msleep(5);
     }
     return true;
+}
+
+void RunEventsFor(int MS) {
+    MS = SanitizerScaledMS(MS);
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < MS) {
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
 }
 
 QString ReadUtf16File(const QString& FileName) {

@@ -14,11 +14,27 @@ QString TestHome();
 // variables point into it (XDG_CACHE_HOME only when not set already).
 void UsePrivateHome(const QString& Home);
 
+// How many times longer than on an idle machine what another thread or
+// process does may take here and now: the sanitizer build's factor (two
+// under the address, four under the thread sanitizer) times the machine's
+// load on the cores this process may run on (the last minute's load
+// average per allowed core, from 1 to 4). A time-out is only ever the
+// bound of a wait for a state, so a longer one costs a failing test time
+// and a passing one nothing.
+int WaitScale();
+// A time-out of TimeOutMS for what another thread or process does, as long
+// as this build on this machine's load needs for it.
+int ScaledTimeOutMS(int TimeOutMS);
+
 // Polls Condition (running the Qt event loop in between) until it holds or
-// TimeOutMS passed; for waiting on other threads and processes, never for
-// asserting how long something takes. Sanitizer builds wait two (address)
-// or four (thread) times as long.
+// the scaled TimeOutMS passed; for waiting on other threads and processes,
+// never for asserting how long something takes.
 bool WaitFor(const std::function<bool()>& Condition, int TimeOutMS = 10000);
+
+// Runs the Qt event loop for MS milliseconds (as much longer as the
+// sanitizer build runs slower) whatever happens: for checks that something
+// does not happen, never to wait for something to happen.
+void RunEventsFor(int MS);
 
 // Reads a UTF-16LE text file (the log file's encoding).
 QString ReadUtf16File(const QString& FileName);

@@ -227,4 +227,11 @@ bool TXDisplayInput::Click(int32_t X, int32_t Y, int Count, const std::vector<ui
     return true;
 }
 
+void TXDisplayInput::LeftButton(bool Down) {
+    if (!Usable())
+        return;
+    Fake(Down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1);
+    xcb_flush(FConnection);
+}
+
 } // namespace marlith::test

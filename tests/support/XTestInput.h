@@ -60,6 +60,9 @@ public:
     // with the keys of HeldKeySyms held down meanwhile (so {Control_L} is a
     // Ctrl click); false when a key is not on the keyboard.
     bool Click(int32_t X, int32_t Y, int Count = 1, const std::vector<uint32_t>& HeldKeySyms = {});
+    // Presses or releases the left button where the pointer is (a drag
+    // holds it between the two).
+    void LeftButton(bool Down);
 
 private:
     uint8_t KeyCode(uint32_t KeySym);

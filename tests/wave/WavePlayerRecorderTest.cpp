@@ -3,6 +3,7 @@
 #include "wave/WaveDatei_Manager.h"
 #include "wave/WavePlayer.h"
 #include "wave/WaveRecorder.h"
+#include "support/TestEnv.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,6 +26,7 @@ int RecordingBox(const QString& /*Text*/, const QString& Caption, uint32_t /*Fla
 
 // Runs the event loop until the condition holds or the time is over.
 template <class F> bool WaitFor(F Condition, int MS) {
+    MS = marlith::test::ScaledTimeOutMS(MS);
     QElapsedTimer t;
     t.start();
     while (!Condition()) {

@@ -13,6 +13,7 @@
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/ShowModel_Interfaces.h"
 #include "model/project/Undo_Manager.h"
+#include "timeline/EditLock.h"
 #include "ui/DialogTransparency.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
@@ -449,6 +450,10 @@ bool TForm_CustomCommandEditor::UndoRedoSteps(bool Redo, int32_t Steps) {
     TUndo_Manager* undo = FEditor->UndoManagerOf(FCommand);
     if (!undo)
         return false;
+    TCommandListmanager* m = FCommand->ParentCommandListManager();
+    if (EditingLockedRefuses(m ? dynamic_cast<TMehrSpurProjekt*>(m->MehrSpurProjekt()) : nullptr,
+                             Redo ? QStringLiteral("Redo") : QStringLiteral("Undo")))
+        return false;
     // The restore may free the edited command: its notification reloads the
     // editor by the actual command, or closes it.
     FDisableUpdateToProject = true;
@@ -549,6 +554,22 @@ TForm_CustomCommandEditor* TCustomCommandEditor::CreateEditorForm(QWidget* Owner
     return new TForm_CustomCommandEditor(Owner);
 }
 
+void TCustomCommandEditor::RecordUndo(TCommandListmanager* M, const QString& Infos, bool IsBeforeAction) {
+    TUndo_Manager* undo = FRestrictedUndoManager;
+    const int32_t before = undo ? undo->RecordingOwner() : 0;
+    if (undo)
+        undo->SetRecordingOwner(FUndoOwner);
+    struct TBack {
+        TUndo_Manager* Undo;
+        int32_t Owner;
+        ~TBack() {
+            if (Undo)
+                Undo->SetRecordingOwner(Owner);
+        }
+    } back{undo, before};
+    M->MehrSpurProjekt()->UndoManager_Merken(Infos, IsBeforeAction, true, false);
+}
+
 TUndo_Manager* TCustomCommandEditor::UndoManagerOf(TCustomCommand* ACommand) const {
     TCommandListmanager* m = ACommand ? ACommand->ParentCommandListManager() : nullptr;
     auto* p = m ? dynamic_cast<TMehrSpurProjekt*>(m->MehrSpurProjekt()) : nullptr;
@@ -582,6 +603,7 @@ bool TCustomCommandEditor::Execute(TCustomCommand* ACommand) {
     if (TUndo_Manager* undo = UndoManagerOf(ACommand)) {
         FRestrictedUndoManager = undo;
         undo->PopupMenus_BaseStepRestrictor_Restrict([this](TUndo_Manager*) { UndoRedoNotify(); });
+        FUndoOwner = undo->NewStepOwner();
     }
     SelectCommandToEdit(f->Command_Channel < 0 ? ACommand->CommandList_Index() : ACommand->ChannelbasedCommandList_Index(),
                         -1);
@@ -789,15 +811,22 @@ void TCustomCommandEditor::SomeParameterChanged_Check(TCustomCommand* ACommand, 
     } else if (ACommand != ActualUndo_Command) {
         ++ActualUndo_nCommandsEdited;
     }
+    TCommandListmanager* m = EditorForm && EditorForm->FCommand ? EditorForm->FCommand->ParentCommandListManager()
+                                                                : nullptr;
+    // A step recorded meanwhile by someone else (the timeline, a remote
+    // command, shared editing) is not continued: the change starts a step
+    // of its own.
+    if (EditorForm && !FirstUpdate && !MerkeUndo && FRestrictedUndoManager && FUndoOwner != 0 &&
+        FRestrictedUndoManager->NewestStepOwner() != FUndoOwner)
+        FirstUpdate = true;
     if (EditorForm && FirstUpdate) {
         FirstUpdate = false;
-        TCommandListmanager* m = EditorForm->FCommand ? EditorForm->FCommand->ParentCommandListManager() : nullptr;
         if (m && m->MehrSpurProjekt()) {
             try {
-                m->MehrSpurProjekt()->UndoManager_Merken(
-                    ActualUndo_UpdateSelected ? ActualUndo_InfoString + QStringLiteral(" [+selected]")
-                                              : ActualUndo_InfoString,
-                    true, true, false);
+                RecordUndo(m,
+                           ActualUndo_UpdateSelected ? ActualUndo_InfoString + QStringLiteral(" [+selected]")
+                                                     : ActualUndo_InfoString,
+                           true);
             } catch (...) {
                 FSomeParameterChanged = true;
                 MerkeUndo = true;
@@ -866,11 +895,11 @@ bool TCustomCommandEditor::DoUpdateToCommands() {
     }
     FSomeParameterChanged = anyChanged;
     if (MerkeUndo && !FirstUpdate && EditorForm && EditorForm->isVisible() && m && m->MehrSpurProjekt()) {
-        m->MehrSpurProjekt()->UndoManager_Merken(
-            ActualUndo_nCommandsEdited <= 0
-                ? ActualUndo_InfoString
-                : ActualUndo_InfoString + QStringLiteral(" [+%1 selected]").arg(ActualUndo_nCommandsEdited),
-            false, true, false);
+        RecordUndo(m,
+                   ActualUndo_nCommandsEdited <= 0
+                       ? ActualUndo_InfoString
+                       : ActualUndo_InfoString + QStringLiteral(" [+%1 selected]").arg(ActualUndo_nCommandsEdited),
+                   false);
     }
     ActualUndo_InfoString.clear();
     CommandEditor_UpdateInProgress = false;
@@ -896,7 +925,9 @@ void TCustomCommandEditor::Execute_Finished() {
                 DoUpdateToCommands();
                 f->FDisableUpdateToProject = true;
             } else if (TUndo_Manager* undo = UndoManagerOf(f->FCommand)) {
-                undo->Undo_ToBaseStepRestrictor();
+                // Only this opening's own steps go back; what others did
+                // meanwhile stays.
+                undo->TakeBackOwnSteps(FUndoOwner, f->windowTitle() + QStringLiteral(": Cancel"));
             }
         } catch (const std::exception& e) {
             WriteLogEntry(f->windowTitle() + QStringLiteral(".Execute_Finished() exception: ") +

@@ -234,6 +234,11 @@ private:
     void UndoRedoNotify();
     TUndo_Manager* UndoManagerOf(TCustomCommand* ACommand) const;
     TUndo_Manager* FRestrictedUndoManager = nullptr;
+    // The tag of the undo steps this opening records: Cancel takes back
+    // those only.
+    int32_t FUndoOwner = 0;
+    // Records a step of this opening.
+    void RecordUndo(TCommandListmanager* M, const QString& Infos, bool IsBeforeAction);
     // The manager of the edited command's project (kept: an undo step may
     // free the command).
     TCommandListmanager* FManager = nullptr;

@@ -334,8 +334,6 @@ void TGlobalMediaManager::AssignMehrSpurControl(TMediaMehrSpurControl* Wert) {
     const TMediaStatus oldStatus = FStatus.load();
     DoSetStatus(msStopped, false);
     TBusyScope busy;
-    if (!ApplicationTerminating.load())
-        Host().UnloadAllAudioStreams();
     if (old && Wert && FQuovantaManager)
         old->RememberSelectedObjectDevice(FQuovantaManager->SelectedObjectDevice());
     FMehrSpurControl.store(Wert);
@@ -349,6 +347,12 @@ void TGlobalMediaManager::AssignMehrSpurControl(TMediaMehrSpurControl* Wert) {
         FMehrSpurProjekt.store(nullptr);
         FCommandListManager.store(nullptr);
     }
+    // Every audio stream goes, once the lists are the new project's: a
+    // stream-update pass of the lists before is waited for, and one that
+    // comes later serves the new lists only, so no clip of the project
+    // before (now in a background tab) sounds on.
+    if (!ApplicationTerminating.load() && FWaveMixer)
+        FWaveMixer->UnloadAllStreams();
     if (FMehrSpurProjekt.load() && !Host().MainWindowClosing() && !ApplicationTerminating.load()) {
         if (FWaveMixer)
             FWaveMixer->ForceStreamsUpdate();

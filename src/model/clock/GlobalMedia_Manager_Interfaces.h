@@ -53,6 +53,9 @@ public:
     virtual void SetVolume(int32_t Volume) = 0;
     virtual int32_t SampleRate() const = 0;
     virtual void ForceStreamsUpdate() = 0;
+    // Lets go of every audio stream reader (the show's lists changed to
+    // another project's); a stream-update pass that runs is waited for.
+    virtual void UnloadAllStreams() {}
     virtual void ReleaseSoundDevices() = 0;
     virtual void IdleAction(int64_t /*IdleTime*/) {}
     // Ends the mixing and sound output threads for good. At shutdown they
@@ -290,7 +293,6 @@ public:
     virtual bool UpdatePlayersStreamingMediaData() { return false; }
     virtual void VideoIdleAction(QObject* /*Sender*/, int64_t /*IdleTime*/) {}
     virtual void FreeReleasedStreamingMediaObjects(bool /*All*/) {}
-    virtual void UnloadAllAudioStreams() {}
 
     // ----- system -----
     // The process's priority class and the main thread's priority; the

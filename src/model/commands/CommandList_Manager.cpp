@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <unordered_set>
+#include <vector>
 
 namespace marlith {
 
@@ -30,6 +32,20 @@ thread_local int32_t CommandListDefaultThreadIndex = 0;
 // Exclusive holds the calling thread took through a command-list manager or
 // directly for a rebuild; tells a nested exclusive request from an upgrade.
 thread_local int32_t CommandListExclusiveDepth = 0;
+// Work left for the end of the calling thread's outermost exclusive hold
+// (TCommandListmanager::AfterExclusiveAccess).
+thread_local std::vector<std::function<void()>> CommandListAfterExclusive;
+
+// Runs the work left for the end of the thread's exclusive hold, once it
+// holds none any more; work left by that work runs too.
+void RunAfterExclusiveAccess() {
+    while (CommandListExclusiveDepth == 0 && !CommandListAfterExclusive.empty()) {
+        std::vector<std::function<void()>> work = std::move(CommandListAfterExclusive);
+        CommandListAfterExclusive.clear();
+        for (std::function<void()>& w : work)
+            w();
+    }
+}
 // The manager whose exclusive-area counter the calling thread's outermost
 // exclusive bracket on it counted, and the depth that bracket opened at.
 // Brackets on that manager nested inside it leave the counter alone: it
@@ -120,6 +136,7 @@ void CommandListDirectExclusiveLeave() {
     }
     am->SyncAccess(false, CommandListDefaultThreadIndex, true, {}, TSyncThreadAccessManager::Infinite);
     --CommandListExclusiveDepth;
+    RunAfterExclusiveAccess();
 }
 
 // ---------------------------------------------------------------------------
@@ -285,6 +302,12 @@ void TCommandListmanager::Leave_CS_CommandListManager(bool ExclusiveAccess, int3
     }
     if (ExclusiveAccess) {
         const int32_t depth = CommandListExclusiveDepth--;
+        // The rebuild in the leave event left its file-system part (and
+        // freed commands the ending of their readers) for after the lock.
+        if (CommandListExclusiveDepth == 0) {
+            FinishUsedFilesLists();
+            RunAfterExclusiveAccess();
+        }
         if (CommandListCountedManager == this) {
             if (depth != CommandListCountedDepth)
                 return;
@@ -302,6 +325,13 @@ void TCommandListmanager::ExclusiveAccessLeaveEvent() {
 
 bool TCommandListmanager::HasExclusiveCommandListAccess() const {
     return std::this_thread::get_id() == MasterThreadID;
+}
+
+void TCommandListmanager::AfterExclusiveAccess(std::function<void()> Work) {
+    if (!Work)
+        return;
+    CommandListAfterExclusive.push_back(std::move(Work));
+    RunAfterExclusiveAccess();
 }
 
 bool TCommandListmanager::CallingThreadHoldsExclusiveAccess() {
@@ -376,21 +406,26 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool IgnoreUpdateCommands_Mo
         if (CommandListUpdateListsRunning.load() || !UpdateListsNeeded(Refresh))
             return false;
     }
-    // The running flag is taken only once exclusive access is held: a thread
-    // still waiting for access must not keep the holder that is leaving from
-    // rebuilding before the others get in.
-    TCommandListDirectExclusiveGuard access;
-    if (!access.Granted())
-        return false;
-    TCommandListRunningFlag running(CommandListUpdateListsRunning);
-    if (!running.Owned())
-        return false;
     {
-        std::lock_guard lock(CS_CheckRekursion);
-        if (!UpdateListsNeeded(Refresh))
+        // The running flag is taken only once exclusive access is held: a
+        // thread still waiting for access must not keep the holder that is
+        // leaving from rebuilding before the others get in.
+        TCommandListDirectExclusiveGuard access;
+        if (!access.Granted())
             return false;
+        TCommandListRunningFlag running(CommandListUpdateListsRunning);
+        if (!running.Owned())
+            return false;
+        {
+            std::lock_guard lock(CS_CheckRekursion);
+            if (!UpdateListsNeeded(Refresh))
+                return false;
+        }
+        UpdateLists_Rebuild(Refresh);
     }
-    UpdateLists_Rebuild(Refresh);
+    // A caller that held no exclusive access has let the lists go again.
+    if (CommandListExclusiveDepth == 0)
+        FinishUsedFilesLists();
     return true;
 }
 

@@ -109,6 +109,12 @@ public:
     // Whether the calling thread holds exclusive access taken through a
     // command-list manager.
     static bool CallingThreadHoldsExclusiveAccess();
+    // Runs Work once the calling thread holds no exclusive access to the
+    // command lists: at once when it holds none, else when its outermost
+    // exclusive hold has been let go. For what takes long and needs no
+    // command (ending a stream reader's thread), so that freeing a command
+    // does not keep the lists from the mixer's refills.
+    static void AfterExclusiveAccess(std::function<void()> Work);
     bool InitCommandsAccess(TCommandsSearchStruct& SearchStruct, bool ExclusiveAccess);
     void ReleaseCommandsAccess(TCommandsSearchStruct& SearchStruct, bool ExclusiveAccess);
     // True while updates run (the suspension counter is 0).
@@ -434,7 +440,14 @@ private:
     // The undo step of the owning project.
     void Merken(const QString& Infos, bool IsBeforeAction, bool SetDirty, bool SaveAsDeleted);
     void SetActualCommandDirect(TCustomCommand* Value) { FActualCommand.store(Value); }
+    // Under the lists' lock: the commands with used files and their files,
+    // left for FinishUsedFilesLists to sort into names and folders.
     void RebuildUsedFilesLists();
+    // Sorts the files the last rebuild collected into the used-file names
+    // and the watched folders, which asks the file system about each file
+    // and folder; called once the lists' lock is let go (and by every reader
+    // of those lists, which thus never sees them out of date).
+    void FinishUsedFilesLists();
     void CheckCommandForChangedFiles(TCustomCommand* ACommand);
     void ScanForChangedFilesSlice(int64_t IdleTime);
     int64_t UsedFilesClock() const;

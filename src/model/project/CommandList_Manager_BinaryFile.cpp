@@ -371,6 +371,41 @@ bool TMehrSpurProjekt::CheckBinaryBlock(TZRLFileStream& Datei, const QString& In
     return true;
 }
 
+bool TMehrSpurProjekt::SelectCommandsOfBinaryFile(TZRLFileStream& Datei, bool First) {
+    TCommandListmanager* m = FCommandListManager.get();
+    TBinaryStagedRecords staged;
+    const int64_t start = Datei.Position();
+    if (!CheckBinaryBlock(Datei, QStringLiteral("Selecting the commands of a step"), &staged))
+        return false;
+    std::vector<int32_t> guids;
+    Datei.ReadIndexString(QLatin1String(BinaryCommandsFileHeader));
+    const int32_t mode = Datei.ReadInteger();
+    Datei.ReadInt64();
+    Datei.ReadInt64();
+    const int32_t count = Datei.ReadInteger();
+    if (mode == bcsmDeleteCommands)
+        for (int32_t i = 0; i < count; ++i)
+            guids.push_back(Datei.ReadInteger());
+    else
+        for (const TBinaryStagedRecord& r : staged)
+            if (r.GUID >= 0)
+                guids.push_back(r.GUID);
+    Datei.SetPosition(start);
+    TCommandListAccessGuard access(m, true);
+    if (!access.Granted())
+        return false;
+    if (First)
+        for (int32_t i = m->SelectedCommandsCount() - 1; i >= 0; --i)
+            m->UnSelect(m->SelectedCommands(i));
+    const bool multiSelect = m->MultiSelect;
+    m->MultiSelect = true;
+    for (const int32_t guid : guids)
+        if (TCustomCommand* c = m->CommandOfGUID(guid); c && !c->CommandDeleted())
+            c->SetSelected(true);
+    m->MultiSelect = multiSelect;
+    return true;
+}
+
 bool TMehrSpurProjekt::LoadProjectFromBinaryFile(TZRLFileStream& Datei, bool DoEnterLeaveCommandListAccessEtc,
                                                  const QString& InfoStr) {
     const int64_t t0 = ProgramClockMS();
@@ -517,7 +552,7 @@ bool TMehrSpurProjekt::LoadProjectFromBinaryFile(TZRLFileStream& Datei, bool DoE
         m->SetUpdateCommands_Mode(true);
         m->UpdateLists(false, true);
         hold.reset();
-        SetProjektLength(length);
+        SetProjektLengthAsRead(length);
         FIsLoadingCommands.store(false);
     } else {
         result = false;

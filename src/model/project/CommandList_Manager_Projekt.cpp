@@ -107,6 +107,9 @@ TMehrSpurProjekt::TMehrSpurProjekt(TDataFileList* AOwner) : TDataFile(AOwner) {
         return Undo_RestoreIt(Datei, InfoStr);
     };
     FUndoManager->OnAction = [this](TUndo_Manager*) { UndoAction(); };
+    FUndoManager->OnSelectStepCommands = [this](TUndo_Manager*, TZRLFileStream& Datei, bool First) {
+        return SelectCommandsOfBinaryFile(Datei, First);
+    };
     FVersionsManager = std::make_unique<TVersions_Manager>(true);
 }
 
@@ -208,6 +211,16 @@ void TMehrSpurProjekt::SetProjektLength(int64_t Value) {
         CheckProjectLength(false);
     }
     ProjektLengthRekursion.store(false);
+}
+
+void TMehrSpurProjekt::SetProjektLengthAsRead(int64_t Value) {
+    Value = std::clamp<int64_t>(Value, 1, MaxCommandPosition);
+    const int64_t end = FCommandListManager ? FCommandListManager->MaxPositionInProjekt(true) : 0;
+    if (Value < end) {
+        SetProjektLength(Value);
+        return;
+    }
+    StoreProjektLength(Value);
 }
 
 void TMehrSpurProjekt::CheckProjectLength(bool UpdateAnyway) {

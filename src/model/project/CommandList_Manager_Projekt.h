@@ -162,6 +162,10 @@ public:
     // and gives false.
     bool LoadProjectFromBinaryFile(TZRLFileStream& Datei, bool DoEnterLeaveCommandListAccessEtc,
                                    const QString& InfoStr);
+    // Selects the project's commands that one block names (First: only
+    // those); the stream returns to where it was. False when the block does
+    // not read.
+    bool SelectCommandsOfBinaryFile(TZRLFileStream& Datei, bool First);
 
     // ----- undo hooks (bound to the undo manager) -----
     void UndoMerken(TZRLFileStream& Datei, bool SetDirty, bool SaveAsDeleted, const QString& InfoStr);
@@ -191,6 +195,11 @@ public:
 
 private:
     void StoreProjektLength(int64_t Value);
+    // The length a project file or a binary block was written with: kept as
+    // it is (playing or saving the project never lengthens it), unless the
+    // commands read reach beyond it; then the length follows them as after
+    // an edit.
+    void SetProjektLengthAsRead(int64_t Value);
     bool OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t T0, double& Version);
     bool SaveProjekt_Write(TMehrSpurControlView* Control);
     bool SaveProjekt_WriteInto(TSectionItemDatei& file, TMehrSpurControlView* Control, int64_t saveTime);

@@ -385,7 +385,7 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
         TCommandListBulkHold hold(m);
         m->UpdateLists(false, true);
     }
-    SetProjektLength(length);
+    SetProjektLengthAsRead(length);
     Control->SetScrollBarMax(FProjektLength.load());
     Control->SetScrollBarPosition(0);
     Control->SetScrollBarBereich(Control->ScrollBarMax());

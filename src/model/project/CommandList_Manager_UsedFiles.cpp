@@ -16,6 +16,7 @@
 #include <QFileSystemWatcher>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace marlith {
 
@@ -76,16 +77,17 @@ void TCommandListmanager::SetUsedFilesMediaState(const TUsedFilesMediaState& Sta
     FUsedFiles->Media = State;
 }
 
-// Called with the command-list lock held, from RecalcCommandsWithUsedFilesList.
+// Called with the command-list lock held, from RecalcCommandsWithUsedFilesList:
+// only what needs the commands. What asks the file system about the files
+// (their cached infos, their folders' drives and watches) waits for
+// FinishUsedFilesLists, outside the lock, so that a rebuild does not keep
+// the mixer's refills from the lists.
 void TCommandListmanager::RebuildUsedFilesLists() {
     TUsedFilesState& u = *FUsedFiles;
     std::lock_guard guard(u.CS);
     try {
         CommandListManager_Log(QStringLiteral("Updating commands with used files list..."), true);
         FCommandsWithUsedFilesList->Clear();
-        u.UsedFiles.clear();
-        u.UsedFileNames.clear();
-        ClearFolderWatchList();
 
         int32_t count = 0;
         QStringList files;
@@ -103,7 +105,26 @@ void TCommandListmanager::RebuildUsedFilesLists() {
 
         std::sort(files.begin(), files.end(), LessNoCase);
         files.erase(std::unique(files.begin(), files.end()), files.end());
-        u.UsedFiles = files;
+        u.PendingFiles = files;
+        u.Pending.store(true);
+    } catch (...) {
+        CommandListManager_Log(QStringLiteral("RecalcCommandsWithUsedFilesList exception: ") + ExceptionText(), true);
+    }
+}
+
+void TCommandListmanager::FinishUsedFilesLists() {
+    if (!FUsedFiles || IsDestroying())
+        return;
+    TUsedFilesState& u = *FUsedFiles;
+    if (!u.Pending.load())
+        return;
+    std::lock_guard guard(u.CS);
+    if (!u.Pending.exchange(false))
+        return;
+    try {
+        u.UsedFiles = std::exchange(u.PendingFiles, QStringList());
+        u.UsedFileNames.clear();
+        ClearFolderWatchList();
         for (int i = 0; i < u.UsedFiles.size(); ++i) {
             const QString& file = u.UsedFiles.at(i);
             if (!IsDrivePath(file))
@@ -161,11 +182,13 @@ int32_t TCommandListmanager::CommandsWithUsedFilesCount() {
 QStringList TCommandListmanager::UsedFilesList() {
     TCommandListAccessGuard access(this, false);
     std::lock_guard guard(FUsedFiles->CS);
+    FinishUsedFilesLists();
     return FUsedFiles->UsedFiles;
 }
 
 std::vector<std::pair<QString, int>> TCommandListmanager::UsedFoldersWatchState() {
     std::lock_guard guard(FUsedFiles->CS);
+    FinishUsedFilesLists();
     std::vector<std::pair<QString, int>> state;
     for (const TUsedFolder& f : FUsedFiles->UsedFolders)
         state.emplace_back(f.Folder, f.Handle);
@@ -183,6 +206,7 @@ bool TCommandListmanager::SearchFileNameInUsedFiles(QString& aCompleteFileName) 
         return false;
     TUsedFilesState& u = *FUsedFiles;
     std::lock_guard guard(u.CS);
+    FinishUsedFilesLists();
     for (const QString& file : u.UsedFiles)
         if (QString::compare(file, aCompleteFileName, Qt::CaseInsensitive) == 0 && FileExistsFollowLink(file)) {
             aCompleteFileName = file;
@@ -245,6 +269,7 @@ void TCommandListmanager::CheckFolderWatchList() {
         return;
     TUsedFilesState& u = *FUsedFiles;
     std::lock_guard guard(u.CS);
+    FinishUsedFilesLists();
     if (!u.Watcher) {
         u.Watcher = std::make_unique<QFileSystemWatcher>();
         QObject::connect(u.Watcher.get(), &QFileSystemWatcher::directoryChanged, u.Watcher.get(),

@@ -7,6 +7,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -41,6 +43,10 @@ struct TUsedFilesState {
     int64_t ScanAndUpdateLastDate = 0;
     int64_t ScanAndUpdateNextDate = 0;
     bool WatcherNeedsSync = false;
+    // The used files the last rebuild collected under the lists' lock, not
+    // yet sorted into UsedFiles, UsedFileNames and UsedFolders.
+    QStringList PendingFiles;
+    std::atomic<bool> Pending{false};
     std::unique_ptr<QFileSystemWatcher> Watcher; // main thread only
     std::function<int64_t()> Clock;
     TUsedFilesMediaState Media;

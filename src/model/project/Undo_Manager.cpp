@@ -277,6 +277,7 @@ void TUndo_Manager::Reset() {
     FUndoCount = 0;
     FRedoCount = 0;
     FEndungsIndex = 0;
+    FSlotOwner.clear();
 }
 
 bool TUndo_Manager::OpenStep(const QString& FileName, TZRLFileStream*& Stream, bool& IsBeforeAction) const {
@@ -328,6 +329,10 @@ void TUndo_Manager::Merken(const QString& Infos, bool IsBeforeAction, bool SetDi
             QFile::remove(FCurrentMerkenBeforeFileName);
             record = false;
         } else {
+            if (FRecordingOwner != 0)
+                FSlotOwner[FEndungsIndex] = FRecordingOwner;
+            else
+                FSlotOwner.erase(FEndungsIndex);
             FEndungsIndex = RingIndexAdd(FEndungsIndex, 1);
             target = SlotFileName(FEndungsIndex);
             descr = QStringLiteral("Redo[") + QString::number(FEndungsIndex) + QStringLiteral("]: ") + Infos +
@@ -514,6 +519,91 @@ bool TUndo_Manager::Redo(int32_t Steps) {
 
 bool TUndo_Manager::Undo_ToBaseStepRestrictor() {
     return Undo(FUndoCount - FPopupMenu_BaseStepRestrictor_Undo, true);
+}
+
+int32_t TUndo_Manager::NewestStepOwner() const {
+    if (FUndoCount < 2 || RingSize() <= 0)
+        return 0;
+    auto it = FSlotOwner.find(RingIndexSub(FEndungsIndex, 2));
+    return it != FSlotOwner.end() ? it->second : 0;
+}
+
+bool TUndo_Manager::TakeBackOwnSteps(int32_t Owner, const QString& Infos) {
+    const int32_t steps = FUndoCount - FPopupMenu_BaseStepRestrictor_Undo;
+    if (Owner == 0 || steps < 2 || RingSize() <= 0 || FUndoRedo_Rekursion)
+        return false;
+    // The before-steps of the edits since the base step, newest first.
+    std::vector<int32_t> own;
+    bool othersToo = false;
+    for (int32_t k = 2; k <= steps; k += 2) {
+        const int32_t slot = RingIndexSub(FEndungsIndex, k);
+        auto it = FSlotOwner.find(slot);
+        if (it != FSlotOwner.end() && it->second == Owner)
+            own.push_back(slot);
+        else
+            othersToo = true;
+    }
+    if (own.empty())
+        return false;
+    if (!othersToo)
+        return Undo(steps, true);
+    UndoManager_Log(QStringLiteral("Taking back ") + QString::number(own.size()) +
+                    QStringLiteral(" own edit(s) of ") + QString::number(steps / 2) + QStringLiteral("..."));
+    auto openSlot = [this](int32_t Slot) {
+        TZRLFileStream* raw = nullptr;
+        bool isBefore = false;
+        std::unique_ptr<TZRLFileStream> stream;
+        if (OpenStep(SlotFileName(Slot), raw, isBefore))
+            stream.reset(raw);
+        if (stream)
+            stream->ReadString(); // the step text
+        return stream;
+    };
+    // The new step holds the commands the own edits touched, as they are now
+    // and as they were before the oldest of those edits.
+    auto selectOwn = [&] {
+        bool first = true;
+        for (const int32_t slot : own) {
+            auto stream = openSlot(slot);
+            if (!stream || (OnSelectStepCommands && !OnSelectStepCommands(this, *stream, first)))
+                return false;
+            first = false;
+        }
+        return true;
+    };
+    // Every file is read before anything changes.
+    if (!selectOwn()) {
+        UndoManager_Log(QStringLiteral("Taking back own edits: a step file could not be read: nothing restored"));
+        return false;
+    }
+    const int32_t owner = FRecordingOwner;
+    FRecordingOwner = 0;
+    Merken(Infos, true, true, false);
+    FUndoRedo_Rekursion = true;
+    PushCursor(crHourGlass);
+    if (OnRestoreItBegin)
+        OnRestoreItBegin(this);
+    bool failed = false;
+    for (const int32_t slot : own) {
+        auto stream = openSlot(slot);
+        if (!stream || !(OnRestoreIt ? OnRestoreIt(this, *stream, Infos) : true)) {
+            failed = true;
+            break;
+        }
+    }
+    if (OnRestoreItEnd)
+        OnRestoreItEnd(this);
+    PopCursor();
+    FUndoRedo_Rekursion = false;
+    // The restored commands are the ones the after-step records.
+    selectOwn();
+    Merken(Infos, false, true, false);
+    FRecordingOwner = owner;
+    if (EvRestoreItEnd_ForEditDialog)
+        EvRestoreItEnd_ForEditDialog(this);
+    UndoManager_Log(QStringLiteral("Taking back own edits...") +
+                    (failed ? QStringLiteral("FAILED") : QStringLiteral("OK")));
+    return !failed;
 }
 
 void TUndo_Manager::PopupMenus_BaseStepRestrictor_Restrict(TNotifyEvent aUndoRedoNotifyEvent) {

@@ -24,6 +24,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace marlith {
@@ -77,6 +78,24 @@ public:
     // Deletes every step file of the base; the counts and the ring position
     // become 0.
     void Reset();
+
+    // ----- who recorded a step -----
+    // An editor's opening tags the steps it records, so that its Cancel can
+    // take back those and leave the steps others recorded meanwhile (on the
+    // timeline, by remote commands, by shared editing). 0 tags nobody.
+    int32_t NewStepOwner() { return ++FLastStepOwner; }
+    // The tag of the steps recorded from now on.
+    int32_t RecordingOwner() const { return FRecordingOwner; }
+    void SetRecordingOwner(int32_t Owner) { FRecordingOwner = Owner; }
+    // The tag of the newest step that can be undone (0: none, or untagged).
+    int32_t NewestStepOwner() const;
+    // Takes back what Owner recorded since the base step. When every step
+    // since then is Owner's, they are undone (and can be redone). Otherwise
+    // the commands of Owner's steps get their state from before those steps
+    // back as one new step named Infos, and the steps of others stay as they
+    // are. False when Owner recorded nothing since the base step or a step
+    // could not be read.
+    bool TakeBackOwnSteps(int32_t Owner, const QString& Infos);
 
     // ----- the editor dialogs' restrictor -----
     void PopupMenus_BaseStepRestrictor_Restrict(TNotifyEvent aUndoRedoNotifyEvent);
@@ -167,6 +186,10 @@ public:
     TNotifyEvent OnRestoreItEnd;
     TNotifyEvent OnAction;
     TNotifyEvent EvRestoreItEnd_ForEditDialog;
+    // Adds the commands of one step file to those the next step records
+    // (the selection; First starts it afresh); false when the step could
+    // not be read.
+    std::function<bool(TUndo_Manager* Sender, TZRLFileStream& Datei, bool First)> OnSelectStepCommands;
 
 private:
     int32_t RingIndexAdd(int32_t A, int32_t B) const;
@@ -200,6 +223,11 @@ private:
     QString FLast_Descr;
     bool FNETEditDownloadLastFile = false;
     int32_t FPopupMenu_BaseStepRestrictor_Undo = 0;
+    // The owner tags of the before-step slots of recorded edits; a slot
+    // missing here is untagged.
+    std::map<int32_t, int32_t> FSlotOwner;
+    int32_t FRecordingOwner = 0;
+    int32_t FLastStepOwner = 0;
 };
 
 // What the show network client offers the replay of server steps (installed

@@ -315,8 +315,12 @@ bool URLSourceOpen(const TElementPtr& Element, const QString& Uri, int32_t Timeo
         return fail(QStringLiteral("uridecodebin is not installed"));
     const QByteArray uri = Uri.toUtf8();
     // Downloaded into a temporary file where the format allows, so that a
-    // seek within what has come needs no new request.
-    g_object_set(decoder, "uri", uri.constData(), "use-buffering", TRUE, "download", TRUE, nullptr);
+    // seek within what has come needs no new request. The file goes into
+    // the user's cache folder, which a fresh home may not have yet: without
+    // it the stream is only buffered in memory.
+    const bool download = g_mkdir_with_parents(g_get_user_cache_dir(), 0700) == 0;
+    g_object_set(decoder, "uri", uri.constData(), "use-buffering", TRUE, "download", download ? TRUE : FALSE,
+                 nullptr);
     g_signal_connect(decoder, "pad-added", G_CALLBACK(PadAdded), self);
     g_signal_connect(decoder, "no-more-pads", G_CALLBACK(NoMorePads), self);
     {

@@ -316,6 +316,9 @@ public:
     // The stages, in the order a preparation runs them.
     void CalcMaskCoords();
     void DoCalcMaskCoords(int32_t Stage, const TZRL_CellRange& Range);
+    // A model's stage Stage: its loaded coordinates moved by the stage's
+    // transform into the working mesh.
+    void DoCalcMaskCoords_Mesh(int32_t Stage, TZRL_ModelMesh& Mesh);
     void PrepareModifierData();
     void DoCalcModifiers(int32_t Slot, const TZRL_CellRange& Range);
     void RestoreTargetFromReference(TObjectTarget Target);

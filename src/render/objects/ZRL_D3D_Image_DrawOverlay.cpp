@@ -199,10 +199,15 @@ void TZRL_D3D_Image::DrawOverlay(TDrawWork& W) {
     W.Device->SetVertexLayout(ZRL_ObjectVertexLayout(W.Device));
     // 6. The selected object's geometry as a wireframe.
     if (objectSelected) {
-        if (FLayoutType == qvltImage && FVertexListCount > 0)
+        if (FLayoutType == qvltImage && FVertexListCount > 0) {
             SubmitQuick(W, false);
-        else if (FLayoutType == qvltText)
+        } else if (FLayoutType == qvlt3DModel && FModel) {
+            DrawMeshModel(W, false);
+            // The marks below are drawn from object vertices.
+            W.Device->SetVertexLayout(ZRL_ObjectVertexLayout(W.Device));
+        } else if (FLayoutType == qvltText) {
             DrawSurfaceFontText(W, false, false, float(v));
+        }
     }
     // 7. p: the marker's pulse (250 ms time base).
     const float p = float((std::sin(now / 250.0) + 1.0) / 2.0);

@@ -1,15 +1,19 @@
 // Texture coordinates of the three texture stages of an image object: each
 // marked stage gets its transform (aspect of the mask, mask position, scale
 // and rotation), the drawer's texture transform matrix, and, for software
-// operations, new coordinates in the triangle list, one grid cell per item.
+// operations, new coordinates in the triangle list, one grid cell per item,
+// or in a 3D model's working mesh, one vertex per item, from the coordinates
+// the model was loaded with.
 
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_Renderer_Types_Math.h"
 #include "render/devices/ZRL_Renderer_Types_Tables.h"
 #include "render/objects/ZRL_D3D_Image.h"
+#include "render/objects/ZRL_D3D_Image_Model.h"
 #include "render/objects/ZRL_D3D_Object.h"
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 namespace marlith {
@@ -29,12 +33,25 @@ void TZRL_D3D_Image::CalcMaskCoords() {
         return;
     const TQuovanta_CompleteObjectDeviceStatus& status = *drawer->Used_Object_Status;
     TZRL_D3D_Renderer* renderer = FAssigned_Renderer;
+    // A model that does not bring its own textures takes its coordinates
+    // from here, written into its working mesh.
+    std::shared_ptr<TZRL_ModelMesh> mesh;
+    if (FLayoutType == qvlt3DModel && FModel) {
+        const TValuesPtr values = Assigned_Values();
+        bool wanted = false;
+        for (int s = 0; s < 3; ++s)
+            wanted = wanted || (NeedsToCalcTextureCoords[static_cast<size_t>(s)] && IsTextureThereForTexLevel(s));
+        if (values && !values->ThreeDeeModelLoadOwnTextures && wanted && FModel->NumVertices() > 0 &&
+            FModel->Initial.size() == FModel->Worker.size())
+            mesh = FModel;
+    }
+    const int32_t meshVertices = mesh ? int32_t(mesh->NumVertices()) : 0;
     for (int s = 0; s < 3; ++s) {
         if (!NeedsToCalcTextureCoords[static_cast<size_t>(s)])
             continue;
         FVertexData_Modified = true;
         if (renderer)
-            ZRL_AtomicAdd(renderer->TotalMaskCalculationsCount, FVertexListCount);
+            ZRL_AtomicAdd(renderer->TotalMaskCalculationsCount, meshVertices > 0 ? meshVertices : FVertexListCount);
         Updated_Target[otTex0U + 2 * s] = true;
         Updated_Target[otTex0V + 2 * s] = true;
 
@@ -110,9 +127,46 @@ void TZRL_D3D_Image::CalcMaskCoords() {
         bool& marked = NeedsToCalcTextureCoords[static_cast<size_t>(s)];
         if (!marked)
             continue;
-        QueueCellStage([this, s](const TZRL_CellRange& Range) { DoCalcMaskCoords(s, Range); });
+        if (mesh)
+            DoCalcMaskCoords_Mesh(s, *mesh);
+        else
+            QueueCellStage([this, s](const TZRL_CellRange& Range) { DoCalcMaskCoords(s, Range); });
         marked = false;
     }
+    // Drawing takes the working mesh into the model's vertex buffer.
+    if (mesh)
+        mesh->WorkerChanged.Value.store(true);
+}
+
+void TZRL_D3D_Image::DoCalcMaskCoords_Mesh(int32_t Stage, TZRL_ModelMesh& Mesh) {
+    TZRL_Object_Drawer* drawer = FAssigned_ObjectDrawer.load();
+    if (!drawer || !drawer->Used_Object_Status || Stage < 0 || Stage > 2)
+        return;
+    const TQuovanta_CompleteObjectDeviceStatus& status = *drawer->Used_Object_Status;
+    const TZRL_D3DParameter2* op = TexCoordOpRow(status.S.SetParametersStatus.TexCoordOp[static_cast<size_t>(Stage)]);
+    // Only the software operation writes coordinates; the others leave them
+    // to the device's transform or generation.
+    if (!op || op->Param != 0 || op->Param2 != 0)
+        return;
+    const TQuovanta_MaskCoordsDeviceStatus& mask = status.Actual_MaskCoordsDeviceStatus[static_cast<size_t>(Stage)];
+    const TZRL_DoCalcMaskCoords_PerStage_DataSet t = FDoCalcMaskCoords_PerStage_DataSet[static_cast<size_t>(Stage)];
+    const bool rotated = mask.Rotation != 0.0f;
+    const int32_t count = int32_t(Mesh.NumVertices());
+    RunPrepareTask([&] {
+        ForEachRenderHelperItem(count, [&](int32_t i) {
+            const TZRL_D3D_TexCoord c = Mesh.InitialTex(uint32_t(i), Stage);
+            const float x = c.u - mask.Pos.u - t.Pivot;
+            const float y = c.v + mask.Pos.v - t.Pivot;
+            TZRL_D3D_TexCoord& out = Mesh.Tex(uint32_t(i), Stage);
+            if (!rotated) {
+                out.u = x / t.ScaleX + t.OffsetAfterRotation;
+                out.v = y / t.ScaleY + t.OffsetAfterRotation;
+            } else {
+                out.u = (x * t.Cos - y * t.Sin) / t.ScaleX + t.OffsetAfterRotation;
+                out.v = (x * t.Sin + y * t.Cos) / t.ScaleY + t.OffsetAfterRotation;
+            }
+        });
+    });
 }
 
 void TZRL_D3D_Image::DoCalcMaskCoords(int32_t Stage, const TZRL_CellRange& Range) {

@@ -14,6 +14,8 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -44,17 +46,26 @@ TD3DVector& TZRL_ModelMesh::BiNormal(uint32_t Vertex) { return At<TD3DVector>(Wo
 TZRL_D3D_TexCoord& TZRL_ModelMesh::Tex(uint32_t Vertex, int32_t Level) {
     return At<TZRL_D3D_TexCoord>(Worker, Stride, Vertex, TexOffset(Stride) + 8 * uint32_t(Level));
 }
+TZRL_D3D_TexCoord TZRL_ModelMesh::InitialTex(uint32_t Vertex, int32_t Level) const {
+    TZRL_D3D_TexCoord c{};
+    std::memcpy(&c, Initial.data() + size_t(Vertex) * Stride + TexOffset(Stride) + 8 * uint32_t(Level), sizeof(c));
+    return c;
+}
 
 // ---------------------------------------------------------------------------
 // Reading.
 
-bool ZRL_ReadXModel(const QString& FileName, TZRL_ModelMesh& Mesh, QString& Error) {
+bool ZRL_ReadXModel(const QString& FileName, TZRL_ModelMesh& Mesh, QString& Error, uint32_t Optimize) {
     Assimp::Importer importer;
     // Node transforms are applied to the vertices (one mesh per material
     // results); identical corners are shared again, as the file writes them.
-    const aiScene* scene =
-        importer.ReadFile(FileName.toStdString(), aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
-                                                      aiProcess_PreTransformVertices | aiProcess_SortByPType);
+    unsigned int steps =
+        aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_PreTransformVertices | aiProcess_SortByPType;
+    // The vertex-cache orders: faces reordered for the post-transform cache,
+    // vertices in the order the faces first use them.
+    if (Optimize & (ZRL_MeshOpt_VertexCache | ZRL_MeshOpt_StripReorder))
+        steps |= aiProcess_ImproveCacheLocality;
+    const aiScene* scene = importer.ReadFile(FileName.toStdString(), steps);
     if (!scene || !scene->mRootNode) {
         Error = QString::fromUtf8(importer.GetErrorString());
         if (Error.isEmpty())
@@ -137,6 +148,72 @@ bool ZRL_ReadXModel(const QString& FileName, TZRL_ModelMesh& Mesh, QString& Erro
     // Subsets in material order, as drawing asks for them by material.
     std::stable_sort(Mesh.Subsets.begin(), Mesh.Subsets.end(),
                      [](const TZRL_ModelSubset& A, const TZRL_ModelSubset& B) { return A.Material < B.Material; });
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Optimisation.
+
+bool ZRL_ModelOptimize(TZRL_ModelMesh& Mesh, uint32_t Optimize) {
+    constexpr uint32_t any = ZRL_MeshOpt_Compact | ZRL_MeshOpt_AttrSort | ZRL_MeshOpt_VertexCache |
+                             ZRL_MeshOpt_StripReorder;
+    if (!(Optimize & any) || Mesh.Stride == 0)
+        return false;
+    const bool sortByMaterial =
+        Optimize & (ZRL_MeshOpt_AttrSort | ZRL_MeshOpt_VertexCache | ZRL_MeshOpt_StripReorder);
+    // The faces to keep, with their materials.
+    struct TFace {
+        uint32_t Material, Order;
+        std::array<uint32_t, 3> Corners;
+    };
+    std::vector<TFace> faces;
+    faces.reserve(Mesh.NumFaces());
+    for (const TZRL_ModelSubset& subset : Mesh.Subsets)
+        for (uint32_t f = subset.FaceStart; f < subset.FaceStart + subset.FaceCount && f < Mesh.NumFaces(); ++f) {
+            const uint32_t* c = Mesh.Indices.data() + size_t(f) * 3;
+            if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2])
+                continue;
+            faces.push_back({subset.Material, f, {c[0], c[1], c[2]}});
+        }
+    if (sortByMaterial)
+        std::stable_sort(faces.begin(), faces.end(),
+                         [](const TFace& A, const TFace& B) { return A.Material < B.Material; });
+    else
+        std::sort(faces.begin(), faces.end(), [](const TFace& A, const TFace& B) { return A.Order < B.Order; });
+    // Vertices no face uses go, the others keep their order.
+    const uint32_t vertices = Mesh.NumVertices();
+    std::vector<uint32_t> remap(vertices, UINT32_MAX);
+    if (Optimize & ZRL_MeshOpt_IgnoreVerts) {
+        for (uint32_t v = 0; v < vertices; ++v)
+            remap[v] = v;
+    } else {
+        for (const TFace& f : faces)
+            for (uint32_t c : f.Corners)
+                if (c < vertices)
+                    remap[c] = 0;
+        uint32_t next = 0;
+        std::vector<uint8_t> kept;
+        kept.reserve(Mesh.Worker.size());
+        for (uint32_t v = 0; v < vertices; ++v)
+            if (remap[v] != UINT32_MAX) {
+                remap[v] = next++;
+                kept.insert(kept.end(), Mesh.Worker.begin() + ptrdiff_t(size_t(v) * Mesh.Stride),
+                            Mesh.Worker.begin() + ptrdiff_t(size_t(v + 1) * Mesh.Stride));
+            }
+        Mesh.Worker.swap(kept);
+    }
+    // The index buffer and one subset per run of a material.
+    Mesh.Indices.clear();
+    std::vector<TZRL_ModelSubset> subsets;
+    for (const TFace& f : faces) {
+        if (subsets.empty() || subsets.back().Material != f.Material)
+            subsets.push_back({f.Material, uint32_t(Mesh.Indices.size() / 3), 0});
+        for (uint32_t c : f.Corners)
+            Mesh.Indices.push_back(c < vertices ? remap[c] : 0);
+        ++subsets.back().FaceCount;
+    }
+    Mesh.Subsets.swap(subsets);
+    Mesh.Adjacency = ZRL_ModelAdjacency(Mesh, 0.0f);
     return true;
 }
 
@@ -410,7 +487,10 @@ HRESULT TZRL_D3D_Image::Load3DModel(const TZRL_D3D_ImageValues& Values, QString&
     mesh->Stride = post.Enable_Tangents_Binormals ? 72 : 48;
     // 3. and 4. The file, and the texture levels it lacks.
     QString error;
-    if (!ZRL_ReadXModel(localFile, *mesh, error)) {
+    // The optimisation belongs to the tangent frame's processing.
+    const uint32_t optimize =
+        post.Enable_Tangents_Binormals ? uint32_t(post.Mesh_PostProcessing_Optimize) : 0u;
+    if (!ZRL_ReadXModel(localFile, *mesh, error, optimize)) {
         const QString step = QStringLiteral("LoadObject->3D-Model->D3DXLoadMeshFromXW(") + file + QStringLiteral(")");
         LogStep(step, E_FAIL);
         Info += QStringLiteral("\r\n ERROR: LoadObject->3D-Model->D3DXLoadMeshFromXW(): ") + error;
@@ -429,6 +509,9 @@ HRESULT TZRL_D3D_Image::Load3DModel(const TZRL_D3D_ImageValues& Values, QString&
     // 8. and 9. Tangent frame and normal length.
     if (post.Enable_Tangents_Binormals)
         ZRL_ModelTangentFrame(*mesh, post.Mesh_PostProcessing_LengthFactor);
+    // 10. Optimisation.
+    if (optimize != 0 && ZRL_ModelOptimize(*mesh, optimize))
+        LogStep(QStringLiteral("3D-Model->OptimizeInplace"), D3D_OK);
     // 11. and 12. The final mesh.
     mesh->Initial = mesh->Worker;
     // 13. and 14. Device buffers.
@@ -496,6 +579,10 @@ HRESULT TZRL_D3D_Image::DrawMeshModel(TDrawWork& W, bool WithTextures) {
     if (!mesh || !mesh->VertexBuffer)
         return E_FAIL;
     gl::TRenderDevice& d = *W.Device;
+    // Coordinates the mask stage wrote since the last draw.
+    if (mesh->WorkerChanged.Value.exchange(false))
+        CheckDXResult(d.UpdateBuffer(mesh->VertexBuffer, 0, uint32_t(mesh->Worker.size()), mesh->Worker.data()), false,
+                      false, QStringLiteral("3D-Model->UpdateBuffer(Worker -> Model_VRAM)"));
     if (WithTextures) {
         for (uint32_t level = 0; level < 3; ++level)
             d.SetTexture(level, UsedTextureForTexLevel[level]);

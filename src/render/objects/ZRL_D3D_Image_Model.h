@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -62,12 +63,42 @@ struct TZRL_ModelMesh {
     TD3DVector& Tangent(uint32_t Vertex); // 72-byte layout only
     TD3DVector& BiNormal(uint32_t Vertex); // 72-byte layout only
     TZRL_D3D_TexCoord& Tex(uint32_t Vertex, int32_t Level);
+    // Level's coordinates of the final mesh as loaded.
+    TZRL_D3D_TexCoord InitialTex(uint32_t Vertex, int32_t Level) const;
+    // The working copy changed since the vertex buffer was written: drawing
+    // writes it again (a copied mesh takes the mark with it).
+    struct TChangeMark {
+        std::atomic<bool> Value{false};
+        TChangeMark() = default;
+        TChangeMark(const TChangeMark& Other) : Value(Other.Value.load()) {}
+        TChangeMark& operator=(const TChangeMark& Other) {
+            Value.store(Other.Value.load());
+            return *this;
+        }
+    } WorkerChanged;
 };
+
+// The mesh optimisation flags a load command stores.
+inline constexpr uint32_t ZRL_MeshOpt_Compact = 0x01000000;
+inline constexpr uint32_t ZRL_MeshOpt_AttrSort = 0x02000000;
+inline constexpr uint32_t ZRL_MeshOpt_VertexCache = 0x04000000;
+inline constexpr uint32_t ZRL_MeshOpt_StripReorder = 0x08000000;
+inline constexpr uint32_t ZRL_MeshOpt_IgnoreVerts = 0x10000000;
 
 // Reads an X file into Mesh (vertices in the working copy, in the layout of
 // Mesh.Stride); false with Error when the file cannot be read or holds no
-// triangles.
-bool ZRL_ReadXModel(const QString& FileName, TZRL_ModelMesh& Mesh, QString& Error);
+// triangles. With the vertex-cache or strip-reorder optimisation flags the
+// reader orders each material's faces (and their vertices) for the vertex
+// cache.
+bool ZRL_ReadXModel(const QString& FileName, TZRL_ModelMesh& Mesh, QString& Error, uint32_t Optimize = 0);
+
+// The optimisation of the working mesh after its tangent frame: every
+// optimisation drops faces with a repeated corner and (unless told to leave
+// the vertices) vertices no face uses; attribute sorting (also implied by
+// the vertex-cache orders) lays the faces out material by material, one
+// subset each. The adjacency is made again. False when Optimize asks for
+// nothing.
+bool ZRL_ModelOptimize(TZRL_ModelMesh& Mesh, uint32_t Optimize);
 
 // What the texture-coordinate and scale step does.
 struct TZRL_ModelTexCoordOptions {

@@ -119,12 +119,6 @@ TZRL_TextureGridPlan PlanTextureGrid(int32_t SquareSize, int32_t Border, int32_t
     const int64_t w = std::max(1, Width);
     const int64_t h = std::max(1, Height);
     int64_t s = std::max(1, SquareSize);
-    if (s <= 2 * static_cast<int64_t>(Border)) {
-        plan.Error = QStringLiteral("square texture size %1 leaves no picture inside the tile borders of %2")
-                         .arg(s)
-                         .arg(Border);
-        return plan;
-    }
     if (MaxPrimitiveCount < 1) {
         plan.Error = QStringLiteral("the device allows no primitives (%1)").arg(MaxPrimitiveCount);
         return plan;
@@ -132,6 +126,10 @@ TZRL_TextureGridPlan PlanTextureGrid(int32_t SquareSize, int32_t Border, int32_t
     // The cells of one tile alone must fit, or no square size ever will.
     ShrinkSubQuadsToLimit(plan.SubQuadsX, plan.SubQuadsY, 1, MaxPrimitiveCount);
     while ((static_cast<double>(w) / s) * (static_cast<double>(h) / s) > 10000.0)
+        s *= 2;
+    // A square no larger than its tile border would hold no picture: it
+    // doubles until texels are left inside the border.
+    while (s <= Border)
         s *= 2;
     const int64_t cells = static_cast<int64_t>(plan.SubQuadsX) * plan.SubQuadsY;
     int64_t nx = 0, ny = 0;

@@ -79,8 +79,9 @@ bool ShrinkSubQuadsToLimit(int32_t& SubQuadsX, int32_t& SubQuadsY, int64_t Textu
 // Plans the tiles of a W x H picture at the requested square size: the size
 // doubles until at most 10000 tiles remain and the cells of all tiles stay
 // within MaxPrimitiveCount. Cells of one tile above the limit shrink first
-// (X before Y), so the doubling always ends; a limit below one cell, or a
-// square size that leaves a tile no more than its borders, is refused.
+// (X before Y), so the doubling always ends. A square no larger than its
+// tile border doubles as well, until texels remain inside the border; a
+// limit below one cell is refused.
 TZRL_TextureGridPlan PlanTextureGrid(int32_t SquareSize, int32_t Border, int32_t Width, int32_t Height,
                                      int32_t SubQuadsX, int32_t SubQuadsY, int64_t MaxPrimitiveCount);
 

@@ -577,7 +577,8 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
                                                    TLoadObjectWorkingCopy& Copy, TQuovantaObjectLoadObjectCommand& C,
                                                    bool IsEdited, int32_t EditedAddress) {
     TLoadObjectTransferResult result;
-    TQuovantaLoadObjectSettings& s = C.EditSettings();
+    // Read here; every change goes through the command's setters.
+    const TQuovantaLoadObjectSettings& s = C.Settings();
     auto applies = [&](const char* Box) { return Host.Applies(&C, View.Selected(QLatin1String(Box))); };
     auto announce = [&](const QString& Description) {
         Host.Announce(&C, Description);
@@ -591,12 +592,12 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
     // ----- basics -----
     if (applies("CheckBox_Selected_PermanentObject") && s.Permanent != Copy.New_Permanent) {
         announce(QStringLiteral("Permanent") + LoadOnOff(Copy.New_Permanent));
-        s.Permanent = Copy.New_Permanent;
+        C.SetPermanent(Copy.New_Permanent);
     }
     if (applies("CheckBox_Selected_MasterReferenceName") &&
         s.MasterReferenceName.compare(Copy.New_MasterReferenceName, Qt::CaseInsensitive) != 0) {
         announce(QStringLiteral("MasterReferenceName[%1]").arg(Copy.New_MasterReferenceName));
-        s.MasterReferenceName = Copy.New_MasterReferenceName;
+        C.SetMasterReferenceName(Copy.New_MasterReferenceName);
     }
     if (applies("CheckBox_Selected_ObjectType") && s.DrawObject != Copy.New_DrawObject) {
         announce(QStringLiteral("Visible") + LoadOnOff(Copy.New_DrawObject));
@@ -604,7 +605,7 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
     }
     if (applies("CheckBox_Selected_HeadsToLoadList") && LoadOnHeadsToString(s.LoadOnHeadsList) != Copy.New_HeadsToLoadList) {
         announce(QStringLiteral("LoadOnHeads[%1]").arg(Copy.New_HeadsToLoadList));
-        s.LoadOnHeadsList = LoadOnHeadsFromString(Copy.New_HeadsToLoadList);
+        C.SetLoadOnHeadsString(Copy.New_HeadsToLoadList);
         if (IsEdited)
             Copy.New_HeadsToLoadList = LoadOnHeadsToString(s.LoadOnHeadsList);
     }
@@ -616,7 +617,7 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
         const size_t v = Copy.New_MultiheadVisibility;
         announce(QStringLiteral("MultiheadVisibility[%1]")
                      .arg(v < MultiheadVisibilityNames.size() ? MultiheadVisibilityNames[v] : QString::number(v)));
-        s.MultiheadVisibility = Copy.New_MultiheadVisibility;
+        C.SetMultiheadVisibility(Copy.New_MultiheadVisibility);
     }
 
     // ----- streams, video engine, playback and source of the media -----
@@ -700,7 +701,7 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
             LoadObjectEditorFloat(View.Text(QStringLiteral("MouseUpDownEdit_ImageWorldAspectRatio")), s.ImageWorldAspectRatio);
         if (!LoadSameSingle(wanted, s.ImageWorldAspectRatio)) {
             announce(QStringLiteral("ImageWorldAspectRatio[%1]").arg(FloatToStrDot(wanted, true, 7)));
-            s.ImageWorldAspectRatio = wanted;
+            C.SetImageWorldAspectRatio(wanted);
         }
     }
     const bool drawsOwnObject = View.Value(QStringLiteral("SpinEdit_IndexObjectToDraw")) == 0;
@@ -708,16 +709,16 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
     // The image's aspect ratio: its kind, then the user's value (a text
     // that is no number keeps the command's).
     if (applies("CheckBox_Selected_ImageAspectRatio")) {
-        TQuovantaObjectLoadObject_ImageSlot& now = s.ImageData[0];
+        const TQuovantaObjectLoadObject_ImageSlot& now = s.ImageData[0];
         if (now.ImageAspectRatioType != wanted0.ImageAspectRatioType) {
             announce(QStringLiteral("ImageAspectRatioType[..]"));
-            now.ImageAspectRatioType = wanted0.ImageAspectRatioType;
+            C.SetImageAspectRatioType(0, wanted0.ImageAspectRatioType);
             result.ForceImageReload = true;
         }
         const float ratio = LoadObjectEditorFloat(View.Text(QStringLiteral("MouseUpDownEdit_ImageAspectRatio")), now.ImageAspectRatio);
         if (!LoadSameSingle(ratio, now.ImageAspectRatio)) {
             announce(QStringLiteral("ImageAspectRatio[%1]").arg(FloatToStrDot(ratio, true, 7)));
-            now.ImageAspectRatio = ratio;
+            C.SetImageAspectRatio(0, ratio);
             result.ForceImageReload = true;
         }
     }
@@ -738,7 +739,7 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
                 wanted0.ImageInfos.RGBFileName.clear();
             C.SetImageFile(0, QString());
         }
-        s.ImageData[0].RenderTarget = wanted0.RenderTarget;
+        C.SetRenderTarget(0, wanted0.RenderTarget);
         C.SetVideoPlayback(0, wanted0.VideoPlayback);
         result.ForceImageReload = true;
         if (IsEdited) {
@@ -749,67 +750,71 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
     }
     // Alpha of the image: calculation and the zero-beside-zero flag.
     if (applies("CheckBox_Selected_ImageAlphaChannel")) {
-        TZRL_BitmapProperties& now = s.ImageData[0].ImageInfos;
+        const TZRL_BitmapProperties& now = s.ImageData[0].ImageInfos;
         const TZRL_BitmapProperties& want = wanted0.ImageInfos;
         if (now.ImageAlphaCalcMethod != want.ImageAlphaCalcMethod) {
             announce(QStringLiteral("ImageAlphaCalcMethod[..]"));
-            now.ImageAlphaCalcMethod = want.ImageAlphaCalcMethod;
+            C.SetImageAlphaCalcMethod(0, want.ImageAlphaCalcMethod);
             result.ForceImageReload = true;
         }
         if (now.ImageAlphaZeroIfNeighborPixelZero != want.ImageAlphaZeroIfNeighborPixelZero) {
             announce(QStringLiteral("ImageAlphaZeroIfNeighborPixelZero[..]"));
-            now.ImageAlphaZeroIfNeighborPixelZero = want.ImageAlphaZeroIfNeighborPixelZero;
+            C.SetImageAlphaZeroIfNeighborPixelZero(0, want.ImageAlphaZeroIfNeighborPixelZero);
             result.ForceImageReload = true;
         }
     }
     if (applies("CheckBox_Selected_ImageCompressed") && s.ImageData[0].UseTextureCompression != wanted0.UseTextureCompression) {
         announce(QStringLiteral("ImageUseCompression[..]"));
-        s.ImageData[0].UseTextureCompression = wanted0.UseTextureCompression;
+        C.SetImageUseCompression(0, wanted0.UseTextureCompression);
         result.ForceImageReload = true;
     }
     // The size of the image's own render target.
     if (drawsOwnObject && wanted0.RenderTarget && applies("CheckBox_Selected_RendertargetSizeSettings")) {
-        TQuovantaObjectLoadObject_ImageSlot& now = s.ImageData[0];
+        const TQuovantaObjectLoadObject_ImageSlot& now = s.ImageData[0];
         if (now.RenderTarget_DefaultSize != wanted0.RenderTarget_DefaultSize ||
             now.RenderTarget_BackbufferSize != wanted0.RenderTarget_BackbufferSize ||
             now.ImageTextureSizeX != wanted0.ImageTextureSizeX || now.ImageTextureSizeY != wanted0.ImageTextureSizeY) {
             announce(QStringLiteral("Rendertarget[0].Size[..]"));
             rememberVertexes();
-            now.RenderTarget_DefaultSize = wanted0.RenderTarget_DefaultSize;
-            now.RenderTarget_BackbufferSize = wanted0.RenderTarget_BackbufferSize;
-            now.ImageTextureSizeX = wanted0.ImageTextureSizeX;
-            now.ImageTextureSizeY = wanted0.ImageTextureSizeY;
+            C.SetRenderTarget_DefaultSize(0, wanted0.RenderTarget_DefaultSize);
+            C.SetRenderTarget_BackbufferSize(0, wanted0.RenderTarget_BackbufferSize);
+            C.SetImageTextureSizeX(0, wanted0.ImageTextureSizeX);
+            C.SetImageTextureSizeY(0, wanted0.ImageTextureSizeY);
             result.ForceImageReload = true;
         }
     }
     if (applies("CheckBox_Selected_ImageAlphaSourcefile")) {
-        TZRL_BitmapProperties& now = s.ImageData[0].ImageInfos;
+        const TZRL_BitmapProperties& now = s.ImageData[0].ImageInfos;
         const TZRL_BitmapProperties& want = wanted0.ImageInfos;
         if (now.AlphaFileName.compare(want.AlphaFileName, Qt::CaseInsensitive) != 0) {
             announce(QStringLiteral("Image-Alpha[%1]").arg(LoadNamePart(want.AlphaFileName)));
-            now.AlphaFileName = want.AlphaFileName;
+            C.SetImageAlphaFile(0, want.AlphaFileName);
             result.ForceImageReload = true;
         }
         if (now.ModulateAlphaImageWithRGB != want.ModulateAlphaImageWithRGB) {
             announce(QStringLiteral("Image-ModulateAlphaImageWithRGB[..]"));
-            now.ModulateAlphaImageWithRGB = want.ModulateAlphaImageWithRGB;
+            C.SetModulateAlphaImageWithRGB(0, want.ModulateAlphaImageWithRGB);
             result.ForceImageReload = true;
         }
     }
     // Borders: black edge, or the opposite edge's colour and alpha mirrored.
     if (applies("CheckBox_Selected_ImageBorders")) {
-        TQuovantaObjectLoadObject_ImageSlot& now = s.ImageData[0];
+        const TQuovantaObjectLoadObject_ImageSlot& now = s.ImageData[0];
         const struct {
-            bool& Now;
+            bool Now;
             bool Want;
             const char* What;
-        } borders[] = {{now.ImageBordered, wanted0.ImageBordered, "ImageBordered"},
-                       {now.ImageInfos.MirrorBordersRGB, wanted0.ImageInfos.MirrorBordersRGB, "ImageMirrorBordersRGB"},
-                       {now.ImageInfos.MirrorBordersAlpha, wanted0.ImageInfos.MirrorBordersAlpha, "ImageMirrorBordersAlpha"}};
+            void (TQuovantaObjectLoadObjectCommand::*Set)(bool);
+        } borders[] = {{now.ImageBordered, wanted0.ImageBordered, "ImageBordered",
+                        &TQuovantaObjectLoadObjectCommand::SetImageBordered},
+                       {now.ImageInfos.MirrorBordersRGB, wanted0.ImageInfos.MirrorBordersRGB, "ImageMirrorBordersRGB",
+                        &TQuovantaObjectLoadObjectCommand::SetImageMirrorBordersRGB},
+                       {now.ImageInfos.MirrorBordersAlpha, wanted0.ImageInfos.MirrorBordersAlpha,
+                        "ImageMirrorBordersAlpha", &TQuovantaObjectLoadObjectCommand::SetImageMirrorBordersAlpha}};
         for (const auto& b : borders)
             if (b.Now != b.Want) {
                 announce(QLatin1String(b.What));
-                b.Now = b.Want;
+                (C.*b.Set)(b.Want);
                 result.ForceImageReload = true;
             }
     }
@@ -822,27 +827,32 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
     }
     if (applies("CheckBox_Selected_ImageMipmapCount") && s.ImageData[0].ImageMipmapCount != wanted0.ImageMipmapCount) {
         announce(QStringLiteral("ImageMipmapCount[..]"));
-        s.ImageData[0].ImageMipmapCount = wanted0.ImageMipmapCount;
+        C.SetImageMipmapCount(0, wanted0.ImageMipmapCount);
         result.ForceImageReload = true;
     }
     // The three render-target formats of the image (slot 0) and of the mask
     // slot the mask pages show, the latter on whichever page.
     auto formatRules = [&](int32_t Slot, const char* BoxPrefix) {
-        TQuovantaObjectLoadObject_ImageSlot& now = s.ImageData[size_t(Slot)];
+        const TQuovantaObjectLoadObject_ImageSlot& now = s.ImageData[size_t(Slot)];
         const TQuovantaObjectLoadObject_ImageSlot& want = Copy.New_ImageData[size_t(Slot)];
+        using TSlot = TQuovantaObjectLoadObject_ImageSlot;
+        using TCommand = TQuovantaObjectLoadObjectCommand;
         const struct {
             const char* Box;
             const char* What;
-            int32_t TQuovantaObjectLoadObject_ImageSlot::*Field;
+            int32_t TSlot::*Field;
+            void (TCommand::*Set)(int32_t, int32_t);
         } formats[] = {
-            {"", "Format", &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_TextureFormat},
-            {"_MotionBlur", "MotionBlurFormat", &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_MotionBlurTextureFormat},
-            {"_Depth_Buffer", "DepthbufferFormat", &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_DepthBufferFormat},
+            {"", "Format", &TSlot::RenderTarget_TextureFormat, &TCommand::SetRenderTarget_TextureFormat},
+            {"_MotionBlur", "MotionBlurFormat", &TSlot::RenderTarget_MotionBlurTextureFormat,
+             &TCommand::SetRenderTarget_MotionBlurTextureFormat},
+            {"_Depth_Buffer", "DepthbufferFormat", &TSlot::RenderTarget_DepthBufferFormat,
+             &TCommand::SetRenderTarget_DepthBufferFormat},
         };
         for (const auto& f : formats)
             if (applies((QByteArray(BoxPrefix) + f.Box).constData()) && now.*f.Field != want.*f.Field) {
                 announce(QStringLiteral("Rendertarget[%1].%2[..]").arg(Slot).arg(QLatin1String(f.What)));
-                now.*f.Field = want.*f.Field;
+                (C.*f.Set)(Slot, want.*f.Field);
                 result.ForceImageReload = true;
             }
     };
@@ -856,7 +866,7 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
                              : page == QLatin1String("TabSheet_LoadImage_Mask_2") ? 2
                                                                                   : 0;
     if (maskSlot > 0) {
-        TQuovantaObjectLoadObject_ImageSlot& now = s.ImageData[size_t(maskSlot)];
+        const TQuovantaObjectLoadObject_ImageSlot& now = s.ImageData[size_t(maskSlot)];
         TQuovantaObjectLoadObject_ImageSlot& want = Copy.New_ImageData[size_t(maskSlot)];
         const QString mask = QStringLiteral("Mask[%1].").arg(maskSlot);
         auto rule = [&](const char* Box, bool Differs, const char* What) {
@@ -866,26 +876,29 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
             result.ForceImageReload = true;
             return true;
         };
-        if (rule("CheckBox_Selected_MaskTexture", !SameTextureSize(now, want), "Size[..]"))
-            CopyTextureSize(now, want);
+        if (rule("CheckBox_Selected_MaskTexture", !SameTextureSize(now, want), "Size[..]")) {
+            C.SetImageTextureSize_Index(maskSlot, want.ImageTextureSize_Index);
+            C.SetImageTextureSizeX(maskSlot, want.ImageTextureSizeX);
+            C.SetImageTextureSizeY(maskSlot, want.ImageTextureSizeY);
+        }
         if (rule("CheckBox_Selected_MaskMipmapCount", now.ImageMipmapCount != want.ImageMipmapCount, "Mipmaps[..]"))
-            now.ImageMipmapCount = want.ImageMipmapCount;
+            C.SetImageMipmapCount(maskSlot, want.ImageMipmapCount);
         if (rule("CheckBox_Selected_MaskAspectRatio", now.ImageAspectRatioType != want.ImageAspectRatioType,
                  "AspectratioType[..]"))
-            now.ImageAspectRatioType = want.ImageAspectRatioType;
+            C.SetImageAspectRatioType(maskSlot, want.ImageAspectRatioType);
         if (rule("CheckBox_Selected_MaskAspectRatio", now.ImageAspectRatio != want.ImageAspectRatio, "Aspectratio[..]"))
-            now.ImageAspectRatio = want.ImageAspectRatio;
+            C.SetImageAspectRatio(maskSlot, want.ImageAspectRatio);
         if (rule("CheckBox_Selected_MaskAlphaChannel", now.ImageInfos.ImageAlphaCalcMethod != want.ImageInfos.ImageAlphaCalcMethod,
                  "AlphaCalcMethod[..]"))
-            now.ImageInfos.ImageAlphaCalcMethod = want.ImageInfos.ImageAlphaCalcMethod;
+            C.SetImageAlphaCalcMethod(maskSlot, want.ImageInfos.ImageAlphaCalcMethod);
         if (rule("CheckBox_Selected_MaskAlphaChannel",
                  now.ImageInfos.ImageAlphaZeroIfNeighborPixelZero != want.ImageInfos.ImageAlphaZeroIfNeighborPixelZero,
                  "AlphaZeroIfNeighborPixelZero[..]"))
-            now.ImageInfos.ImageAlphaZeroIfNeighborPixelZero = want.ImageInfos.ImageAlphaZeroIfNeighborPixelZero;
+            C.SetImageAlphaZeroIfNeighborPixelZero(maskSlot, want.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
         if (rule("CheckBox_Selected_MaskCompressed", now.UseTextureCompression != want.UseTextureCompression,
                  "UseCompression[..]"))
-            now.UseTextureCompression = want.UseTextureCompression;
-        bool& hasImageSize = s.MaskRenderTargetHasImageTexSize[size_t(maskSlot)];
+            C.SetImageUseCompression(maskSlot, want.UseTextureCompression);
+        const bool hasImageSize = s.MaskRenderTargetHasImageTexSize[size_t(maskSlot)];
         const bool wantImageSize = Copy.New_MaskRenderTargetHasImageTexSize[size_t(maskSlot)];
         if (applies("CheckBox_Selected_MaskFile") &&
             (now.ImageInfos.RGBFileName != want.ImageInfos.RGBFileName || now.VideoPlayback != want.VideoPlayback ||
@@ -895,17 +908,17 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
             announce(mask + QStringLiteral("Source[%1]").arg(LoadNamePart(want.ImageInfos.RGBFileName)));
             C.SetImageFile(maskSlot, want.ImageInfos.RGBFileName);
             C.SetVideoPlayback(maskSlot, want.VideoPlayback);
-            now.RenderTarget = want.RenderTarget;
-            hasImageSize = wantImageSize;
+            C.SetRenderTarget(maskSlot, want.RenderTarget);
+            C.SetMaskRenderTargetHasImageTexSize(maskSlot, wantImageSize);
             result.ForceImageReload = true;
         }
         if (rule("CheckBox_Selected_MaskAlphaSourcefile", now.ImageInfos.AlphaFileName != want.ImageInfos.AlphaFileName,
                  "Alphafile[..]"))
-            now.ImageInfos.AlphaFileName = want.ImageInfos.AlphaFileName;
+            C.SetImageAlphaFile(maskSlot, want.ImageInfos.AlphaFileName);
         if (rule("CheckBox_Selected_MaskAlphaSourcefile",
                  now.ImageInfos.ModulateAlphaImageWithRGB != want.ImageInfos.ModulateAlphaImageWithRGB,
                  "ModulateAlphaImageWithRGB[..]"))
-            now.ImageInfos.ModulateAlphaImageWithRGB = want.ImageInfos.ModulateAlphaImageWithRGB;
+            C.SetModulateAlphaImageWithRGB(maskSlot, want.ImageInfos.ModulateAlphaImageWithRGB);
     }
     if (applies("CheckBox_Selected_MaximageSize")) {
         // A video slot's edits are its texture size; an image file's the
@@ -914,15 +927,18 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
         const bool focused[] = {View.Focused(QStringLiteral("MouseUpDownEdit_MaxImageWidth")),
                                 View.Focused(QStringLiteral("MouseUpDownEdit_MaxImageHeight"))};
         for (int i = 0; i < 2; ++i) {
-            int32_t& now = video ? (i == 0 ? s.ImageData[0].ImageTextureSizeX : s.ImageData[0].ImageTextureSizeY)
-                                 : (i == 0 ? s.MaxImageWidth : s.MaxImageHeight);
+            const int32_t now = video ? (i == 0 ? s.ImageData[0].ImageTextureSizeX : s.ImageData[0].ImageTextureSizeY)
+                                      : (i == 0 ? s.MaxImageWidth : s.MaxImageHeight);
             const int32_t wanted = LoadObjectMaxImageSize(Copy, i == 0);
             if (focused[i] || now == wanted)
                 continue;
             announce((video ? (i == 0 ? QStringLiteral("VideTexture.Width[%1]") : QStringLiteral("VideTexture.Height[%1]"))
                             : (i == 0 ? QStringLiteral("MaxImageWidth[%1]") : QStringLiteral("MaxImageHeight[%1]")))
                          .arg(wanted));
-            now = wanted;
+            if (video)
+                (i == 0 ? C.SetImageTextureSizeX(0, wanted) : C.SetImageTextureSizeY(0, wanted));
+            else
+                (i == 0 ? C.SetMaxImageWidth(wanted) : C.SetMaxImageHeight(wanted));
             result.ForceImageReload = true;
         }
     }
@@ -957,39 +973,36 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
     }
     if (applies("CheckBox_Selected_LayoutType") && s.LayoutType != Copy.New_LayoutType) {
         announce(QStringLiteral("Type[..]"));
-        s.LayoutType = Copy.New_LayoutType;
+        C.SetLayoutType(Copy.New_LayoutType);
         result.ForceImageReload = true;
     }
     if (applies("CheckBox_Selected_Text_Font") && s.SurfaceFontType != Copy.New_SurfaceFontType) {
         announce(QStringLiteral("Font.Name/Type/Size/Style[..]"));
-        s.SurfaceFontType = Copy.New_SurfaceFontType;
+        C.SetSurfaceFontType(Copy.New_SurfaceFontType);
         result.ForceImageReload = true;
     }
     if (applies("CheckBox_Selected_Text_Content") && s.SurfaceFont_Text != Copy.New_SurfaceFont_Text) {
         announce(QStringLiteral("Font.Content[..]"));
-        s.SurfaceFont_Text = Copy.New_SurfaceFont_Text;
+        C.SetSurfaceFont_Text(Copy.New_SurfaceFont_Text);
         result.ForceImageReload = true;
     }
     // The model file, the number of blend models and the first of them.
     if (applies("CheckBox_Selected_3DModel_File") && s.ThreeDeeModelFile != Copy.New_ThreeDeeModelFile) {
         announce(QStringLiteral("3D-Model.Source[%1]").arg(LoadNamePart(Copy.New_ThreeDeeModelFile)));
-        s.ThreeDeeModelFile = Copy.New_ThreeDeeModelFile;
+        C.SetThreeDeeModelFile(Copy.New_ThreeDeeModelFile);
         result.ForceImageReload = true;
     }
     const int32_t blendCount = std::max(0, View.Value(QStringLiteral("SpinEdit_3DModel_Blend_Count")));
     if (applies("CheckBox_Selected_3DModel_Blend_Count") && s.ThreeDeeModelFile_Blend.size() != blendCount) {
         announce(QStringLiteral("3D-Model.BlendCount[%1]").arg(blendCount));
-        while (s.ThreeDeeModelFile_Blend.size() < blendCount)
-            s.ThreeDeeModelFile_Blend << QString();
-        while (s.ThreeDeeModelFile_Blend.size() > blendCount)
-            s.ThreeDeeModelFile_Blend.removeLast();
+        C.SetThreeDeeModelFile_Blend_Count(blendCount);
         result.ForceImageReload = true;
     }
     const QString blend0 = View.Text(QStringLiteral("Edit_3DModel_Blend_0"));
     if (!s.ThreeDeeModelFile_Blend.isEmpty() && applies("CheckBox_Selected_3DModel_Blend_0") &&
         s.ThreeDeeModelFile_Blend.first() != blend0) {
         announce(QStringLiteral("3D-Model.Blend[0].Source[%1]").arg(LoadNamePart(blend0)));
-        s.ThreeDeeModelFile_Blend.first() = blend0;
+        C.SetThreeDeeModelFile_Blend(0, blend0);
         result.ForceImageReload = true;
     }
     // Eye swapping of the image and the two masks.
@@ -998,7 +1011,7 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
         for (size_t i = 0; i < 3; ++i)
             if (s.Stereo3DSwappedEyes[i] != Copy.New_Stereo3DSwappedEyes[i]) {
                 announce(QStringLiteral("3D-Stereo swap eye[%1]").arg(QLatin1String(Eyes[i])));
-                s.Stereo3DSwappedEyes[i] = Copy.New_Stereo3DSwappedEyes[i];
+                C.SetStereo3DSwappedEyes(int32_t(i), Copy.New_Stereo3DSwappedEyes[i]);
                 result.ForceImageReload = true;
             }
     }
@@ -1012,14 +1025,14 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
          s.Mesh_PostProcessing_AdjacencyEpsilon != Copy.New_Mesh_PostProcessing_AdjacencyEpsilon ||
          s.Mesh_PostProcessing_LengthFactor != Copy.New_Mesh_PostProcessing_LengthFactor)) {
         announce(QStringLiteral("3D-Mesh.Processing[..]"));
-        s.Mesh_PostProcessing_Enable_Tangents_Binormals = Copy.New_Mesh_PostProcessing_Enable_Tangents_Binormals;
-        s.Mesh_PostProcessing_Compute = Copy.New_Mesh_PostProcessing_Compute;
-        s.Mesh_PostProcessing_Optimize = Copy.New_Mesh_PostProcessing_Optimize;
-        s.Mesh_PostProcessing_NormalEdgeThreshold = Copy.New_Mesh_PostProcessing_NormalEdgeThreshold;
-        s.Mesh_PostProcessing_SingularPointThreshold = Copy.New_Mesh_PostProcessing_SingularPointThreshold;
-        s.Mesh_PostProcessing_PartialEdgeThreshold = Copy.New_Mesh_PostProcessing_PartialEdgeThreshold;
-        s.Mesh_PostProcessing_AdjacencyEpsilon = Copy.New_Mesh_PostProcessing_AdjacencyEpsilon;
-        s.Mesh_PostProcessing_LengthFactor = Copy.New_Mesh_PostProcessing_LengthFactor;
+        C.SetMesh_PostProcessing_Enable_Tangents_Binormals(Copy.New_Mesh_PostProcessing_Enable_Tangents_Binormals);
+        C.SetMesh_PostProcessing_Compute(Copy.New_Mesh_PostProcessing_Compute);
+        C.SetMesh_PostProcessing_Optimize(Copy.New_Mesh_PostProcessing_Optimize);
+        C.SetMesh_PostProcessing_NormalEdgeThreshold(Copy.New_Mesh_PostProcessing_NormalEdgeThreshold);
+        C.SetMesh_PostProcessing_SingularPointThreshold(Copy.New_Mesh_PostProcessing_SingularPointThreshold);
+        C.SetMesh_PostProcessing_PartialEdgeThreshold(Copy.New_Mesh_PostProcessing_PartialEdgeThreshold);
+        C.SetMesh_PostProcessing_AdjacencyEpsilon(Copy.New_Mesh_PostProcessing_AdjacencyEpsilon);
+        C.SetMesh_PostProcessing_LengthFactor(Copy.New_Mesh_PostProcessing_LengthFactor);
         result.ForceImageReload = true;
     }
     // The channel mixer of the media description, compared as one block.
@@ -1036,24 +1049,24 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
     if (applies("CheckBox_Selected_ShaderRendering")) {
         if (s.ShaderRendering != Copy.New_ShaderRendering) {
             announce(QStringLiteral("Shader.Enabled") + LoadOnOff(Copy.New_ShaderRendering));
-            s.ShaderRendering = Copy.New_ShaderRendering;
+            C.SetShaderRendering(Copy.New_ShaderRendering);
             result.ForceImageReload = true;
         }
         if (s.ShaderFile.compare(Copy.New_ShaderFile, Qt::CaseInsensitive) != 0) {
             announce(QStringLiteral("Shader.Source[%1]").arg(LoadNamePart(Copy.New_ShaderFile)));
-            s.ShaderFile = Copy.New_ShaderFile;
+            C.SetShaderFile(Copy.New_ShaderFile);
             result.ForceImageReload = true;
         }
         if (s.ShaderTechniqueToUse != Copy.New_ShaderTechniqueToUse) {
             announce(QStringLiteral("Shader.Technique[%1]").arg(Copy.New_ShaderTechniqueToUse));
-            s.ShaderTechniqueToUse = Copy.New_ShaderTechniqueToUse;
+            C.SetShaderTechniqueToUse(Copy.New_ShaderTechniqueToUse);
             result.ForceImageReload = true;
         }
     }
     // The effect's render target and the light's shadow map.
     if (applies("CheckBox_Selected_ShaderRendertarget0") && !(s.ShaderRendertargetData == Copy.New_ShaderRendertargetData)) {
         announce(QStringLiteral("Shader.Rendertargetdata[..]"));
-        s.ShaderRendertargetData = Copy.New_ShaderRendertargetData;
+        C.SetShaderRendertargetData(Copy.New_ShaderRendertargetData);
         result.ForceImageReload = true;
     }
     if (applies("CheckBox_Selected_ShaderlightShadowmap") &&
@@ -1061,19 +1074,21 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
          s.ShaderLightShadowMap_LoadCubeMap != Copy.New_ShaderLightShadowMap_LoadCubeMap ||
          !(s.ShaderLightShadowMap_Data == Copy.New_ShaderLightShadowMap_Data))) {
         announce(QStringLiteral("Shaderlight.Data[..]"));
-        s.ShaderLightShadowMap_Load2DMap = Copy.New_ShaderLightShadowMap_Load2DMap;
-        s.ShaderLightShadowMap_LoadCubeMap = Copy.New_ShaderLightShadowMap_LoadCubeMap;
-        s.ShaderLightShadowMap_Data = Copy.New_ShaderLightShadowMap_Data;
+        C.SetShaderLightShadowMap_Load2DMap(Copy.New_ShaderLightShadowMap_Load2DMap);
+        C.SetShaderLightShadowMap_LoadCubeMap(Copy.New_ShaderLightShadowMap_LoadCubeMap);
+        C.SetShaderLightShadowMap_Data(Copy.New_ShaderLightShadowMap_Data);
         result.ForceImageReload = true;
     }
     // The channels of the shader sub-track, each with its row's box.
     for (int32_t i = 0; i < LoadObjectShaderChannels; ++i) {
-        auto& now = s.ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[size_t(i)];
+        const auto& now = s.ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[size_t(i)];
         const auto& want = Copy.New_ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[size_t(i)];
         const QString box = LoadObjectShaderChannelFrameName(i) + QStringLiteral(".CheckBox_Selected_ShaderSubtrack");
         if (Host.Applies(&C, View.Selected(box)) && !(now == want)) {
             announce(QStringLiteral("Shader.Subtrack.Assignment[%1]").arg(i));
-            now = want;
+            TZRL_ShaderSetParametersStatus parameters = s.ShaderSetParametersStatus;
+            parameters.ShaderTrackAssignedToShaderVar[size_t(i)] = want;
+            C.SetShaderSetParametersStatus(parameters);
             result.ForceImageReload = true;
         }
     }
@@ -1085,12 +1100,12 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
         C.SetShaderMaskCount(Copy.New_ShaderMaskCount);
         // Masks the command gains take the working records.
         for (int32_t i = before; i < C.ShaderMaskCount() && size_t(i) < Copy.New_ShaderMasks.size(); ++i)
-            s.ShaderMasks[size_t(i)] = Copy.New_ShaderMasks[size_t(i)];
+            *C.ShaderMasks(i) = Copy.New_ShaderMasks[size_t(i)];
         result.ForceImageReload = true;
     }
     for (int32_t i = 0; i < C.ShaderMaskCount() && size_t(i) < Copy.New_ShaderMasks.size(); ++i) {
         const bool videoBefore = s.ShaderMasks[size_t(i)].VideoPlayback;
-        if (TransferShaderMaskRecord(Host, View, C, i, Copy.New_ShaderMasks[size_t(i)], s.ShaderMasks[size_t(i)], announce))
+        if (TransferShaderMaskRecord(Host, View, C, i, Copy.New_ShaderMasks[size_t(i)], *C.ShaderMasks(i), announce))
             result.ForceImageReload = true;
         // A mask that starts or stops playing video decides again whether
         // the object streams video, as the image slots do.
@@ -1103,9 +1118,12 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
                                              video);
             if (IsEdited)
                 LoadObjectStreamVideoFromSlots(Copy);
-            const TZRL_StreamingMediaDataObject* m = C.StreamingMediaDataObject();
+            // The description's own switch: the command's would hand the
+            // video to the image when no image slot plays it, and a shader
+            // mask is no image slot.
+            TZRL_StreamingMediaDataObject* m = C.StreamingMediaDataObject();
             if (m && m->StreamVideo() != streams)
-                C.SetStreamVideo(streams);
+                m->SetStreamVideo(streams);
         }
     }
     result.Reload = result.Changed || result.ForceImageReload;

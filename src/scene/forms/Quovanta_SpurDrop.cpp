@@ -241,22 +241,8 @@ TCustomCommand* TQuovantaObjectSpurControl::ShowDropPreview(TCommandClass Class,
 }
 
 void TQuovantaObjectSpurControl::DeleteDropPreview() {
-    auto* tl = qobject_cast<TMehrSpurControl*>(FBaseMSControl);
-    TCommandListmanager* m = CommandListManager();
-    if (!tl || !m || !tl->DragDrop_Insert_Command())
-        return;
-    TCommandListAccessGuard access(m, true);
-    if (!access.Granted())
-        return;
-    TCustomCommand* insert = tl->DragDrop_Insert_Command();
-    tl->SetDragDrop_Insert_Command(nullptr);
-    if (insert && !insert->CommandDeleted()) {
-        insert->InvalidateCommand();
-        insert->DeleteCommand();
-    }
-    m->ClearCommandsInProgress(nullptr);
-    m->UpdateLists(false, true);
-    tl->Invalidate_Tracks(false, false, nullptr, false);
+    if (auto* tl = qobject_cast<TMehrSpurControl*>(FBaseMSControl))
+        tl->DeleteDragDrop_Insert_CommandUnlessOn(nullptr);
 }
 
 void TQuovantaObjectSpurControl::DragOverEvent(QObject* Sender, const QStringList& Source, int32_t X, int32_t Y,
@@ -392,11 +378,11 @@ void TQuovantaObjectSpurControl::ApplyDroppedFile(TQuovantaObjectLoadObjectComma
                 duration = std::max(duration, MSToPos(ms));
             }
         } else if (Is3DModelFile(File)) {
-            C->EditSettings().LayoutType = qvlt3DModel;
-            C->EditSettings().ThreeDeeModelFile = File;
+            C->SetLayoutType(qvlt3DModel);
+            C->SetThreeDeeModelFile(File);
         } else if (IsTextOrShaderFile(File)) {
-            C->EditSettings().LayoutType = qvltText;
-            C->EditSettings().SurfaceFont_TextSourceFileNameURL = File;
+            C->SetLayoutType(qvltText);
+            C->SetSurfaceFont_TextSourceFileNameURL(File);
         } else {
             C->SetVideoPlayback(0, false);
             C->SetImageFile(0, File);

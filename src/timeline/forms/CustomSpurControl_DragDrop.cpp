@@ -218,6 +218,10 @@ void TCustomSpurControl::DragDropHandler(QObject* Sender, const QStringList& Sou
     spurdrag::TPlaybackHold hold(true);
     if (!hold.Granted())
         return;
+    // A preview another kind of track made on the drag's way here does not
+    // become part of this drop.
+    if (auto* tl = qobject_cast<TMehrSpurControl*>(FBaseMSControl))
+        tl->DeleteDragDrop_Insert_CommandUnlessOn(this);
     DragDropEvent(Sender, Source, X, Y);
     if (TCommandListmanager* m = CommandListManager()) {
         m->SetDragDropProcessing(false);
@@ -379,15 +383,14 @@ void TMehrSpurControl::DragLeftTrack() {
     FDragLeaveCheckPending = true;
     QTimer::singleShot(0, this, [this] {
         FDragLeaveCheckPending = false;
+        // The track that took the drag keeps a preview only when it is of
+        // the kind that made it.
+        DeleteDragDrop_Insert_CommandUnlessOn(Actual_DragDropSpur.data());
         if (Actual_DragDropSpur)
             return; // another track took the drag
         TCommandListmanager* m = CommandListManager();
         if (!m || !m->DragDropProcessing())
             return;
-        if (TCustomCommand* c = FDragDrop_Insert_Command) {
-            SetDragDrop_Insert_Command(nullptr);
-            c->DeleteCommand();
-        }
         if (!FActual_DragDropFileName.isEmpty()) {
             FActual_DragDropFileName.clear();
             DeleteDragInsertedCommands();
@@ -397,6 +400,29 @@ void TMehrSpurControl::DragLeftTrack() {
         m->SetDragDropProcessing(false);
         Invalidate_Tracks(false, false, nullptr, false);
     });
+}
+
+void TMehrSpurControl::DeleteDragDrop_Insert_CommandUnlessOn(const TCustomSpurControl* Track) {
+    TCustomCommand* c = FDragDrop_Insert_Command;
+    if (!c)
+        return;
+    if (Track && !c->CommandDeleted() && c->SpurControlClass() &&
+        Track->SpurControlClass()->InheritsFrom(c->SpurControlClass()))
+        return;
+    TCommandListmanager* m = CommandListManager();
+    if (!m)
+        return;
+    TCommandListAccessGuard access(m, true);
+    if (!access.Granted())
+        return;
+    SetDragDrop_Insert_Command(nullptr);
+    if (!c->CommandDeleted()) {
+        c->InvalidateCommand();
+        c->DeleteCommand();
+    }
+    m->ClearCommandsInProgress(nullptr);
+    m->UpdateLists(false, true);
+    Invalidate_Tracks(false, false, nullptr, false);
 }
 
 } // namespace marlith

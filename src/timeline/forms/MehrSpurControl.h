@@ -320,6 +320,10 @@ public:
     // A drag left a track: unless another track takes it before the events
     // are processed, it has left the tracks and its previews go.
     void DragLeftTrack();
+    // The preview command of a drag goes (deleted, no undo step) unless
+    // Track is of the kind that made it: a drag that moves on to a track of
+    // another kind, or ends elsewhere, leaves nothing behind.
+    void DeleteDragDrop_Insert_CommandUnlessOn(const TCustomSpurControl* Track);
     // Deletes what the running drag inserted (and nothing else).
     void DeleteDragInsertedCommands();
     bool FDragOverMouseAutoScrollActivated = false;

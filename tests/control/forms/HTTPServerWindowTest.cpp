@@ -4,6 +4,7 @@
 #include "control/forms/Form_KTR_HTTP_Server.h"
 #include "core/Global_Settings.h"
 #include "core/ZRLIniFile.h"
+#include "support/TestEnv.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -22,7 +23,7 @@ namespace httpserverwindowtest {
 bool WaitFor(const std::function<bool()>& Done) {
     QElapsedTimer t;
     t.start();
-    while (!Done() && t.elapsed() < 5000)
+    while (!Done() && t.elapsed() < marlith::test::ScaledTimeOutMS(5000))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return Done();
 }

@@ -17,6 +17,7 @@
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/MediaManagerFakes.h"
 #include "model/ModelFakes.h"
+#include "support/TestEnv.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -33,6 +34,7 @@ namespace marlith::test {
 
 // Runs the event loop until Done holds or Ms passed; answers Done().
 inline bool WaitUntil(const std::function<bool()>& Done, int Ms = 5000) {
+    Ms = ScaledTimeOutMS(Ms);
     QElapsedTimer t;
     t.start();
     while (!Done() && t.elapsed() < Ms)

@@ -533,6 +533,51 @@ TEST_F(UndoTest, RecordingCountsAndTheRestrictor) {
     EXPECT_EQ(Undo->RedoMenuItems().size(), 1u);
 }
 
+// An editor's opening tags its steps; taking them back leaves the steps
+// recorded meanwhile by others and is a step of its own, which undoes.
+// With only its own steps since the opening, they are simply undone.
+TEST_F(UndoTest, TakingBackOwnStepsLeavesTheStepsOfOthers) {
+    const int32_t a = AddControl(10000000, QStringLiteral("A"))->CommandGUID();
+    const int32_t b = AddControl(20000000, QStringLiteral("B"))->CommandGUID();
+    const TState opened = Snapshot();
+    Undo->SetPopupMenu_BaseStepRestrictor_Undo(Undo->UndoCount());
+    const int32_t own = Undo->NewStepOwner();
+    auto ownMove = [&](int32_t GUID, int64_t Delta) {
+        Undo->SetRecordingOwner(own);
+        Move(GUID, Delta);
+        Undo->SetRecordingOwner(0);
+    };
+    EXPECT_FALSE(Undo->TakeBackOwnSteps(own, QStringLiteral("Cancel"))) << "nothing of its own yet";
+
+    ownMove(a, 1000000);
+    EXPECT_EQ(Undo->NewestStepOwner(), own);
+    Move(b, 2000000);
+    EXPECT_EQ(Undo->NewestStepOwner(), 0);
+    ownMove(a, 1000000);
+    TState expected = Snapshot();
+    const TState edited = expected;
+    expected[a] = opened.at(a);
+    const int32_t count = Undo->UndoCount();
+    ASSERT_TRUE(Undo->TakeBackOwnSteps(own, QStringLiteral("Cancel")));
+    EXPECT_EQ(Snapshot(), expected);
+    EXPECT_EQ(Undo->UndoCount(), count + 2);
+    EXPECT_EQ(Undo->RedoCount(), 0);
+    ASSERT_TRUE(Undo->Undo(1, true));
+    EXPECT_EQ(Snapshot(), edited);
+
+    // Only its own steps since a new opening: undone, and redoable.
+    Undo->SetPopupMenu_BaseStepRestrictor_Undo(Undo->UndoCount());
+    const int32_t next = Undo->NewStepOwner();
+    EXPECT_NE(next, own);
+    const TState before = Snapshot();
+    Undo->SetRecordingOwner(next);
+    Move(b, 500000);
+    Undo->SetRecordingOwner(0);
+    ASSERT_TRUE(Undo->TakeBackOwnSteps(next, QStringLiteral("Cancel")));
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(Undo->RedoCount(), 2);
+}
+
 TEST_F(UndoTest, StepFilesOfTwoOpenProjectsNeverShareNames) {
     const QString temp = Path_Temp();
     struct TCase {

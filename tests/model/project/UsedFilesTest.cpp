@@ -4,9 +4,15 @@
 #include "support/TestEnv.h"
 #include "model/ModelFakes.h"
 
+#include "core/Globale_Definitionen_Drives.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 
 using namespace marlith;
 using namespace marlith::test;
@@ -148,4 +154,45 @@ TEST_F(UsedFilesTest, RepaintRequestsNameTheTrackClass) {
     Manager->RePaintAreaInTracks(0, 10, nullptr, 0);
     Manager->RePaintAreaInTracks(0, 10, TFakeControlCommand::Class(), 1);
     EXPECT_EQ(tracks, (std::vector<TSpurControlClass>{CustomSpurControlClass(), FakeControlTrackClass()}));
+}
+
+// A deletion while the show plays rebuilds the lists in its lock's leave:
+// what asks the file system about the used files and their folders (a
+// network mount that answers slowly, here one that waits for the test)
+// happens after the lock is let go, so readers such as the mixer's refills
+// get in meanwhile.
+TEST_F(UsedFilesTest, TheFileSystemIsAskedAboutUsedFilesOutsideTheListsLock) {
+    Uses({File("media/kept.avi")});
+    TUsingFilesCommand* gone = Uses({File("media/gone.avi")});
+    Rebuild();
+    ASSERT_EQ(Manager->UsedFilesList().size(), 2);
+
+    std::promise<void> asked, answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    std::atomic<bool> first{true};
+    SetMountTableSourceForTesting([&] {
+        if (first.exchange(false)) {
+            asked.set_value();
+            answered.wait_for(std::chrono::seconds(60));
+        }
+        TMountEntry root;
+        root.MountPoint = QStringLiteral("/");
+        root.Kind = dkFixed;
+        return std::vector<TMountEntry>{root};
+    });
+    std::thread deleter([&] { gone->DeleteCommand(); });
+    const bool reached = asked.get_future().wait_for(std::chrono::milliseconds(ScaledTimeOutMS(10000))) ==
+                         std::future_status::ready;
+    EXPECT_TRUE(reached) << "the rebuild did not look at the folders";
+    bool readerGotIn = false;
+    if (reached && Manager->Enter_CS_CommandListManager(false, nullptr, 100)) {
+        readerGotIn = true;
+        Manager->Leave_CS_CommandListManager(false, nullptr);
+    }
+    answer.set_value();
+    deleter.join();
+    SetMountTableSourceForTesting(nullptr);
+    EXPECT_TRUE(readerGotIn) << "the lists were held while the file system was asked";
+    EXPECT_EQ(Manager->UsedFilesList(), QStringList{Dir.path() + "/media/kept.avi"});
+    EXPECT_EQ(Manager->UsedFoldersWatchState().size(), 1u);
 }

@@ -29,6 +29,7 @@ const QString Loopback = QStringLiteral("127.0.0.1");
 // Runs the event loop (as the program does, without pauses) until Condition
 // holds or TimeOutMS passed.
 bool WaitFor(const std::function<bool()>& Condition, int TimeOutMS = 10000) {
+    TimeOutMS = marlith::test::ScaledTimeOutMS(TimeOutMS);
     if (Condition())
         return true;
     QEventLoop loop;
@@ -265,7 +266,7 @@ TEST(SimpleTCPLoopback, RefusedConnectionReportsDisconnectThenError) {
     net.Client->SetConnected(true);
     EXPECT_TRUE(net.Client->Connected());
     ASSERT_TRUE(WaitFor([&] { return net.Events.size() >= 2; }));
-    WaitFor([] { return false; }, 100);
+    marlith::test::RunEventsFor(100);
     EXPECT_EQ(net.Events, (QStringList{QStringLiteral("disconnected"), QStringLiteral("error:10061")}));
     EXPECT_EQ(net.LastError, QStringLiteral("[Host: 127.0.0.1  @IP: 127.0.0.1]: Connection refused"));
     EXPECT_EQ(net.LastErrorSender, net.Client.get());
@@ -286,7 +287,7 @@ TEST(SimpleTCPLoopback, PeerCloseGivesTwoDisconnectsAndOneReconnectAttempt) {
                                        QStringLiteral("destroy:connection")}));
     net.Events.clear();
     ASSERT_TRUE(WaitFor([&] { return net.Events.contains(QStringLiteral("error:10061")); }));
-    WaitFor([] { return false; }, 200);
+    marlith::test::RunEventsFor(200);
     EXPECT_EQ(net.Events, (QStringList{QStringLiteral("disconnected"), QStringLiteral("disconnected"),
                                        QStringLiteral("disconnected"), QStringLiteral("error:10061")}));
     EXPECT_FALSE(net.Client->Connected());
@@ -352,7 +353,7 @@ TEST(SimpleTCPLoopback, ServerConnectionReportsWriteReadyAfterItsQueueDrained) {
     ASSERT_NE(conn, nullptr);
     QList<QObject*> writeSenders;
     conn->SetOnWrite([&](QObject* Sender) { writeSenders << Sender; });
-    WaitFor([] { return false; }, 50); // the write-ready of the accept has passed
+    marlith::test::RunEventsFor(50); // the write-ready of the accept has passed
     writeSenders.clear();
     const QByteArray big(3 * 1024 * 1024, 'x');
     EXPECT_EQ(net.Server->Send(conn, big.constData(), int(big.size())), big.size());

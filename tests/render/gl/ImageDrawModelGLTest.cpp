@@ -147,6 +147,115 @@ TEST_F(ImageDrawModelGL, AModelShowsThePictureWhereACpuProjectionPutsItsFaces) {
     }
 }
 
+// The quad's screen pixel at picture coordinates (U, V) of its first face
+// (corners 0, 1, 2: U + V at most 1 there).
+QPoint PixelAt(float U, float V) {
+    const float a = V, c = U, b = 1.0f - a - c;
+    const float x = a * Corners[0].x + b * Corners[1].x + c * Corners[2].x;
+    const float y = a * Corners[0].y + b * Corners[1].y + c * Corners[2].y;
+    return QPoint(int((x + 1.0f) * Size / 2.0f), int((1.0f - y) * Size / 2.0f));
+}
+
+TEST_F(ImageDrawModelGL, AMaskFollowsItsCoordinatesOverTheModelsMesh) {
+    // A model without its own textures shows the object's picture and
+    // masks; the mask is black on its left half, white on its right.
+    const QString file = Dir.path() + QStringLiteral("/quad.x");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const std::string text = ModelText();
+    f.write(text.data(), qint64(text.size()));
+    f.close();
+    AdjustValues = [file](TZRL_D3D_ImageValues& V) {
+        V.LayoutType = qvlt3DModel;
+        V.ThreeDeeModelFile = file;
+        V.ThreeDeeModelLoadOwnTextures = false;
+        V.ThreeDeeModelAutoScale = false;
+    };
+    QImage mask(64, 64, QImage::Format_ARGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            mask.setPixel(x, y, x < 32 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    Load(&mask);
+    ASSERT_TRUE(Image().FModel);
+    const TZRL_ModelMesh& mesh = *Image().FModel;
+    // Mask coordinates of a model: (u - pos.u - 0.5) and (v + pos.v - 0.5)
+    // turned by -rotation, over the scale, about the middle.
+    struct Row {
+        const char* Rule;
+        TZRL_D3D_TexCoord Pos, Scale;
+        float Rotation;
+        std::function<TZRL_D3D_TexCoord(float, float)> Expected;
+        bool MaskedAt06; // the picture at (0.6, 0.25) darkened
+    };
+    const Row rows[] = {
+        {"unmoved: the loaded coordinates", {0, 0}, {1, 1}, 0, [](float U, float V) { return TZRL_D3D_TexCoord{U, V}; },
+         false},
+        {"moved right by a quarter", {0.25f, 0}, {1, 1}, 0,
+         [](float U, float V) { return TZRL_D3D_TexCoord{U - 0.25f, V}; }, true},
+        {"scaled twice", {0, 0}, {2, 2}, 0,
+         [](float U, float V) { return TZRL_D3D_TexCoord{(U - 0.5f) / 2 + 0.5f, (V - 0.5f) / 2 + 0.5f}; }, false},
+        {"turned by 90 degrees", {0, 0}, {1, 1}, 90.0f,
+         [](float U, float V) { return TZRL_D3D_TexCoord{V, 1.0f - U}; }, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.Rule);
+        TQuovanta_MaskCoordsDeviceStatus& m = ObjectStatus.Actual_MaskCoordsDeviceStatus[1];
+        m.Pos = r.Pos;
+        m.Scale = r.Scale;
+        m.Rotation = r.Rotation;
+        m.StatusChanged_MaskCoordsDevice = true;
+        Image().FNeedsFullPrepare = true;
+        Image().PrepareDrawing(false);
+        // In front of an identity camera: clip space is the object space.
+        for (auto& c : Drawer->GetPerHeadData(0).Actual_Camera_View_Matrix)
+            D3DMatrixIdentity(c);
+        for (auto& c : Drawer->GetPerHeadData(0).Actual_Camera_Projection_Matrix)
+            D3DMatrixIdentity(c);
+        for (uint32_t v = 0; v < mesh.NumVertices(); ++v) {
+            const TZRL_D3D_TexCoord loaded = mesh.InitialTex(v, 1);
+            const TZRL_D3D_TexCoord want = r.Expected(loaded.u, loaded.v);
+            TZRL_D3D_TexCoord got = const_cast<TZRL_ModelMesh&>(mesh).Tex(v, 1);
+            EXPECT_NEAR(got.u, want.u, 1e-5f) << "vertex " << v;
+            EXPECT_NEAR(got.v, want.v, 1e-5f) << "vertex " << v;
+        }
+        // Drawing takes the new coordinates: the mask's black half lies
+        // over (0.6, 0.25) only when moved or turned there.
+        const QImage img = ModelFrame();
+        const QRgb at = img.pixel(PixelAt(0.6f, 0.25f));
+        const TRgb picture = Quantised(Quarters[1]);
+        if (r.MaskedAt06)
+            EXPECT_LT(qRed(at) + qGreen(at) + qBlue(at), 12) << std::hex << at;
+        else
+            EXPECT_NEAR(qGreen(at) / 255.0f, picture[1], 3.01f / 255) << std::hex << at;
+    }
+}
+
+TEST_F(ImageDrawModelGL, ASelectedModelShowsItsWireframe) {
+    LoadModel(false);
+    TZRL_OverlaySelection selection;
+    selection.ShowObjectStatusInformations = true;
+    ZRL_PublishOverlaySelection(selection);
+    const QImage plain = ModelFrame();
+    selection.SelectedObjects.set(Address, true);
+    selection.ActuallySelectedObject = -1; // steady: v = 0.75, a = 0.25
+    ZRL_PublishOverlaySelection(selection);
+    const QImage selected = ModelFrame();
+    ZRL_PublishOverlaySelection({});
+    // The wire lies on the faces' edges: over the quad's outline and its
+    // diagonal, lighter than the picture below (ONE / INVSRCALPHA).
+    int lighter = 0, elsewhere = 0;
+    for (int y = 0; y < Size; ++y)
+        for (int x = 0; x < Size; ++x) {
+            const QRgb a = plain.pixel(x, y), b = selected.pixel(x, y);
+            if (a == b)
+                continue;
+            const bool brighter = qRed(b) + qGreen(b) + qBlue(b) > qRed(a) + qGreen(a) + qBlue(a);
+            (brighter ? lighter : elsewhere) += 1;
+        }
+    EXPECT_GT(lighter, Size) << "no wireframe over the model";
+    EXPECT_EQ(elsewhere, 0);
+}
+
 TEST_F(ImageDrawModelGL, UnloadingGivesTheModelBack) {
     LoadModel(false);
     Image().UnloadObject(true);

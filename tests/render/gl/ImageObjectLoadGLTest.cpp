@@ -171,6 +171,22 @@ TEST_F(ImageObjectLoadGL, ALargePictureReadsBackFromItsTwelveTiles) {
     EXPECT_TRUE(text.contains(QStringLiteral("ms  (Textures: 12  Triangles: 24)")));
 }
 
+TEST_F(ImageObjectLoadGL, ASquareNoLargerThanItsBorderLoadsAtTheNextSizeThatHoldsPicture) {
+    // 10 x 6 at a square of 2 (the border's own size): tiles of 4 texels
+    // holding 2 pixels each.
+    TZRL_Bitmap source;
+    ASSERT_TRUE(test::ReadPictureBitmap(Picture(10, 6, QStringLiteral("tiny.png")), source));
+    Image().SetNext_Values(PictureValues(&source, 2));
+    ASSERT_TRUE(LoadOnLoaderThread());
+    TZRL_D3D_Image& image = Image();
+    EXPECT_TRUE(image.ObjectLoaded());
+    EXPECT_EQ(image.FTextureSizeX, 4);
+    EXPECT_EQ(image.FTextureUsedSizeX, 2);
+    EXPECT_EQ(image.FNumTexturesX, 5);
+    EXPECT_EQ(image.FNumTexturesY, 3);
+    EXPECT_EQ(image.FTextureCount, 15);
+}
+
 TEST_F(ImageObjectLoadGL, ABlockCompressedPictureReadsBackWholeAtItsEdges) {
     // 1024 x 768, 1026 x 770 with the border: the last block row and column
     // of the prepared form are partial. A smooth bright picture, so that

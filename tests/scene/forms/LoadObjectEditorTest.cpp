@@ -394,7 +394,8 @@ TEST_F(LoadObjectEditorTest, TheVideoStreamBoxKeepsAVideoSlotOrGivesTheImageOne)
         for (int slot = 0; slot < 3; ++slot)
             c->EditSettings().ImageData[size_t(slot)].VideoPlayback = slot == k.VideoSlot;
         c->EditSettings().ImageData[0].RenderTarget = true;
-        c->SetStreamVideo(false);
+        // The stream off with the slots' flags as they are.
+        c->StreamingMediaDataObject()->SetStreamVideo(false);
         TForm* f = Open(c, {c});
         ASSERT_NE(f, nullptr);
         f->CheckBox_StreamingMedia_PlayVideo->setChecked(true);

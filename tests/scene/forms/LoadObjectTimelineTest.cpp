@@ -403,6 +403,7 @@ TEST_F(LoadObjectTimelineTest, TheHintSummarisesWhatTheCommandLoads) {
     mask.ImageTextureSize_Index = 6;
     mask.ImageMipmapCount = 0;
     mask.ImageAspectRatioType = 3; // quadratic
+    mask.ImageInfos.ImageAlphaCalcMethod = acmImage;
     l->Reload(false, false);
     ASSERT_TRUE(l->Image(0) && l->Image(0)->Image());
     ASSERT_TRUE(l->Image(1) && l->Image(1)->Image());
@@ -426,6 +427,7 @@ TEST_F(LoadObjectTimelineTest, TheHintSummarisesWhatTheCommandLoads) {
         "\r\n  Mask alpha is zero if any neighboring pixel is zero"
         "\r\nMask 2: ");
     EXPECT_TRUE(text.endsWith(expected)) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Force CurvilinearProjection")), 1) << "each line once";
 
     // A video on the image slot names the medium on its own line, with the
     // aspect of the video; the world's ratio is written unstripped, as

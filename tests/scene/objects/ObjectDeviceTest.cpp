@@ -727,8 +727,8 @@ TEST_F(ObjectDeviceTest, ADroppedVideoPlaysOnTheChosenSlotWithATextureOfItsSize)
     auto* c = Add<TQuovantaObjectLoadObjectCommand>(0, 10 * Second, 12);
     c->SetImageFile(1, Picture(32, 32, QStringLiteral("mask.png")));
     c->SetNumSubQuadratsPerTextureX(4);
-    TQuovantaObjectLoadObject_ImageData& slots = *c->ImageData();
-    slots[1].ImageTextureSize_Index = 9;
+    c->SetImageTextureSize_Index(1, 9);
+    const TQuovantaObjectLoadObject_ImageData& slots = *c->ImageData();
     TQuovantaObjectLoadObjectCommand::SetFileDroppingMenu(
         [](TQuovantaObjectLoadObjectCommand& Command, const QStringList& Captions) {
             EXPECT_EQ(Captions, QStringList({QStringLiteral("Play video on image"),

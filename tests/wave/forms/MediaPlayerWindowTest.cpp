@@ -48,6 +48,7 @@ protected:
         SetMediaPlayerDeviceFactory(nullptr);
     }
     template <class F> bool WaitFor(F Condition, int MS) {
+        MS = marlith::test::ScaledTimeOutMS(MS);
         QElapsedTimer t;
         t.start();
         while (!Condition()) {

@@ -24,6 +24,7 @@ using namespace marlith;
 namespace {
 
 template <class F> bool WaitFor(F Condition, int MS) {
+    MS = marlith::test::ScaledTimeOutMS(MS);
     QElapsedTimer t;
     t.start();
     while (!Condition()) {
@@ -101,7 +102,7 @@ TEST_F(WaveSinkTest, ThePlayerPlaysEveryFrameOfTheOwnerIntoTheSink) {
     ASSERT_TRUE(WaitFor([&] { return stops > 0; }, 10000));
     EXPECT_EQ(positionAtEnd, int(tone.size()));
     EXPECT_EQ(player.NumFehler(), 0);
-    WaitFor([] { return false; }, 300); // the sound server's latency
+    marlith::test::RunEventsFor(300); // the sound server's latency
     const test::TStereoFrames rec = recorder.Stop(error);
     const test::TSinkAlignment at =
         test::AlignRecording(rec, mix, test::SinkRate / 10, tone.size() - test::SinkRate / 10,

@@ -6,6 +6,7 @@
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/project/Undo_Manager.h"
+#include "timeline/EditLock.h"
 
 namespace marlith {
 
@@ -87,6 +88,10 @@ bool Edit_UndoRedo(TMehrSpurProjekt* Projekt, bool Redo) {
     if (const TGlobalMediaManager* gmm = GlobalMediaManager(); gmm && (gmm->GetIsLoading() || gmm->IsMacroLoading()))
         return false;
     if (!Projekt || !Projekt->UndoManager())
+        return false;
+    // Locked editing refuses undo and redo as it refuses every other change,
+    // whatever state the menu entries are in yet.
+    if (EditingLockedRefuses(Projekt, Redo ? QStringLiteral("Redo") : QStringLiteral("Undo")))
         return false;
     TEditorDuringUndo editor(CurrentCommandEditor);
     return Redo ? Projekt->UndoManager()->Redo(1) : Projekt->UndoManager()->Undo(1, true);

@@ -39,7 +39,8 @@ void SetOpenCommandEditor(TOpenCommandEditor* Editor);
 TOpenCommandEditor* OpenCommandEditor();
 
 // One undo (or redo) step of Projekt; nothing while a project or macro
-// loads or without a project. The open command editor writes none of its
+// loads or without a project, and refused (the operator told why) while
+// its editing is locked. The open command editor writes none of its
 // values back during the step and shows the restored ones afterwards.
 bool Edit_UndoRedo(TMehrSpurProjekt* Projekt, bool Redo);
 

@@ -12,6 +12,7 @@
 #include "core/Globale_Definitionen.h"
 #include "core/MessageBox.h"
 #include "network/links/ZRL_LAN_Adapter_Manager.h"
+#include "support/TestEnv.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,6 +30,7 @@ using marlith::test::RemoteCommandsTest;
 namespace {
 
 bool WaitFor(const std::function<bool()>& Condition, int TimeOutMS = 5000) {
+    TimeOutMS = marlith::test::ScaledTimeOutMS(TimeOutMS);
     QElapsedTimer elapsed;
     elapsed.start();
     while (!Condition()) {

@@ -7,6 +7,7 @@
 #include "network/links/ZRL_LAN_Adapter_Manager.h"
 #include "network/links/forms/ZRL_LAN_Adapter_Device_Frame.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
+#include "support/TestEnv.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -144,6 +145,7 @@ TEST_F(LANAdapterDeviceFrameTest, ATimeoutIsNotedOnce) {
 namespace {
 
 bool FrameWaitFor(const std::function<bool()>& Condition, int TimeOutMS = 5000) {
+    TimeOutMS = marlith::test::ScaledTimeOutMS(TimeOutMS);
     QElapsedTimer elapsed;
     elapsed.start();
     while (!Condition()) {

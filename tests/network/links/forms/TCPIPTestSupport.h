@@ -12,6 +12,7 @@
 #include "core/Globale_Definitionen.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/ZRLIniFile.h"
+#include "support/TestEnv.h"
 
 #include <QApplication>
 #include <QDir>
@@ -82,7 +83,7 @@ public:
         QElapsedTimer t;
         t.start();
         while (!Log.contains("listening on")) {
-            if (t.elapsed() > 5000 || (!P.waitForReadyRead(100) && P.state() == QProcess::NotRunning))
+            if (t.elapsed() > marlith::test::ScaledTimeOutMS(5000) || (!P.waitForReadyRead(100) && P.state() == QProcess::NotRunning))
                 return false;
             Log += P.readAllStandardError();
         }
@@ -128,7 +129,7 @@ protected:
         QElapsedTimer t;
         t.start();
         while (!Done()) {
-            if (t.elapsed() > 5000)
+            if (t.elapsed() > marlith::test::ScaledTimeOutMS(5000))
                 return false;
             QApplication::processEvents(QEventLoop::AllEvents, 20);
             if (Idle)

@@ -1,0 +1,213 @@
+// A file dragged over the timeline of the program started in this process on
+// the X display, as a file manager drags it: the pointer moved by XTEST and
+// Qt's own drag carrying the file into the tracks' drag handlers. What the
+// drag shows on the tracks it passes leaves nothing behind; only the track it
+// is dropped on gets a command.
+
+#include "audio/WaveCommands.h"
+#include "audio/forms/WaveSpurControl.h"
+#include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/forms/Quovanta_SpurControl.h"
+#include "support/ProgramFixture.h"
+#include "support/SanitizerBuild.h"
+#include "support/WavFile.h"
+#include "support/XTestInput.h"
+
+#include "ProgramSavedProject.h"
+
+#include <QDrag>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QPixmap>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+
+#include <cmath>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programtrackdrag {
+
+using test::TProgramHarness;
+using test::TSavedProject;
+
+// Long enough that a clip dropped in the first minute leaves it as it is.
+constexpr int64_t TenMinutes = int64_t(600) * 10000000;
+
+class TProgramTrackDragTest : public test::TProgramTest {
+protected:
+    void SetUp() override {
+        if (!X.Usable())
+            GTEST_SKIP() << "no X display with XTEST";
+        test::TProgramTest::SetUp();
+    }
+
+    // Saves the open project from the menu and reads the file back.
+    TSavedProject SaveFromMenu(const QString& Project) {
+        TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+        const QDateTime before = QFileInfo(Project).lastModified();
+        QAction* save = Entry("Action_Project_Saveproject");
+        EXPECT_NE(save, nullptr);
+        if (!save)
+            return {};
+        // Two saves within one tick of the file clock: the second waits.
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return QDateTime::currentDateTime() > before; }, 2000));
+        save->trigger();
+        EXPECT_TRUE(TProgramHarness::RunUntil(
+            [&] { return !gmm->GetIsBusyLoadingOrSaving() && QFileInfo(Project).lastModified() != before; }, 20000))
+            << "the project was not saved";
+        return TSavedProject::Read(Project);
+    }
+
+    // One leg of a drag: the pointer goes to Global, then the drag waits
+    // until Reached holds.
+    struct TLeg {
+        QPoint Global;
+        std::function<bool()> Reached;
+        const char* What;
+    };
+    // Drags File with the left button held through the legs and drops it at
+    // the last one; the legs that were not reached in time, or empty.
+    QString DragAlong(const QString& File, const std::vector<TLeg>& Legs) {
+        QString missed;
+        X.MoveTo(Legs.front().Global.x(), Legs.front().Global.y());
+        if (!TProgramHarness::RunUntil([&] { return QCursor::pos() == Legs.front().Global; }, 5000))
+            return QStringLiteral("the pointer did not reach the first track");
+        auto* drag = new QDrag(Main);
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(File)});
+        drag->setMimeData(data);
+        QPixmap icon(16, 16);
+        icon.fill(Qt::darkGray);
+        drag->setPixmap(icon);
+        // Works the pointer while the drag's own loop runs.
+        size_t leg = 0;
+        bool pressed = false;
+        QElapsedTimer legClock;
+        legClock.start();
+        QTimer driver;
+        driver.setInterval(20);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            if (!pressed) {
+                X.LeftButton(true);
+                pressed = true;
+                legClock.restart();
+                return;
+            }
+            if (leg >= Legs.size())
+                return;
+            if (Legs[leg].Reached()) {
+                if (++leg == Legs.size()) {
+                    X.LeftButton(false);
+                    return;
+                }
+                X.MoveTo(Legs[leg].Global.x(), Legs[leg].Global.y());
+                legClock.restart();
+            } else if (legClock.elapsed() > test::SanitizerScaledMS(10000)) {
+                missed += QString::fromLatin1(Legs[leg].What) + QLatin1Char(' ');
+                leg = Legs.size();
+                QDrag::cancel();
+                X.LeftButton(false);
+            }
+        });
+        driver.start();
+        drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
+        driver.stop();
+        if (pressed && leg < Legs.size())
+            X.LeftButton(false);
+        return missed;
+    }
+
+    template <class T>
+    int Count(TCommandListmanager* M) {
+        int n = 0;
+        TCommandsSearchStruct s;
+        for (TCustomCommand* c = M->FindFirstCommand(s); c; c = M->FindNextCommand(s))
+            if (dynamic_cast<T*>(c) && !c->CommandDeleted())
+                ++n;
+        return n;
+    }
+
+    test::TXDisplayInput X;
+};
+
+// A WAV dragged down across three object tracks onto the wave track below
+// them: each object track shows where a load command would land while the
+// drag is over it, the wave track takes the file, and the saved project
+// differs from the one saved before only by the new clip.
+TEST_F(TProgramTrackDragTest, AWavDraggedAcrossObjectTracksOntoTheWaveTrackAddsOnlyItsClip) {
+    const QString folder = ShowFolder(QStringLiteral("trackdrag"));
+    const QString wav = folder + QStringLiteral("/tone.wav");
+    constexpr int Rate = 44100;
+    std::vector<double> tone(size_t(Rate) * 2);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.25 * std::sin(2.0 * M_PI * 441.0 * double(i) / Rate);
+    ASSERT_TRUE(test::WriteStereoToneWav(wav, tone, Rate));
+
+    const QString project = folder + QStringLiteral("/Drag.KTR_Project_Quovanta_Veldt");
+    const QString objectTrack = QStringLiteral("TQuovantaObjectSpurControl");
+    TCommandListmanager* commands = nullptr;
+    OpenShow(project,
+             {{objectTrack, 70, 0}, {objectTrack, 70, 1}, {objectTrack, 70, 2},
+              {QStringLiteral("TWaveSpurControl"), 80, 0}},
+             {}, commands, TenMinutes);
+    ASSERT_NE(commands, nullptr);
+    TWaveSpurControl* wave = UnlockedTrack<TWaveSpurControl>();
+    ASSERT_NE(wave, nullptr);
+    TMehrSpurControl* timeline = Timeline();
+    const QList<TQuovantaObjectSpurControl*> objects = Main->findChildren<TQuovantaObjectSpurControl*>();
+    ASSERT_EQ(objects.size(), 3);
+    const TSavedProject before = SaveFromMenu(project);
+    ASSERT_TRUE(before.Commands.empty());
+
+    // The main window in front, its tracks where the pointer goes.
+    Main->raise();
+    Main->activateWindow();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Main->windowHandle()->isExposed(); }, 5000));
+    auto middleOf = [](QWidget* Track) {
+        return Track->mapToGlobal(QPoint(Track->width() / 3, Track->height() / 2));
+    };
+    std::vector<TLeg> legs;
+    for (TQuovantaObjectSpurControl* t : objects) {
+        ASSERT_EQ(QApplication::widgetAt(middleOf(t)), t) << "object track " << t->Address() << " is covered";
+        legs.push_back({middleOf(t),
+                        [timeline, t] {
+                            TCustomCommand* preview = timeline->DragDrop_Insert_Command();
+                            return preview && !preview->CommandDeleted() && preview->Address() == t->Address();
+                        },
+                        "object track"});
+    }
+    std::sort(legs.begin(), legs.end(), [](const TLeg& A, const TLeg& B) { return A.Global.y() < B.Global.y(); });
+    ASSERT_EQ(QApplication::widgetAt(middleOf(wave)), wave) << "the wave track is covered";
+    legs.push_back({middleOf(wave), [timeline, wave] { return timeline->Actual_DragDropSpur == wave; }, "wave track"});
+
+    const QString missed = DragAlong(wav, legs);
+    ASSERT_TRUE(missed.isEmpty()) << "the drag did not reach: " << missed.toStdString();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Count<TWaveReferenceCommand>(commands) == 1; }, 10000))
+        << "the wave track did not take the file";
+    EXPECT_EQ(Count<TQuovantaObjectLoadObjectCommand>(commands), 0) << "a load command stayed on an object track";
+    EXPECT_EQ(timeline->DragDrop_Insert_Command(), nullptr);
+
+    const TSavedProject after = SaveFromMenu(project);
+    ASSERT_EQ(after.Commands.size(), 1u);
+    EXPECT_TRUE(after.Commands.front().contains(QStringLiteral("Type=2")))
+        << after.Commands.front().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(after.Commands.front().contains(QStringLiteral("WaveFile=") + wav))
+        << after.Commands.front().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(after.Value(QStringLiteral("Project_Globals"), QStringLiteral("CommandCount")), QStringLiteral("1"));
+    const auto was = before.SectionsWithoutSaveStamps();
+    const auto now = after.SectionsWithoutSaveStamps();
+    for (const auto& [name, lines] : now) {
+        auto it = was.find(name);
+        if (it == was.end())
+            ADD_FAILURE() << "new section [" << name.toStdString() << "]";
+        else
+            EXPECT_EQ(lines, it->second) << "[" << name.toStdString() << "] changed";
+    }
+    EXPECT_EQ(now.size(), was.size());
+}
+
+} // namespace programtrackdrag
+} // namespace marlith
