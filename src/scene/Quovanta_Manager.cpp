@@ -187,14 +187,14 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
         state.Exists = gmm != nullptr;
         state.Stopped = FStatus.load() != msPlaying;
         state.PlayPosition = FPlayPosition.load();
-        state.PresentationLead = FPresentationLead.load();
+        // Frame by frame (an export, a screenshot) a frame shows the position
+        // as it is: it is not seen while the show runs on.
+        state.PresentationLead = R->WaitFor_UpdatedAndWaiting_Event() ? 0 : FPresentationLead.load();
         state.RenderSleepTime_Always_ON = FRenderSleepTime_Always_ON.load();
         state.RenderSleepTime_Always = FRenderSleepTime_Always.load();
         // An export's frames show the position it renders.
-        if (const int64_t p = R->FrameByFramePlayPosition.load(); p >= 0 && R->WaitFor_UpdatedAndWaiting_Event()) {
+        if (const int64_t p = R->FrameByFramePlayPosition.load(); p >= 0 && R->WaitFor_UpdatedAndWaiting_Event())
             state.PlayPosition = p;
-            state.PresentationLead = 0;
-        }
         if (gmm)
             if (TLiveClockStream* clock = gmm->LiveClockStream_Master())
                 state.LiveClockPosition = clock->GetPosition();
