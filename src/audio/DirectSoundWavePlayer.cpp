@@ -1372,9 +1372,16 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
                                      Backwards) &&
             !IsPlaying())
             ThreadHint("FillSoundBuffer.WaveDataBlock[Playing] incomplete error");
+        if (FTestSilentRefills.load() > 0) {
+            FTestSilentRefills.fetch_sub(1);
+            std::memset(MixingBuffer.data(), 0, size_t(FBlockSize));
+        }
         {
             std::lock_guard lock(CS_SoundBufferAccess);
-            QueueSourceFrames(MixingBuffer.data(), FBlockSize / align);
+            if (FTestUnqueuedBlocks.load() > 0)
+                FTestUnqueuedBlocks.fetch_sub(1);
+            else
+                QueueSourceFrames(MixingBuffer.data(), FBlockSize / align);
             FBytesPrepared += FBlockSize;
             FBytesInBuffer.fetch_add(FBlockSize);
         }
