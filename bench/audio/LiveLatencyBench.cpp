@@ -24,6 +24,7 @@
 #include "core/MainThread.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "support/OfflineMix.h"
+#include "support/ProgramBenchMain.h"
 #include "support/ProgramHarness.h"
 #include "support/SinkRecording.h"
 #include "support/WavFile.h"
@@ -64,7 +65,8 @@ struct TShow {
 };
 TShow* Show = nullptr;
 
-bool OpenShow(TShow& S) {
+bool OpenShow(TShow& S, const QString& Folder) {
+    S.Folder = Folder;
     if (!S.Harness.Start(S.Error))
         return false;
     S.Media = S.Harness.Program().MediaManager();
@@ -223,42 +225,6 @@ BENCHMARK(BM_VolumeCommandToSink)
 } // namespace
 
 int main(int argc, char** argv) {
-    // A private home, so the program's settings and logs stay the bench's.
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/marlith-bench-XXXXXX"));
-    if (!home.isValid())
-        return 3;
-    for (const char* sub : {"/config", "/data", "/state", "/runtime", "/Documents", "/show"})
-        QDir().mkpath(home.path() + QLatin1String(sub));
-    const auto set = [&](const char* Name, const char* Sub) {
-        ::setenv(Name, (home.path() + QLatin1String(Sub)).toLocal8Bit().constData(), 1);
-    };
-    set("HOME", "");
-    set("XDG_CONFIG_HOME", "/config");
-    set("XDG_DATA_HOME", "/data");
-    set("XDG_STATE_HOME", "/state");
-    set("XDG_RUNTIME_DIR", "/runtime");
-    set("XDG_DOCUMENTS_DIR", "/Documents");
-    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // The program's windows offscreen: only its sound is measured.
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    RegisterMainThread();
-    benchmark::Initialize(&argc, argv);
-    auto show = std::make_unique<TShow>();
-    show->Folder = home.path() + QStringLiteral("/show");
-    QString error;
-    if (!OpenShow(*show)) {
-        std::fprintf(stderr, "the show did not open: %s\n", qPrintable(show->Error));
-        show->Harness.Stop(error);
-        return 1;
-    }
-    Show = show.get();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Show = nullptr;
-    const bool stopped = show->Harness.Stop(error);
-    show.reset();
-    return stopped ? 0 : 1;
+    return marlith::test::RunProgramBenchmarks<TShow>(argc, argv, "offscreen", Show, OpenShow);
 }
