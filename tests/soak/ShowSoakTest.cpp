@@ -334,6 +334,27 @@ test::TProgramProcess::TSetting DiscardSound() {
             QStringLiteral("Discard all samples")};
 }
 
+// The program's executable as the faults start it beside the show: at a
+// lower priority (nice 10). It stands in for another computer's program (a
+// display client) or for the show's own restart, and shares this machine's
+// cores with the show only here; its start (shaders compiled, media
+// scanned) would otherwise take the frames of the show it disturbs.
+QString SecondProgram() {
+    // Named as the executable: its settings and log are found by that name.
+    const QString folder = test::TestHome() + QStringLiteral("/beside-the-show");
+    const QString script = folder + QLatin1Char('/') + QFileInfo(QStringLiteral(MARLITH2_EXE)).fileName();
+    if (!QFile::exists(script)) {
+        QDir().mkpath(folder);
+        QFile f(script);
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write("#!/bin/sh\nexec nice -n 10 '" + QByteArray(MARLITH2_EXE) + "' \"$@\"\n");
+            f.close();
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+    }
+    return script;
+}
+
 const QString NullSinkName = QStringLiteral("marlith-null-sink");
 const QString NullSinkProperties =
     QStringLiteral("{ factory.name=support.null-audio-sink node.name=marlith-null-sink media.class=Audio/Sink "
@@ -886,7 +907,7 @@ protected:
     void ClientJoinsAndLeaves() {
         TKTRLANServerEngine* server = ShowServer ? ShowServer : (ShowServer = test::StartLoopbackShowServer(Harness));
         ASSERT_NE(server, nullptr) << "the program's show server does not listen";
-        test::TProgramProcess client(QStringLiteral(MARLITH2_EXE), test::TestHome() + QStringLiteral("/client"));
+        test::TProgramProcess client(SecondProgram(), test::TestHome() + QStringLiteral("/client"));
         QString error;
         // It plays the show too, but not into the sink the soak records.
         ASSERT_TRUE(client.WriteSettings({DiscardSound()}, error)) << error.toStdString();
@@ -956,7 +977,7 @@ protected:
         ASSERT_TRUE(QFile::copy(Project, copy));
         const qsizetype lines = ProjectLines(FileBytes(copy));
         qsizetype savedLines = lines;
-        test::TProgramProcess program(QStringLiteral(MARLITH2_EXE), test::TestHome() + QStringLiteral("/killed"));
+        test::TProgramProcess program(SecondProgram(), test::TestHome() + QStringLiteral("/killed"));
         QString error;
         ASSERT_TRUE(program.WriteSettings({DiscardSound()}, error)) << error.toStdString();
         const QString activated = QStringLiteral("Activating project [") + copy + QStringLiteral("]...OK");
