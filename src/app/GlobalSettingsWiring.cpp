@@ -2,12 +2,17 @@
 
 #include "app/MultiheadEditorWiring.h"
 #include "app/QuovantaManagerSeed.h"
+#include "audio/ZRL_AudioGraphicDataStreamReader.h"
+#include "core/CachedFile_Manager.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/settings/GlobalSettings_DLG.h"
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/mainwindow/MainActions_Window.h"
 #include "editor/forms/mainwindow/MainTimeFields.h"
+#include "core/forms/Frame_CacheFile_Manager.h"
 #include "model/clock/GlobalMedia_Manager.h"
+#include "model/project/CommandList_Manager_ProjektDateiManager.h"
+#include "render/objects/ZRL_Bitmap_Class.h"
 
 #include <QPointer>
 #include <memory>
@@ -71,6 +76,12 @@ const TSceneProperty* FindSceneProperty(const QString& Name) {
 } // namespace
 
 void InstallGlobalSettingsDialog(TFormMehrspurEditor& Main) {
+    // The cache pages delete no entries while a project is open: its files
+    // may be the ones in use.
+    SetCacheFrameProjectOpenHook([] {
+        const TGlobalMehrspurProjektDateiManager* projects = GlobalMehrspurProjektDateiManager();
+        return projects && !projects->NoProjectOpen();
+    });
     QPointer<TFormMehrspurEditor> main(&Main);
     TGlobalSettingsDialogHooks hooks;
     hooks.Owner = [main]() -> QWidget* { return main.data(); };
@@ -91,6 +102,18 @@ void InstallGlobalSettingsDialog(TFormMehrspurEditor& Main) {
         main->Settings.PresenterModeAlwaysToggleESCF5 = p.AlwaysToggleESCF5;
         for (size_t i = 0; i < p.Keys.size(); ++i)
             main->Settings.PresenterKeys[i] = p.Keys[i];
+    };
+    // The three cache pages: thumbnails, textures and waveform overviews.
+    hooks.CacheManager = [](int Page) -> TCachedFileAccessManager* {
+        switch (Page) {
+        case 0: return CachedFilesManager;
+        case 1: return TextureCacheManager;
+        case 2: {
+            TZRL_AudioGraphicDataStreamReaderManager* builder = PublishedAudioGraphicDataStreamReaderManager();
+            return builder ? builder->Cache() : nullptr;
+        }
+        }
+        return nullptr;
     };
     hooks.RefreshTimeDisplays = [main] {
         if (main) {

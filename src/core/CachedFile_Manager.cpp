@@ -52,12 +52,44 @@ QString CachedFileCRCText(const QString& Text) {
     return QString::number(static_cast<quint32>(crc), 16).toUpper();
 }
 
+namespace cached_file_detail {
+
+// One character of a source name in its cache id. The id is lower case and
+// holds no character a file name may not hold, and two names that differ in
+// any character give two ids: a forbidden character (and the escape
+// characters themselves) becomes "%" and its two hexadecimal digits, an
+// upper-case letter "^" and the letter in lower case, any other character
+// with a lower-case form "%u" and its four hexadecimal digits.
+void AppendCachedFileIDChar(QString& ID, QChar C) {
+    const char16_t u = C.unicode();
+    const auto hex = [&ID](char16_t Value, int Digits) {
+        ID += QStringLiteral("%1").arg(uint(Value), Digits, 16, QLatin1Char('0'));
+    };
+    if (u == '%' || u == '^' || ForbiddenInID(C)) {
+        ID += QLatin1Char('%');
+        hex(u, 2);
+        return;
+    }
+    const QChar lower = C.toLower();
+    if (lower == C) {
+        ID += C;
+    } else if (u < 128) {
+        ID += QLatin1Char('^');
+        ID += lower;
+    } else {
+        ID += QStringLiteral("%u");
+        hex(u, 4);
+    }
+}
+
+} // namespace cached_file_detail
+
 QString BuildCachedFileID(const QString& Source, int MaxLength, bool AsID) {
     if (AsID) {
         QString cleaned;
-        for (QChar c : Source.toLower())
-            if (!ForbiddenInID(c))
-                cleaned += c;
+        cleaned.reserve(Source.size() + 16);
+        for (QChar c : Source)
+            AppendCachedFileIDChar(cleaned, c);
         if (cleaned.size() <= MaxLength)
             return cleaned;
         const QString crc = QLatin1Char('[') + CachedFileCRCText(cleaned) + QLatin1Char(']');
@@ -67,21 +99,23 @@ QString BuildCachedFileID(const QString& Source, int MaxLength, bool AsID) {
     if (Source.size() <= MaxLength)
         return Source;
     const qsizetype sep = std::max(Source.lastIndexOf(QLatin1Char('\\')), Source.lastIndexOf(QLatin1Char('/')));
+    // The folder stays as it is: on this system a folder of other letter
+    // case is another folder.
     const QString path = Source.left(sep + 1);
     const QString name = Source.mid(sep + 1);
-    return (path + QLatin1Char('[') + CachedFileCRCText(name) + QLatin1Char(']') + ExtractFileExtAny(Source))
-        .toLower();
+    return path + (QLatin1Char('[') + CachedFileCRCText(name) + QLatin1Char(']') + ExtractFileExtAny(Source))
+                      .toLower();
 }
 
 QString TCachedFileIDTable::CreateUniqueCachedFileID(const QString& aSource) {
     std::lock_guard guard(FLock);
     QString id = BuildCachedFileID(aSource, 50, true);
     auto it = FSourceOfID.find(id);
-    if (it != FSourceOfID.end() && QString::compare(it->second, aSource, Qt::CaseInsensitive) != 0) {
-        // "<f>\ab\c.avi" and "<f>\a\bc.avi" clean to one id: the whole name's
-        // CRC keeps them apart (before the ending, which stays last).
+    if (it != FSourceOfID.end() && it->second != aSource) {
+        // Two long names whose shortened ids meet: the CRC of the whole name
+        // as it is keeps them apart (before the ending, which stays last).
         const QString ext = ExtractFileExtAny(id);
-        id = id.left(id.size() - ext.size()) + QLatin1Char('[') + CachedFileCRCText(aSource.toLower()) +
+        id = id.left(id.size() - ext.size()) + QLatin1Char('[') + CachedFileCRCText(aSource) +
              QLatin1Char(']') + ext;
         it = FSourceOfID.find(id);
     }

@@ -18,7 +18,9 @@
 
 namespace marlith {
 
-// The cache file id (AsID) or the shortened path of a source name.
+// The cache file id (AsID) or the shortened path of a source name. An id is
+// lower case and fit for a file name; two sources get the same id only when
+// both are longer than MaxLength and their shortened forms meet.
 QString BuildCachedFileID(const QString& Source, int MaxLength, bool AsID);
 // CRC-32 (zlib) of Text in Windows-1252, upper-case hexadecimal.
 QString CachedFileCRCText(const QString& Text);
@@ -52,8 +54,9 @@ QString FreeSpace_AllDrivesInfo(const QString& CacheLocation);
 bool GetFileIdentificationString(const QString& FileName, QString& FileIDName, QString& FileSizeAndAgeStr,
                                  bool FileSizeAndAgeStr_OnlyForCDROM, bool MakeUsableFileName);
 
-// Cache file ids handed out so far: an id another source already holds gets
-// the CRC of the whole source name too, so two sources never share a file.
+// Cache file ids handed out so far: an id another source already holds (two
+// long names shortened alike) gets the CRC of the whole source name too, so
+// two sources never share a file.
 class TCachedFileIDTable {
 public:
     QString CreateUniqueCachedFileID(const QString& aSource);

@@ -158,10 +158,12 @@ void WriteLogEntry(const QString& Text, const QString& Source) {
     QString body = CleanLogText(Text);
     if (!Source.isEmpty())
         body = QLatin1Char('[') + Source + QStringLiteral("]: ") + body;
-    const QString line = NumberedLine(LogTimeText(), body);
     std::lock_guard guard(st.Lock);
     if (!st.Open.load())
         return;
+    // Number and time are taken under the lock, so the lines stand in the
+    // file in the order of their numbers and times.
+    const QString line = NumberedLine(LogTimeText(), body);
     WriteToLogFile(st, line);
     AppendToMemoryLog(st, line);
 }

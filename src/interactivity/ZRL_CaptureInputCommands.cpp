@@ -756,10 +756,27 @@ int64_t TZRL_CaptureInputCommandsManager::LiveClockNow() const {
 }
 
 void TZRL_CaptureInputCommandsManager::RunText(const TZRL_CaptureInputCommandList& List,
-                                               const TZRL_CaptureInputCommand& Command, const QString& Text) const {
+                                               const TZRL_CaptureInputCommand& Command, const QString& Text) {
     if (Text.isEmpty() || !Hooks.ExecuteCommand)
         return;
-    Hooks.ExecuteCommand(List.ConvertAddressVarTokenString(Command, Text));
+    std::lock_guard g(FCurrentCommandList_CS);
+    FTextsToRun.push_back(List.ConvertAddressVarTokenString(Command, Text));
+}
+
+void TZRL_CaptureInputCommandsManager::RunTakenTexts() {
+    std::vector<QString> texts;
+    {
+        std::lock_guard g(FCurrentCommandList_CS);
+        texts.swap(FTextsToRun);
+    }
+    for (const QString& text : texts) {
+        try {
+            if (Hooks.ExecuteCommand)
+                Hooks.ExecuteCommand(text);
+        } catch (const std::exception& e) {
+            CaptureLog(QString::fromUtf8(e.what()));
+        }
+    }
 }
 
 bool TZRL_CaptureInputCommandsManager::TriggerStart(int32_t Address, int64_t Position, int32_t FadeInMS,
@@ -792,17 +809,20 @@ void TZRL_CaptureInputCommandsManager::ProcessCaptureMotionData_Begin() {
 }
 
 bool TZRL_CaptureInputCommandsManager::ProcessCaptureMotionData(const QString& InputStr, int32_t /*FrameNr*/) {
-    std::lock_guard g(FCurrentCommandList_CS);
-    if (!FCurrentCommandList || FCurrentCommandList->Count() == 0)
-        return false;
-    TZRL_CaptureMotionReport r;
-    if (!ParseCaptureMotionReport(InputStr, r))
-        return false;
-    try {
-        ProcessReport(*FCurrentCommandList, r);
-    } catch (const std::exception&) {
-        // A failing call ends this report; the next one is taken as usual.
+    {
+        std::lock_guard g(FCurrentCommandList_CS);
+        if (!FCurrentCommandList || FCurrentCommandList->Count() == 0)
+            return false;
+        TZRL_CaptureMotionReport r;
+        if (!ParseCaptureMotionReport(InputStr, r))
+            return false;
+        try {
+            ProcessReport(*FCurrentCommandList, r);
+        } catch (const std::exception&) {
+            // A failing call ends this report; the next one is taken as usual.
+        }
     }
+    RunTakenTexts();
     return false;
 }
 
@@ -949,7 +969,14 @@ void TZRL_CaptureInputCommandsManager::ProcessReport(TZRL_CaptureInputCommandLis
 }
 
 void TZRL_CaptureInputCommandsManager::ProcessCaptureMotionData_End() {
-    std::lock_guard g(FCurrentCommandList_CS);
+    {
+        std::lock_guard g(FCurrentCommandList_CS);
+        EndPass();
+    }
+    RunTakenTexts();
+}
+
+void TZRL_CaptureInputCommandsManager::EndPass() {
     TZRL_CaptureInputCommandList* L = FCurrentCommandList;
     if (!L)
         return;

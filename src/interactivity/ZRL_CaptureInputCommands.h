@@ -308,8 +308,11 @@ public:
     // Hook calls with their defaults.
     int64_t ProgramClockNow() const;
     int64_t LiveClockNow() const;
+    // Takes a command's text (its tokens replaced) to be run once the list
+    // lock is let go: a text may close the project, which frees the lists,
+    // or ask the operator, while the frame waits for the lock.
     void RunText(const TZRL_CaptureInputCommandList& List, const TZRL_CaptureInputCommand& Command,
-                 const QString& Text) const;
+                 const QString& Text);
     bool TriggerStart(int32_t Address, int64_t Position, int32_t FadeInMS, bool CheckOnly, bool* Exists,
                       bool* ReallyTriggered, int32_t ListID, int32_t ListIndex) const;
     void TriggerStop(int32_t Address, int64_t Position, int32_t FadeOutMS) const;
@@ -320,12 +323,18 @@ public:
 private:
     friend class TZRL_CaptureInputCommandList;
     void ProcessReport(TZRL_CaptureInputCommandList& L, const TZRL_CaptureMotionReport& R);
+    // The end pass over the current list (under the lock).
+    void EndPass();
+    // Runs the texts taken under the lock; called without it.
+    void RunTakenTexts();
     void ApplyMotion(TZRL_CaptureInputCommand& C, int32_t Address, const TZRL_CaptureMotionReport& R);
 
     TZRL_CaptureInputCommandList* FCurrentCommandList = nullptr;
     mutable std::recursive_mutex FCurrentCommandList_CS;
     int32_t FNextListID = 1;
     std::set<TZRL_CaptureInputCommandList*> FLists;
+    // Texts to run after the lock (under the lock).
+    std::vector<QString> FTextsToRun;
     std::mt19937 FRandom;
 };
 

@@ -123,18 +123,25 @@ TGlobal_VideoObjectsManager::~TGlobal_VideoObjectsManager() {
         StartupManager_Leave(QStringLiteral("KTR_VideoOnTexture_Object"));
     }
     FAsyncRenderNewVideoFramesThread.reset();
-    std::lock_guard lock(AddRemovePlayer_Mutex);
     // The loop players give their video players back before they go, so no
-    // video player reaches a freed loop player afterwards.
-    for (auto& player : FAVLoopAndPlaylistPlayers.TakeAll()) {
-        TZRL_AV_LoopAndPlaylist_Player* p = player.get();
-        for (int i = 0; i < 2; ++i) {
-            IZRL_PooledVideoPlayer* v = p->FVideoPlayers[i].exchange(nullptr);
-            StopVideoOnTexturePlayer(v, false, true);
+    // video player reaches a freed loop player afterwards. They are freed
+    // without the mutex: a player's thread that is unloading itself takes
+    // it, and the player's destructor waits for that thread.
+    std::vector<std::unique_ptr<TZRL_AV_LoopAndPlaylist_Player>> loopPlayers;
+    {
+        std::lock_guard lock(AddRemovePlayer_Mutex);
+        loopPlayers = FAVLoopAndPlaylistPlayers.TakeAll();
+        for (auto& player : loopPlayers) {
+            TZRL_AV_LoopAndPlaylist_Player* p = player.get();
+            for (int i = 0; i < 2; ++i) {
+                IZRL_PooledVideoPlayer* v = p->FVideoPlayers[i].exchange(nullptr);
+                StopVideoOnTexturePlayer(v, false, true);
+            }
         }
-        player.reset();
     }
+    loopPlayers.clear();
     FreeRetiredLoopPlayers();
+    std::lock_guard lock(AddRemovePlayer_Mutex);
     const int32_t count = PlayersCount();
     FPlayersCount.store(0, std::memory_order_release);
     for (int32_t id = 0; id < count && id < int32_t(FOwnedPlayers.size()); ++id) {
@@ -362,20 +369,28 @@ TZRL_AV_LoopAndPlaylist_Player* TGlobal_VideoObjectsManager::Start_AV_LoopAndPla
         return nullptr;
     // Its players start on its own thread, where no effect compiles.
     PrepareVideoEffect();
-    std::lock_guard lock(AddRemovePlayer_Mutex);
     try {
-        auto player = std::make_unique<TZRL_AV_LoopAndPlaylist_Player>(this, UsedAddress, 0, UsedStreamingMediaObject);
-        TZRL_AV_LoopAndPlaylist_Player* p = player.get();
+        std::unique_ptr<TZRL_AV_LoopAndPlaylist_Player> player;
         {
-            std::lock_guard playerLock(p->FPlayer_CS);
-            p->FUsedOriginalStreamingMediaObject_PTR = UsedStreamingMediaObject;
-            p->FUsedVideoEffectTechnique = UsedVideoEffectTechnique;
-            p->FAssigned_D3D_Object = Assigned_D3D_Object;
-            p->ClearDestTextureData();
-            p->AddDestTextureData(UsedTexture, DontStretchToTextureExtents);
+            std::lock_guard lock(AddRemovePlayer_Mutex);
+            player = std::make_unique<TZRL_AV_LoopAndPlaylist_Player>(this, UsedAddress, 0, UsedStreamingMediaObject);
+            std::lock_guard playerLock(player->FPlayer_CS);
+            player->FUsedOriginalStreamingMediaObject_PTR = UsedStreamingMediaObject;
+            player->FUsedVideoEffectTechnique = UsedVideoEffectTechnique;
+            player->FAssigned_D3D_Object = Assigned_D3D_Object;
+            player->ClearDestTextureData();
+            player->AddDestTextureData(UsedTexture, DontStretchToTextureExtents);
         }
+        // Started without the mutex: the start waits for its video players
+        // to load and pauses between the two, while other objects hand
+        // players out and back. No one else knows the player until it is
+        // listed.
+        TZRL_AV_LoopAndPlaylist_Player* p = player.get();
         p->Start();
-        FAVLoopAndPlaylistPlayers.AddPlayer(std::move(player));
+        {
+            std::lock_guard lock(AddRemovePlayer_Mutex);
+            FAVLoopAndPlaylistPlayers.AddPlayer(std::move(player));
+        }
         return p;
     } catch (...) {
         VideoEngineLog(QStringLiteral("TGlobal_VideoObjectsManager.Start_AV_LoopAndPlaylist_Player() Exception: ") +

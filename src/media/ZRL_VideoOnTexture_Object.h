@@ -145,7 +145,10 @@ public:
     // Set by the manager under the player lock.
     std::recursive_mutex FPlayer_CS;
     std::recursive_mutex FGetPlayPosition_CS;
-    TZRL_StreamingMediaDataObject* FUsedOriginalStreamingMediaObject_PTR = nullptr;
+    // The command's description (nil: detached). Written under FPlayer_CS;
+    // the update pass and the loop-end calculation, which do not take that
+    // lock, read it as it stands.
+    std::atomic<TZRL_StreamingMediaDataObject*> FUsedOriginalStreamingMediaObject_PTR{nullptr};
     QString FUsedVideoEffectTechnique;
     void* FAssigned_D3D_Object = nullptr;
     std::atomic<IZRL_PooledVideoPlayer*> FVideoPlayers[2] = {nullptr, nullptr};

@@ -179,9 +179,16 @@ void TZRL_AV_LoopAndPlaylist_Player::Start() {
             FVideoPlayers[Index].load()->AssignDescription(prepared);
     };
     attach(0);
-    const bool attached = FUsedOriginalStreamingMediaObject_PTR != nullptr;
+    bool attached = false;
+    int64_t loopDuration = 0;
+    {
+        std::lock_guard lock(FPlayer_CS);
+        std::lock_guard position(FGetPlayPosition_CS);
+        attached = FUsedOriginalStreamingMediaObject_PTR != nullptr;
+        loopDuration = FTimeline.S.Loop_Duration;
+    }
     if (FVideoPlayers[0].load() && attached && (prepared->Loop_NumLoops != 0 || prepared->LiveStreamFadeOutTime < 0) &&
-        FTimeline.S.Loop_Duration > 0) {
+        loopDuration > 0) {
         const int32_t sleep = FOwningVideoObjectsManager->SleepTime_VideoLoaderSerializer();
         if (sleep >= 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(sleep));

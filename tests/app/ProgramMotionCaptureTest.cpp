@@ -20,6 +20,7 @@
 #include "network/links/SimpleTCP.h"
 #include "network/links/forms/Form_KTR_TCPIP_Server.h"
 #include "network/shownet/KTR_LAN_Server.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
 #include "scene/Quovanta_InteractivityCommands.h"
 #include "ProgramMotionCaptureFixture.h"
 #include "support/ProgramProcess.h"
@@ -273,6 +274,42 @@ TEST_F(TProgramMotionCaptureTest, TheLimitsEditorShowsEveryLimitAndWritesTypedOn
         << position->GetLimit_Min(1);
     EXPECT_EQ(position->GetLimit_Max(1), 0.75f);
     EXPECT_FALSE(limit->Marked()) << "the pass clears the marks";
+}
+
+// A capture command whose text closes every project: the report's pass
+// ends before the texts run, so the close frees the list (with the
+// project's capture command) only after the pass walked it, and the next
+// command's text still runs.
+TEST_F(TProgramMotionCaptureTest, ATextThatClosesTheProjectRunsAfterTheReportsPass) {
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    auto* manager = dynamic_cast<TZRL_CaptureInputCommandsManager*>(gmm->CaptureInputCommandsManager());
+    ASSERT_NE(manager, nullptr);
+    const QString project = ShowFolder(QStringLiteral("captureclose")) + QStringLiteral("/Close.KTR_Project_Quovanta_Veldt");
+    const QStringList keys{
+        QStringLiteral("nElements=2"),
+        QStringLiteral("Input_MinPixels[0]=0.001"),
+        QStringLiteral("ExecuteString[0]=.CLOSEPROJECT_ALL"),
+        QStringLiteral("CommandAddress[0]=12"),
+        QStringLiteral("Input_MinPixels[1]=0.001"),
+        QStringLiteral("ExecuteString[1]=.SCREENINFOS_ON"),
+        QStringLiteral("CommandAddress[1]=13"),
+    };
+    TQuovantaGlobalSetCaptureCommandsCommand* command = nullptr;
+    TZRL_CaptureInputCommandList* list = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenCaptureShow(project, 10 * Second, keys, command, list));
+    ASSERT_EQ(list->Count(), 2);
+    TZRL_D3D_Renderer* renderer = Harness.Program().Renderer();
+    ASSERT_NE(renderer, nullptr);
+    renderer->InfoMode.store(false);
+    manager->SetCurrentCommandList(list);
+    // One report as the show server's capture socket hands it over.
+    manager->ProcessCaptureMotionData_Begin();
+    manager->ProcessCaptureMotionData(QStringLiteral("0;3;0.002;0.01;-0.02;0.1;0.1;-0.04;-0.07;0.06;0.03"), 1);
+    manager->ProcessCaptureMotionData_End();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Main->ActiveProjekt() == nullptr; }, 10000))
+        << "the project was not closed";
+    EXPECT_EQ(manager->CurrentCommandList(), nullptr);
+    EXPECT_TRUE(renderer->InfoMode.load()) << "the second command's text did not run";
 }
 
 } // namespace programmotioncapture

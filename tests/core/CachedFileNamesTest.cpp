@@ -21,28 +21,49 @@ TEST(CachedFileNames, IdsAndShortenedPaths) {
         bool AsID;
         QString Expected;
     } cases[] = {
-        {"C:\\Media\\Clip.AVI", 50, true, "cmediaclip.avi"},
-        {"a\"b*c/d:e<f>g?h\\i|j\tk", 50, true, "abcdefghijk"},
+        {"C:\\Media\\Clip.AVI", 50, true, "^c%3a%5c^media%5c^clip.^a^v^i"},
+        {"a\"b*c/d:e<f>g?h\\i|j\tk", 50, true, "a%22b%2ac%2fd%3ae%3cf%3eg%3fh%5ci%7cj%09k"},
+        {"/show/50%^x", 50, true, "%2fshow%2f50%25%5ex"},
+        {QStringLiteral("/ÄÖ/äö"), 50, true, QStringLiteral("%2f%u00c4%u00d6%2fäö")},
         {sixty, 50, true, sixty.left(5) + crc60 + sixty.right(50 - crc60.size())},
         {sixty, 12, true, sixty.left(5) + crc60 + sixty.right(10)},
         {path250, 250, false, path250},
-        {path251, 250, false, (folder + "[" + CachedFileCRCText("clip123.avi") + "].avi").toLower()},
+        {path251, 250, false, folder + ("[" + CachedFileCRCText("clip123.avi") + "].avi").toLower()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(BuildCachedFileID(c.Source, c.MaxLength, c.AsID), c.Expected) << c.Source.left(40).toStdString();
     EXPECT_EQ(CachedFileCRCText(QStringLiteral("123456789")), QStringLiteral("CBF43926"));
 }
 
-TEST(CachedFileNames, SourcesThatCleanToOneIdGetTwoIds) {
+// Names that differ only where characters were once dropped or folded get
+// ids of their own, short or shortened.
+TEST(CachedFileNames, NamesThatDifferGetIdsThatDiffer) {
+    const QString deep = QStringLiteral("/show/") + QStringLiteral("pictures/").repeated(8);
+    const std::pair<QString, QString> pairs[] = {
+        {"/show/a/bc.png", "/show/ab/c.png"},
+        {"/show/a:b.png", "/show/ab.png"},
+        {"/show/A.png", "/show/a.png"},
+        {"/show/a%2fb.png", "/show/a/b.png"},
+        {"/show/^a.png", "/show/A.png"},
+        {deep + "a/bc.png", deep + "ab/c.png"},
+    };
+    for (const auto& [x, y] : pairs)
+        for (int max : {50, 100})
+            EXPECT_NE(BuildCachedFileID(x, max, true), BuildCachedFileID(y, max, true))
+                << x.toStdString() << " " << max;
+}
+
+TEST(CachedFileNames, ShortenedIdsThatMeetGetTwoIds) {
+    // Two long names whose heads and tails agree: their shortened ids differ
+    // by the CRC; the table keeps each source's id.
     TCachedFileIDTable table;
-    const QString a = table.CreateUniqueCachedFileID(QStringLiteral("/f/ab/c.avi"));
-    const QString b = table.CreateUniqueCachedFileID(QStringLiteral("/f/a/bc.avi"));
-    EXPECT_EQ(a, QStringLiteral("fabc.avi"));
+    const QString head = QStringLiteral("/f/") + QStringLiteral("x").repeated(60);
+    const QString a = table.CreateUniqueCachedFileID(head + QStringLiteral("1/clip.avi"));
+    const QString b = table.CreateUniqueCachedFileID(head + QStringLiteral("2/clip.avi"));
     EXPECT_NE(a, b);
-    EXPECT_TRUE(b.endsWith(QStringLiteral(".avi")));
-    // Each source keeps its id.
-    EXPECT_EQ(table.CreateUniqueCachedFileID(QStringLiteral("/f/ab/c.avi")), a);
-    EXPECT_EQ(table.CreateUniqueCachedFileID(QStringLiteral("/f/a/bc.avi")), b);
+    EXPECT_TRUE(a.endsWith(QStringLiteral(".avi")) && b.endsWith(QStringLiteral(".avi")));
+    EXPECT_EQ(table.CreateUniqueCachedFileID(head + QStringLiteral("1/clip.avi")), a);
+    EXPECT_EQ(table.CreateUniqueCachedFileID(head + QStringLiteral("2/clip.avi")), b);
 }
 
 TEST(CachedFileNames, SizeTexts) {

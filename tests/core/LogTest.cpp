@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 
 using namespace marlith;
 using marlith::test::ReadUtf16File;
@@ -94,6 +95,41 @@ TEST(LogFile, FirstLinesNumbersThreadTagsAndLastLine) {
     // Running numbers 1, 2, 3, ... without gaps (the empty text drew none).
     for (int i = 0; i + 1 < lines.size(); ++i)
         EXPECT_EQ(LineNumber(lines[i]), i + 1) << lines[i].toStdString();
+}
+
+// Lines written by many threads at once stand in the file in the order of
+// their numbers and times.
+TEST(LogFile, LinesOfManyThreadsStandInTheOrderOfTheirNumbers) {
+    InitializeGlobals();
+    constexpr int Threads = 8, Lines = 400;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < Threads; ++t)
+        writers.emplace_back([t] {
+            for (int i = 0; i < Lines; ++i)
+                GlobalLog(QStringLiteral("writer %1 line %2").arg(t).arg(i));
+        });
+    for (std::thread& w : writers)
+        w.join();
+    const QString fileName = LogFileName();
+    CloseLogFile();
+    const QStringList lines = SplitCrLfLines(ReadUtf16File(fileName));
+    int written = 0, previous = 0;
+    QString previousTime;
+    for (const QString& line : lines) {
+        if (line.isEmpty())
+            continue;
+        const int number = LineNumber(line);
+        ASSERT_EQ(number, previous + 1) << line.toStdString();
+        previous = number;
+        // The time of day: the first lines carry the date before it.
+        const QString time = line.section(QStringLiteral(" #"), 0, 0).right(8);
+        // (A run over midnight starts the day's times again.)
+        EXPECT_TRUE(time >= previousTime || previousTime.startsWith(QStringLiteral("23:59"))) << line.toStdString();
+        previousTime = time;
+        if (line.contains(QStringLiteral("writer ")))
+            ++written;
+    }
+    EXPECT_EQ(written, Threads * Lines);
 }
 
 TEST(LogFile, PreviousRunBecomesNewestBackup) {

@@ -476,4 +476,41 @@ TEST(CaptureInputCommandsManager, ListsOutliveTheirManager) {
     EXPECT_FALSE(freed);
 }
 
+// The texts of a report run after the list lock is let go: a text that
+// closes the project frees the list the report walked, and a text that asks
+// the operator keeps no other thread (the frame making a list current) from
+// the lock meanwhile.
+TEST(CaptureInputCommandsManager, TextsRunAfterTheListLockIsLetGo) {
+    TCiRig rig;
+    for (const char* text : {"close all", "second"}) {
+        TZRL_CaptureInputCommand* c = rig.List->Add();
+        c->FCommandAddress = 3;
+        c->FExecuteString = QLatin1String(text);
+    }
+    rig.Manager.SetCurrentCommandList(rig.List);
+    std::atomic<bool> otherGotTheLock{false};
+    std::thread frame;
+    rig.Manager.Hooks.ExecuteCommand = [&](const QString& T) {
+        rig.Texts << T;
+        if (T != QStringLiteral("close all"))
+            return;
+        // The project closes: its capture command frees the list.
+        rig.Manager.CommandList_Delete(rig.List);
+        // A question is open: another thread makes a list current.
+        frame = std::thread([&] {
+            rig.Manager.SetCurrentCommandList(nullptr);
+            otherGotTheLock = true;
+        });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!otherGotTheLock && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(otherGotTheLock.load()) << "another thread waited for the list lock while a text ran";
+    };
+    rig.Frame(0.0, 0.0);
+    if (frame.joinable())
+        frame.join();
+    EXPECT_EQ(rig.Texts, (QStringList{QStringLiteral("close all"), QStringLiteral("second")}));
+    EXPECT_EQ(rig.List, nullptr);
+}
+
 } // namespace marlith

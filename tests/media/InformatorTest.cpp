@@ -23,26 +23,7 @@ using namespace marlith::test;
 
 namespace informatortest {
 
-// A video stream of a given picture size and duration, or an audio stream.
-std::unique_ptr<TZRL_MediaStreamInfos> VideoStream(int32_t Id, int32_t Width, int32_t Height, int64_t Duration = 0) {
-    TZRL_MediaType t;
-    t.majortype = MEDIATYPE_Video;
-    t.subtype = FourCCMediaSubType(0x30323449);
-    t.formattype = FORMAT_VideoInfo;
-    t.pbFormat = QByteArray(88, '\0');
-    auto* p = reinterpret_cast<uint8_t*>(t.pbFormat.data());
-    qToLittleEndian<int64_t>(400000, p + 40);
-    qToLittleEndian<uint32_t>(40, p + 48);
-    qToLittleEndian<int32_t>(Width, p + 52);
-    qToLittleEndian<int32_t>(Height, p + 56);
-    auto s = std::make_unique<TZRL_MediaStreamInfos>(Id);
-    s->SetStreamInfo(Id, QStringLiteral("Video"), true, false);
-    s->SetMediaType(t);
-    s->SetDuration(Duration);
-    s->CheckStreamInfos();
-    return s;
-}
-
+// An audio stream (video streams: VideoStream of the media test support).
 std::unique_ptr<TZRL_MediaStreamInfos> AudioStream(int32_t Id) {
     TZRL_MediaType t;
     t.majortype = MEDIATYPE_Audio;

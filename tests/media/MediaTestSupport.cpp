@@ -2,9 +2,12 @@
 
 #include "support/TestEnv.h"
 
+#include "render/devices/ZRL_Renderer_Types_Formats.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -107,5 +110,25 @@ QString MediaFixtureCopy(const char* Name) {
 QByteArray MediaFixture(const char* Name) {
     return MediaReadAll(QStringLiteral(MARLITH_FIXTURES_DIR "/media/") + QLatin1String(Name));
 }
+
+std::unique_ptr<TZRL_MediaStreamInfos> VideoStream(int32_t Id, int32_t Width, int32_t Height, int64_t Duration) {
+    TZRL_MediaType t;
+    t.majortype = MEDIATYPE_Video;
+    t.subtype = FourCCMediaSubType(0x30323449);
+    t.formattype = FORMAT_VideoInfo;
+    t.pbFormat = QByteArray(88, '\0');
+    auto* p = reinterpret_cast<uint8_t*>(t.pbFormat.data());
+    qToLittleEndian<int64_t>(400000, p + 40);
+    qToLittleEndian<uint32_t>(40, p + 48);
+    qToLittleEndian<int32_t>(Width, p + 52);
+    qToLittleEndian<int32_t>(Height, p + 56);
+    auto s = std::make_unique<TZRL_MediaStreamInfos>(Id);
+    s->SetStreamInfo(Id, QStringLiteral("Video"), true, false);
+    s->SetMediaType(t);
+    s->SetDuration(Duration);
+    s->CheckStreamInfos();
+    return s;
+}
+
 
 } // namespace marlith::test

@@ -5,10 +5,12 @@
 
 #include "media/Global_streamingMEDIAObjectsManager.h"
 #include "media/ZRL_StreamingMediaDataObject_Base.h"
+#include "media/ZRL_MediaStreamInfos.h"
 
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -102,6 +104,9 @@ public:
 // A file below the test home; parent folders are made.
 QString MediaTestFile(const QString& Name);
 QByteArray MediaReadAll(const QString& FileName);
+// The infos of a video stream of a picture size and a duration (100 ns).
+std::unique_ptr<TZRL_MediaStreamInfos> VideoStream(int32_t Id, int32_t Width, int32_t Height, int64_t Duration = 0);
+
 // A private copy of a fixture of tests/fixtures/media.
 QString MediaFixtureCopy(const char* Name);
 QByteArray MediaFixture(const char* Name);

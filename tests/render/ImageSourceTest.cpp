@@ -195,16 +195,19 @@ TEST(ImageSourceSizes, ThumbRectsAndFillSquares) {
 TEST_F(ImageSource, CacheFileNamesFollowTheProperties) {
     TZRL_BitmapProperties p = Props(QStringLiteral("D:\\Show\\Logo.png"));
     const QString name = TZRL_Bitmap::CacheFileNameFor(p);
-    EXPECT_EQ(name, Cache->CacheLocation() + QStringLiteral("KTR_CI_4096x4096-00000021dshowlogo.png.raw"));
-    EXPECT_EQ(TZRL_Bitmap::ThumbnailFileNameFor(name),
-              Cache->CacheLocation() + QStringLiteral("KTR_CI_4096x4096-00000021dshowlogo.png_Thumb.png"));
+    const QString id = QStringLiteral("^d%3a%5c^show%5c^logo.png");
+    EXPECT_EQ(name, Cache->CacheLocation() + QStringLiteral("KTR_CI_4096x4096-00000021") + id + QStringLiteral(".raw"));
+    EXPECT_EQ(TZRL_Bitmap::ThumbnailFileNameFor(name), Cache->CacheLocation() +
+                                                           QStringLiteral("KTR_CI_4096x4096-00000021") + id +
+                                                           QStringLiteral("_Thumb.png"));
+    // A name of other letter case gets a cache file of its own.
     TZRL_BitmapProperties upper = p;
     upper.RGBFileName = QStringLiteral("D:\\SHOW\\LOGO.PNG");
-    EXPECT_EQ(TZRL_Bitmap::CacheFileNameFor(upper), name);
+    EXPECT_NE(TZRL_Bitmap::CacheFileNameFor(upper), name);
     EXPECT_TRUE(SameBitmapProperties(p, upper));
     TZRL_BitmapProperties dxt = p;
     dxt.Format = D3DFMT_DXT1;
-    EXPECT_TRUE(TZRL_Bitmap::CacheFileNameFor(dxt).contains(QStringLiteral("-000000827611204dshow")));
+    EXPECT_TRUE(TZRL_Bitmap::CacheFileNameFor(dxt).contains(QStringLiteral("-000000827611204") + id));
     TZRL_BitmapProperties smaller = p;
     smaller.MaxWidth = 2048;
     EXPECT_NE(TZRL_Bitmap::CacheFileNameFor(smaller), name);

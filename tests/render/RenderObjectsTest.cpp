@@ -25,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -68,6 +69,16 @@ void ExpectNear(const TD3DVector& A, const TD3DVector& B, const char* What) {
     EXPECT_NEAR(A.x, B.x, 1e-5) << What;
     EXPECT_NEAR(A.y, B.y, 1e-5) << What;
     EXPECT_NEAR(A.z, B.z, 1e-5) << What;
+}
+
+// Polls Condition until it holds, 5 s at most.
+bool WaitUntil(const std::function<bool()>& Condition) {
+    for (int i = 0; i < 500; ++i) {
+        if (Condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return Condition();
 }
 
 TZRL_D3D_ImageValues TextValues(const QString& Text, const QString& FontName) {
@@ -205,6 +216,50 @@ TEST(RenderImageObject, HandingOverValuesDecidesTheLoadersWork) {
     image.UnloadObject(false);
     EXPECT_TRUE(image.IDsEqual());
     EXPECT_FALSE(rig.Listed(&image));
+}
+
+// While a load holds an object's access area, the frame passes the object
+// by: twenty frames' preparations, its head entries and a hand-over of
+// values (which overtakes the load) go on while the area is held (for ten
+// seconds at most). The renderer's loader then loads the values handed
+// over, and the object's first frame after it begins afresh.
+TEST(RenderImageObject, TheFramePassesAnObjectBeingLoadedBy) {
+    TObjectsRig rig;
+    TDrawerRig d(rig.Renderer.get(), 5);
+    TZRL_D3D_Image& image = d.Image();
+    image.SetNext_Values(TextValues(QStringLiteral("Hello"), QStringLiteral("Arial")));
+    ASSERT_TRUE(WaitUntil([&] { return image.ObjectLoaded() && image.IDsEqual(); }));
+    std::atomic<bool> holding{false}, letGo{false}, gaveUp{false};
+    std::thread load([&] {
+        image.Enter_ObjectAccessArea(ZRL_WaitInfinite);
+        image.FObjectLoaded = false;
+        image.FIsFirstTimeDrawingInThisFrame[0] = false;
+        holding = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!letGo && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        gaveUp = !letGo;
+        image.Leave_ObjectAccessArea();
+    });
+    while (!holding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int32_t id = image.ForcedObjectID();
+    for (int frame = 0; frame < 20; ++frame) {
+        d.Drawer.PreparePerFrameData();
+        d.Drawer.GetPerHeadData(2).DrawObject = true;
+        image.Draw();
+    }
+    image.SetNext_Values(TextValues(QStringLiteral("World"), QStringLiteral("Arial")));
+    EXPECT_FALSE(image.FIsFirstTimeDrawingInThisFrame[0].load()) << "the frame changed the object being loaded";
+    EXPECT_NE(image.ForcedObjectID(), id) << "the values handed over did not overtake the load";
+    letGo = true;
+    load.join();
+    EXPECT_FALSE(gaveUp.load()) << "the frame waited for the load";
+    ASSERT_TRUE(WaitUntil([&] {
+        return image.ObjectLoaded() && image.IDsEqual() &&
+               image.Assigned_Values()->SurfaceFont_Text == QStringLiteral("World");
+    }));
+    EXPECT_TRUE(image.FIsFirstTimeDrawingInThisFrame[0].load());
 }
 
 // The frame's context draws a loaded object's textures: the loader's
@@ -417,14 +472,7 @@ protected:
         EXPECT_TRUE(img.save(path, "PNG"));
         return path;
     }
-    static bool WaitFor(const std::function<bool()>& Condition) {
-        for (int i = 0; i < 500; ++i) {
-            if (Condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return Condition();
-    }
+    static bool WaitFor(const std::function<bool()>& Condition) { return WaitUntil(Condition); }
 
     QTemporaryDir Dir;
     std::unique_ptr<TTextureCacheScope> Cache;

@@ -32,10 +32,10 @@ TDMXSpurControl::~TDMXSpurControl() = default;
 void TDMXSpurControl::RegisterClass() {
     static const bool done = [] {
         RegisterDMXCommandClasses();
+        // The timeline adds no DMX track of its own (projects load no DMX
+        // commands): only the class is known to the registry of track
+        // classes.
         RegisterSpurControlClass(DMXSpurControlClass());
-        RegisterSpurControlCreator(DMXSpurControlClass(), [](TMehrSpurControl* T, QWidget* P) {
-            return static_cast<TCustomSpurControl*>(new TDMXSpurControl(T, P));
-        });
         return true;
     }();
     (void)done;

@@ -16,6 +16,7 @@
 #include "core/DataFile.h"
 #include "model/clock/GlobalMedia_Manager_Interfaces.h"
 #include "model/commands/ShowModel_Interfaces.h"
+#include "model/project/ProjektLoadReport.h"
 
 #include <QString>
 #include <atomic>
@@ -99,6 +100,12 @@ public:
             OnFileDirtyChanged(this);
     }
     bool ContainsUnknownCommands() const { return FContainsUnknownCommands; }
+    // What the last open could not read or did not load.
+    const TProjektLoadReport& LoadReport() const { return FLoadReport; }
+    // The file the project was opened from when that file was damaged (or
+    // no project file); saving over it asks first. Empty otherwise, and
+    // once the project was saved.
+    const QString& DamagedFileName() const { return FDamagedFileName; }
     int64_t ProjektLength() const { return FProjektLength.load(); }
     void SetProjektLength(int64_t Value);
     // Windows file time (UTC, 100 ns since 1601-01-01) of the last save; 0
@@ -201,6 +208,13 @@ private:
     // an edit.
     void SetProjektLengthAsRead(int64_t Value);
     bool OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t T0, double& Version);
+    // Counts a command section that gave no command in the load report;
+    // false when the section is not in the file.
+    bool ReportUnloadedCommand(TSectionItemDatei& File, const QString& Section);
+    // Asks before a save writes over the damaged file the project came
+    // from (no lock held) and gives the project its new name when the answer
+    // is to save it under one; false when the save stops.
+    bool SaveProjekt_AskForDamagedFile();
     bool SaveProjekt_Write(TMehrSpurControlView* Control);
     bool SaveProjekt_WriteInto(TSectionItemDatei& file, TMehrSpurControlView* Control, int64_t saveTime);
     // Checks a whole binary block from the stream's position without
@@ -234,6 +248,8 @@ private:
     // Held while the project file is opened or saved and while a macro loads.
     std::recursive_timed_mutex CS_ProjektDateiAccess;
     bool FContainsUnknownCommands = false;
+    TProjektLoadReport FLoadReport;
+    QString FDamagedFileName;
     std::atomic<bool> FIsLoadingCommands{false};
     bool FKTR_NET_Client_Mode = false;
     int32_t FNETEdit_BaseLevelUndoCount = 0;

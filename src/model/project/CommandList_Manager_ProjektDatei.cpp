@@ -15,16 +15,19 @@
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "model/commands/CommandList_Manager_Conversion.h"
+#include "model/commands/CommandList_Manager_Registry.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/project/ProjektSettings.h"
 #include "model/project/Undo_Manager.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <charconv>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 namespace marlith {
 
@@ -82,6 +85,21 @@ QString ProjektDateiCommandSection(int64_t Index) {
     QString name;
     ProjektDateiCommandSection(Index, name);
     return name;
+}
+
+// Whether the file's last bytes end a line, as every file the program
+// writes does (UTF-16 and 8-bit files alike); a file cut while it was
+// written or copied ends inside a line.
+bool ProjektDateiEndsWithLineBreak(const QString& FileName) {
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly) || f.size() == 0)
+        return true;
+    const qint64 n = std::min<qint64>(f.size(), 2);
+    if (!f.seek(f.size() - n))
+        return true;
+    const QByteArray tail = f.read(n);
+    const auto lineBreak = [](char C) { return C == '\r' || C == '\n'; };
+    return (tail.size() == 2 && tail.at(1) == '\0' && lineBreak(tail.at(0))) || lineBreak(tail.back());
 }
 
 int64_t ProjektDateiNowAsFileTime() {
@@ -200,6 +218,8 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
         return true;
     };
 
+    FLoadReport.Clear();
+    FDamagedFileName.clear();
     const bool exists = FileExistsFollowLink(file.DateiName());
     if (!file.PrepareReading()) {
         // A file that is there but cannot be read is not taken for a new,
@@ -214,6 +234,16 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
     FIsLoadingCommands.store(true);
     file.ShowProgressBar_Mode = true;
     Control->SetVisible(false);
+    FLoadReport.EndsMidLine = !ProjektDateiEndsWithLineBreak(file.DateiName());
+    // Whatever the reading leaves out, a file found damaged is not written
+    // over without a question (see SaveProjekt).
+    struct TDamageNote {
+        TMehrSpurProjekt& P;
+        ~TDamageNote() {
+            if (P.FLoadReport.Damaged())
+                P.FDamagedFileName = P.DataFileName();
+        }
+    } damageNote{*this};
 
     const QString versionText =
         file.ReadString(ProjektDateiHeader(), QStringLiteral("Version"), QStringLiteral("0"));
@@ -226,12 +256,16 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
     }
     file.Version_Merker = Version;
     if (Version == 0.0) {
+        // Nobody answering reads nothing: the project then stays empty, and
+        // the file is not written over without a question.
         const bool read =
             !FKTR_NET_Client_Mode &&
             KTRMessageBox(QStringLiteral(
                               "May be the selected file is not a KTR-Marlith 2 project. Try reading anyway?"),
-                          QStringLiteral("Confirm action"), MB_YESNO | MB_ICONQUESTION,
+                          QStringLiteral("Confirm action"), MB_YESNO | MB_ICONQUESTION | MessageBoxSafeAnswer(IDNO),
                           DefaultMessageBoxTimeOutMS) == IDYES;
+        FLoadReport.NotAProject = true;
+        FLoadReport.Read = read;
         if (!read) {
             Control->SetVisible(true);
             return finish(true);
@@ -293,8 +327,10 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
         CommandListManager_Log(QStringLiteral("OpenProject: ") + name +
                                QStringLiteral("...TrackCount %1 refused").arg(trackCount));
         trackCount = 0;
+        FLoadReport.CountsRefused = true;
     }
 
+    FLoadReport.TrackSlots = trackCount;
     for (int64_t i = 0; i < trackCount; ++i) {
         const QString section = QStringLiteral("TrackInfos_%1").arg(i);
         const QString type =
@@ -302,6 +338,14 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
         if (TSpurControlView* track = Control->CreateAndAddTrack(-1, type, section, file, false, false)) {
             track->LoadData(file, section);
             track->SpurBearbeitungsModusChanged();
+            ++FLoadReport.TracksLoaded;
+        } else if (type.isEmpty()) {
+            ++FLoadReport.TracksLost;
+            FLoadReport.SectionLost(section);
+        } else if (const QString kind = NotLoadedTrackKind(type); !kind.isEmpty()) {
+            ++FLoadReport.TracksNotLoaded[kind];
+        } else {
+            ++FLoadReport.TracksOfUnknownKinds;
         }
     }
     Control->SetHeight(Control->Height() + 1);
@@ -327,7 +371,11 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
         CommandListManager_Log(QStringLiteral("OpenProject: ") + name +
                                QStringLiteral("...CommandCount %1 is more than the file holds").arg(count));
         count = fileSize / ProjektDateiMinSectionBytes;
+        FLoadReport.CountsRefused = true;
     }
+    // Every project file of this layout counts its commands, none or more.
+    FLoadReport.CommandListMissing = !oldCommandLayout && count < 0 && Version > 0.0;
+    FLoadReport.CommandSlots = std::max<int64_t>(count, 0);
     bool aborted = !oldCommandLayoutRead;
     {
         // One exclusive hold for every command read: creating and loading a
@@ -339,13 +387,28 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
         // name of the section read last, and the other one is free to be
         // written over without new memory.
         QString sections[2];
+        // Sections that are not in the file: gaps the save left for deleted
+        // commands, unless they follow the last section of a file that was
+        // cut off.
+        std::vector<int64_t> missing;
+        int64_t lastPresent = -1;
         for (int64_t k = 0; k < count && !aborted; ++k) {
             QString& section = sections[k & 1];
             ProjektDateiCommandSection(k, section);
             try {
-                if (!TCustomCommand::CreateLoadData(m, file, section))
+                if (TCustomCommand::CreateLoadData(m, file, section)) {
+                    ++FLoadReport.CommandsLoaded;
+                    lastPresent = k;
+                } else {
                     FContainsUnknownCommands = true;
+                    if (ReportUnloadedCommand(file, section))
+                        lastPresent = k;
+                    else
+                        missing.push_back(k);
+                }
             } catch (const std::exception& e) {
+                ++FLoadReport.CommandsLost;
+                FLoadReport.SectionLost(section);
                 aborted = KTRMessageBox(QString::fromUtf8(e.what()) + QStringLiteral("\r\n\r\nContinue loading?"),
                                         QStringLiteral("Exception while loading command %1").arg(k), MB_YESNO,
                                         DefaultMessageBoxTimeOutMS) != IDYES;
@@ -357,6 +420,11 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
                 aborted = KTRMessageBox(QStringLiteral("Abort loading ?"), QStringLiteral("You pressed ESC"),
                                         MB_YESNO | MB_ICONQUESTION, DefaultMessageBoxTimeOutMS) == IDYES;
         }
+        for (const int64_t k : missing)
+            if (FLoadReport.EndsMidLine && k > lastPresent) {
+                ++FLoadReport.CommandsLost;
+                FLoadReport.SectionLost(ProjektDateiCommandSection(k));
+            }
     }
     if (aborted) {
         m->ForceRecalcAllCommandPositions();
@@ -396,10 +464,52 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
     return finish(result);
 }
 
+bool TMehrSpurProjekt::ReportUnloadedCommand(TSectionItemDatei& File, const QString& Section) {
+    // A section whose type is no number was damaged; a type of a kind this
+    // program knows but does not load, or cannot make (a newer program's),
+    // is a kind not loaded; a command of a kind it makes that did not load
+    // was damaged.
+    if (File.SectionItems(Section).empty())
+        return false;
+    const int64_t id = File.ReadInteger(Section, QStringLiteral("Type"), -1);
+    if (id >= 0 && id <= INT32_MAX && !CommandClassFromID(int32_t(id), nullptr)) {
+        for (int32_t i = 0; i < UnknownCommandClassTableCount(); ++i)
+            if (UnknownCommandClassTableEntry(i).CommandClass_GUID == id) {
+                const QString kind =
+                    NotLoadedTrackKind(QLatin1String(UnknownCommandClassTableEntry(i).SpurControlClassName));
+                ++FLoadReport.CommandsNotLoaded[kind.isEmpty() ? QStringLiteral("older") : kind];
+                return true;
+            }
+        ++FLoadReport.CommandsOfUnknownKinds;
+        return true;
+    }
+    ++FLoadReport.CommandsLost;
+    FLoadReport.SectionLost(Section);
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Save
 
 bool TMehrSpurProjekt::SaveProjekt(TMehrSpurControlView* Control) {
+    // The questions come first, while no lock is held: they need only what
+    // the open found.
+    const bool overDamagedFile = !FDamagedFileName.isEmpty() && FDamagedFileName == DataFileName();
+    if (overDamagedFile) {
+        // Its question says what saving over the file loses.
+        if (!SaveProjekt_AskForDamagedFile())
+            return false;
+    } else if (FContainsUnknownCommands) {
+        if (ApplicationInactive.load())
+            return false;
+        if (KTRMessageBox(
+                QStringLiteral("This project holds commands that this program cannot represent. Saving to "
+                               "this file will remove all incompatible commands from it.\r\n\r\nDo you "
+                               "want to continue?"),
+                QStringLiteral("Incompatible commands within projectfile detected"), MB_YESNO | MB_DEFBUTTON2,
+                DefaultMessageBoxTimeOutMS) != IDYES)
+            return false;
+    }
     TCommandListmanager* m = FCommandListManager.get();
     if (!m->Enter_CS_CommandListManager(false))
         return false;
@@ -416,17 +526,6 @@ bool TMehrSpurProjekt::SaveProjekt(TMehrSpurControlView* Control) {
         return Result;
     };
 
-    if (FContainsUnknownCommands) {
-        if (ApplicationInactive.load())
-            return end(false);
-        if (KTRMessageBox(
-                QStringLiteral("This project holds commands that this program cannot represent. Saving to "
-                               "this file will remove all incompatible commands from it.\r\n\r\nDo you "
-                               "want to continue?"),
-                QStringLiteral("Incompatible commands within projectfile detected"), MB_YESNO | MB_DEFBUTTON2,
-                DefaultMessageBoxTimeOutMS) != IDYES)
-            return end(false);
-    }
     const int64_t t = ProgramClockMS();
 
     if (IsProjectBackupFile(DataFileName()) || IsReadOnlyProjectFile(DataFileName())) {
@@ -469,6 +568,7 @@ bool TMehrSpurProjekt::SaveProjekt(TMehrSpurControlView* Control) {
     projektDatei.unlock();
     if (result) {
         FContainsUnknownCommands = false;
+        FDamagedFileName.clear();
         if (EvProjectSaved)
             EvProjectSaved(this, DataFileName());
         CommandListManager_Log(QStringLiteral("Saving project: ") + name + QStringLiteral("...OK (in ") +
@@ -478,6 +578,52 @@ bool TMehrSpurProjekt::SaveProjekt(TMehrSpurControlView* Control) {
                                QStringLiteral("...FAILED: the previous file is kept"));
     }
     return end(result);
+}
+
+namespace {
+
+// A name beside Name for the project saved from a damaged file: the regular
+// project ending, " (recovered)" before it and a number when that is taken
+// (by a file or an open project).
+QString ProjektDateiRecoveredName(const QString& Name, const TDataFileList* OpenProjects) {
+    const QString ext = ExtractFileExtAny(Name);
+    const QString stem = Name.left(Name.size() - ext.size());
+    const QString ending =
+        IsProjectBackupFile(Name) || IsReadOnlyProjectFile(Name) ? ProjectFileType().Ending : ext;
+    for (int n = 1;; ++n) {
+        const QString candidate = stem + (n == 1 ? QStringLiteral(" (recovered)")
+                                                 : QStringLiteral(" (recovered %1)").arg(n)) +
+                                  ending;
+        if (!FileExistsFollowLink(candidate) && !(OpenProjects && OpenProjects->FindDataFile(candidate)))
+            return candidate;
+    }
+}
+
+} // namespace
+
+bool TMehrSpurProjekt::SaveProjekt_AskForDamagedFile() {
+    const QString old = DataFileName();
+    const QString newName = ProjektDateiRecoveredName(old, ParentFileList());
+    const QString lost = FLoadReport.LostText();
+    // Nobody answering keeps the damaged file: the project goes under the
+    // new name.
+    const int answer = KTRMessageBox(
+        QStringLiteral("This project was opened from the damaged file\r\n") + old + QStringLiteral("\r\n\r\n") +
+            (lost.isEmpty() ? QString() : lost + QStringLiteral("\r\n\r\n")) +
+            QStringLiteral("Saving over that file removes for good what could not be read from it.\r\n\r\n"
+                           "Yes: save the project under the new name\r\n") +
+            newName +
+            QStringLiteral("\r\n(the damaged file stays as it is)\r\nNo: save over the damaged file\r\n"
+                           "Cancel: do not save"),
+        QStringLiteral("Project opened from a damaged file"),
+        MB_YESNOCANCEL | MB_ICONWARNING | MessageBoxSafeAnswer(IDYES), DefaultMessageBoxTimeOutMS);
+    if (answer == IDNO)
+        return true;
+    if (answer != IDYES)
+        return false;
+    CommandListManager_Log(QStringLiteral("Saving project: ") + old +
+                           QStringLiteral(" was opened damaged; saving it as ") + newName);
+    return RenameProjekt(newName) && DataFileName() == newName;
 }
 
 bool TMehrSpurProjekt::SaveProjekt_Write(TMehrSpurControlView* Control) {

@@ -22,6 +22,7 @@
 #include "render/devices/ZRL_Renderer_Types.h"
 #include "render/devices/ZRL_Renderer_Types_DeviceStatus.h"
 #include "render/frame/ZRL_D3D_Renderer_HeadLayout.h"
+#include "render/frame/ZRL_FrameFences.h"
 
 #include <QImage>
 #include <QPoint>
@@ -1314,6 +1315,8 @@ public:
     std::unique_ptr<TZRLMutex> Renderer_Rendering_Mutex, Renderer_IsFrameProcessing_Mutex;
     std::unique_ptr<TZRLEvent> FCriticalSectionCompleteAvailable_Event;
     std::unique_ptr<TZRLEvent> FAdapterBusyWaitEvent, Query_Occlusion_InAvailable_Event;
+    // The frames the GPU has done (before the threads that read it).
+    TZRL_FrameFences FrameFences;
     std::unique_ptr<TZRL_D3D_ResourceManager> FD3DResoureReleaseManagerThread;
     std::unique_ptr<TZRL_D3D_ObjectLoaderThread> FObjectLoaderThread;
     std::unique_ptr<TZRL_D3D_RenderTimerThread> FRenderThread;

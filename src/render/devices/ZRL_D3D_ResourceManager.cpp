@@ -235,14 +235,24 @@ void TZRL_D3D_ResourceManager::Execute() {
 
 bool TZRL_D3D_ResourceManager::RunPass() {
     TZRL_ResourceElementPtr toRelease;
+    bool retiring = false;
     {
         std::lock_guard<TZRLCriticalSection> lock(CS_Elements);
         FNumElementsToFree = static_cast<int32_t>(ElementsToRelease_List.size());
         if (!ElementsToRelease_List.empty()) {
             AllElementsFreedEvent.ResetEvent();
-            Element_InList_Event.SetEvent();
-            toRelease = std::move(ElementsToRelease_List.front().second);
-            ElementsToRelease_List.erase(ElementsToRelease_List.begin());
+            // In the order given back: the first waits until the frames
+            // that were under way then are done on the GPU (they may still
+            // read it), or for RetireTimeOutMS at most.
+            const TZRL_ResourceElementPtr& first = ElementsToRelease_List.front().second;
+            if (Assigned_Renderer->FrameFences.IsDone(first->ReleasedAtFrame) ||
+                FClock->NowMS() - first->InsertionTime >= RetireTimeOutMS) {
+                Element_InList_Event.SetEvent();
+                toRelease = std::move(ElementsToRelease_List.front().second);
+                ElementsToRelease_List.erase(ElementsToRelease_List.begin());
+            } else {
+                retiring = true;
+            }
         } else {
             Element_InList_Event.ResetEvent();
         }
@@ -251,7 +261,8 @@ bool TZRL_D3D_ResourceManager::RunPass() {
         ReleaseNow(*toRelease);
         return true;
     }
-    AllElementsFreedEvent.SetEvent();
+    if (!retiring)
+        AllElementsFreedEvent.SetEvent();
     ReleaseHandOverQueries();
     bool worked = false;
     if (FClock->NowMS() >= FNextTime_AllowElementCreation && CheckForCreateNextResource()) {
@@ -259,7 +270,7 @@ bool TZRL_D3D_ResourceManager::RunPass() {
         worked = true;
     }
     std::lock_guard<TZRLCriticalSection> lock(CS_Elements);
-    return worked || !ElementsToPrepare_List.empty() || !ElementsToCreate_List.empty();
+    return worked || retiring || !ElementsToPrepare_List.empty() || !ElementsToCreate_List.empty();
 }
 
 void TZRL_D3D_ResourceManager::ReleaseNow(TZRL_D3D_ResoureManager_Element& Element) {
@@ -718,6 +729,7 @@ bool TZRL_D3D_ResourceManager::ReleaseDirectly() const {
 
 void TZRL_D3D_ResourceManager::QueueRelease(TZRL_ResourceElementPtr Element) {
     Element->IndexString = ElementKey(*Element);
+    Element->ReleasedAtFrame = Assigned_Renderer->FrameFences.Begun();
     std::lock_guard<TZRLCriticalSection> lock(CS_Elements);
     AllElementsFreedEvent.ResetEvent();
     ElementsToRelease_List.emplace_back(Element->IndexString, std::move(Element));

@@ -76,6 +76,9 @@ public:
     void ReleaseResources(gl::TRenderDevice& Device);
 
     int64_t InsertionTime = 0;
+    // The renderer's frames begun when the resource was given back: it is
+    // freed once they are done on the GPU.
+    int64_t ReleasedAtFrame = 0;
     // The device the resources belong to (released only on it).
     std::weak_ptr<gl::TRenderDevice> Owner;
     int64_t CreationTime_Begin = 0, CreationTime_End = 0;
@@ -116,6 +119,9 @@ class TZRL_D3D_ResourceManager {
 public:
     // How long a requester waits for its resource before it gives up.
     static constexpr int64_t RequestTimeOutMS = 10000;
+    // How long a resource given back waits at most for the frames that may
+    // still read it (a frame loop that stopped fencing).
+    static constexpr int64_t RetireTimeOutMS = 1000;
 
     explicit TZRL_D3D_ResourceManager(TZRL_D3D_Renderer* AAssigned_Renderer);
     virtual ~TZRL_D3D_ResourceManager();

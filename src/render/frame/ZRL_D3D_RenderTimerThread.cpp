@@ -128,7 +128,7 @@ void TZRL_D3D_RenderTimerThread::Execute() {
         r.LeaveCriticalSection_Rendering();
         FHoldsRenderingLock = false;
     }
-    FContext.Release();
+    ReleaseContext();
     InActive_Because_CriticalSection_Complete_Event.SetEvent();
     FRenderTimerIsInactive_Event.SetEvent();
     RendererLog(QStringLiteral("KTR Renderer: Renderer ended"));
@@ -180,7 +180,7 @@ bool TZRL_D3D_RenderTimerThread::ParkIfCompleteLockPending() {
         r.LeaveCriticalSection_Rendering();
         FHoldsRenderingLock = false;
     }
-    FContext.Release();
+    ReleaseContext();
     InActive_Because_CriticalSection_Complete_Event.SetEvent();
     return true;
 }
@@ -212,6 +212,9 @@ void TZRL_D3D_RenderTimerThread::EndOfDrawnIteration() {
 void TZRL_D3D_RenderTimerThread::RunIteration() {
     auto& r = *Assigned_Renderer;
     auto& clock = r.Clock();
+    // The frames drawn before are counted done as the GPU gets through them.
+    if (FContext.Holds())
+        r.FrameFences.Check(*FContext.Device());
     // 1, 2.
     if (FHoldsRenderingLock) {
         r.LeaveCriticalSection_Rendering();
@@ -275,6 +278,10 @@ void TZRL_D3D_RenderTimerThread::RunIteration() {
         if (r.TimeForSlowSpeedRendering == 0 || media.PlayPosition != r.FOldPlayPosition || loading) {
             r.TimeForSlowSpeedRendering = clock.NowMS() + 2000;
         } else if (clock.NowMS() > r.TimeForSlowSpeedRendering) {
+            // Before the pause the last frames are seen through, so that
+            // what was given back meanwhile need not wait for the next one.
+            if (FContext.Holds())
+                r.FrameFences.Check(*FContext.Device(), 50);
             if (r.SlowSpeedRendering_WaitForBREAK(1000 / std::max(1, r.FStoppedModeFPS.load())))
                 r.TimeForSlowSpeedRendering = 0;
         }
@@ -285,17 +292,33 @@ void TZRL_D3D_RenderTimerThread::RunIteration() {
     // 6. Device and frame set-up.
     FSceneBegun = false;
     const auto device = r.D3D_DeviceIfReady() ? r.RenderDevice() : nullptr;
+    if (FContext.Holds() && FContext.Device() != device)
+        ReleaseContext();
     if (!device || !FContext.Acquire(device, QStringLiteral("KTR Renderer: Renderer"))) {
         EndOfDrawnIteration();
         return;
     }
+    // A frame begun is fenced after its last command, also when it failed.
+    const int64_t begun = r.FrameFences.Begun();
+    const auto fence = [&] {
+        if (r.FrameFences.Begun() != begun)
+            r.FrameFences.FrameEnded(*device);
+    };
     try {
         DrawFrame(frameByFrame);
     } catch (...) {
+        fence();
         EndOfDrawnIteration();
         throw;
     }
+    fence();
     EndOfDrawnIteration();
+}
+
+void TZRL_D3D_RenderTimerThread::ReleaseContext() {
+    if (FContext.Holds() && FContext.Device())
+        Assigned_Renderer->FrameFences.Drain(*FContext.Device());
+    FContext.Release();
 }
 
 void TZRL_D3D_RenderTimerThread::DrawFrame(bool FrameByFrame) {
@@ -363,6 +386,7 @@ void TZRL_D3D_RenderTimerThread::DrawFrame(bool FrameByFrame) {
         r.FOldPlayPositionMS = r.FActualPlayPositionMS;
         r.FObjectsToDrawWhichAreNotLoadedYet.exchange(0);
         r.RenderFrameNr.fetch_add(1);
+        r.FrameFences.FrameBegun();
         const auto media = r.FrameMediaState();
         r.FActualPlayPosition = media.PlayPosition;
         r.FActualPlayPositionMS = media.PlayPosition / 10000;

@@ -32,6 +32,7 @@ public:
     // Lets go of the context (nothing current on the calling thread).
     void Release();
     bool Holds() const { return !FContext.IsNil(); }
+    const std::shared_ptr<gl::TRenderDevice>& Device() const { return FDevice; }
 
 private:
     std::shared_ptr<gl::TRenderDevice> FDevice;
@@ -96,6 +97,8 @@ private:
     void SyncToRefreshRate(bool FrameByFrame);
     void FrameRateLimit(bool FrameByFrameFrame);
     void CallHook(const std::function<void(void*)>& Hook, const char* Name);
+    // Lets go of the context once the frames drawn with it are done.
+    void ReleaseContext();
 
     std::thread FThread;
     bool FRunning = false;

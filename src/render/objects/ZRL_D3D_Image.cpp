@@ -224,8 +224,14 @@ TZRL_D3D_Image::TValuesPtr TZRL_D3D_Image::Used_Values() const {
 }
 
 void TZRL_D3D_Image::SetNext_Values(const TZRL_D3D_ImageValues& Value) {
-    if (Renderer_ShutdownInProgress() || !Enter_ObjectAccessArea(ZRL_WaitInfinite))
+    if (Renderer_ShutdownInProgress())
         return;
+    // The frame hands values over and must not wait for a load, which holds
+    // the access area for as long as it takes: then the values are handed
+    // over as a newer update, which the load gives way to (it ends as
+    // overtaken and the loader loads the object again), without comparing
+    // them with the values being loaded.
+    const bool entered = Enter_ObjectAccessArea(0);
     // A borrowing drawer's own image shows nothing while it draws this one.
     TZRL_Object_Drawer* shower = FAssigned_ObjectDrawer.load();
     if (shower && shower != FParent_Keeper && shower->LocalImage() && shower->LocalImage() != this)
@@ -250,7 +256,7 @@ void TZRL_D3D_Image::SetNext_Values(const TZRL_D3D_ImageValues& Value) {
         hasData = true;
     SetHas_AssignedData(hasData);
     const TValuesPtr assigned = Assigned_Values();
-    if (hasData != FObjectLoaded.load() || !SameImageValues(*next, *assigned, false) ||
+    if (!entered || hasData != FObjectLoaded.load() || !SameImageValues(*next, *assigned, false) ||
         !SameImageMedia(*next, *assigned, false, media)) {
         FForcedObjectID = NewObjectID();
         Force_UpdateObject(LoadTimeStamp.load(), false, false);
@@ -259,7 +265,8 @@ void TZRL_D3D_Image::SetNext_Values(const TZRL_D3D_ImageValues& Value) {
     } else if (hasData && FObjectLoaded.load() && FAV_LoopAndPlaylist_Player && next->StreamingMediaDataObject_PTR) {
         media.ForcePlayerDataUpdate(FAV_LoopAndPlaylist_Player, next->StreamingMediaDataObject_PTR);
     }
-    Leave_ObjectAccessArea();
+    if (entered)
+        Leave_ObjectAccessArea();
 }
 
 void TZRL_D3D_Image::SetAssigned_Values(const TZRL_D3D_ImageValues& Values) {
@@ -350,8 +357,8 @@ bool TZRL_D3D_Image::NeedsToLoadObject_Compare() {
 }
 
 void TZRL_D3D_Image::Assign_Nil() {
-    if (!Enter_ObjectAccessArea(ZRL_WaitInfinite))
-        return;
+    // As a values hand-over: a load in progress is overtaken, not waited for.
+    const bool entered = Enter_ObjectAccessArea(0);
     auto* drawer = dynamic_cast<TZRL_Object_Drawer*>(FAssigned_Keeper.load());
     if (drawer && drawer->ScreenImageToLocal()) {
         if (TZRL_D3D_Image* own = drawer->ScreenImage())
@@ -360,7 +367,19 @@ void TZRL_D3D_Image::Assign_Nil() {
         SetNext_Values(Image_Nil_Values);
         TZRL_D3D_Object::Assign_Nil();
     }
-    Leave_ObjectAccessArea();
+    if (entered)
+        Leave_ObjectAccessArea();
+}
+
+void TZRL_D3D_Image::ResetFrameFlags() {
+    FIsFirstTimeDrawingInThisFrame[0] = true;
+    FIsFirstTimeDrawingInThisFrame[1] = true;
+    FShaderLightShadowMap_TextureCleared = 0;
+    FShaderLightShadowMap_CubeTextureCleared = false;
+    FShaderLightShadowMap_TexturePostprocessed = false;
+    FShaderLightShadowMap_CubeTexturePostprocessed = false;
+    for (auto& eye : FRendertargetSurfaceCleared)
+        eye.fill(false);
 }
 
 bool TZRL_D3D_Image::AnyImageReloaded(const TZRL_D3D_ImageValues& aValues, bool ResetReloadedState) {

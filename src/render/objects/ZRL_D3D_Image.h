@@ -124,6 +124,10 @@ public:
     bool IsTextureThereForTexLevel(int32_t TexLevel) const;
     // Forgets where loading writes its timings (in both value records).
     void ClearStatisticsPointers();
+    // The per-frame flags as a new frame finds them: first draw of the frame
+    // for both eyes, render targets and shadow maps not yet cleared (under
+    // the access area).
+    void ResetFrameFlags();
     // Hands the video and loop players back to the video engine; each field
     // is cleared also when stopping raises.
     void HandBackPlayers();

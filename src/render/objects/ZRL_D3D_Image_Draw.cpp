@@ -67,7 +67,7 @@ void TZRL_D3D_Image::Draw() {
     TZRL_D3D_Renderer* renderer = FAssigned_Renderer;
     if (!renderer || !FObjectLoaded.load() || !FPreparedForDrawing)
         return;
-    if (!Enter_ObjectAccessArea(1000))
+    if (!Enter_ObjectAccessArea_ForFrame())
         return;
     renderer->FCurrentEffect = nullptr;
     TZRL_Object_Drawer* drawer = FAssigned_ObjectDrawer.load();

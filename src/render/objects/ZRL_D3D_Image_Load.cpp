@@ -173,8 +173,9 @@ bool TZRL_D3D_Image::LoadObject_UpdateOnly() {
     bool prepare = false;
     try {
         FObjectLoaded = false;
-        const bool changed = !SameImageValues(*Next_Values(), *Assigned_Values(), false);
-        SetAssigned_Values(*Next_Values());
+        const TValuesPtr next = Next_Values();
+        const bool changed = !SameImageValues(*next, *Assigned_Values(), false);
+        SetAssigned_Values(*next);
         const TValuesPtr values = Assigned_Values();
         if (FVideoOnTexture_Player)
             Media().ForcePlayerDataUpdate(FVideoOnTexture_Player, values->StreamingMediaDataObject_PTR);
@@ -187,7 +188,12 @@ bool TZRL_D3D_Image::LoadObject_UpdateOnly() {
         if (FActualObjectID.load() != FForcedObjectID.load())
             FNeedsFullPrepare = true;
         FActualObjectID.store(FForcedObjectID.load());
+        // Values handed over without the access area meanwhile are a newer
+        // update still to load.
+        if (Next_Values() != next)
+            FForcedObjectID = NewObjectID();
         FinishUploads(FAssigned_Renderer);
+        ResetFrameFlags();
         FObjectLoaded = true;
         prepare = FNeedsFullPrepare;
         if (prepare)
@@ -372,6 +378,9 @@ bool TZRL_D3D_Image::LoadObject_Full(int64_t StartMS) {
         }
         if (result) {
             FinishUploads(FAssigned_Renderer);
+            // The frame passed this object by while it loaded: its first
+            // frame begins afresh.
+            ResetFrameFlags();
             FObjectLoaded = true;
             FIsVeryFirstDraw = true;
             FNeedsFullPrepare = true;

@@ -159,7 +159,8 @@ void TZRL_D3D_Image::PrepareModifierData() {
         if (nr >= 0 && nr <= 299 && devices && devices->ModifierDevice(nr, ms, mi) && ms &&
             FLayoutType == qvltImage && MarkTargetComponents(ms->S.Target, NeedsToUpdateTarget, false)) {
             TZRL_Bitmap* bitmap = nullptr;
-            if (mi && mi->Enter_ObjectAccessArea(1000)) {
+            // A modifier image being loaded counts as not loaded this frame.
+            if (mi && mi->Enter_ObjectAccessArea_ForFrame()) {
                 entered.push_back(mi);
                 if (mi->ObjectLoaded())
                     bitmap = mi->Actual_ModifierImage();

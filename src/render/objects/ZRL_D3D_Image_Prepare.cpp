@@ -142,8 +142,13 @@ void TZRL_D3D_Image::RunQueuedCellStages() {
 }
 
 void TZRL_D3D_Image::ResetStatisticPointers() {
+    // The loader writes the statistics under the drawer's access area, and
+    // a command is freed only under it: its pointer goes under it too. While
+    // a load holds the area (the frame hands over the next command's values)
+    // the pointers go at once; the load writes into the record of a command
+    // that still exists.
     TZRL_Object_Drawer* drawer = FAssigned_ObjectDrawer.load();
-    const bool entered = drawer && drawer->ObjectAccessArea_Enter(ZRL_WaitInfinite);
+    const bool entered = drawer && drawer->ObjectAccessArea_Enter(0);
     try {
         ClearStatisticsPointers();
     } catch (...) {
@@ -173,7 +178,12 @@ bool TZRL_D3D_Image::ModifierTexLevelChanged(TModifierImageTarget Target) {
 
 void TZRL_D3D_Image::PrepareDrawing(bool AllowMultithreading) {
     bool result = false;
-    if (!FObjectLoaded.load() || !Enter_ObjectAccessArea(1000)) {
+    // The loader prepares under the access area while the frame holds off;
+    // the frame's own preparation never waits for a load.
+    const bool entered = AllowMultithreading ? Enter_ObjectAccessArea_ForFrame() : Enter_ObjectAccessArea(1000);
+    if (!FObjectLoaded.load() || !entered) {
+        if (entered)
+            Leave_ObjectAccessArea();
         FPreparedForDrawing = false;
         return;
     }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace marlith {
 
@@ -79,6 +80,18 @@ bool TZRL_Object_Keeper::ObjectAccessArea_Enter(int64_t TimeOut) {
 
 void TZRL_Object_Keeper::ObjectAccessArea_Leave() {
     FMutex.unlock();
+}
+
+bool TZRL_Object_Keeper::ObjectAccessArea_EnterForFrame(const std::atomic<bool>& Loaded) {
+    if (FMutex.try_lock())
+        return true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(FrameAreaWaitMS);
+    while (Loaded.load() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (FMutex.try_lock())
+            return true;
+    }
+    return false;
 }
 
 bool TZRL_Object_Keeper::ObjectLoaded() const {
@@ -222,6 +235,10 @@ bool TZRL_D3D_Object::Enter_ObjectAccessArea(int64_t TimeOut) {
     return FParent_Keeper && FParent_Keeper->ObjectAccessArea_Enter(TimeOut);
 }
 
+bool TZRL_D3D_Object::Enter_ObjectAccessArea_ForFrame() {
+    return FParent_Keeper && FParent_Keeper->ObjectAccessArea_EnterForFrame(FObjectLoaded);
+}
+
 void TZRL_D3D_Object::Leave_ObjectAccessArea() {
     if (FParent_Keeper)
         FParent_Keeper->ObjectAccessArea_Leave();
@@ -328,9 +345,8 @@ TZRL_Object_Drawer::~TZRL_Object_Drawer() {
     FScreenImage = nullptr;
     FScreenImage_Local = nullptr;
     delete own;
-    ObjectAccessArea_Enter(ZRL_WaitInfinite);
+    std::lock_guard<std::mutex> lock(FPerHeadDrawDataLock);
     FPerHeadDrawData.clear();
-    ObjectAccessArea_Leave();
 }
 
 void TZRL_Object_Drawer::PrepareWorldMatrix(bool Reset) {
@@ -339,20 +355,16 @@ void TZRL_Object_Drawer::PrepareWorldMatrix(bool Reset) {
 }
 
 TZRL_ObjectDrawer_PerHeadDrawData& TZRL_Object_Drawer::GetPerHeadData(int32_t Index) {
-    ObjectAccessArea_Enter(ZRL_WaitInfinite);
+    std::lock_guard<std::mutex> lock(FPerHeadDrawDataLock);
     Index = std::max(Index, 0);
     while (static_cast<int32_t>(FPerHeadDrawData.size()) <= Index)
         FPerHeadDrawData.emplace_back();
-    TZRL_ObjectDrawer_PerHeadDrawData& entry = FPerHeadDrawData[static_cast<size_t>(Index)];
-    ObjectAccessArea_Leave();
-    return entry;
+    return FPerHeadDrawData[static_cast<size_t>(Index)];
 }
 
 int32_t TZRL_Object_Drawer::PerHeadDataCount() {
-    ObjectAccessArea_Enter(ZRL_WaitInfinite);
-    const auto n = static_cast<int32_t>(FPerHeadDrawData.size());
-    ObjectAccessArea_Leave();
-    return n;
+    std::lock_guard<std::mutex> lock(FPerHeadDrawDataLock);
+    return static_cast<int32_t>(FPerHeadDrawData.size());
 }
 
 void TZRL_Object_Drawer::PrepareCameraAndView(TZRL_MultiheadVisibility MultiheadVisibility,
@@ -458,19 +470,13 @@ void TZRL_Object_Drawer::PrepareCameraAndView(TZRL_MultiheadVisibility Multihead
 void TZRL_Object_Drawer::PreparePerFrameData() {
     // The loader releases and makes the render targets (and their cleared
     // flags) under the access area; the frame's flags are reset under it
-    // too, waiting as long as the draw pass would.
-    if (!FScreenImage.load() || !ObjectAccessArea_Enter(1000))
+    // too. An image being loaded is not drawn, and its load leaves the flags
+    // reset: the frame goes on without waiting for it.
+    TZRL_D3D_Image* shown = FScreenImage.load();
+    if (!shown || !ObjectAccessArea_EnterForFrame(shown->FObjectLoaded))
         return;
-    if (TZRL_D3D_Image* image = FScreenImage.load()) {
-        image->FIsFirstTimeDrawingInThisFrame[0] = true;
-        image->FIsFirstTimeDrawingInThisFrame[1] = true;
-        image->FShaderLightShadowMap_TextureCleared = 0;
-        image->FShaderLightShadowMap_CubeTextureCleared = false;
-        image->FShaderLightShadowMap_TexturePostprocessed = false;
-        image->FShaderLightShadowMap_CubeTexturePostprocessed = false;
-        for (auto& eye : image->FRendertargetSurfaceCleared)
-            eye.fill(false);
-    }
+    if (TZRL_D3D_Image* image = FScreenImage.load())
+        image->ResetFrameFlags();
     ObjectAccessArea_Leave();
 }
 

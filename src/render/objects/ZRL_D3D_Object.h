@@ -62,6 +62,13 @@ public:
     // entered. Every true result is followed by one Leave on the same thread.
     bool ObjectAccessArea_Enter(int64_t TimeOut);
     void ObjectAccessArea_Leave();
+    // The frame's entry: it never waits for a load. While Loaded holds,
+    // other threads keep the area only for a moment (a comparison, a values
+    // hand-over) and the frame waits for them at most FrameAreaWaitMS; once
+    // Loaded is clear (the object is being loaded or unloaded) it passes at
+    // once. True when entered.
+    bool ObjectAccessArea_EnterForFrame(const std::atomic<bool>& Loaded);
+    static constexpr int64_t FrameAreaWaitMS = 20;
 
     QString ReferenceIDString() const { return FIDString; }
     virtual bool ObjectLoaded() const;
@@ -132,6 +139,9 @@ public:
     // The parent keeper's access area.
     bool Enter_ObjectAccessArea(int64_t TimeOut);
     void Leave_ObjectAccessArea();
+    // The frame's entry into the parent keeper's access area (see
+    // TZRL_Object_Keeper::ObjectAccessArea_EnterForFrame).
+    bool Enter_ObjectAccessArea_ForFrame();
     // Makes both IDs one new ID (nothing left to do).
     void ResetIDs();
     // A change sets the parent keeper's activity (a permanent keeper's to true).
@@ -245,8 +255,11 @@ public:
     uint32_t Last_RenderTime_FrameBegin = 0;
 
 private:
-    // A deque: growing never moves the entries already handed out.
+    // A deque: growing never moves the entries already handed out. It has a
+    // lock of its own, so that the frame reaches the entries while the
+    // loader holds the access area.
     std::deque<TZRL_ObjectDrawer_PerHeadDrawData> FPerHeadDrawData;
+    std::mutex FPerHeadDrawDataLock;
 };
 
 // The world matrix steps of a drawer on one status record (exposed for the

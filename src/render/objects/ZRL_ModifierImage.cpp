@@ -70,6 +70,8 @@ bool TZRL_D3D_ImageServer_ModifierImage::LoadObject() {
         Leave_ObjectAccessArea();
         return true;
     }
+    // From here on the frame passes the image by instead of waiting for it.
+    FObjectLoaded = false;
     const auto start = std::chrono::steady_clock::now();
     UnloadObject(true);
     Assigned_ModifierImage = next;

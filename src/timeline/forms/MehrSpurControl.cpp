@@ -104,6 +104,13 @@ TSpurControlClass SpurControlClassByName(const QString& Name) {
     return nullptr;
 }
 
+bool SpurControlClassAddable(TSpurControlClass SpurClass) {
+    for (const TSpurControlRegistryEntry& e : SpurControlRegistry())
+        if (e.Class == SpurClass)
+            return bool(e.Creator);
+    return false;
+}
+
 TCustomSpurControl* CreateRegisteredSpurControl(TSpurControlClass SpurClass, TMehrSpurControl* Timeline,
                                                 QWidget* SpurPanel) {
     for (const TSpurControlRegistryEntry& e : SpurControlRegistry())
@@ -276,6 +283,11 @@ TCustomSpurControl* TMehrSpurControl::AddTrack(int32_t Nr, TSpurControlClass Spu
                                                bool EnableTrack) {
     if (!SpurControlClass)
         return nullptr;
+    if (!SpurControlClassAddable(SpurControlClass)) {
+        LogMultitrackMessage(QStringLiteral("Adding track of class %1 refused: this timeline adds no %2 tracks")
+                                 .arg(SpurControlClass->ClassName(), SpurControlClass->SpurTypeDescription()));
+        return nullptr;
+    }
     const bool wasVisible = !isHidden();
     setUpdatesEnabled(false);
     auto* panel = new TSpurPanel(FMehrSpurPanel);

@@ -159,6 +159,10 @@ void RegisterSpurControlCreator(TSpurControlClass SpurClass, TSpurControlCreator
 void UnregisterSpurControlCreator(TSpurControlClass SpurClass);
 // The registered class of that exact name; nullptr when none.
 TSpurControlClass SpurControlClassByName(const QString& Name);
+// Whether the timeline adds tracks of that class: a widget of it is
+// registered. The D-VEX and DMX track classes are known by name (projects
+// name them) but have none: the timeline adds no such track.
+bool SpurControlClassAddable(TSpurControlClass SpurClass);
 // A new track widget of exactly that class; nullptr when none is registered.
 TCustomSpurControl* CreateRegisteredSpurControl(TSpurControlClass SpurClass, TMehrSpurControl* Timeline,
                                                 QWidget* SpurPanel);

@@ -43,6 +43,10 @@ protected:
         FixTimelineLook();
         SetCommandListAccessManagerForTesting(&AccessManager);
         TDMXSpurControl::RegisterClass();
+        // The program's timeline adds no DMX track; the test makes one.
+        RegisterSpurControlCreator(DMXSpurControlClass(), [](TMehrSpurControl* T, QWidget* P) {
+            return static_cast<TCustomSpurControl*>(new TDMXSpurControl(T, P));
+        });
         Manager = std::make_unique<TCommandListmanager>(&Project);
         SetMehrSpurControlHost(&Host);
         DMX = std::make_unique<TDMXManager>();
@@ -67,6 +71,7 @@ protected:
         Sheet.reset();
         DMX.reset();
         Manager.reset();
+        UnregisterSpurControlCreator(DMXSpurControlClass());
         SetMehrSpurControlHost(nullptr);
         SetCommandListAccessManagerForTesting(nullptr);
     }

@@ -3,6 +3,7 @@
 // field waits for the mouse button, the displays and their hints.
 
 #include "editor/EditorFixture.h"
+#include "core/Globale_Definitionen_Designtime.h"
 #include "editor/forms/mainwindow/MainTimeFields.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
@@ -43,6 +44,12 @@ struct TFieldsFixture {
         h.Control = [this] { return &Tl; };
         h.PositionToTimeStr = [](int64_t P) { return QStringLiteral("t%1").arg(P); };
         h.TimeStrToPosition = [](const QString& T) { return T.toLongLong(); };
+        h.TryTimeStrToPosition = [](const QString& T, int64_t& P) {
+            bool ok = false;
+            P = T.toLongLong(&ok);
+            return ok;
+        };
+        h.SayRefused = [this](const QString& Text) { Calls.push_back(QStringLiteral("refused: ") + Text); };
         h.TimeStrToPositionD = [](const QString& T) { return T.toDouble(); };
         h.PlayPosition = [this] { return Play; };
         h.SetPlayPosition = [this](int64_t P) {
@@ -68,13 +75,31 @@ struct TFieldsFixture {
 
 } // namespace
 
-TEST(TimeFields, LocatorTypedWhilePlayingPausesThenJumps) {
+TEST(TimeFields, LocatorTypedWhilePlayingPausesThenJumpsOnReturn) {
     TFieldsFixture f;
     f.Playing = true;
-    f.Type(f.Fields->MouseUpDownEdit_ZeitAnzeige, QStringLiteral("7"));
-    ASSERT_GE(f.Calls.size(), 2u);
+    TMouseUpDownEdit* locator = f.Fields->MouseUpDownEdit_ZeitAnzeige;
+    f.Type(locator, QStringLiteral("17"));
+    // Half-typed times go nowhere, and the display leaves the typing alone.
+    EXPECT_TRUE(f.Calls.empty());
+    QTest::keyClick(locator, Qt::Key_Return);
+    ASSERT_EQ(f.Calls.size(), 2u);
     EXPECT_EQ(f.Calls[0], QStringLiteral("pause"));
-    EXPECT_EQ(f.Calls[1], QStringLiteral("jump 7"));
+    EXPECT_EQ(f.Calls[1], QStringLiteral("jump 17"));
+    // A text that is no time is refused and the field shows the locator.
+    f.Calls.clear();
+    f.Type(locator, QStringLiteral("ab"));
+    QTest::keyClick(locator, Qt::Key_Return);
+    ASSERT_EQ(f.Calls.size(), 1u);
+    EXPECT_TRUE(f.Calls[0].startsWith(QStringLiteral("refused: Locator: \"ab\" is no time"))) << f.Calls[0].toStdString();
+    EXPECT_EQ(locator->text(), QStringLiteral("t17"));
+    // A step of the digits moves the locator at once.
+    f.Calls.clear();
+    f.Playing = false;
+    locator->setText(QStringLiteral("17"));
+    locator->setCursorPosition(2);
+    QTest::keyClick(locator, Qt::Key_Up);
+    EXPECT_EQ(f.Calls, (std::vector<QString>{QStringLiteral("jump 18")}));
     // Space in the locator field toggles playing.
     f.Calls.clear();
     QTest::keyClick(f.Fields->MouseUpDownEdit_ZeitAnzeige, Qt::Key_Space);
@@ -138,4 +163,33 @@ TEST(TimeFields, CopyLocatorPositionTakesTheValueOverAtOnce) {
     Q_EMIT f.Fields->MouseUpDownEdit_ZeitAnzeige->customContextMenuRequested(QPoint(1, 1));
     EXPECT_FALSE(f.Fields->CopyLocatorposition->isEnabled());
     f.Fields->PopupMenu_CopyAndPaste_Anzeigen->hide();
+}
+
+TEST(TimeFields, TypedTimesAreReadInTheFormatTheFieldsShow) {
+    constexpr int PerSecond = 10000000;
+    const struct {
+        const char* Text;
+        uint8_t Format;
+        bool Time;
+        int64_t Position;
+    } cases[] = {
+        {"0:01:12.500", ZeitFormatHMSHS, true, 725000000},
+        {"1:12.5", ZeitFormatHMSHS, true, 725000000},
+        {"72.5", ZeitFormatHMSHS, true, 725000000},
+        {"0:01:12.500", ZeitFormatMS, true, 725000000},
+        {"72.500", ZeitFormatMS, true, 725000000},
+        {"00.072.500ms", ZeitFormatMS, true, 725000000},
+        {"72500ms", ZeitFormatSamples, true, 725000000},
+        {"725.000.000", ZeitFormatSamples, true, 725000000},
+        {"", ZeitFormatHMSHS, false, 0},
+        {"12ab", ZeitFormatHMSHS, false, 0},
+        {"1:2:3:4", ZeitFormatHMSHS, false, 0},
+        {"::", ZeitFormatHMSHS, false, 0},
+        {"1:00ms", ZeitFormatMS, false, 0},
+    };
+    for (const auto& c : cases) {
+        int64_t p = -7;
+        EXPECT_EQ(TypedTimeToPosition(QLatin1String(c.Text), c.Format, PerSecond, p), c.Time) << c.Text;
+        EXPECT_EQ(p, c.Time ? c.Position : -7) << c.Text;
+    }
 }

@@ -226,6 +226,11 @@ TEST(ConfigurateTracks, WindowOpensUnlessLockedAndComesBackFreshAfterClose) {
     EXPECT_FALSE(control->isChecked());
     EXPECT_EQ(form->CurrentSpurControlClass, &WaveClass);
     EXPECT_TRUE(form->Button_Add->isEnabled());
+    // A type the timeline adds no tracks of (no class here) is not offered.
+    QCheckBox* dvex = form->TypeBox(2);
+    EXPECT_FALSE(dvex->isEnabled());
+    ClickBox(dvex);
+    EXPECT_EQ(form->CurrentSpurControlClass, &WaveClass);
     // A click on the checked box leaves no type chosen.
     ClickBox(wave);
     EXPECT_FALSE(wave->isChecked());

@@ -154,6 +154,46 @@ TEST_F(ProjektDateiTest, AProjectWrittenByHandInTheLayoutOf490Opens) {
     EXPECT_EQ(FileBytes(file), before);
 }
 
+// The handwritten file cut off inside its last command and with garbage in
+// the type of another: the open reports what it lost (a gap the save left
+// for a deleted command is no loss) and what it does not load, and the save
+// nobody answers writes the project beside the damaged file.
+TEST_F(ProjektDateiTest, ACutFileWithGarbageIsReportedAndNotSavedOver) {
+    const QString folder = Folder(QStringLiteral("damaged"));
+    const QString file = CopyFixture(QStringLiteral("Handwritten490") + ProjectEnding, folder);
+    QByteArray bytes = FileBytes(file);
+    bytes.replace("Type=77", "Type=7?");
+    bytes.truncate(bytes.indexOf("Volume=0.5\r\nCurve=2") + 8);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    auto projekt = NewProjekt(file, Timeline);
+    ASSERT_TRUE(projekt->OpenProjekt(&Timeline));
+    const TProjektLoadReport& r = projekt->LoadReport();
+    EXPECT_TRUE(r.EndsMidLine);
+    EXPECT_EQ(r.CommandSlots, 4);
+    EXPECT_EQ(r.CommandsLoaded, 2);
+    EXPECT_EQ(r.CommandsLost, 1);
+    EXPECT_EQ(r.LostSections, QStringList{QStringLiteral("Command_2")});
+    EXPECT_EQ(r.TrackSlots, 4);
+    EXPECT_EQ(r.TracksLost, 0);
+    EXPECT_EQ(r.TracksNotLoaded, (std::map<QString, int64_t>{{QStringLiteral("D-VEX"), 1}}));
+    EXPECT_EQ(r.TracksOfUnknownKinds, 1) << "the wave track's address lies outside its range";
+    EXPECT_TRUE(r.Damaged());
+    EXPECT_EQ(projekt->DamagedFileName(), file);
+    EXPECT_TRUE(r.LostText().contains(QStringLiteral("1 of 4 commands could not be read")));
+    EXPECT_EQ(r.NotLoadedText(), QStringLiteral("1 D-VEX track and 1 track this program cannot show"));
+
+    EXPECT_TRUE(projekt->SaveProjekt(&Timeline));
+    EXPECT_EQ(FileBytes(file), bytes);
+    const QString recovered = folder + QStringLiteral("/Handwritten490 (recovered)") + ProjectEnding;
+    EXPECT_EQ(projekt->ProjektDateiName(), recovered);
+    EXPECT_TRUE(QFileInfo::exists(recovered));
+    EXPECT_TRUE(projekt->DamagedFileName().isEmpty());
+}
+
 namespace {
 
 // What keeps a save from writing.

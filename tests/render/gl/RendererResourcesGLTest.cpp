@@ -189,6 +189,29 @@ TEST_F(RendererResourcesGL, TheCompleteLockParksTheManagerWithoutItsContext) {
     EXPECT_EQ(Manager().WaitForAllReleased(5000), 0);
 }
 
+// A texture given back while a frame is under way is freed only once the GPU
+// has done that frame, which may still read it; the test thread draws the
+// frame.
+TEST_F(RendererResourcesGL, ATextureGivenBackDuringAFrameIsFreedOnceTheFrameIsDone) {
+    const D3DSURFACE_DESC rt{D3DFMT_A8R8G8B8, D3DRTYPE_TEXTURE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
+                             D3DMULTISAMPLE_NONE, 0, 64, 64};
+    gl::TTextureHandle texture;
+    ASSERT_EQ(Renderer->CreateNewTexture(texture, rt, 1, false), D3D_OK);
+    const gl::TTextureHandle handle = texture;
+    TZRL_FrameFences& frames = Renderer->FrameFences;
+    frames.FrameBegun();
+    Renderer->ReleaseTexture(texture, 0);
+    EXPECT_EQ(Manager().WaitForAllReleased(300), 1) << "freed while the frame was under way";
+    gl::TTextureDesc desc;
+    EXPECT_EQ(Device->GetTextureDesc(handle, desc), D3D_OK);
+    frames.FrameEnded(*Device);
+    for (int i = 0; i < 500 && !frames.IsDone(frames.Begun()); ++i)
+        frames.Check(*Device, 10);
+    EXPECT_TRUE(frames.IsDone(frames.Begun()));
+    EXPECT_EQ(Manager().WaitForAllReleased(5000), 0);
+    EXPECT_NE(Device->GetTextureDesc(handle, desc), D3D_OK);
+}
+
 TEST_F(RendererResourcesGL, DepthStencilSurfaceIsKeptWhenItFits) {
     TZRL_Renderer_DepthStencilSurface depth;
     ASSERT_EQ(Renderer->CreateNewDepthStencilSurface(512, 256, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, false, depth),

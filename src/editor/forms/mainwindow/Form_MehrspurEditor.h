@@ -45,6 +45,7 @@ struct TActionPredicates;
 class TMehrSpurControlView;
 class TMediaMehrSpurControl;
 class TMehrSpurProjekt;
+struct TProjektLoadReport;
 class TMainTransport;
 class TMainViewActions;
 class TMainModeActions;
@@ -382,6 +383,9 @@ public:
     // A failure or refusal the operator must see: in the status bar, the
     // hint window and the log.
     void SayToOperator(const QString& Text);
+    // Tells the operator what the open of a damaged project file lost (in
+    // the hint and, with ShowBox, in a message box).
+    void SayProjectFileDamaged(const QString& DName, const TProjektLoadReport& Report, bool ShowBox);
     // What was refused because editing is locked, why, and how to unlock.
     void SayEditingLocked(const QString& What);
     // The text SayEditingLocked shows.

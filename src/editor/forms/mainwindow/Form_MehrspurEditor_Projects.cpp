@@ -5,6 +5,7 @@
 #include "editors/forms/CustomCommandEditor_DLG.h"
 
 #include "core/Global_Log.h"
+#include "core/MessageBox.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen_Texts.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -194,6 +196,8 @@ TDateiSheet* TFormMehrspurEditor::Sheet_Open(const QString& DName, bool LoadData
         Settings.Project_FileName = DName;
         AddToProjectHistory(DName);
         result = sheet;
+        if (!projekt->DamagedFileName().isEmpty())
+            SayProjectFileDamaged(DName, projekt->LoadReport(), !projekt->KTR_NET_Client_Mode());
     } else {
         Close_ActiveSheet();
     }
@@ -203,6 +207,29 @@ TDateiSheet* TFormMehrspurEditor::Sheet_Open(const QString& DName, bool LoadData
     }
     FSheetOpening = false;
     return result;
+}
+
+void TFormMehrspurEditor::SayProjectFileDamaged(const QString& DName, const TProjektLoadReport& Report,
+                                                bool ShowBox) {
+    SayToOperator(QStringLiteral("The project file [") + DName +
+                  QStringLiteral("] is damaged: what could not be read is not in the project, and saving asks "
+                                 "before the file is written over."));
+    if (!ShowBox)
+        return;
+    const QString notLoaded = Report.NotLoadedText();
+    // Shown once the tab stands and every lock of the open is given back.
+    const QString text =
+        QStringLiteral("The project file\r\n") + DName +
+        QStringLiteral("\r\nis damaged. What could not be read is not in the opened project:\r\n\r\n") +
+        Report.LostText() +
+        (notLoaded.isEmpty() ? QString()
+                             : QStringLiteral("\r\n\r\nNot loaded by this program: ") + notLoaded + QLatin1Char('.')) +
+        QStringLiteral("\r\n\r\nThe file stays as it is. Saving the project asks first, and by default saves it "
+                       "under a new name.");
+    QTimer::singleShot(0, this, [text] {
+        KTRMessageBox(text, QStringLiteral("Damaged project file"), MB_OK | MB_ICONWARNING,
+                      DefaultMessageBoxTimeOutMS);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -242,8 +269,12 @@ void TFormMehrspurEditor::Verbinde() {
         else
             LogEditorMessage(QStringLiteral("Activating project [") + name +
                              QStringLiteral("]...FAILED (the playback lock was not granted)"));
-        // What the loading could not read is said where the operator looks.
-        if (projekt && projekt->ContainsUnknownCommands())
+        // What the loading did not load is said where the operator looks.
+        const QString notLoaded = projekt ? projekt->LoadReport().NotLoadedText() : QString();
+        if (!notLoaded.isEmpty())
+            SayToOperator(QStringLiteral("The project [") + name + QStringLiteral("] holds ") + notLoaded +
+                          QStringLiteral(": they are not loaded, and saving the project removes them."));
+        else if (projekt && projekt->ContainsUnknownCommands() && projekt->DamagedFileName().isEmpty())
             SayToOperator(QStringLiteral("The project [") + name +
                           QStringLiteral("] holds commands of kinds this program does not know: they are not "
                                          "shown, and saving the project removes them."));

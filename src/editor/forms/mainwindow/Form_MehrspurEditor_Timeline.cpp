@@ -211,6 +211,11 @@ void TFormMehrspurEditor::InstallTimelineParts() {
         TGlobalMediaManager* m = GlobalMediaManager();
         return m ? m->TimeStrToPosition(T) : int64_t(0);
     };
+    tf.TryTimeStrToPosition = [](const QString& T, int64_t& P) {
+        const TGlobalMediaManager* m = GlobalMediaManager();
+        return m && TypedTimeToPosition(T, TimeFormat.load(), m->SampleRate(), P);
+    };
+    tf.SayRefused = [this](const QString& Text) { SayToOperator(Text); };
     tf.TimeStrToPositionD = [](const QString& T) {
         TGlobalMediaManager* m = GlobalMediaManager();
         return m ? m->TimeStrToPositionD(T) : 0.0;
@@ -269,7 +274,12 @@ void TFormMehrspurEditor::InstallTimelineParts() {
         (void)m;
         return ShowModelServices().MediaManagerMehrSpurControl();
     };
-    th.ClassByName = [](const QString& Name) { return SpurControlClassByName(Name); };
+    // Only the kinds the timeline adds are offered (it adds no D-VEX or DMX
+    // tracks).
+    th.ClassByName = [](const QString& Name) -> TSpurControlClass {
+        const TSpurControlClass c = SpurControlClassByName(Name);
+        return SpurControlClassAddable(c) ? c : nullptr;
+    };
     th.EnterLock = [](TMehrSpurControlView* C) { return EnterTimelineLock(C, true); };
     th.LeaveLock = [](TMehrSpurControlView* C) { LeaveTimelineLock(C, true); };
     th.Transparency = [] {

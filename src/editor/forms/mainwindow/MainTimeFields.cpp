@@ -2,6 +2,8 @@
 
 #include "editor/forms/mainwindow/MainEditModes.h"
 #include "editor/forms/mainwindow/MainTimelineView.h"
+#include "core/Globale_Definitionen_Designtime.h"
+#include "core/Globale_Definitionen_Texts.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QAction>
@@ -47,6 +49,18 @@ TMainTimeFields::TMainTimeFields(QWidget* LocatorAndAreaPanel, QWidget* GridPane
         "Locatorposition (Press left mouse-button over any digit and move the mouse up and down to change the "
         "position. Doubleclick changes the used time-format)"));
     MouseUpDownEdit_ZeitAnzeige->installEventFilter(this);
+    // A step of the digits (mouse, wheel, up and down keys) moves the
+    // locator at once; typed text is taken when it is complete.
+    MouseUpDownEdit_ZeitAnzeige->OnMouseUpDown = [this](TMouseUpDownEdit* F, bool Up) {
+        const QString before = F->text();
+        TMouseUpDownEdit::DefaultMouseUpDown(F, Up);
+        int64_t p = 0;
+        FLocatorStepped = F->text() != before;
+        if (FLocatorStepped && TimeFieldCall(FHooks.Control) &&
+            TimeFieldCall(FHooks.TryTimeStrToPosition, F->text().trimmed(), p) && p >= 0)
+            MoveLocatorTo(p);
+    };
+    MouseUpDownEdit_ZeitAnzeige->OnExit = [this](QObject*) { TakeTypedLocator(); };
     Edit_Anzeige_AreaStart = make(LocatorAndAreaPanel, "Edit_Anzeige_AreaStart");
     Edit_Anzeige_AreaEnd = make(LocatorAndAreaPanel, "Edit_Anzeige_AreaEnd");
     MouseUpDownEdit_Grid_Offset = make(GridPanel, "MouseUpDownEdit_Grid_Offset");
@@ -105,11 +119,14 @@ void TMainTimeFields::FieldChanged(TMouseUpDownEdit* F) {
     const QString text = F->text().trimmed();
     TMehrSpurControlView* c = TimeFieldCall(FHooks.Control);
     if (F == MouseUpDownEdit_ZeitAnzeige) {
-        if (!c)
-            return;
-        if (TimeFieldCall(FHooks.Playing))
-            TimeFieldCall(FHooks.SetPlaying, false);
-        TimeFieldCall(FHooks.SetPlayPosition, TimeFieldCall(FHooks.TimeStrToPosition, text));
+        // Steps moved the locator already (and the readout follows the play
+        // again); typing is taken by Return or when the field is left (a
+        // half-typed time is no position).
+        if (FLocatorStepped) {
+            FLocatorStepped = false;
+            F->setModified(false);
+        }
+        return;
     } else if (F == Edit_Anzeige_AreaStart || F == Edit_Anzeige_AreaEnd) {
         if (!c)
             return;
@@ -151,8 +168,81 @@ void TMainTimeFields::AreaAnzeige() {
     }
 }
 
+void TMainTimeFields::MoveLocatorTo(int64_t Position) {
+    if (TimeFieldCall(FHooks.Playing))
+        TimeFieldCall(FHooks.SetPlaying, false);
+    TimeFieldCall(FHooks.SetPlayPosition, Position);
+}
+
+bool TypedTimeToPosition(const QString& Text, uint8_t Format, int UnitsPerSecond, int64_t& Position) {
+    // Digits with the separators of the three formats (":", ".", ","), a
+    // sign, blanks, "ms" at the end, and at most hours, minutes and seconds.
+    QString t = Text.trimmed();
+    const bool ms = t.endsWith(QStringLiteral("ms"), Qt::CaseInsensitive);
+    if (ms)
+        t.chop(2);
+    bool digit = false;
+    for (const QChar c : t) {
+        if (c.isDigit())
+            digit = true;
+        else if (c != QLatin1Char(':') && c != QLatin1Char('.') && c != QLatin1Char(',') &&
+                 c != QLatin1Char('-') && c != QLatin1Char('+') && c != QLatin1Char(' '))
+            return false;
+    }
+    if (!digit || t.count(QLatin1Char(':')) > 2 || (ms && t.contains(QLatin1Char(':'))))
+        return false;
+    int64_t value = 0;
+    if (!ms && !t.contains(QLatin1Char(':')) && Format == ZeitFormatHMSHS) {
+        // Seconds, with a fraction after "." or ",".
+        int64_t milliseconds = 0;
+        if (!TimeTextToMS(milliseconds, t, false) || !TimeTextToValue(value, UnitsPerSecond,
+                                                                       QStringLiteral("%1ms").arg(milliseconds),
+                                                                       false))
+            return false;
+    } else if (!TimeTextToValue(value, UnitsPerSecond,
+                                ms || (Format == ZeitFormatMS && !t.contains(QLatin1Char(':')))
+                                    ? t + QStringLiteral("ms")
+                                    : t,
+                                false)) {
+        return false;
+    }
+    Position = value;
+    return true;
+}
+
+void TMainTimeFields::TakeTypedLocator() {
+    TMouseUpDownEdit* f = MouseUpDownEdit_ZeitAnzeige;
+    if (!f->isModified())
+        return;
+    const QString text = f->text().trimmed();
+    f->setModified(false);
+    if (!TimeFieldCall(FHooks.Control)) {
+        LocatorAnzeige();
+        return;
+    }
+    int64_t p = 0;
+    const bool time = TimeFieldCall(FHooks.TryTimeStrToPosition, text, p);
+    if (!time || p < 0) {
+        const QString now = TimeFieldCall(FHooks.PositionToTimeStr, TimeFieldCall(FHooks.PlayPosition));
+        TimeFieldCall(FHooks.SayRefused,
+                      QStringLiteral("Locator: \"") + text +
+                          (time ? QStringLiteral("\" lies before the start of the project")
+                                : QStringLiteral("\" is no time")) +
+                          QStringLiteral(" (type it as the field shows times, like ") + now +
+                          QStringLiteral("). The locator stays at ") + now + QLatin1Char('.'));
+        f->setText(now);
+        f->selectAll();
+        return;
+    }
+    MoveLocatorTo(p);
+    LocatorAnzeige();
+}
+
 void TMainTimeFields::LocatorAnzeige() {
     if (!TimeFieldCall(FHooks.Control))
+        return;
+    // What the operator is typing stays until it is taken or refused.
+    if (MouseUpDownEdit_ZeitAnzeige->hasFocus() && MouseUpDownEdit_ZeitAnzeige->isModified())
         return;
     const QString text = TimeFieldCall(FHooks.PositionToTimeStr, TimeFieldCall(FHooks.PlayPosition));
     if (text.compare(MouseUpDownEdit_ZeitAnzeige->text(), Qt::CaseInsensitive) != 0)

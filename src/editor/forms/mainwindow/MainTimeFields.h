@@ -25,6 +25,11 @@ struct TTimeFieldHooks {
     std::function<TMehrSpurControlView*()> Control;
     std::function<QString(int64_t)> PositionToTimeStr;
     std::function<int64_t(const QString&)> TimeStrToPosition;
+    // The position of a time text in any of the time formats; false when
+    // the text is no time.
+    std::function<bool(const QString&, int64_t&)> TryTimeStrToPosition;
+    // Tells the operator why a typed time was not taken.
+    std::function<void(const QString&)> SayRefused;
     std::function<double(const QString&)> TimeStrToPositionD;
     std::function<int64_t()> PlayPosition;
     std::function<void(int64_t)> SetPlayPosition;
@@ -40,6 +45,14 @@ struct TTimeFieldHooks {
     std::function<bool()> ShiftDown;
     std::function<bool()> LeftButtonDown;
 };
+
+// The position of a time typed into a time field, read in the time format
+// Format (a TZeitFormat) the fields show: "0:01:12.500" in any format, a
+// number with "ms" as milliseconds, a plain number as the format counts
+// (position units, seconds in the hours:minutes:seconds format,
+// milliseconds in the milliseconds format). False, Position unchanged, for
+// a text that is no time.
+bool TypedTimeToPosition(const QString& Text, uint8_t Format, int UnitsPerSecond, int64_t& Position);
 
 class TMainTimeFields : public QObject {
     Q_OBJECT
@@ -63,8 +76,13 @@ public:
     // The area fields show the timeline's area with the length in the hint.
     void AreaAnzeige();
     // The locator field shows the play position (written only when the
-    // text changes other than in letter case).
+    // text changes other than in letter case, and not while the operator
+    // types into it).
     void LocatorAnzeige();
+    // The time typed into the locator field moves the locator (Return or
+    // leaving the field): a text that is no time is refused with a message,
+    // and the locator stays where it is.
+    void TakeTypedLocator();
     // New hints for the time format named LongName (FullUpdate), then both
     // displays again.
     void Aktualisiere_ZeitAnzeigen(bool FullUpdate, const QString& LongName);
@@ -82,9 +100,14 @@ protected:
 
 private:
     void FieldChanged(TMouseUpDownEdit* Field);
+    // The play position at a stepped or typed locator time (paused first
+    // while playing).
+    void MoveLocatorTo(int64_t Position);
     void ShowMenu(TMouseUpDownEdit* Field, const QPoint& Pos);
     TTimeFieldHooks FHooks;
     TMouseUpDownEdit* FMenuField = nullptr;
+    // A step changed the locator field's text (its change report follows).
+    bool FLocatorStepped = false;
 };
 
 } // namespace marlith

@@ -50,6 +50,13 @@ TForm_ConfigurateTracks::TForm_ConfigurateTracks(const TConfigurateTracksHooks& 
         FBoxes[size_t(i)] = box;
         connect(box, &QCheckBox::clicked, this, [this, box] { Switch_Tracktype(box); });
     }
+    // A type the timeline adds no tracks of is shown, but cannot be chosen.
+    for (int i = 1; i < TypeCount; ++i)
+        if (!ClassOfType(i)) {
+            QCheckBox* box = FBoxes[size_t(i)];
+            box->setEnabled(false);
+            box->setToolTip(QStringLiteral("This program adds no tracks of this type"));
+        }
     for (int i : ConfigurateTracksWindowOrder)
         layout->addWidget(FBoxes[size_t(i)]);
     auto* row = new QHBoxLayout;

@@ -21,7 +21,8 @@ namespace marlith {
 struct TConfigurateTracksHooks {
     // The media manager's current timeline; nullptr without.
     std::function<TMehrSpurControlView*()> Control;
-    // The track class of that exact name; nullptr when none is registered.
+    // The track class of that exact name; nullptr when the timeline adds no
+    // tracks of it (its box is then not offered).
     std::function<TSpurControlClass(const QString& ClassName)> ClassByName;
     // The exclusive command-list lock of the timeline's project (bounded
     // wait); false when it was refused. Empty: always granted.

@@ -1,0 +1,164 @@
+// The running program's texture cache on the X display: two pictures whose
+// paths differ only in where the folder ends get a cache file each, and each
+// object shows its own picture in the output window; a cache file removed
+// behind the program's back is made again when the show opens next.
+
+#include "core/CachedFile_Manager.h"
+#include "core/forms/Frame_CacheFile_Manager.h"
+#include "editor/forms/settings/GlobalSettings_DLG.h"
+#include "ui/forms/KTRDialogMessage.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
+#include "render/objects/ZRL_Bitmap_Class.h"
+#include "scene/Quovanta_FadeCommands.h"
+#include "support/ProgramOutputFixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace marlith {
+namespace programcachefiles {
+
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10000000;
+constexpr int32_t AddressA = 3, AddressB = 5;
+
+class TProgramCacheFilesTest : public test::TProgramOutputTest {
+protected:
+    // The texture cache's picture files.
+    static QStringList CacheFiles() {
+        const QDir dir(TextureCacheManager ? TextureCacheManager->CacheLocation() : QString());
+        return dir.entryList({QStringLiteral("KTR_CI_*.raw")}, QDir::Files);
+    }
+    // Opens the show and stands past the load commands' start until both
+    // objects are loaded.
+    void OpenAndLoad(const QString& Project, const std::vector<QStringList>& Commands) {
+        TCommandListmanager* commands = nullptr;
+        ASSERT_NO_FATAL_FAILURE(
+            OpenShow(Project, {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, Commands, commands));
+        {
+            // A left and B right, each at 0.3 of its size.
+            TCommandListAccessGuard access(commands, true, 10000);
+            ASSERT_TRUE(access.Granted());
+            AddCommand<TQuovantaObjectFadePositionCommand>(commands, AddressA, 0, 0, {-0.4f, 0.0f, 0.0f});
+            AddCommand<TQuovantaObjectFadePositionCommand>(commands, AddressB, 0, 0, {0.4f, 0.0f, 0.0f});
+            for (int32_t a : {AddressA, AddressB})
+                AddCommand<TQuovantaObjectFadeScaleCommand>(commands, a, 0, 0, {0.3f, 0.3f, 1.0f});
+            CommandsEdited(commands);
+        }
+        for (int32_t a : {AddressA, AddressB})
+            Scene->GetQuovanta_ObjectDevice(a)->SetEnabled(true);
+        Harness.Program().MediaManager()->SetPlayPosition(Second / 2);
+        TZRL_D3D_Image* a = Scene->GetQuovanta_ObjectDevice(AddressA)->QuovantaDrawer()->ScreenImage();
+        TZRL_D3D_Image* b = Scene->GetQuovanta_ObjectDevice(AddressB)->QuovantaDrawer()->ScreenImage();
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] {
+                return a->ObjectLoaded() && b->ObjectLoaded() &&
+                       Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle;
+            },
+            40000))
+            << "the objects were not loaded: " << a->ObjectLoaded() << b->ObjectLoaded();
+    }
+    // Whether the output shows A's colour left of the middle and B's right
+    // of it, where the objects stand.
+    bool ShowsBoth(QRgb A, QRgb B, QString* Report) {
+        const QImage img = GrabOutput();
+        if (img.width() < 64 || img.height() < 64)
+            return false;
+        const double W = img.width(), H = img.height();
+        const double perUnitX = W / double(Renderer->FAspectRatio_Screen_Corrected.load());
+        for (const auto& [x, want, what] : {std::tuple{-0.4, A, "A"}, std::tuple{0.4, B, "B"}}) {
+            const QPoint at(int(std::lround(W / 2 + x * perUnitX)), int(std::lround(H / 2)));
+            const QRgb got = img.pixel(at);
+            if (std::max({std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
+                          std::abs(qBlue(got) - qBlue(want))}) > 6) {
+                if (Report)
+                    *Report = QStringLiteral("object %1 at %2,%3 shows %4, its picture is %5")
+                                  .arg(QLatin1String(what))
+                                  .arg(at.x())
+                                  .arg(at.y())
+                                  .arg(QString::number(got & 0xFFFFFF, 16), QString::number(want & 0xFFFFFF, 16));
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+TEST_F(TProgramCacheFilesTest, PicturesOfLikeNamesShowTheirOwnAndARemovedCacheFileIsMadeAgain) {
+    ASSERT_NO_FATAL_FAILURE(ShowOutput());
+    const QString folder = ShowFolder(QStringLiteral("cache"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/a")) && QDir().mkpath(folder + QStringLiteral("/ab")));
+    const QRgb red = qRgb(200, 40, 40), blue = qRgb(40, 60, 200);
+    const QString a = TProgramHarness::PlainPicture(folder + QStringLiteral("/a/bc.png"), red);
+    const QString b = TProgramHarness::PlainPicture(folder + QStringLiteral("/ab/c.png"), blue);
+    ASSERT_FALSE(a.isEmpty() || b.isEmpty());
+    const QString project = folder + QStringLiteral("/Cache.KTR_Project_Quovanta_Veldt");
+    const std::vector<QStringList> commands{TProgramHarness::PictureLoadCommand(a, AddressA, 51, 0, 20 * Second),
+                                            TProgramHarness::PictureLoadCommand(b, AddressB, 52, 0, 20 * Second)};
+    ASSERT_NO_FATAL_FAILURE(OpenAndLoad(project, commands));
+    QString report;
+    EXPECT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(red, blue, R); }, report))
+        << report.toStdString();
+    const QStringList files = CacheFiles();
+    EXPECT_EQ(files.size(), 2) << files.join(QStringLiteral(" ")).toStdString();
+
+    // While the show is open, the texture cache's page of "Global settings"
+    // deletes none of its files, even when asked.
+    ASSERT_NE(Entry("Action_Project_GlobalSettings"), nullptr);
+    Entry("Action_Project_GlobalSettings")->trigger();
+    TForm_GlobalSettingsDLG* settings = nullptr;
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return (settings = OpenWindow<TForm_GlobalSettingsDLG>()) != nullptr; }, 10000));
+    ASSERT_TRUE(settings->SelectMainPage(QStringLiteral("TabSheet_FileCaching")));
+    // The texture cache's page, as the operator picks it.
+    settings->PageControl_Caching->setCurrentIndex(0);
+    settings->PageControl_Caching->setCurrentIndex(1);
+    TFrame_CacheFileManager* page = settings->Frame_CacheFileManager[1];
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return page->Manager() == TextureCacheManager; }, 10000));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return page->VirtualStringTree_CachedFiles->model()->rowCount() > 0; },
+                                          10000));
+    page->VirtualStringTree_CachedFiles->selectAll();
+    page->PopupMenu_FileListPopup();
+    EXPECT_FALSE(page->MI_DeleteselectedItems->isEnabled()) << "\"Delete\" is offered while the show is open";
+    // Asked all the same (a "Really delete" question would be answered Yes).
+    QTimer yes;
+    QObject::connect(&yes, &QTimer::timeout, [] {
+        if (TFormKTRDialogWithTimeOut* box = TKTRDialogWithTimeOut::ActiveBox(); box && box->isVisible())
+            box->Button_YesOK->click();
+    });
+    yes.start(10);
+    page->DeleteSelectedItems();
+    EXPECT_EQ(CacheFiles(), files);
+    settings->close();
+
+    // Removed behind the program's back, the cache files are made again
+    // when the show opens next, and the pictures are the same.
+    QAction* close = Entry("Action_CloseProject");
+    ASSERT_NE(close, nullptr);
+    close->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return Harness.Program().MediaManager()->CommandListManager() == nullptr; }, 30000));
+    for (const QString& f : files)
+        ASSERT_TRUE(QFile::remove(QDir(TextureCacheManager->CacheLocation()).filePath(f)));
+    ASSERT_NO_FATAL_FAILURE(OpenAndLoad(project, commands));
+    EXPECT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(red, blue, R); }, report))
+        << report.toStdString();
+    EXPECT_EQ(CacheFiles(), files);
+}
+
+} // namespace programcachefiles
+} // namespace marlith

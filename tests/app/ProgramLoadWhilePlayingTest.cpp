@@ -1,0 +1,147 @@
+// The output of a playing show draws on while its objects load: a clip
+// loading into one object and a clip whose medium went missing, which the
+// loader tries again and again, in another. The frames are counted from the
+// renderer's frame counter while the program plays on its output window on
+// the X display.
+
+#include "core/Global_Log.h"
+#include "media/ZRL_MediaInformator.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "media/ZRL_VideoOnTexture_Object.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
+#include "render/objects/ZRL_D3D_Image.h"
+#include "render/objects/ZRL_D3D_Object.h"
+#include "scene/Quovanta_Devices.h"
+#include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/Quovanta_Manager.h"
+#include "support/MediaClips.h"
+#include "support/ProgramFixture.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programloadwhileplaying {
+
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10000000; // 100-ns units
+constexpr int32_t ClipAddress = 1, MissingAddress = 2;
+
+class TProgramLoadWhilePlayingTest : public test::TProgramTest {
+protected:
+    TZRL_D3D_Image* Image(int32_t Address) const {
+        return Manager->GetQuovanta_ObjectDevice(Address)->QuovantaDrawer()->ScreenImage();
+    }
+    // The image has values it has not loaded (yet).
+    bool Loading(int32_t Address) const {
+        const TZRL_D3D_Image* image = Image(Address);
+        return image->Has_AssignedData() && (!image->ObjectLoaded() || !image->IDsEqual());
+    }
+    // The renderer's frames drawn while Condition holds, counted from the
+    // moment it first holds to the moment it last held (within TimeOutMS);
+    // the run ends early once Enough frames were counted, or once Condition
+    // no longer holds after it held.
+    int64_t FramesWhile(const std::function<bool()>& Condition, int64_t Enough, int TimeOutMS) {
+        int64_t first = -1, last = -1;
+        TProgramHarness::RunUntil(
+            [&] {
+                const int64_t frames = Renderer->RenderFrameNr.load();
+                if (!Condition())
+                    return first >= 0;
+                if (first < 0)
+                    first = frames;
+                last = frames;
+                return last - first >= Enough;
+            },
+            TimeOutMS);
+        return first < 0 ? 0 : last - first;
+    }
+    QStringList LoadCommand(int32_t Address, int32_t GUID, int64_t Start, int64_t Duration) const {
+        return {QStringLiteral("Type=13"),
+                QStringLiteral("CommandGUID=%1").arg(GUID),
+                QStringLiteral("Address=%1").arg(Address),
+                QStringLiteral("StartTime=%1").arg(Start),
+                QStringLiteral("Duration=%1").arg(Duration),
+                QStringLiteral("PreloadTime=0")};
+    }
+
+    TQuovantaManager* Manager = nullptr;
+    TZRL_D3D_Renderer* Renderer = nullptr;
+};
+
+// Each load of a clip waits a second for its player's media (the video
+// loader's pause after a pipeline is built, set to its longest), and a
+// missing medium is tried again after each such wait: the frame neither
+// waits for the one nor for the other.
+TEST_F(TProgramLoadWhilePlayingTest, TheOutputDrawsWhileAClipLoadsAndWhileAMediumIsMissing) {
+    Manager = Harness.Program().QuovantaManager();
+    ASSERT_NE(Manager, nullptr);
+    Renderer = Manager->Renderer();
+    ASSERT_NE(Manager->OutputWindow(), nullptr) << "no output window on this display";
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->Renderer_Initialized(); }, 30000));
+    auto* videos = dynamic_cast<TGlobal_VideoObjectsManager*>(Renderer->FVideoObjectsManager.get());
+    ASSERT_NE(videos, nullptr);
+    videos->SetSleepTime_VideoLoaderSerializer(1000);
+
+    const QString folder = ShowFolder(QStringLiteral("loadwhileplaying"));
+    const QString clip = folder + QStringLiteral("/bars.mkv"), missing = folder + QStringLiteral("/gone.mkv");
+    QString error;
+    ASSERT_TRUE(test::MakeBarCodeClip(clip, 50, 320, 180, &error)) << error.toStdString();
+    ASSERT_TRUE(QFile::copy(clip, missing));
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(folder + QStringLiteral("/Loads.KTR_Project_Quovanta_Veldt"),
+                                     {{QStringLiteral("TQuovantaObjectSpurControl"), 80},
+                                      {QStringLiteral("TQuovantaObjectSpurControl"), 80},
+                                      {QStringLiteral("TQuovantaObjectSpurControl"), 80}},
+                                     {LoadCommand(ClipAddress, 61, Second, 60 * Second),
+                                      LoadCommand(MissingAddress, 62, 3 * Second, 60 * Second)},
+                                     commands, 100 * Second));
+    TZRL_StreamingMediaDataObject* vanishing = nullptr;
+    for (const int32_t address : {ClipAddress, MissingAddress}) {
+        TCommandList* list = commands->GetCommandList(TQuovantaObjectLoadObjectCommand::Class(), address, false);
+        auto* load = list ? dynamic_cast<TQuovantaObjectLoadObjectCommand*>(list->GetCommand(0)) : nullptr;
+        ASSERT_NE(load, nullptr);
+        load->StreamingMediaDataObject()->SetSourceType(smstFileNameURL);
+        load->StreamingMediaDataObject()->SetSourceName(address == ClipAddress ? clip : missing);
+        load->SetVideoPlayback(0, true);
+        load->Reload(false, true);
+        if (address == MissingAddress)
+            vanishing = load->StreamingMediaDataObject();
+        Manager->GetQuovanta_ObjectDevice(address)->SetEnabled(true);
+    }
+    // The medium goes missing once its command knows its streams.
+    ASSERT_TRUE(
+        TProgramHarness::RunUntil([&] { return vanishing->MediaInformator()->VideoStreamCount() > 0; }, 30000));
+    ASSERT_TRUE(QFile::remove(missing));
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; }, 40000));
+
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    gmm->SetPlayPosition(0);
+    gmm->SetStatus(msPlaying);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPlaying; }, 5000));
+    // The clip's load takes more than a second: the output draws on.
+    const int64_t whileLoading = FramesWhile([&] { return Loading(ClipAddress); }, 3, 20000);
+    EXPECT_GE(whileLoading, 3) << "frames drawn while the clip loaded\n" << Get_Log().right(3000).toStdString();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Image(ClipAddress)->ObjectLoaded(); }, 20000))
+        << "the clip was not loaded";
+    // The missing medium is tried for as long as its command is in force;
+    // each try takes more than a second, and the frames go on meanwhile.
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->GetPlayPosition() >= 3 * Second; }, 20000));
+    const qsizetype triesBefore = Get_Log().count(QStringLiteral("Loading Dev[%1]").arg(MissingAddress));
+    const int64_t whileMissing = FramesWhile([&] { return Loading(MissingAddress); }, 30, 30000);
+    const qsizetype tries = Get_Log().count(QStringLiteral("Loading Dev[%1]").arg(MissingAddress)) - triesBefore;
+    EXPECT_GE(whileMissing, 30) << "frames drawn while the medium was missing";
+    EXPECT_GE(whileMissing, 3 * std::max<qsizetype>(1, tries))
+        << tries << " tries to load the missing medium\n" << Get_Log().right(3000).toStdString();
+    gmm->SetStatus(msStopped);
+}
+
+} // namespace programloadwhileplaying
+} // namespace marlith

@@ -1,0 +1,298 @@
+// Project files in the running program on the X display, as the operator
+// meets them: a damaged file opened from the menu says what it lost and is
+// not written over by a save that nobody answers; a file that is no project
+// is not read when nobody answers; D-VEX and DMX tracks are neither offered
+// nor loaded, and the project says so; the locator field takes typed times.
+
+#include "core/MessageBox.h"
+#include "editor/forms/tools/ConfigurateTracks.h"
+#include "editor/forms/tools/Form_HintText.h"
+#include "editor/forms/mainwindow/MainTimeFields.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "ui/forms/KTRDialogMessage.h"
+#include "ui/forms/controls/ZRL_Components_Edit.h"
+#include "support/ProgramFixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace marlith {
+namespace programprojectfiles {
+
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10000000;
+
+// A box of the program's message box as it showed: its caption, text and
+// the answer it gives when nobody answers.
+struct TShownBox {
+    QString Caption;
+    QString Text;
+    int Unattended = 0;
+};
+
+// Answers the program's message boxes as they show, one after the other:
+// Answer picks the button of each (by the box seen); Shown gets them all.
+class TBoxAnswers {
+public:
+    explicit TBoxAnswers(std::function<QPushButton*(TFormKTRDialogWithTimeOut&, const TShownBox&)> Answer)
+        : FAnswer(std::move(Answer)) {
+        QObject::connect(&FPoll, &QTimer::timeout, [this] {
+            TFormKTRDialogWithTimeOut* box = TKTRDialogWithTimeOut::ActiveBox();
+            // A new box may take the memory of the one before: each is
+            // marked once it was answered.
+            if (!box || !box->isVisible() || box->property("answered").toBool())
+                return;
+            box->setProperty("answered", true);
+            const TShownBox seen{box->windowTitle(), box->Label_MessageText->text(), box->QuitAnswer()};
+            Shown.push_back(seen);
+            if (QPushButton* b = FAnswer(*box, seen))
+                b->click();
+        });
+        FPoll.start(10);
+    }
+    const TShownBox* Find(const QString& Caption) const {
+        for (const TShownBox& b : Shown)
+            if (b.Caption == Caption)
+                return &b;
+        return nullptr;
+    }
+    std::vector<TShownBox> Shown;
+
+private:
+    std::function<QPushButton*(TFormKTRDialogWithTimeOut&, const TShownBox&)> FAnswer;
+    QTimer FPoll;
+};
+
+QByteArray FileBytes(const QString& File) {
+    QFile f(File);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteBytes(const QString& File, const QByteArray& Bytes) {
+    QFile f(File);
+    return f.open(QIODevice::WriteOnly) && f.write(Bytes) == Bytes.size();
+}
+
+QByteArray Utf16(const QString& Text) {
+    return QByteArray(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
+}
+
+class TProgramProjectFilesTest : public test::TProgramTest {
+protected:
+    // The hint the main window gave the operator last (the hint window keeps
+    // it).
+    QString Hint() const {
+        TFormHintText* h = Main->HintWindow();
+        return h ? h->NextHintText() + QLatin1Char('\n') + h->ActualHintText() : QString();
+    }
+    void Save() { Main->Actions().Action(QStringLiteral("Action_Project_Saveproject"))->trigger(); }
+};
+
+// A show cut off while it was copied, with garbage in one command section:
+// the program opens what it can, tells which sections were lost, and a save
+// left to itself goes under a new name; the damaged file stays as it was.
+TEST_F(TProgramProjectFilesTest, ADamagedShowSaysWhatItLostAndIsNotSavedOver) {
+    const QString folder = ShowFolder(QStringLiteral("damaged"));
+    const QString project = folder + QStringLiteral("/Gala.KTR_Project_Quovanta_Veldt");
+    std::vector<QStringList> commands;
+    for (int32_t i = 0; i < 6; ++i)
+        commands.push_back(TProgramHarness::PictureLoadCommand(QString(), i, 100 + i, i * Second, Second));
+    commands[2] = {QStringLiteral("Type=zz"), QStringLiteral("\x01\x02garbage")};
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(
+        project, 60 * Second,
+        {{QStringLiteral("TQuovantaGlobalSpurControl"), 40}, {QStringLiteral("TQuovantaObjectSpurControl"), 60}},
+        commands));
+    // The copy broke off inside the fifth command's lines.
+    const QByteArray whole = FileBytes(project);
+    const qsizetype cut = whole.indexOf(Utf16(QStringLiteral("CommandGUID=104")));
+    ASSERT_GT(cut, 0);
+    ASSERT_TRUE(WriteBytes(project, whole.left(cut + 2 * 13)));
+    const QByteArray damaged = FileBytes(project);
+
+    // Nobody answers: each box is left to what it gives unattended.
+    TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox& Seen) -> QPushButton* {
+        if (Seen.Unattended == IDYES)
+            return Box.Button_YesOK;
+        if (Seen.Unattended == IDNO)
+            return Box.Button_NoCancel;
+        return Box.Button_YesOK; // OK
+    });
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return answers.Find(QStringLiteral("Damaged project file")); },
+                                          10000))
+        << "the operator was not told that the file is damaged";
+    const QString told = answers.Find(QStringLiteral("Damaged project file"))->Text;
+    for (const char* part : {"2 of 6 commands could not be read", "Command_2", "Command_5", "cut off"})
+        EXPECT_TRUE(told.contains(QLatin1String(part))) << part << " missing from: " << told.toStdString();
+    EXPECT_TRUE(Hint().contains(QStringLiteral("is damaged"))) << Hint().toStdString();
+    TMehrSpurProjekt* show = Main->ActiveProjekt();
+    ASSERT_NE(show, nullptr);
+    EXPECT_EQ(show->LoadReport().CommandsLoaded, 4);
+
+    // The save asks; left alone it keeps the damaged file and writes the
+    // project beside it.
+    Save();
+    const TShownBox* asked = answers.Find(QStringLiteral("Project opened from a damaged file"));
+    ASSERT_NE(asked, nullptr) << "the save did not ask before writing over the damaged file";
+    EXPECT_EQ(asked->Unattended, IDYES);
+    const QString recovered = folder + QStringLiteral("/Gala (recovered).KTR_Project_Quovanta_Veldt");
+    EXPECT_TRUE(asked->Text.contains(recovered)) << asked->Text.toStdString();
+    EXPECT_EQ(FileBytes(project), damaged) << "the damaged file was written over";
+    ASSERT_TRUE(QFile::exists(recovered));
+    EXPECT_EQ(show->ProjektDateiName(), recovered);
+    const QString saved = QString::fromUtf16(reinterpret_cast<const char16_t*>(FileBytes(recovered).constData()),
+                                             FileBytes(recovered).size() / 2);
+    EXPECT_TRUE(saved.contains(QStringLiteral("CommandCount=4"))) << saved.left(400).toStdString();
+
+    // Saved under its new name, the project is whole: the next save asks
+    // nothing.
+    const size_t boxes = answers.Shown.size();
+    Save();
+    EXPECT_EQ(answers.Shown.size(), boxes);
+}
+
+// A file without the project header: nobody answering the question reads
+// nothing, and the empty project is not saved over the file unasked.
+TEST_F(TProgramProjectFilesTest, AFileThatIsNoProjectIsNotReadOrSavedOverUnasked) {
+    const QString project = ShowFolder(QStringLiteral("noproject")) + QStringLiteral("/notes.KTR_Project_Quovanta_Veldt");
+    const QByteArray notes = "Shopping list\r\nCommand_0\r\nmilk\r\n";
+    ASSERT_TRUE(WriteBytes(project, notes));
+    TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox& Seen) -> QPushButton* {
+        if (Seen.Caption == QLatin1String("Project opened from a damaged file"))
+            return Box.Button_IgnoreCancel; // Cancel: the operator does not save
+        return Seen.Unattended == IDNO ? Box.Button_NoCancel : Box.Button_YesOK;
+    });
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    const TShownBox* question = answers.Find(QStringLiteral("Confirm action"));
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->Unattended, IDNO) << "a question nobody answers would read the file";
+    ASSERT_NE(Main->ActiveProjekt(), nullptr);
+    EXPECT_EQ(Main->ActiveProjekt()->LoadReport().CommandsLoaded, 0);
+
+    Save();
+    EXPECT_NE(answers.Find(QStringLiteral("Project opened from a damaged file")), nullptr);
+    EXPECT_EQ(FileBytes(project), notes);
+}
+
+// The timeline adds no D-VEX or DMX track: "Configure tracks" does not offer
+// them, and a show that holds such tracks and commands opens without them
+// and says what it did not load.
+TEST_F(TProgramProjectFilesTest, DVexAndDmxTracksAreNeitherOfferedNorLoadedAndTheShowSaysSo) {
+    const QString project = ShowFolder(QStringLiteral("devices")) + QStringLiteral("/Lights.KTR_Project_Quovanta_Veldt");
+    const auto command = [](int Type, int32_t Guid) {
+        return QStringList{QStringLiteral("Type=%1").arg(Type), QStringLiteral("CommandGUID=%1").arg(Guid),
+                           QStringLiteral("Address=0"), QStringLiteral("StartTime=0"),
+                           QStringLiteral("Duration=10000000")};
+    };
+    TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox&) { return Box.Button_YesOK; });
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(project,
+                                     {{QStringLiteral("TControlSpurControl"), 40},
+                                      {QStringLiteral("TDVEXSpurControl"), 60},
+                                      {QStringLiteral("TDMXSpurControl"), 60}},
+                                     {command(5, 31), command(88, 32), command(9, 33)}, commands));
+    TMehrSpurControl* timeline = Timeline();
+    ASSERT_NE(timeline, nullptr);
+    EXPECT_EQ(timeline->GetTrackCount(), 1);
+    EXPECT_EQ(commands->CommandsCount(), 1);
+    for (const char* part : {"1 D-VEX track", "1 DMX track", "1 D-VEX command", "1 DMX command", "not loaded"})
+        EXPECT_TRUE(Hint().contains(QLatin1String(part))) << part << " missing from: " << Hint().toStdString();
+    EXPECT_EQ(answers.Find(QStringLiteral("Damaged project file")), nullptr) << "the file is not damaged";
+
+    // "Configure tracks" shows both kinds but offers neither.
+    ASSERT_NE(UnlockedTrack<TCustomSpurControl>(), nullptr);
+    QAction* configure = Entry("Action_Tracks_Configure");
+    ASSERT_NE(configure, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return configure->isEnabled(); }, 5000));
+    configure->trigger();
+    auto* form = OpenWindow<TForm_ConfigurateTracks>();
+    ASSERT_NE(form, nullptr) << "\"Configure tracks\" did not open";
+    for (int i = 0; i < TForm_ConfigurateTracks::TypeCount; ++i) {
+        const QString caption = form->TypeBox(i)->text();
+        const bool device = caption == QLatin1String("D-VEX track") || caption == QLatin1String("DMX track");
+        EXPECT_EQ(form->TypeBox(i)->isEnabled(), !device) << caption.toStdString();
+    }
+    // Clicked all the same, the box chooses nothing and nothing is added.
+    for (int i : {2, 3}) {
+        QTest::mouseClick(form->TypeBox(i), Qt::LeftButton);
+        EXPECT_FALSE(form->Button_Add->isEnabled());
+        form->Add_Track();
+    }
+    EXPECT_EQ(timeline->GetTrackCount(), 1);
+    EXPECT_EQ(timeline->AddTrack(-1, QStringLiteral("TDMXSpurControl"), false, false), nullptr);
+    EXPECT_EQ(timeline->AddTrack(-1, QStringLiteral("TDVEXSpurControl"), false, false), nullptr);
+    form->close();
+}
+
+// The locator field takes a typed time in the current format with Return,
+// however long the operator takes to type it; a text that is no time is
+// refused with a message and the locator stays.
+TEST_F(TProgramProjectFilesTest, TheLocatorFieldTakesTypedTimes) {
+    const QString project = ShowFolder(QStringLiteral("locator")) + QStringLiteral("/Locator.KTR_Project_Quovanta_Veldt");
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(project, {{QStringLiteral("TControlSpurControl"), 40}}, {}, commands,
+                                     120 * Second));
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    TMouseUpDownEdit* field = Main->TimeFields().MouseUpDownEdit_ZeitAnzeige;
+    ASSERT_NE(field, nullptr);
+    gmm->SetPlayPosition(3 * Second);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return field->text() == QLatin1String("0:00:03.000"); }, 5000))
+        << field->text().toStdString();
+
+    // Types as the operator does: a key, the program's idle passes, the
+    // next key; then Return.
+    Main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main));
+    const auto type = [&](const QString& Text) {
+        QTest::mouseClick(field, Qt::LeftButton);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return field->hasFocus(); }, 5000));
+        field->selectAll();
+        for (const QChar c : Text) {
+            QTest::keyClick(field, c.toLatin1());
+            const int64_t passes = Main->FinishedIdleActions;
+            ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Main->FinishedIdleActions > passes + 1; }, 5000));
+        }
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+    ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("0:01:12.500")));
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return gmm->GetPlayPosition() == 725 * Second / 10; }, 5000))
+        << "the locator is at " << gmm->GetPlayPosition();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return field->text() == QLatin1String("0:01:12.500"); }, 5000))
+        << field->text().toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("12ab")));
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Hint().contains(QStringLiteral("is no time")); }, 5000))
+        << Hint().toStdString();
+    EXPECT_EQ(gmm->GetPlayPosition(), 725 * Second / 10) << "a refused text moved the locator";
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return field->text() == QLatin1String("0:01:12.500"); }, 5000))
+        << field->text().toStdString();
+
+    // The double-click switches the program-wide time format, as the
+    // field's hint says; the locator stays.
+    const QString hms = field->text();
+    QTest::mouseDClick(field, Qt::LeftButton);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return field->text() != hms; }, 5000));
+    EXPECT_EQ(gmm->GetPlayPosition(), 725 * Second / 10);
+    // Round the three formats back to the one the program started with.
+    for (int i = 0; i < 2; ++i) {
+        const QString before = field->text();
+        QTest::mouseDClick(field, Qt::LeftButton);
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return field->text() != before; }, 5000));
+    }
+    EXPECT_EQ(field->text(), hms);
+}
+
+} // namespace programprojectfiles
+} // namespace marlith
