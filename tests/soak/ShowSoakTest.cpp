@@ -174,22 +174,22 @@ bool Inside(qint64 AtMS, const TWindows& Windows) {
                        [&](const auto& w) { return AtMS >= w.first && AtMS <= w.second; });
 }
 
-// The events the lines containing Part stand for, outside the Excluded
+// The events the lines containing Fragment stand for, outside the Excluded
 // windows (ms from, to).
-int64_t CountLines(const QString& Part, const TWindows& Excluded = {}) {
+int64_t CountLines(const QString& Fragment, const TWindows& Excluded = {}) {
     std::lock_guard guard(LinesLock);
     int64_t n = 0;
     for (const TLoggedLine& l : Lines)
-        if (l.Text.contains(Part) && !Inside(l.AtMS, Excluded))
+        if (l.Text.contains(Fragment) && !Inside(l.AtMS, Excluded))
             n += Occurrences(l.Text);
     return n;
 }
 
-// Whether a line containing Part came within [From, To] (ms).
-bool LineWithin(const QString& Part, qint64 From, qint64 To) {
+// Whether a line containing Fragment came within [From, To] (ms).
+bool LineWithin(const QString& Fragment, qint64 From, qint64 To) {
     std::lock_guard guard(LinesLock);
     return std::any_of(Lines.begin(), Lines.end(),
-                       [&](const TLoggedLine& l) { return l.AtMS >= From && l.AtMS <= To && l.Text.contains(Part); });
+                       [&](const TLoggedLine& l) { return l.AtMS >= From && l.AtMS <= To && l.Text.contains(Fragment); });
 }
 
 // The kinds of "FillSoundBuffer[DROP-OUT: <kind>" lines outside Excluded,
