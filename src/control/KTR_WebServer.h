@@ -84,7 +84,12 @@ struct TKTRWebServerSettings {
     int MaxFrameBytes = 1 << 20;
     int MaxConnections = 64;
 };
-// Reads the section; each key defaults to the value in Defaults.
+// The transport page that comes with the program (over the channels of the
+// WebSocket protocol), unpacked into "Web" of the configuration folder when
+// it is not there; its path, or empty when it cannot be written.
+QString KTRWebDefaultPage();
+// Reads the section; each key defaults to the value in Defaults, an empty
+// page to the program's own page.
 TKTRWebServerSettings ReadKTRWebServerSettings(const TKTRWebServerSettings& Defaults = {});
 void WriteKTRWebServerSettings(const TKTRWebServerSettings& Settings);
 
