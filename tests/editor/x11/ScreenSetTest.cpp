@@ -207,13 +207,10 @@ protected:
         }
         Container->show();
         EXPECT_TRUE(WaitExposed(Container.get()));
-        // Each page as the container draws it once the page is in front (the
-        // window's own picture, whatever covers it on the display).
         for (int i = 0; i < Container->PageControl_ToolsWindow()->count(); ++i) {
             Container->PageControl_ToolsWindow()->setCurrentIndex(i);
-            Passes();
             save(QStringLiteral("tool_") + Container->PageControl_ToolsWindow()->tabText(i).toLower().remove(QLatin1Char(' ')),
-                 Container->grab().toImage());
+                 Grab(Container.get()));
         }
         Container->hide();
 
