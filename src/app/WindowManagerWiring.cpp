@@ -433,9 +433,11 @@ void InstallWindowManager(TProgramForms& Forms) {
     close.TabsCloseQuery = [main] { return AskFileTabsToClose(*main); };
     // Every other open window is asked too; a no keeps the program running.
     close.WindowsCloseQuery = [main] { return AskOpenWindowsToClose(main); };
+    // A paused or stopped show is not live: the question's time-out then
+    // gives the question's own default.
     close.ShowPlaying = [] {
         const TGlobalMediaManager* gmm = GlobalMediaManager();
-        return gmm && gmm->Status() != msStopped;
+        return gmm && (gmm->Status() == msPlaying || gmm->Status() == msRecording);
     };
     TShutdownServices services;
     services.PrepareStreamingManager = [] {

@@ -475,11 +475,25 @@ private:
 // ---------------------------------------------------------------------------
 // Settings
 
+QString KTRWebDefaultPage() {
+    const QString folder = Path_ConfigurationRoot() + QStringLiteral("/Web");
+    const QString page = folder + QStringLiteral("/index.html");
+    if (!QFileInfo::exists(page) && QDir().mkpath(folder) &&
+        QFile::copy(QStringLiteral(":/web/index.html"), page))
+        QFile::setPermissions(page, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                        QFileDevice::ReadOther);
+    return QFileInfo(page).isFile() ? page : QString();
+}
+
 TKTRWebServerSettings ReadKTRWebServerSettings(const TKTRWebServerSettings& D) {
     const QString s = QLatin1String(KTRWebServerSection);
     TKTRWebServerSettings r;
     r.Port = GlobalSettings_ReadString(s, QStringLiteral("Port"), D.Port);
     r.Page = GlobalSettings_ReadString(s, QStringLiteral("Page"), D.Page);
+    // Without a page of the operator's the server serves the transport page
+    // that comes with the program.
+    if (r.Page.trimmed().isEmpty())
+        r.Page = KTRWebDefaultPage();
     r.GlobalWebCommands = UnescapeCRLF(GlobalSettings_ReadString(s, QStringLiteral("GlobalWebCommands"),
                                                                  EscapeCRLF(D.GlobalWebCommands)));
     r.Logging = GlobalSettings_ReadBool(s, QStringLiteral("Logging"), D.Logging);

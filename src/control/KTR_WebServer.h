@@ -98,7 +98,12 @@ inline constexpr qsizetype KTRWebLogTailChars = 128 * 1024;
 // A connection whose unsent answers grow beyond this is closed: a browser
 // that does not read cannot make the program keep what it is sent.
 inline constexpr qint64 KTRWebMaxPendingSendBytes = 8 * 1024 * 1024;
-// Reads the section; each key defaults to the value in Defaults.
+// The transport page that comes with the program (over the channels of the
+// WebSocket protocol), unpacked into "Web" of the configuration folder when
+// it is not there; its path, or empty when it cannot be written.
+QString KTRWebDefaultPage();
+// Reads the section; each key defaults to the value in Defaults, an empty
+// page to the program's own page.
 TKTRWebServerSettings ReadKTRWebServerSettings(const TKTRWebServerSettings& Defaults = {});
 void WriteKTRWebServerSettings(const TKTRWebServerSettings& Settings);
 

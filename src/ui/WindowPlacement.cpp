@@ -100,6 +100,11 @@ QRect FitRectIntoArea(QRect Rect, const QRect& Area) {
     return ShiftRectIntoArea(Rect, Area);
 }
 
+QRect PlaceWindowOnScreen(const QRect& Frame, const TMonitorList& Monitors) {
+    const QRect area = GetWorkAreaAtPoint(Monitors, Frame.center());
+    return area.isEmpty() ? Frame : FitRectIntoArea(Frame, area);
+}
+
 QRect ClipRectIntoArea(const QRect& Rect, const QRect& Area) {
     if (Area.isEmpty())
         return Rect;

@@ -37,6 +37,11 @@ QRect GetMaximizeRect(const TMonitorList& Monitors, const QRect& WindowRect, boo
 // shrunk to it, then moved right, left, down and up (in that order) until it
 // lies inside.
 QRect FitRectIntoArea(QRect Rect, const QRect& Area);
+// Where a window opens: its frame (Frame, the window with its title bar and
+// borders) is shrunk to the work area of the monitor nearest its centre and
+// moved inside it; returns the frame's new rectangle. Without monitors the
+// frame is unchanged.
+QRect PlaceWindowOnScreen(const QRect& Frame, const TMonitorList& Monitors);
 // The same without shrinking: only moved (a dialog being dragged).
 QRect ShiftRectIntoArea(QRect Rect, const QRect& Area);
 // A dialog's move and size check: moved into Area, then cut to the part

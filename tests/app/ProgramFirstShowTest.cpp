@@ -279,9 +279,9 @@ struct TMenuEntryFixture {
 };
 const TMenuEntryFixture MenuFixture[] = {
     {"Action_Project_NewProject", "New project...", "Ctrl+N"},
-    {"Action_Project_Openproject", "Open project...", ""},
-    {"Action_Project_Saveproject", "Save project", ""},
-    {"Action_Project_SaveProjectAs", "Save project as...", ""},
+    {"Action_Project_Openproject", "Open project...", "Ctrl+O"},
+    {"Action_Project_Saveproject", "Save project", "Ctrl+S"},
+    {"Action_Project_SaveProjectAs", "Save project as...", "Ctrl+Shift+S"},
     {"Action_CloseProject", "Close project", ""},
     {"Action_Playback_Start_NoIcon", "Start", ""},
     {"Action_Playback_Pause_NoIcon", "Pause", ""},
@@ -351,6 +351,27 @@ TEST(TProgramMenusTest, EveryEntryOnceWithItsCaptionAndKey) {
                   QKeySequence(QString::fromLatin1(f.Key)).toString(QKeySequence::PortableText))
             << f.Action;
     }
+    // Keys the desktop keeps for itself (switching windows, its own
+    // commands) are never an entry's.
+    const QKeySequence reserved[] = {
+        QKeySequence(Qt::ALT | Qt::Key_Tab),
+        QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Tab),
+        QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Backtab),
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Tab),
+        QKeySequence(Qt::CTRL | Qt::Key_Tab),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Delete),
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Backspace),
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T),
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L),
+        QKeySequence(Qt::ALT | Qt::Key_F2),
+        QKeySequence(Qt::ALT | Qt::Key_Space),
+    };
+    for (QAction* a : main->findChildren<QAction*>())
+        for (const QKeySequence& key : a->shortcuts())
+            for (const QKeySequence& r : reserved)
+                EXPECT_NE(key, r) << a->objectName().toStdString() << " takes "
+                                  << key.toString().toStdString();
 
     // An entry the program checks shows its state: the output is on.
     QAction* screen = main->Actions().Action(QStringLiteral("Action_quovanta_EnableDisable"));

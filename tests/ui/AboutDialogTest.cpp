@@ -1,4 +1,5 @@
 #include "core/Global_StartupManager.h"
+#include "core/Monitors.h"
 #include "core/Global_Settings.h"
 #include "ui/UiSettings.h"
 #include "ui/WindowFramework.h"
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace marlith;
 
@@ -39,12 +41,23 @@ int RunFade(TForm_AboutDialog_Marlith2& Form, std::vector<int>* Alphas = nullptr
     return Steps;
 }
 
+// A full-HD monitor: the splash is placed where it is told within it.
+class TFullHDMonitor final : public TMonitorProvider {
+public:
+    TMonitorList Monitors() const override { return {TMonitorInfo(QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080))}; }
+};
+
 struct SplashFixture : ::testing::Test {
-    void SetUp() override { StartupFinished.store(false); }
+    void SetUp() override
+    {
+        StartupFinished.store(false);
+        SetMonitorProvider(std::make_shared<TFullHDMonitor>());
+    }
     void TearDown() override
     {
         FreeStartupSplash();
         StartupFinished.store(false);
+        SetMonitorProvider(nullptr);
     }
     void Click(QWidget* W)
     {

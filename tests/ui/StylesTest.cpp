@@ -8,11 +8,14 @@
 #include "ui/forms/WindowFramework_Install.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QPalette>
 #include <gtest/gtest.h>
+#include <cstdlib>
 
 using namespace marlith;
 
@@ -177,4 +180,59 @@ TEST(WindowStyles, AWindowRendersInTheCarbonStyle) {
     // The same window in the system style is not dark: the style made the difference.
     ASSERT_TRUE(StyleManager().SetActiveStyle(QStringLiteral("Windows"), error));
     EXPECT_GT(Brightness(DominantColour(form.grab().toImage())), 0x80);
+}
+
+TEST(WindowStyles, EveryBuiltInStyleDrawsCheckBoxesAndRadioButtonsOnAndOff) {
+    InstallWindowFramework();
+    // The number of pixels of a picture that stand out from Background.
+    const auto standingOut = [](const QImage& Image, QRgb Background) {
+        int count = 0;
+        for (int y = 0; y < Image.height(); ++y)
+            for (int x = 0; x < Image.width(); ++x) {
+                const QRgb c = Image.pixel(x, y);
+                if (std::abs(qRed(c) - qRed(Background)) + std::abs(qGreen(c) - qGreen(Background)) +
+                        std::abs(qBlue(c) - qBlue(Background)) > 120)
+                    ++count;
+            }
+        return count;
+    };
+    for (const QString& name : StyleManager().StyleNames()) {
+        const TWindowStyle* style = StyleManager().FindStyle(name);
+        if (!style || !style->BuiltIn || style->StyleSheet.isEmpty())
+            continue;
+        SCOPED_TRACE(name.toStdString());
+        QString error;
+        ASSERT_TRUE(StyleManager().SetActiveStyle(name, error)) << error.toStdString();
+        TFormKTR form(QStringLiteral("FormIndicators"));
+        auto* panel = new QWidget(&form);
+        // Indicators alone: no text beside them.
+        auto* offBox = new QCheckBox(panel);
+        auto* onBox = new QCheckBox(panel);
+        auto* offRadio = new QRadioButton(panel);
+        auto* onRadio = new QRadioButton(panel);
+        onBox->setChecked(true);
+        onRadio->setChecked(true);
+        offRadio->setAutoExclusive(false);
+        onRadio->setAutoExclusive(false);
+        int x = 4;
+        for (QWidget* w : {static_cast<QWidget*>(offBox), static_cast<QWidget*>(onBox),
+                           static_cast<QWidget*>(offRadio), static_cast<QWidget*>(onRadio)}) {
+            w->setGeometry(x, 4, 24, 24);
+            x += 32;
+        }
+        form.setCentralWidget(panel);
+        form.resize(140, 40);
+        form.show();
+        QCoreApplication::processEvents();
+        const QRgb background = DominantColour(form.grab().toImage());
+        const auto picture = [](QWidget* W) { return W->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        for (QWidget* off : {static_cast<QWidget*>(offBox), static_cast<QWidget*>(offRadio)})
+            EXPECT_GE(standingOut(picture(off), background), 12) << "an unchecked indicator is not seen";
+        EXPECT_GT(standingOut(picture(onBox), background), standingOut(picture(offBox), background) + 20)
+            << "a checked box looks like an unchecked one";
+        EXPECT_GT(standingOut(picture(onRadio), background), standingOut(picture(offRadio), background) + 10)
+            << "a checked radio button looks like an unchecked one";
+    }
+    QString error;
+    StyleManager().SetActiveStyle(QStringLiteral("Carbon"), error);
 }

@@ -3,6 +3,8 @@
 #include "ui/WindowFramework.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -63,6 +65,10 @@ TFormKTR_HTTP_Server::TFormKTR_HTTP_Server(QWidget* Owner, std::unique_ptr<TKTRW
     row2->addWidget(new QLabel(QStringLiteral("Page:"), top));
     Edit_Page = new QLineEdit(top);
     row2->addWidget(Edit_Page, 1);
+    Button_BrowsePage = new QPushButton(QStringLiteral("Browse..."), top);
+    Button_BrowsePage->setObjectName(QStringLiteral("Button_BrowsePage"));
+    Button_BrowsePage->setToolTip(QStringLiteral("Choose the main page; its folder is served"));
+    row2->addWidget(Button_BrowsePage);
     Edit_Password = new QLineEdit(top);
     Edit_Password->setEchoMode(QLineEdit::Password);
     Edit_Password->setPlaceholderText(QStringLiteral("Remote-access password"));
@@ -140,6 +146,15 @@ TFormKTR_HTTP_Server::TFormKTR_HTTP_Server(QWidget* Owner, std::unique_ptr<TKTRW
             [this, apply] { apply([this](TKTRWebServerSettings& S) { S.Port = Edit_Port->text(); }); });
     connect(Edit_Page, &QLineEdit::editingFinished, this,
             [this, apply] { apply([this](TKTRWebServerSettings& S) { S.Page = Edit_Page->text(); }); });
+    connect(Button_BrowsePage, &QPushButton::clicked, this, [this, apply] {
+        const QString start = Edit_Page->text().isEmpty() ? QString() : QFileInfo(Edit_Page->text()).absolutePath();
+        const QString page = QFileDialog::getOpenFileName(this, QStringLiteral("Main page of the web server"), start,
+                                                          QStringLiteral("Web pages (*.html *.htm);;All files (*)"));
+        if (page.isEmpty())
+            return;
+        Edit_Page->setText(page);
+        apply([page](TKTRWebServerSettings& S) { S.Page = page; });
+    });
     connect(Edit_ListenAddress, &QLineEdit::editingFinished, this, [this, apply] {
         apply([this](TKTRWebServerSettings& S) { S.ListenAddress = Edit_ListenAddress->text().trimmed(); });
     });

@@ -44,6 +44,7 @@ public:
 
     QLineEdit* Edit_Port = nullptr;
     QLineEdit* Edit_Page = nullptr;
+    QPushButton* Button_BrowsePage = nullptr;
     QLineEdit* Edit_ListenAddress = nullptr;
     QLineEdit* Edit_Password = nullptr;
     QPushButton* Button_SetPassword = nullptr;

@@ -15,6 +15,7 @@
 #include "platform/gl/GLRenderDevice.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStorageInfo>
 #include <QUrl>
 #include <QRegularExpression>
@@ -88,13 +89,34 @@ bool SettingsProbeOpenGL(QString& ErrorText) {
     return state->Ok;
 }
 
-// The sound cards the kernel lists ("/proc/asound/cards").
+// The sound server of the session, when one listens: the program plays
+// through it (a session without sound cards still has its sinks).
+QString SettingsSoundServer() {
+    // Where a client of the server looks for its socket.
+    const QString remote = qEnvironmentVariable("PIPEWIRE_REMOTE", QStringLiteral("pipewire-0"));
+    for (const char* folder : {"PIPEWIRE_RUNTIME_DIR", "XDG_RUNTIME_DIR"}) {
+        const QString dir = qEnvironmentVariable(folder);
+        const QString socket = remote.startsWith(QLatin1Char('/')) ? remote : dir + QLatin1Char('/') + remote;
+        if ((!dir.isEmpty() || remote.startsWith(QLatin1Char('/'))) && QFileInfo::exists(socket))
+            return QStringLiteral("PipeWire sound server");
+    }
+    const QString pulse = qEnvironmentVariable("PULSE_RUNTIME_PATH", qEnvironmentVariable("XDG_RUNTIME_DIR") +
+                                                                           QStringLiteral("/pulse"));
+    if (QFileInfo::exists(pulse + QStringLiteral("/native")))
+        return QStringLiteral("PulseAudio sound server");
+    return {};
+}
+
+// The session's sound server, then the sound cards the kernel lists
+// ("/proc/asound/cards").
 QStringList SettingsProbeAudioDevices() {
+    QStringList cards;
+    if (const QString server = SettingsSoundServer(); !server.isEmpty())
+        cards.append(server);
     QFile file(QStringLiteral("/proc/asound/cards"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
+        return cards;
     static const QRegularExpression cardLine(QStringLiteral("^\\s*\\d+\\s+\\[[^\\]]*\\]:\\s*(.*)$"));
-    QStringList cards;
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     for (const QString& line : lines) {
         const QRegularExpressionMatch m = cardLine.match(line);

@@ -1,4 +1,5 @@
 #include "platform/gl/GLRenderDevice.h"
+#include "platform/gl/GLFormatNames.h"
 
 #include <algorithm>
 #include <array>
@@ -2621,6 +2622,49 @@ std::unique_ptr<TRenderDevice> CreateGLRenderDevice(const TGLRenderDeviceOptions
     if (!device->Open(ErrorText))
         return nullptr;
     return device;
+}
+
+QString GLInternalFormatName(D3DFORMAT Format) {
+    const TGLFormatEntry* entry = FindGLFormat(Format);
+    if (!entry)
+        return {};
+    switch (entry->Internal) {
+#define MARLITH_GL_NAME(N)                                                                                      \
+    case N:                                                                                                    \
+        return QStringLiteral(#N);
+        MARLITH_GL_NAME(GL_RGBA8)
+        MARLITH_GL_NAME(GL_RGB8)
+        MARLITH_GL_NAME(GL_RGBA4)
+        MARLITH_GL_NAME(GL_RGB5_A1)
+        MARLITH_GL_NAME(GL_RGB565)
+        MARLITH_GL_NAME(GL_RGB10_A2)
+        MARLITH_GL_NAME(GL_RGBA16)
+        MARLITH_GL_NAME(GL_RGBA16F)
+        MARLITH_GL_NAME(GL_RGBA32F)
+        MARLITH_GL_NAME(GL_RGBA8_SNORM)
+        MARLITH_GL_NAME(GL_RGBA16_SNORM)
+        MARLITH_GL_NAME(GL_R8)
+        MARLITH_GL_NAME(GL_R16)
+        MARLITH_GL_NAME(GL_R16F)
+        MARLITH_GL_NAME(GL_R32F)
+        MARLITH_GL_NAME(GL_RG8)
+        MARLITH_GL_NAME(GL_RG16)
+        MARLITH_GL_NAME(GL_RG16F)
+        MARLITH_GL_NAME(GL_RG32F)
+        MARLITH_GL_NAME(GL_RG8_SNORM)
+        MARLITH_GL_NAME(GL_RG16_SNORM)
+        MARLITH_GL_NAME(GL_COMPRESSED_RGBA_S3TC_DXT1_EXT)
+        MARLITH_GL_NAME(GL_COMPRESSED_RGBA_S3TC_DXT3_EXT)
+        MARLITH_GL_NAME(GL_COMPRESSED_RGBA_S3TC_DXT5_EXT)
+        MARLITH_GL_NAME(GL_DEPTH24_STENCIL8)
+        MARLITH_GL_NAME(GL_DEPTH_COMPONENT16)
+        MARLITH_GL_NAME(GL_DEPTH_COMPONENT24)
+        MARLITH_GL_NAME(GL_DEPTH_COMPONENT32)
+        MARLITH_GL_NAME(GL_DEPTH_COMPONENT32F)
+#undef MARLITH_GL_NAME
+    default:
+        return QStringLiteral("GL 0x") + QString::number(entry->Internal, 16).toUpper();
+    }
 }
 
 } // namespace marlith::gl

@@ -30,6 +30,7 @@ public:
     void SetUseFitClientRectToDesktopRect(bool Value) { FUseFitClientRectToDesktopRect = Value; }
     bool IsRenderedWindow() const { return FIsRenderedWindow; }
     void SetIsRenderedWindow(bool Value) { FIsRenderedWindow = Value; }
+    bool OpensWithinScreen() const override { return !FIsRenderedWindow; }
     bool IsHiddenByWindowManager() const { return FIsHiddenByWindowManager; }
     void SetIsHiddenByWindowManager(bool Value) { FIsHiddenByWindowManager = Value; }
     bool DontEraseBackground() const { return FDontEraseBackground; }

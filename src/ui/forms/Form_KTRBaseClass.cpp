@@ -2,6 +2,7 @@
 
 #include "core/Global_Log.h"
 #include "ui/UiSettings.h"
+#include "ui/WindowPlacement.h"
 #include "ui/WindowFramework.h"
 #include "ui/forms/Form_KTR_Shadowed.h"
 
@@ -13,6 +14,7 @@
 #include <QGroupBox>
 #include <QMimeData>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QUrl>
@@ -488,8 +490,22 @@ void TFormKTRBaseClass::resizeEvent(QResizeEvent* Event) {
         AdaptShadowForm();
 }
 
+void TFormKTRBaseClass::KeepOnScreen() {
+    if (!isWindow() || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QRect inner = geometry();
+    const QRect frame = frameGeometry();
+    const QMargins border(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                          frame.bottom() - inner.bottom());
+    const QRect placed = PlaceWindowOnScreen(frame, CurrentMonitors());
+    if (placed != frame)
+        setGeometry(placed.marginsRemoved(border));
+}
+
 void TFormKTRBaseClass::showEvent(QShowEvent* Event) {
     QMainWindow::showEvent(Event);
+    if (!Event->spontaneous() && OpensWithinScreen())
+        KeepOnScreen();
     AdaptShadowForm();
 }
 

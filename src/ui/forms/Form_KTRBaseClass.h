@@ -87,6 +87,14 @@ public:
     // The idle processing (IdleTime: program clock in ms).
     virtual void IdleAction(int64_t IdleTime);
 
+    // Keeps a normal (not maximised, minimised or full-screen) top-level
+    // window on the screen: its frame is shrunk to the work area of the
+    // monitor nearest to it and moved inside (PlaceWindowOnScreen). Done
+    // each time the window is shown.
+    void KeepOnScreen();
+    // Windows that place themselves (the full-screen outputs) answer false.
+    virtual bool OpensWithinScreen() const { return true; }
+
 protected:
     void changeEvent(QEvent* Event) override;
     void moveEvent(QMoveEvent* Event) override;

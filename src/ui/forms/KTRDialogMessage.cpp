@@ -147,6 +147,23 @@ void TFormKTRDialogWithTimeOut::SetExecuteButtons(bool TrueYesNO_FalseOKCancel, 
     DefaultIsYesOK = DefaultYesOK;
 }
 
+void TFormKTRDialogWithTimeOut::FitToContent() {
+    // The designed size is the least; the buttons and the wrapped message
+    // widen and heighten the box (the count-down's text at its longest).
+    const QString shown = Label_TimeoutValue->text();
+    Label_TimeoutValue->setText(QStringLiteral("888 secs..."));
+    QLayout* layout = centralWidget()->layout();
+    layout->invalidate();
+    layout->activate();
+    const int w = std::max(width(), centralWidget()->minimumSizeHint().width());
+    int h = centralWidget()->minimumSizeHint().height();
+    if (layout->hasHeightForWidth())
+        h = std::max(h, layout->totalHeightForWidth(w));
+    Label_TimeoutValue->setText(shown);
+    setMinimumSize(std::max(400, centralWidget()->minimumSizeHint().width()), std::max(165, h));
+    resize(w, std::max(height(), h));
+}
+
 void TFormKTRDialogWithTimeOut::StartCountDown(int64_t StartTime, int64_t TimeOut, int UnattendedResult) {
     FDialogStartTime = StartTime;
     FDialogTimeOut = TimeOut;
@@ -341,6 +358,7 @@ int TKTRDialogWithTimeOut::MessageBox(const QString& Text, const QString& Captio
         box->setWindowTitle(Caption);
         box->Label_MessageText->setText(Text);
         box->SetButtons(Flags);
+        box->FitToContent();
         const int64_t timeOut = CloseWithoutConfirmation.load() ? 1 : TimeOut;
         box->StartCountDown(ProgramClockMS(), timeOut, unattended);
     });
@@ -365,6 +383,7 @@ int TKTRDialogWithTimeOut::Execute(const QString& CaptionText, const QString& Me
         box->setWindowTitle(CaptionText);
         box->Label_MessageText->setText(MessageText);
         box->SetExecuteButtons(TrueYesNO_FalseOKCancel, DefaultIsYesOK);
+        box->FitToContent();
         box->SetModalResult(mrNone);
         box->StartCountDown(ProgramClockMS(), TimeOut, unattended);
     });

@@ -35,6 +35,9 @@ public:
     // third) and which one is the default.
     void SetButtons(uint32_t Flags);
     void SetExecuteButtons(bool TrueYesNO_FalseOKCancel, bool DefaultIsYesOK);
+    // Grows the box to what its message and buttons need (never below its
+    // designed size).
+    void FitToContent();
     // The count-down: start time and length (0 or less: none) on the
     // program clock, and the answer it gives when nobody chose a button.
     void StartCountDown(int64_t StartTime, int64_t TimeOut, int UnattendedResult);

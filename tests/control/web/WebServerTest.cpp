@@ -3,6 +3,7 @@
 
 #include "WebServerFixture.h"
 
+#include "core/Globale_Definitionen.h"
 #include "core/PasswordHash.h"
 
 #include <QDir>
@@ -132,6 +133,33 @@ TEST_F(WebServerTest, MainPageMissingAnswersWithItsName) {
     const THttpAnswer a = HttpRequest(Server->ServerPort(), "/");
     EXPECT_EQ(a.Code, 404);
     EXPECT_TRUE(a.Body.contains("KTR-Web Server error: FILE NOT FOUND: [" + s.Page.toUtf8() + "]"));
+}
+
+TEST_F(WebServerTest, WithoutAChosenPageTheProgramsTransportPageIsServed) {
+    GlobalSettings_GetIniFile()->EraseSection(QLatin1String(KTRWebServerSection));
+    QFile::remove(Path_ConfigurationRoot() + QStringLiteral("/Web/index.html"));
+    Server->SetSettings(TKTRWebServerSettings{});
+    Server->LoadSettings();
+    const QString page = Server->Settings().Page;
+    EXPECT_EQ(page, Path_ConfigurationRoot() + QStringLiteral("/Web/index.html"));
+    TKTRWebServerSettings s = Server->Settings();
+    s.Port = QStringLiteral("0");
+    s.Enabled = true;
+    Server->SetSettings(s);
+    QString error;
+    ASSERT_TRUE(Server->SetEnabled(true, &error)) << error.toStdString();
+    const THttpAnswer a = HttpRequest(Server->ServerPort(), "/");
+    EXPECT_EQ(a.Code, 200);
+    for (const char* part : {"<html", "\"subscribe\"", "PlaybackStatus", "Playposition_long", ".START", ".STOP"})
+        EXPECT_TRUE(a.Body.contains(part)) << part;
+    // The operator's edits of the page stay: it is written only when missing.
+    {
+        QFile f(page);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("<html>mine</html>");
+    }
+    EXPECT_EQ(KTRWebDefaultPage(), page);
+    EXPECT_EQ(HttpRequest(Server->ServerPort(), "/").Body, QByteArray("<html>mine</html>"));
 }
 
 TEST_F(WebServerTest, ChannelsSubscriptionsAndPublishedTexts) {

@@ -9,6 +9,7 @@
 #include "core/Globale_Definitionen.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/HighPerformanceTimer.h"
+#include "core/Monitors.h"
 #include "core/SearchPath_Manager.h"
 #include "core/ZRLIniFile.h"
 #include "editor/forms/settings/GlobalSettings_DLG.h"
@@ -17,6 +18,7 @@
 #include "media/ZRL_FilterRegistry.h"
 #include "media/forms/ZRL_ElementSettings_DLG.h"
 #include "model/clock/GlobalMedia_Manager.h"
+#include "platform/gl/GLFormatNames.h"
 #include "platform/gst/GstPlatform.h"
 #include "platform/os/XdgFileLinks.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
@@ -45,6 +47,9 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -65,9 +70,17 @@ namespace {
 const QStringList Devices{QStringLiteral("Card one"), QStringLiteral("Card two"),
                           QStringLiteral("Card three")};
 
+// A full-HD monitor with a 30-pixel panel at its top.
+class TFullHDMonitor final : public TMonitorProvider {
+public:
+    TMonitorList Monitors() const override { return {TMonitorInfo(QRect(0, 0, 1920, 1080), QRect(0, 30, 1920, 1050))}; }
+};
+
 class GlobalSettingsDialog : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The dialog sizes itself for the monitor it opens on.
+        SetMonitorProvider(std::make_shared<TFullHDMonitor>());
         InstallWindowFramework();
         {
             TGlobalSettingsAccess ini = GlobalSettings_GetIniFile();
@@ -98,7 +111,10 @@ protected:
         Hooks.SetPresenter = [this](const TGlobalSettingsPresenter& P) { Presenter = P; };
         Hooks.RefreshTimeDisplays = [this] { ++TimeRefreshes; };
     }
-    void TearDown() override { Dialog.reset(); }
+    void TearDown() override {
+        Dialog.reset();
+        SetMonitorProvider(nullptr);
+    }
 
     // The scene manager's display settings, held by name in Scene.
     void BindScene(std::map<QString, int32_t>& Scene) {
@@ -135,7 +151,28 @@ TEST_F(GlobalSettingsDialog, IsANonModalStayOnTopWindowWithItsPagesInOrder) {
     EXPECT_FALSE(f.isModal());
     EXPECT_TRUE(f.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Global settings"));
-    EXPECT_FALSE(f.Button_CANCEL->isVisibleTo(&f));
+    EXPECT_TRUE(f.Button_CANCEL->isVisibleTo(&f));
+    EXPECT_EQ(f.Button_CANCEL->text(), QStringLiteral("Cancel"));
+    // Every tab of both page rows has room, and no page needs the scroll bars.
+    f.SelectMainPage(QStringLiteral("TabSheet_QuovantaSettings"));
+    QCoreApplication::processEvents();
+    for (QTabWidget* pages : {f.PageControl_GlobalSettings, f.PageControl_Quovanta_Settings}) {
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->isTabVisible(i))
+                EXPECT_LE(pages->tabBar()->tabRect(i).right(), pages->tabBar()->width())
+                    << pages->tabText(i).toStdString();
+    }
+    for (int i = 0; i < f.PageControl_GlobalSettings->count(); ++i) {
+        if (!f.PageControl_GlobalSettings->isTabVisible(i))
+            continue;
+        f.PageControl_GlobalSettings->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        const QWidget* page = f.PageControl_GlobalSettings->widget(i);
+        EXPECT_GE(page->width(), page->minimumSizeHint().width()) << page->objectName().toStdString();
+        EXPECT_GE(page->height(), page->minimumSizeHint().height()) << page->objectName().toStdString();
+        EXPECT_FALSE(f.ScrollBox_Content->verticalScrollBar()->isVisible()) << page->objectName().toStdString();
+        EXPECT_FALSE(f.ScrollBox_Content->horizontalScrollBar()->isVisible()) << page->objectName().toStdString();
+    }
     QStringList names;
     for (int i = 0; i < f.PageControl_GlobalSettings->count(); ++i)
         if (f.PageControl_GlobalSettings->isTabVisible(i))
@@ -179,9 +216,11 @@ TEST_F(GlobalSettingsDialog, OpensOnTheNamedPage) {
 }
 
 TEST_F(GlobalSettingsDialog, KeepsItsSizeAndPagesAndKeepsThePageWhileShowing) {
+    QSize stored;
     {
         TForm_GlobalSettingsDLG& f = Open(QStringLiteral("TabSheet_System"));
-        f.resize(700, 480);
+        f.resize(f.ContentSize() + QSize(200, 0));
+        stored = f.size();
         f.PageControl_Caching->setCurrentIndex(3);
         f.PageControl_Quovanta_Settings->setCurrentIndex(2);
         // Opening again while showing keeps the operator's page.
@@ -196,7 +235,9 @@ TEST_F(GlobalSettingsDialog, KeepsItsSizeAndPagesAndKeepsThePageWhileShowing) {
               5);
     Dialog.reset();
     TForm_GlobalSettingsDLG& f = Open();
-    EXPECT_EQ(f.size(), QSize(700, 480));
+    // The stored size, grown where the pages need more than it.
+    EXPECT_EQ(f.size(), stored.expandedTo(f.ContentSize()));
+    EXPECT_GE(f.width(), stored.width());
     EXPECT_EQ(f.ActiveMainPage()->objectName(), QStringLiteral("TabSheet_Sound"));
     EXPECT_EQ(f.PageControl_Caching->currentIndex(), 3);
     EXPECT_EQ(f.PageControl_Quovanta_Settings->currentIndex(), 2);
@@ -243,6 +284,13 @@ TEST_F(GlobalSettingsDialog, EditorAndSystemValuesReachTheirOwnersOnOKAndSet) {
     EXPECT_EQ(TimeFormat.load(), uint8_t(ZeitFormatMS));
     EXPECT_DOUBLE_EQ(GetMasterClockSpeedRate(), 1.0005);
     EXPECT_EQ(TimeRefreshes, 1);
+    // "Cancel" closes without applying; the next opening shows the owner's value.
+    f.SpinEdit_UndoSteps->setValue(77);
+    f.Button_CANCEL->click();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(Media->GlobalSettings.MaxUndo, 0);
+    Open();
+    EXPECT_EQ(f.SpinEdit_UndoSteps->value(), 0);
     // A factor with "," does not read: the rate stays. OK applies and hides.
     f.MouseUpDownEdit_PCClockSpeedRate->setText(QStringLiteral("1,5"));
     f.Button_OK->click();
@@ -684,7 +732,7 @@ TEST_F(GlobalSettingsDialog, DeviceValuesWaitForApplyAndAdaptersActAtOnce) {
         Open(QStringLiteral("TabSheet_QuovantaSettings"), QStringLiteral("TabSheet_Quovanta_Devices"));
 
     // A stored API that is not offered shows the first item.
-    EXPECT_EQ(f.ComboBox_Quovanta_RenderAPI->currentText(), QStringLiteral("Direct3D9EX (default)"));
+    EXPECT_EQ(f.ComboBox_Quovanta_RenderAPI->currentText(), QStringLiteral("OpenGL 4.5 (default)"));
     EXPECT_EQ(f.ComboBox_Quovanta_BaseAdapter->count(), 2);
     EXPECT_EQ(f.ComboBox_Quovanta_Fullscreen_BackbufferFormat->currentIndex(), 0);
     // The quality list runs up to the highest level of the chosen type.
@@ -771,7 +819,9 @@ TEST_F(GlobalSettingsDialog, Direct3D11ListsShowTheMonitorMappingAndAChoiceAppli
     ASSERT_EQ(f.ComboBox_Quovanta_DXGI_AdapterOutput->count(), 2);
     EXPECT_TRUE(f.ComboBox_Quovanta_DXGI_AdapterOutput->itemText(1).startsWith(QStringLiteral("HDMI-1")));
     ASSERT_EQ(f.ComboBox_Quovanta_DXGI_Format->count(), int(r.FDXGI_FormatList.size()));
-    EXPECT_EQ(f.ComboBox_Quovanta_DXGI_Format->itemText(0), DXGIFormatToStr(r.FDXGI_FormatList[0]));
+    // The outputs' formats read as the OpenGL device presents them.
+    EXPECT_EQ(f.ComboBox_Quovanta_DXGI_Format->itemText(0),
+              QStringLiteral("GL_RGBA8 (") + DXGIFormatToStr(r.FDXGI_FormatList[0]) + QLatin1Char(')'));
     // One mode per output: its current one.
     ASSERT_EQ(f.ComboBox_Quovanta_DXGI_FullscreenResolution->count(), 1);
     EXPECT_TRUE(f.ComboBox_Quovanta_DXGI_FullscreenResolution->itemText(0).contains(QStringLiteral("1920x1080")));
@@ -822,8 +872,16 @@ TEST_F(GlobalSettingsDialog, TextureFormatListsComeFromTheRenderersChoiceAndWait
         SCOPED_TRACE(f.ComboBox_TextureFormats[i]->objectName().toStdString());
         QComboBox* list = f.ComboBox_TextureFormats[i];
         ASSERT_EQ(list->count(), int(lists[i].Supported->size()));
-        for (int k = 0; k < list->count(); ++k)
-            EXPECT_EQ(list->itemText(k), D3DFormatToStr((*lists[i].Supported)[size_t(k)]));
+        // Each format as the OpenGL device holds it, with the program's code;
+        // one the device does not hold by its code alone.
+        for (int k = 0; k < list->count(); ++k) {
+            const D3DFORMAT format = (*lists[i].Supported)[size_t(k)];
+            const QString gl = gl::GLInternalFormatName(format);
+            EXPECT_EQ(list->itemText(k), gl.isEmpty() ? D3DFormatToStr(format)
+                                                      : gl + QStringLiteral(" (") + D3DFormatToStr(format) + QLatin1Char(')'));
+        }
+        if (i == 0)
+            EXPECT_EQ(list->itemText(0), QStringLiteral("GL_RGBA8 (") + D3DFormatToStr(D3DFMT_A8R8G8B8) + QLatin1Char(')'));
         EXPECT_EQ(list->currentIndex(), list->count() - 1);
     }
     // "Def." picks each list's first format; the renderer keeps its wishes

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 using namespace marlith;
 using namespace marlith::test;
@@ -148,6 +149,31 @@ TEST(MediaSystemCheck, AnUnusableSystemShowsItsMessageAndEnds) {
     EXPECT_EQ(halts, 1);
     EXPECT_TRUE(log.Contains(QStringLiteral("no sound devices found")));
     SetSystemCheckProbesForTesting(nullptr);
+}
+
+TEST(MediaSystemCheck, ASessionSoundServerIsASoundDevice) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QByteArray oldRuntime = qgetenv("PIPEWIRE_RUNTIME_DIR");
+    const QByteArray oldRemote = qgetenv("PIPEWIRE_REMOTE");
+    qputenv("PIPEWIRE_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    qunsetenv("PIPEWIRE_REMOTE");
+    TSystemCheckProbes probes;
+    probes.ProbeOpenGL = [](QString&) { return true; };
+    SetSystemCheckProbesForTesting(&probes);
+    {
+        TLogCapture log;
+        QFile socket(runtime.path() + QStringLiteral("/pipewire-0"));
+        ASSERT_TRUE(socket.open(QIODevice::WriteOnly));
+        socket.close();
+        EXPECT_TRUE(TGlobalMediaManager::CheckSystemSettings(false));
+        EXPECT_TRUE(log.Contains(QStringLiteral("System check: sound devices: PipeWire sound server")));
+        EXPECT_FALSE(log.Contains(QStringLiteral("no sound devices found")));
+    }
+    SetSystemCheckProbesForTesting(nullptr);
+    oldRuntime.isNull() ? qunsetenv("PIPEWIRE_RUNTIME_DIR") : qputenv("PIPEWIRE_RUNTIME_DIR", oldRuntime);
+    if (!oldRemote.isNull())
+        qputenv("PIPEWIRE_REMOTE", oldRemote);
 }
 
 // ---------------------------------------------------------------------------

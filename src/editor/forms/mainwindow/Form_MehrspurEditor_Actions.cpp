@@ -9,7 +9,9 @@
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/mainwindow/MainActions_Update.h"
 #include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
 #include "model/project/CommandList_Manager_Projekt.h"
+#include "model/project/CommandList_Manager_ProjektDateiManager.h"
 #include "model/project/Undo_Manager.h"
 #include "network/shownet/KTR_LAN_Client.h"
 #include "ui/ApplicationStyles.h"
@@ -55,10 +57,10 @@ const TCodeShortCut CodeShortCuts[] = {
     {"Action_Playback_Start", "Ctrl+Space", nullptr},
     {"Action_Playback_Pause", "Shift+Space", nullptr},
     {"Action_Playback_Stop", "Ctrl+Shift+Space", nullptr},
-    {"Action_Playback_Speed_Toggle", "Ctrl+Alt+Tab", nullptr},
-    {"Action_Playback_Speed_Default_Vorwards", "Alt+Tab; Ctrl+Alt+Space", nullptr},
-    {"Action_Playback_Speed_Default_Backwards", "Ctrl+Tab; Ctrl+Space", nullptr},
-    {"Action_Playback_Speed_Default_Slowmotion_Vorwards", "Shift+Alt+Tab", nullptr},
+    {"Action_Playback_Speed_Toggle", "Ctrl+Alt+Enter", nullptr},
+    {"Action_Playback_Speed_Default_Vorwards", "Ctrl+Alt+Space", nullptr},
+    {"Action_Playback_Speed_Default_Backwards", "Ctrl+Shift+Alt+Space", nullptr},
+    {"Action_Playback_Speed_Default_Slowmotion_Vorwards", "Shift+Alt+Space", nullptr},
     {"Action_ShortCut_GlobalPosition_Prev", "Left; Ctrl+Left; Ctrl+Shift+Left; Shift+Left", nullptr},
     {"Action_ShortCut_GlobalPosition_Next", "Right; Ctrl+Right; Ctrl+Shift+Right; Shift+Right", nullptr},
     {"Action_Goto_0", "Alt+Backspace", nullptr},
@@ -554,6 +556,19 @@ void TFormMehrspurEditor::GatherActionState(TActionStateInput& In) {
     if (In.ProjectOpen) {
         In.EditMode = control->SpurBearbeitungsModus();
         In.AreaDiffers = control->AreaStart() != control->AreaStop();
+        // The selection of the shown project and the commands clipboard
+        // enable the selection, group and clipboard entries (the manager
+        // reads its selection under its own lock).
+        TMehrSpurProjekt* shown = control->MehrSpurProjekt();
+        if (TCommandListmanager* commands = shown ? shown->CommandListManager() : nullptr) {
+            In.HasSelection = commands->SelectedCommandsCount() > 0;
+            In.SelectionGroupable = In.HasSelection && commands->CanGroup();
+            In.SelectionUngroupable = In.HasSelection && commands->CanUnGroup();
+            if (TGlobalMehrspurProjektDateiManager* files = GlobalMehrspurProjektDateiManager()) {
+                In.CopyPossible = files->CanCopy(shown);
+                In.PastePossible = files->CanPaste(shown);
+            }
+        }
     }
     // Undo and redo follow the open project's steps.
     if (TMehrSpurProjekt* p = ActiveProjekt(); p && p->UndoManager()) {

@@ -26,7 +26,9 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -175,7 +177,8 @@ void TGlobalSettingsDLG::LoadSettings(bool Showing, const QString& MainPage, con
     if (!Showing) {
         const int w = GlobalSettings_ReadInteger(DialogSection(), QStringLiteral("Width"), f.width());
         const int h = GlobalSettings_ReadInteger(DialogSection(), QStringLiteral("Height"), f.height());
-        f.resize(w, h);
+        // A stored size never cuts the pages (a size from an older run).
+        f.resize(QSize(w, h).expandedTo(f.ContentSize()));
     }
     // The projector page belongs to devices this program does not have.
     QTabWidget& pages = *f.PageControl_GlobalSettings;
@@ -251,8 +254,10 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(TGlobalSettingsDLG* Dialog, QWi
     : TForm_StandardDLG(QStringLiteral("Form_GlobalSettingsDLG"), Owner), FDialog(Dialog) {
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
     setWindowTitle(QStringLiteral("Global settings"));
-    // There is nothing to cancel: what was applied or changed at once stays.
-    Button_CANCEL->hide();
+    // "Cancel" closes without applying the values that wait for OK or Set;
+    // what was applied or changed at once stays. The next opening reads the
+    // owners' values anew.
+    Button_CANCEL->setText(QStringLiteral("Cancel"));
     Button_Set = new QPushButton(QStringLiteral("Set"), Panel_BottomButtons);
     Button_Set->setObjectName(QStringLiteral("Button_Set"));
     Panel_BottomButtons->layout()->addWidget(Button_Set);
@@ -313,13 +318,45 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(TGlobalSettingsDLG* Dialog, QWi
         hide();
     });
     connect(Button_Set, &QPushButton::clicked, this, [this] { FDialog->ApplySettings(); });
+    connect(Button_CANCEL, &QPushButton::clicked, this, [this] { hide(); });
     // Focused again: the values are read anew (the pages stay), unless the
     // operator has edits not yet applied.
     OnDialogRefocused = [this] {
         if (!EditsPending())
             FDialog->Execute();
     };
-    resize(640, 520);
+    PageControl_GlobalSettings->setUsesScrollButtons(true);
+    PageControl_Quovanta_Settings->setUsesScrollButtons(true);
+    resize(ContentSize());
+}
+
+QSize TForm_GlobalSettingsDLG::ContentSize() const {
+    // Every page whole and every tab of both page rows side by side, inside
+    // the work area of the monitor the dialog opens on; measured in the
+    // style the dialog shows in.
+    ensurePolished();
+    auto pagesNeed = [](const QTabWidget& Pages) {
+        QSize need;
+        for (int i = 0; i < Pages.count(); ++i)
+            if (Pages.isTabVisible(i))
+                need = need.expandedTo(Pages.widget(i)->sizeHint()).expandedTo(Pages.widget(i)->minimumSizeHint());
+        return need;
+    };
+    constexpr int PageFrame = 12;
+    const QTabWidget& screenPages = *PageControl_Quovanta_Settings;
+    QSize screenNeed = pagesNeed(screenPages);
+    screenNeed.setWidth(std::max(screenNeed.width(), screenPages.tabBar()->sizeHint().width()) + PageFrame);
+    screenNeed.setHeight(screenNeed.height() + screenPages.tabBar()->sizeHint().height() + PageFrame);
+    const QTabWidget& pages = *PageControl_GlobalSettings;
+    QSize need = pagesNeed(pages).expandedTo(screenNeed + QSize(PageFrame, PageFrame));
+    need.setWidth(std::max(need.width(), pages.tabBar()->sizeHint().width()) + PageFrame);
+    need.setHeight(need.height() + pages.tabBar()->sizeHint().height() + PageFrame +
+                   Panel_BottomButtons->height());
+    // Room for the window's title bar and borders.
+    const QRect area = GetWorkAreaAtPoint(CurrentMonitors(), geometry().center());
+    if (!area.isEmpty())
+        need = need.boundedTo(area.size() - QSize(16, 40));
+    return need;
 }
 
 TForm_GlobalSettingsDLG::~TForm_GlobalSettingsDLG() = default;

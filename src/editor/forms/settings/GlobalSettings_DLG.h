@@ -228,6 +228,8 @@ public:
     bool SelectMainPage(const QString& Name);
     bool SelectScreenPage(const QString& Name);
     QWidget* ActiveMainPage() const;
+    // The size that shows every tab and every page whole, within the screen.
+    QSize ContentSize() const;
 
     // ----- the pages -----
     QScrollArea* ScrollBox_Content = nullptr;

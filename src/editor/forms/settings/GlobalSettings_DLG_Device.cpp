@@ -7,6 +7,7 @@
 #include "editor/forms/settings/GlobalSettings_DLG.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_D3D_Renderer_Adapters.h"
+#include "platform/gl/GLFormatNames.h"
 #include "render/devices/ZRL_Renderer_Types_Formats.h"
 
 #include <QCheckBox>
@@ -29,7 +30,9 @@ struct TRenderApiItem {
     int Value;
     const char* Caption;
 };
-constexpr TRenderApiItem RenderApiItems[] = {{0, "Direct3D9EX (default)"}, {1, "Direct3D9"}};
+// Both kinds run on the OpenGL device; the values stay as stored.
+constexpr TRenderApiItem RenderApiItems[] = {{0, "OpenGL 4.5 (default)"},
+                                             {1, "OpenGL 4.5, device released when minimised"}};
 
 // The switches the page shows: object name, caption, the renderer's value,
 // its setter and what "Def." of its group sets (-1: no default).
@@ -96,6 +99,40 @@ const TTextureFormatList TextureFormatLists[] = {
      &TGlobalSettingsDLG::NewTextureFormat_Wanted_BumpMappingLuminance},
 };
 
+// A format as the OpenGL device holds it, with the program's own format
+// code (stored and logged) after it.
+QString FormatItemText(D3DFORMAT Format) {
+    const QString gl = gl::GLInternalFormatName(Format);
+    return gl.isEmpty() ? D3DFormatToStr(Format) : gl + QStringLiteral(" (") + D3DFormatToStr(Format) + QLatin1Char(')');
+}
+
+// The output formats of the outputs list: the swap-chain codes the device
+// presents in.
+QString OutputFormatItemText(uint32_t Format) {
+    QString gl;
+    switch (Format) {
+    case 28: // R8G8B8A8_UNORM
+    case 87: // B8G8R8A8_UNORM
+    case 88: // B8G8R8X8_UNORM
+        gl = QStringLiteral("GL_RGBA8");
+        break;
+    case 29: // the sRGB forms of the three
+    case 91:
+    case 93:
+        gl = QStringLiteral("GL_SRGB8_ALPHA8");
+        break;
+    case 10: // R16G16B16A16_FLOAT
+        gl = QStringLiteral("GL_RGBA16F");
+        break;
+    case 24: // R10G10B10A2_UNORM
+        gl = QStringLiteral("GL_RGB10_A2");
+        break;
+    default:
+        break;
+    }
+    return gl.isEmpty() ? DXGIFormatToStr(Format) : gl + QStringLiteral(" (") + DXGIFormatToStr(Format) + QLatin1Char(')');
+}
+
 QString AdapterText(const TZRL_DirectX_AdapterDescription& A) {
     return A.Description + QStringLiteral(" [") + A.DeviceName + QLatin1Char(']');
 }
@@ -141,7 +178,7 @@ void TForm_GlobalSettingsDLG::BuildDevicePage() {
         RefreshDevicePage();
     });
 
-    auto* d3d9 = new QGroupBox(QStringLiteral("Direct3D 9"), page);
+    auto* d3d9 = new QGroupBox(QStringLiteral("Adapter (OpenGL device)"), page);
     auto* d3d9Layout = new QVBoxLayout(d3d9);
     ComboBox_Quovanta_BaseAdapter = new QComboBox(d3d9);
     ComboBox_Quovanta_BaseAdapter->setObjectName(QStringLiteral("ComboBox_Quovanta_BaseAdapter"));
@@ -179,10 +216,10 @@ void TForm_GlobalSettingsDLG::BuildDevicePage() {
             CheckBox_DeviceSwitch[i]->setChecked(DeviceSwitches[i].Default != 0);
     });
 
-    // The Direct3D 11 choices as the renderer maps them onto its OpenGL
-    // device: one adapter, an output per monitor, the formats it keeps and
-    // each output's current mode. A choice applies the whole dialog.
-    auto* d3d11 = new QGroupBox(QStringLiteral("Direct3D 11"), page);
+    // The output choices as the renderer maps them onto its OpenGL device:
+    // one adapter, an output per monitor, the formats it keeps and each
+    // output's current mode. A choice applies the whole dialog.
+    auto* d3d11 = new QGroupBox(QStringLiteral("Outputs"), page);
     auto* d3d11Grid = new QGridLayout(d3d11);
     ComboBox_Quovanta_DXGI_Adapter =
         DeviceList(d3d11, d3d11Grid, 0, "ComboBox_Quovanta_DXGI_Adapter", QString());
@@ -407,7 +444,7 @@ void TForm_GlobalSettingsDLG::RefreshDevicePage() {
         List->clear();
         int selected = -1;
         for (size_t i = 0; i < Formats.size(); ++i) {
-            List->addItem(D3DFormatToStr(Formats[i]));
+            List->addItem(FormatItemText(Formats[i]));
             if (Formats[i] == Selected && selected < 0)
                 selected = int(i);
         }
@@ -458,7 +495,7 @@ void TForm_GlobalSettingsDLG::RefreshDXGILists() {
         list->clear();
     const int32_t format = r->FDXGI_FormatToUse.load();
     for (const uint32_t f : r->FDXGI_FormatList)
-        ComboBox_Quovanta_DXGI_Format->addItem(DXGIFormatToStr(f));
+        ComboBox_Quovanta_DXGI_Format->addItem(OutputFormatItemText(f));
     select(ComboBox_Quovanta_DXGI_Format, format);
     const int32_t adapter = r->FDXGI_AdapterToUse.load();
     for (const TZRL_DXGIAdapterInfos& a : r->FDXGI_AdapterInfos)

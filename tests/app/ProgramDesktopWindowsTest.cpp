@@ -1,0 +1,347 @@
+// The program started in this process with its windows on the X display, as
+// a newcomer meets it on a desktop: every window and dialog opens within the
+// screen (a full-HD one and a small 1280 x 720 one) and shows its content;
+// the close question of a paused show answers its own default when nobody
+// answers; the system check finds the session's sound server.
+
+#include "app/ProgramForms.h"
+#include "control/KTR_WebServer.h"
+#include "control/forms/Form_KTR_HTTP_Server.h"
+#include "core/Global_Log.h"
+#include "core/Globale_Definitionen_Texts.h"
+#include "core/Globale_Definitionen.h"
+#include "core/Monitors.h"
+#include "editor/forms/settings/GlobalSettings_DLG.h"
+#include "editor/forms/settings/ProjektSettings_DLG.h"
+#include "editor/forms/windows/ApplicationClose.h"
+#include "model/commands/CommandList_Manager_Access.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "control/Control_Commands.h"
+#include "support/ProgramFixture.h"
+#include "ui/forms/KTRDialogMessage.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QHostAddress>
+#include <QLineEdit>
+#include <QTcpSocket>
+#include <QPushButton>
+#include <QTimer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QWindow>
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace marlith {
+namespace programdesktopwindows {
+
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10'000'000;
+
+// One monitor of the given size, its work area without a 30-pixel panel at
+// the top (as a desktop's top bar takes it).
+class TSizedMonitor final : public TMonitorProvider {
+public:
+    explicit TSizedMonitor(QSize Size) : fSize(Size) {}
+    TMonitorList Monitors() const override {
+        TMonitorInfo m(QRect(QPoint(0, 0), fSize), QRect(0, 30, fSize.width(), fSize.height() - 30));
+        m.Primary = true;
+        return {m};
+    }
+
+private:
+    QSize fSize;
+};
+
+class TProgramDesktopWindowsTest : public test::TProgramTest {
+protected:
+    void TearDown() override {
+        SetMonitorProvider(nullptr);
+        test::TProgramTest::TearDown();
+    }
+    // Opens the dialog behind a menu entry and waits until it shows.
+    template <class T> T* OpenFromMenu(const char* Action) {
+        QAction* entry = Entry(Action);
+        if (!entry)
+            return nullptr;
+        entry->trigger();
+        T* found = nullptr;
+        TProgramHarness::RunUntil(
+            [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+                        found = t;
+                return found != nullptr;
+            },
+            10000);
+        return found;
+    }
+};
+
+std::string Describe(const QWidget* W) {
+    return (W->objectName() + QStringLiteral(" \"") + W->windowTitle() + QLatin1Char('"')).toStdString();
+}
+
+std::string Describe(const QRect& R) {
+    return QStringLiteral("%1,%2 %3x%4").arg(R.x()).arg(R.y()).arg(R.width()).arg(R.height()).toStdString();
+}
+
+// Shown from a place partly off the screen, the window comes up inside the
+// work area, at least as large as its content needs.
+void ExpectOpensWithin(QWidget* Window, const QRect& Work) {
+    SCOPED_TRACE(Describe(Window));
+    Window->hide();
+    Window->move(Work.right() - 80, Work.bottom() - 40);
+    Window->show();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return Window->isVisible() && Window->windowHandle() && Window->windowHandle()->isExposed(); },
+        10000));
+    TProgramHarness::RunFor(50);
+    const QRect frame = Window->frameGeometry();
+    EXPECT_TRUE(Work.contains(frame)) << Describe(frame) << " outside " << Describe(Work);
+    const QSize need = Window->minimumSizeHint();
+    if (need.isValid() && need.width() <= Work.width() && need.height() <= Work.height()) {
+        EXPECT_GE(Window->width(), need.width()) << "content cut";
+        EXPECT_GE(Window->height(), need.height()) << "content cut";
+    }
+}
+
+TEST_F(TProgramDesktopWindowsTest, EveryWindowAndDialogOpensWithinTheScreen) {
+    const QString folder = ShowFolder(QStringLiteral("desktopwindows"));
+    TCommandListmanager* commands = nullptr;
+    OpenShow(folder + QStringLiteral("/Desk.KTR_Project_Quovanta_Veldt"),
+             {{QStringLiteral("TControlSpurControl"), 50}, {QStringLiteral("TWaveSpurControl"), 80}}, {}, commands,
+             60 * Second);
+    ASSERT_NE(commands, nullptr);
+    auto* global = OpenFromMenu<TForm_GlobalSettingsDLG>("Action_Project_GlobalSettings");
+    ASSERT_NE(global, nullptr);
+    auto* project = OpenFromMenu<TForm_ProjektSettingsDialog>("Action_Project_ProjectSettings");
+    ASSERT_NE(project, nullptr);
+
+    for (const QSize screen : {QSize(1920, 1080), QSize(1280, 720)}) {
+        SCOPED_TRACE(Describe(QRect(QPoint(0, 0), screen)));
+        SetMonitorProvider(std::make_shared<TSizedMonitor>(screen));
+        const QRect work = CurrentMonitors().front().WorkArea;
+        // The windows of their own (tool windows docked in the tools window
+        // go with it).
+        for (QWidget* w : app::ProgramForms().ArrangedForms())
+            if (w && w != Main && w->isWindow()) {
+                ExpectOpensWithin(w, work);
+                w->hide();
+            }
+        ExpectOpensWithin(project, work);
+        project->hide();
+
+        // The global settings show every tab and every page without scrolling.
+        global->hide();
+        global->resize(global->ContentSize());
+        ExpectOpensWithin(global, work);
+        global->SelectMainPage(QStringLiteral("TabSheet_QuovantaSettings"));
+        TProgramHarness::RunFor(50);
+        for (QTabWidget* pages : {global->PageControl_GlobalSettings, global->PageControl_Quovanta_Settings}) {
+            int right = 0;
+            for (int i = 0; i < pages->count(); ++i)
+                if (pages->isTabVisible(i))
+                    right = std::max(right, pages->tabBar()->tabRect(i).right());
+            EXPECT_LE(right, pages->tabBar()->width()) << pages->objectName().toStdString() << " cuts a tab";
+        }
+        if (screen.height() >= 1080)
+            for (int i = 0; i < global->PageControl_GlobalSettings->count(); ++i) {
+                if (!global->PageControl_GlobalSettings->isTabVisible(i))
+                    continue;
+                global->PageControl_GlobalSettings->setCurrentIndex(i);
+                TProgramHarness::RunFor(20);
+                EXPECT_FALSE(global->ScrollBox_Content->verticalScrollBar()->isVisible() ||
+                             global->ScrollBox_Content->horizontalScrollBar()->isVisible())
+                    << global->PageControl_GlobalSettings->tabText(i).toStdString() << " scrolls";
+            }
+        global->hide();
+    }
+}
+
+// The save question of a changed show shows its three buttons whole.
+TEST_F(TProgramDesktopWindowsTest, TheSaveQuestionShowsEveryButtonWhole) {
+    const QString folder = ShowFolder(QStringLiteral("savequestion"));
+    TCommandListmanager* commands = nullptr;
+    OpenShow(folder + QStringLiteral("/Changed.KTR_Project_Quovanta_Veldt"),
+             {{QStringLiteral("TControlSpurControl"), 50}}, {}, commands, 60 * Second);
+    ASSERT_NE(commands, nullptr);
+    TMehrSpurProjekt* show = Main->ActiveProjekt();
+    ASSERT_NE(show, nullptr);
+    show->SetFileDirty(true);
+
+    QStringList captions;
+    QStringList cut;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        TFormKTRDialogWithTimeOut* box = TKTRDialogWithTimeOut::ActiveBox();
+        if (!box || !box->isVisible() || !captions.isEmpty())
+            return;
+        QCoreApplication::processEvents();
+        for (QPushButton* b : {box->Button_IgnoreCancel, box->Button_YesOK, box->Button_NoCancel}) {
+            if (b->isHidden())
+                continue;
+            captions << QString(b->text()).remove(QLatin1Char('&'));
+            const QRect inBox(b->mapTo(box, QPoint(0, 0)), b->size());
+            if (!box->rect().contains(inBox) || b->width() < b->sizeHint().width())
+                cut << b->text();
+        }
+        // Cancel: the show stays open.
+        box->Button_IgnoreCancel->click();
+    });
+    poll.start(10);
+    QAction* close = Entry("Action_CloseProject");
+    ASSERT_NE(close, nullptr);
+    close->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !captions.isEmpty(); }, 10000)) << "no save question";
+    poll.stop();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Yes"), QStringLiteral("No")}));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(", ")).toStdString() << " cut";
+    EXPECT_NE(Main->ActiveProjekt(), nullptr);
+    show->SetFileDirty(false);
+}
+
+// The edit entries follow the timeline's selection and the clipboard: Copy
+// and Delete need selected commands, Paste a filled clipboard, grouping two
+// selected commands of no common group.
+TEST_F(TProgramDesktopWindowsTest, EditEntriesFollowTheSelectionAndTheClipboard) {
+    const QString folder = ShowFolder(QStringLiteral("editentries"));
+    TCommandListmanager* commands = nullptr;
+    TCustomCommand* first = nullptr;
+    TCustomCommand* second = nullptr;
+    OpenShow(folder + QStringLiteral("/Edit.KTR_Project_Quovanta_Veldt"),
+             {{QStringLiteral("TControlSpurControl"), 50}}, {}, commands, 60 * Second);
+    ASSERT_NE(commands, nullptr);
+    {
+        TCommandListAccessGuard access(commands, true, 10000);
+        ASSERT_TRUE(access.Granted());
+        first = AddCommand<TControlCommand>(commands, 0, Second, Second);
+        second = AddCommand<TControlCommand>(commands, 0, 4 * Second, Second);
+        CommandsEdited(commands);
+    }
+    // Selected or not, as a click on the timeline leaves them.
+    auto select = [&](bool Selected) {
+        TCommandListAccessGuard access(commands, true, 10000);
+        ASSERT_TRUE(access.Granted());
+        const bool multi = commands->MultiSelect;
+        commands->MultiSelect = true;
+        for (TCustomCommand* c : {first, second})
+            c->SetSelected(Selected);
+        commands->MultiSelect = multi;
+        CommandsEdited(commands);
+    };
+    // A show opens locked; the operator unlocks it for editing.
+    QAction* unlock = Entry("Action_EditMode_UnLock");
+    ASSERT_NE(unlock, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return unlock->isEnabled(); }, 5000));
+    unlock->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Timeline()->SpurBearbeitungsModus() != SBM_Locked; }, 5000));
+    QAction* copy = Entry("Action_Edit_Copy");
+    QAction* paste = Entry("Action_Edit_Paste");
+    QAction* group = Entry("Action_Edit_Group");
+    QAction* clear = Entry("Action_Project_Clearclipboard");
+    for (QAction* a : {copy, paste, group, clear})
+        ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return clear->isEnabled() || !paste->isEnabled(); }, 5000));
+    if (clear->isEnabled())
+        clear->trigger();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !copy->isEnabled() && !paste->isEnabled(); }, 5000))
+        << "copy " << copy->isEnabled() << ", paste " << paste->isEnabled() << " without selection and clipboard";
+    EXPECT_FALSE(group->isEnabled());
+
+    select(true);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return copy->isEnabled() && group->isEnabled(); }, 5000))
+        << "copy " << copy->isEnabled() << ", group " << group->isEnabled() << " with two commands selected";
+    EXPECT_FALSE(paste->isEnabled());
+    copy->trigger();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return paste->isEnabled(); }, 5000)) << "the clipboard is filled";
+
+    select(false);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !copy->isEnabled() && !group->isEnabled(); }, 5000));
+    EXPECT_TRUE(paste->isEnabled());
+}
+
+// A paused show is not live: the close question's time-out gives its own
+// default then, while a playing show keeps the safe answer (Cancel).
+TEST_F(TProgramDesktopWindowsTest, ThePausedShowIsNotLiveForTheCloseQuestion) {
+    const QString folder = ShowFolder(QStringLiteral("closepaused"));
+    TCommandListmanager* commands = nullptr;
+    OpenShow(folder + QStringLiteral("/Paused.KTR_Project_Quovanta_Veldt"),
+             {{QStringLiteral("TControlSpurControl"), 50}}, {}, commands, 600 * Second);
+    ASSERT_NE(commands, nullptr);
+    TApplicationClose* close = InstalledApplicationClose();
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(close->ShowPlaying);
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    EXPECT_FALSE(close->ShowPlaying());
+
+    QAction* start = Entry("Action_Playback_Start_NoIcon");
+    QAction* pause = Entry("Action_Playback_Pause_NoIcon");
+    ASSERT_NE(start, nullptr);
+    ASSERT_NE(pause, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return start->isEnabled(); }, 5000));
+    start->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPlaying; }, 10000));
+    EXPECT_TRUE(close->ShowPlaying());
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return pause->isEnabled(); }, 5000));
+    pause->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPaused; }, 10000));
+    EXPECT_FALSE(close->ShowPlaying());
+}
+
+// The web server's window offers the page that comes with the program and a
+// way to choose another; enabled, the server answers "/" with that page.
+TEST_F(TProgramDesktopWindowsTest, TheWebServerServesTheProgramsPageUntilAnotherIsChosen) {
+    TFormKTR_HTTP_Server* web = app::ProgramForms().FormKTR_HTTP_Server;
+    ASSERT_NE(web, nullptr);
+    ASSERT_NE(web->Button_BrowsePage, nullptr);
+    EXPECT_EQ(web->Button_BrowsePage->text(), QStringLiteral("Browse..."));
+    const QString shipped = Path_ConfigurationRoot() + QStringLiteral("/Web/index.html");
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return web->Server().Settings().Page == shipped; }, 10000))
+        << web->Server().Settings().Page.toStdString();
+    EXPECT_EQ(web->Edit_Page->text(), shipped);
+    TKTRWebServerSettings s = web->Server().Settings();
+    s.Port = QStringLiteral("0");
+    web->Server().SetSettings(s);
+    web->CheckBox_Enabled->setChecked(true);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return web->Server().ServerPort() != 0; }, 10000))
+        << "the server did not start";
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, web->Server().ServerPort());
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000));
+    socket.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray answer;
+    TProgramHarness::RunUntil(
+        [&] {
+            answer += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState || answer.contains("</html>");
+        },
+        5000);
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.left(200).toStdString();
+    EXPECT_TRUE(answer.contains("PlaybackStatus"));
+    web->CheckBox_Enabled->setChecked(false);
+}
+
+// The session's PipeWire server is a sound device for the system check.
+TEST_F(TProgramDesktopWindowsTest, TheSystemCheckFindsTheSessionSoundServer) {
+    if (!std::getenv("MARLITH_PIPEWIRE_SINK"))
+        GTEST_SKIP() << "no PipeWire session (started by the test services)";
+    QString text;
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            text = Get_Log() + QLatin1Char('\n') + test::ReadUtf16File(TProgramHarness::LogFile());
+            return text.contains(QStringLiteral("System check: sound devices: PipeWire sound server"));
+        },
+        10000))
+        << "the log has no such line";
+    EXPECT_FALSE(text.contains(QStringLiteral("no sound devices found")));
+}
+
+} // namespace programdesktopwindows
+} // namespace marlith
