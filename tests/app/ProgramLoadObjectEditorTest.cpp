@@ -7,6 +7,7 @@
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/mainwindow/MainActions_Popups.h"
+#include "editor/forms/tools/Form_Explorer.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Command.h"
@@ -24,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -271,6 +273,39 @@ TEST_F(TProgramLoadObjectEditorTest, TheImagesBorderMirroringReachesTheSavedProj
         },
         10000))
         << "Undo left the border mirroring on";
+}
+
+TEST_F(TProgramLoadObjectEditorTest, ADoubleClickOnTheImageFileShowsItInTheExplorer) {
+    const QString folder = ShowFolder(QStringLiteral("loadobjectexplorer"));
+    const QString picture = Picture(folder, QStringLiteral("yellow.png"), Qt::yellow);
+    const QString project = folder + QStringLiteral("/Explorer Show.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
+                                                  {PictureCommand(picture)}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TQuovantaObjectLoadObjectCommand* c = Command(PictureGUID);
+    ASSERT_NE(c, nullptr);
+    TFormExplorer* explorer = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* e = qobject_cast<TFormExplorer*>(w))
+            explorer = e;
+    ASSERT_NE(explorer, nullptr) << "the program has no explorer";
+    ASSERT_NE(explorer->ViewPath(), folder);
+
+    TForm_QuovantaObjectLoadObjectCommandEditor* editor = EditFromMenu(c);
+    ASSERT_NE(editor, nullptr);
+    editor->PageControl_Editor->setCurrentWidget(editor->TabSheet_LoadImage_Image);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return editor->Edit_Imagefile->text() == picture; }, 5000));
+    QTest::mouseDClick(editor->Edit_Imagefile, Qt::LeftButton, {}, QPoint(6, editor->Edit_Imagefile->height() / 2));
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            return QDir(explorer->ViewPath()) == QDir(folder) && explorer->SelectedFiles().contains(picture);
+        },
+        10000))
+        << "the explorer shows " << explorer->ViewPath().toStdString();
+    QTest::mouseClick(editor->scButton_Cancel, Qt::LeftButton);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
 }
 
 } // namespace programloadobjecteditor
