@@ -284,6 +284,8 @@ TEST_F(TProgramLoadObjectEditorTest, ADoubleClickOnTheImageFileShowsItInTheExplo
                                                   {PictureCommand(picture)}));
     QString error;
     ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    Entry("Action_EditMode_UnLock")->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Timeline()->SpurBearbeitungsModus() == SBM_Normal; }, 10000));
     TQuovantaObjectLoadObjectCommand* c = Command(PictureGUID);
     ASSERT_NE(c, nullptr);
     TFormExplorer* explorer = nullptr;
