@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Builds the optimised benchmark programs and runs every one of them; prints
-# each benchmark's time and, where it names a baseline measured in the same
-# run (its label "baseline=<name>"), the ratio to that baseline; where it
-# gives a goal (a counter "goal_max_<counter>", the counter "ms" being its
-# time), the goal and whether the run met it. The render benchmarks draw on
-# an X display: without one, an Xvfb of its own is started.
+# each benchmark's time and, for every baseline it names as measured in the
+# same run (its label: "baseline=<name>" or "baseline=<name>@<goal>", several
+# separated by blanks), a row with the ratio to that baseline and its goal
+# (the largest ratio allowed; "no goal" where none is given); where it gives
+# a goal as a counter ("goal_max_<counter>", the counter "ms" being its time),
+# the goal and whether the run met it. A goal is met only by a value above
+# zero. The render benchmarks draw on an X display: without one, an Xvfb of
+# its own is started.
 #   ./bench.sh                 all programs
 #   ./bench.sh bench_projekt   only the named programs
 #   JOBS=2 ./bench.sh          fewer build jobs (default 3)
@@ -42,6 +45,10 @@ rows = []
 # name; the baselines are named without it.
 def bare(name):
     return re.sub(r"/iterations:\d+", "", name)
+# A goal is met only by a measured value above zero: a ratio of zero or
+# below says the measurement failed (or took out more than it measured).
+def met(got, limit):
+    return got is not None and 0 < got <= limit
 for f in sorted(pathlib.Path(sys.argv[1]).glob("*.json")):
     data = json.loads(f.read_text())
     times, mine = {}, []
@@ -51,25 +58,42 @@ for f in sorted(pathlib.Path(sys.argv[1]).glob("*.json")):
         scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
         t = b["real_time"] * scale
         times[bare(b["name"])] = t
-        label = b.get("label", "")
+        # The label names the baselines, each as "baseline=<name>" with an
+        # optional "@<goal>" (the largest ratio allowed), separated by blanks.
+        baselines = []
+        for token in b.get("label", "").split():
+            if token.startswith("baseline="):
+                base, _, goal = token[len("baseline="):].partition("@")
+                baselines.append((base, float(goal) if goal else None))
         goals = []
         for key, value in b.items():
             if key.startswith("goal_max_"):
                 measured = key[len("goal_max_"):]
                 got = t if measured == "ms" else b.get(measured)
                 shown = "?" if got is None else f"{got:.3g}"
-                goals.append((f"{measured} {shown} <= {value:g}", got is not None and got <= value))
-        mine.append((b["name"], t, label[len("baseline="):] if label.startswith("baseline=") else "", goals))
-    rows += [(f.stem, name, t, base, times.get(base), goals) for name, t, base, goals in mine]
-print(f"{'program':<22} {'benchmark':<58} {'ms':>12} {'baseline ms':>12} {'ratio':>8}  {'goal':<32} {'met':<4}")
+                goals.append((f"{measured} {shown} <= {value:g}", met(got, value)))
+        mine.append((b["name"], t, baselines, goals))
+    for name, t, baselines, goals in mine:
+        for i, (base, goal) in enumerate(baselines or [("", None)]):
+            bt = times.get(base) if base else None
+            ratio = t / bt if bt else None
+            row_goals = list(goals) if i == 0 else []
+            if base:
+                if goal is None:
+                    row_goals.insert(0, ("ratio: no goal", None))
+                else:
+                    row_goals.insert(0, (f"ratio <= {goal:g}", met(ratio, goal)))
+            rows.append((f.stem, name if i == 0 else "  (same)", t, base, bt, ratio, row_goals))
+print(f"{'program':<22} {'benchmark':<58} {'ms':>12} {'baseline':<40} {'baseline ms':>12} {'ratio':>8}  {'goal':<36} {'met':<4}")
 missed = 0
-for prog, name, t, base, bt, goals in rows:
-    ratio = f"{t / bt:8.2f}" if bt else f"{'':>8}"
+for prog, name, t, base, bt, ratio, goals in rows:
+    ratios = f"{ratio:8.2f}" if ratio is not None else f"{'':>8}"
     bts = f"{bt:12.4f}" if bt else f"{'':>12}"
+    judged = [ok for _, ok in goals if ok is not None]
     goal = "; ".join(g for g, _ in goals)
-    met = ("yes" if all(ok for _, ok in goals) else "NO") if goals else ""
-    missed += sum(1 for _, ok in goals if not ok)
-    print(f"{prog:<22} {name:<58} {t:12.4f} {bts} {ratio}  {goal:<32} {met:<4}")
+    verdict = ("yes" if all(judged) else "NO") if judged else ""
+    missed += sum(1 for ok in judged if not ok)
+    print(f"{prog:<22} {name:<58} {t:12.4f} {base:<40} {bts} {ratios}  {goal:<36} {verdict:<4}")
 if missed:
     print(f"{missed} goal(s) not met")
 PY

@@ -18,6 +18,7 @@ PACKAGES=(
   libjpeg-dev zlib1g-dev libpng-dev libtiff-dev libassimp-dev libglm-dev libfreetype-dev
   libfontconfig-dev libglu1-mesa-dev
   socat sox ffmpeg libgtest-dev libgmock-dev libbenchmark-dev googletest
+  rapidjson-dev libsimdjson-dev
   chromium-headless-shell
 )
 

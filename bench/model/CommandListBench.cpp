@@ -5,9 +5,11 @@
 #include "core/HighPerformanceTimer.h"
 #include "model/commands/CommandList_Manager.h"
 
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -56,6 +58,10 @@ TBenchShow& BenchShow() {
     return *show;
 }
 
+// The goal of a look-up through the access guard: 10 ns (bench.sh compares
+// the real time in ms).
+constexpr double BenchLookupGoalMS = 10e-6;
+
 // Play positions 40 ms apart (one device update per frame), wrapping at the end.
 void BM_LookupDuringPlayback(benchmark::State& State) {
     TBenchShow& show = BenchShow();
@@ -71,11 +77,15 @@ void BM_LookupDuringPlayback(benchmark::State& State) {
         if (position >= end)
             position = 0;
     }
+    State.SetLabel("baseline=BM_IndexLookupDuringPlayback");
+    State.counters["goal_max_ms"] = BenchLookupGoalMS;
 }
 BENCHMARK(BM_LookupDuringPlayback);
 
-// The same beside three threads that read the program clock and look up
-// commands of their own (the other output devices and the timeline).
+// The same while three other threads read the program clock and look up
+// commands of the same list at other places (the other output devices and
+// the timeline), all through the same lock: only the playback thread's
+// look-ups are timed.
 void BM_LookupDuringPlaybackWithReaders(benchmark::State& State) {
     TBenchShow& show = BenchShow();
     if (!show.List || show.List->CommandCount() != BenchCommandCount) {
@@ -83,18 +93,37 @@ void BM_LookupDuringPlaybackWithReaders(benchmark::State& State) {
         return;
     }
     const int64_t end = BenchCommandCount * BenchSpacing;
-    int64_t position = int64_t(State.thread_index()) * (end / 4);
-    const bool playback = State.thread_index() == 0;
+    std::atomic<bool> stop{false};
+    std::atomic<int> running{0};
+    std::vector<std::thread> readers;
+    for (int r = 1; r <= 3; ++r)
+        readers.emplace_back([&, r] {
+            int64_t position = r * (end / 4);
+            running.fetch_add(1);
+            while (!stop.load(std::memory_order_relaxed)) {
+                benchmark::DoNotOptimize(ProgramClockMS());
+                benchmark::DoNotOptimize(show.List->LastCommandInPosition(position));
+                position += 400000;
+                if (position >= end)
+                    position = 0;
+            }
+        });
+    while (running.load() < 3)
+        std::this_thread::yield();
+    int64_t position = 0;
     for (auto _ : State) {
-        if (!playback)
-            benchmark::DoNotOptimize(ProgramClockMS());
         benchmark::DoNotOptimize(show.List->LastCommandInPosition(position));
         position += 400000;
         if (position >= end)
             position = 0;
     }
+    stop.store(true);
+    for (std::thread& t : readers)
+        t.join();
+    State.SetLabel("baseline=BM_IndexLookupDuringPlayback");
+    State.counters["goal_max_ms"] = BenchLookupGoalMS;
 }
-BENCHMARK(BM_LookupDuringPlaybackWithReaders)->Threads(4);
+BENCHMARK(BM_LookupDuringPlaybackWithReaders);
 
 // The same positions, looked up as the index by a reader that holds shared access.
 void BM_IndexLookupDuringPlayback(benchmark::State& State) {

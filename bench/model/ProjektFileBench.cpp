@@ -8,6 +8,13 @@
 // its step file and reading them from two files (undoing an edit reads its
 // after- and its before-step). With MARLITH_BENCH_QUICK set only the smallest
 // project is measured.
+//
+// The open is also measured against general parsers of the same content:
+// every section of the saved file as a JSON object of its keys and values
+// (whole numbers as JSON numbers, every other value as a string), read from
+// its file and parsed into a RapidJSON document and by simdjson's DOM
+// parser. The open's goal is the RapidJSON document's time; simdjson's is
+// printed beside it.
 #include "core/Datei_SectionItem.h"
 #include "core/Global_StartupManager.h"
 #include "core/Global_SyncThreadAccessManager.h"
@@ -20,9 +27,14 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
+#include <simdjson.h>
+#include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -153,6 +165,60 @@ struct TProjektBench {
         QFile f(FileName);
         if (f.open(QIODevice::ReadOnly))
             Bytes = f.readAll();
+        Json = ProjektBenchJson(Bytes);
+        JsonFileName = Folder.path() + QStringLiteral("/Bench.json");
+        QFile j(JsonFileName);
+        if (!j.open(QIODevice::WriteOnly) || j.write(Json.data(), qint64(Json.size())) != qint64(Json.size()))
+            Json.clear();
+    }
+    // The section file's content as JSON (UTF-8): one object per section,
+    // in file order, of its keys and values.
+    static std::string ProjektBenchJson(const QByteArray& Utf16) {
+        const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(Utf16.constData()),
+                                                Utf16.size() / 2);
+        std::string out = "{";
+        bool firstSection = true, firstItem = true;
+        const auto quoted = [&out](QStringView Text) {
+            out += '"';
+            for (const char c : Text.toUtf8()) {
+                if (c == '"' || c == '\\') {
+                    out += '\\';
+                    out += c;
+                } else if (static_cast<unsigned char>(c) < 0x20) {
+                    char escape[8];
+                    std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c));
+                    out += escape;
+                } else {
+                    out += c;
+                }
+            }
+            out += '"';
+        };
+        for (const QStringView line : QStringView(text).split(u"\r\n", Qt::SkipEmptyParts)) {
+            if (line.startsWith(u'[')) {
+                out += firstSection ? "" : "},";
+                firstSection = false;
+                firstItem = true;
+                quoted(line.mid(1, line.size() - 2));
+                out += ":{";
+                continue;
+            }
+            const qsizetype eq = line.indexOf(u'=');
+            const QStringView key = eq < 0 ? line : line.left(eq);
+            const QStringView value = eq < 0 ? line : line.mid(eq + 1);
+            out += firstItem ? "" : ",";
+            firstItem = false;
+            quoted(key);
+            out += ':';
+            bool number = false;
+            (void)value.toLongLong(&number);
+            if (number && !value.startsWith(u'+') && !value.startsWith(u' '))
+                out += value.toLatin1().toStdString();
+            else
+                quoted(value);
+        }
+        out += firstSection ? "}" : "}}";
+        return out;
     }
     int32_t Count;
     QTemporaryDir Folder;
@@ -160,6 +226,8 @@ struct TProjektBench {
     std::unique_ptr<TMehrSpurProjekt> Projekt;
     QString FileName;
     QByteArray Bytes;
+    std::string Json;
+    QString JsonFileName;
     bool Saved = false;
 };
 
@@ -220,7 +288,7 @@ void ProjektBenchSave(benchmark::State& State, int32_t Count, bool OneList) {
         State.SkipWithError("the project was not saved");
         return;
     }
-    State.SetLabel(("baseline=" + ProjektBenchName("WriteSyncRename", Count, OneList)).toStdString());
+    State.SetLabel(("baseline=" + ProjektBenchName("WriteSyncRename", Count, OneList) + "@1.2").toStdString());
     const int64_t base = ProjektBenchStatusKB("VmRSS:");
     ProjektBenchResetPeak();
     for (auto _ : State)
@@ -232,20 +300,46 @@ void ProjektBenchSave(benchmark::State& State, int32_t Count, bool OneList) {
 
 void ProjektBenchOpen(benchmark::State& State, int32_t Count, bool OneList) {
     TProjektBench& bench = ProjektBench(Count, OneList);
-    State.SetLabel(("baseline=" + ProjektBenchName("ReadBytes", Count, OneList)).toStdString());
+    // The goal: at most the RapidJSON document of the same content.
+    State.SetLabel(("baseline=" + ProjektBenchName("RapidJsonDom", Count, OneList) + "@1.0 baseline=" +
+                    ProjektBenchName("SimdJsonDom", Count, OneList) + " baseline=" +
+                    ProjektBenchName("ReadBytes", Count, OneList))
+                       .toStdString());
+    const auto open = [&](std::unique_ptr<TMehrSpurProjekt>& Projekt, TProjektBenchTimeline& Timeline) {
+        Projekt = std::make_unique<TMehrSpurProjekt>(nullptr);
+        Projekt->SetProjektDateiName(bench.FileName);
+        return Projekt->OpenProjekt(&Timeline) && Projekt->CommandListManager()->CommandsCount() == Count;
+    };
+    // One open before the timed ones, as the baselines read and parse once
+    // before they are timed: all of them then fill memory they had before.
+    {
+        std::unique_ptr<TMehrSpurProjekt> projekt;
+        TProjektBenchTimeline timeline;
+        if (!open(projekt, timeline)) {
+            State.SkipWithError("open failed");
+            return;
+        }
+    }
     const int64_t base = ProjektBenchStatusKB("VmRSS:");
     ProjektBenchResetPeak();
+    int64_t heldKB = 0;
     for (auto _ : State) {
-        auto projekt = std::make_unique<TMehrSpurProjekt>(nullptr);
+        std::unique_ptr<TMehrSpurProjekt> projekt;
         TProjektBenchTimeline timeline;
-        projekt->SetProjektDateiName(bench.FileName);
-        if (!projekt->OpenProjekt(&timeline) || projekt->CommandListManager()->CommandsCount() != Count)
+        if (!open(projekt, timeline))
             State.SkipWithError("open failed");
         State.PauseTiming();
+        heldKB = std::max(heldKB, ProjektBenchStatusKB("VmRSS:"));
         projekt.reset();
         State.ResumeTiming();
     }
     ProjektBenchReport(State, base, Count);
+    // The memory an open takes beyond what the opened project holds: at
+    // most the file's size.
+    State.counters["HeldMB"] = double(heldKB) / 1024.0;
+    State.counters["PeakOverHeldMB"] = double(ProjektBenchStatusKB("VmHWM:") - heldKB) / 1024.0;
+    State.counters["FileMB"] = double(bench.Bytes.size()) / (1024.0 * 1024.0);
+    State.counters["goal_max_PeakOverHeldMB"] = double(bench.Bytes.size()) / (1024.0 * 1024.0);
 }
 
 // The baselines: the project's bytes read into memory; the same bytes
@@ -284,6 +378,60 @@ void ProjektBenchReadFile(benchmark::State& State, const QString& FileName, qsiz
 void ProjektBenchReadBytes(benchmark::State& State, int32_t Count, bool OneList) {
     TProjektBench& bench = ProjektBench(Count, OneList);
     ProjektBenchReadFile(State, bench.FileName, bench.Bytes.size());
+}
+
+// The JSON form of the project read from its file into a buffer kept over
+// the runs and parsed into a RapidJSON document (a new one each time, as the
+// open makes a new project).
+void ProjektBenchRapidJsonDom(benchmark::State& State, int32_t Count, bool OneList) {
+    TProjektBench& bench = ProjektBench(Count, OneList);
+    std::vector<char> buffer(bench.Json.size() + 1);
+    const QByteArray name = QFile::encodeName(bench.JsonFileName);
+    const auto parse = [&] {
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        const ssize_t got = fd >= 0 ? ::read(fd, buffer.data(), bench.Json.size()) : -1;
+        if (fd >= 0)
+            ::close(fd);
+        if (got != ssize_t(bench.Json.size()))
+            return size_t(0);
+        buffer[size_t(got)] = 0;
+        rapidjson::Document document;
+        document.Parse(buffer.data(), size_t(got));
+        return document.HasParseError() || !document.IsObject() ? size_t(0) : size_t(document.MemberCount());
+    };
+    if (bench.Json.empty() || parse() == 0) {
+        State.SkipWithError("the JSON form was not parsed");
+        return;
+    }
+    for (auto _ : State)
+        benchmark::DoNotOptimize(parse());
+    State.counters["JsonMB"] = double(bench.Json.size()) / (1024.0 * 1024.0);
+}
+
+// The same by simdjson's DOM parser, reused over the runs as it is meant to be.
+void ProjektBenchSimdJsonDom(benchmark::State& State, int32_t Count, bool OneList) {
+    TProjektBench& bench = ProjektBench(Count, OneList);
+    simdjson::padded_string buffer(bench.Json.size());
+    simdjson::dom::parser parser;
+    const QByteArray name = QFile::encodeName(bench.JsonFileName);
+    const auto parse = [&] {
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        const ssize_t got = fd >= 0 ? ::read(fd, buffer.data(), bench.Json.size()) : -1;
+        if (fd >= 0)
+            ::close(fd);
+        if (got != ssize_t(bench.Json.size()))
+            return size_t(0);
+        simdjson::dom::object root;
+        if (parser.parse(buffer).get(root) != simdjson::SUCCESS)
+            return size_t(0);
+        return root.size();
+    };
+    if (bench.Json.empty() || parse() == 0) {
+        State.SkipWithError("the JSON form was not parsed");
+        return;
+    }
+    for (auto _ : State)
+        benchmark::DoNotOptimize(parse());
 }
 
 void ProjektBenchWriteSyncRename(benchmark::State& State, int32_t Count, bool OneList) {
@@ -340,7 +488,7 @@ void ProjektBenchUndoWrite(benchmark::State& State, int32_t Count) {
 void ProjektBenchUndoRestore(benchmark::State& State, int32_t Count) {
     TProjektBench& bench = ProjektBench(Count, false);
     TUndo_Manager* undo = bench.Projekt->UndoManager();
-    State.SetLabel(("baseline=" + ProjektBenchName("UndoStepRawRead", Count, false)).toStdString());
+    State.SetLabel(("baseline=" + ProjektBenchName("UndoStepRawRead", Count, false) + "@5").toStdString());
     if (!undo->CanUndo()) {
         undo->Merken(QStringLiteral("bench"), true, false, false);
         undo->Merken(QStringLiteral("bench"), false, false, false);
@@ -391,6 +539,10 @@ void ProjektBenchRegister(bool Quick) {
             const auto name = [&](const char* What) { return ProjektBenchName(What, count, oneList).toStdString(); };
             const int64_t iterations = Quick ? 1 : (count >= 300000 ? 2 : 3);
             benchmark::RegisterBenchmark(name("ReadBytes").c_str(), ProjektBenchReadBytes, count, oneList)
+                ->Unit(benchmark::kMillisecond)->Iterations(iterations * 3);
+            benchmark::RegisterBenchmark(name("RapidJsonDom").c_str(), ProjektBenchRapidJsonDom, count, oneList)
+                ->Unit(benchmark::kMillisecond)->Iterations(iterations * 3);
+            benchmark::RegisterBenchmark(name("SimdJsonDom").c_str(), ProjektBenchSimdJsonDom, count, oneList)
                 ->Unit(benchmark::kMillisecond)->Iterations(iterations * 3);
             benchmark::RegisterBenchmark(name("Open").c_str(), ProjektBenchOpen, count, oneList)
                 ->Unit(benchmark::kMillisecond)->Iterations(iterations);

@@ -7,8 +7,8 @@
 // shader and set-parameter commands. Measured: the manager's own timing of
 // its prepare pass, frame after frame (its "Total"), and a plain loop on
 // this thread that evaluates the same commands at the same position with
-// the same fade routine. Reported beside them: their ratio. Goal: the
-// prepare pass takes at most twice the plain loop.
+// the same fade routine, timed on its own. Reported beside them: their
+// ratio. Goal: the prepare pass takes at most twice the plain loop.
 
 #include "core/MainThread.h"
 #include "model/clock/GlobalMedia_Manager.h"
@@ -29,7 +29,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -173,6 +172,10 @@ double PlainLoopSeconds(TShow& S) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The prepare pass against the plain loop timed on its own (below): taking
+// turns with the pass, the loop ran several times slower than alone (its
+// caches and the frame thread's work between its runs), which flattered
+// the ratio.
 void BM_ScenePreparePass(benchmark::State& State) {
     if (!Show) {
         State.SkipWithError("the show did not open");
@@ -186,6 +189,9 @@ void BM_ScenePreparePass(benchmark::State& State) {
         }
         State.SetIterationTime(seconds);
     }
+    State.SetLabel("baseline=BM_PlainFadeLoop/manual_time@2");
+    // The manager's own split of its last pass, for a look at where it goes.
+    std::fprintf(stderr, "%s\n", qPrintable(Show->Manager->PrepareFrameTimeStr().trimmed()));
 }
 BENCHMARK(BM_ScenePreparePass)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
 
@@ -198,32 +204,6 @@ void BM_PlainFadeLoop(benchmark::State& State) {
         State.SetIterationTime(PlainLoopSeconds(*Show));
 }
 BENCHMARK(BM_PlainFadeLoop)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
-
-// Both in turn, each the median of its runs: the prepare pass's share of
-// the plain loop.
-void BM_PreparePassAgainstPlainLoop(benchmark::State& State) {
-    if (!Show) {
-        State.SkipWithError("the show did not open");
-        return;
-    }
-    std::vector<double> prepare, plain;
-    for (auto _ : State) {
-        prepare.push_back(NextPreparePassSeconds(*Show));
-        plain.push_back(PlainLoopSeconds(*Show));
-        State.SetIterationTime(prepare.back());
-    }
-    const auto median = [](std::vector<double> V) {
-        std::sort(V.begin(), V.end());
-        return V.empty() ? 0.0 : V[V.size() / 2];
-    };
-    const double p = median(prepare), q = median(plain);
-    State.counters["PrepareUS"] = p * 1e6;
-    State.counters["PlainUS"] = q * 1e6;
-    State.counters["PrepareToPlain"] = q > 0.0 ? p / q : 0.0;
-    // The manager's own split of its last pass, for a look at where it goes.
-    std::fprintf(stderr, "%s\n", qPrintable(Show->Manager->PrepareFrameTimeStr().trimmed()));
-}
-BENCHMARK(BM_PreparePassAgainstPlainLoop)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
 
 } // namespace
 

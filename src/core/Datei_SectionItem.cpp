@@ -294,6 +294,9 @@ inline unsigned SectionMask16(const char16_t* P, char16_t A, char16_t B) {
 }
 #endif
 
+// A save's content goes to its new file in pieces of this size.
+constexpr size_t SectionStreamChunk = size_t(1) << 20;
+
 // Sections with more items than this get a hash of their keys when a key is
 // first asked for; smaller ones are searched in order.
 constexpr size_t SectionItemIndexFrom = 24;
@@ -421,20 +424,12 @@ void SectionLogDamaged(const QString& Routine, const QString& Section, const QSt
 // which makes filling tens of megabytes of fresh memory several times
 // cheaper than in small pages; a small file stays in small pages. Grows by
 // remapping, which moves the pages rather than copying the bytes.
-//
-// While the content is written out, each large page written whole is given
-// back at once: the file's new cache pages then come from memory this
-// process just used instead of memory nobody touched for a while, which
-// makes the write of a large file several times faster.
 struct TSectionItemDatei::TContentBuffer {
     static constexpr size_t PageStep = size_t(2) << 20;
     static constexpr size_t SmallStep = size_t(4) << 10;
     char* Data = nullptr;
     size_t Size = 0;
     size_t Capacity = 0;
-    // The bytes from the start given back (a multiple of PageStep); they are
-    // never read again.
-    size_t Released = 0;
     bool Failed = false;
 
     TContentBuffer() = default;
@@ -446,16 +441,8 @@ struct TSectionItemDatei::TContentBuffer {
         if (Data)
             SectionReleaseBlock(Data, Capacity);
         Data = nullptr;
-        Size = Capacity = Released = 0;
+        Size = Capacity = 0;
         Failed = false;
-    }
-    // Gives back the whole large pages below UpTo.
-    void ReleaseWritten(size_t UpTo) {
-        const size_t end = UpTo / PageStep * PageStep;
-        if (end > Released) {
-            ::madvise(Data + Released, end - Released, MADV_DONTNEED);
-            Released = end;
-        }
     }
     bool Reserve(size_t Bytes) {
         if (Bytes <= Capacity)
@@ -814,8 +801,8 @@ bool TSectionItemDatei::PrepareWriting() {
     ResetMode();
     Version_Merker = SectionVersionDefault;
     FWriteFailed = false;
-    // The content is written when the writing ends; a folder that cannot
-    // take it, or a saving file that is no file, fails here already.
+    // The content goes to the new file as it is written; a folder that
+    // cannot take it, or a saving file that is no file, fails here already.
     const QFileInfo savingInfo(FSavingDateiName);
     if (FSavingDateiName.isEmpty() || savingInfo.isDir() ||
         ::access(QFile::encodeName(savingInfo.absolutePath()).constData(), W_OK | X_OK) != 0) {
@@ -825,7 +812,8 @@ bool TSectionItemDatei::PrepareWriting() {
     }
     FBuffer->Release();
     SectionDropCachedPages(FDateiName);
-    FBuffer->Reserve(size_t(FLastWrittenBytes + FLastWrittenBytes / 8 + 4096));
+    FFlushedBytes = 0;
+    FBuffer->Reserve(SectionStreamChunk + SectionStreamChunk / 8);
     FMode = pdmWriting;
     FWideStringMode = true;
     WriteBoolean(SectionMarkerSection, SectionMarkerItem, true);
@@ -876,25 +864,36 @@ bool TSectionItemDatei::FlushToNewFile() {
         if (!step(sfsNewFileCreated))
             return fail(QStringLiteral("stopped"));
     }
-    // Written a large page at a time, each given back once it is in the file.
-    const auto writeUpTo = [&](size_t End) {
-        while (FFlushedBytes < End) {
-            const size_t next = std::min(End, (FFlushedBytes / TContentBuffer::PageStep + 1) * TContentBuffer::PageStep);
-            if (!SectionWriteAll(FNewFile, FBuffer->Data + FFlushedBytes, qsizetype(next - FFlushedBytes)))
-                return false;
-            FFlushedBytes = next;
-            FBuffer->ReleaseWritten(FFlushedBytes);
-        }
-        return true;
-    };
-    const size_t half = FFlushedBytes == 0 ? FBuffer->Size / 2 : 0;
-    if (!writeUpTo(half))
+    // The first piece of a save goes in two halves, a step between them.
+    const char* data = FBuffer->Data;
+    size_t from = 0;
+    if (FFlushedBytes == 0 && FBuffer->Size > 1) {
+        from = FBuffer->Size / 2;
+        if (!SectionWriteAll(FNewFile, data, qsizetype(from)))
+            return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        FFlushedBytes = from;
+        if (!step(sfsHalfWritten))
+            return fail(QStringLiteral("stopped"));
+    }
+    if (!SectionWriteAll(FNewFile, data + from, qsizetype(FBuffer->Size - from)))
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    if (half > 0 && !step(sfsHalfWritten))
-        return fail(QStringLiteral("stopped"));
-    if (!writeUpTo(FBuffer->Size))
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    FFlushedBytes += FBuffer->Size - from;
+    // (Starting the disk's writing of each piece at once, sync_file_range,
+    // made every later write of the same file wait several times longer
+    // than the sync it saved.)
+    FBuffer->Size = 0;
     return true;
+}
+
+// A piece of a chunk's size goes to the new file at once: a save holds no
+// copy of the whole file in memory.
+void TSectionItemDatei::StreamWhenFull() {
+    if (FBuffer->Size < SectionStreamChunk)
+        return;
+    if (!FWriteFailed && !FBuffer->Failed && !FlushToNewFile())
+        FWriteFailed = true;
+    if (FWriteFailed)
+        FBuffer->Size = 0; // nothing more goes to a file that failed
 }
 
 bool TSectionItemDatei::ReplaceRealFile() {
@@ -923,7 +922,6 @@ bool TSectionItemDatei::ReplaceRealFile() {
     FNewFile = -1;
     if (!ok)
         return fail(syncError.isEmpty() ? errorText() : syncError);
-    FLastWrittenBytes = int64_t(FBuffer->Size);
     FBuffer->Release();
     if (!step(sfsSynced))
         return fail(QStringLiteral("stopped"));
@@ -1079,7 +1077,8 @@ bool TSectionItemDatei::FindSection(const QString& Section, int32_t SearchRangeL
         AppendText(u"]");
         EndLine(start);
         ActualSection = Section;
-        ActualSectionFilePosition = uint64_t(FBuffer->Size);
+        ActualSectionFilePosition = uint64_t(FFlushedBytes + FBuffer->Size);
+        StreamWhenFull();
         return false;
     }
 
@@ -1310,6 +1309,7 @@ bool TSectionItemDatei::WriteItemView(const QString& Section, QStringView Key, Q
         static const char crlf[4] = {13, 0, 10, 0};
         std::memcpy(out, crlf, 4);
         FBuffer->Size = end;
+        StreamWhenFull();
         return true;
     }
 #endif
@@ -1321,6 +1321,7 @@ bool TSectionItemDatei::WriteItemView(const QString& Section, QStringView Key, Q
     else
         AppendText(Value);
     EndLine(start);
+    StreamWhenFull();
     return true;
 }
 

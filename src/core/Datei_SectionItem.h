@@ -31,12 +31,13 @@ enum TSectionItemDateiMode { pdmIdle, pdmReading, pdmWriting };
 // views only when the section is entered, and a text is made only for a value
 // that is asked for.
 //
-// Writing collects the whole content in memory. Leaving the writing mode
-// writes it once to a new file beside the real one, syncs it, gives it the
-// name of the saving file (the file name + "_Backup_Actual") as a second name
-// and renames it over the real file: a stop at any point leaves the real file
-// old or new and whole, and the saving file holds the same bytes afterwards.
-// Neither name is ever written in place.
+// Writing goes to a new file beside the real one as it is made, a piece of
+// a megabyte at a time (no copy of the whole content is held). Leaving the
+// writing mode writes the rest, syncs the new file, gives it the name of the
+// saving file (the file name + "_Backup_Actual") as a second name and renames
+// it over the real file: a stop at any point leaves the real file old or new
+// and whole, and the saving file holds the same bytes afterwards. Neither
+// name is ever written in place.
 //
 // Values have fixed text forms whatever the locale. Keys may not contain "="
 // or line breaks or begin with "["; line breaks inside values are stored
@@ -214,6 +215,7 @@ private:
     void ShowSectionProgress(const QString& StepText);
     void ClearReadingState();
     bool FlushToNewFile();
+    void StreamWhenFull();
     bool ReplaceRealFile();
 
     QString FSavingDateiName;
@@ -239,9 +241,9 @@ private:
     size_t FItemCursor = 0;
     uint64_t FItemKeysPassed = 0;
     // The memory of the file's content: the bytes read (UTF-16 files are
-    // read as they are, FContent refers to them) or the bytes to write.
+    // read as they are, FContent refers to them) or the bytes written and
+    // not yet in the new file.
     std::unique_ptr<TContentBuffer> FBuffer;
-    int64_t FLastWrittenBytes = 0;
     // The new file being written and how much of the content is in it.
     int FNewFile = -1;
     size_t FFlushedBytes = 0;

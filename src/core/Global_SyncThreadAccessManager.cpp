@@ -5,6 +5,9 @@
 #include "platform/os/ThreadUtils.h"
 
 #include <QString>
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -17,29 +20,7 @@ namespace marlith {
 // The shared state of one manager. Held through a shared pointer so that the
 // thread-exit hook of a thread can tell whether its manager still exists.
 struct TSyncThreadAccessManager::TState {
-    // One cache line per entry: each thread changes its own entry on every
-    // entry and leave, which must not invalidate the line of another thread
-    // doing the same.
-    struct alignas(64) TEntry {
-        // A key unique to the owning thread for the life of the process; 0 =
-        // free. Read by any thread, written under Lock.
-        std::atomic<uint64_t> ThreadKey{0};
-        // The fields below belong to the owning thread; registration and
-        // release hand them over under Lock.
-        int64_t SystemThreadId = 0;
-        int32_t NumberOfCalls = 0;
-        int32_t ExclusiveAccessAtCallNr = -1;
-        bool Inside = false;
-        // The thread holds shared access outside an exclusive hold. Changed
-        // by the owning thread (with or without Lock), read by a thread that
-        // waits for the readers to leave. A shared request that meets no
-        // exclusive candidate sets it and goes on without Lock; a thread
-        // becoming the candidate (under Lock) sets the candidate first and
-        // then waits for every entry's flag to clear, so one of the two
-        // always sees the other. One flag per thread instead of one shared
-        // count: readers on several cores never write the same cache line.
-        std::atomic<bool> HoldsShared{false};
-    };
+    using TEntry = TSyncThreadAccessManager::TThreadEntry;
 
     mutable std::mutex Lock;
     std::condition_variable Changed;
@@ -68,19 +49,57 @@ struct TSyncThreadAccessManager::TState {
     }
 };
 
+// Constant-initialised, so that reading them needs no initialisation check.
+constinit thread_local uint64_t SyncAccessThreadKey = 0;
+constinit bool SyncAccessAsymmetricFences = false;
+constinit std::atomic<TSyncThreadAccessManager*> GlobalSyncThreadAccessManagerInstance{nullptr};
+
 namespace {
 
 using TSyncAccessClock = std::chrono::steady_clock;
 using TSyncState = TSyncThreadAccessManager::TState;
 
-std::atomic<TSyncThreadAccessManager*> GlobalSyncAccessManagerInstance{nullptr};
 int GlobalSyncAccessUnitCount = 0;
 bool GlobalSyncAccessShutdownStepAdded = false;
 
 std::atomic<uint64_t> SyncAccessNextThreadKey{1};
 
-// Constant-initialised, so that reading it needs no initialisation check.
-thread_local uint64_t SyncAccessThreadKey = 0;
+// A reader announces itself (its own flag) and then looks for an exclusive
+// candidate; a writer announces itself (the candidate) and then looks at
+// the readers' flags. Each side needs a full fence between its store and
+// its load, or both could miss the other. Readers come every frame on
+// every device, writers a few times a second at most, so the fence is made
+// asymmetric where the kernel can: the writer has the kernel run a full
+// fence on every core that runs a thread of this process (membarrier), and
+// the reader's side is then an ordering of its own instructions only, with
+// no fence instruction (which costs a reader more than its whole look-up).
+// Where membarrier is missing, and under the thread sanitizer (which cannot
+// see it), both sides take a full fence as before.
+// Decided once, by the first manager (made at start-up, before the threads
+// that use it): the flag never changes afterwards.
+void SyncAccessSetUpFences() {
+#if !defined(__SANITIZE_THREAD__)
+    [[maybe_unused]] static const bool decided = [] {
+        const long commands = ::syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+        SyncAccessAsymmetricFences =
+            commands >= 0 && (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0 &&
+            ::syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+        return true;
+    }();
+#endif
+}
+
+inline void SyncAccessReaderFence() {
+    TSyncThreadAccessManager::ReaderFence();
+}
+
+// The writer's fence between setting the candidate and looking at the
+// readers' flags.
+void SyncAccessWriterFence() {
+    if (!SyncAccessAsymmetricFences ||
+        ::syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+}
 
 uint64_t SyncAccessCurrentThreadKey() {
     uint64_t key = SyncAccessThreadKey;
@@ -206,8 +225,9 @@ void SyncAccessAddShared(TSyncState::TEntry& E) {
 bool SyncAccessRemoveShared(TSyncState& St, TSyncState::TEntry& E) {
     if (!E.HoldsShared.load(std::memory_order_relaxed))
         return false;
-    E.HoldsShared.store(false);
-    return St.ExclusiveCandidate.load() >= 0;
+    E.HoldsShared.store(false, std::memory_order_release);
+    SyncAccessReaderFence();
+    return St.ExclusiveCandidate.load(std::memory_order_relaxed) >= 0;
 }
 
 // Wakes the waiting threads after a change made without Lock: taking Lock
@@ -273,8 +293,9 @@ int SyncAccessFindOrRegister(const std::shared_ptr<TSyncState>& State, int32_t H
 // waits for the readers to leave, so the flag is cleared again and it is
 // told to look again; false then.
 bool SyncAccessTryShared(TSyncState& St, TSyncState::TEntry& E) {
-    E.HoldsShared.store(true);
-    if (St.ExclusiveCandidate.load() < 0) {
+    E.HoldsShared.store(true, std::memory_order_relaxed);
+    SyncAccessReaderFence();
+    if (St.ExclusiveCandidate.load(std::memory_order_acquire) < 0) {
         ++E.NumberOfCalls;
         return true;
     }
@@ -324,6 +345,9 @@ bool SyncAccessEnter(TSyncState& St, int Slot, bool Exclusive, uint32_t TimeOut)
         // From here on new shared requests wait; the threads that hold shared
         // access finish their work.
         St.ExclusiveCandidate = Slot;
+        // Every reader that announced itself before this point is seen
+        // below; every later one sees the candidate and steps back.
+        SyncAccessWriterFence();
         granted = SyncAccessWait(St, lock, limit, e.SystemThreadId, "the threads holding shared access",
                                  [&St] { return St.NoSharedHolders(); });
         if (!granted)
@@ -391,35 +415,6 @@ bool SyncAccessLeave(TSyncThreadAccessManager& Self, TSyncState& St, int Slot,
     return true;
 }
 
-// The shared requests of a thread whose cell names its own entry, as devices
-// make them for every frame: a nested level only counts, the outermost one
-// sets or clears the thread's own flag. False when the request needs the full
-// way (another entry, a call from within the leave event, a waiting or
-// holding exclusive candidate, an unbalanced leave, the end of an exclusive
-// level); nothing is changed then.
-bool SyncAccessFastShared(TSyncState& St, bool Enter, int32_t Index) {
-    if (Index < 0 || Index >= TSyncThreadAccessManager::MaxThreads)
-        return false;
-    TSyncState::TEntry& e = St.Entries[Index];
-    if (e.ThreadKey.load(std::memory_order_relaxed) != SyncAccessCurrentThreadKey() || e.Inside)
-        return false;
-    int32_t& depth = e.NumberOfCalls;
-    if (Enter) {
-        if (depth > 0) {
-            ++depth;
-            return true;
-        }
-        if (depth < 0 || St.ExclusiveCandidate.load(std::memory_order_relaxed) >= 0)
-            return false;
-        return SyncAccessTryShared(St, e);
-    }
-    if (depth <= 0 || (e.ExclusiveAccessAtCallNr >= 0 && depth - 1 == e.ExclusiveAccessAtCallNr))
-        return false;
-    if (--depth == 0 && SyncAccessRemoveShared(St, e))
-        SyncAccessNotifyUnlocked(St);
-    return true;
-}
-
 // The common part of both SyncAccess forms: finds the calling thread's entry
 // and keeps errors inside the call.
 bool SyncAccessCall(TSyncThreadAccessManager& Self, const std::shared_ptr<TSyncState>& State, bool Enter,
@@ -427,7 +422,7 @@ bool SyncAccessCall(TSyncThreadAccessManager& Self, const std::shared_ptr<TSyncS
                     const TSyncThreadAccessManager::TEvExclusiveAccessEnterLeave& Event, uint32_t TimeOut) {
     bool result = false;
     try {
-        if (!Exclusive && SyncAccessFastShared(*State, Enter, Index))
+        if (!Exclusive && (Enter ? Self.EnterSharedFast(Index) : Self.LeaveSharedFast(Index)))
             return true;
         const int slot = SyncAccessFindOrRegister(State, Index);
         if (slot < 0)
@@ -452,17 +447,29 @@ bool SyncAccessCall(TSyncThreadAccessManager& Self, const std::shared_ptr<TSyncS
 }
 
 void FreeGlobalSyncThreadAccessManager() {
-    delete GlobalSyncAccessManagerInstance.exchange(nullptr);
+    delete GlobalSyncThreadAccessManagerInstance.exchange(nullptr);
 }
 
 } // namespace
 
-TSyncThreadAccessManager::TSyncThreadAccessManager() : FState(std::make_shared<TState>()) {
+TSyncThreadAccessManager::TSyncThreadAccessManager()
+    : FState(std::make_shared<TState>()), FEntries(FState->Entries.data()),
+      FExclusiveCandidate(&FState->ExclusiveCandidate) {
+    SyncAccessSetUpFences();
     int32_t index = -1;
     AccessInit(index);
 }
 
 TSyncThreadAccessManager::~TSyncThreadAccessManager() = default;
+
+void TSyncThreadAccessManager::SharedStepBack(TThreadEntry& E) {
+    E.HoldsShared.store(false, std::memory_order_relaxed);
+    SyncAccessNotifyUnlocked(*FState);
+}
+
+void TSyncThreadAccessManager::ReadersLeft() {
+    SyncAccessNotifyUnlocked(*FState);
+}
 
 bool TSyncThreadAccessManager::SyncAccess(bool TrueEnter_FalseLeave, int32_t& Thread_Index,
                                           bool ExclusiveAccessMode,
@@ -506,17 +513,13 @@ int TSyncThreadAccessManager::NestingDepthOfCallingThread() const {
     return FState->Entries[slot].NumberOfCalls;
 }
 
-TSyncThreadAccessManager* GlobalSyncThreadAccessManager() {
-    return GlobalSyncAccessManagerInstance.load();
-}
-
 void Initialize_Global_SyncThreadAccessManager() {
     if (++GlobalSyncAccessUnitCount != 1)
         return;
     if (!StartupManager_Enter(QStringLiteral("GlobalSyncThreadAccessManager")))
         return;
-    if (!GlobalSyncAccessManagerInstance.load())
-        GlobalSyncAccessManagerInstance.store(new TSyncThreadAccessManager());
+    if (!GlobalSyncThreadAccessManagerInstance.load())
+        GlobalSyncThreadAccessManagerInstance.store(new TSyncThreadAccessManager());
     // The manager lives until the start-up manager's final shutdown, after
     // every other unit has finished with it.
     if (!GlobalSyncAccessShutdownStepAdded) {

@@ -29,6 +29,12 @@ public:
 // The manager keeps up to MaxThreads threads at once. The entry of a thread
 // that ends is recycled; when every entry belongs to a running thread, an
 // enter fails with a logged error.
+// The calling thread's key in every manager (0 until its first request)
+// and whether the managers' fences are asymmetric (see the .cpp); read by
+// the inline reader paths below.
+extern constinit thread_local uint64_t SyncAccessThreadKey;
+extern constinit bool SyncAccessAsymmetricFences;
+
 class TSyncThreadAccessManager {
 public:
     // A time-out of Infinite waits as long as needed (a wait that takes longer
@@ -75,15 +81,111 @@ public:
     // The calling thread's nesting depth (0 = no access); for diagnostics.
     int NestingDepthOfCallingThread() const;
 
+    // The steady state of a reader, inline: a thread that names its own
+    // entry enters or leaves a shared level without a lock, a system call
+    // or a fence instruction. False when the request needs the full way
+    // (another entry, a call from within the leave event, an exclusive
+    // candidate, an unbalanced leave, the end of an exclusive level):
+    // nothing has changed then, and SyncAccess is to be called.
+    bool EnterSharedFast(int32_t Thread_Index);
+    bool LeaveSharedFast(int32_t Thread_Index);
+
+    // One thread's entry. One cache line per entry: each thread changes its
+    // own entry on every entry and leave, which must not invalidate the line
+    // of another thread doing the same.
+    struct alignas(64) TThreadEntry {
+        // A key unique to the owning thread for the life of the process; 0 =
+        // free. Read by any thread, written under the manager's lock.
+        std::atomic<uint64_t> ThreadKey{0};
+        // The fields below belong to the owning thread; registration and
+        // release hand them over under the lock.
+        int64_t SystemThreadId = 0;
+        int32_t NumberOfCalls = 0;
+        int32_t ExclusiveAccessAtCallNr = -1;
+        bool Inside = false;
+        // The thread holds shared access outside an exclusive hold. Changed
+        // by the owning thread (with or without the lock), read by a thread
+        // that waits for the readers to leave. A shared request that meets
+        // no exclusive candidate sets it and goes on without the lock; a
+        // thread becoming the candidate (under the lock) sets the candidate
+        // first and then waits for every entry's flag to clear, so one of
+        // the two always sees the other. One flag per thread instead of one
+        // shared count: readers on several cores never write the same line.
+        std::atomic<bool> HoldsShared{false};
+    };
+
+    // The reader's side of the fences between announcing and looking.
+    static void ReaderFence() {
+        if (SyncAccessAsymmetricFences)
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+        else
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+    }
+
     struct TState;
 
 private:
+    bool OwnEntry(int32_t Thread_Index, TThreadEntry*& Entry) const {
+        if (Thread_Index < 0 || Thread_Index >= MaxThreads)
+            return false;
+        Entry = &FEntries[Thread_Index];
+        const uint64_t key = SyncAccessThreadKey;
+        return key != 0 && Entry->ThreadKey.load(std::memory_order_relaxed) == key && !Entry->Inside;
+    }
+    // Out of line: the flag set by a reader that then met a candidate is
+    // cleared and the candidate told; a reader that left while a candidate
+    // waits tells it.
+    void SharedStepBack(TThreadEntry& E);
+    void ReadersLeft();
+
     std::shared_ptr<TState> FState;
+    TThreadEntry* FEntries;
+    const std::atomic<int>* FExclusiveCandidate;
 };
+
+inline bool TSyncThreadAccessManager::EnterSharedFast(int32_t Thread_Index) {
+    TThreadEntry* e = nullptr;
+    if (!OwnEntry(Thread_Index, e))
+        return false;
+    if (e->NumberOfCalls > 0) {
+        ++e->NumberOfCalls;
+        return true;
+    }
+    if (e->NumberOfCalls < 0 || FExclusiveCandidate->load(std::memory_order_relaxed) >= 0)
+        return false;
+    e->HoldsShared.store(true, std::memory_order_relaxed);
+    ReaderFence();
+    if (FExclusiveCandidate->load(std::memory_order_acquire) < 0) {
+        ++e->NumberOfCalls;
+        return true;
+    }
+    SharedStepBack(*e);
+    return false;
+}
+
+inline bool TSyncThreadAccessManager::LeaveSharedFast(int32_t Thread_Index) {
+    TThreadEntry* e = nullptr;
+    if (!OwnEntry(Thread_Index, e))
+        return false;
+    const int32_t depth = e->NumberOfCalls;
+    if (depth <= 0 || (e->ExclusiveAccessAtCallNr >= 0 && depth - 1 == e->ExclusiveAccessAtCallNr))
+        return false;
+    e->NumberOfCalls = depth - 1;
+    if (depth == 1 && e->HoldsShared.load(std::memory_order_relaxed)) {
+        e->HoldsShared.store(false, std::memory_order_release);
+        ReaderFence();
+        if (FExclusiveCandidate->load(std::memory_order_relaxed) >= 0)
+            ReadersLeft();
+    }
+    return true;
+}
 
 // The process-wide instance; nullptr in a second instance and after the final
 // shutdown freed it.
-TSyncThreadAccessManager* GlobalSyncThreadAccessManager();
+extern constinit std::atomic<TSyncThreadAccessManager*> GlobalSyncThreadAccessManagerInstance;
+inline TSyncThreadAccessManager* GlobalSyncThreadAccessManager() {
+    return GlobalSyncThreadAccessManagerInstance.load(std::memory_order_acquire);
+}
 
 // The unit gate: creates the process-wide instance in the first instance and
 // has the start-up manager's final shutdown free it. The first unit of the

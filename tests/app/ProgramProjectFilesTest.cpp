@@ -2,18 +2,23 @@
 // meets them: a damaged file opened from the menu says what it lost and is
 // not written over by a save that nobody answers; a file that is no project
 // is not read when nobody answers; D-VEX and DMX tracks are neither offered
-// nor loaded, and the project says so; the locator field takes typed times.
+// nor loaded, and the project says so; the locator field takes typed times;
+// a show of megabytes opens whole, is looked up from several threads at
+// once and saves whole.
 
 #include "core/MessageBox.h"
 #include "editor/forms/tools/ConfigurateTracks.h"
 #include "editor/forms/tools/Form_HintText.h"
 #include "editor/forms/mainwindow/MainTimeFields.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "ui/forms/KTRDialogMessage.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 #include "support/ProgramFixture.h"
 
 #include <QCheckBox>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QLabel>
 #include <QFile>
 #include <QPushButton>
@@ -22,8 +27,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
+#include <random>
+#include <thread>
+#include <vector>
 
 namespace marlith {
 namespace programprojectfiles {
@@ -160,6 +170,83 @@ TEST_F(TProgramProjectFilesTest, ADamagedShowSaysWhatItLostAndIsNotSavedOver) {
     const size_t boxes = answers.Shown.size();
     Save();
     EXPECT_EQ(answers.Shown.size(), boxes);
+}
+
+// A show of some megabytes: opened from the menu, every command is in its
+// list and found at its play position by readers on several threads at
+// once; saved from the menu, the file holds every command again as it was
+// read.
+TEST_F(TProgramProjectFilesTest, ALargeShowOpensWhole_IsLookedUpFromSeveralThreadsAndSavesWhole) {
+    const QString project = ShowFolder(QStringLiteral("large")) + QStringLiteral("/Large.KTR_Project_Quovanta_Veldt");
+    constexpr int32_t Count = 12000;
+    constexpr int64_t Spacing = Second / 10;
+    const auto guid = [](int32_t I) { return 40 + I; };
+    std::vector<QStringList> commands;
+    for (int32_t i = 0; i < Count; ++i)
+        commands.push_back({QStringLiteral("Type=9"), QStringLiteral("CommandGUID=%1").arg(guid(i)),
+                            QStringLiteral("Comment=cue %1 of the long show").arg(i), QStringLiteral("Address=0"),
+                            QStringLiteral("StartTime=%1").arg(i * Spacing),
+                            QStringLiteral("Duration=%1").arg(Spacing / 2)});
+    TCommandListmanager* lists = nullptr;
+    OpenShow(project, {{QStringLiteral("TControlSpurControl"), 50}}, commands, lists, Count * Spacing + Second);
+    ASSERT_NE(lists, nullptr);
+    ASSERT_GT(FileBytes(project).size(), 2 << 20) << "the show is meant to span several pieces of a save";
+    TMehrSpurProjekt* show = Main->ActiveProjekt();
+    ASSERT_NE(show, nullptr);
+    EXPECT_EQ(show->LoadReport().CommandsLoaded, Count);
+    EXPECT_EQ(lists->CommandsCount(), Count);
+    TCustomCommand* first = lists->CommandOfGUID(guid(0));
+    ASSERT_NE(first, nullptr);
+    TCommandList* list = lists->GetCommandListForCommand(first, false);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->CommandCount(), Count);
+
+    // Each reader walks the show from its own place, forwards in steps of a
+    // frame (the same command or the next, as during playback) and now and
+    // then jumps.
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r)
+        readers.emplace_back([&, r] {
+            std::mt19937 random(uint32_t(r + 1));
+            int64_t position = r * (Count / 3) * Spacing;
+            for (int k = 0; k < 20000; ++k) {
+                position = k % 500 == 0 ? int64_t(random() % uint32_t(Count)) * Spacing + Spacing / 3
+                                        : (position + Spacing / 4) % (Count * Spacing);
+                const TCustomCommand* c = list->LastCommandInPosition(position);
+                if (!c || c->CommandGUID() != guid(int32_t(position / Spacing)))
+                    wrong.fetch_add(1);
+            }
+        });
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0) << "commands found at the wrong play positions";
+
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    const QDateTime before = QFileInfo(project).lastModified();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return QDateTime::currentDateTime() > before; }, 2000));
+    Save();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return !gmm->GetIsBusyLoadingOrSaving() && QFileInfo(project).lastModified() != before; }, 30000))
+        << "the project was not saved";
+    const QString saved = QString::fromUtf16(reinterpret_cast<const char16_t*>(FileBytes(project).constData()),
+                                             FileBytes(project).size() / 2);
+    std::map<int32_t, int64_t> starts;
+    int32_t current = -1;
+    for (const QString& line : test::SplitCrLfLines(saved)) {
+        if (line.startsWith(QLatin1Char('[')))
+            current = -1;
+        else if (line.startsWith(QLatin1String("CommandGUID=")))
+            current = line.mid(12).toInt();
+        else if (current >= 0 && line.startsWith(QLatin1String("StartTime=")))
+            starts[current] = line.mid(10).toLongLong();
+    }
+    ASSERT_EQ(int32_t(starts.size()), Count);
+    for (int32_t i = 0; i < Count; ++i)
+        ASSERT_EQ(starts[guid(i)], i * Spacing) << "command " << guid(i);
+    EXPECT_TRUE(saved.contains(QStringLiteral("CommandCount=%1").arg(Count)));
+    EXPECT_TRUE(saved.contains(QStringLiteral("Comment=cue %1 of the long show").arg(Count - 1)));
+    EXPECT_EQ(FileBytes(project), FileBytes(project + QStringLiteral("_Backup_Actual")));
 }
 
 // A file without the project header: nobody answering the question reads

@@ -859,22 +859,28 @@ TEST(SectionItemDatei, FullDiskWhileWritingKeepsTheOldFile) {
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit previous{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    TLogCapture log;
-    TSectionItemDatei f;
-    f.SetDateiName(name);
-    f.SetMode(pdmWriting);
-    rlimit small = previous;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    for (int i = 0; i < 200; ++i)
-        f.WriteString(QStringLiteral("S"), QString::number(i), QString(20, QLatin1Char('v')));
-    // Lines are collected into blocks: the disk may refuse them only when the
-    // writing ends.
-    f.SetMode(pdmIdle);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &previous), 0);
-    EXPECT_FALSE(f.LastSaveSucceeded());
-    EXPECT_EQ(SectionTestReadAll(name), old);
-    EXPECT_TRUE(log.Contains(QStringLiteral("Saving failed for: ")));
+    // A few lines the disk refuses only when the writing ends; many lines
+    // already while they are written, piece by piece.
+    for (const int lines : {200, 60000}) {
+        SCOPED_TRACE(lines);
+        TLogCapture log;
+        TSectionItemDatei f;
+        f.SetDateiName(name);
+        f.SetMode(pdmWriting);
+        rlimit small = previous;
+        small.rlim_cur = 4096;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        for (int i = 0; i < lines; ++i)
+            f.WriteString(QStringLiteral("S"), QString::number(i), QString(20, QLatin1Char('v')));
+        const bool failedWhileWriting = log.Contains(QStringLiteral("failed: "));
+        f.SetMode(pdmIdle);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &previous), 0);
+        EXPECT_EQ(failedWhileWriting, lines > 200);
+        EXPECT_FALSE(f.LastSaveSucceeded());
+        EXPECT_EQ(SectionTestReadAll(name), old);
+        EXPECT_TRUE(log.Contains(QStringLiteral("Saving failed for: ")));
+        EXPECT_FALSE(QFile::exists(f.SavingDateiName() + QStringLiteral("_New")));
+    }
 }
 
 TEST(SectionItemDatei, ProgressModeDrivesTheSharedProgressWindow) {
@@ -1039,4 +1045,37 @@ TEST(SectionItemDatei, LargeContentWrittenOutInTheMiddleReadsBackWhole) {
         ASSERT_EQ(f.ReadFloat(section(i), QStringLiteral("Volume"), -1), TSectionItemDatei::FloatToText(i / 7.0).toDouble()) << i;
         ASSERT_EQ(f.ReadString(section(i), QStringLiteral("Text"), QString()), padding) << i;
     }
+}
+
+// A save goes to its new file while it is being written, and the file is
+// still the exact lines written, across every piece.
+TEST(SectionItemDatei, ALargeSaveGoesToItsNewFileAsItIsWritten) {
+    const QString name = SectionTestFile(QStringLiteral("streamed.txt"));
+    constexpr int sections = 40000; // about 5 MB of UTF-16
+    QString expected = QStringLiteral("[KTR-FileSettings]\r\nIs-WideStringFile=1\r\n");
+    const auto section = [](int i) { return QStringLiteral("Command_") + QString::number(i); };
+    const auto text = [](int i) { return QStringLiteral("cue \u00e9 ") + QString(i % 37, QLatin1Char('x')); };
+    TSectionItemDatei f;
+    f.SetDateiName(name);
+    ASSERT_TRUE(f.PrepareWriting());
+    const QString fresh = f.SavingDateiName() + QStringLiteral("_New");
+    int64_t writtenHalfway = -1;
+    for (int i = 0; i < sections; ++i) {
+        f.WriteInteger(section(i), QStringLiteral("StartTime"), int64_t(i) * 10000000);
+        f.WriteString(section(i), QStringLiteral("Text"), text(i));
+        expected += QStringLiteral("[%1]\r\nStartTime=%2\r\nText=%3\r\n")
+                        .arg(section(i))
+                        .arg(int64_t(i) * 10000000)
+                        .arg(text(i));
+        if (i == sections / 2)
+            writtenHalfway = QFileInfo(fresh).size();
+    }
+    // Half the content is about 2.5 MB: all but the last piece is in the file.
+    EXPECT_GT(writtenHalfway, int64_t(3) << 19);
+    EXPECT_LE(writtenHalfway, int64_t(expected.size()));
+    f.SetMode(pdmIdle);
+    ASSERT_TRUE(f.LastSaveSucceeded());
+    EXPECT_EQ(SectionTestReadAll(name), SectionUtf16(expected));
+    EXPECT_EQ(SectionTestReadAll(name + QStringLiteral("_Backup_Actual")), SectionUtf16(expected));
+    EXPECT_FALSE(QFile::exists(fresh));
 }

@@ -536,3 +536,56 @@ TEST(ZRLMultiReadSingleWriteAccessSection, StressReadersWritersAndUpgraders) {
         t.join();
     EXPECT_EQ(valueB, valueA * 3);
 }
+
+// The reader's own steady state goes inline; everything else is refused
+// untouched, so that the caller takes the full way.
+TEST(SyncThreadAccessManager, TheInlineReaderPathTakesOnlyAThreadsOwnSteadyState) {
+    TSyncThreadAccessManager m;
+    int32_t mine = -1;
+    std::thread([&] {
+        int32_t other = -1;
+        m.AccessInit(other);
+        ASSERT_GE(other, 0);
+        EXPECT_FALSE(m.EnterSharedFast(-1));
+        EXPECT_FALSE(m.EnterSharedFast(0)); // the creating thread's entry
+        EXPECT_FALSE(m.LeaveSharedFast(other)); // nothing to leave
+        EXPECT_TRUE(m.EnterSharedFast(other));
+        EXPECT_TRUE(m.EnterSharedFast(other));
+        EXPECT_EQ(m.NestingDepthOfCallingThread(), 2);
+        EXPECT_FALSE(OtherThreadGets(m, true));
+        EXPECT_TRUE(m.LeaveSharedFast(other));
+        EXPECT_TRUE(m.LeaveSharedFast(other));
+        EXPECT_EQ(m.NestingDepthOfCallingThread(), 0);
+        EXPECT_TRUE(OtherThreadGets(m, true));
+
+        // Inside an exclusive hold a nested shared level counts inline; the
+        // end of the exclusive level is not the inline path's.
+        ASSERT_TRUE(Enter(m, other, true));
+        EXPECT_TRUE(m.EnterSharedFast(other));
+        EXPECT_TRUE(m.LeaveSharedFast(other));
+        EXPECT_FALSE(m.LeaveSharedFast(other));
+        EXPECT_TRUE(m.ExclusiveAccessInUse());
+        EXPECT_TRUE(Leave(m, other, true));
+        EXPECT_FALSE(m.ExclusiveAccessInUse());
+    }).join();
+
+    // While another thread holds exclusive access a new reader is refused
+    // inline and waits on the full way.
+    m.AccessInit(mine);
+    std::latch held(1), release(1);
+    std::thread writer([&] {
+        int32_t index = -1;
+        ASSERT_TRUE(Enter(m, index, true));
+        held.count_down();
+        release.wait();
+        EXPECT_TRUE(Leave(m, index, true));
+    });
+    held.wait();
+    EXPECT_FALSE(m.EnterSharedFast(mine));
+    EXPECT_EQ(m.NestingDepthOfCallingThread(), 0);
+    EXPECT_FALSE(Enter(m, mine, false, 0));
+    release.count_down();
+    writer.join();
+    EXPECT_TRUE(m.EnterSharedFast(mine));
+    EXPECT_TRUE(m.LeaveSharedFast(mine));
+}

@@ -23,12 +23,11 @@ namespace marlith {
 std::atomic<int32_t> MultiCommandUpdateThreshold{1};
 
 constinit thread_local TCommandListmanager* CommandListBulkHolderOfThread = nullptr;
+constinit thread_local int32_t CommandListDefaultThreadIndex = 0;
+constinit std::atomic<TSyncThreadAccessManager*> CommandListTestAccessManager{nullptr};
 
 namespace {
 
-// The lock's default thread-index cell, used whenever a caller passes none.
-// One per thread: it only caches the thread's entry in the access manager.
-thread_local int32_t CommandListDefaultThreadIndex = 0;
 // Exclusive holds the calling thread took through a command-list manager or
 // directly for a rebuild; tells a nested exclusive request from an upgrade.
 thread_local int32_t CommandListExclusiveDepth = 0;
@@ -59,7 +58,6 @@ thread_local int32_t CommandListCountedDepth = 0;
 // (the selection, group and used-files rebuilds have theirs beside them).
 std::atomic<bool> CommandListUpdateListsRunning{false};
 
-std::atomic<TSyncThreadAccessManager*> CommandListTestAccessManager{nullptr};
 std::atomic<uint32_t> CommandListMaxWaitMS{CommandListAccess_MaxWaitMS};
 
 // The time-out a request really waits: an unlimited wait and any upgrade from
@@ -86,8 +84,7 @@ void CommandListLogAccessRefused(bool Upgrade, uint32_t TimeOut) {
 } // namespace
 
 TSyncThreadAccessManager* CommandListAccessManager() {
-    TSyncThreadAccessManager* test = CommandListTestAccessManager.load();
-    return test ? test : GlobalSyncThreadAccessManager();
+    return CommandListAccessManagerInline();
 }
 
 void SetCommandListAccessManagerForTesting(TSyncThreadAccessManager* AccessManager) {
@@ -235,6 +232,10 @@ bool TCommandListmanager::Enter_CS_CommandListManager(bool ExclusiveAccess, int3
     TSyncThreadAccessManager* am = CommandListAccessManager();
     if (!am)
         return false;
+    // A reader's steady state (every device update during a show): no lock,
+    // no system call. (The access guard takes it inline.)
+    if (!ExclusiveAccess && am->EnterSharedFast(aThreadIndex ? *aThreadIndex : CommandListDefaultThreadIndex))
+        return true;
     // Nested exclusive access of a thread that already holds it has nothing
     // to wait for, only the depth to count: restoring a step reaches here
     // once per command, so it stays out of the access manager.
@@ -285,6 +286,8 @@ TCommandListTeardownGuard::TCommandListTeardownGuard(TCommandListmanager* AManag
 void TCommandListmanager::Leave_CS_CommandListManager(bool ExclusiveAccess, int32_t* aThreadIndex) {
     TSyncThreadAccessManager* am = CommandListAccessManager();
     if (!am)
+        return;
+    if (!ExclusiveAccess && am->LeaveSharedFast(aThreadIndex ? *aThreadIndex : CommandListDefaultThreadIndex))
         return;
     // A nested exclusive bracket ends without the access manager; the
     // outermost one leaves it and runs the leave event.
@@ -1174,11 +1177,14 @@ void TCommandListmanager::ForceRecalcAllCommandPositions() {
     TCommandListAccessGuard access(this, true);
     if (!access.Granted())
         return;
-    for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr) {
+    // Along the chain's array, the commands asked for ahead: following the
+    // chain's links waits for each command's memory in turn (after opening
+    // a large project, none of it is in the cache).
+    ForEachCommandAhead(ChainSnapshot(), [](TCustomCommand* c) {
         if (c->FParentCommandList)
             c->FParentCommandList->NeedsSorting();
         c->NeedsRecalcCalulatedPositions();
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -3,13 +3,26 @@
 // The command-list lock as the units of the command-list manager use it
 // inside (not for other subsystems).
 
+#include "core/Global_SyncThreadAccessManager.h"
 #include "model/commands/CommandList_Manager.h"
+
+#include <atomic>
 
 namespace marlith {
 
 // The manager whose exclusive access the calling thread holds for one bulk
 // operation (see TCommandListBulkHold), else nullptr.
 extern constinit thread_local TCommandListmanager* CommandListBulkHolderOfThread;
+// The lock's default thread-index cell, used whenever a caller passes none.
+// One per thread: it only caches the thread's entry in the access manager.
+extern constinit thread_local int32_t CommandListDefaultThreadIndex;
+extern constinit std::atomic<TSyncThreadAccessManager*> CommandListTestAccessManager;
+
+// CommandListAccessManager() for the inline reader path.
+inline TSyncThreadAccessManager* CommandListAccessManagerInline() {
+    TSyncThreadAccessManager* test = CommandListTestAccessManager.load(std::memory_order_acquire);
+    return test ? test : GlobalSyncThreadAccessManager();
+}
 
 // Enters the lock for the scope; Granted() tells whether access was given.
 // Inside a bulk hold of the same manager on the same thread there is nothing
@@ -24,12 +37,24 @@ public:
             fEntered = false;
             return;
         }
+        // A reader's steady state inline: no call, lock or system call.
+        if (!fExclusive && fManager) {
+            TSyncThreadAccessManager* am = CommandListAccessManagerInline();
+            if (am && am->EnterSharedFast(CommandListDefaultThreadIndex)) {
+                fGranted = fEntered = true;
+                fReader = am;
+                return;
+            }
+        }
         fGranted = fManager && fManager->Enter_CS_CommandListManager(fExclusive, nullptr, ATimeOut);
         fEntered = fGranted;
     }
     ~TCommandListAccessGuard() {
-        if (fEntered)
-            fManager->Leave_CS_CommandListManager(fExclusive, nullptr);
+        if (!fEntered)
+            return;
+        if (fReader && fReader->LeaveSharedFast(CommandListDefaultThreadIndex))
+            return;
+        fManager->Leave_CS_CommandListManager(fExclusive, nullptr);
     }
     TCommandListAccessGuard(const TCommandListAccessGuard&) = delete;
     TCommandListAccessGuard& operator=(const TCommandListAccessGuard&) = delete;
@@ -37,6 +62,7 @@ public:
 
 private:
     TCommandListmanager* fManager;
+    TSyncThreadAccessManager* fReader = nullptr;
     bool fExclusive;
     bool fGranted;
     bool fEntered;

@@ -4,6 +4,7 @@
 #include "model/commands/CommandList_Manager_Access.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <functional>
 
@@ -208,10 +209,6 @@ void TCommandList::Destroy(bool RemoveFromList) {
 void TCommandList::SetMehrSpurProjekt(TCommandListProject* Value) {
     if (Value && Value != FMehrSpurProjekt)
         FMehrSpurProjekt = Value;
-}
-
-bool TCommandList::CommandsByChannelInUse() const {
-    return FCommandClass->UsesChannels();
 }
 
 void TCommandList::PlaceInChannelList(TCustomCommand* aCommand) {
@@ -447,6 +444,27 @@ int32_t TCommandList::IndexOfFirstCommandBehindPosition(int64_t Position, int32_
     return index;
 }
 
+namespace {
+
+// The result of each thread's last whole-list position search of a list, the
+// first guess of its next search of that list: a device looks up the same
+// list frame after frame, mostly finding the same command or the next one.
+// Kept per thread, so that readers on several cores (the devices, the
+// timeline) never write a line they share; a guess is checked before it is
+// used, so a list freed and another made at the same place costs one search.
+struct TListPositionGuess {
+    const TCommandList* List;
+    int32_t Index;
+};
+constexpr size_t ListPositionGuesses = 64;
+constinit thread_local TListPositionGuess ListPositionGuess[ListPositionGuesses] = {};
+
+TListPositionGuess& ListPositionGuessOf(const TCommandList* List) {
+    return ListPositionGuess[(reinterpret_cast<uintptr_t>(List) >> 6) & (ListPositionGuesses - 1)];
+}
+
+} // namespace
+
 int32_t TCommandList::IndexOfLastCommandInPosition(int64_t Position, int32_t Channel,
                                                    int32_t /*CachedLastIndex*/) const {
     if (ListNeedsSorting())
@@ -465,20 +483,18 @@ int32_t TCommandList::IndexOfLastCommandInPosition(int64_t Position, int32_t Cha
         auto at = [this](int32_t i) { return FCommandList[static_cast<size_t>(i)]; };
         // The usual case during playback: the same command as last time, or
         // the one behind it.
-        const int32_t c = Last_IndexOfLastCommandInPosition.load(std::memory_order_relaxed);
+        TListPositionGuess& guess = ListPositionGuessOf(this);
+        const int32_t c = guess.List == this ? guess.Index : -1;
         if (c >= 0 && c < count && !at(c)->CommandDeleted() && at(c)->GetMinPosition() <= Position) {
             if (c == count - 1 || at(c + 1)->GetMinPosition() > Position)
                 return c;
             if (c + 1 == count - 1 || at(c + 2)->GetMinPosition() > Position) {
-                Last_IndexOfLastCommandInPosition.store(c + 1, std::memory_order_relaxed);
+                guess.Index = c + 1;
                 return c + 1;
             }
         }
         const int32_t result = ListLastStartAtOrBefore(count, at, Position);
-        // Written only when it changes: readers on other cores keep their
-        // copy of the line.
-        if (result != c)
-            Last_IndexOfLastCommandInPosition.store(result, std::memory_order_relaxed);
+        guess = {this, result};
         return result;
     } catch (const std::exception& e) {
         CommandListManager_Log(QStringLiteral("TCommandList.IndexOfLastCommandInPosition exception: ") +

@@ -103,7 +103,7 @@ public:
     int32_t CommandCount() const { return GetCommandCount(); }
     TCustomCommand* GetCommandsByChannel(int32_t Channel, int32_t Index) const;
     int32_t GetCommandsByChannelCountForChannel(int32_t Channel) const;
-    bool CommandsByChannelInUse() const;
+    bool CommandsByChannelInUse() const { return FCommandClass->UsesChannels(); }
     int32_t CommandsByChannelChannelCount() const {
         return FCommandListByChannels->CommandListChannelCount();
     }
@@ -161,9 +161,6 @@ private:
     int32_t FCommandAddress;
     std::unique_ptr<TCommandListForAllChannels> FCommandListByChannels;
     std::atomic<bool> FContainsSelectedCommands{false};
-    // The result of the last whole-list position search, the first guess of
-    // the next one. Readers on several threads write it; the last one wins.
-    mutable std::atomic<int32_t> Last_IndexOfLastCommandInPosition{-1};
     std::atomic<int32_t> FLastChangedTag{0};
 };
 

@@ -44,6 +44,7 @@ QString PersistenceGroupKey(int32_t Index) {
 // a key not found has no value. Found is one past the last base key found:
 // the keys of the command's class are stored behind them.
 struct TPersistenceBaseKeys {
+    const QStringView* Type = nullptr;
     const QStringView* GUID = nullptr;
     const QStringView* Comment = nullptr;
     const QStringView* Address = nullptr;
@@ -66,6 +67,9 @@ struct TPersistenceBaseKeys {
             const QStringView* value = &Items[i].Value;
             const QStringView** slot = nullptr;
             switch (key.size()) {
+            case 4:
+                slot = is(key, u"Type") ? &Type : nullptr;
+                break;
             case 7:
                 slot = is(key, u"Address") ? &Address : is(key, u"Comment") ? &Comment : nullptr;
                 break;
@@ -109,6 +113,32 @@ struct TPersistenceBaseKeys {
         return Value && TSectionItemDatei::ValueToInt64(*Value, v) ? v : Default;
     }
     int64_t Group(size_t Index) const { return Integer(Index < Groups.size() ? Groups[Index] : nullptr, -1); }
+};
+
+// The base keys CreateLoadData found for the command it is loading, handed
+// to the command's LoadData (which finds them again only when it is asked
+// for another section or file): one walk over a command's section instead
+// of one for the class and address and another for the rest.
+struct TPersistencePreparedKeys {
+    const TSectionItemDatei* File = nullptr;
+    const TSectionItemDatei::TItemView* Items = nullptr;
+    const TPersistenceBaseKeys* Keys = nullptr;
+};
+constinit thread_local TPersistencePreparedKeys PersistencePrepared;
+
+class TPersistencePrepareScope {
+public:
+    TPersistencePrepareScope(const TSectionItemDatei& File, std::span<const TSectionItemDatei::TItemView> Items,
+                             const TPersistenceBaseKeys& Keys)
+        : fPrevious(PersistencePrepared) {
+        PersistencePrepared = {&File, Items.data(), &Keys};
+    }
+    ~TPersistencePrepareScope() { PersistencePrepared = fPrevious; }
+    TPersistencePrepareScope(const TPersistencePrepareScope&) = delete;
+    TPersistencePrepareScope& operator=(const TPersistencePrepareScope&) = delete;
+
+private:
+    TPersistencePreparedKeys fPrevious;
 };
 
 // The longest comment and group list a record may hold: what the stream
@@ -160,7 +190,12 @@ bool TCustomCommand::LoadData(TSectionItemDatei& ZielDatei, const QString& Secti
     // Everything is read and checked first; nothing changes on a refusal.
     // The base keys are found in one walk over the section; the keys of the
     // command's class, stored behind them, are then read from there on.
-    const TPersistenceBaseKeys keys(ZielDatei.SectionItems(Section));
+    const std::span<const TSectionItemDatei::TItemView> items = ZielDatei.SectionItems(Section);
+    const TPersistencePreparedKeys prepared = PersistencePrepared;
+    std::optional<TPersistenceBaseKeys> own;
+    if (prepared.File != &ZielDatei || prepared.Items != items.data() || items.empty())
+        own.emplace(items);
+    const TPersistenceBaseKeys& keys = own ? *own : *prepared.Keys;
     ZielDatei.ItemsTakenBefore(keys.Found);
     int64_t guid = FCommandGUID;
     if (ShowModelServices().IsProjectLoading() || !m)
@@ -213,7 +248,9 @@ bool TCustomCommand::LoadData(TSectionItemDatei& ZielDatei, const QString& Secti
 
 TCustomCommand* TCustomCommand::CreateLoadData(TCommandListmanager* AOwner, TSectionItemDatei& ZielDatei,
                                                const QString& Section) {
-    const int64_t id = ZielDatei.ReadInteger(Section, QStringLiteral("Type"), -1);
+    const std::span<const TSectionItemDatei::TItemView> items = ZielDatei.SectionItems(Section);
+    const TPersistenceBaseKeys keys(items);
+    const int64_t id = keys.Integer(keys.Type, -1);
     TCommandClass cls =
         PersistenceIsInt32(id) ? CommandClassFromID(static_cast<int32_t>(id), nullptr) : nullptr;
     if (!cls) {
@@ -221,9 +258,10 @@ TCustomCommand* TCustomCommand::CreateLoadData(TCommandListmanager* AOwner, TSec
                                QStringLiteral(") FAILED (%1)").arg(id));
         return nullptr;
     }
-    const int64_t address = ZielDatei.ReadInteger(Section, QStringLiteral("Address"), 0);
+    const int64_t address = keys.Integer(keys.Address, 0);
     if (address < cls->MINAddress() || address > cls->MAXAddress())
         return nullptr;
+    TPersistencePrepareScope prepare(ZielDatei, items, keys);
     // Created and loaded in one hold: no rebuild sees the command half-made.
     TCommandListAccessGuard access(AOwner, true);
     if (AOwner && !access.Granted())

@@ -91,14 +91,15 @@ void TCommandListmanager::RebuildUsedFilesLists() {
 
         int32_t count = 0;
         QStringList files;
-        for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr) {
+        // Along the chain's array, the commands asked for ahead.
+        ForEachCommandAhead(ChainSnapshot(), [&](TCustomCommand* c) {
             ++count;
             if (!c->CommandDeleted() && c->UsedFileNamesToStringList(files)) {
                 CommandListManager_Log(QStringLiteral("Add to used files list: ") + c->CommandDescription(false),
                                        false, true);
                 FCommandsWithUsedFilesList->Add(c, false);
             }
-        }
+        });
         FCommandsCount.store(count);
         if (FCommandsWithUsedFilesList->NeedsToSort())
             FCommandsWithUsedFilesList->Sort();
