@@ -71,6 +71,23 @@ QPushButton* KindsButton(const QString& Name, const QString& Caption, QWidget* P
     return b;
 }
 
+// The two font-size buttons of a memo, side by side at its top: one
+// button's height, so that they show whole also on a short page.
+QHBoxLayout* KindsSizeButtons(QPushButton* Plus, QPushButton* Minus) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    for (QPushButton* b : {Plus, Minus}) {
+        // Small square buttons: the style sheet's least button width is
+        // not theirs, so their size is given there too.
+        const int side = b->fontMetrics().height() + 8;
+        b->setStyleSheet(QStringLiteral("min-width: %1px; max-width: %1px; min-height: %1px; max-height: %1px; padding: 0px;")
+                             .arg(side));
+        row->addWidget(b, 0, Qt::AlignTop);
+    }
+    return row;
+}
+
 QComboBox* KindsCombo(const QString& Name, QWidget* Parent, const QStringList& Items) {
     auto* c = new QComboBox(Parent);
     c->setObjectName(Name);
@@ -236,11 +253,9 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateTextPages(QWidget* Page,
         KindsButton(QStringLiteral("Button_Font_Content_Size_Minus"), QStringLiteral("-"), g, QStringLiteral("Smaller editor-fontsize"));
     QPushButton* contentPlus =
         KindsButton(QStringLiteral("Button_Font_Content_Size_Plus"), QStringLiteral("+"), g, QStringLiteral("Bigger editor-fontsize"));
-    grid->addWidget(Memo_Text_Content, 0, 0, 3, 1);
-    grid->addWidget(contentPlus, 1, 1);
-    grid->addWidget(contentMinus, 2, 1);
+    grid->addWidget(Memo_Text_Content, 0, 0);
+    grid->addLayout(KindsSizeButtons(contentPlus, contentMinus), 0, 1, Qt::AlignTop);
     grid->setColumnStretch(0, 1);
-    grid->setRowStretch(2, 1);
     c->addWidget(g, 1);
     g = LoadGroup(QStringLiteral("GroupBox17"), QStringLiteral("Filename/URL"), content, grid,
                   QStringLiteral("CheckBox_Selected_Text_FilenameURLXML"), 2);
@@ -353,11 +368,9 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateTextPages(QWidget* Page,
         KindsButton(QStringLiteral("Button_Font_Characters_Size_Plus"), QStringLiteral("+"), GroupBox_Text_Characters);
     QPushButton* charactersMinus =
         KindsButton(QStringLiteral("Button_Font_Characters_Size_Minus"), QStringLiteral("-"), GroupBox_Text_Characters);
-    grid->addWidget(Memo_TextCharacters, 0, 0, 3, 1);
-    grid->addWidget(charactersPlus, 0, 1);
-    grid->addWidget(charactersMinus, 1, 1);
+    grid->addWidget(Memo_TextCharacters, 0, 0);
+    grid->addLayout(KindsSizeButtons(charactersPlus, charactersMinus), 0, 1, Qt::AlignTop);
     grid->setColumnStretch(0, 1);
-    grid->setRowStretch(2, 1);
     f->addWidget(GroupBox_Text_Characters, 1);
     PageControl_FontSettings->addTab(fontPage, QStringLiteral("Font"));
 
