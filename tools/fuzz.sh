@@ -36,7 +36,8 @@ if [ $# -gt 0 ]; then
   TARGETS=("$@")
 else
   TARGETS=(binary_stream section_file settings_file remote_command_text network_text
-           network_utf16_reader wave_file peak_file preset_file preset_texts project_open undo_block)
+           network_utf16_reader wave_file peak_file preset_file preset_texts project_open undo_block web_request
+           shownet_download)
 fi
 
 # Seeds of each target: its own folder, matching fixtures, regression inputs.

@@ -33,6 +33,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWebSocket>
+#include <algorithm>
 #include <exception>
 
 namespace marlith {
@@ -59,6 +60,7 @@ private:
 };
 
 namespace ktrwebsrv {
+void CloseSocket(QTcpSocket* Socket);
 void WriteRaw(QTcpSocket* Socket, int Code, const char* Reason, const QByteArray& Body, const QByteArray& Extra = {});
 const char* ReasonOf(int Code);
 QString LoginPage(const QString& Message);
@@ -67,26 +69,47 @@ QString LoginPage(const QString& Message);
 // Reads along the bytes of one connection before the HTTP parser does: a
 // request's head is checked (size, Host, login and Origin of an upgrade,
 // body size) before any of its body is kept, and a refused request is
-// answered and the connection closed without the parser seeing it.
+// answered and the connection closed without the parser seeing it. It also
+// keeps the connection's clock: a request must arrive whole within the
+// header time-out of its first byte, and a connection with no traffic
+// either way is closed after the idle time-out.
 class TKTRWebRequestGuard final : public QObject {
 public:
     TKTRWebRequestGuard(TKTRWebServer& Owner, QTcpSocket* Socket) : QObject(Socket), FOwner(Owner), FSocket(Socket) {
         connect(Socket, &QIODevice::readyRead, this, &TKTRWebRequestGuard::Check);
+        connect(Socket, &QIODevice::bytesWritten, this, [this] {
+            if (!FInRequest && !FDone)
+                Arm();
+        });
+        FTimer.setSingleShot(true);
+        connect(&FTimer, &QTimer::timeout, this, &TKTRWebRequestGuard::TimedOut);
+        Arm();
     }
 
 private:
+    void Arm() {
+        FTimer.start(FInRequest ? FOwner.FSettings.HeaderTimeOutMS : FOwner.FSettings.IdleTimeOutMS);
+    }
     void Check() {
-        if (FDone)
+        // A connection closed meanwhile has nothing left to read.
+        if (FDone || !FSocket->isOpen())
             return;
         // The parser reads everything at each signal: what is available now
         // is what arrived since.
         const QByteArray in = FSocket->peek(FSocket->bytesAvailable());
         qsizetype pos = 0;
         while (pos < in.size() && !FDone) {
+            if (!FInRequest) {
+                // The first byte of a request starts its clock.
+                FInRequest = true;
+                Arm();
+            }
             if (FBodyLeft > 0) {
                 const qint64 take = std::min<qint64>(FBodyLeft, in.size() - pos);
                 FBodyLeft -= take;
                 pos += take;
+                if (FBodyLeft == 0)
+                    EndOfRequest();
                 continue;
             }
             const qsizetype before = FHead.size();
@@ -112,17 +135,40 @@ private:
                 return;
             }
             if (passThrough) {
+                // A WebSocket keeps its connection as long as it likes.
                 FDone = true;
+                FTimer.stop();
                 return;
             }
             FBodyLeft = body;
+            if (FBodyLeft == 0)
+                EndOfRequest();
         }
+    }
+    void EndOfRequest() {
+        FInRequest = false;
+        Arm();
+    }
+    void TimedOut() {
+        if (FDone)
+            return;
+        if (FInRequest) {
+            FOwner.WebServerLog(Client() + QStringLiteral(" Request REFUSED: not complete within ") +
+                                QString::number(FOwner.FSettings.HeaderTimeOutMS) + QStringLiteral(" ms"));
+            Refuse(408);
+            return;
+        }
+        // Idle both ways: the connection goes without a word.
+        FDone = true;
+        QObject::disconnect(FSocket, &QIODevice::readyRead, nullptr, nullptr);
+        ktrwebsrv::CloseSocket(FSocket);
     }
     QString Client() const {
         return FSocket->peerAddress().toString() + QLatin1Char(':') + QString::number(FSocket->peerPort());
     }
     void Refuse(int Status) {
         FDone = true;
+        FTimer.stop();
         // Neither the parser nor this guard reads another byte; the answer
         // goes out and the connection closes.
         QObject::disconnect(FSocket, &QIODevice::readyRead, nullptr, nullptr);
@@ -134,13 +180,16 @@ private:
 
     TKTRWebServer& FOwner;
     QTcpSocket* FSocket;
+    QTimer FTimer;
     QByteArray FHead;
     qint64 FBodyLeft = 0;
+    bool FInRequest = false;
     bool FDone = false;
 };
 
 // The listener: counts the open connections (HTTP and WebSocket alike),
-// refuses those beyond the limit with 503 and puts a guard on each other.
+// refuses those beyond the limits with 503 (all connections, and the HTTP
+// connections of one address) and puts a guard on each other.
 class TKTRWebTcpServer final : public QTcpServer {
 public:
     TKTRWebTcpServer(TKTRWebServer& Owner, QObject* Parent) : QTcpServer(Parent), FOwner(Owner) {}
@@ -152,18 +201,25 @@ protected:
             delete socket;
             return;
         }
-        if (FOwner.OpenSockets() >= FOwner.FSettings.MaxConnections) {
-            if (!FRefusing)
-                FOwner.WebServerLog(QStringLiteral("Connection REFUSED: more than ") +
-                                    QString::number(FOwner.FSettings.MaxConnections) +
-                                    QStringLiteral(" connections open"));
-            FRefusing = true;
-            connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+        QString refusal;
+        const QString address = socket->peerAddress().toString();
+        if (FOwner.OpenSockets() >= FOwner.FSettings.MaxConnections)
+            refusal = QStringLiteral("Connection REFUSED: more than ") +
+                      QString::number(FOwner.FSettings.MaxConnections) + QStringLiteral(" connections open");
+        else if (FOwner.OpenHttpConnectionsFrom(socket->peerAddress()) >= FOwner.FSettings.MaxConnectionsPerAddress)
+            refusal = QStringLiteral("Connection REFUSED: more than ") +
+                      QString::number(FOwner.FSettings.MaxConnectionsPerAddress) +
+                      QStringLiteral(" connections open from ") + address;
+        if (!refusal.isEmpty()) {
+            // Logged once until a connection is taken again.
+            if (refusal != FRefusing)
+                FOwner.WebServerLog(refusal);
+            FRefusing = refusal;
             socket->setReadBufferSize(1);
             ktrwebsrv::WriteRaw(socket, 503, ktrwebsrv::ReasonOf(503), QByteArray(ktrwebsrv::ReasonOf(503)));
             return;
         }
-        FRefusing = false;
+        FRefusing.clear();
         FOwner.FSockets.emplace_back(socket);
         new TKTRWebRequestGuard(FOwner, socket);
         addPendingConnection(socket);
@@ -171,7 +227,7 @@ protected:
 
 private:
     TKTRWebServer& FOwner;
-    bool FRefusing = false;
+    QString FRefusing;
 };
 
 namespace ktrweb {
@@ -325,6 +381,7 @@ const char* ReasonOf(int Code) {
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
+    case 408: return "Request Timeout";
     case 411: return "Length Required";
     case 413: return "Payload Too Large";
     case 429: return "Too Many Requests";
@@ -334,14 +391,35 @@ const char* ReasonOf(int Code) {
     }
 }
 
+// Closes a connection once what is queued on it has left; a peer that
+// does not take it within a few seconds is cut off.
+void CloseSocket(QTcpSocket* Socket) {
+    if (!Socket || Socket->state() == QAbstractSocket::UnconnectedState)
+        return;
+    QPointer<QTcpSocket> s(Socket);
+    QTimer::singleShot(5000, Socket, [s] {
+        if (s && s->state() != QAbstractSocket::UnconnectedState)
+            s->abort();
+    });
+    Socket->disconnectFromHost();
+}
+
 // Writes a whole answer on a socket that is kept for no further request.
 void WriteRaw(QTcpSocket* Socket, int Code, const char* Reason, const QByteArray& Body, const QByteArray& Extra) {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(Code) + ' ' + Reason + "\r\n";
     out += "Content-Type: text/html; charset=utf-8\r\nContent-Length: " + QByteArray::number(Body.size()) +
            "\r\nConnection: close\r\n" + Extra + "\r\n" + Body;
     Socket->write(out);
-    Socket->disconnectFromHost();
+    CloseSocket(Socket);
 }
+
+// The socket property that marks a connection whose peer asked for it to
+// end after the current answer ("Connection: close", or HTTP/1.0 without
+// keep-alive), and the one of a connection on its way to WebSocket.
+constexpr const char* CloseAfterAnswerProperty = "ktrweb_close";
+constexpr const char* WebSocketProperty = "ktrweb_ws";
+// The property of a connection on which a file is still being sent.
+constexpr const char* FileTransferProperty = "ktrweb_file";
 
 constexpr int64_t LoginIdleMS = 12LL * 3600 * 1000;
 // Password checks at once (each a worker thread) and waiting at most.
@@ -363,7 +441,9 @@ QByteArray HeadValue(const QList<QByteArray>& Lines, const char* Name) {
 // room: a file of any size costs a few blocks of memory.
 class TFileTransfer final : public QObject {
 public:
-    TFileTransfer(QTcpSocket* Socket, std::unique_ptr<QFile> File) : QObject(Socket), FSocket(Socket), FFile(std::move(File)) {
+    TFileTransfer(QTcpSocket* Socket, std::unique_ptr<QFile> File, bool CloseWhenDone)
+        : QObject(Socket), FSocket(Socket), FFile(std::move(File)), FCloseWhenDone(CloseWhenDone) {
+        Socket->setProperty(FileTransferProperty, true);
         connect(Socket, &QTcpSocket::bytesWritten, this, &TFileTransfer::Pump);
         connect(Socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
         Pump();
@@ -376,6 +456,9 @@ private:
             const QByteArray data = FFile->read(Block);
             if (data.isEmpty()) {
                 FFile.reset();
+                FSocket->setProperty(FileTransferProperty, false);
+                if (FCloseWhenDone)
+                    CloseSocket(FSocket);
                 deleteLater();
                 return;
             }
@@ -384,6 +467,7 @@ private:
     }
     QTcpSocket* FSocket;
     std::unique_ptr<QFile> FFile;
+    bool FCloseWhenDone = false;
 };
 
 } // namespace ktrwebsrv
@@ -411,6 +495,12 @@ TKTRWebServerSettings ReadKTRWebServerSettings(const TKTRWebServerSettings& D) {
     r.MaxBodyBytes = limit("MaxBodyBytes", D.MaxBodyBytes, 1024);
     r.MaxFrameBytes = limit("MaxFrameBytes", D.MaxFrameBytes, 1024);
     r.MaxConnections = limit("MaxConnections", D.MaxConnections, 1);
+    // Each below the whole, so that pages stay reachable.
+    r.MaxWebSockets = std::min(limit("MaxWebSockets", D.MaxWebSockets, 1), std::max(1, r.MaxConnections - 1));
+    r.MaxConnectionsPerAddress =
+        std::min(limit("MaxConnectionsPerAddress", D.MaxConnectionsPerAddress, 1), r.MaxConnections);
+    r.HeaderTimeOutMS = limit("HeaderTimeOutMS", D.HeaderTimeOutMS, 100);
+    r.IdleTimeOutMS = limit("IdleTimeOutMS", D.IdleTimeOutMS, 100);
     return r;
 }
 
@@ -429,6 +519,10 @@ void WriteKTRWebServerSettings(const TKTRWebServerSettings& V) {
     GlobalSettings_WriteInteger(s, QStringLiteral("MaxBodyBytes"), V.MaxBodyBytes);
     GlobalSettings_WriteInteger(s, QStringLiteral("MaxFrameBytes"), V.MaxFrameBytes);
     GlobalSettings_WriteInteger(s, QStringLiteral("MaxConnections"), V.MaxConnections);
+    GlobalSettings_WriteInteger(s, QStringLiteral("MaxWebSockets"), V.MaxWebSockets);
+    GlobalSettings_WriteInteger(s, QStringLiteral("MaxConnectionsPerAddress"), V.MaxConnectionsPerAddress);
+    GlobalSettings_WriteInteger(s, QStringLiteral("HeaderTimeOutMS"), V.HeaderTimeOutMS);
+    GlobalSettings_WriteInteger(s, QStringLiteral("IdleTimeOutMS"), V.IdleTimeOutMS);
 }
 
 // ---------------------------------------------------------------------------
@@ -535,6 +629,21 @@ int TKTRWebServer::OpenSockets() const {
                   FSockets.end());
     return int(FSockets.size());
 }
+int TKTRWebServer::OpenWebSockets() const {
+    OpenSockets();
+    return int(std::count_if(FSockets.begin(), FSockets.end(), [](const QPointer<QTcpSocket>& S) {
+        return S->property(ktrwebsrv::WebSocketProperty).toBool();
+    }));
+}
+
+int TKTRWebServer::OpenHttpConnectionsFrom(const QHostAddress& Address) const {
+    OpenSockets();
+    return int(std::count_if(FSockets.begin(), FSockets.end(), [&](const QPointer<QTcpSocket>& S) {
+        return !S->property(ktrwebsrv::WebSocketProperty).toBool() &&
+               S->peerAddress().isEqual(Address, QHostAddress::ConvertV4MappedToIPv4);
+    }));
+}
+
 uint16_t TKTRWebServer::ServerPort() const { return FPort; }
 
 bool TKTRWebServer::SetEnabled(bool Enabled, QString* Error) {
@@ -862,9 +971,20 @@ int TKTRWebServer::ScreenHead(const QByteArray& Head, QTcpSocket* Socket, qint64
                          QLatin1Char(']'));
             return 403;
         }
+        if (OpenWebSockets() >= FSettings.MaxWebSockets) {
+            WebServerLog(client + QStringLiteral(" Handshake REFUSED: more than ") +
+                         QString::number(FSettings.MaxWebSockets) + QStringLiteral(" WebSocket connections open"));
+            return 503;
+        }
+        Socket->setProperty(ktrwebsrv::WebSocketProperty, true);
         PassThrough = true;
         return 0;
     }
+    // The peer's wish to end the connection after this answer.
+    const QByteArray connection = ktrwebsrv::HeadValue(lines, "connection").toLower();
+    const bool http10 = !lines.isEmpty() && lines.front().endsWith("HTTP/1.0");
+    if (connection.contains("close") || (http10 && !connection.contains("keep-alive")))
+        Socket->setProperty(ktrwebsrv::CloseAfterAnswerProperty, true);
     if (!ktrwebsrv::HeadValue(lines, "transfer-encoding").isEmpty()) {
         WebServerLog(client + QStringLiteral(" Request REFUSED: body without length"));
         return 411;
@@ -948,6 +1068,11 @@ bool TKTRWebServer::HandleRequest(const QHttpServerRequest& Request, QTcpSocket*
                      QString::fromUtf8(e.what()));
         TKTRWebHttpServer::Responder(Request, Socket).write(QHttpServerResponder::StatusCode::InternalServerError);
     }
+    // "Connection: close": the connection ends once the answer has left (a
+    // file still being sent closes it at its end).
+    if (Socket->property(ktrwebsrv::CloseAfterAnswerProperty).toBool() &&
+        !Socket->property(ktrwebsrv::FileTransferProperty).toBool())
+        ktrwebsrv::CloseSocket(Socket);
     return true;
 }
 
@@ -1006,7 +1131,8 @@ void TKTRWebServer::ServeGet(const QHttpServerRequest& Request, QTcpSocket* Sock
     // Streamed in blocks, never loaded whole.
     Socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + type.toLatin1() +
                   "\r\nContent-Length: " + QByteArray::number(f->size()) + "\r\n\r\n");
-    new ktrwebsrv::TFileTransfer(Socket, std::move(f));
+    new ktrwebsrv::TFileTransfer(Socket, std::move(f),
+                                 Socket->property(ktrwebsrv::CloseAfterAnswerProperty).toBool());
 }
 
 // ---------------------------------------------------------------------------
@@ -1078,7 +1204,30 @@ void TKTRWebServer::OnClosed(QWebSocket* Socket) {
     }
 }
 
+bool TKTRWebServer::CanSendTo(QWebSocket* Socket) {
+    TConnection* c = ConnectionOf(Socket);
+    if (c && c->Dropping)
+        return false;
+    if (Socket->bytesToWrite() <= KTRWebMaxPendingSendBytes)
+        return true;
+    if (c) {
+        c->Dropping = true;
+        WebServerLog(c->Text + QStringLiteral(" Connection CLOSED: more than ") +
+                     QString::number(KTRWebMaxPendingSendBytes / (1024 * 1024)) +
+                     QStringLiteral(" MB of answers not taken"));
+    }
+    // Closed once the current pass is over: the lists may be walked now.
+    QPointer<QWebSocket> s(Socket);
+    QTimer::singleShot(0, this, [s] {
+        if (s)
+            s->abort();
+    });
+    return false;
+}
+
 void TKTRWebServer::SendTo(QWebSocket* Socket, const QString& Method, const QString& Text, const QString& Channel) {
+    if (!CanSendTo(Socket))
+        return;
     QJsonObject params;
     if (!Channel.isEmpty())
         params.insert(QStringLiteral("channel"), Channel);
@@ -1092,10 +1241,12 @@ void TKTRWebServer::SendTo(QWebSocket* Socket, const QString& Method, const QStr
 namespace ktrwebsrv {
 void Reply(QWebSocket* Socket, const QJsonValue& Id, const QJsonValue& Result, int ErrorCode = 0,
            const QString& ErrorText = QString()) {
-    // A notification gets no answer; a text that is no JSON at all gets its
-    // parse error with the id null, as JSON-RPC 2.0 has it.
+    // A notification gets no answer; a text that is no JSON at all, or no
+    // request, gets its error with the id null, as JSON-RPC 2.0 has it.
     const bool noId = Id.isUndefined() || Id.isNull();
-    if (noId && ErrorCode != -32700)
+    if (noId && ErrorCode != -32700 && ErrorCode != -32600)
+        return;
+    if (Socket->bytesToWrite() > KTRWebMaxPendingSendBytes)
         return;
     QJsonObject msg{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
                     {QStringLiteral("id"), noId ? QJsonValue(QJsonValue::Null) : Id}};
@@ -1110,10 +1261,20 @@ void Reply(QWebSocket* Socket, const QJsonValue& Id, const QJsonValue& Result, i
 
 void TKTRWebServer::OnText(QWebSocket* Socket, const QString& Text) {
     TConnection* c = ConnectionOf(Socket);
-    if (!c)
+    if (!c || c->Dropping)
         return;
-    c->LastReceived = Text;
+    // Kept for the log lines about this connection, which show it cut.
+    c->LastReceived = LogExcerpt(Text);
     QJsonParseError error{};
+    if (Text.startsWith(QLatin1Char('['))) {
+        // A batch of calls is not taken: one error answers all of it.
+        if (QJsonDocument::fromJson(Text.toUtf8(), &error).isArray()) {
+            ktrwebsrv::Reply(Socket, QJsonValue(QJsonValue::Null), {}, -32600,
+                             QStringLiteral("Invalid Request (batches are not supported)"));
+            WebServerLog(c->Text + QStringLiteral(" Error=Batch refused"));
+            return;
+        }
+    }
     const QJsonDocument doc = Text.startsWith(QLatin1Char('{')) ? QJsonDocument::fromJson(Text.toUtf8(), &error)
                                                                 : QJsonDocument();
     if (!doc.isObject() || doc.object().value(QLatin1String("jsonrpc")).toString() != QLatin1String("2.0")) {
@@ -1126,8 +1287,13 @@ void TKTRWebServer::OnText(QWebSocket* Socket, const QString& Text) {
         return;
     }
     const QJsonObject o = doc.object();
-    const QString method = o.value(QLatin1String("method")).toString();
     const QJsonValue id = o.value(QLatin1String("id"));
+    if (!o.value(QLatin1String("method")).isString()) {
+        ktrwebsrv::Reply(Socket, id, {}, -32600, QStringLiteral("Invalid Request"));
+        WebServerLog(c->Text + QStringLiteral(" Error=Invalid Request (no method)"));
+        return;
+    }
+    const QString method = o.value(QLatin1String("method")).toString();
     const QJsonValue paramsValue = o.value(QLatin1String("params"));
     const QJsonObject params = paramsValue.toObject();
     if (method == QLatin1String("subscribe")) {
@@ -1146,10 +1312,11 @@ void TKTRWebServer::OnText(QWebSocket* Socket, const QString& Text) {
         const QString p = paramsValue.isString()
                               ? paramsValue.toString()
                               : QString::fromUtf8(QJsonDocument(params).toJson(QJsonDocument::Compact));
-        const bool handled =
-            ProcessReceivedMessage(p, Socket,
-                                   c->Text + QStringLiteral(" RPC: ID=") + id.toVariant().toString() +
-                                       QStringLiteral(" Method=") + method + QStringLiteral(" Params=") + p);
+        // The parameters are the command, which its own line shows.
+        const bool handled = ProcessReceivedMessage(p, Socket,
+                                                    c->Text + QStringLiteral(" RPC: ID=") +
+                                                        LogExcerpt(id.toVariant().toString(), 64) +
+                                                        QStringLiteral(" Method=") + LogExcerpt(method, 64));
         if (ConnectionOf(Socket))
             ktrwebsrv::Reply(Socket, id, QJsonObject{{QStringLiteral("handled"), handled}});
     }
@@ -1157,7 +1324,7 @@ void TKTRWebServer::OnText(QWebSocket* Socket, const QString& Text) {
 
 void TKTRWebServer::Subscribe(TConnection& C, const QString& Channel, const QJsonValue& Id) {
     const bool accept = AvailableChannel(Channel);
-    WebServerLog(C.Text + QStringLiteral(" BeforeSubscription[") + Channel +
+    WebServerLog(C.Text + QStringLiteral(" BeforeSubscription[") + LogExcerpt(Channel, 64) +
                  (accept ? QStringLiteral("] ACCEPTED") : QStringLiteral("] DENIED")) +
                  QStringLiteral(" (MsgReceived: ") + C.LastReceived + QStringLiteral(") (MsgError: ") + C.LastError +
                  QLatin1Char(')'));
@@ -1177,7 +1344,7 @@ void TKTRWebServer::Subscribe(TConnection& C, const QString& Channel, const QJso
 
 void TKTRWebServer::Unsubscribe(TConnection& C, const QString& Channel, const QJsonValue& Id) {
     C.Channels.erase(Channel.toLower());
-    WebServerLog(C.Text + QStringLiteral(" UnSubscription: ") + Channel);
+    WebServerLog(C.Text + QStringLiteral(" UnSubscription: ") + LogExcerpt(Channel, 64));
     RebuildChannelsInUse();
     ktrwebsrv::Reply(C.Socket.get(), Id,
                      QJsonObject{{QStringLiteral("channel"), Channel}, {QStringLiteral("subscribed"), false}});
@@ -1398,11 +1565,12 @@ bool TKTRWebServer::ProcessReceivedMessage(const QString& Text, QWebSocket* Send
     TZRL_RemoteCommands_Manager* interpreter = Interpreter();
     const bool ready = !(FHooks.ApplicationNotReady && FHooks.ApplicationNotReady());
     TConnection* conn = Sender ? ConnectionOf(Sender) : nullptr;
+    // The received text is shown once, cut, in the line's own brackets.
     auto details = [&](bool Blank) {
         if (!conn)
             return QString();
-        return (Blank ? QStringLiteral(" [") : QStringLiteral("[")) + conn->Text + QStringLiteral("] (MsgReceived: ") +
-               conn->LastReceived + QStringLiteral(") (MsgError: ") + conn->LastError + QLatin1Char(')');
+        return (Blank ? QStringLiteral(" [") : QStringLiteral("[")) + conn->Text + QStringLiteral("] (MsgError: ") +
+               conn->LastError + QLatin1Char(')');
     };
     if (!Text.isEmpty() && interpreter && ready) {
         const QString c = ktrweb::CommandOfMessage(Text);
@@ -1411,10 +1579,9 @@ bool TKTRWebServer::ProcessReceivedMessage(const QString& Text, QWebSocket* Send
             FForceCompleteUpdate = true;
             handled = true;
         } else if (c.startsWith(QLatin1String(".Get_Log"))) {
-            WebServerLog(QStringLiteral("Command processed[.Get_Log]: Delivering log..."));
             // Only to the asking connection: the log is not every browser's business.
             if (conn)
-                SendTo(conn->Socket.get(), QStringLiteral("message"), Get_Log(), QString());
+                DeliverLog(*conn);
             handled = true;
         } else if (c.startsWith(QLatin1String(".Help")) || c.startsWith(QLatin1String(".?")) ||
                    c.startsWith(QLatin1String("?"))) {
@@ -1425,16 +1592,33 @@ bool TKTRWebServer::ProcessReceivedMessage(const QString& Text, QWebSocket* Send
         } else {
             const QString o = Origin + details(false);
             handled = interpreter->ExecuteCommand(c, TRemoteCommandOrigin::WebServer, nullptr, false, false);
-            WebServerLog(QStringLiteral("Command execution[") + c + QStringLiteral(" (Handled=") +
+            WebServerLog(QStringLiteral("Command execution[") + LogExcerpt(c) + QStringLiteral(" (Handled=") +
                          (handled ? QStringLiteral("True") : QStringLiteral("False")) + QStringLiteral(")]: ") + o);
         }
         return handled;
     }
     if (FLoggingTag.load())
-        WebServerLog(QStringLiteral("Message unknown[") + Text + QStringLiteral(" (Handled=") +
+        WebServerLog(QStringLiteral("Message unknown[") + LogExcerpt(Text) + QStringLiteral(" (Handled=") +
                      (handled ? QStringLiteral("-1") : QStringLiteral("0")) + QStringLiteral(")]: ") + Origin +
                      details(true));
     return handled;
+}
+
+void TKTRWebServer::DeliverLog(TConnection& C) {
+    // One answer at a time: while the last one is still leaving, another
+    // is refused (logged for the first of a row, counted for the rest).
+    if (C.Socket->bytesToWrite() > 0) {
+        if (C.LogRequestsRefused++ == 0)
+            WebServerLog(C.Text + QStringLiteral(" Command refused[.Get_Log]: the last log is still being sent"));
+        return;
+    }
+    QString text = QStringLiteral("Command processed[.Get_Log]: Delivering log...");
+    if (C.LogRequestsRefused > 0)
+        text += QStringLiteral(" (") + QString::number(C.LogRequestsRefused) +
+                QStringLiteral(" more refused while the last was being sent)");
+    C.LogRequestsRefused = 0;
+    WebServerLog(text);
+    SendTo(C.Socket.get(), QStringLiteral("message"), Get_LogTail(KTRWebLogTailChars), QString());
 }
 
 } // namespace marlith

@@ -83,7 +83,21 @@ struct TKTRWebServerSettings {
     int MaxBodyBytes = 64 * 1024;
     int MaxFrameBytes = 1 << 20;
     int MaxConnections = 64;
+    // Of those: WebSocket connections at most (the rest stay for the pages)
+    // and HTTP connections from one address at most.
+    int MaxWebSockets = 32;
+    int MaxConnectionsPerAddress = 16;
+    // A request's head and body must be complete this long after its first
+    // byte; an HTTP connection without traffic either way is closed after
+    // the idle time-out.
+    int HeaderTimeOutMS = 10000;
+    int IdleTimeOutMS = 30000;
 };
+// The most of its log one ".Get_Log" answer carries (its end, in characters).
+inline constexpr qsizetype KTRWebLogTailChars = 128 * 1024;
+// A connection whose unsent answers grow beyond this is closed: a browser
+// that does not read cannot make the program keep what it is sent.
+inline constexpr qint64 KTRWebMaxPendingSendBytes = 8 * 1024 * 1024;
 // Reads the section; each key defaults to the value in Defaults.
 TKTRWebServerSettings ReadKTRWebServerSettings(const TKTRWebServerSettings& Defaults = {});
 void WriteKTRWebServerSettings(const TKTRWebServerSettings& Settings);
@@ -214,8 +228,12 @@ private:
         std::unique_ptr<QWebSocket> Socket;
         QString Text;
         std::set<QString> Channels; // lower-case names
-        QString LastReceived;
+        QString LastReceived; // as the log shows it (cut)
         QString LastError;
+        // ".Get_Log" asked again while the last answer was still leaving.
+        int LogRequestsRefused = 0;
+        // Too slow a reader: closed at the next turn of the event loop.
+        bool Dropping = false;
     };
     struct TLastSent {
         QString ProjectName;
@@ -262,6 +280,14 @@ private:
     void Unsubscribe(TConnection& C, const QString& Channel, const QJsonValue& Id);
     TConnection* ConnectionOf(QWebSocket* Socket);
     void SendTo(QWebSocket* Socket, const QString& Method, const QString& Text, const QString& Channel);
+    // False (and the connection on its way out) when its unsent answers
+    // passed KTRWebMaxPendingSendBytes.
+    bool CanSendTo(QWebSocket* Socket);
+    // The WebSocket connections open or being opened, and the HTTP
+    // connections of an address.
+    int OpenWebSockets() const;
+    int OpenHttpConnectionsFrom(const QHostAddress& Address) const;
+    void DeliverLog(TConnection& C);
     void RebuildChannelsInUse();
     bool ChannelInUse(const QString& Name) const;
     void PublishStep(const QString& Name, bool Run, const std::function<QString()>& Text);

@@ -8,11 +8,13 @@
 #include "core/HighPerformanceTimer.h"
 #include "core/MainThread.h"
 #include "core/MainThreadWaker.h"
+#include "core/MessageBox.h"
 #include "platform/os/ThreadUtils.h"
 
 #include <QCollator>
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace marlith {
 
@@ -241,7 +243,7 @@ bool TZRL_RemoteCommands_Manager::ExecuteCommand(const QString& CommandStr, TRem
 
     if (ExecuteCommand_RekursionsLevel.load() >= 1 || !IsMainThread()) {
         RemoteCommandsLog(QStringLiteral("Qeue remote command from non-mainthread(ID:") +
-                          QString::number(os::CurrentThreadId()) + QStringLiteral("): [") + CommandStr +
+                          QString::number(os::CurrentThreadId()) + QStringLiteral("): [") + LogExcerpt(CommandStr) +
                           QStringLiteral("]..."));
         QueueCommand({CommandStr, Origin, IsOnlyOneCommand, IsRemoteCommandAndCanBeBlocked});
         return true;
@@ -251,7 +253,7 @@ bool TZRL_RemoteCommands_Manager::ExecuteCommand(const QString& CommandStr, TRem
         const TRemoteCommandsHooks hooks = RemoteCommandsHooks();
         TMediaStatus status = msStopped;
         if (hooks.MediaStatus && hooks.MediaStatus(status) && status == msPlaying) {
-            RemoteCommandsLog(QStringLiteral("Blocked remote command while playing [") + CommandStr +
+            RemoteCommandsLog(QStringLiteral("Blocked remote command while playing [") + LogExcerpt(CommandStr) +
                               QStringLiteral("]..."));
             return false;
         }
@@ -276,6 +278,11 @@ bool TZRL_RemoteCommands_Manager::ExecuteCommand(const QString& CommandStr, TRem
         TRemoteCommandOrigin Value;
         ~TRestoreOrigin() { Field = Value; }
     } restoreOrigin{FCurrentOrigin, previousOrigin};
+    // A command from the network, a peer program, the show's markers or the
+    // capture input has nobody at the screen waiting for its questions.
+    std::optional<TUnattendedQuestionsScope> unattended;
+    if (Origin != TRemoteCommandOrigin::LocalUI && Origin != TRemoteCommandOrigin::OtherProcess)
+        unattended.emplace(QStringLiteral("remote command from ") + RemoteCommandOriginName(Origin));
 
     if (const auto close = RemoteCommandsHooks().CloseAboutWindow)
         close();
@@ -311,7 +318,7 @@ bool TZRL_RemoteCommands_Manager::ExecuteCommand(const QString& CommandStr, TRem
             continue;
         }
         if (Log_CommandExecution)
-            RemoteCommandsLog(QStringLiteral("Executing command [") + command + QLatin1Char(']'));
+            RemoteCommandsLog(QStringLiteral("Executing command [") + LogExcerpt(command) + QLatin1Char(']'));
 
         TZRL_RemoteCommand_CustomCommand* executed = nullptr;
         bool accounted = false; // refused or without handler: logged already
@@ -333,7 +340,7 @@ bool TZRL_RemoteCommands_Manager::ExecuteCommand(const QString& CommandStr, TRem
             if (Log_CommandExecution)
                 executed->LogResult(FResultLastExecuteDescription, true);
         } else if (!accounted && Log_UnknownCommands) {
-            RemoteCommandsLog(QStringLiteral("Unknown command [") + command + QLatin1Char(']'));
+            RemoteCommandsLog(QStringLiteral("Unknown command [") + LogExcerpt(command) + QLatin1Char(']'));
         }
         lastRecognised = executed != nullptr;
     }
@@ -347,11 +354,11 @@ TZRL_RemoteCommands_Manager::TryCommand(TZRL_RemoteCommand_CustomCommand& Cmd, c
     if (Cmd.IsSystemCommand() && !SystemCommandsAllowed(FCurrentOrigin)) {
         RemoteCommandsLog(
             QStringLiteral("Refused system command from ") + RemoteCommandOriginName(FCurrentOrigin) +
-            QStringLiteral(" (not enabled for this front end): [") + CommandStr + QLatin1Char(']'));
+            QStringLiteral(" (not enabled for this front end): [") + LogExcerpt(CommandStr) + QLatin1Char(']'));
         return TTryResult::Refused;
     }
     if (!Cmd.HasExecuteEvent()) {
-        RemoteCommandsLog(QStringLiteral("Command not available [") + CommandStr + QStringLiteral("] (") +
+        RemoteCommandsLog(QStringLiteral("Command not available [") + LogExcerpt(CommandStr) + QStringLiteral("] (") +
                           Cmd.CommandName() + QLatin1Char(')'));
         return TTryResult::NotAvailable;
     }
@@ -365,7 +372,7 @@ bool TZRL_RemoteCommands_Manager::QueueCommand(TQueuedRemoteCommand Entry) {
     {
         std::lock_guard guard(FQueueLock);
         if (FQueue.size() >= RemoteCommandsMaxQueued) {
-            RemoteCommandsLog(QStringLiteral("Too many queued remote commands, dropped: [") + Entry.Text +
+            RemoteCommandsLog(QStringLiteral("Too many queued remote commands, dropped: [") + LogExcerpt(Entry.Text) +
                               QLatin1Char(']'));
             return false;
         }

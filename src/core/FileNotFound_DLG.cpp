@@ -6,6 +6,7 @@
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/MainThread.h"
+#include "core/MessageBox.h"
 #include "core/SearchPath_Manager.h"
 
 #include <QDir>
@@ -117,8 +118,11 @@ bool TFileNotFoundDLG::Execute(QString& FileName, const TFileNotFoundOpenDialog&
             factory = FormFactory;
         }
         std::unique_ptr<TFileNotFoundForm> form;
+        const QString unattended = UnattendedQuestionsCause();
         if (!IsMainThread())
             Log(QStringLiteral("Not asked outside the main thread: ") + FileName);
+        else if (!unattended.isEmpty())
+            Log(QStringLiteral("Not asked (") + unattended + QStringLiteral("): ") + FileName);
         else if (factory)
             form = factory(*this, Open_DLG);
         if (form) {

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -241,6 +242,33 @@ QString Get_Log() {
     const QByteArray bytes = st.FileStream->readAll();
     st.FileStream->seek(st.FileStream->size());
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+}
+
+QString Get_LogTail(qsizetype MaxChars) {
+    TLogState& st = LogState();
+    std::lock_guard guard(st.Lock);
+    if (!st.FileStream || MaxChars <= 0)
+        return QString();
+    const qint64 size = st.FileStream->size() & ~qint64(1);
+    const qint64 from = std::max<qint64>(0, size - qint64(MaxChars) * 2);
+    st.FileStream->seek(from);
+    const QByteArray bytes = st.FileStream->read(size - from);
+    st.FileStream->seek(st.FileStream->size());
+    QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    // A tail taken from inside the file starts after its first line end.
+    if (from > 0) {
+        const qsizetype eol = text.indexOf(QStringLiteral("\r\n"));
+        if (eol >= 0 && eol + 2 < text.size())
+            text.remove(0, eol + 2);
+    }
+    return text;
+}
+
+QString LogExcerpt(const QString& Text, qsizetype MaxChars) {
+    if (Text.size() <= MaxChars)
+        return Text;
+    return Text.left(std::max<qsizetype>(MaxChars, 0)) + QStringLiteral("... (") + QString::number(Text.size()) +
+           QStringLiteral(" characters)");
 }
 
 void SetLogCapacity(int MaxLines) {

@@ -50,6 +50,14 @@ QString LogFileName();
 
 // The whole content of this run's log file.
 QString Get_Log();
+// The end of this run's log file: at most MaxChars characters, beginning
+// with a whole line (a single longer line is cut at its front). What a peer
+// may ask for: its size does not grow with the log.
+QString Get_LogTail(qsizetype MaxChars);
+
+// Text received from outside as a log line shows it: at most MaxChars
+// characters, a longer text cut with "... (<n> characters)" behind it.
+QString LogExcerpt(const QString& Text, qsizetype MaxChars = 200);
 
 // In-memory copy of the most recent lines, for the log window.
 void SetLogCapacity(int MaxLines); // 0 = no limit

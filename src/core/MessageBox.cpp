@@ -93,7 +93,30 @@ void SetMessageBoxHook(TMessageBoxHookProc Hook) {
     MessageBoxHook.store(Hook);
 }
 
+namespace {
+thread_local const QString* UnattendedCause = nullptr;
+} // namespace
+
+TUnattendedQuestionsScope::TUnattendedQuestionsScope(const QString& Cause)
+    : FOuter(UnattendedCause), FCause(Cause) {
+    UnattendedCause = &FCause;
+}
+
+TUnattendedQuestionsScope::~TUnattendedQuestionsScope() {
+    UnattendedCause = FOuter;
+}
+
+QString UnattendedQuestionsCause() {
+    return UnattendedCause ? *UnattendedCause : QString();
+}
+
 int KTRMessageBox(const QString& Text, const QString& Caption, uint32_t Flags, int TimeOutMS) {
+    if (const QString cause = UnattendedQuestionsCause(); !cause.isEmpty()) {
+        const int result = MessageBoxUnattendedResult(Flags);
+        GlobalLog(QStringLiteral("Messagebox [") + Caption + QStringLiteral(" - ") + Text +
+                  QStringLiteral("] not asked (") + cause + QLatin1Char(')') + MessageBoxResultText(result));
+        return result;
+    }
     if (TMessageBoxHookProc hook = MessageBoxHook.load())
         return hook(Text, Caption, Flags, TimeOutMS);
     const int result = MessageBoxUnattendedResult(Flags);

@@ -61,4 +61,24 @@ void SetMessageBoxHook(TMessageBoxHookProc Hook);
 int KTRMessageBox(const QString& Text, const QString& Caption, uint32_t Flags,
                   int TimeOutMS = DefaultMessageBoxTimeOutMS);
 
+// Work that nobody at the screen asked for: while a scope lives on a thread
+// (a remote command, a marker, a show-network message or the capture input
+// at work), no question, dialog or file dialog waits for the operator there:
+// each is logged with the cause and answered at once as if nobody answered
+// (its safe answer, Cancel for a dialog), so the command it belongs to is
+// refused and the show goes on.
+class TUnattendedQuestionsScope {
+public:
+    explicit TUnattendedQuestionsScope(const QString& Cause);
+    ~TUnattendedQuestionsScope();
+    TUnattendedQuestionsScope(const TUnattendedQuestionsScope&) = delete;
+    TUnattendedQuestionsScope& operator=(const TUnattendedQuestionsScope&) = delete;
+
+private:
+    const QString* FOuter;
+    QString FCause;
+};
+// The cause of the innermost scope of the calling thread; empty outside any.
+QString UnattendedQuestionsCause();
+
 } // namespace marlith

@@ -7,6 +7,7 @@
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
+#include "core/MainThread.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
+#include <chrono>
 #include <sys/stat.h>
 
 namespace marlith {
@@ -116,7 +118,28 @@ TSearchPathManager::TSearchPathManager(TClock Clock) : FClock(std::move(Clock)) 
     FFirstSearchPath = WithSlash(Path_Program());
 }
 
-TSearchPathManager::~TSearchPathManager() = default;
+TSearchPathManager::~TSearchPathManager() {
+    FStopBuilding.store(true);
+    std::thread builder;
+    {
+        std::lock_guard guard(FIndexLock);
+        builder.swap(FBuilder);
+    }
+    if (builder.joinable())
+        builder.join();
+}
+
+bool IsSystemFolderForSearch(const QString& Folder) {
+    QString f = QDir::cleanPath(Folder);
+    if (f.isEmpty() || f == QLatin1String("/"))
+        return true;
+    for (const char* system : {"/proc", "/sys", "/dev", "/run"}) {
+        const QLatin1String s(system);
+        if (f == s || f.startsWith(s + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
 
 void TSearchPathManager::Log(const QString& Text, bool WriteToFile) const {
     CallLogHook(Text, WriteToFile, QStringLiteral("KTR Searchpath manager"), false);
@@ -189,14 +212,21 @@ void TSearchPathManager::SetFirstSearchPath(const QString& FileName) {
     if (QString::compare(folder, FFirstSearchPath, Qt::CaseInsensitive) == 0)
         return;
     FFirstSearchPath = folder.isEmpty() ? WithSlash(Path_Program()) : folder;
-    ClearSearchCache(true);
+    // The answers may differ from the new folder on; the index keeps what
+    // it has and takes in the folder at the next search, while the time of
+    // the next rebuild stays where it was.
+    FSessionCache.clear();
+    FFirstSearchPathPending = true;
 }
 
 void TSearchPathManager::ClearSearchCache(bool Complete) {
     std::lock_guard guard(FCSSearching);
     FSessionCache.clear();
-    if (Complete)
-        CompleteSearchPathList.clear();
+    if (Complete) {
+        std::lock_guard index(FIndexLock);
+        CompleteSearchPathList.reset();
+        FIndexBuiltSinceClear = false;
+    }
 }
 
 void TSearchPathManager::ReplaceInSessionlist(const QString& SourceFileName, const QString& DestFileName) {
@@ -217,65 +247,152 @@ void TSearchPathManager::SetDisabled(bool Value) {
 }
 
 QStringList TSearchPathManager::IndexedFolders() const {
-    std::lock_guard guard(FCSSearching);
     QStringList folders;
-    for (const auto& entry : CompleteSearchPathList)
-        folders.append(entry.second.Folder);
+    if (const std::shared_ptr<const TIndex> index = CurrentIndex())
+        for (const auto& entry : *index)
+            folders.append(entry.second.Folder);
     return folders;
 }
 
-void TSearchPathManager::AddFolderToIndex(const QString& Folder, bool Recurse,
-                                          std::vector<std::pair<uint64_t, uint64_t>>& Seen) {
+std::shared_ptr<const TSearchPathManager::TIndex> TSearchPathManager::CurrentIndex() const {
+    std::lock_guard guard(FIndexLock);
+    return CompleteSearchPathList;
+}
+
+namespace search_path_detail {
+// The folders of a build that get their own log line; the rest are counted.
+constexpr int LoggedFoldersPerBuild = 100;
+// The index's folders a search shows one by one.
+constexpr int ShownFoldersPerSearch = 100;
+} // namespace search_path_detail
+
+// On the build thread: no lock of the manager is held.
+void TSearchPathManager::AddFolderToIndex(TIndexBuild& Build, const QString& Folder, int Depth) {
+    if (FStopBuilding.load())
+        return;
     const QString folder = WithSlash(FolderPart(WithSlash(Folder)));
+    // The system's folders hold no media, and some never end.
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    if (real.isEmpty() || IsSystemFolderForSearch(real))
+        return;
     // A folder reached again (a link back up the tree, two links to one
     // folder) is indexed once: the walk would not end otherwise.
     struct stat st {};
     if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return;
     const std::pair<uint64_t, uint64_t> id{uint64_t(st.st_dev), uint64_t(st.st_ino)};
-    if (std::find(Seen.begin(), Seen.end(), id) != Seen.end())
+    if (std::find(Build.Seen.begin(), Build.Seen.end(), id) != Build.Seen.end())
         return;
-    Seen.push_back(id);
+    if (Build.Folders >= SearchIndexMaxFolders) {
+        Build.Limited = true;
+        return;
+    }
+    Build.Seen.push_back(id);
     QDir dir(folder);
     const QFileInfoList entries =
         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    if (CompleteSearchPathList.find(folder) == CompleteSearchPathList.end()) {
-        Log(QStringLiteral("Updating searchpath [") + folder + QLatin1Char(']'), true);
+    if (Build.Index->find(folder) == Build.Index->end()) {
+        ++Build.Folders;
+        if (++Build.Logged <= LoggedFoldersPerBuild)
+            Log(QStringLiteral("Updating searchpath [") + folder + QLatin1Char(']'), true);
         TIndexedFolder indexed;
         indexed.Folder = folder;
         for (const QFileInfo& info : entries)
             indexed.LowerToName.emplace(info.fileName().toLower(), info.fileName());
-        CompleteSearchPathList.emplace(folder, std::move(indexed));
+        Build.Index->emplace(folder, std::move(indexed));
     }
-    if (!Recurse)
+    if (Depth >= SearchIndexMaxDepth) {
+        Build.Limited = true;
         return;
-    for (const QFileInfo& info : entries) {
-        if (EscapePressed())
-            break;
-        if (info.isDir())
-            AddFolderToIndex(folder + info.fileName() + QLatin1Char('/'), true, Seen);
     }
+    for (const QFileInfo& info : entries)
+        if (info.isDir())
+            AddFolderToIndex(Build, folder + info.fileName() + QLatin1Char('/'), Depth + 1);
 }
 
-void TSearchPathManager::RebuildIndex() {
-    ClearSearchCache(true);
+void TSearchPathManager::RunBuild(TIndexBuild Build) {
+    Build.Index = std::make_shared<TIndex>();
+    try {
+        // Added to the index as it is: its folders count and are not
+        // walked again.
+        if (Build.Base) {
+            *Build.Index = *Build.Base;
+            Build.Folders = int(Build.Index->size());
+            for (const auto& entry : *Build.Index) {
+                struct stat st {};
+                if (::stat(QFile::encodeName(entry.first).constData(), &st) == 0)
+                    Build.Seen.emplace_back(uint64_t(st.st_dev), uint64_t(st.st_ino));
+            }
+        }
+        for (const QString& root : Build.Roots) {
+            if (FStopBuilding.load())
+                break;
+            if (!root.isEmpty() && QFileInfo(root).isDir())
+                AddFolderToIndex(Build, WithSlash(root), 0);
+        }
+        if (Build.Logged > LoggedFoldersPerBuild)
+            Log(QStringLiteral("Updating searchpath: ") + QString::number(Build.Logged - LoggedFoldersPerBuild) +
+                    QStringLiteral(" more folders"),
+                true);
+        if (Build.Limited)
+            Log(QStringLiteral("Updating searchpath: the index stops at ") + QString::number(SearchIndexMaxFolders) +
+                    QStringLiteral(" folders and ") + QString::number(SearchIndexMaxDepth) +
+                    QStringLiteral(" levels below each search path"),
+                true);
+    } catch (const std::exception& e) {
+        Log(QStringLiteral("Updating searchpath exception: ") + QString::fromUtf8(e.what()), true);
+    }
+    std::lock_guard guard(FIndexLock);
+    CompleteSearchPathList = std::move(Build.Index);
+    // A folder added to an index is no build of all of it.
+    if (Build.Replace)
+        FIndexBuiltSinceClear = true;
+    FBuilding = false;
+    ++FBuildsDone;
+    FIndexBuilt.notify_all();
+}
+
+bool TSearchPathManager::BuildIndex(QStringList Roots, bool Replace) {
+    std::unique_lock lock(FIndexLock);
+    if (!FBuilding) {
+        if (FBuilder.joinable()) {
+            // The last build ended; its thread is taken back (it only
+            // returns from RunBuild, which needs this lock no more).
+            std::thread done;
+            done.swap(FBuilder);
+            lock.unlock();
+            done.join();
+            lock.lock();
+        }
+        TIndexBuild build;
+        build.Roots = std::move(Roots);
+        build.Replace = Replace;
+        if (!Replace)
+            build.Base = CompleteSearchPathList;
+        FBuilding = true;
+        FBuilder = std::thread([this, build = std::move(build)]() mutable { RunBuild(std::move(build)); });
+    }
+    const uint64_t target = FBuildsDone + 1;
+    const int waitMS = IsMainThread() ? FMainThreadWaitMS.load() : SearchIndexOtherThreadWaitMS;
+    return FIndexBuilt.wait_for(lock, std::chrono::milliseconds(waitMS), [&] { return FBuildsDone >= target; });
+}
+
+bool TSearchPathManager::WaitForIndex(int MS) {
+    std::unique_lock lock(FIndexLock);
+    return FIndexBuilt.wait_for(lock, std::chrono::milliseconds(MS), [&] { return !FBuilding; });
+}
+
+bool TSearchPathManager::RebuildIndex() {
+    FSessionCache.clear();
     FRebuildCount.fetch_add(1);
-    std::vector<std::pair<uint64_t, uint64_t>> seen;
-    const QStringList roots{FFirstSearchPath,    Path_Warp(),   Path_SoftedgeMask(),   Path_Projects(),
-                            Path_Macros(),       Path_InstalledMacros(), Path_Images()};
-    for (const QString& root : roots) {
-        if (EscapePressed())
-            return;
-        if (!root.isEmpty() && QFileInfo(root).isDir())
-            AddFolderToIndex(WithSlash(root), true, seen);
-    }
+    FFirstSearchPathPending = false;
+    QStringList roots{FFirstSearchPath,    Path_Warp(),   Path_SoftedgeMask(),   Path_Projects(),
+                      Path_Macros(),       Path_InstalledMacros(), Path_Images()};
     for (QString& item : FPathList) {
-        if (EscapePressed())
-            return;
         item = WithSlash(item);
-        if (QFileInfo(item).isDir())
-            AddFolderToIndex(item, true, seen);
+        roots.append(item);
     }
+    return BuildIndex(roots, true);
 }
 
 QString TSearchPathManager::FileInIndexedFolder(const TIndexedFolder& Folder, const QString& Name) {
@@ -361,21 +478,53 @@ bool TSearchPathManager::SearchFile(QString& FileName, bool CanRekurse, bool Sea
                 }
             }
             while (!found && !clientMode && !giveUp) {
+                bool built = false;
+                {
+                    std::lock_guard guard(FIndexLock);
+                    built = FIndexBuiltSinceClear;
+                }
+                // The folder of the project being opened joins the index
+                // before it is searched, without a rebuild (before the first
+                // build, the rebuild below takes it in).
+                if (FFirstSearchPathPending && built) {
+                    FFirstSearchPathPending = false;
+                    const std::shared_ptr<const TIndex> before = CurrentIndex();
+                    if ((!before || before->find(WithSlash(FFirstSearchPath)) == before->end()) &&
+                        !BuildIndex({FFirstSearchPath}, false)) {
+                        Log(QStringLiteral("Searching [") + name + QStringLiteral("]: the index is still being built"),
+                            true);
+                        break;
+                    }
+                }
                 QString candidate;
                 QStringList candidates;
-                for (const auto& entry : CompleteSearchPathList) {
+                const std::shared_ptr<const TIndex> index = CurrentIndex();
+                int shown = 0;
+                static const TIndex noIndex;
+                for (const auto& entry : index ? *index : noIndex) {
                     if (EscapePressed())
                         break;
-                    Log(QStringLiteral("Searching [") + name + QStringLiteral("] in [") + entry.second.Folder +
-                            QLatin1Char(']'),
-                        false);
+                    if (++shown <= ShownFoldersPerSearch)
+                        Log(QStringLiteral("Searching [") + name + QStringLiteral("] in [") + entry.second.Folder +
+                                QLatin1Char(']'),
+                            false);
                     const QString hit = FileInIndexedFolder(entry.second, name);
                     if (!hit.isEmpty())
                         candidates.append(hit);
                 }
-                if (candidates.size() == 1) {
+                if (candidates.size() > 1) {
+                    // The folder of the project being opened comes first:
+                    // the index keeps those of projects opened before.
+                    const QString first = WithSlash(FFirstSearchPath);
+                    for (const QString& c : candidates)
+                        if (FolderPart(c).compare(first, Qt::CaseInsensitive) == 0) {
+                            candidate = c;
+                            break;
+                        }
+                }
+                if (candidate.isEmpty() && candidates.size() == 1) {
                     candidate = candidates.front();
-                } else if (candidates.size() > 1) {
+                } else if (candidate.isEmpty() && candidates.size() > 1) {
                     // The candidate sharing the longest trailing path with the
                     // requested name wins.
                     QString rest = requested.toLower();
@@ -399,14 +548,18 @@ bool TSearchPathManager::SearchFile(QString& FileName, bool CanRekurse, bool Sea
                     found = true;
                     break;
                 }
-                if (!CompleteSearchPathList.empty() &&
-                    (!CanRekurse || FClock() < FNext_AllowedUpdateTime.load()))
+                if (built && (!CanRekurse || FClock() < FNext_AllowedUpdateTime.load()))
                     break;
                 Log(QStringLiteral("Searching [") + name +
                         QStringLiteral("] FAILED -> Rebuild searchpath list and retry..."),
                     true);
-                RebuildIndex();
                 FNext_AllowedUpdateTime.store(FClock() + RebuildIntervalMS);
+                if (!RebuildIndex()) {
+                    // The build goes on by itself and serves later searches.
+                    Log(QStringLiteral("Searching [") + name + QStringLiteral("]: the index is still being built"),
+                        true);
+                    break;
+                }
                 if (!SearchFile_FirstRun)
                     break;
                 SearchFile_FirstRun = false;

@@ -5,19 +5,41 @@
 // this run, in an index of every folder below the user's search paths and the
 // program's data folders, and finally (on a show-network client) by asking
 // the server. The index is rebuilt when a search fails, at most every five
-// minutes.
+// minutes; a new folder of the project being opened joins the index at once
+// but does not let a rebuild come sooner.
+//
+// The index is built on a thread of its own and never takes in the system's
+// folders (the root itself, /proc, /sys, /dev, /run), nor more than
+// SearchIndexMaxDepth levels below a folder or SearchIndexMaxFolders folders
+// in all. A search waits for a build only so long (on the main thread
+// briefly); a build it did not wait for serves the searches after it.
 
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace marlith {
+
+// The bounds of the index: levels below each folder it starts from, and
+// folders in all.
+inline constexpr int SearchIndexMaxDepth = 12;
+inline constexpr int SearchIndexMaxFolders = 10000;
+// How long a search waits for a build of the index: on the main thread, and
+// on any other.
+inline constexpr int SearchIndexMainThreadWaitMS = 100;
+inline constexpr int SearchIndexOtherThreadWaitMS = 30000;
+
+// The system's own folders, never indexed: "/" itself and what lies below
+// /proc, /sys, /dev and /run. Folder: an absolute path.
+bool IsSystemFolderForSearch(const QString& Folder);
 
 // What the search needs of the show model, the main window and the show
 // network; installed by them at start-up. Every unset member answers the
@@ -91,6 +113,11 @@ public:
     QStringList IndexedFolders() const;
     // How often the index was rebuilt (each rebuild logs a line too).
     int32_t RebuildCount() const { return FRebuildCount.load(); }
+    // How long searches on the main thread wait for a build of the index
+    // (tests that check the index itself wait as long as other threads do).
+    void SetMainThreadWaitMS(int MS) { FMainThreadWaitMS.store(MS); }
+    // Waits up to MS for a build under way; true when none runs (then).
+    bool WaitForIndex(int MS);
 
     void SetHooks(const TSearchPathHooks& Hooks);
     TSearchPathHooks Hooks() const;
@@ -103,11 +130,31 @@ private:
     struct TFolderOrder {
         bool operator()(const QString& A, const QString& B) const;
     };
+    using TIndex = std::map<QString, TIndexedFolder, TFolderOrder>;
+    // One build: the folders it starts from, and whether it replaces the
+    // index or adds to it.
+    struct TIndexBuild {
+        QStringList Roots;
+        bool Replace = true;
+        std::shared_ptr<const std::map<QString, TIndexedFolder, TFolderOrder>> Base;
+        int Folders = 0;
+        int Logged = 0;
+        bool Limited = false;
+        std::vector<std::pair<uint64_t, uint64_t>> Seen;
+        std::shared_ptr<TIndex> Index;
+    };
 
     void LoadPathList();
     void SavePathList();
-    void AddFolderToIndex(const QString& Folder, bool Recurse, std::vector<std::pair<uint64_t, uint64_t>>& Seen);
-    void RebuildIndex();
+    void AddFolderToIndex(TIndexBuild& Build, const QString& Folder, int Depth);
+    // Starts a build (unless one runs) and waits for it as long as the
+    // calling thread may; true when the build it waited for is done.
+    bool BuildIndex(QStringList Roots, bool Replace);
+    void RunBuild(TIndexBuild Build);
+    std::shared_ptr<const TIndex> CurrentIndex() const;
+    // Clears the answers and builds the index anew from every folder; true
+    // when the build was waited for to its end.
+    bool RebuildIndex();
     // The existing file named Name in the indexed folder (exact name first,
     // then without case), empty when none.
     static QString FileInIndexedFolder(const TIndexedFolder& Folder, const QString& Name);
@@ -117,7 +164,20 @@ private:
     TClock FClock;
     mutable std::recursive_mutex FCSSearching;
     QStringList FPathList;
-    std::map<QString, TIndexedFolder, TFolderOrder> CompleteSearchPathList;
+    // The index as the last build left it (replaced whole, never changed in
+    // place: a search reads the one it took), its build thread and the lock
+    // of both.
+    mutable std::mutex FIndexLock;
+    std::condition_variable FIndexBuilt;
+    std::shared_ptr<const TIndex> CompleteSearchPathList;
+    std::thread FBuilder;
+    bool FBuilding = false;
+    uint64_t FBuildsDone = 0;
+    std::atomic<bool> FStopBuilding{false};
+    std::atomic<int> FMainThreadWaitMS{SearchIndexMainThreadWaitMS};
+    // Built since the index was last cleared; the first folder not in it yet.
+    bool FIndexBuiltSinceClear = false;
+    bool FFirstSearchPathPending = false;
     QString FFirstSearchPath;
     std::atomic<int64_t> FNext_AllowedUpdateTime{0};
     std::atomic<int32_t> FDisabledCounter{0};

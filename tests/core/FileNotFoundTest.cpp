@@ -58,6 +58,7 @@ struct FileNotFoundFixture : ::testing::Test {
         QFile::remove(SearchPathFileName());
         Search = std::make_unique<TSearchPathManager>([this] { return Now; });
         QDir().mkpath(P("first"));
+        Search->SetMainThreadWaitMS(SearchIndexOtherThreadWaitMS);
         Search->SetFirstSearchPath(P("first/x.kpr"));
         Search->SetSearchPath(P("media"));
         WriteTestFile(P("media/present.avi"));

@@ -18,6 +18,8 @@ struct SearchPathFixture : ::testing::Test {
     void SetUp() override {
         QFile::remove(SearchPathFileName());
         M = std::make_unique<TSearchPathManager>([this] { return Now; });
+        // These tests look at what a build leaves, also on a slow machine.
+        M->SetMainThreadWaitMS(SearchIndexOtherThreadWaitMS);
         // The program folder would otherwise be indexed first.
         M->SetFirstSearchPath(Root.path() + "/first/x.kpr");
         QDir().mkpath(Root.path() + "/first");
@@ -91,15 +93,51 @@ TEST_F(SearchPathFixture, FailingSearchesRebuildAtMostEveryFiveMinutes) {
     }
 }
 
-TEST_F(SearchPathFixture, FirstSearchPathInAnotherCaseKeepsTheIndex) {
+// The folder of each project opened joins the index, but a flood of
+// opens in ever new folders never rebuilds it sooner than every five
+// minutes.
+TEST_F(SearchPathFixture, AnotherFirstFolderJoinsTheIndexWithoutARebuild) {
     WriteTestFile(P("media/x.avi"));
     QString name = P("gone/a.avi");
     Search(name);
-    ASSERT_FALSE(M->IndexedFolders().isEmpty());
+    ASSERT_EQ(M->RebuildCount(), 1);
     M->SetFirstSearchPath(Root.path() + "/FIRST/other.kpr");
     EXPECT_FALSE(M->IndexedFolders().isEmpty());
-    M->SetFirstSearchPath(Root.path() + "/media/other.kpr");
-    EXPECT_TRUE(M->IndexedFolders().isEmpty());
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QString folder = QStringLiteral("show%1/").arg(i);
+        WriteTestFile(P(folder + "clip.avi"));
+        M->SetFirstSearchPath(P(folder + "show.kpr"));
+        QString clip = QStringLiteral("X:\\old\\clip.avi");
+        EXPECT_TRUE(Search(clip));
+        EXPECT_EQ(clip, P(folder + "clip.avi"));
+        QString missing = P("gone/b.avi");
+        EXPECT_FALSE(Search(missing));
+    }
+    EXPECT_EQ(M->RebuildCount(), 1);
+    EXPECT_TRUE(M->IndexedFolders().contains(P("media/")));
+}
+
+// The system's folders are never indexed, and a deep tree only so far.
+TEST_F(SearchPathFixture, SystemFoldersAreNeverIndexedAndDepthIsBounded) {
+    for (const char* f : {"/", "/proc", "/proc/1", "/sys/class", "/dev", "/run/user", "//proc/"})
+        EXPECT_TRUE(IsSystemFolderForSearch(QString::fromLatin1(f))) << f;
+    for (const char* f : {"/home/show", "/procedures", "/media/run"})
+        EXPECT_FALSE(IsSystemFolderForSearch(QString::fromLatin1(f))) << f;
+    QString deep = P("media");
+    for (int i = 0; i < SearchIndexMaxDepth + 3; ++i)
+        deep += QStringLiteral("/lvl%1").arg(i);
+    WriteTestFile(deep + "/deep.avi");
+    // A project opened from the root, and a link into /proc below a path.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc"), P("media/proc")));
+    M->SetFirstSearchPath(QStringLiteral("/show.kpr"));
+    QString name = P("gone/deep.avi");
+    EXPECT_FALSE(Search(name));
+    const QStringList folders = M->IndexedFolders();
+    EXPECT_FALSE(folders.contains(QStringLiteral("/")));
+    EXPECT_TRUE(folders.filter(QStringLiteral("/proc")).isEmpty()) << folders.join(' ').toStdString();
+    EXPECT_TRUE(folders.contains(P("media/")));
+    EXPECT_EQ(folders.filter(QStringLiteral("/lvl")).size(), SearchIndexMaxDepth);
 }
 
 TEST_F(SearchPathFixture, LinkLoopIsIndexedOnce) {

@@ -48,6 +48,8 @@ const std::vector<TFuzzTarget>& FuzzTargets() {
         {"preset_texts", &FuzzPresetTexts},
         {"project_open", &FuzzProjectOpen},
         {"undo_block", &FuzzUndoBlock},
+        {"web_request", &FuzzWebRequest},
+        {"shownet_download", &FuzzShowNetDownload},
     };
     return targets;
 }

@@ -33,5 +33,7 @@ int FuzzPresetFile(const uint8_t* Data, size_t Size);
 int FuzzPresetTexts(const uint8_t* Data, size_t Size);
 int FuzzProjectOpen(const uint8_t* Data, size_t Size);
 int FuzzUndoBlock(const uint8_t* Data, size_t Size);
+int FuzzWebRequest(const uint8_t* Data, size_t Size);
+int FuzzShowNetDownload(const uint8_t* Data, size_t Size);
 
 } // namespace marlith::fuzz

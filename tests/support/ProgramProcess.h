@@ -47,6 +47,8 @@ public:
     // it: no shutdown, nothing written on the way out.
     void Kill();
     bool Running() const;
+    // Its process id while it runs (0 otherwise).
+    qint64 ProcessId() const { return FProcess.processId(); }
     // The exit code once it ended by itself; -1 while it runs or after a
     // crash.
     int ExitCode() const;

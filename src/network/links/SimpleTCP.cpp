@@ -1,5 +1,6 @@
 #include "network/links/SimpleTCP.h"
 
+
 #include "core/Global_Log.h"
 #include "core/HighPerformanceTimer.h"
 
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 #include <array>
+#include <sys/ioctl.h>
 #include <atomic>
 #include <climits>
 #include <utility>
@@ -1094,6 +1096,17 @@ void TSimpleTCPClient::SetConnected(bool Value) {
 
 int TSimpleTCPClient::BytesAvailable() const {
     return FQtSocket ? SimpleTCPClampToInt(FQtSocket->bytesAvailable()) : 0;
+}
+
+int64_t TSimpleTCPClient::UnreadBytes() const {
+    if (!FQtSocket)
+        return 0;
+    int64_t n = FQtSocket->bytesAvailable();
+    const qintptr fd = FQtSocket->socketDescriptor();
+    int queued = 0;
+    if (fd >= 0 && ::ioctl(int(fd), FIONREAD, &queued) == 0 && queued > 0)
+        n += queued;
+    return n;
 }
 
 void TSimpleTCPClient::Disconnect() {

@@ -353,6 +353,10 @@ public:
     virtual void SetConnected(bool Value);
     // Received bytes waiting to be read.
     int BytesAvailable() const;
+    // Received bytes not read yet wherever they wait: those the socket
+    // holds and those the system holds for it (a socket whose buffer is
+    // full, or whose read notice has not come yet).
+    int64_t UnreadBytes() const;
     bool AutoTryReconnect() const { return FAutoTryReconnect; }
     void SetAutoTryReconnect(bool Value) { FAutoTryReconnect = Value; }
 

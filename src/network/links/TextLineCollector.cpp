@@ -35,8 +35,8 @@ bool TTextLineCollector::Add(const QByteArray& Data, int64_t Now, QStringList& L
     return true;
 }
 
-bool TTextLineCollector::TakeDue(int64_t Now, QString& Text) {
-    if (FPending.isEmpty() || Now - FLastAdd < WaitForLineEndMS)
+bool TTextLineCollector::TakeDue(int64_t Now, QString& Text, int64_t UnreadBytes) {
+    if (FPending.isEmpty() || UnreadBytes > 0 || Now - FLastAdd < WaitForLineEndMS)
         return false;
     Text = nethelp::AnsiToText(FPending);
     FPending.clear();

@@ -5,6 +5,13 @@
 // line is handed on alone. Text without a line end waits for the rest and is
 // handed on as it stands once no more came for a short while, so peers that
 // send no line end at all still work. The text waiting is limited.
+//
+// "No more came" is judged by the program's side of the connection, never
+// by the time of the last read alone: a program busy running the lines of a
+// flood reads late, and the rest of a line may have arrived long before it
+// looks. So the wait counts from the moment the lines of the last read had
+// run (ReadHandled), and text is due only while the connection holds no
+// received byte that has not been read.
 
 #include <QByteArray>
 #include <QString>
@@ -25,9 +32,14 @@ public:
     // waiting grew beyond the limit: it is dropped and the caller should
     // close the connection.
     bool Add(const QByteArray& Data, int64_t Now, QStringList& Lines);
+    // The lines of the last read have run: the wait for the rest of a line
+    // counts from Now.
+    void ReadHandled(int64_t Now) { FLastAdd = Now; }
     // The text waiting without line end once WaitForLineEndMS have passed
-    // since the last read; false (and nothing taken) before.
-    bool TakeDue(int64_t Now, QString& Text);
+    // since the last read was handled and no received byte waits unread
+    // (UnreadBytes: what the connection holds that was not read yet); false
+    // (and nothing taken) otherwise.
+    bool TakeDue(int64_t Now, QString& Text, int64_t UnreadBytes = 0);
     bool HasPending() const { return !FPending.isEmpty(); }
     void Clear() { FPending.clear(); }
 

@@ -278,6 +278,9 @@ void TKTRLANClientEngine::Initialize() {
     ApplyPort();
     FClientName = GlobalSettings_ReadString(section, QStringLiteral("ClientName"), QString());
     FAllowSetSystemClock = GlobalSettings_ReadBool(section, QStringLiteral("AllowSetSystemClock"), false);
+    FMaxDownloadBytes = std::max<int64_t>(1, GlobalSettings_ReadInteger(section, QStringLiteral("MaxDownloadMB"),
+                                                                        int(KTRLANClientDefaultMaxDownloadMB))) *
+                        1024 * 1024;
     FDownloadPath = CheckClientProjectsPath(GlobalSettings_ReadString(
         QString::fromLatin1(GlobalSettingsSection), QStringLiteral("Path_ClientProjects"), QString()));
     SetKTRNET_ClientProjectsPath(FDownloadPath);
@@ -301,6 +304,8 @@ void TKTRLANClientEngine::DeInitialize() {
         GlobalSettings_WriteString(section, QStringLiteral("Port"), FPortText);
         GlobalSettings_WriteString(section, QStringLiteral("ClientName"), FClientName);
         GlobalSettings_WriteBool(section, QStringLiteral("AllowSetSystemClock"), FAllowSetSystemClock);
+        GlobalSettings_WriteInteger(section, QStringLiteral("MaxDownloadMB"),
+                                    int(std::min<int64_t>(FMaxDownloadBytes / (1024 * 1024), INT32_MAX)));
     }
     try {
         KTRLAN_TCPClient_StreamTransfer->SetConnected(false);

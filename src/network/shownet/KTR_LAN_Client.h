@@ -32,6 +32,8 @@ inline constexpr const char* KTRLANClientLogSource = "KTR-NET Client";
 // An outgoing buffer beyond this many bytes means the server does not take
 // what the client sends: the connection is reset.
 inline constexpr int64_t KTRLANClientMaxSendBufferBytes = 4LL * 1024 * 1024;
+// The largest file a server may announce unless the settings say otherwise.
+inline constexpr int64_t KTRLANClientDefaultMaxDownloadMB = 64 * 1024;
 
 class TKTRLANClientEngine {
 public:
@@ -180,6 +182,9 @@ public:
     // The setting "AllowSetSystemClock": the client may set this computer's
     // clock to its server's (off unless the operator enables it).
     bool FAllowSetSystemClock = false;
+    // The setting "MaxDownloadMB": a file the server announces above it is
+    // refused, as is one above the download folder's free space.
+    int64_t FMaxDownloadBytes = KTRLANClientDefaultMaxDownloadMB * 1024 * 1024;
 
 private:
     void CommandSocketConnected();

@@ -20,9 +20,11 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStorageInfo>
 #include <QThread>
 #include <QTime>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <fcntl.h>
@@ -33,7 +35,18 @@ namespace marlith {
 namespace ktrnet_download {
 
 constexpr int VK_ESCAPE_KEY = 0x1B;
-constexpr int64_t MaxUnannouncedBytes = 2147483647LL;
+// Data that comes before its announcement (the two connections race) is
+// kept up to this much; more is broken off.
+constexpr int64_t MaxUnannouncedBytes = 16LL * 1024 * 1024;
+// A transfer makes progress only with this much data (or its last bytes):
+// a server that trickles a few bytes at a time does not hold the download
+// open beyond its time-outs.
+constexpr int64_t DownloadProgressBytes = 64 * 1024;
+// Room left on the download folder's file system beyond an announced file.
+constexpr int64_t DownloadFreeSpaceReserve = 64LL * 1024 * 1024;
+// A download without progress for this long is given up, even when the
+// caller's time-out is shorter: a stalled transfer is asked again twice.
+constexpr int64_t DownloadStallGiveUpMS = 30000;
 
 QString DlKB(int64_t Bytes) {
     return QLocale::system().toString(qlonglong(Bytes / 1024));
@@ -207,12 +220,20 @@ void TKTRLANClientDownload::StreamDataAvailable(int DataSize) {
     C.FStreamingSocketLastRead = now;
     QByteArray buffer(DataSize, Qt::Uninitialized);
     const int n = s->Receive(buffer.data(), DataSize, false);
-    I.FDownloadFileTransferTimeOut = now + 10000;
-    FDownloadFileNextTimeToRequestFromPos = now + 10000;
     if (n <= 0)
         return;
     const QString confirm = QStringLiteral("Confirming incoming data (%1 bytes)").arg(n);
     s->SendWide(confirm.constData(), int(confirm.size()));
+    TakeStreamData(buffer.constData(), n, now);
+}
+
+void TKTRLANClientDownload::TakeStreamData(const char* Data, int Size, int64_t Now) {
+    const int n = Size;
+    const int64_t now = Now;
+    if (n <= 0)
+        return;
+    const QByteArray buffer = QByteArray::fromRawData(Data, n);
+    TSimpleTCPClient* s = C.StreamSocket();
     QString status = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
     if (!(I.FDownloadFileInProgress || C.ReceiveFileFromServer_InProgress)) {
         C.SetDownloadInformationCaption(status + QStringLiteral(" Ignoring ") + DlKB(n) +
@@ -248,6 +269,14 @@ void TKTRLANClientDownload::StreamDataAvailable(int DataSize) {
     }
     f.write(buffer.constData(), take);
     const int64_t written = f.size();
+    // The transfer's time-outs move on with real progress only.
+    FBytesSinceProgress += take;
+    if (FBytesSinceProgress >= DownloadProgressBytes || (FDownloadFileSize > 0 && written >= FDownloadFileSize)) {
+        FBytesSinceProgress = 0;
+        FLastDownloadProgress = now;
+        I.FDownloadFileTransferTimeOut = now + 10000;
+        FDownloadFileNextTimeToRequestFromPos = now + 10000;
+    }
     status += QStringLiteral(" Receiving data: (") + DlKB(written) + QStringLiteral(" KB");
     if (FDownloadFileSize <= 0)
         status += QStringLiteral(" ...");
@@ -255,7 +284,7 @@ void TKTRLANClientDownload::StreamDataAvailable(int DataSize) {
         status += QStringLiteral(" of ") + DlKB(FDownloadFileSize) + QStringLiteral(" KB");
     status += FDownloadFileName.isEmpty() ? QStringLiteral(")") : QStringLiteral(")  ") + DlBareName(FDownloadFileName);
     ProgressPosition = FDownloadFileSize <= 0 ? 0 : int(written * 10000 / FDownloadFileSize);
-    if (s->Connected() && !I.FDownloadFileInProgress && written > MaxUnannouncedBytes && C.SocketConnected()) {
+    if (s && s->Connected() && !I.FDownloadFileInProgress && written > MaxUnannouncedBytes && C.SocketConnected()) {
         C.SendCommandString(QStringLiteral("^SendFileBREAK°"));
         Log(QStringLiteral("Download error: Ignoring ") + DlKB(written) + QStringLiteral(" KB of received data."));
     }
@@ -341,6 +370,25 @@ void TKTRLANClientDownload::OnSendFile(QString& P) {
         SendNow(QStringLiteral("^SendFileBREAK°"));
         return;
     }
+    // A size above the setting, or above what the download folder can
+    // take, is refused before a byte is written.
+    if (size > 0) {
+        const QStorageInfo storage(QFileInfo(DownloadTempFileName()).absolutePath());
+        const int64_t free = storage.isValid() ? storage.bytesAvailable() : -1;
+        QString refusal;
+        if (size > C.FMaxDownloadBytes)
+            refusal = QStringLiteral("above the limit of %1 MB").arg(C.FMaxDownloadBytes / (1024 * 1024));
+        else if (free >= 0 && size > free - DownloadFreeSpaceReserve)
+            refusal = QStringLiteral("%1 MB free").arg(free / (1024 * 1024));
+        if (!refusal.isEmpty()) {
+            Log(QStringLiteral("Download refused (%1 bytes announced, ").arg(size) + refusal + QStringLiteral("): ") +
+                name);
+            Show(QStringLiteral("Download refused (too large): ") + DlBareName(name));
+            DropDownload();
+            SendNow(QStringLiteral("^SendFileBREAK°"));
+            return;
+        }
+    }
     FDownloadFileSize = size;
     FDownloadFileName = name;
     I.FDownloadFileInProgress = size > 0 && !name.isEmpty();
@@ -360,6 +408,8 @@ void TKTRLANClientDownload::OnSendFile(QString& P) {
         }
         FDownloadFileName = local;
         ProgressPosition = 0;
+        FBytesSinceProgress = 0;
+        FLastDownloadProgress = ProgramClockMS();
         I.FDownloadFileTransferTimeOut = ProgramClockMS() + 10000;
         SendNow(QStringLiteral("^SendFileSTART°"));
     } else {
@@ -514,6 +564,8 @@ void TKTRLANClientDownload::CompleteDownload() {
 void TKTRLANClientDownload::IdleStep(int64_t Now) {
     if (C.Host().ProgramNotRunning())
         return;
+    // The server's project and files: nobody here asked for them.
+    const TUnattendedQuestionsScope unattended(QStringLiteral("show-network file synchronisation"));
     if (FDownloadFileTemporaryStream) {
         const int64_t held = FDownloadFileTemporaryStream->size();
         if (!FDownloadFileName.isEmpty() && FDownloadFileSize > 0 && held == FDownloadFileSize) {
@@ -706,8 +758,11 @@ bool TKTRLANClientDownload::ReceiveFileFromServer(QString& FileName, int TimeOut
             int64_t now = ProgramClockMS();
             I.FDownloadFileTransferTimeOut = now + 10000;
             FDownloadFileNextTimeToRequestFromPos = now + 10000;
+            FLastDownloadProgress = now;
             int64_t deadline = now + TimeOut;
+            const int64_t stallMS = std::max<int64_t>(TimeOut, DownloadStallGiveUpMS);
             bool done = false;
+            bool stalled = false;
             for (;;) {
                 Wait(1);
                 PassIdle();
@@ -727,6 +782,9 @@ bool TKTRLANClientDownload::ReceiveFileFromServer(QString& FileName, int TimeOut
                                      ClientToServerRequestInProgress_TimeOut + 60000});
                 if (!transferBegun)
                     deadline = std::min(deadline, callDeadline);
+                // Re-requests do not keep a transfer alive that gets
+                // nowhere: without progress it ends.
+                stalled = !done && now - FLastDownloadProgress >= stallMS;
                 const TSimpleTCPClient* stream = C.StreamSocket();
                 if (!done && C.SocketConnected() && stream && stream->Connected() &&
                     now >= FDownloadFileNextTimeToRequestFromPos && now >= I.FDownloadFileTransferTimeOut) {
@@ -751,8 +809,16 @@ bool TKTRLANClientDownload::ReceiveFileFromServer(QString& FileName, int TimeOut
                 }
                 if (!done)
                     aborted = aborted || EscapeAbort();
-                if (done || stop() || now >= deadline)
+                if (done || stop() || now >= deadline || stalled)
                     break;
+            }
+            if (stalled) {
+                Log(QStringLiteral("Download given up (no progress for %1 ms): ").arg(stallMS) +
+                    DlBareName(FReceiveFileFromServer_Internal_FileName));
+                if (C.SocketConnected())
+                    SendNow(QStringLiteral("^SendFileBREAK°"));
+                DropDownload();
+                break;
             }
             if (FDownloadFileName.isEmpty())
                 break;

@@ -80,6 +80,9 @@ public:
     void ResetNETEditing();
     // Bytes waiting on the stream socket.
     void StreamDataAvailable(int DataSize);
+    // What the stream socket brought at the program clock Now: written to
+    // the download's temporary file as far as the download takes it.
+    void TakeStreamData(const char* Data, int Size, int64_t Now);
 
     // Moves Temp onto Target, replacing it: a rename, or across file
     // systems a copy written to disk and renamed; retried for 1000 ms. On
@@ -99,6 +102,9 @@ public:
     std::unique_ptr<QFile> FDownloadFileTemporaryStream;
     QString FDownloadFileTemporaryFileName;
     int64_t FDownloadFileNextTimeToRequestFromPos = 0;
+    // When the transfer last made progress, and what came since.
+    int64_t FLastDownloadProgress = 0;
+    int64_t FBytesSinceProgress = 0;
     int64_t ClientToServerRequestInProgress_TimeOut = 0;
     QString FReceiveFileFromServer_Internal_FileName;
     bool FCancelDownload = false;

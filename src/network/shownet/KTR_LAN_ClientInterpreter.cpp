@@ -1,6 +1,7 @@
 #include "network/shownet/KTR_LAN_ClientInterpreter.h"
 
 #include "core/Global_Log.h"
+#include "core/MessageBox.h"
 #include "core/Globale_Definitionen.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/HighPerformanceTimer.h"
@@ -256,6 +257,8 @@ bool TKTRLANClientInterpreter::ProcessNewData(const QString& NewText) {
         return true;
     C.FCurrentInputStr += NewText;
     C.FMainSocketNextTimeOut = ProgramClockMS() + 30000;
+    // What the server's messages make this program do asks nobody here.
+    const TUnattendedQuestionsScope unattended(QStringLiteral("show-network server message"));
     TBatch batch;
     QString& buf = C.FCurrentInputStr;
     while (!buf.isEmpty()) {

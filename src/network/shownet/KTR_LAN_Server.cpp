@@ -12,7 +12,9 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QIODevice>
+#include <QMetaObject>
 #include <QLocale>
+#include <QPointer>
 #include <QTime>
 #include <exception>
 
@@ -58,6 +60,7 @@ TKTRLANServerEngine::TKTRLANServerEngine()
     KTRLAN_TCPServer->SetPort(6000);
     KTRLAN_TCPServer_StreamTransfer->SetPort(6001);
     KTRLAN_TCPServer_StreamTransfer->SetSendBufferSize(KTRLANServerDefaultUploadBuffer);
+    SetBindAddress(FBindAddress);
 
     TSimpleTCPServer* c = KTRLAN_TCPServer.get();
     c->SetOnAccept(
@@ -281,10 +284,11 @@ QString TKTRLANServerEngine::HostText() const {
 }
 
 void TKTRLANServerEngine::SetBindAddress(const QString& Value) {
-    FBindAddress = Value;
-    KTRLAN_TCPServer->SetBindAddress(Value);
-    KTRLAN_TCPServer_StreamTransfer->SetBindAddress(Value);
-    SimpleTCPServer_MotionCaptureConnect->SetBindAddress(Value);
+    // Every interface only when it is asked for by name.
+    FBindAddress = Value.trimmed().isEmpty() ? QString::fromLatin1(KTRLANServerDefaultBindAddress) : Value.trimmed();
+    KTRLAN_TCPServer->SetBindAddress(FBindAddress);
+    KTRLAN_TCPServer_StreamTransfer->SetBindAddress(FBindAddress);
+    SimpleTCPServer_MotionCaptureConnect->SetBindAddress(FBindAddress);
 }
 
 void TKTRLANServerEngine::SetStartSyncOffsetTime(int Value) {
@@ -385,6 +389,7 @@ void TKTRLANServerEngine::DeleteSelectedClients() {
 bool TKTRLANServerEngine::FindListItemForClient(TKTRLANServerClientsListItem*& Item,
                                                 TSimpleTCPClient* Connection, bool StreamServer) {
     Item = nullptr;
+    FRowRefused = false;
     if (!Connection || Connection->Host().isEmpty() || !FDefinedClients)
         return false;
     const auto assign = [&](TKTRLANServerClientsListItem* It) {
@@ -421,6 +426,20 @@ bool TKTRLANServerEngine::FindListItemForClient(TKTRLANServerClientsListItem*& I
             return true;
         }
     }
+    // A peer the server knows nothing of gets a row of its own, while rows
+    // of peers that never spoke the show network's language stay few.
+    if (FDefinedClients->UnheardRows() >= KTRLANServerMaxUnheardRows &&
+        FDefinedClients->DropUnheardRows(ProgramClockMS(), 0) == 0) {
+        if (!FRefusingUnheard)
+            Log(QStringLiteral("Client connection refused: more than ") +
+                QString::number(KTRLANServerMaxUnheardRows) +
+                QStringLiteral(" clients that sent nothing yet [") + ClientAddressText(Connection) +
+                QLatin1Char(']'));
+        FRefusingUnheard = true;
+        FRowRefused = true;
+        return false;
+    }
+    FRefusingUnheard = false;
     FDefinedClients->UpdateOrAddClient(Connection, StreamServer, UpdateStatusCounter);
     return false;
 }
@@ -494,7 +513,13 @@ void TKTRLANServerEngine::CommandAccept(TSimpleTCPClient* Client, bool& Accept) 
     }
     UpdateClientsStatus();
     TKTRLANServerClientsListItem* item = nullptr;
-    if (FindListItemForClient(item, Client, false) && item) {
+    const bool found = FindListItemForClient(item, Client, false);
+    if (!found && FRowRefused) {
+        // No row could be made for it (logged there).
+        Accept = false;
+        return;
+    }
+    if (found && item) {
         if (item->Enabled()) {
             Log(QStringLiteral("Client connection established [") + address + QLatin1Char(']'));
         } else {
@@ -629,7 +654,17 @@ void TKTRLANServerEngine::StreamConnected(TSimpleTCPClient* Client) {
     SetStatusText(StatusLine(text));
     Log(text);
     TKTRLANServerClientsListItem* item = nullptr;
-    FindListItemForClient(item, Client, true);
+    if (!FindListItemForClient(item, Client, true) && FRowRefused) {
+        // No row could be made for it (logged there): the connection goes.
+        QPointer<TSimpleTCPServer> server(KTRLAN_TCPServer_StreamTransfer.get());
+        QMetaObject::invokeMethod(
+            server.data(), [server, Client] {
+                if (server && server->Connections().contains(Client))
+                    server->RemoveConnection(Client);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     if (item) {
         ErrorCode = 0;
         item->NextTimeForUpdateProject = ProgramClockMS() + 5000;
@@ -721,6 +756,10 @@ void TKTRLANServerEngine::RunIdlePass(int64_t IdleTime) {
         FollowMediaState(media);
     if (IdleTime - NextUpdateClientsStatusTime >= 0) {
         NextUpdateClientsStatusTime = IdleTime + 1000;
+        // Rows of peers that never sent a message go some time after their
+        // connections ended.
+        if (FDefinedClients)
+            FDefinedClients->DropUnheardRows(IdleTime, KTRLANServerUnheardRowExpiryMS);
         UpdateClientsStatus();
     }
     CaptureIdleStep(IdleTime);

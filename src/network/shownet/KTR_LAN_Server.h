@@ -27,6 +27,8 @@ namespace marlith {
 class TKTRLANServerClientsList;
 class TKTRLANServerClientsListItem;
 
+// The address the servers listen on until the operator names another.
+inline constexpr const char* KTRLANServerDefaultBindAddress = "127.0.0.1";
 inline constexpr const char* KTRLANServerSettingsSection = "KTR_LAN_SERVER_Settings";
 inline constexpr const char* KTRLANServerLogSource = "KTR-NET Server";
 // The default chunk of a file upload and the file-transfer send buffer.
@@ -64,7 +66,9 @@ public:
     bool SetPortText(const QString& Value);
     uint16_t CommandPort() const;
     uint16_t StreamPort() const;
-    // The local address the servers listen on (empty: every interface).
+    // The local IPv4 address the servers listen on: 127.0.0.1 unless the
+    // operator names another, "0.0.0.0" for every interface (as display PCs
+    // elsewhere on the network need). An empty text gives 127.0.0.1.
     QString BindAddress() const { return FBindAddress; }
     void SetBindAddress(const QString& Value);
     // The own host as clients see it: the text set here, else the bind
@@ -270,8 +274,12 @@ private:
     bool FTrustSelfJoinedClients = false;
     bool IdleAction_Rekursion = false;
     bool FSend_FileToClient_InProgress = false;
+    // Refusing peers beyond the unheard rows (logged once until one is taken).
+    bool FRefusingUnheard = false;
+    // The last FindListItemForClient made no row because of that bound.
+    bool FRowRefused = false;
     QString FPortText = QStringLiteral("47001");
-    QString FBindAddress;
+    QString FBindAddress = QString::fromLatin1(KTRLANServerDefaultBindAddress);
     QString FHostText;
     QString FStatusText = QStringLiteral("OK");
     int FStartSyncOffsetTime = 0;

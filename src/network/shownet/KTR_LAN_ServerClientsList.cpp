@@ -19,7 +19,7 @@ namespace marlith {
 
 TKTRLANServerClientsListItem::TKTRLANServerClientsListItem(TKTRLANServerClientsList* Parent,
                                                            TKTRLANServerEngine* PrivateLink)
-    : FParent(Parent), FIsPrivateClientLinkToFrame(PrivateLink) {}
+    : FParent(Parent), FIsPrivateClientLinkToFrame(PrivateLink), FUnusedSince(ProgramClockMS()) {}
 
 TKTRLANServerClientsListItem::~TKTRLANServerClientsListItem() {
     FAssignedTCPClient = nullptr;
@@ -52,8 +52,11 @@ void TKTRLANServerClientsListItem::SetAssignedTCPClient(TSimpleTCPClient* Value)
     FAssignedTCPClient = Value;
     FMerkerMainSocket = Value ? Value->Socket() : KTRLANServerNoSocket;
     FInputDecoder.Reset();
-    if (!Value)
+    if (!Value) {
+        if (Unused())
+            FUnusedSince = ProgramClockMS();
         return;
+    }
     SetHost(Value->Host());
     // Identification: a client that was not identified gets the playback
     // rate and the colour management again.
@@ -70,8 +73,11 @@ void TKTRLANServerClientsListItem::SetAssignedTCPClient(TSimpleTCPClient* Value)
 }
 
 void TKTRLANServerClientsListItem::SetAssignedStreamingTCPClient(TSimpleTCPClient* Value) {
+    const bool was = FAssignedStreamingTCPClient != nullptr;
     FAssignedStreamingTCPClient = Value;
     FMerkerStreamingSocket = Value ? Value->Socket() : KTRLANServerNoSocket;
+    if (was && Unused())
+        FUnusedSince = ProgramClockMS();
 }
 
 void TKTRLANServerClientsListItem::SetBlackScreenMode(bool Value) {
@@ -400,6 +406,23 @@ TKTRLANServerClientsListItem* TKTRLANServerClientsList::UpdateOrAddClient(TSimpl
     item->UpdateStatusCounter = aUpdateStatusCounter;
     SetTag(aClient, item);
     return item;
+}
+
+int TKTRLANServerClientsList::UnheardRows() const {
+    const std::lock_guard<std::recursive_mutex> lock(FLock);
+    return int(std::count_if(FClients.begin(), FClients.end(),
+                             [](const TEntry& E) { return E.Item && E.Item->Unheard(); }));
+}
+
+int TKTRLANServerClientsList::DropUnheardRows(int64_t Now, int64_t AfterMS) {
+    const std::lock_guard<std::recursive_mutex> lock(FLock);
+    int dropped = 0;
+    for (int i = int(FClients.size()) - 1; i >= 0; --i) {
+        const TKTRLANServerClientsListItem* item = FClients[size_t(i)].Item;
+        if (item && item->Unheard() && item->Unused() && Now - item->UnusedSince() >= AfterMS && Delete(i))
+            ++dropped;
+    }
+    return dropped;
 }
 
 bool TKTRLANServerClientsList::Delete(int Index) {

@@ -31,6 +31,11 @@ class TSimpleTCPClient;
 inline constexpr uint32_t KTRLANServerNoSocket = 0xFFFFFFFFu;
 // The last sent playback rate of a client that got none yet.
 inline constexpr float KTRLANServerNoPlaybackRateSent = 12345.0f;
+// Rows the server made for peers that connected by themselves and never
+// sent one message of the show network: at most this many at once, each
+// dropped this long after its last connection ended.
+inline constexpr int KTRLANServerMaxUnheardRows = 16;
+inline constexpr int64_t KTRLANServerUnheardRowExpiryMS = 30000;
 
 // The five head operations the head configuration text and the head editors
 // use.
@@ -85,6 +90,12 @@ public:
     void SetAssignedStreamingTCPClient(TSimpleTCPClient* Value);
     bool Connected() const;
     bool Identified() const { return FIdentifiedAsKTRLANClient && Connected(); }
+    // A row the server made for a peer that never sent a message of the
+    // show network and that the operator did not enable.
+    bool Unheard() const { return !FApproved && FTimeLastCommandReceivedOK == 0; }
+    // Neither connection is assigned: since when (program clock).
+    bool Unused() const { return !FAssignedTCPClient && !FAssignedStreamingTCPClient; }
+    int64_t UnusedSince() const { return FUnusedSince; }
 
     // ----- settings -----
     bool Enabled() const { return FEnabled; }
@@ -279,6 +290,7 @@ private:
     TKTRLANServerEngine* FIsPrivateClientLinkToFrame;
     TSimpleTCPClient* FAssignedTCPClient = nullptr;
     TSimpleTCPClient* FAssignedStreamingTCPClient = nullptr;
+    int64_t FUnusedSince = 0;
     mutable std::recursive_mutex FSendCommandStr_CS;
     QString FSendCommandStr;
     TKTRLANServerRowTexts FRow;
@@ -303,6 +315,10 @@ public:
     int FindHost(const QString& aHostName) const;
     // Deletes an item without connections; true when it went.
     bool Delete(int Index);
+    // The unheard rows; DropUnheardRows deletes those unused for AfterMS
+    // (0: every unused one) and answers how many went.
+    int UnheardRows() const;
+    int DropUnheardRows(int64_t Now, int64_t AfterMS);
 
     // The item a connection was linked to (the connection's tag).
     TKTRLANServerClientsListItem* TagOf(TSimpleTCPClient* Connection) const;

@@ -3,6 +3,7 @@
 // through the item's send queue and drops data it does not understand.
 
 #include "core/Global_Log.h"
+#include "core/MessageBox.h"
 #include "core/Globale_Definitionen.h"
 #include "core/HighPerformanceTimer.h"
 #include "network/shownet/KTR_LAN_ConnectionManager.h"
@@ -132,6 +133,8 @@ void TKTRLANServerClientsListItem::ProcessNewData(const QString& Data) {
         Data.isEmpty())
         return;
     FCurrentInputStr += Data;
+    // What a client's messages make the server do asks nobody at its screen.
+    const TUnattendedQuestionsScope unattended(QStringLiteral("show-network client message"));
     if (ProcessNewData_Rekursion)
         return;
     ProcessNewData_Rekursion = true;

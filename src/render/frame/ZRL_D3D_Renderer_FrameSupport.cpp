@@ -8,6 +8,7 @@
 #include "render/devices/ZRL_Renderer_Types_Log.h"
 #include "render/devices/ZRL_Renderer_Types_Tables.h"
 #include "render/effects/ZRL_ShaderRendering_Effect.h"
+#include "render/objects/ZRL_Bitmap_Class.h"
 
 #include <Qt>
 #include <algorithm>
@@ -42,6 +43,8 @@ void SetCapsFromGLLimits(TZRL_DeviceCaps& Caps, uint32_t MaxTextureWidth, uint32
                          float MaxAnisotropy) {
     Caps.MaxTextureWidth = MaxTextureWidth;
     Caps.MaxTextureHeight = MaxTextureHeight;
+    // Picture files are measured against the device's limit before decoding.
+    ZRL_Bitmap_SetLargestTexture(std::min(MaxTextureWidth, MaxTextureHeight));
     Caps.AlphaCmpCaps = Caps.ZCmpCaps = 0xFF;   // the eight comparisons
     Caps.SrcBlendCaps = Caps.DestBlendCaps = 0x7FF; // ZERO .. SRC_ALPHA_SATURATE
     // Point and linear minification, magnification and mip filters.

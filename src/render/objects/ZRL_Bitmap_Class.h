@@ -116,6 +116,12 @@ std::vector<TZRL_TileRect> ZRL_Bitmap_TileLayout(int32_t Width, int32_t Height, 
 // limits of a property record (never enlarged).
 void ZRL_Bitmap_TargetSize(const TZRL_BitmapProperties& P, int32_t w, int32_t h, int32_t& W, int32_t& H);
 
+// The largest texture side the renderer's device takes (set when its limits
+// are known; 16384, the least an OpenGL 4.5 device offers, until then). A
+// picture file announcing a larger side is refused before it is decoded.
+void ZRL_Bitmap_SetLargestTexture(uint32_t Side);
+uint32_t ZRL_Bitmap_LargestTexture();
+
 // Fits an image of sWidth x sHeight into a box of Width x Height.
 QRect ZRL_Bitmap_CalcThumbRect(int32_t sWidth, int32_t sHeight, int32_t Width, int32_t Height);
 // The squares DrawThumbnailToCanvasFillRect draws into a rectangle.

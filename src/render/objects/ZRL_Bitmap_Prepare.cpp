@@ -14,6 +14,7 @@
 #include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
+#include <atomic>
 #include <QPainter>
 #include <QSaveFile>
 #include <algorithm>
@@ -59,6 +60,19 @@ void ZRL_Bitmap_TargetSize(const TZRL_BitmapProperties& P, int32_t w, int32_t h,
 }
 
 namespace {
+std::atomic<uint32_t> BitmapLargestTexture{16384};
+} // namespace
+
+void ZRL_Bitmap_SetLargestTexture(uint32_t Side) {
+    if (Side > 0)
+        BitmapLargestTexture.store(Side);
+}
+
+uint32_t ZRL_Bitmap_LargestTexture() {
+    return BitmapLargestTexture.load();
+}
+
+namespace {
 
 void DrawInto(QImage& Target, const QImage& Source, const QRectF& Rect) {
     QPainter p(&Target);
@@ -99,6 +113,17 @@ bool TZRL_Bitmap::LoadImage(const QString& Name, bool IsAlpha, int32_t TargetW, 
             }
             QImageReader reader(Name);
             reader.setAutoTransform(false);
+            // The size the file's head announces: beyond any texture, the
+            // picture is refused before its pixels are allocated.
+            const QSize announced = reader.size();
+            const int64_t largest = int64_t(ZRL_Bitmap_LargestTexture());
+            if (announced.isValid() && (announced.width() > largest || announced.height() > largest)) {
+                ImageManagerLog(QStringLiteral("Image refused (") + QString::number(announced.width()) +
+                                QLatin1Char('x') + QString::number(announced.height()) +
+                                QStringLiteral(" is beyond the largest texture of ") + QString::number(largest) +
+                                QStringLiteral("): ") + NamePart(Name));
+                return false;
+            }
             if (!reader.read(&loaded) || loaded.isNull())
                 return false;
             loaded.setColorSpace(QColorSpace());

@@ -340,9 +340,11 @@ bool TZRL_D3D_Image::NeedsToLoadObject() {
             TZRL_D3D_Image* Image;
             ~TLeave() { Image->Leave_ObjectAccessArea(); }
         } leave{this};
-        return NeedsToLoadObject_Compare();
+        return !LoadBackingOff() && NeedsToLoadObject_Compare();
     }
-    return NeedsToLoadObject_Compare();
+    // A load that failed waits for its pause to end (or its values or files
+    // to change).
+    return !LoadBackingOff() && NeedsToLoadObject_Compare();
 }
 
 bool TZRL_D3D_Image::NeedsToLoadObject_Compare() {

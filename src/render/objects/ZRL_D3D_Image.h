@@ -415,6 +415,23 @@ public:
 private:
     // NeedsToLoadObject's test; the caller holds the access area.
     bool NeedsToLoadObject_Compare();
+    // A load that failed is tried again after a pause that doubles with each
+    // failure of the same values (1 s up to a minute), at once when the
+    // values change or one of their files does (looked at once a second),
+    // and it is logged only the first time. Both under FLoadFailure.Lock.
+    // NoteLoadResult answers whether the result is worth a log line.
+    bool NoteLoadResult(bool OK, const TValuesPtr& Tried, bool Transient);
+    bool LoadBackingOff();
+    static QString LoadFilesStamp(const TZRL_D3D_ImageValues& Values);
+    struct TLoadFailure {
+        std::mutex Lock;
+        int Failures = 0;
+        int64_t RetryAt = 0;
+        int64_t NextFileCheck = 0;
+        TValuesPtr Values;
+        QString FilesStamp;
+    };
+    TLoadFailure FLoadFailure;
     struct TDrawWork;
     // The stages of a draw; false ends the draw.
     bool DrawReadyToDrawOther(TDrawWork& W);

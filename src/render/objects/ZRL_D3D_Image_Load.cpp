@@ -229,12 +229,15 @@ bool TZRL_D3D_Image::LoadObject_Full(int64_t StartMS) {
     bool result = false;
     bool errorFlag = false;
     bool drawsOtherObject = false;
+    bool overtaken = false;
+    TValuesPtr tried;
     TVideoTextures videos;
     try {
         FObjectLoaded = false;
         // The forced unload forgets the statistics pointers of both value
         // records; the values to load keep theirs.
         const TValuesPtr toLoad = Next_Values();
+        tried = toLoad;
         UnloadObject(true);
         FForceFullReload = false;
 
@@ -269,7 +272,10 @@ bool TZRL_D3D_Image::LoadObject_Full(int64_t StartMS) {
                         const auto facts = Media().MediaFacts(values->StreamingMediaDataObject_PTR);
                         if (values->StreamingMediaDataObject_PTR && !facts.StreamVideo && facts.StreamAudio)
                             videos.Textures.push_back({});
-                        if (!Renderer_Initialized() || Can_UpdateObject(true) || !IDsEqual())
+                        // Newer values handed over meanwhile overtake this load:
+                        // no failure of its own.
+                        overtaken = Can_UpdateObject(true) || !IDsEqual();
+                        if (!Renderer_Initialized() || overtaken)
                             errorFlag = true;
                         if (!errorFlag) {
                             if (FLayoutType == qvltImage)
@@ -396,10 +402,14 @@ bool TZRL_D3D_Image::LoadObject_Full(int64_t StartMS) {
         throw;
     }
     Leave_ObjectAccessArea();
+    // A failure like the last one is not logged again (its pause grows).
+    const bool worthALine = NoteLoadResult(result, FHas_AssignedData.load() ? tried : TValuesPtr(),
+                                           drawsOtherObject || overtaken || Renderer_ShutdownInProgress());
     if (!info.isEmpty()) {
         if (FAssigned_Renderer)
             FAssigned_Renderer->SetLoadingTextureInfoStr(info);
-        RendererLog(info);
+        if (worthALine)
+            RendererLog(info);
     }
     if (result)
         PrepareAfterLoad();

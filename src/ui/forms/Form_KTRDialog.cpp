@@ -1,5 +1,7 @@
 #include "ui/forms/Form_KTRDialog.h"
 
+#include "core/Global_Log.h"
+#include "core/MessageBox.h"
 #include "ui/WindowFramework.h"
 #include "ui/forms/RefreshWindows.h"
 
@@ -150,6 +152,14 @@ private:
 } // namespace
 
 int TFormKTRDialog::ShowModal() {
+    // Work nobody at the screen asked for never waits for an answer here.
+    if (const QString cause = UnattendedQuestionsCause(); !cause.isEmpty()) {
+        const int answer = QuitAnswer();
+        FModalResult = answer != mrNone ? answer : mrCancel;
+        GlobalLog(QStringLiteral("Dialog [") + windowTitle() + QStringLiteral("] not shown (") + cause +
+                  QStringLiteral(")"));
+        return FModalResult;
+    }
     struct TModalCount {
         TModalCount() { ModalDialogCount.fetch_add(1); }
         ~TModalCount() { ModalDialogCount.fetch_sub(1); }

@@ -301,6 +301,12 @@ int MessageBoxRun(const QString& LogText, int Unattended,
         TKTRDialogWithTimeOut::LogDialogAnswer(LogText, Unattended);
         return Unattended;
     }
+    // Nobody at the screen asked for the work that asks.
+    if (const QString cause = UnattendedQuestionsCause(); !cause.isEmpty()) {
+        TKTRDialogWithTimeOut::LogDialogAnswer(LogText + QStringLiteral(" not asked (") + cause + QLatin1Char(')'),
+                                               Unattended);
+        return Unattended;
+    }
     int result = mrAbort;
     {
         auto* box = new TFormKTRDialogWithTimeOut(MainEditorWindow());

@@ -500,8 +500,9 @@ TEST_F(WebServerTest, OversizedRequestsForeignHostsAndTooManyConnectionsAreRefus
             return closed;
         }));
     }
-    // Connections beyond the limit are answered 503 and closed at once. They
-    // come in batches of 50, so that the system's queue of connections not
+    // Connections beyond the limits are answered 503 and closed at once: one
+    // address gets 16, all of them 64. They come in batches of 50, each from
+    // an address of its own, so that the system's queue of connections not
     // yet taken never overflows (its dropped handshakes would come back only
     // seconds later).
     std::vector<std::unique_ptr<QTcpSocket>> many;
@@ -514,6 +515,7 @@ TEST_F(WebServerTest, OversizedRequestsForeignHostsAndTooManyConnectionsAreRefus
     for (int batch = 0; batch < 6; ++batch) {
         for (int i = 0; i < 50; ++i) {
             many.push_back(std::make_unique<QTcpSocket>());
+            many.back()->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + batch)));
             many.back()->connectToHost(QStringLiteral("127.0.0.1"), port);
         }
         EXPECT_TRUE(WaitUntil([&] { return Server->OpenSockets() + refused() == int(many.size()); }))
@@ -522,6 +524,7 @@ TEST_F(WebServerTest, OversizedRequestsForeignHostsAndTooManyConnectionsAreRefus
     EXPECT_EQ(Server->OpenSockets(), Server->Settings().MaxConnections);
     EXPECT_EQ(refused(), 300 - Server->Settings().MaxConnections);
     EXPECT_TRUE(Log->Contains(QStringLiteral("Connection REFUSED: more than 64 connections open")));
+    EXPECT_TRUE(Log->Contains(QStringLiteral("Connection REFUSED: more than 16 connections open from 127.0.0.10")));
     many.clear();
     EXPECT_TRUE(WaitUntil([&] { return Server->OpenSockets() == 0; }));
     EXPECT_EQ(HttpRequest(port, "/").Code, 200);
@@ -534,6 +537,10 @@ TEST_F(WebServerTest, ALoginFloodIsCheckedOffTheMainThreadAndBacksOffPerAddress)
     int64_t now = 1000;
     Server->SetClockForTesting([&now] { return now; });
     Server->SetLoginFailureDelayForTesting(200);
+    // The whole flood of the one address reaches the password check.
+    TKTRWebServerSettings s = Server->Settings();
+    s.MaxConnectionsPerAddress = s.MaxConnections;
+    Server->SetSettings(s);
     ASSERT_TRUE(StartRemote(QStringLiteral("right")));
     const uint16_t port = Server->ServerPort();
     std::vector<std::unique_ptr<QTcpSocket>> flood;
@@ -580,4 +587,127 @@ TEST_F(WebServerTest, TextThatIsNoJSONGetsItsParseErrorWithIdNull) {
     EXPECT_EQ(e.value(QLatin1String("error")).toObject().value(QLatin1String("code")).toInt(), -32700);
     EXPECT_TRUE(e.contains(QLatin1String("id")));
     EXPECT_TRUE(e.value(QLatin1String("id")).isNull());
+}
+
+// A request must come whole within the header time-out; a connection idle
+// both ways ends after the idle time-out; "Connection: close" ends it after
+// the answer, which a request without it keeps open.
+TEST_F(WebServerTest, RequestsMustComeInTimeAndConnectionsEndWhenAskedOrIdle) {
+    TKTRWebServerSettings s = Server->Settings();
+    s.HeaderTimeOutMS = 300;
+    s.IdleTimeOutMS = 4000;
+    Server->SetSettings(s);
+    ASSERT_TRUE(Start());
+    const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(Server->ServerPort()) + "\r\n";
+    const struct {
+        const char* Name;
+        QByteArray Sent;
+        const char* Answer; // the start of what comes back
+        bool ClosedSoon;    // closed well before the idle time-out
+    } rows[] = {
+        {"half a head", "GET / HTTP/1.1\r\n" + host + "X-Wait: ", "HTTP/1.1 408", true},
+        {"a head without its body", "POST /x HTTP/1.1\r\n" + host + "Content-Length: 10\r\n\r\nabc", "HTTP/1.1 408",
+         true},
+        {"Connection: close", "GET / HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n", "HTTP/1.1 200", true},
+        {"HTTP/1.0", "GET / HTTP/1.0\r\n" + host + "\r\n", "HTTP/1.1 200", true},
+        {"kept alive", "GET / HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 200", false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Name);
+        QTcpSocket t;
+        t.connectToHost(QStringLiteral("127.0.0.1"), Server->ServerPort());
+        ASSERT_TRUE(t.waitForConnected(3000));
+        t.write(r.Sent);
+        QByteArray in;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                in += t.readAll();
+                return t.state() == QAbstractSocket::UnconnectedState;
+            },
+            10000));
+        EXPECT_TRUE(in.startsWith(r.Answer)) << in.left(100).toStdString();
+        // Closed well before the idle time-out, or only by it.
+        EXPECT_EQ(clock.elapsed() < 3500, r.ClosedSoon) << clock.elapsed() << " ms";
+    }
+    EXPECT_TRUE(Log->Contains(QStringLiteral("Request REFUSED: not complete within 300 ms")));
+}
+
+// WebSockets get their share of the connections: beyond it an upgrade is
+// refused, and the pages are still served.
+TEST_F(WebServerTest, ThePageStaysReachableWhileTheWebSocketSlotsAreFull) {
+    TKTRWebServerSettings s = Server->Settings();
+    s.MaxWebSockets = 3;
+    Server->SetSettings(s);
+    ASSERT_TRUE(Start());
+    std::vector<std::unique_ptr<QWebSocket>> open;
+    for (int i = 0; i < 3; ++i)
+        open.push_back(Client());
+    ASSERT_TRUE(WaitUntil([&] { return Server->ConnectionCount() == 3; }));
+    auto fourth = Client();
+    EXPECT_NE(fourth->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(Server->ConnectionCount(), 3);
+    EXPECT_TRUE(Log->Contains(QStringLiteral("Handshake REFUSED: more than 3 WebSocket connections open")));
+    EXPECT_EQ(HttpRequest(Server->ServerPort(), "/").Code, 200);
+    open.pop_back();
+    ASSERT_TRUE(WaitUntil([&] { return Server->ConnectionCount() == 2; }));
+    auto again = Client();
+    EXPECT_EQ(again->state(), QAbstractSocket::ConnectedState);
+}
+
+// Calls that are no request get JSON-RPC's -32600: with their id when they
+// have one, and a batch as a whole with the id null.
+TEST_F(WebServerTest, CallsWithoutAMethodAndBatchesGetInvalidRequest) {
+    ASSERT_TRUE(Start());
+    auto c = Client();
+    ASSERT_EQ(c->state(), QAbstractSocket::ConnectedState);
+    const struct {
+        const char* Name;
+        const char* Text;
+        QJsonValue Id;
+    } rows[] = {
+        {"no method", R"({"jsonrpc":"2.0","id":7,"params":{}})", QJsonValue(7)},
+        {"a method that is no text", R"({"jsonrpc":"2.0","id":"a","method":5})", QJsonValue(QStringLiteral("a"))},
+        {"no method and no id", R"({"jsonrpc":"2.0"})", QJsonValue(QJsonValue::Null)},
+        {"a batch", R"([{"jsonrpc":"2.0","id":1,"method":"message","params":{"message":".START"}}])",
+         QJsonValue(QJsonValue::Null)},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Name);
+        Messages[c.get()].clear();
+        c->sendTextMessage(QString::fromUtf8(r.Text));
+        ASSERT_TRUE(WaitUntil([&] { return !Messages[c.get()].isEmpty(); }));
+        const QJsonObject e = Messages[c.get()].first();
+        EXPECT_EQ(e.value(QLatin1String("error")).toObject().value(QLatin1String("code")).toInt(), -32600);
+        EXPECT_EQ(e.value(QLatin1String("id")), r.Id);
+    }
+    // The batch's call did not run.
+    EXPECT_NE(Manager->Status(), msPlaying);
+}
+
+// A browser's text is logged once, cut, whatever its length; ".Get_Log"
+// answers with the log's end.
+TEST_F(WebServerTest, AReceivedTextIsLoggedOnceAndCut) {
+    ASSERT_TRUE(Start());
+    auto c = Client();
+    ASSERT_EQ(c->state(), QAbstractSocket::ConnectedState);
+    const QString text = QStringLiteral(".NO_SUCH_COMMAND_") + QString(100000, QLatin1Char('y'));
+    for (const QString& method : {QStringLiteral("message"), QStringLiteral("other")}) {
+        SCOPED_TRACE(method.toStdString());
+        const int before = int(Log->Lines().size());
+        Call(*c, method, {{QStringLiteral("message"), text}});
+        const QStringList lines = Log->Lines().mid(before);
+        int withText = 0;
+        for (const QString& line : lines) {
+            EXPECT_LT(line.size(), 1000) << line.left(200).toStdString();
+            // The command's own outcome is the interpreter's line; the web
+            // server shows the text once.
+            withText += line.startsWith(QStringLiteral("KTR-Web Server|")) &&
+                                line.contains(QStringLiteral(".NO_SUCH_COMMAND_yyy"))
+                            ? 1
+                            : 0;
+        }
+        EXPECT_EQ(withText, 1) << lines.join('\n').left(2000).toStdString();
+    }
 }

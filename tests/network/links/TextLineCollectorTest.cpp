@@ -42,6 +42,36 @@ TEST(TextLineCollector, TextWithoutLineEndRunsAfterTheWait) {
     EXPECT_TRUE(lines.isEmpty());
 }
 
+// A program busy with the lines of a flood reads late: the rest of a line
+// may wait unread on the connection, and the wait for it counts only from
+// when the lines of the last read had run. In each row the read comes at
+// 1000, its lines have run at Handled, and the idle pass asks at Now.
+TEST(TextLineCollector, APieceIsDueOnlyWhenNothingWaitsUnreadAndTheWaitCountsFromTheHandling) {
+    const struct {
+        const char* Name;
+        int64_t Handled; // 0: ReadHandled is not called
+        int64_t Now;
+        int64_t Unread;
+        bool Due;
+    } rows[] = {
+        {"quiet peer, wait passed", 0, 1100, 0, true},
+        {"the rest waits unread", 0, 5000, 7, false},
+        {"the read's lines ran until 1400", 1400, 1450, 0, false},
+        {"and the wait passed after that", 1400, 1500, 0, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Name);
+        TTextLineCollector t;
+        QStringList lines;
+        t.Add("A\n.VOLUME_", 1000, lines);
+        if (r.Handled)
+            t.ReadHandled(r.Handled);
+        QString text;
+        EXPECT_EQ(t.TakeDue(r.Now, text, r.Unread), r.Due);
+        EXPECT_EQ(text, r.Due ? QStringLiteral(".VOLUME_") : QString());
+    }
+}
+
 TEST(TextLineCollector, TooMuchTextWithoutLineEndIsRefused) {
     TTextLineCollector t;
     QStringList lines;

@@ -234,6 +234,52 @@ TEST_F(KTRLANClientDownloadTest, FilesArriveByteIdenticalAndAStallResumesFromThe
     }
 }
 
+// A size beyond the client's setting or its download folder's free space is
+// refused before anything is written.
+TEST_F(KTRLANClientDownloadTest, AnnouncedSizesBeyondTheLimitOrTheFreeSpaceAreRefused) {
+    TDlServer server;
+    Connect(server);
+    const struct {
+        const char* Name;
+        qint64 Announced;
+        int64_t Limit;
+        const char* Why;
+    } rows[] = {
+        {"above the setting", 2 << 20, 1 << 20, "above the limit of 1 MB"},
+        {"above the free space", qint64(1) << 52, int64_t(1) << 62, " MB free): "},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Name);
+        const QString name = QStringLiteral("/Show/huge.bin");
+        server.Files[name] = DlBytes(1000);
+        server.AnnouncedSize = r.Announced;
+        Client->FMaxDownloadBytes = r.Limit;
+        QString local = LocalOf(name);
+        EXPECT_FALSE(Download->ReceiveFileFromServer(local, 3000, true, false));
+        EXPECT_TRUE(Logged(QStringLiteral("Download refused (%1 bytes announced, ").arg(r.Announced)));
+        EXPECT_TRUE(Logged(QLatin1String(r.Why)));
+        EXPECT_FALSE(QFile::exists(TKTRLANClientDownload::DownloadTempFileName()));
+        EXPECT_FALSE(QFile::exists(local));
+        ForgetRequestTimes();
+    }
+}
+
+// Data that trickles in makes no progress: the download is given up after
+// its time-out all the same, and the program is free again.
+TEST_F(KTRLANClientDownloadTest, ATrickleOfDataDoesNotHoldTheDownloadOpen) {
+    TDlServer server;
+    Connect(server);
+    const QString name = QStringLiteral("/Show/trickle.bin");
+    server.Files[name] = DlBytes(1 << 20);
+    server.Trickle = 30000;
+    QString local = LocalOf(name);
+    EXPECT_FALSE(Download->ReceiveFileFromServer(local, 3000, true, false));
+    EXPECT_TRUE(Logged(QStringLiteral("Download given up (no progress for ")));
+    EXPECT_FALSE(Client->ReceiveFileFromServer_InProgress);
+    EXPECT_FALSE(Interpreter->FDownloadFileInProgress);
+    EXPECT_FALSE(QFile::exists(local));
+}
+
 TEST_F(KTRLANClientDownloadTest, AnswersWithoutTransfer) {
     TDlServer server;
     Connect(server);

@@ -41,7 +41,14 @@ struct TScriptedShowServer {
         });
         QObject::connect(&Stream, &QTcpServer::newConnection, [this] {
             StreamPeer = Stream.nextPendingConnection();
-            QObject::connect(StreamPeer, &QTcpSocket::readyRead, [p = StreamPeer] { p->readAll(); });
+            QObject::connect(StreamPeer, &QTcpSocket::readyRead, [this, p = StreamPeer] {
+                p->readAll();
+                // A trickle: one more byte for each confirmation.
+                if (p == StreamPeer && TrickleLeft > 0) {
+                    --TrickleLeft;
+                    SendBytes(Files[Current].mid(TrickleSent++, 1));
+                }
+            });
         });
     }
     // Identifies the server to its client as a peer of this protocol.
@@ -86,14 +93,20 @@ struct TScriptedShowServer {
                     SendText(QStringLiteral("^SendFileBREAK°"));
                     continue;
                 }
-                SendText(QStringLiteral("^SendFile=%1;").arg(Files[Current].size()) + Current +
-                         KTRNETEndTag());
+                SendText(QStringLiteral("^SendFile=%1;").arg(AnnouncedSize >= 0 ? AnnouncedSize : Files[Current].size()) +
+                         Current + KTRNETEndTag());
             } else if (TKTR_LANConnectionManager::ExtractCommandString(QStringLiteral("^RequestFileFrom="), Input,
                                                                        p, true)) {
                 Requests << QStringLiteral("From ") + p;
                 const qint64 pos = TKTR_LANConnectionManager::ExtractToNextSpacer(p).toLongLong();
                 SendText(QStringLiteral("^SendFileFrom=%1;").arg(pos) + Current + KTRNETEndTag());
-                SendBytes(Files[Current].mid(pos));
+                if (Trickle > 0) {
+                    TrickleLeft = Trickle - 1;
+                    TrickleSent = int(pos) + 1;
+                    SendBytes(Files[Current].mid(pos, 1));
+                } else {
+                    SendBytes(Files[Current].mid(pos));
+                }
             } else if (TKTR_LANConnectionManager::ExtractCommandString(QStringLiteral("^RequestFileInfos="), Input,
                                                                        p, true)) {
                 Requests << QStringLiteral("Infos ") + p;
@@ -107,6 +120,12 @@ struct TScriptedShowServer {
             } else if (TKTR_LANConnectionManager::ExtractCommandString(QStringLiteral("^SendFileSTART°"), Input, p,
                                                                        false)) {
                 const QByteArray& b = Files[Current];
+                if (Trickle > 0) {
+                    TrickleLeft = Trickle - 1;
+                    TrickleSent = 1;
+                    SendBytes(b.left(1));
+                    continue;
+                }
                 SendBytes(StallAt > 0 ? b.left(StallAt) : b);
                 StallAt = 0;
             } else if (Input.startsWith(QLatin1Char('^'))) {
@@ -131,6 +150,13 @@ struct TScriptedShowServer {
     std::map<QString, QByteArray> Files;
     QString Current;
     qint64 StallAt = 0;
+    // The size announced instead of the file's (-1: its own).
+    qint64 AnnouncedSize = -1;
+    // This many bytes of the file, one at a time, each when the client
+    // confirms the last (0: the file at once).
+    int Trickle = 0;
+    int TrickleLeft = 0;
+    int TrickleSent = 0;
     int64_t InfoTime = 0;
     TMode Mode = Serve;
     QTimer Heartbeat;

@@ -234,6 +234,12 @@ public:
         EXPECT_FALSE(Item()->Trusted());
         Item()->SetEnabledByOperator(true);
     }
+    // A row the operator added by hand.
+    void Button_Client_AddKept() {
+        Server->Button_Client_Add();
+        ASSERT_EQ(Server->DefinedClients()->ClientsCount(), 1);
+        ASSERT_FALSE(Item()->Unheard());
+    }
     // A raw peer connected and known to the server (no pass has run yet).
     void ConnectRaw(TRawPeer& Peer) {
         Peer.Connect(Port);
@@ -687,7 +693,7 @@ TEST(KTRLANServerOwnHost, IsTheSetTextElseTheBindAddressElseThisComputersAddress
         const char* Bind;
         QString Expected;
     } cases[] = {
-        {"", "", computer},
+        {"", "", QStringLiteral("127.0.0.1")}, // no address given: loopback only
         {"", "0.0.0.0", computer},
         {"", "::", computer},
         {"", "127.0.0.2", QStringLiteral("127.0.0.2")},
@@ -955,6 +961,66 @@ TEST_F(KTRLANServerTest, SocketsThatCannotOpenAreTriedAgainAfterTheirWaitNotOnEv
         EXPECT_EQ(SrvLogCount(c.LogPart), first + 1);
         second.SetEnabled(false);
     }
+}
+
+// The server listens on the address of its settings only: loopback until
+// the operator names another, every interface only with 0.0.0.0. A second
+// loopback address (127.0.0.2) tells the two apart.
+TEST_F(KTRLANServerTest, TheServersListenOnlyWhereTheSettingsSay) {
+    const struct {
+        const char* Name;
+        const char* Bind; // nullptr: the default
+        bool ReachedElsewhere;
+    } rows[] = {
+        {"the default", nullptr, false},
+        {"an empty setting", "", false},
+        {"every interface", "0.0.0.0", true},
+    };
+    Server->SetEnabled(false);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Name);
+        TKTRLANServerEngine server;
+        server.SetHostText(QStringLiteral("10.255.255.3"));
+        server.Initialize();
+        if (r.Bind)
+            server.SetBindAddress(QString::fromLatin1(r.Bind));
+        EXPECT_EQ(server.BindAddress(), QString::fromLatin1(r.Bind && *r.Bind ? r.Bind : "127.0.0.1"));
+        ASSERT_TRUE(server.SetPortText(QString::number(Port)));
+        server.SetEnabled(true);
+        ASSERT_TRUE(server.CommandServer()->Listen());
+        for (const char* to : {"127.0.0.1", "127.0.0.2"}) {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress(QString::fromLatin1(to)), Port);
+            const bool reached = s.waitForConnected(3000);
+            EXPECT_EQ(reached, QLatin1String(to) == QLatin1String("127.0.0.1") || r.ReachedElsewhere) << to;
+        }
+        server.SetEnabled(false);
+    }
+}
+
+// Peers that connect and never send a message of the show network get rows
+// of their own only up to a bound, and the rows go some time after their
+// connections ended; a row the operator enabled stays.
+TEST_F(KTRLANServerTest, RowsOfSilentPeersAreBoundedAndExpire) {
+    Button_Client_AddKept();
+    std::vector<std::unique_ptr<QTcpSocket>> peers;
+    for (int i = 0; i < KTRLANServerMaxUnheardRows + 8; ++i) {
+        peers.push_back(std::make_unique<QTcpSocket>());
+        peers.back()->bind(QHostAddress(QStringLiteral("127.0.3.%1").arg(10 + i)));
+        peers.back()->connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), Port);
+    }
+    // Every peer is either answered with a row or refused.
+    ASSERT_TRUE(PumpUntil([&] { return SrvLogged(QStringLiteral("clients that sent nothing yet")); }, 5, 10000));
+    EXPECT_LE(Server->DefinedClients()->UnheardRows(), KTRLANServerMaxUnheardRows);
+    EXPECT_EQ(SrvLogCount(QStringLiteral("clients that sent nothing yet")), 1) << "logged once for the flood";
+    peers.clear();
+    ASSERT_TRUE(PumpUntil([&] { return Server->ClientsConnected() == 0; }, 5, 10000));
+    EXPECT_GT(Server->DefinedClients()->UnheardRows(), 0) << "rows go only after a while";
+    Advance(KTRLANServerUnheardRowExpiryMS + 2000);
+    for (int i = 0; i < 3; ++i)
+        Pump();
+    EXPECT_EQ(Server->DefinedClients()->UnheardRows(), 0);
+    EXPECT_EQ(Server->DefinedClients()->ClientsCount(), 1) << "the operator's row stays";
 }
 
 TEST(KTRLANServerClientsList, HeadsClockRateAndDeleteRules) {

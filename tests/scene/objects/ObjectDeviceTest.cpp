@@ -800,6 +800,7 @@ TEST_F(ObjectDeviceTest, AShowNetworkClientFindsTheCommandsFilesWhereItKeepsThem
     ASSERT_NE(SearchPathManager(), nullptr);
     QDir().mkpath(Dir.path() + QStringLiteral("/first"));
     QDir().mkpath(Dir.path() + QStringLiteral("/kept/show"));
+    SearchPathManager()->SetMainThreadWaitMS(SearchIndexOtherThreadWaitMS);
     SearchPathManager()->SetFirstSearchPath(Dir.path() + QStringLiteral("/first/x.kpr"));
     SearchPathManager()->SetSearchPath(Dir.path() + QStringLiteral("/kept"));
     const QString kept = Picture(16, 16, QStringLiteral("kept/show/stage.png"));

@@ -272,7 +272,7 @@ void TFormKTRTCPIPServer::IdleAction(int64_t IdleTime) {
         // Text without line end that waited long enough runs as it stands.
         for (auto it = FLineBuffers.begin(); it != FLineBuffers.end(); ++it) {
             QString text;
-            if (it.value()->TakeDue(IdleTime, text)) {
+            if (it.value()->TakeDue(IdleTime, text, it.key()->UnreadBytes())) {
                 TSimpleTCPClient* client = it.key();
                 std::shared_ptr<TTextLineCollector> keep = it.value();
                 RunLine(client, text);
@@ -357,6 +357,9 @@ void TFormKTRTCPIPServer::ClientRead(TSimpleTCPClient* Client, QIODevice* Stream
             return;
         RunLine(Client, line);
     }
+    // The wait for the rest of a line starts once these lines have run.
+    if (server && server->Connections().contains(Client))
+        buffer->ReadHandled(ProgramClockMS());
     if (!ok && server && server->Connections().contains(Client)) {
         const QString peer = tcpipserver::PeerText(Client);
         AddMessage(QStringLiteral("Closed: ") + peer + QStringLiteral(" sent more than 64 KiB without line end"));

@@ -219,7 +219,7 @@ void TFrame_KTR_TCPIPClient::IdleAction(int64_t IdleTime) {
         if (!Pages_Content->InputsPreset())
             SetInputPresetName(QStringLiteral("unnamed"));
         QString pending;
-        if (FLineBuffer->TakeDue(IdleTime, pending))
+        if (FLineBuffer->TakeDue(IdleTime, pending, SimpleTCPClient->UnreadBytes()))
             RunLine(pending);
         if (FShownPort != SimpleTCPClient->Port()) {
             FShownPort = SimpleTCPClient->Port();
@@ -262,6 +262,8 @@ void TFrame_KTR_TCPIPClient::ClientRead(const QByteArray& Data) {
     }
     for (const QString& line : lines)
         RunLine(line);
+    // The wait for the rest of a line starts once these lines have run.
+    FLineBuffer->ReadHandled(ProgramClockMS());
 }
 
 void TFrame_KTR_TCPIPClient::RunLine(const QString& Line) {

@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -125,6 +126,12 @@ TFrame_KTRLANServer::TFrame_KTRLANServer(QWidget* Owner)
     grid->addWidget(new QLabel(QStringLiteral("Buffer:"), GroupBox_KTRLANServer), 1, 3);
     grid->addWidget(MouseUpDownEdit_Buffersize_DataTransferSocket, 1, 4);
     grid->addWidget(new QLabel(QStringLiteral("kb"), GroupBox_KTRLANServer), 1, 5);
+    Edit_ListenAddress = new QLineEdit(QString::fromLatin1(KTRLANServerDefaultBindAddress), GroupBox_KTRLANServer);
+    Edit_ListenAddress->setObjectName(QStringLiteral("Edit_ListenAddress"));
+    Edit_ListenAddress->setToolTip(QStringLiteral(
+        "The local IPv4 address the server listens on (0.0.0.0: every interface, for display PCs on the network)"));
+    grid->addWidget(new QLabel(QStringLiteral("Listen:"), GroupBox_KTRLANServer), 1, 6);
+    grid->addWidget(Edit_ListenAddress, 1, 7);
 
     GroupBox_CaptureServer = new QGroupBox(QStringLiteral("Capture server"), this);
     GroupBox_CaptureServer->setObjectName(QStringLiteral("GroupBox_CaptureServer"));
@@ -231,6 +238,7 @@ TFrame_KTRLANServer::TFrame_KTRLANServer(QWidget* Owner)
 
     connect(CheckBox_ServerEnabled, &QCheckBox::toggled, this, [this] { CheckBox_ServerEnabledClick(); });
     connect(ComboBox_Port->lineEdit(), &QLineEdit::editingFinished, this, [this] { Edit_PortExit(); });
+    connect(Edit_ListenAddress, &QLineEdit::editingFinished, this, [this] { Edit_ListenAddressExit(); });
     connect(MouseUpDownEdit_Buffersize_DataTransferSocket, &QLineEdit::editingFinished, this,
             [this] { MouseUpDownEdit_Buffersize_DataTransferSocketExit(); });
     connect(MouseUpDownEdit_SSO, &QLineEdit::editingFinished, this, [this] { MouseUpDownEdit_SSOExit(); });
@@ -307,6 +315,7 @@ void TFrame_KTRLANServer::ShowEngineSettings() {
     CheckBox_ServerEnabled->setChecked(FEngine->Enabled());
     FInEnabledClick = false;
     ComboBox_Port->setEditText(FEngine->PortText());
+    Edit_ListenAddress->setText(FEngine->BindAddress());
     MouseUpDownEdit_Buffersize_DataTransferSocket->setText(
         QString::number(FEngine->Buffersize_DataUploads() / 1024));
     MouseUpDownEdit_SSO->setText(QString::number(FEngine->StartSyncOffsetTime()));
@@ -332,6 +341,20 @@ void TFrame_KTRLANServer::Edit_PortExit() {
         return;
     if (!FEngine->SetPortText(text))
         ComboBox_Port->setEditText(FEngine->PortText());
+}
+
+void TFrame_KTRLANServer::Edit_ListenAddressExit() {
+    const QString text = Edit_ListenAddress->text().trimmed();
+    const QHostAddress address(text);
+    if (address.isNull() || address.protocol() != QAbstractSocket::IPv4Protocol) {
+        Edit_ListenAddress->setText(FEngine->BindAddress());
+        return;
+    }
+    if (address.toString() == FEngine->BindAddress())
+        return;
+    FEngine->SetBindAddress(address.toString());
+    // The servers listen anew on the address (the idle pass resumes them).
+    FEngine->ForceSocketReset();
 }
 
 void TFrame_KTRLANServer::MouseUpDownEdit_Buffersize_DataTransferSocketExit() {

@@ -43,6 +43,7 @@ public:
     // Handlers of the controls.
     void CheckBox_ServerEnabledClick();
     void Edit_PortExit();
+    void Edit_ListenAddressExit();
     void MouseUpDownEdit_Buffersize_DataTransferSocketExit();
     void MouseUpDownEdit_Buffersize_DataTransferSocketDblClick();
     void MouseUpDownEdit_SSOExit();
@@ -56,6 +57,7 @@ public:
 
     QGroupBox* GroupBox_KTRLANServer = nullptr;
     QLineEdit* Edit_Host = nullptr;
+    QLineEdit* Edit_ListenAddress = nullptr;
     QComboBox* ComboBox_Port = nullptr;
     QCheckBox* CheckBox_ServerEnabled = nullptr;
     QCheckBox* CheckBox_ServerConnected = nullptr;

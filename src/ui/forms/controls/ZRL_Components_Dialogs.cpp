@@ -1,7 +1,9 @@
 #include "ui/forms/controls/ZRL_Components_Dialogs.h"
 
+#include "core/Global_Log.h"
 #include "core/Globale_Definitionen_Designtime.h"
 #include "core/Globale_Definitionen_Texts.h"
+#include "core/MessageBox.h"
 #include "ui/GPGraphic.h"
 #include "ui/WindowFramework.h"
 
@@ -76,6 +78,12 @@ bool TZRLCommonDialog::RunModal(QWidget* Dialog, QWidget* ParentWindow) {
     auto* dialog = qobject_cast<QDialog*>(Dialog);
     if (!dialog)
         return false;
+    // Work nobody at the screen asked for never waits for a choice here.
+    if (const QString cause = UnattendedQuestionsCause(); !cause.isEmpty()) {
+        GlobalLog(QStringLiteral("Dialog [") + dialog->windowTitle() + QStringLiteral("] not shown (") + cause +
+                  QStringLiteral(")"));
+        return false;
+    }
     // Above the program's stay-on-top windows: the dialog stays on top
     // itself and belongs to the given window.
     Qt::WindowFlags flags = dialog->windowFlags() | Qt::WindowStaysOnTopHint;

@@ -1,0 +1,170 @@
+// The program started in this process, with its output window on the X
+// display, facing what peers and damaged files do to it: a TCP/IP peer's
+// line that arrives in two pieces while the program is busy, and pictures
+// that cannot be loaded, which are neither tried again on every pass of the
+// object loader nor logged each time.
+
+#include "app/ProgramForms.h"
+#include "core/Global_Log.h"
+#include "core/HighPerformanceTimer.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "network/links/SimpleTCP.h"
+#include "network/links/forms/Form_KTR_TCPIP_Server.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/objects/ZRL_D3D_Image.h"
+#include "render/objects/ZRL_D3D_Object.h"
+#include "scene/Quovanta_Devices.h"
+#include "scene/Quovanta_Manager.h"
+#include "support/ProgramFixture.h"
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtEndian>
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace marlith {
+namespace programpeerfaults {
+
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10000000;
+
+class TProgramPeerFaultsTest : public test::TProgramTest {};
+
+// The main thread is busy (a flood's lines run) while the rest of a line
+// arrives: the idle pass that comes before the read must not run the first
+// piece as a line of its own.
+TEST_F(TProgramPeerFaultsTest, ALineInTwoPiecesRunsWholeWhenTheRestArrivesWhileTheProgramIsBusy) {
+    TFormKTRTCPIPServer* form = Harness.Program().Forms()->FormKTRTCPIPServer;
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(gmm, nullptr);
+    // The window has read its settings (its caption comes with them).
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return form->windowTitle().startsWith("TCP/IP Server"); }, 10000));
+    TSimpleTCPServer* server = form->Server();
+    uint16_t port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    server->SetListen(false);
+    server->SetBindAddress(QStringLiteral("127.0.0.1"));
+    server->SetPort(port);
+    server->SetListen(true);
+    ASSERT_TRUE(server->Listen());
+    ASSERT_NE(gmm->GetVolume(), 37);
+
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(peer.waitForConnected(5000));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return server->Connections().size() == 1; }, 5000));
+    TSimpleTCPClient* connection = server->Connections().front();
+    peer.write(".VOLUME_");
+    ASSERT_TRUE(peer.waitForBytesWritten(5000));
+    // The program has read the first piece.
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return connection->UnreadBytes() == 0 && peer.bytesToWrite() == 0; },
+                                          5000));
+    TProgramHarness::RunFor(50);
+    peer.write("SET=37\r\n");
+    ASSERT_TRUE(peer.waitForBytesWritten(5000));
+    // The rest waits in the system for the program, which is busy with
+    // other work for a while and then comes to its idle pass first.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (connection->UnreadBytes() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GT(connection->UnreadBytes(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    form->IdleAction(ProgramClockMS());
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return gmm->GetVolume() == 37; }, 5000))
+        << "the line ran in pieces: the volume is " << gmm->GetVolume();
+}
+
+// A PNG file of a few hundred bytes whose head claims Width x Height pixels.
+QByteArray PngClaiming(uint32_t Width, uint32_t Height) {
+    const auto chunk = [](const char* Type, const QByteArray& Data) {
+        QByteArray c(4, '\0');
+        qToBigEndian<quint32>(quint32(Data.size()), c.data());
+        QByteArray typed = QByteArray(Type) + Data;
+        // CRC-32 of the type and the data.
+        quint32 crc = 0xFFFFFFFFu;
+        for (const char byte : typed) {
+            crc ^= quint8(byte);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        QByteArray tail(4, '\0');
+        qToBigEndian<quint32>(crc ^ 0xFFFFFFFFu, tail.data());
+        return c + typed + tail;
+    };
+    QByteArray ihdr(13, '\0');
+    qToBigEndian<quint32>(Width, ihdr.data());
+    qToBigEndian<quint32>(Height, ihdr.data() + 4);
+    ihdr[8] = 8; // bit depth
+    ihdr[9] = 6; // RGBA
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) +
+           chunk("IDAT", QByteArray::fromHex("789c63000000010001")) + chunk("IEND", QByteArray());
+}
+
+// Pictures that cannot be loaded, shown by a playing show: each failure is
+// logged once and tried again only after a pause, and a picture that comes
+// right is taken at once.
+TEST_F(TProgramPeerFaultsTest, APictureThatCannotLoadIsLoggedOnceAndTriedAgainWhenItChanges) {
+    TQuovantaManager* manager = Harness.Program().QuovantaManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return manager->Renderer()->Renderer_Initialized(); }, 30000))
+        << "the program's renderer did not initialise";
+    const QString folder = ShowFolder(QStringLiteral("badpictures"));
+    const QString notAPicture = folder + QStringLiteral("/notapicture.png");
+    const QString huge = folder + QStringLiteral("/huge.png");
+    {
+        QFile f(notAPicture);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("this is no picture at all\n");
+        QFile g(huge);
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+        g.write(PngClaiming(60000, 60000));
+    }
+    TCommandListmanager* lists = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(folder + QStringLiteral("/Bad.KTR_Project_Quovanta_Veldt"),
+                                     {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
+                                     {TProgramHarness::PictureLoadCommand(notAPicture, 7, 41, Second, 60 * Second),
+                                      TProgramHarness::PictureLoadCommand(huge, 8, 42, Second, 60 * Second)},
+                                     lists));
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    ASSERT_NE(gmm, nullptr);
+    for (const int32_t address : {7, 8})
+        manager->GetQuovanta_ObjectDevice(address)->SetEnabled(true);
+    const auto failures = [](int32_t Address) {
+        return int(Get_Log().count(QStringLiteral("Image object [%1] could not be loaded").arg(Address)));
+    };
+    const auto attempts = [](int32_t Address) {
+        return int(Get_Log().count(QStringLiteral(": Loading Dev[%1]@").arg(Address)));
+    };
+    gmm->SetPlayPosition(2 * Second);
+    gmm->SetStatus(msPlaying);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return failures(7) > 0 && failures(8) > 0; }, 30000))
+        << Get_Log().right(4000).toStdString();
+    EXPECT_TRUE(Get_Log().contains(QStringLiteral("60000x60000 is beyond the largest texture")));
+    const qsizetype logBefore = Get_Log().size();
+    const int attemptsBefore = attempts(7);
+    TProgramHarness::RunFor(3000);
+    EXPECT_EQ(failures(7), 1);
+    EXPECT_EQ(failures(8), 1);
+    // Tried again after 1 s and 2 s: a few times, not on every pass.
+    EXPECT_LE(attempts(7) - attemptsBefore, 3);
+    EXPECT_LT(Get_Log().size() - logBefore, 64 * 1024) << "the log grows while the pictures fail";
+    // The picture comes right: it is taken without waiting out the pause.
+    ASSERT_FALSE(TProgramHarness::PlainPicture(notAPicture, qRgba(200, 40, 40, 255)).isEmpty());
+    TZRL_D3D_Image* image = manager->GetQuovanta_ObjectDevice(7)->QuovantaDrawer()->ScreenImage();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return image->ObjectLoaded(); }, 15000))
+        << Get_Log().right(3000).toStdString();
+    gmm->SetStatus(msStopped);
+}
+
+} // namespace programpeerfaults
+} // namespace marlith
