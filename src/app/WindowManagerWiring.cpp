@@ -29,6 +29,7 @@
 #include "editor/forms/mainwindow/MainLocks.h"
 #include "editor/forms/windows/ProgramSession.h"
 #include "editor/forms/windows/WindowManager_Widgets.h"
+#include "editors/forms/CustomCommandEditor_DLG.h"
 #include "editors/forms/Form_CurveEditor.h"
 #include "export/forms/TrackbounceToAVI_DLG.h"
 #include "export/forms/TrackbounceToWave_DLG.h"
@@ -374,16 +375,20 @@ void InstallWindowManager(TProgramForms& Forms) {
         });
         tray->show();
     }
-    // "Show project in explorer": the explorer comes to the front with the
-    // active project's file selected.
-    main->Actions().Bind(QStringLiteral("Action_Project_ShowProjectInExplorer"),
-                         [main, explorer = QPointer<TFormExplorer>(Forms.FormExplorer), wm] {
-                             const TMehrSpurProjekt* project = main->ActiveProjekt();
-                             if (!explorer || !project || project->ProjectFileName().isEmpty())
-                                 return;
-                             explorer->OpenLocation(project->ProjectFileName());
-                             wm->Activate_AForm(WmWindowOf(*wm, explorer), false, true);
-                         });
+    // A file shown in the explorer: the explorer comes to the front with
+    // the file selected. "Show project in explorer" shows the active
+    // project's file; the command editors' file boxes theirs.
+    const auto showInExplorer = [explorer = QPointer<TFormExplorer>(Forms.FormExplorer), wm](const QString& File) {
+        if (!explorer || File.isEmpty())
+            return;
+        explorer->OpenLocation(File);
+        wm->Activate_AForm(WmWindowOf(*wm, explorer), false, true);
+    };
+    main->Actions().Bind(QStringLiteral("Action_Project_ShowProjectInExplorer"), [main, showInExplorer] {
+        if (const TMehrSpurProjekt* project = main->ActiveProjekt())
+            showInExplorer(project->ProjectFileName());
+    });
+    CommandEditor_ShowFileInExplorer() = showInExplorer;
     InstallHousekeeping(*main);
     InstallGlobalSettingsDialog(*main);
     // The screen and camera actions operate the program's output.
@@ -500,6 +505,7 @@ void ArrangeWindowsAtStartup(TProgramForms& Forms) {
 }
 
 void RemoveWindowManager() {
+    CommandEditor_ShowFileInExplorer() = nullptr;
     InstallApplicationClose(nullptr);
     RemoveGlobalSettingsDialog();
     if (Wiring && Wiring->Host.Main) {

@@ -2,6 +2,7 @@
 
 // Colour, font and image routines the windows share.
 
+#include "core/FontStyles.h"
 #include "core/Globale_Definitionen_Designtime.h"
 
 #include <QRect>
@@ -35,8 +36,7 @@ void ColorFade_Init(TColor StartColor, TColor EndColor, TColorFade& Fade);
 // Each channel := start + trunc((end - start) * Position).
 void ColorFade_SetPosition(TColorFade& Fade, float Position);
 
-// Font styles as stored bits: bold 1, italic 2, underline 4, strikeout 8.
-enum TFontStyleBit : int { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+// Font styles are the stored bits of TFontStyleBit (core/FontStyles.h).
 // "[Bold, Italic]"; "[]" without styles.
 QString FontStylesText(int Styles);
 // "Arial 10 [Bold]".

@@ -7,6 +7,7 @@
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/mainwindow/MainActions_Popups.h"
+#include "editor/forms/tools/Form_Explorer.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Command.h"
@@ -24,7 +25,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -271,6 +274,94 @@ TEST_F(TProgramLoadObjectEditorTest, TheImagesBorderMirroringReachesTheSavedProj
         },
         10000))
         << "Undo left the border mirroring on";
+}
+
+TEST_F(TProgramLoadObjectEditorTest, CancelTakesBackTheTextsFontLayoutAndContent) {
+    const QString folder = ShowFolder(QStringLiteral("loadobjectcancel"));
+    const QString project = folder + QStringLiteral("/Cancel Show.KTR_Project_Quovanta_Veldt");
+    const QStringList text{
+        QStringLiteral("Type=13"),
+        QStringLiteral("CommandGUID=%1").arg(TextGUID),
+        QStringLiteral("Address=6"),
+        QStringLiteral("StartTime=%1").arg(2 * Second),
+        QStringLiteral("Duration=%1").arg(10 * Second),
+        QStringLiteral("LayoutType=2"),
+        QStringLiteral("SurfaceFont_Text=Welcome"),
+    };
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {text}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    Entry("Action_EditMode_UnLock")->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Timeline()->SpurBearbeitungsModus() == SBM_Normal; }, 10000));
+    TQuovantaObjectLoadObjectCommand* c = Command(TextGUID);
+    ASSERT_NE(c, nullptr);
+    const TQuovantaLoadObjectSettings before = c->Settings();
+
+    TForm_QuovantaObjectLoadObjectCommandEditor* editor = EditFromMenu(c);
+    ASSERT_NE(editor, nullptr);
+    editor->PageControl_Editor->setCurrentWidget(editor->findChild<QWidget*>(QStringLiteral("TabSheet_ObjectParameters")));
+    QFont font(QStringLiteral("DejaVu Serif"));
+    font.setPointSize(40);
+    font.setItalic(true);
+    editor->FontDialog_TextApply(font);
+    editor->ComboBox_Text_SurfaceFontTextAlignment_Y->setCurrentIndex(3);
+    Q_EMIT editor->ComboBox_Text_SurfaceFontTextAlignment_Y->activated(3);
+    editor->Memo_Text_Content->setPlainText(QStringLiteral("Goodbye"));
+    // The running editor writes its edits into the command as they are made.
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            const TQuovantaObjectLoadObjectCommand* now = Command(TextGUID);
+            return now && now->Settings().SurfaceFont_Text == QLatin1String("Goodbye") &&
+                   now->Settings().SurfaceFontName == QLatin1String("DejaVu Serif") &&
+                   now->Settings().SurfaceFontTextAlignment_Y == 3;
+        },
+        10000))
+        << "the edits did not reach the command";
+    QTest::mouseClick(editor->scButton_Cancel, Qt::LeftButton);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            const TQuovantaObjectLoadObjectCommand* now = Command(TextGUID);
+            return now && now->Settings() == before;
+        },
+        10000))
+        << "Cancel left " << Command(TextGUID)->Settings().SurfaceFont_Text.toStdString();
+}
+
+TEST_F(TProgramLoadObjectEditorTest, ADoubleClickOnTheImageFileShowsItInTheExplorer) {
+    const QString folder = ShowFolder(QStringLiteral("loadobjectexplorer"));
+    const QString picture = Picture(folder, QStringLiteral("yellow.png"), Qt::yellow);
+    const QString project = folder + QStringLiteral("/Explorer Show.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
+                                                  {PictureCommand(picture)}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    Entry("Action_EditMode_UnLock")->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Timeline()->SpurBearbeitungsModus() == SBM_Normal; }, 10000));
+    TQuovantaObjectLoadObjectCommand* c = Command(PictureGUID);
+    ASSERT_NE(c, nullptr);
+    TFormExplorer* explorer = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* e = qobject_cast<TFormExplorer*>(w))
+            explorer = e;
+    ASSERT_NE(explorer, nullptr) << "the program has no explorer";
+    ASSERT_NE(explorer->ViewPath(), folder);
+
+    TForm_QuovantaObjectLoadObjectCommandEditor* editor = EditFromMenu(c);
+    ASSERT_NE(editor, nullptr);
+    editor->PageControl_Editor->setCurrentWidget(editor->TabSheet_LoadImage_Image);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return editor->Edit_Imagefile->text() == picture; }, 5000));
+    QTest::mouseDClick(editor->Edit_Imagefile, Qt::LeftButton, {}, QPoint(6, editor->Edit_Imagefile->height() / 2));
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            return QDir(explorer->ViewPath()) == QDir(folder) && explorer->SelectedFiles().contains(picture);
+        },
+        10000))
+        << "the explorer shows " << explorer->ViewPath().toStdString();
+    QTest::mouseClick(editor->scButton_Cancel, Qt::LeftButton);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
 }
 
 } // namespace programloadobjecteditor

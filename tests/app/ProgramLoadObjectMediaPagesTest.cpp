@@ -6,6 +6,7 @@
 // button opens the settings of that element; "Add filter..." there adds a
 // filter picked in the configurator.
 
+#include "core/Global_Log.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "media/ZRL_DShowFilterConfiguration.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
@@ -182,6 +183,35 @@ TEST_F(TProgramLoadObjectMediaPagesTest, AFilterAddedThroughTheConfiguratorReach
     ASSERT_EQ(d->FilterConfigurationCount(), 1);
     EXPECT_EQ(d->GetFilterConfiguration(0)->FilterName(), filter);
     EXPECT_EQ(d->GetFilterConfiguration(0)->CategoryName(), category);
+}
+
+TEST_F(TProgramLoadObjectMediaPagesTest, TheRebuildButtonHasTheClipsWaveformOverviewMadeAgain) {
+    QString clip, error;
+    TQuovantaObjectLoadObjectCommand* c = OpenClipShow(QStringLiteral("loadobjectoverview"), ClipGUID, clip, error);
+    ASSERT_NE(c, nullptr) << error.toStdString();
+    // The clip's sound has its overview reader.
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return c->AudioGraphicDataStreamReader() != nullptr; }, 20000));
+    const auto builds = [] { return Get_Log().count(QStringLiteral("Building AudioGraphicData[")); };
+    TProgramHarness::RunFor(500);
+    const qsizetype before = builds();
+
+    TForm_QuovantaObjectLoadObjectCommandEditor* editor = EditFromMenu(c);
+    ASSERT_NE(editor, nullptr);
+    Visit(editor, "TabSheet_streamingMEDIA_MediaFile_File");
+    QPushButton* rebuild = editor->MediaPages->Button_AudioGraphicData_CreateOrRefresh;
+    ASSERT_NE(rebuild, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            editor->Alles_Anzeigen();
+            return rebuild->isEnabled();
+        },
+        10000))
+        << "the button stays off for a clip with sound";
+    QTest::mouseClick(rebuild, Qt::LeftButton);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return builds() > before; }, 20000))
+        << Get_Log().right(2000).toStdString();
+    QTest::mouseClick(editor->scButton_OK, Qt::LeftButton);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
 }
 
 } // namespace programloadobjectmediapages

@@ -294,8 +294,12 @@ TForm_WaveReferenceCommandEditor::TForm_WaveReferenceCommandEditor(QWidget* Owne
     connect(Button_BrowseWaveFile, &QPushButton::clicked, this, [this] { Button_BrowseWaveFileClick(); });
     connect(Button_StreamingMediaSource_File_Browse, &QPushButton::clicked, this,
             [this] { Button_BrowseWaveFileClick(); });
-    for (QLineEdit* e : {Edit_WaveFile, Edit_StreamingMediaSource_File})
+    for (QLineEdit* e : {Edit_WaveFile, Edit_StreamingMediaSource_File}) {
         connect(e, &QLineEdit::editingFinished, this, [this, e] { Edit_WaveFileExit(e); });
+        // A file dropped from the explorer is taken; a double click shows
+        // the file there.
+        RegisterFileDropEdit(e, [this, e] { Edit_WaveFileExit(e); });
+    }
     Edit_FadeIN->OnExit = [this](QObject*) { Edit_FadeINExit(); };
     Edit_FadeIN->OnChange = Edit_FadeIN->OnExit;
     Edit_FadeOut->OnExit = [this](QObject*) { Edit_FadeOutExit(); };

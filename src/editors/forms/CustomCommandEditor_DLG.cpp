@@ -4,6 +4,7 @@
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen.h"
 #include "core/Globale_Definitionen_Designtime.h"
+#include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
 #include "model/commands/CommandList_Manager.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -233,6 +235,11 @@ TForm_CustomCommandEditor::TForm_CustomCommandEditor(QWidget* Owner)
 }
 
 TForm_CustomCommandEditor::~TForm_CustomCommandEditor() {
+    // The edits go with the widgets after this body has run: their
+    // removal from the map must not reach it then.
+    for (const auto& entry : FDropExits)
+        disconnect(entry.first, &QObject::destroyed, this, nullptr);
+    FDropExits.clear();
     if (OpenForm == this)
         OpenForm = nullptr;
     if (FEditor && FEditor->EditorForm == this)
@@ -487,13 +494,49 @@ void TForm_CustomCommandEditor::RegisterFileDropEdit(QLineEdit* Edit, std::funct
     if (!Edit)
         return;
     Edit->setProperty("DragDropEvent_Files", true);
+    // Frames that go take their edits with them.
+    if (FDropExits.find(Edit) == FDropExits.end())
+        connect(Edit, &QObject::destroyed, this, [this, Edit] { FDropExits.erase(Edit); });
     FDropExits[Edit] = std::move(OnExit);
     if (FEditor)
         FEditor->UpdateDragDropRegistrationForAllComponents(Edit);
+    RegisterShowFileInExplorer(Edit);
 }
 
-// Drops of file names onto registered edit boxes (text/uri-list).
+void TForm_CustomCommandEditor::RegisterShowFileInExplorer(QWidget* Box) {
+    if (!Box)
+        return;
+    // An editable combo box gets its clicks through its line edit.
+    QWidget* target = Box;
+    if (auto* combo = qobject_cast<QComboBox*>(Box); combo && combo->lineEdit())
+        target = combo->lineEdit();
+    target->setProperty("ShowFileNameInExplorer", true);
+    target->removeEventFilter(this);
+    target->installEventFilter(this);
+}
+
+void TForm_CustomCommandEditor::ShowFileNameInExplorer(QWidget* Sender) {
+    QString file;
+    if (auto* edit = qobject_cast<QLineEdit*>(Sender))
+        file = edit->text();
+    else if (auto* combo = qobject_cast<QComboBox*>(Sender))
+        file = combo->currentText();
+    else
+        return;
+    file = file.trimmed();
+    const auto& show = CommandEditor_ShowFileInExplorer();
+    if (!file.isEmpty() && show && FileExistsFollowLink(file))
+        show(file);
+}
+
+// Drops of file names onto registered edit boxes (text/uri-list) and the
+// double click of file boxes.
 bool TForm_CustomCommandEditor::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::MouseButtonDblClick && Watched->property("ShowFileNameInExplorer").toBool()) {
+        auto* w = static_cast<QWidget*>(Watched);
+        auto* combo = qobject_cast<QComboBox*>(w->parentWidget());
+        ShowFileNameInExplorer(combo && combo->lineEdit() == w ? static_cast<QWidget*>(combo) : w);
+    }
     auto* edit = qobject_cast<QLineEdit*>(Watched);
     if (edit && FEditor && edit->property("DragDropEvent_Files").toBool() &&
         (Event->type() == QEvent::DragEnter || Event->type() == QEvent::DragMove || Event->type() == QEvent::Drop)) {
@@ -964,6 +1007,11 @@ void TCustomCommandEditor::UndoRedoNotify() {
 
 // ---------------------------------------------------------------------------
 // The program's editors
+
+std::function<void(const QString& FileName)>& CommandEditor_ShowFileInExplorer() {
+    static std::function<void(const QString&)> Show;
+    return Show;
+}
 
 bool CommandEditor_IsOpen() {
     return CommandEditor_OpenCount > 0;

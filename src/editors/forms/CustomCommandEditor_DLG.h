@@ -145,6 +145,13 @@ public:
     // A drag over (Dropping false) or a drop on a registered edit box: true
     // when it is taken.
     bool DropFilesOn(QLineEdit* Edit, const QMimeData* Mime, bool Dropping);
+    // Edit or combo boxes of file names: a double click shows the named file
+    // in the main window's explorer (boxes registered for drops have it
+    // too).
+    void RegisterShowFileInExplorer(QWidget* Box);
+    // The double click of a file box: when its text names an existing file
+    // (links followed), the explorer shows it. Anything else does nothing.
+    void ShowFileNameInExplorer(QWidget* Sender);
 
 protected:
     // A page of PageControl_Editor for a derived form, with a vertical
@@ -245,6 +252,10 @@ private:
 };
 
 // ----- the program's editors -----
+// How the command editors show a file in the main window's file explorer;
+// the program installs it (empty: a double click on a file box does
+// nothing).
+std::function<void(const QString& FileName)>& CommandEditor_ShowFileInExplorer();
 bool CommandEditor_IsOpen();
 // Closes the open editor; true when one was open.
 bool CommandEditor_CloseOpen();

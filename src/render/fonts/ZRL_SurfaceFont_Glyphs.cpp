@@ -317,6 +317,24 @@ bool TZRL_FontFace::HasGlyph(char32_t Letter) const {
     return d->Face && FT_Get_Char_Index(d->Face, Letter) != 0;
 }
 
+TZRL_FontUnicodeRanges TZRL_FontFace::UnicodeRanges() const {
+    TZRL_FontUnicodeRanges result;
+    if (!d->Face || FT_Select_Charmap(d->Face, FT_ENCODING_UNICODE) != 0)
+        return result;
+    FT_UInt index = 0;
+    // The character map lists its codes in rising order.
+    for (FT_ULong code = FT_Get_First_Char(d->Face, &index); index != 0 && code <= 0xFFFF;
+         code = FT_Get_Next_Char(d->Face, code, &index)) {
+        const auto letter = char16_t(code);
+        if (!result.Ranges.empty() && result.Ranges.back().Last + 1 == letter)
+            result.Ranges.back().Last = letter;
+        else
+            result.Ranges.push_back({letter, letter});
+        ++result.GlyphsSupported;
+    }
+    return result;
+}
+
 bool TZRL_FontFace::SetPixelHeight(int32_t PixelHeight) {
     return d->Face && PixelHeight > 0 && FT_Set_Pixel_Sizes(d->Face, 0, FT_UInt(PixelHeight)) == 0;
 }

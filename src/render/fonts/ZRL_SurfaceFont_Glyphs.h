@@ -63,6 +63,19 @@ struct TZRL_LetterMeshOptions {
 bool ZRL_BuildLetterMesh(const TZRL_GlyphContours& Contours, const TZRL_LetterMeshOptions& Options,
                          TZRL_LetterMesh& Mesh, QString& Error);
 
+// One run of consecutive character codes a font has glyphs for.
+struct TZRL_FontUnicodeRange {
+    char16_t First = 0;
+    char16_t Last = 0;
+};
+// The characters of a font's character map within the basic multilingual
+// plane (the 16-bit letters the renderer draws): their number and their
+// runs in code order.
+struct TZRL_FontUnicodeRanges {
+    int32_t GlyphsSupported = 0;
+    std::vector<TZRL_FontUnicodeRange> Ranges;
+};
+
 // One font file opened with FreeType. Not thread-safe: one per font.
 class TZRL_FontFace {
 public:
@@ -77,6 +90,9 @@ public:
     bool IsOpen() const;
     QString FileName() const { return FFileName; }
     bool HasGlyph(char32_t Letter) const;
+    // The characters the face's character map gives glyphs for (empty for
+    // a face that is not open).
+    TZRL_FontUnicodeRanges UnicodeRanges() const;
 
     // 2D: the face at PixelHeight pixels per em.
     bool SetPixelHeight(int32_t PixelHeight);

@@ -8,6 +8,7 @@
 // the media description and ImageToDraw are references the values do not
 // own.
 
+#include "core/FontStyles.h"
 #include "render/devices/ZRL_Renderer_Types.h"
 #include "render/devices/ZRL_Renderer_Types_DeviceStatus.h"
 
@@ -31,8 +32,7 @@ enum TZRL_SurfaceFontAlignment_Y : uint8_t {
     sfayBottomAlignedComplete
 };
 enum TZRL_FontPitch : uint8_t { fpDefault, fpVariable, fpFixed };
-// Font style bits.
-enum : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+// Font style bits: TFontStyleBit (core/FontStyles.h).
 
 // Where loading writes its timings (milliseconds).
 struct TLoadObjectStatistics {

@@ -60,6 +60,8 @@ public:
     void StringGrid_WaveplayerAssignmentSetEditText(int Column, int Row, const QString& Text);
     void ListBox_VideoStreamIDClick();
     void ListBox_AudioStreamIDClick();
+    // Has the edited command make its waveform overview (again).
+    void Button_AudioGraphicData_CreateOrRefreshClick();
     void CheckBox_UseReferenceClockClick();
     // The settings of the capture device (the running player's element,
     // else one made from the configuration).
@@ -84,6 +86,7 @@ public:
     QTableWidget* StringGrid_WaveplayerAssignment = nullptr;
     QListWidget* ListBox_VideoStreamID = nullptr;
     QListWidget* ListBox_AudioStreamID = nullptr;
+    QPushButton* Button_AudioGraphicData_CreateOrRefresh = nullptr;
     QWidget* TabSheet_streamingMEDIA_MediaFile_Codecs = nullptr;
     QWidget* TabSheet_streamingMEDIA_LiveCaptureDevice_Device = nullptr;
     QWidget* TabSheet_streamingMEDIA_LiveCaptureDevice_Crossbar = nullptr;

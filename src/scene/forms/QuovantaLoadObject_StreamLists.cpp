@@ -7,6 +7,8 @@
 #include "core/Globale_Definitionen_Designtime.h"
 #include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
+#include "model/commands/CommandList_Manager_Command.h"
+#include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/forms/QuovantaObjectLoadObjectEditor_DLG.h"
 #include "scene/forms/SceneEditorControls.h"
 
@@ -16,6 +18,7 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QLocale>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -73,6 +76,19 @@ void TLoadObjectMediaPages::CreateStreamLists() {
                                   "CheckBox_Selected_VideoStreamID", "ListBox_VideoStreamID");
     ListBox_AudioStreamID = group("GroupBox_StreamingMedia_Settings_Audio", QStringLiteral("Audio streams"),
                                   "CheckBox_Selected_AudioStreamID", "ListBox_AudioStreamID");
+    // The waveform overview of the sound, made (or made again) on request.
+    if (auto* audio = qobject_cast<QGridLayout*>(ListBox_AudioStreamID->parentWidget()->layout())) {
+        Button_AudioGraphicData_CreateOrRefresh =
+            new QPushButton(QStringLiteral("(Re)Create audio graphic data"), ListBox_AudioStreamID->parentWidget());
+        Button_AudioGraphicData_CreateOrRefresh->setObjectName(QStringLiteral("Button_AudioGraphicData_CreateOrRefresh"));
+        Button_AudioGraphicData_CreateOrRefresh->setAutoDefault(false);
+        Button_AudioGraphicData_CreateOrRefresh->setToolTip(
+            QStringLiteral("Create (or recreate) audio graphic data, no matter if this file is not on the list of "
+                           "allowed drives..."));
+        audio->addWidget(Button_AudioGraphicData_CreateOrRefresh, 2, 0, 1, 2);
+        connect(Button_AudioGraphicData_CreateOrRefresh, &QPushButton::clicked, this,
+                [this] { Button_AudioGraphicData_CreateOrRefreshClick(); });
+    }
     // Below the file name; the page scrolls now that it holds more than a
     // small window shows.
     layout->insertLayout(1, row);
@@ -144,6 +160,15 @@ void TLoadObjectMediaPages::ShowStreamLists() {
     const bool file = d.SourceType() == smstFileNameURL;
     ListBox_VideoStreamID->setEnabled(file && d.StreamVideo());
     ListBox_AudioStreamID->setEnabled(file && d.StreamAudio());
+    if (Button_AudioGraphicData_CreateOrRefresh)
+        Button_AudioGraphicData_CreateOrRefresh->setEnabled(d.StreamAudio() && !audio.isEmpty());
+}
+
+void TLoadObjectMediaPages::Button_AudioGraphicData_CreateOrRefreshClick() {
+    // The one control that acts on the command itself.
+    TCustomCommand* c = FForm.Command();
+    if (c && c->CommandClass()->InheritsFrom(TQuovantaObjectLoadObjectCommand::Class()))
+        static_cast<TQuovantaObjectLoadObjectCommand*>(c)->AudioGraphicData_ForceCreation(true);
 }
 
 void TLoadObjectMediaPages::ShowWaveplayerGrid() {

@@ -158,6 +158,7 @@ TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectComma
     grid->setColumnStretch(0, 1);
     layout->addWidget(g);
     connect(MouseUpDownEdit_PreloadTime, &QLineEdit::editingFinished, this, [this] { MouseUpDownEdit_PreloadTimeExit(); });
+    CreateScalingAndCommentColor(page, layout);
 
     g = LoadGroup(QStringLiteral("GroupBox_ImageWorldAspectRatio"), QStringLiteral("Base aspect ratio"), page, grid,
               QStringLiteral("CheckBox_Selected_ImageWorldAspectRatio"), 1);
@@ -269,40 +270,24 @@ TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectComma
         auto* image = new QWidget(PageControl_LayoutType);
         image->setObjectName(QStringLiteral("TabSheet_Form_Image"));
         auto* l = new QVBoxLayout(image);
-        l->addWidget(new QLabel(QStringLiteral("The image, its masks and its texture: see \"Image texture\"."), image));
+        CreateImageKindGroups(image, l);
         l->addStretch(1);
         PageControl_LayoutType->addTab(image, QStringLiteral("Image"));
         auto* text = new QWidget(PageControl_LayoutType);
         text->setObjectName(QStringLiteral("TabSheet_Form_Text"));
         auto* t = new QVBoxLayout(text);
-        QGroupBox* font = LoadGroup(QStringLiteral("GroupBox16"), QStringLiteral("Font"), text, grid,
-                                QStringLiteral("CheckBox_Selected_Text_Font"), 2);
-        grid->addWidget(new QLabel(QStringLiteral("Type:"), font), 0, 0);
-        ComboBox_Text_Type = new QComboBox(font);
-        ComboBox_Text_Type->setObjectName(QStringLiteral("ComboBox_Text_Type"));
-        ComboBox_Text_Type->addItems({QStringLiteral("2D Texture"), QStringLiteral("3D Mesh")});
-        grid->addWidget(ComboBox_Text_Type, 0, 1);
-        grid->setColumnStretch(1, 1);
-        t->addWidget(font);
-        QGroupBox* content = LoadGroup(QStringLiteral("GroupBox_TextContent_Direct"), QStringLiteral("Text"), text, grid,
-                                   QStringLiteral("CheckBox_Selected_Text_Content"), 1);
-        Memo_Text_Content = new QPlainTextEdit(content);
-        Memo_Text_Content->setObjectName(QStringLiteral("Memo_Text_Content"));
-        Memo_Text_Content->setMinimumHeight(Memo_Text_Content->fontMetrics().lineSpacing() * 4 + 12);
-        grid->addWidget(Memo_Text_Content, 0, 0);
-        t->addWidget(content, 1);
+        CreateTextPages(text, t);
         PageControl_LayoutType->addTab(text, QStringLiteral("Text"));
         auto* model = new QWidget(PageControl_LayoutType);
         model->setObjectName(QStringLiteral("TabSheet_Form_3DModel"));
         auto* m = new QVBoxLayout(model);
+        m->setContentsMargins(0, 0, 0, 0);
+        // The model's groups scroll when the window is lower than they are.
+        m = LoadScrollContent(model, m, QStringLiteral("ScrollBox_3DModel"), QStringLiteral("Panel_3DModel"));
         CreateModelFiles(model, m);
+        CreateModelOptions(model, m);
         m->addStretch(1);
         PageControl_LayoutType->addTab(model, QStringLiteral("3D-Model"));
-        connect(ComboBox_Text_Type, &QComboBox::activated, this, [this] { ComboBox_Text_TypeChange(); });
-        connect(Memo_Text_Content, &QPlainTextEdit::textChanged, this, [this] {
-            if (!FShowing)
-                Copy.New_SurfaceFont_Text = Memo_Text_Content->toPlainText();
-        });
         // Page order Image, Text, 3D-Model; kinds image, 3D model, text.
         connect(PageControl_LayoutType, &QTabWidget::currentChanged, this, [this](int Page) {
             if (!FShowing)
@@ -502,10 +487,7 @@ TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectComma
         connect(Edit_ImageAlphafile, &QLineEdit::editingFinished, this, [this] { Edit_ImageAlphafileExit(); });
         RegisterFileDropEdit(Edit_ImageAlphafile, [this] { Edit_ImageAlphafileExit(); });
         connect(alphaBrowse, &QPushButton::clicked, this, [this] {
-            SetDisableStayOnTopUpdate(true);
-            const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Open image"),
-                                                                Copy.New_ImageData[0].ImageInfos.AlphaFileName);
-            SetDisableStayOnTopUpdate(false);
+            const QString chosen = OpenImageDialog ? OpenImageDialog(Copy.New_ImageData[0].ImageInfos.AlphaFileName) : QString();
             if (chosen.isEmpty())
                 return;
             Copy.New_ImageData[0].ImageInfos.AlphaFileName = chosen;
@@ -515,6 +497,14 @@ TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectComma
     CreateImageTextureSettings(layout);
     layout->addStretch(1);
 
+    OpenImageDialog = [this](const QString& Current) {
+        SetDisableStayOnTopUpdate(true);
+        const QString chosen = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Open image"), Current,
+            QStringLiteral("Images (*.bmp *.jpg *.jpeg *.png *.tga *.tif *.tiff *.dds *.gif);;All files (*)"));
+        SetDisableStayOnTopUpdate(false);
+        return chosen;
+    };
     CreateMaskPages();
     CreateStreamingPage();
     CreateShaderPage();
@@ -597,11 +587,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::Edit_ImagefileExit() {
 }
 
 void TForm_QuovantaObjectLoadObjectCommandEditor::Button_BrowseImagefileClick() {
-    SetDisableStayOnTopUpdate(true);
-    const QString chosen = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Open image"), Copy.New_ImageData[0].ImageInfos.RGBFileName,
-        QStringLiteral("Images (*.bmp *.jpg *.jpeg *.png *.tga *.tif *.tiff *.dds *.gif);;All files (*)"));
-    SetDisableStayOnTopUpdate(false);
+    const QString chosen = OpenImageDialog ? OpenImageDialog(Copy.New_ImageData[0].ImageInfos.RGBFileName) : QString();
     if (chosen.isEmpty())
         return;
     Edit_Imagefile->setText(chosen);
@@ -626,7 +612,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::LayoutTypeChange(int32_t Type)
 void TForm_QuovantaObjectLoadObjectCommandEditor::ComboBox_Text_TypeChange() {
     if (FShowing || ComboBox_Text_Type->currentIndex() < 0)
         return;
-    Copy.New_SurfaceFontType = ComboBox_Text_Type->currentIndex() == 0 ? sft2DTexture : sft3DMesh;
+    Copy.New_Font.Type = ComboBox_Text_Type->currentIndex() == 0 ? sft2DTexture : sft3DMesh;
     Force_Alles_Anzeigen();
 }
 
@@ -808,12 +794,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::Alles_Anzeigen() {
     if (!ComboBox_MasterReferenceName->hasFocus() && ComboBox_MasterReferenceName->currentText() != Copy.New_MasterReferenceName)
         ComboBox_MasterReferenceName->setEditText(Copy.New_MasterReferenceName);
     PageControl_LayoutType->setCurrentIndex(Copy.New_LayoutType == qvltText ? 1 : Copy.New_LayoutType == qvlt3DModel ? 2 : 0);
-    {
-        const QSignalBlocker block(ComboBox_Text_Type);
-        ComboBox_Text_Type->setCurrentIndex(Copy.New_SurfaceFontType == sft2DTexture ? 0 : 1);
-    }
-    if (!Memo_Text_Content->hasFocus() && Memo_Text_Content->toPlainText() != Copy.New_SurfaceFont_Text)
-        Memo_Text_Content->setPlainText(Copy.New_SurfaceFont_Text);
+    ShowKindPages();
     const TQuovantaObjectLoadObject_ImageSlot& slot = Copy.New_ImageData[0];
     if (!Edit_Imagefile->hasFocus() && Edit_Imagefile->text().compare(slot.ImageInfos.RGBFileName, Qt::CaseInsensitive) != 0)
         Edit_Imagefile->setText(slot.ImageInfos.RGBFileName);

@@ -20,6 +20,7 @@ class QButtonGroup;
 class QComboBox;
 class QBoxLayout;
 class QVBoxLayout;
+class QFont;
 class QGroupBox;
 class QGridLayout;
 class QScrollArea;
@@ -34,8 +35,10 @@ class QSpinBox;
 namespace marlith {
 
 class TCommandListmanager;
+class TFrame_KTR_ColorBox;
 class TFrame_SingleShaderMaskEditor;
 class TLoadObjectMediaPages;
+class TZRLFontDialog;
 
 class TForm_QuovantaObjectLoadObjectCommandEditor : public TForm_CustomCommandEditor, public ILoadObjectEditorView {
     Q_OBJECT
@@ -112,6 +115,62 @@ public:
     QTabWidget* PageControl_LayoutType = nullptr;
     QComboBox* ComboBox_Text_Type = nullptr;
     QPlainTextEdit* Memo_Text_Content = nullptr;
+    // Basics: the base rectangle touched from outside or from inside (the
+    // two boxes always show opposite states).
+    QCheckBox* CheckBox_quovanta_ScaleNewObjects_BIG = nullptr;
+    QCheckBox* CheckBox_quovanta_ScaleNewObjects_SMALL = nullptr;
+    void ScaleNewObjectsClick(bool FromOutside);
+    // Comment page: the colour the timeline shows while the command is
+    // loaded.
+    TFrame_KTR_ColorBox* TFrame_KTR_ColorBox_CommentColor = nullptr;
+    // The image kind: the depth image and the basic form.
+    QLineEdit* Edit_ZImagefile = nullptr;
+    QComboBox* ComboBox_BasicForm = nullptr;
+    void Edit_ZImagefileExit();
+    void Button_Browse_ZImageClick();
+    void ComboBox_BasicFormSelect();
+    // The picture dialog of the image, alpha, depth and mask files: the
+    // chosen name, empty when cancelled.
+    std::function<QString(const QString& Current)> OpenImageDialog;
+    // The text kind's pages: content, font and parser.
+    QTabWidget* PageControl_FontSettings = nullptr;
+    QLineEdit* Edit_TextSource_FileNameURL = nullptr;
+    QLineEdit* Edit_Text_Font = nullptr;
+    QComboBox* ComboBox_Text_SurfaceFontTextAlignment_X = nullptr;
+    QComboBox* ComboBox_Text_SurfaceFontTextAlignment_Y = nullptr;
+    QSpinBox* SpinEdit_Text_ScalingType = nullptr;
+    // Line-break width, line, character and blank spacing, 3D depth,
+    // deviation (the order of LoadObjectFontValue).
+    std::array<TMouseUpDownEdit*, LoadObjectFontValueCount> FontValueEdits{};
+    QCheckBox* CheckBox_Text_NOT_CharactersOnly = nullptr;
+    QGroupBox* GroupBox_Text_Characters = nullptr;
+    QPlainTextEdit* Memo_TextCharacters = nullptr;
+    QPlainTextEdit* Memo_Font_XMLTaglistEditor = nullptr;
+    QCheckBox* CheckBox_Font_XMLParser_Enabled = nullptr;
+    QCheckBox* CheckBox_Font_Parser_Enabled = nullptr;
+    TZRLFontDialog* FontDialog_Text = nullptr;
+    // The font dialog (also the font name's double click); its Apply button
+    // takes the font as OK does.
+    void Button_Text_FontClick();
+    void FontDialog_TextApply(const QFont& Font);
+    // A text that is no number keeps the value.
+    void FontValueExit(int32_t Index);
+    // The value's default, shown at once.
+    void FontValueDefault(int32_t Index);
+    void Edit_TextSource_FileNameURLExit();
+    void Button_TextSource_FileNameURL_SelectClick();
+    // The text file dialog: the chosen name, empty when cancelled.
+    std::function<QString(const QString& Current)> OpenTextSourceDialog;
+    // The memo's own font size, for reading (Memo: the content or the
+    // characters), one point smaller or bigger.
+    void MemoFontSizeStep(QPlainTextEdit* Memo, int32_t Step);
+    // The characters the font has, range by range, when the font changed.
+    void ShowFontCharacters();
+    // The 3D model's options.
+    QCheckBox* CheckBox_ThreedeeModel_Options_Autoscale = nullptr;
+    QCheckBox* CheckBox_ThreeDeeModel_Options_LoadTextures = nullptr;
+    std::array<QComboBox*, 3> ComboBox_ThreeDeeModel_Options_TexCalctype{};
+    std::array<QCheckBox*, 3> CheckBox_ThreeDeeModel_Options_AutoCorrectTexCoords{};
     // Image texture
     QLineEdit* Edit_Imagefile = nullptr;
     QCheckBox* CheckBox_ImageIsImage = nullptr;
@@ -216,6 +275,25 @@ public:
     QComboBox* ComboBox_MaskSize = nullptr;
     QSpinBox* SpinEdit_MaskMipmapCount = nullptr;
     QComboBox* ComboBox_MaskAlphaCalcMethod = nullptr;
+    // The rest of the mask panel: browse, the render target's image size,
+    // the free size, the smallest mipmap, the aspect ratio, the alpha of
+    // neighbours and the alpha file.
+    QCheckBox* CheckBox_MaskTextureHasImageTexSize = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_MaskSize_X = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_MaskSize_Y = nullptr;
+    QLabel* Label_MaskMipmapInfos = nullptr;
+    QButtonGroup* RadioGroup_MaskAspectRatio = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_MaskAspectRatio = nullptr;
+    QCheckBox* CheckBox_MaskAlphaZeroIfNeighborPixelZero = nullptr;
+    QLineEdit* Edit_MaskAlphafile = nullptr;
+    QCheckBox* CheckBox_MaskAlphafileModulateWithRGB = nullptr;
+    void Button_BrowseMaskFileClick();
+    void Edit_MaskAlphafileExit();
+    void Button_MaskAlphafileBrowseClick();
+    // A size that is no integer keeps the size.
+    void MaskSizeExit(bool Width);
+    void CreateMaskPanelMore(QVBoxLayout* Layout);
+    void ShowMaskPanelMore();
     QCheckBox* CheckBox_MaskTexture_Compressed = nullptr;
     QWidget* Panel_Settings_Mask_Rendertarget = nullptr;
     QComboBox* ComboBox_Mask_Rendertarget_Format = nullptr;
@@ -298,6 +376,9 @@ public:
         QComboBox* Format = nullptr;
     };
     void ShaderRendertargetChange(bool ShadowMap, QWidget* Sender);
+    // The effect's render target takes the size of the image's picture
+    // (else the image's maximum size).
+    void Button_FitShaderRendertargetSizeToImageSizeClick();
     // A check mark of the compiler-flag list: the flags become the checked
     // items' values together, then the list shows them again (so that one
     // optimisation level replaces another).
@@ -364,6 +445,15 @@ private:
                          const std::array<QCheckBox**, 3>& Boxes,
                          void (TForm_QuovantaObjectLoadObjectCommandEditor::*Click)(int32_t));
     void CreateModelFiles(QWidget* Page, QVBoxLayout* Layout);
+    // The image kind's depth image and form, the text kind's pages, the
+    // model's options, the scaling and the comment colour.
+    void CreateImageKindGroups(QWidget* Page, QVBoxLayout* Layout);
+    void CreateTextPages(QWidget* Page, QVBoxLayout* Layout);
+    void CreateModelOptions(QWidget* Page, QVBoxLayout* Layout);
+    void CreateScalingAndCommentColor(QWidget* Basics, QVBoxLayout* Layout);
+    void ShowKindPages();
+    // The font name the character list was made for.
+    QString FShownCharactersFont;
     void CreateMeshPage();
     void CreateMaskPages();
     void CreateStreamingPage();

@@ -11,6 +11,8 @@
 #include "core/GlobalRegistry_Manager.h"
 #include "core/HighPerformanceTimer.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
+#include "render/objects/ZRL_Bitmap_Class.h"
+#include "scene/Quovanta_ImageCache.h"
 #include "render/devices/ZRL_D3D_Renderer_Adapters.h"
 #include "render/devices/ZRL_Renderer_Types_ShaderAnnotations.h"
 #include "render/devices/ZRL_Renderer_Types_Tables.h"
@@ -122,7 +124,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateModelFiles(QWidget* Page
                                     QStringLiteral("CheckBox_Selected_3DModel_Blend_Count"), 2);
     SpinEdit_3DModel_Blend_Count = new QSpinBox(g);
     SpinEdit_3DModel_Blend_Count->setObjectName(QStringLiteral("SpinEdit_3DModel_Blend_Count"));
-    SpinEdit_3DModel_Blend_Count->setRange(0, 1);
+    SpinEdit_3DModel_Blend_Count->setRange(0, LoadObjectBlendModelsMax);
     grid->addWidget(new QLabel(QStringLiteral("number"), g), 0, 0);
     grid->addWidget(SpinEdit_3DModel_Blend_Count, 0, 1);
     Layout->addWidget(g);
@@ -141,6 +143,14 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateModelFiles(QWidget* Page
     connect(browse, &QPushButton::clicked, this, [this] { Button_Browse_3DModel_FileClick(); });
     connect(blendBrowse, &QPushButton::clicked, this, [this] { Button_Browse_3DModel_Blend_0Click(); });
     RegisterFileDropEdit(Edit_3DModel_File, [this] { Edit_3DModel_FileExit(); });
+    // The first blend model is read by the update; a dropped file only
+    // fills its edit.
+    RegisterFileDropEdit(Edit_3DModel_Blend_0, [] {});
+    // The first blend model's group shows while there is one.
+    connect(SpinEdit_3DModel_Blend_Count, &QSpinBox::valueChanged, this, [this] {
+        if (!FShowing)
+            Force_Alles_Anzeigen();
+    });
 }
 
 void TForm_QuovantaObjectLoadObjectCommandEditor::Edit_3DModel_FileExit() {
@@ -379,9 +389,14 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateMaskPages() {
     Edit_Maskfile->setObjectName(QStringLiteral("Edit_Maskfile"));
     Edit_Maskfile->setToolTip(
         QStringLiteral("Change file by dragging from explorer. Show file in explorer by double-clicking here..."));
-    grid->addWidget(Edit_Maskfile, 0, 0, 1, 2);
+    auto* browseMask = new QPushButton(QStringLiteral("..."), g);
+    browseMask->setObjectName(QStringLiteral("Button_BrowseMaskFile"));
+    browseMask->setAutoDefault(false);
+    grid->addWidget(Edit_Maskfile, 0, 0);
+    grid->addWidget(browseMask, 0, 1);
     grid->setColumnStretch(0, 1);
     l->addWidget(g);
+    connect(browseMask, &QPushButton::clicked, this, [this] { Button_BrowseMaskFileClick(); });
     connect(Edit_Maskfile, &QLineEdit::editingFinished, this, [this] { Edit_MaskfileExit(); });
     RegisterFileDropEdit(Edit_Maskfile, [this] { Edit_MaskfileExit(); });
 
@@ -443,6 +458,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateMaskPages() {
     connect(CheckBox_MaskTexture_Compressed, &QCheckBox::clicked, this,
             [this](bool On) { Copy.New_ImageData[size_t(Copy.MaskStage)].UseTextureCompression = On; });
 
+    CreateMaskPanelMore(l);
     Panel_Settings_Mask_Rendertarget = new QWidget(Panel_LoadImage_MaskData);
     Panel_Settings_Mask_Rendertarget->setObjectName(QStringLiteral("Panel_Settings_Mask_Rendertarget"));
     auto* formatsGrid = new QGridLayout(Panel_Settings_Mask_Rendertarget);
@@ -496,6 +512,166 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::ComboBox_MaskSizeChange() {
         return;
     Copy.New_ImageData[size_t(Copy.MaskStage)].ImageTextureSize_Index = ComboBox_MaskSize->currentIndex();
     Force_Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::CreateMaskPanelMore(QVBoxLayout* Layout) {
+    QWidget* panel = Panel_LoadImage_MaskData;
+    // The render target of the mask may take the image texture's size.
+    if (QGroupBox* type = panel->findChild<QGroupBox*>(QStringLiteral("GroupBox_MaskType")))
+        if (auto* grid = qobject_cast<QGridLayout*>(type->layout())) {
+            CheckBox_MaskTextureHasImageTexSize = loadobjecteditor::LoadCheck(
+                QStringLiteral("CheckBox_MaskTextureHasImageTexSize"), QStringLiteral("Image-texture size"), type);
+            grid->addWidget(CheckBox_MaskTextureHasImageTexSize, 0, 3);
+        }
+    // The free size below the size list, the smallest mipmap below the count.
+    if (QGroupBox* size = panel->findChild<QGroupBox*>(QStringLiteral("GroupBox_MaskSize")))
+        if (auto* grid = qobject_cast<QGridLayout*>(size->layout())) {
+            QGridLayout* free = nullptr;
+            QGroupBox* g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox23"), QStringLiteral("Free size (if width + height > 0)"),
+                                                       size, free);
+            MouseUpDownEdit_MaskSize_X = SceneEditorValueField(QStringLiteral("MouseUpDownEdit_MaskSize_X"), g);
+            MouseUpDownEdit_MaskSize_Y = SceneEditorValueField(QStringLiteral("MouseUpDownEdit_MaskSize_Y"), g);
+            free->addWidget(new QLabel(QStringLiteral("Width"), g), 0, 0);
+            free->addWidget(MouseUpDownEdit_MaskSize_X, 0, 1);
+            free->addWidget(new QLabel(QStringLiteral("Height"), g), 0, 2);
+            free->addWidget(MouseUpDownEdit_MaskSize_Y, 0, 3);
+            grid->addWidget(g, 1, 0);
+        }
+    if (QGroupBox* mips = panel->findChild<QGroupBox*>(QStringLiteral("GroupBox_MipmapLevels_Mask")))
+        if (auto* grid = qobject_cast<QGridLayout*>(mips->layout())) {
+            Label_MaskMipmapInfos = new QLabel(QStringLiteral("MIPS"), mips);
+            Label_MaskMipmapInfos->setObjectName(QStringLiteral("Label_MaskMipmapInfos"));
+            Label_MaskMipmapInfos->setToolTip(QStringLiteral("Size of the smallest created mipmap"));
+            grid->addWidget(Label_MaskMipmapInfos, 1, 0);
+        }
+    if (QGroupBox* alpha = panel->findChild<QGroupBox*>(QStringLiteral("GroupBox_MaskAlphaChannel")))
+        if (auto* grid = qobject_cast<QGridLayout*>(alpha->layout())) {
+            CheckBox_MaskAlphaZeroIfNeighborPixelZero =
+                loadobjecteditor::LoadCheck(QStringLiteral("CheckBox_MaskAlphaZeroIfNeighborPixelZero"),
+                                            QStringLiteral("A = 0 if neighbor-color 0"), alpha);
+            grid->addWidget(CheckBox_MaskAlphaZeroIfNeighborPixelZero, 1, 0);
+        }
+    QGridLayout* grid = nullptr;
+    QGroupBox* g = loadobjecteditor::LoadGroup(QStringLiteral("Panel_MaskAspectRatioType"), QStringLiteral("Aspect ratio"), panel,
+                                               grid, QStringLiteral("CheckBox_Selected_MaskAspectRatio"), 3);
+    RadioGroup_MaskAspectRatio = new QButtonGroup(g);
+    RadioGroup_MaskAspectRatio->setObjectName(QStringLiteral("RadioGroup_MaskAspectRatio"));
+    const char* const aspects[] = {"unchanged (original)", "fit to image", "fit to base aspect ratio", "quadratic",
+                                   "user defined:"};
+    for (int i = 0; i < 5; ++i) {
+        auto* r = new QRadioButton(QLatin1String(aspects[i]), g);
+        r->setObjectName(QStringLiteral("RadioButton_MaskAspectRatio%1").arg(i));
+        RadioGroup_MaskAspectRatio->addButton(r, i);
+        grid->addWidget(r, i / 3, i % 3);
+    }
+    MouseUpDownEdit_MaskAspectRatio = SceneEditorValueField(QStringLiteral("MouseUpDownEdit_MaskAspectRatio"), g);
+    MouseUpDownEdit_MaskAspectRatio->setToolTip(QStringLiteral("User defined image aspect-ratio"));
+    grid->addWidget(MouseUpDownEdit_MaskAspectRatio, 1, 2);
+    Layout->addWidget(g);
+    g = loadobjecteditor::LoadGroup(QStringLiteral("GroupBox_MaskAlphaFile"), QStringLiteral("Alpha-file"), panel, grid,
+                                    QStringLiteral("CheckBox_Selected_MaskAlphaSourcefile"), 2);
+    QPushButton* browse = loadobjecteditor::LoadFileEdit(g, grid, QStringLiteral("Edit_MaskAlphafile"),
+                                                         QStringLiteral("Button_MaskAlphafileBrowse"), Edit_MaskAlphafile);
+    CheckBox_MaskAlphafileModulateWithRGB =
+        loadobjecteditor::LoadCheck(QStringLiteral("CheckBox_MaskAlphafileModulateWithRGB"), QStringLiteral("Modulate with mask-RGB"),
+                                    g, QStringLiteral("Mix the alpha-image into the mask"));
+    grid->addWidget(CheckBox_MaskAlphafileModulateWithRGB, 1, 0, 1, 2);
+    Layout->addWidget(g);
+
+    const auto slot = [this]() -> TQuovantaObjectLoadObject_ImageSlot& {
+        return Copy.New_ImageData[size_t(std::clamp(Copy.MaskStage, 1, 2))];
+    };
+    connect(CheckBox_MaskTextureHasImageTexSize, &QCheckBox::clicked, this, [this](bool On) {
+        if (!FShowing)
+            Copy.New_MaskRenderTargetHasImageTexSize[size_t(std::clamp(Copy.MaskStage, 1, 2))] = On;
+    });
+    connect(MouseUpDownEdit_MaskSize_X, &QLineEdit::editingFinished, this, [this] { MaskSizeExit(true); });
+    connect(MouseUpDownEdit_MaskSize_Y, &QLineEdit::editingFinished, this, [this] { MaskSizeExit(false); });
+    connect(RadioGroup_MaskAspectRatio, &QButtonGroup::idClicked, this, [this, slot](int Id) {
+        if (FShowing)
+            return;
+        slot().ImageAspectRatioType = uint8_t(Id);
+        Force_Alles_Anzeigen();
+    });
+    connect(MouseUpDownEdit_MaskAspectRatio, &QLineEdit::editingFinished, this, [this, slot] {
+        // A text that is no number gives 1.
+        if (!FShowing)
+            slot().ImageAspectRatio = LoadObjectEditorFloat(MouseUpDownEdit_MaskAspectRatio->text(), 1.0f);
+        Force_Alles_Anzeigen();
+    });
+    connect(CheckBox_MaskAlphaZeroIfNeighborPixelZero, &QCheckBox::clicked, this, [this, slot](bool On) {
+        if (!FShowing)
+            slot().ImageInfos.ImageAlphaZeroIfNeighborPixelZero = On;
+    });
+    connect(CheckBox_MaskAlphafileModulateWithRGB, &QCheckBox::clicked, this, [this, slot](bool On) {
+        if (!FShowing)
+            slot().ImageInfos.ModulateAlphaImageWithRGB = On;
+    });
+    connect(Edit_MaskAlphafile, &QLineEdit::editingFinished, this, [this] { Edit_MaskAlphafileExit(); });
+    RegisterFileDropEdit(Edit_MaskAlphafile, [this] { Edit_MaskAlphafileExit(); });
+    connect(browse, &QPushButton::clicked, this, [this] { Button_MaskAlphafileBrowseClick(); });
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::Button_BrowseMaskFileClick() {
+    TQuovantaObjectLoadObject_ImageSlot& slot = Copy.New_ImageData[size_t(std::clamp(Copy.MaskStage, 1, 2))];
+    const QString chosen = OpenImageDialog ? OpenImageDialog(slot.ImageInfos.RGBFileName) : QString();
+    // The chosen name must be a picture's, as a typed one.
+    if (chosen.isEmpty() || !IsValidImageFileName(chosen, false))
+        return;
+    slot.ImageInfos.RGBFileName = chosen;
+    Force_Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::Edit_MaskAlphafileExit() {
+    const QString text = Edit_MaskAlphafile->text().trimmed();
+    // A name that is no image file is left in the edit and not taken.
+    if (FShowing || !IsValidImageFileName(text, false))
+        return;
+    Copy.New_ImageData[size_t(std::clamp(Copy.MaskStage, 1, 2))].ImageInfos.AlphaFileName = text;
+    Force_Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::Button_MaskAlphafileBrowseClick() {
+    TZRL_BitmapProperties& infos = Copy.New_ImageData[size_t(std::clamp(Copy.MaskStage, 1, 2))].ImageInfos;
+    const QString chosen = OpenImageDialog ? OpenImageDialog(infos.AlphaFileName) : QString();
+    if (chosen.isEmpty())
+        return;
+    infos.AlphaFileName = chosen;
+    Force_Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::MaskSizeExit(bool Width) {
+    if (FShowing)
+        return;
+    TQuovantaObjectLoadObject_ImageSlot& slot = Copy.New_ImageData[size_t(std::clamp(Copy.MaskStage, 1, 2))];
+    bool ok = false;
+    const int v = (Width ? MouseUpDownEdit_MaskSize_X : MouseUpDownEdit_MaskSize_Y)->text().trimmed().toInt(&ok);
+    if (ok)
+        (Width ? slot.ImageTextureSizeX : slot.ImageTextureSizeY) = v;
+    Force_Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::ShowMaskPanelMore() {
+    const TQuovantaObjectLoadObject_ImageSlot& mask = Copy.New_ImageData[size_t(std::clamp(Copy.MaskStage, 1, 2))];
+    const auto show = [](QLineEdit* Edit, const QString& Text) {
+        if (!Edit->hasFocus() && Edit->text() != Text)
+            Edit->setText(Text);
+    };
+    loadobjecteditor::LoadShowCheck(CheckBox_MaskTextureHasImageTexSize,
+                                    Copy.New_MaskRenderTargetHasImageTexSize[size_t(std::clamp(Copy.MaskStage, 1, 2))]);
+    CheckBox_MaskTextureHasImageTexSize->setVisible(mask.RenderTarget && !mask.VideoPlayback);
+    show(MouseUpDownEdit_MaskSize_X, QString::number(mask.ImageTextureSizeX));
+    show(MouseUpDownEdit_MaskSize_Y, QString::number(mask.ImageTextureSizeY));
+    Label_MaskMipmapInfos->setText(LoadObjectMipmapInfo(ComboBox_MaskSize->currentIndex(), SpinEdit_MaskMipmapCount->value()));
+    if (QAbstractButton* b = RadioGroup_MaskAspectRatio->button(mask.ImageAspectRatioType); b && !b->hasFocus()) {
+        const QSignalBlocker block(RadioGroup_MaskAspectRatio);
+        b->setChecked(true);
+    }
+    MouseUpDownEdit_MaskAspectRatio->setEnabled(mask.ImageAspectRatioType == 4);
+    show(MouseUpDownEdit_MaskAspectRatio, QString::number(double(mask.ImageAspectRatio), 'g', 7));
+    loadobjecteditor::LoadShowCheck(CheckBox_MaskAlphaZeroIfNeighborPixelZero, mask.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
+    show(Edit_MaskAlphafile, mask.ImageInfos.AlphaFileName);
+    loadobjecteditor::LoadShowCheck(CheckBox_MaskAlphafileModulateWithRGB, mask.ImageInfos.ModulateAlphaImageWithRGB);
 }
 
 void TForm_QuovantaObjectLoadObjectCommandEditor::CreateKindBoxes(QGridLayout* Grid, QWidget* Group,
@@ -713,6 +889,9 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateStreamingPage() {
     l->addWidget(g);
     l->addStretch(1);
     connect(Edit_StreamingMediaSource_File, &QLineEdit::editingFinished, this, [this] { Edit_StreamingMediaSource_FileExit(); });
+    Edit_StreamingMediaSource_File->setToolTip(
+        QStringLiteral("Change file by dragging from explorer. Show file in explorer by double-clicking here..."));
+    RegisterFileDropEdit(Edit_StreamingMediaSource_File, [this] { Edit_StreamingMediaSource_FileExit(); });
     connect(browse, &QPushButton::clicked, this, [this] {
         const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Open a streaming media file..."),
                                                           Copy.New_MediaSource.SourceName);
@@ -1192,6 +1371,33 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateRendertargetControls(QWi
         connect(combo, &QComboBox::activated, this, [this, ShadowMap, combo] { ShaderRendertargetChange(ShadowMap, combo); });
     for (TMouseUpDownEdit* e : {c.SizeX, c.SizeY})
         connect(e, &QLineEdit::editingFinished, this, [this, ShadowMap, e] { ShaderRendertargetChange(ShadowMap, e); });
+    if (!ShadowMap) {
+        auto* fit = new QPushButton(QStringLiteral("Size to image.."), Page);
+        fit->setObjectName(QStringLiteral("Button_FitShaderRendertargetSizeToImageSize"));
+        fit->setToolTip(QStringLiteral("Set rendertarget size to image size"));
+        fit->setAutoDefault(false);
+        Grid->addWidget(fit, Row + 1, 2);
+        connect(fit, &QPushButton::clicked, this, [this] { Button_FitShaderRendertargetSizeToImageSizeClick(); });
+    }
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::Button_FitShaderRendertargetSizeToImageSizeClick() {
+    const TQuovantaObjectLoadObject_ImageSlot& slot = Copy.New_ImageData[0];
+    TZRL_RendertargettextureData& d = Copy.New_ShaderRendertargetData;
+    // The picture the edited command holds, when the image is one.
+    const auto* c = Command() && Command()->CommandClass()->InheritsFrom(TQuovantaObjectLoadObjectCommand::Class())
+                        ? static_cast<const TQuovantaObjectLoadObjectCommand*>(Command())
+                        : nullptr;
+    const TImageDatei* image = c && !slot.RenderTarget ? c->Image(0) : nullptr;
+    const TZRL_Bitmap* bitmap = image ? image->Image() : nullptr;
+    if (bitmap && bitmap->OriginalWidth() > 0 && bitmap->OriginalHeight() > 0) {
+        d.SizeX = bitmap->OriginalWidth();
+        d.SizeY = bitmap->OriginalHeight();
+    } else {
+        d.SizeX = int32_t(slot.ImageInfos.MaxWidth);
+        d.SizeY = int32_t(slot.ImageInfos.MaxHeight);
+    }
+    Force_Alles_Anzeigen();
 }
 
 void TForm_QuovantaObjectLoadObjectCommandEditor::ShaderRendertargetChange(bool ShadowMap, QWidget* Sender) {
@@ -1414,6 +1620,13 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::Adjust_ShaderMasks_PagesCount(
         frame->OnRefresh = [this] { Force_Alles_Anzeigen(); };
         frame->WithinShowAll = [this] { return FShowing; };
         frame->OnKindChanged = [this] { LoadObjectStreamVideoFromSlots(Copy); };
+        frame->OpenImageDialog = [this](const QString& Current) {
+            return OpenImageDialog ? OpenImageDialog(Current) : QString();
+        };
+        // Files dropped on the frame's two file edits are taken; a double
+        // click shows the file in the explorer.
+        RegisterFileDropEdit(frame->Edit_Maskfile, [frame] { frame->Edit_MaskfileExit(); });
+        RegisterFileDropEdit(frame->Edit_MaskAlphafile, [frame] { frame->Edit_MaskAlphafileExit(); });
         l->addWidget(frame);
         PageControl_ShaderMasks->insertTab(p, page, QStringLiteral("Mask[%1]").arg(p));
         PageControl_ShaderMasks->setCurrentIndex(p);
@@ -1711,6 +1924,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::ShowMorePages() {
     }
     LoadPagesShowIndex(ComboBox_MaskAlphaCalcMethod, int(mask.ImageInfos.ImageAlphaCalcMethod));
     loadobjecteditor::LoadShowCheck(CheckBox_MaskTexture_Compressed, mask.UseTextureCompression);
+    ShowMaskPanelMore();
     ShowRendertargetFormats(true);
 
     ShowMixerGrid();
@@ -1732,6 +1946,12 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::ShowMorePages() {
         UpdateShaderSubtrackAssignment(FShaderRenderingTag == 2);
         UpdateShaderParameterDescriptions();
         FShaderRenderingTag = 1;
+        // A technique's render target of a size of its own that is too
+        // small to draw into takes the image's size.
+        const TZRL_RendertargettextureData& target = Copy.New_ShaderRendertargetData;
+        if (Copy.New_ShaderRendering && ComboBox_ShaderTechniqueToUse->findText(Copy.New_ShaderTechniqueToUse) >= 0 &&
+            target.SizeType == rttstManual && (target.SizeX < 2 || target.SizeY < 2))
+            Button_FitShaderRendertargetSizeToImageSizeClick();
     }
     {
         const QSignalBlocker block(ComboBox_ShaderTechniqueToUse);

@@ -273,6 +273,69 @@ QStringList LoadObjectFrameBlendingNames() {
             QStringLiteral("No blending")};
 }
 
+TLoadObjectFont LoadObjectFont(const TQuovantaLoadObjectSettings& S) {
+    return {S.SurfaceFontType, S.SurfaceFontName, S.SurfaceFontHeight, S.SurfaceFontPitch, S.SurfaceFontStyle};
+}
+
+TLoadObjectFontSettings LoadObjectFontSettings(const TQuovantaLoadObjectSettings& S) {
+    TLoadObjectFontSettings f;
+    f.ScalingType = S.SurfaceFontScalingType;
+    f.TextAlignment_X = S.SurfaceFontTextAlignment_X;
+    f.TextAlignment_Y = S.SurfaceFontTextAlignment_Y;
+    f.MaxLineWidth = S.SurfaceFont_MaxLineWidth;
+    f.LineSpacing = S.SurfaceFont_LineSpacing;
+    f.CharacterSpacing = S.SurfaceFont_CharacterSpacing;
+    f.BlankSpacing = S.SurfaceFont_BlankSpacing;
+    f.Depth3D = S.SurfaceFont3DDepth;
+    f.Deviation = S.SurfaceFontDeviation;
+    f.CharactersOnly = S.SurfaceFontCharactersOnly;
+    return f;
+}
+
+float& LoadObjectFontValue(TLoadObjectFontSettings& Settings, int32_t Index) {
+    switch (Index) {
+    case 0:
+        return Settings.MaxLineWidth;
+    case 1:
+        return Settings.LineSpacing;
+    case 2:
+        return Settings.CharacterSpacing;
+    case 3:
+        return Settings.BlankSpacing;
+    case 4:
+        return Settings.Depth3D;
+    default:
+        return Settings.Deviation;
+    }
+}
+
+float LoadObjectFontDefault(int32_t Index) {
+    TLoadObjectFontSettings fresh = LoadObjectFontSettings(TQuovantaLoadObjectSettings{});
+    return LoadObjectFontValue(fresh, Index);
+}
+
+bool TLoadObjectFontParsing::SameAs(const TLoadObjectFontParsing& O) const {
+    return ParserEnabled == O.ParserEnabled && XMLParserEnabled == O.XMLParserEnabled &&
+           XMLTagList.compare(O.XMLTagList, Qt::CaseInsensitive) == 0;
+}
+
+TLoadObjectFontParsing LoadObjectFontParsing(const TQuovantaLoadObjectSettings& S) {
+    return {S.SurfaceFont_ParserEnabled, S.SurfaceFont_XMLParserEnabled, S.SurfaceFont_XMLTagList};
+}
+
+TLoadObjectModelOptions LoadObjectModelOptions(const TQuovantaLoadObjectSettings& S) {
+    return {S.ThreeDeeModelLoadOwnTextures, S.ThreeDeeModelAutoScale, S.ThreeDeeModelTexCalcOp,
+            S.ThreeDeeModelAutoCorrectTexCoords};
+}
+
+std::vector<int32_t> LoadObjectBasicForms() {
+    std::vector<int32_t> forms;
+    for (size_t i = 0; i < ModifierImageSourceTable.size(); ++i)
+        if (ModifierImageSourceTable[i].ModType == mtTransformation)
+            forms.push_back(int32_t(i));
+    return forms;
+}
+
 void LoadObjectStreamVideoFromSlots(TLoadObjectWorkingCopy& Copy) {
     auto video = [](const auto& Slot) { return Slot.VideoPlayback; };
     Copy.New_MediaSource.StreamVideo = std::any_of(Copy.New_ImageData.begin(), Copy.New_ImageData.end(), video) ||
@@ -537,8 +600,16 @@ void LoadObjectWorkingCopyFrom(const TQuovantaObjectLoadObjectCommand& Command, 
     Copy.New_MaxImageWidth = s.MaxImageWidth;
     Copy.New_MaxImageHeight = s.MaxImageHeight;
     // The command's own font type: a 2D text stays 2D.
-    Copy.New_SurfaceFontType = s.SurfaceFontType;
+    Copy.New_Font = LoadObjectFont(s);
+    Copy.New_FontSettings = LoadObjectFontSettings(s);
+    Copy.New_FontParsing = LoadObjectFontParsing(s);
     Copy.New_SurfaceFont_Text = s.SurfaceFont_Text;
+    Copy.New_SurfaceFont_TextSourceFileNameURL = s.SurfaceFont_TextSourceFileNameURL;
+    Copy.New_ModelOptions = LoadObjectModelOptions(s);
+    Copy.New_ZImageFileName = s.ZImageFile;
+    Copy.New_ImageForm = s.ImageForm;
+    Copy.New_ImageTouchFromOutside = s.ImageTouchFromOutside;
+    Copy.New_CommentColor = s.CommentColor;
     Copy.New_MaskRenderTargetHasImageTexSize = s.MaskRenderTargetHasImageTexSize;
     if (const TZRL_StreamingMediaDataObject* media = Command.StreamingMediaDataObject()) {
         Copy.New_Playback = LoadObjectPlayback(*media);
@@ -590,6 +661,10 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
     };
 
     // ----- basics -----
+    if (applies("CheckBox_Selected_Comment_Color") && s.CommentColor != Copy.New_CommentColor) {
+        announce(QStringLiteral("CommentColor[..]"));
+        C.SetCommentColor(Copy.New_CommentColor);
+    }
     if (applies("CheckBox_Selected_PermanentObject") && s.Permanent != Copy.New_Permanent) {
         announce(QStringLiteral("Permanent") + LoadOnOff(Copy.New_Permanent));
         C.SetPermanent(Copy.New_Permanent);
@@ -696,6 +771,11 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
     }
 
     // ----- image and object -----
+    if (applies("CheckBox_Selected_ImageScaling") && s.ImageTouchFromOutside != Copy.New_ImageTouchFromOutside) {
+        announce(QStringLiteral("TouchFromOutside") + LoadOnOff(Copy.New_ImageTouchFromOutside));
+        C.SetImageTouchFromOutside(Copy.New_ImageTouchFromOutside);
+        result.ForceImageReload = true;
+    }
     if (applies("CheckBox_Selected_ImageWorldAspectRatio")) {
         const float wanted =
             LoadObjectEditorFloat(View.Text(QStringLiteral("MouseUpDownEdit_ImageWorldAspectRatio")), s.ImageWorldAspectRatio);
@@ -901,7 +981,8 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
         const bool hasImageSize = s.MaskRenderTargetHasImageTexSize[size_t(maskSlot)];
         const bool wantImageSize = Copy.New_MaskRenderTargetHasImageTexSize[size_t(maskSlot)];
         if (applies("CheckBox_Selected_MaskFile") &&
-            (now.ImageInfos.RGBFileName != want.ImageInfos.RGBFileName || now.VideoPlayback != want.VideoPlayback ||
+            (now.ImageInfos.RGBFileName.compare(want.ImageInfos.RGBFileName, Qt::CaseInsensitive) != 0 ||
+             now.VideoPlayback != want.VideoPlayback ||
              now.RenderTarget != want.RenderTarget || hasImageSize != wantImageSize)) {
             if (want.VideoPlayback || want.RenderTarget)
                 want.ImageInfos.RGBFileName.clear();
@@ -912,7 +993,9 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
             C.SetMaskRenderTargetHasImageTexSize(maskSlot, wantImageSize);
             result.ForceImageReload = true;
         }
-        if (rule("CheckBox_Selected_MaskAlphaSourcefile", now.ImageInfos.AlphaFileName != want.ImageInfos.AlphaFileName,
+        // The file setters take a name that differs in more than its case.
+        if (rule("CheckBox_Selected_MaskAlphaSourcefile",
+                 now.ImageInfos.AlphaFileName.compare(want.ImageInfos.AlphaFileName, Qt::CaseInsensitive) != 0,
                  "Alphafile[..]"))
             C.SetImageAlphaFile(maskSlot, want.ImageInfos.AlphaFileName);
         if (rule("CheckBox_Selected_MaskAlphaSourcefile",
@@ -971,14 +1054,50 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
             result.ForceImageReload = true;
         }
     }
+    if (applies("CheckBox_Selected_Appearance") && s.ImageForm != Copy.New_ImageForm) {
+        announce(QStringLiteral("Form[..]"));
+        C.SetImageForm(Copy.New_ImageForm);
+        result.ForceImageReload = true;
+    }
+    // The depth image: compared as its setter takes it (a name differing
+    // only in case is the same file).
+    if (applies("CheckBox_Selected_ZImage") && s.ZImageFile.compare(Copy.New_ZImageFileName, Qt::CaseInsensitive) != 0) {
+        announce(QStringLiteral("Z-Image[%1]").arg(LoadNamePart(Copy.New_ZImageFileName)));
+        C.SetZImageFile(Copy.New_ZImageFileName);
+        result.ForceImageReload = true;
+        if (IsEdited)
+            Copy.New_ZImageFileName = s.ZImageFile;
+    }
     if (applies("CheckBox_Selected_LayoutType") && s.LayoutType != Copy.New_LayoutType) {
         announce(QStringLiteral("Type[..]"));
         C.SetLayoutType(Copy.New_LayoutType);
         result.ForceImageReload = true;
     }
-    if (applies("CheckBox_Selected_Text_Font") && s.SurfaceFontType != Copy.New_SurfaceFontType) {
+    // The text: font, its settings, the text itself, its source file and
+    // its parsing, each group with its own box.
+    if (applies("CheckBox_Selected_Text_Font") && !(LoadObjectFont(s) == Copy.New_Font)) {
         announce(QStringLiteral("Font.Name/Type/Size/Style[..]"));
-        C.SetSurfaceFontType(Copy.New_SurfaceFontType);
+        const TLoadObjectFont& f = Copy.New_Font;
+        C.SetSurfaceFontType(f.Type);
+        C.SetSurfaceFontName(f.Name);
+        C.SetSurfaceFontHeight(f.Height);
+        C.SetSurfaceFontPitch(f.Pitch);
+        C.SetSurfaceFontStyle(f.Style);
+        result.ForceImageReload = true;
+    }
+    if (applies("CheckBox_Selected_Text_Type") && !(LoadObjectFontSettings(s) == Copy.New_FontSettings)) {
+        announce(QStringLiteral("Font.Settings[..]"));
+        const TLoadObjectFontSettings& f = Copy.New_FontSettings;
+        C.SetSurfaceFontScalingType(f.ScalingType);
+        C.SetSurfaceFontTextAlignment_X(f.TextAlignment_X);
+        C.SetSurfaceFontTextAlignment_Y(f.TextAlignment_Y);
+        C.SetSurfaceFont_MaxLineWidth(f.MaxLineWidth);
+        C.SetSurfaceFont_LineSpacing(f.LineSpacing);
+        C.SetSurfaceFont_CharacterSpacing(f.CharacterSpacing);
+        C.SetSurfaceFont_BlankSpacing(f.BlankSpacing);
+        C.SetSurfaceFont3DDepth(f.Depth3D);
+        C.SetSurfaceFontDeviation(f.Deviation);
+        C.SetSurfaceFontCharactersOnly(f.CharactersOnly);
         result.ForceImageReload = true;
     }
     if (applies("CheckBox_Selected_Text_Content") && s.SurfaceFont_Text != Copy.New_SurfaceFont_Text) {
@@ -986,21 +1105,53 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
         C.SetSurfaceFont_Text(Copy.New_SurfaceFont_Text);
         result.ForceImageReload = true;
     }
-    // The model file, the number of blend models and the first of them.
-    if (applies("CheckBox_Selected_3DModel_File") && s.ThreeDeeModelFile != Copy.New_ThreeDeeModelFile) {
+    if (applies("CheckBox_Selected_Text_FilenameURLXML") &&
+        s.SurfaceFont_TextSourceFileNameURL.compare(Copy.New_SurfaceFont_TextSourceFileNameURL, Qt::CaseInsensitive) != 0) {
+        const QString& source = Copy.New_SurfaceFont_TextSourceFileNameURL;
+        announce(QStringLiteral("Font.File/URL[%1]").arg(source.size() < 11 ? source : source.left(7) + QStringLiteral("...")));
+        C.SetSurfaceFont_TextSourceFileNameURL(source);
+        result.ForceImageReload = true;
+    }
+    if (applies("CheckBox_Selected_Text_Parsing") && !LoadObjectFontParsing(s).SameAs(Copy.New_FontParsing)) {
+        announce(QStringLiteral("Font.Parsing[..]"));
+        C.SetSurfaceFont_ParserEnabled(Copy.New_FontParsing.ParserEnabled);
+        C.SetSurfaceFont_XMLParserEnabled(Copy.New_FontParsing.XMLParserEnabled);
+        C.SetSurfaceFont_XMLTagList(Copy.New_FontParsing.XMLTagList);
+        result.ForceImageReload = true;
+    }
+    // The model file (compared as its setter takes it), the number of
+    // blend models and the first of them.
+    if (applies("CheckBox_Selected_3DModel_File") &&
+        s.ThreeDeeModelFile.compare(Copy.New_ThreeDeeModelFile, Qt::CaseInsensitive) != 0) {
         announce(QStringLiteral("3D-Model.Source[%1]").arg(LoadNamePart(Copy.New_ThreeDeeModelFile)));
         C.SetThreeDeeModelFile(Copy.New_ThreeDeeModelFile);
         result.ForceImageReload = true;
     }
-    const int32_t blendCount = std::max(0, View.Value(QStringLiteral("SpinEdit_3DModel_Blend_Count")));
+    const int32_t blendCount =
+        std::clamp(View.Value(QStringLiteral("SpinEdit_3DModel_Blend_Count")), 0, LoadObjectBlendModelsMax);
     if (applies("CheckBox_Selected_3DModel_Blend_Count") && s.ThreeDeeModelFile_Blend.size() != blendCount) {
         announce(QStringLiteral("3D-Model.BlendCount[%1]").arg(blendCount));
         C.SetThreeDeeModelFile_Blend_Count(blendCount);
+        // The count's setter takes three; the fourth file comes as the
+        // command's readers make it, by reaching for its entry.
+        if (blendCount > 0)
+            C.ThreeDeeModelFile_Blend(blendCount - 1);
+        result.ForceImageReload = true;
+    }
+    if (applies("CheckBox_Selected_ThreedeeModel_Options") && !(LoadObjectModelOptions(s) == Copy.New_ModelOptions)) {
+        announce(QStringLiteral("3D-Model.Scale/TexCalc[..]"));
+        const TLoadObjectModelOptions& o = Copy.New_ModelOptions;
+        C.SetThreeDeeModelLoadOwnTextures(o.LoadOwnTextures);
+        C.SetThreeDeeModelAutoScale(o.AutoScale);
+        for (int32_t i = 0; i < 3; ++i) {
+            C.SetThreeDeeModelTexCalcOp(i, o.TexCalcOp[size_t(i)]);
+            C.SetThreeDeeModelAutoCorrectTexCoords(i, o.AutoCorrectTexCoords[size_t(i)]);
+        }
         result.ForceImageReload = true;
     }
     const QString blend0 = View.Text(QStringLiteral("Edit_3DModel_Blend_0"));
     if (!s.ThreeDeeModelFile_Blend.isEmpty() && applies("CheckBox_Selected_3DModel_Blend_0") &&
-        s.ThreeDeeModelFile_Blend.first() != blend0) {
+        s.ThreeDeeModelFile_Blend.first().compare(blend0, Qt::CaseInsensitive) != 0) {
         announce(QStringLiteral("3D-Model.Blend[0].Source[%1]").arg(LoadNamePart(blend0)));
         C.SetThreeDeeModelFile_Blend(0, blend0);
         result.ForceImageReload = true;

@@ -73,6 +73,71 @@ QStringList LoadObjectFrameBlendingNames();
 // (-10000), the mark for "always visible" / "stay visible".
 int64_t LoadObjectFadeTime(int64_t Position);
 
+// The font of a text object: its kind (2D texture or 3D mesh), face name,
+// size, pitch and style bits (bold 1, italic 2, underline 4, strikeout 8).
+struct TLoadObjectFont {
+    int32_t Type = sft3DMesh;
+    QString Name;
+    int32_t Height = 0;
+    int32_t Pitch = 0;
+    int32_t Style = 0;
+    bool operator==(const TLoadObjectFont&) const = default;
+};
+TLoadObjectFont LoadObjectFont(const TQuovantaLoadObjectSettings& S);
+
+// How a text object lays its text out: scaling (0 automatic, 1 one line,
+// 2 lines), alignment, the line-break width (0: none), the spacings, the
+// 3D depth and outline deviation of a mesh font, and whether only the
+// text's own letters are loaded.
+struct TLoadObjectFontSettings {
+    int32_t ScalingType = 0;
+    int32_t TextAlignment_X = 0;
+    int32_t TextAlignment_Y = 0;
+    float MaxLineWidth = 0.0f;
+    float LineSpacing = 0.0f;
+    float CharacterSpacing = 0.0f;
+    float BlankSpacing = 0.0f;
+    float Depth3D = 0.0f;
+    float Deviation = 0.0f;
+    bool CharactersOnly = false;
+    bool operator==(const TLoadObjectFontSettings&) const = default;
+};
+TLoadObjectFontSettings LoadObjectFontSettings(const TQuovantaLoadObjectSettings& S);
+// The six typed font values in the font page's order: line-break width,
+// line, character and blank spacing, 3D depth, deviation.
+inline constexpr int32_t LoadObjectFontValueCount = 6;
+float& LoadObjectFontValue(TLoadObjectFontSettings& Settings, int32_t Index);
+// A new command's value of font value Index.
+float LoadObjectFontDefault(int32_t Index);
+
+// The parsing of a text: render parsing, XML parsing and the XML tag list.
+struct TLoadObjectFontParsing {
+    bool ParserEnabled = false;
+    bool XMLParserEnabled = false;
+    QString XMLTagList;
+    // The tag list compares without regard to case.
+    bool SameAs(const TLoadObjectFontParsing& O) const;
+};
+TLoadObjectFontParsing LoadObjectFontParsing(const TQuovantaLoadObjectSettings& S);
+
+// The options of a 3D model: its own textures loaded, scaled to size 1,
+// and per texture coordinate set the calculation and the correction.
+struct TLoadObjectModelOptions {
+    bool LoadOwnTextures = true;
+    bool AutoScale = true;
+    std::array<uint8_t, 3> TexCalcOp{};
+    std::array<bool, 3> AutoCorrectTexCoords{};
+    bool operator==(const TLoadObjectModelOptions&) const = default;
+};
+TLoadObjectModelOptions LoadObjectModelOptions(const TQuovantaLoadObjectSettings& S);
+
+// The blend (morph) model files a command holds.
+inline constexpr int32_t LoadObjectBlendModelsMax = 4;
+
+// The image forms of the basic-form list (the transformation forms of the
+// modifier image sources), in their order.
+std::vector<int32_t> LoadObjectBasicForms();
+
 struct TLoadObjectWorkingCopy {
     bool New_Permanent = false;
     QString New_MasterReferenceName;
@@ -85,8 +150,20 @@ struct TLoadObjectWorkingCopy {
     TQuovantaObjectLoadObject_ImageData New_ImageData{};
     int32_t New_MaxImageWidth = 0;
     int32_t New_MaxImageHeight = 0;
-    int32_t New_SurfaceFontType = sft3DMesh;
+    TLoadObjectFont New_Font = LoadObjectFont(TQuovantaLoadObjectSettings{});
+    TLoadObjectFontSettings New_FontSettings = LoadObjectFontSettings(TQuovantaLoadObjectSettings{});
+    TLoadObjectFontParsing New_FontParsing;
     QString New_SurfaceFont_Text;
+    QString New_SurfaceFont_TextSourceFileNameURL;
+    TLoadObjectModelOptions New_ModelOptions = LoadObjectModelOptions(TQuovantaLoadObjectSettings{});
+    // The depth image of the image form.
+    QString New_ZImageFileName;
+    // The form the image takes (a transformation of ModifierImageSourceTable).
+    int32_t New_ImageForm = TQuovantaLoadObjectSettings{}.ImageForm;
+    // The object's base rectangle touched from outside (else from inside).
+    bool New_ImageTouchFromOutside = false;
+    // The colour the timeline shows for the command while it is loaded.
+    uint32_t New_CommentColor = TQuovantaLoadObjectSettings{}.CommentColor;
     // Whether the render targets of masks 1 and 2 (index 1, 2) take the
     // image texture's size.
     std::array<bool, 3> New_MaskRenderTargetHasImageTexSize{};

@@ -122,7 +122,11 @@ TFrame_SingleShaderMaskEditor::TFrame_SingleShaderMaskEditor(QWidget* Owner) : Q
     SpinEdit_MaskMipmapCount = new QSpinBox(g);
     SpinEdit_MaskMipmapCount->setObjectName(QStringLiteral("SpinEdit_MaskMipmapCount"));
     SpinEdit_MaskMipmapCount->setRange(0, TextureFieldSizeCount);
+    Label_MaskMipmapInfos = new QLabel(QStringLiteral("MIPS"), g);
+    Label_MaskMipmapInfos->setObjectName(QStringLiteral("Label_MaskMipmapInfos"));
+    Label_MaskMipmapInfos->setToolTip(QStringLiteral("Size of the smallest created mipmap"));
     grid->addWidget(SpinEdit_MaskMipmapCount, 0, 0);
+    grid->addWidget(Label_MaskMipmapInfos, 1, 0);
     row->addWidget(g);
     t->addLayout(row);
 
@@ -169,8 +173,12 @@ TFrame_SingleShaderMaskEditor::TFrame_SingleShaderMaskEditor(QWidget* Owner) : Q
     CheckBox_MaskAlphafileModulateWithRGB = new QCheckBox(QStringLiteral("Modulate with mask-RGB"), g);
     CheckBox_MaskAlphafileModulateWithRGB->setObjectName(QStringLiteral("CheckBox_MaskAlphafileModulateWithRGB"));
     CheckBox_MaskAlphafileModulateWithRGB->setToolTip(QStringLiteral("Mix the alpha-image into the mask"));
+    Button_MaskAlphafileBrowse = new QPushButton(QStringLiteral("..."), g);
+    Button_MaskAlphafileBrowse->setObjectName(QStringLiteral("Button_MaskAlphafileBrowse"));
+    Button_MaskAlphafileBrowse->setAutoDefault(false);
     grid->addWidget(Edit_MaskAlphafile, 0, 0);
-    grid->addWidget(CheckBox_MaskAlphafileModulateWithRGB, 0, 1);
+    grid->addWidget(Button_MaskAlphafileBrowse, 0, 1);
+    grid->addWidget(CheckBox_MaskAlphafileModulateWithRGB, 1, 0, 1, 2);
     grid->setColumnStretch(0, 1);
     row->addWidget(g, 1);
     g = MaskFrameGroup(QStringLiteral("GroupBox_MaskTextureCompression"), QStringLiteral("Texture compression"),
@@ -265,14 +273,11 @@ TFrame_SingleShaderMaskEditor::TFrame_SingleShaderMaskEditor(QWidget* Owner) : Q
     using R = TQuovantaObjectLoadObject_ShaderMask_ImageData;
     connect(Edit_Maskfile, &QLineEdit::editingFinished, this, [this] { Edit_MaskfileExit(); });
     connect(Edit_MaskAlphafile, &QLineEdit::editingFinished, this, [this] { Edit_MaskAlphafileExit(); });
-    connect(Button_BrowseMaskFile, &QPushButton::clicked, this, [this] {
-        if (!Check_Assigned_ShaderMask_ImageData())
-            return;
-        const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Open image"),
-                                                            FAssigned->ImageInfos.RGBFileName);
-        if (!chosen.isEmpty() && IsValidImageFileName(chosen, false))
-            Change([&](R& r) { r.ImageInfos.RGBFileName = chosen; });
-    });
+    OpenImageDialog = [this](const QString& Current) {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Open image"), Current);
+    };
+    connect(Button_BrowseMaskFile, &QPushButton::clicked, this, [this] { BrowseClick(false); });
+    connect(Button_MaskAlphafileBrowse, &QPushButton::clicked, this, [this] { BrowseClick(true); });
     connect(CheckBox_MaskfileIsImage, &QCheckBox::clicked, this, [this] { CheckBox_MaskfileIsImageClick(); });
     connect(CheckBox_MaskfileIsVideo, &QCheckBox::clicked, this, [this] { CheckBox_MaskfileIsVideoClick(); });
     connect(CheckBox_MaskIsRendertarget, &QCheckBox::clicked, this, [this] { CheckBox_MaskIsRendertargetClick(); });
@@ -400,6 +405,17 @@ void TFrame_SingleShaderMaskEditor::CheckBox_ShadermaskIsCubemapClick() {
     }, true);
 }
 
+void TFrame_SingleShaderMaskEditor::BrowseClick(bool Alpha) {
+    if (!Check_Assigned_ShaderMask_ImageData() || !OpenImageDialog)
+        return;
+    QString& file = Alpha ? FAssigned->ImageInfos.AlphaFileName : FAssigned->ImageInfos.RGBFileName;
+    const QString chosen = OpenImageDialog(file);
+    if (!chosen.isEmpty() && IsValidImageFileName(chosen, false))
+        Change([&](TQuovantaObjectLoadObject_ShaderMask_ImageData& r) {
+            (Alpha ? r.ImageInfos.AlphaFileName : r.ImageInfos.RGBFileName) = chosen;
+        });
+}
+
 void TFrame_SingleShaderMaskEditor::MaskSizeExit(bool Width) {
     if (!FAssigned)
         return;
@@ -470,6 +486,7 @@ void TFrame_SingleShaderMaskEditor::ShowRecord(const QString& SourceCaption) {
         SpinEdit_MaskMipmapCount->setMaximum(std::max(1, ComboBox_MaskSize->currentIndex() + 1));
         SpinEdit_MaskMipmapCount->setValue(r.ImageMipmapCount);
     }
+    Label_MaskMipmapInfos->setText(LoadObjectMipmapInfo(ComboBox_MaskSize->currentIndex(), SpinEdit_MaskMipmapCount->value()));
     if (!MouseUpDownEdit_MaskSize_X->hasFocus())
         MouseUpDownEdit_MaskSize_X->SetText(QString::number(r.ImageTextureSizeX));
     if (!MouseUpDownEdit_MaskSize_Y->hasFocus())

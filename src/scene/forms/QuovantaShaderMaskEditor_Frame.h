@@ -17,6 +17,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -48,6 +49,9 @@ public:
     // The mask's kind changed (image, video, render target, cube map): the
     // window works out again whether the object streams video.
     std::function<void()> OnKindChanged;
+    // The picture dialog of the mask and alpha files: the chosen name,
+    // empty when cancelled.
+    std::function<QString(const QString& Current)> OpenImageDialog;
 
     // Handlers (public so that tests run them as the controls do).
     void Edit_MaskfileExit();
@@ -57,6 +61,9 @@ public:
     void CheckBox_MaskIsRendertargetClick();
     // Toggles the stored cube-map flag, only while the box has the focus.
     void CheckBox_ShadermaskIsCubemapClick();
+    // The picture dialog for the mask file (Alpha false) or its alpha
+    // file; a name that is no picture is not taken.
+    void BrowseClick(bool Alpha);
     void MaskSizeExit(bool Width);
     void MouseUpDownEdit_MaskAspectRatioExit();
     void Button_MaskTextureFilterDefaultValuesClick();
@@ -77,8 +84,11 @@ public:
     TMouseUpDownEdit* MouseUpDownEdit_MaskSize_X = nullptr;
     TMouseUpDownEdit* MouseUpDownEdit_MaskSize_Y = nullptr;
     QSpinBox* SpinEdit_MaskMipmapCount = nullptr;
+    // The size of the smallest mipmap.
+    QLabel* Label_MaskMipmapInfos = nullptr;
     QComboBox* ComboBox_MaskAlphaCalcMethod = nullptr;
     QLineEdit* Edit_MaskAlphafile = nullptr;
+    QPushButton* Button_MaskAlphafileBrowse = nullptr;
     QCheckBox* CheckBox_MaskAlphafileModulateWithRGB = nullptr;
     QCheckBox* CheckBox_MaskTexture_Compressed = nullptr;
     QComboBox* ComboBox_Mask_Rendertarget_Format = nullptr;

@@ -99,7 +99,7 @@ TEST_F(LoadObjectEditorTest, OpeningAndOkChangeNothing) {
 
     TLoadObjectWorkingCopy copy;
     LoadObjectWorkingCopyFrom(*c, copy);
-    EXPECT_EQ(copy.New_SurfaceFontType, sft2DTexture);
+    EXPECT_EQ(copy.New_Font.Type, sft2DTexture);
     EXPECT_EQ(copy.New_PreloadTime, preload) << "a preload past 214.7 s is kept whole";
     const TLoadObjectTransferResult r = Transfer(ViewOf(c), copy, c, true, 2);
     EXPECT_FALSE(r.Changed) << Announced.join(QStringLiteral(", ")).toStdString();

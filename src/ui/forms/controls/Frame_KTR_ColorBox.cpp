@@ -176,7 +176,12 @@ void TFrame_KTR_ColorBox::Panel_ColorClick() {
                 OnColorChangeWithinDialogEvent(this);
         },
         nullptr);
-    SetSelectedColor(ok ? dialog->SelectedColor() : FColorMerker);
+    // Cancel shows the colour from before again: that is a change too.
+    const TColor final = ok ? dialog->SelectedColor() : FColorMerker;
+    const bool changed = final != GetSelectedColor();
+    SetSelectedColor(final);
+    if (changed && OnColorChangeWithinDialogEvent)
+        OnColorChangeWithinDialogEvent(this);
 }
 
 } // namespace marlith

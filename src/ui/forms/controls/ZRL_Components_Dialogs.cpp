@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QDialogButtonBox>
 #include <QFontDialog>
+#include <QPushButton>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
@@ -233,6 +235,14 @@ bool TZRLFontDialog::Execute(QWidget* ParentWindow) {
     dialog->setOption(QFontDialog::DontUseNativeDialog, true);
     if (!Title.isEmpty())
         dialog->setWindowTitle(Title);
+    if (OnApply)
+        if (auto* buttons = dialog->findChild<QDialogButtonBox*>()) {
+            QPushButton* apply = buttons->addButton(QDialogButtonBox::Apply);
+            connect(apply, &QPushButton::clicked, dialog, [this, dialog] {
+                if (OnApply)
+                    OnApply(dialog->currentFont());
+            });
+        }
     const bool ok = RunModal(dialog, ParentWindow);
     if (ok)
         Font = dialog->selectedFont();

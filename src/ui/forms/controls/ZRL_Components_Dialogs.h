@@ -12,6 +12,7 @@
 #include <QFontDialog>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -135,6 +136,9 @@ public:
 
     QFont Font;
     QString Title;
+    // With a handler the dialog has an Apply button, which hands it the
+    // font shown then; the dialog stays open.
+    std::function<void(const QFont& Font)> OnApply;
     bool Execute(QWidget* ParentWindow);
     QFontDialog* Dialog() const { return FDialog; }
 
