@@ -279,8 +279,8 @@ struct TMenuEntryFixture {
 };
 const TMenuEntryFixture MenuFixture[] = {
     {"Action_Project_NewProject", "New project...", "Ctrl+N"},
-    {"Action_Project_Openproject", "Open project...", "Ctrl+O"},
-    {"Action_Project_Saveproject", "Save project", "Ctrl+S"},
+    {"Action_Project_Openproject", "Open project...", "Ctrl+Shift+O"},
+    {"Action_Project_Saveproject", "Save project", "Ctrl+Alt+S"},
     {"Action_Project_SaveProjectAs", "Save project as...", "Ctrl+Shift+S"},
     {"Action_CloseProject", "Close project", ""},
     {"Action_Playback_Start_NoIcon", "Start", ""},

@@ -386,11 +386,21 @@ bool TMainKeyRouter::eventFilter(QObject* Watched, QEvent* Event) {
     if ((Event->type() == QEvent::ShortcutOverride || Event->type() == QEvent::KeyPress) &&
         static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape && QApplication::activeModalWidget())
         return false;
+    // A key sent to a text field while no widget has the focus (its window
+    // not yet active) is the field's: typed text never runs a shortcut.
+    const bool toUnfocusedTextField = (Event->type() == QEvent::ShortcutOverride ||
+                                       Event->type() == QEvent::KeyPress) &&
+                                      !QApplication::focusWidget() && Watched->isWidgetType() &&
+                                      IsTextInputContext(static_cast<QWidget*>(Watched), nullptr);
     switch (Event->type()) {
     case QEvent::ShortcutOverride: {
         // Keys the routing handles itself do not reach Qt's shortcut map:
         // the press comes to the router as a key press instead.
         auto* ke = static_cast<QKeyEvent*>(Event);
+        if (toUnfocusedTextField) {
+            ke->accept();
+            return true;
+        }
         const TKeyRouteDecision d = RouteKeyDown(GatherInput(ke));
         const QKeySequence k(QKeyCombination(ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
                                                                Qt::AltModifier | Qt::MetaModifier |
@@ -411,7 +421,7 @@ bool TMainKeyRouter::eventFilter(QObject* Watched, QEvent* Event) {
         auto* ke = static_cast<QKeyEvent*>(Event);
         if (Watched != QApplication::focusWidget() && QApplication::focusWidget())
             return false;
-        if (!Watched->isWidgetType())
+        if (!Watched->isWidgetType() || toUnfocusedTextField)
             return false;
         return HandleKeyPress(ke);
     }
