@@ -17,11 +17,7 @@ namespace {
 class TRendererScene final : public IZRL_VideoPlayerScene {
 public:
     explicit TRendererScene(TZRL_D3D_Renderer* R) : FRenderer(R) {}
-    // The position the frame being drawn is seen at.
-    int64_t GetPlayPosition() override {
-        const auto s = State();
-        return s.PlayPosition + s.PresentationLead;
-    }
+    int64_t GetPlayPosition() override { return State().PlayPosition; }
     TMediaStatus Status() override {
         const auto s = State();
         return !s.Exists ? msClosed : s.Stopped ? msStopped : msPlaying;
