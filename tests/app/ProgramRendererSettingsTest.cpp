@@ -6,6 +6,7 @@
 // holds them in the manager and its renderer; an apply there leaves the
 // stored frame-rate limit alone.
 
+#include "platform/gl/GLFormatNames.h"
 #include "core/Global_Settings.h"
 #include "core/ZRLIniFile.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
@@ -179,8 +180,12 @@ TEST(ProgramRendererSettings, ValuesSetInTheDialogAreStoredAtShutdownAndShownAft
             &renderer->FFormats.BumpMappingLuminance};
         for (size_t i = 0; i < std::size(offered); ++i) {
             QStringList expected, shown;
-            for (D3DFORMAT f : *offered[i])
-                expected << D3DFormatToStr(f);
+            // Each as the OpenGL device holds it, with the stored code after it.
+            for (D3DFORMAT f : *offered[i]) {
+                const QString gl = gl::GLInternalFormatName(f);
+                expected << (gl.isEmpty() ? D3DFormatToStr(f)
+                                          : gl + QStringLiteral(" (") + D3DFormatToStr(f) + QLatin1Char(')'));
+            }
             for (int k = 0; k < dialog->ComboBox_TextureFormats[i]->count(); ++k)
                 shown << dialog->ComboBox_TextureFormats[i]->itemText(k);
             EXPECT_EQ(shown, expected) << dialog->ComboBox_TextureFormats[i]->objectName().toStdString();
