@@ -70,7 +70,9 @@ TEST_F(TProgramObjectDeviceTest, PlayingPastTheStartLoadsTheObjectAndClosingLets
         << ", play position: " << manager->PlayPosition() << "\n"
         << Get_Log().right(4000).toStdString();
     EXPECT_NE(device->Actual_LoadObjectCommand(), nullptr);
-    EXPECT_TRUE(Get_Log().contains(QStringLiteral("Loading OK"))) << "the loader's text of the load";
+    // The loader writes its text once the object is loaded.
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Get_Log().contains(QStringLiteral("Loading OK")); }, 10000))
+        << "the loader's text of the load";
     // Objects are drawn on addresses whose track is switched on.
     EXPECT_FALSE(device->QuovantaDrawer()->DrawObject.load());
     device->SetEnabled(true);
