@@ -236,19 +236,9 @@ void TFormKTRToolsContainer::FormDockDrop() {
     WindowManagerRequest.compare_exchange_strong(idle, 1);
 }
 
-void TFormKTRToolsContainer::PageControl_ToolsWindowChange(int Index) {
+void TFormKTRToolsContainer::PageControl_ToolsWindowChange(int) {
     if (FSorting)
         return;
-    // A page whose window is hidden has no tab and would show an empty page:
-    // the first page whose window shows comes in front instead, at once
-    // rather than at the next idle pass.
-    if (Index >= 0 && !FPageControl->isTabVisible(Index)) {
-        for (int i = 0; i < FPageControl->count(); ++i)
-            if (FPageControl->isTabVisible(i)) {
-                FPageControl->setCurrentIndex(i);
-                return;
-            }
-    }
     FormDockDrop();
     // A click on a tab does not start undocking its window for a second.
     ToolWindowDragLockedUntil.store(ProgramClockMS() + 1000);
