@@ -1,9 +1,11 @@
 // The "Tools" window of the program started in this process on the X
 // display: each page in front shows its docked window drawn, captioned with
-// that window's caption, and a hidden window takes its tab along.
+// that window's caption and with nothing on it cut, and a hidden window takes
+// its tab along.
 
 #include "app/ProgramForms.h"
 #include "editor/forms/tools/Form_KTRToolsContainer.h"
+#include "editor/x11/ClippedWidgets.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramHarness.h"
 
@@ -54,6 +56,9 @@ TEST_F(TProgramToolsWindowTest, EveryPageInFrontShowsItsWindowDrawnUnderItsOwnCa
         pages->setCurrentIndex(i);
         EXPECT_TRUE(TProgramHarness::RunUntil([&] { return form->isVisible() && Colours(form) > 3; }, 5000))
             << "an empty page";
+        // Nothing on it cut, in the program's own style.
+        const QStringList cut = test::ClippedWidgets(tools);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("\n")).toStdString();
         ++shown;
     }
     EXPECT_EQ(shown, pages->count());
