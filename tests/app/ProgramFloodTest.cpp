@@ -226,24 +226,36 @@ TEST_F(ProgramFloodTest, HalfSentRequestsAndFullWebSocketSlotsLeaveThePageReacha
 
 // A show-network peer that connects and never says a word leaves no row
 // behind for long, and such rows never pile up: 300 of them, each from an
-// address of its own.
+// address of its own. Each peer stays until the program has dealt with it:
+// a peer given a row is greeted (the server asks it to identify itself), a
+// peer refused one is closed; a peer gone before the program took it up
+// would cost no row and prove nothing.
 TEST_F(ProgramFloodTest, SilentShowNetworkPeersLeaveNoRowsBehind) {
     TFloodWatch watch(*Program, WebPort);
+    int greeted = 0, closed = 0;
     for (int batch = 0; batch < 6; ++batch) {
         std::vector<std::unique_ptr<QTcpSocket>> peers;
         for (int i = 0; i < 50; ++i)
             peers.push_back(ConnectFrom(QStringLiteral("127.0.%1.%2").arg(10 + batch).arg(10 + i), ShowNetPort));
-        WaitFor(
+        const auto dealtWith = [](QTcpSocket& P) {
+            return P.bytesAvailable() > 0 || P.state() == QAbstractSocket::UnconnectedState;
+        };
+        EXPECT_TRUE(WaitFor(
             [&] {
                 for (auto& p : peers)
-                    if (p->state() == QAbstractSocket::ConnectingState || p->state() == QAbstractSocket::HostLookupState)
+                    if (!dealtWith(*p))
                         return false;
                 return true;
             },
-            10000);
-        test::RunEventsFor(300);
+            20000))
+            << "the program neither greeted nor closed every peer of batch " << batch;
+        for (auto& p : peers)
+            (p->bytesAvailable() > 0 ? greeted : closed) += 1;
         peers.clear();
     }
+    // Some were given rows, the rest refused them.
+    EXPECT_GT(greeted, 0);
+    EXPECT_GT(closed, 0) << "every silent peer was given a row";
     EXPECT_TRUE(WaitFor(
         [&] { return LogCount(QStringLiteral("clients that sent nothing yet")) > 0; }, 10000))
         << "the rows of silent peers were not bounded";
