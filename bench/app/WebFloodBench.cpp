@@ -7,10 +7,12 @@
 //   - "HalfSentAndWebSockets": 64 requests that never end their header
 //     from one address and 64 WebSockets that never read from another;
 //   - "SilentShowNetworkPeers": 300 show-network peers, each from an
-//     address of its own, that connect and never say a word;
+//     address of its own, that connect and never say a word (each stays
+//     until the program has greeted or closed it);
 //   - "MissingFileOpens": TCP/IP commands that open a project in the root
 //     folder and a sound file that are not there, and a command after them;
-// and "Quiet" is the page with nothing else going on. Throughout, a probe on
+// and "Quiet" is the page with nothing else going on (after the program's
+// start-up has ended). Throughout, a probe on
 // a thread of its own asks for the page ("GET /", the connection closed
 // after it) every 25 ms and times each answer's first line.
 //
@@ -105,6 +107,8 @@ struct TFloodedProgram {
                 Error = QStringLiteral("nothing listens on port %1").arg(port);
                 return false;
             }
+        // The end of the start-up (its first idle passes) is no flood's.
+        test::RunEventsFor(3000);
         return true;
     }
     QString LogFile() const { return Program->Home() + QStringLiteral("/Documents/KTR/Logs/marlith2_log.txt"); }
@@ -235,16 +239,15 @@ void BM_PageDuringSilentShowNetworkPeers(benchmark::State& State) {
             for (int i = 0; i < 50; ++i)
                 peers.push_back(test::ConnectFrom(QStringLiteral("127.0.%1.%2").arg(10 + batch).arg(10 + i),
                                                   Flooded->ShowNetPort));
+            // Each stays until the program greeted it (a row) or closed it.
             WaitFor(
                 [&] {
                     for (auto& p : peers)
-                        if (p->state() == QAbstractSocket::ConnectingState ||
-                            p->state() == QAbstractSocket::HostLookupState)
+                        if (p->bytesAvailable() == 0 && p->state() != QAbstractSocket::UnconnectedState)
                             return false;
                     return true;
                 },
-                10000);
-            test::RunEventsFor(300);
+                20000);
         }
         test::RunEventsFor(1000);
         return true;
