@@ -635,6 +635,12 @@ void TForm_TrackbounceToAVI_DLG::TakeTimelineArea() {
 void TForm_TrackbounceToAVI_DLG::AreaEdited(QLineEdit* Edit) {
     if (IsProcessing())
         return;
+    // Leaving an edit unchanged moves nothing (its text may be rounded).
+    const int64_t shown = Edit == MouseUpDownEdit_Area_From ? Position_Start
+                          : Edit == MouseUpDownEdit_Area_To ? Position_Stop
+                                                            : Position_Stop - Position_Start;
+    if (Edit->text() == AreaTimeStr(shown))
+        return;
     int64_t value = 0;
     // A text that is no time changes nothing and shows the area again.
     if (AreaPosition(Edit, value)) {
