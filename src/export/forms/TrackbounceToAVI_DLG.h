@@ -226,8 +226,6 @@ private:
     std::map<int32_t, QString> FVideoEncoders, FAudioEncoders;
     // The output format chosen per technique (caps texts).
     std::map<int32_t, QString> FVideoFormats, FAudioFormats;
-    // Keeps the shown formats' choices in FVideoFormats and FAudioFormats.
-    void KeepStreamConfigs();
     // The sample rate and channels the sound reaches the encoder with.
     int32_t EncoderSampleRate() const;
     int32_t EncoderChannels() const;
