@@ -339,6 +339,19 @@ TEST_F(TProgramAudioVideoExportTest, TheChosenSampleFormatIsWrittenIntoTheFile) 
         EXPECT_LE(WorstSoundDifference(file), 1);
     }
     {
+        SCOPED_TRACE("without Adjust: the project's format");
+        ASSERT_EQ(projectFormat, abps16bitInt) << "the show's mixer format";
+        form->ComboBox_Audio_SampleFormat->setCurrentIndex(form->ComboBox_Audio_SampleFormat->findText("float32"));
+        form->CheckBox_AdjustAudioSettings->setChecked(false);
+        const QString file = Folder + QStringLiteral("/unadjusted.wav");
+        form->Edit_AVI_Filename->setText(file);
+        form->Button_OK->click();
+        ASSERT_EQ(form->LastResult(), TAVExportResult::Finished) << RunInfo(*form);
+        EXPECT_EQ(test::FfprobeValues(file, {QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name")}),
+                  QStringLiteral("pcm_s16le"));
+        form->CheckBox_AdjustAudioSettings->setChecked(true);
+    }
+    {
         SCOPED_TRACE("AVI with 24-bit sound");
         form->SetTechnique(TExportTechnique::DS_AVI);
         form->CheckBox_IncludeVideo->setChecked(false);
