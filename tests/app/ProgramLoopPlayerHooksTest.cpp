@@ -123,9 +123,10 @@ protected:
     TZRL_LoopAudioStreamReader* Reader(int I) const {
         return dynamic_cast<TZRL_LoopAudioStreamReader*>(Loop->FAudioPlayers[I].get());
     }
-    // The louder of the two readers' volumes.
+    // The volume of the reader that plays (the loop's active player's; the
+    // other one waits at its start, at whatever volume it had).
     double ReaderVolume() const {
-        return std::max(Reader(0)->Reader().GetManualControl_Volume(), Reader(1)->Reader().GetManualControl_Volume());
+        return Reader(Loop->State().ActivePlayerIndex & 1)->Reader().GetManualControl_Volume();
     }
     // Waits until the readers play at Volume, then records the sink for
     // 1.5 s: the tone's amplitude.
