@@ -241,6 +241,12 @@ void InstallProgramRendererComponents() {
             if (c && c->IsConnectedAndInSlaveMode())
                 c->SendCommandString(Command);
         };
+        // A client-triggered list entry that ended is reported to the show
+        // server while this program is its display client.
+        services.SendClientTriggerEnd = [](int32_t ListID, int32_t ListIndex) {
+            if (TKTRLANClientEngine* c = KTRLANClientInstance())
+                c->Send_ClientTrigger_End(ListID, ListIndex);
+        };
         services.LiveStreamStartZeit = [](int32_t Address) -> int64_t {
             TQuovantaManager* scene = ProgramQuovantaManager();
             const TQuovanta_ObjectDevice* device = scene ? scene->GetQuovanta_ObjectDevice(Address) : nullptr;

@@ -3,7 +3,7 @@
 // object (recorded from the PipeWire null sink's monitor), Alt+Up and
 // Alt+Down change the loop players' speed, and the media manager's schedule
 // learns when a loop ends, so that a jump synced to the loop's end waits for
-// it.
+// it; a show server's triggers start and stop it on a display client.
 
 #include "audio/ZRL_AudioStreamReader.h"
 #include "core/HighPerformanceTimer.h"
@@ -16,6 +16,9 @@
 #include "scene/Quovanta_Devices.h"
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_Manager.h"
+#include "network/shownet/KTR_LAN_ConnectionManager.h"
+#include "network/shownet/ScriptedShowServer.h"
+#include "ProgramShowNetFixture.h"
 #include "support/ProgramFixture.h"
 #include "support/SinkRecording.h"
 
@@ -86,7 +89,7 @@ protected:
 
     // An endless loop of a clip of LoopSeconds that sounds one tone, at
     // Address, started by a trigger once its players are ready.
-    void StartLoop(int LoopSeconds) {
+    void StartLoop(int LoopSeconds, bool Trigger = true) {
         QString error;
         Clip = Folder + QStringLiteral("/tone%1.mkv").arg(LoopSeconds);
         test::TTwoPartClipRecipe recipe;
@@ -116,9 +119,14 @@ protected:
             },
             30000))
             << "the loop player's players did not get ready";
+        if (!Trigger)
+            return;
+        ASSERT_TRUE(Engine->TriggerStartForPlayerAtAddress(Address, LiveClockNow(), 0, false));
+    }
+    int64_t LiveClockNow() const {
         TLiveClockStream* clock = Harness.Program().MediaManager()->LiveClockStream_Master();
-        ASSERT_NE(clock, nullptr);
-        ASSERT_TRUE(Engine->TriggerStartForPlayerAtAddress(Address, clock->GetPosition(), 0, false));
+        EXPECT_NE(clock, nullptr);
+        return clock ? clock->GetPosition() : 0;
     }
     TZRL_LoopAudioStreamReader* Reader(int I) const {
         return dynamic_cast<TZRL_LoopAudioStreamReader*>(Loop->FAudioPlayers[I].get());
@@ -240,6 +248,33 @@ TEST_F(TProgramLoopPlayerHooksTest, SpeedKeysAndLoopEndReachTheLoopPlayers) {
         << "the show did not jump at the loop's end";
     EXPECT_GE(ProgramClockMS(), due);
     gmm->SetStatus(msStopped);
+}
+
+// As a display client of a show server, the program starts its loop player
+// on the server's trigger and answers that it did, and stops it on the
+// server's stop, telling the server that the triggered entry ended.
+TEST_F(TProgramLoopPlayerHooksTest, AServersTriggersStartAndStopTheLoopAndAreAnswered) {
+    ASSERT_NO_FATAL_FAILURE(StartLoop(4, false));
+    test::TScriptedShowServer server;
+    ASSERT_TRUE(server.Command.isListening());
+    ASSERT_NE(test::ConnectToScriptedShowServer(Harness, server), nullptr);
+    ASSERT_FALSE(Loop->State().IsPlaying);
+
+    server.SendText(QStringLiteral("^SendLiveStreamTriggerStart=%1;%2;0;5;2").arg(Address).arg(LiveClockNow()) +
+                    KTRNETEndTag());
+    const QString begun = QStringLiteral("^ClientTriggered_Begin=5;2") + KTRNETEndTag();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Loop->State().IsPlaying && server.Requests.contains(begun); },
+                                          10000))
+        << "playing " << Loop->State().IsPlaying << ", the server got: "
+        << server.Requests.join(QStringLiteral(" | ")).toStdString();
+
+    server.SendText(QStringLiteral("^SendLiveStreamTriggerStop=%1;%2;0").arg(Address).arg(LiveClockNow()) +
+                    KTRNETEndTag());
+    const QString ended = QStringLiteral("^ClientTriggered_End=5;2") + KTRNETEndTag();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !Loop->State().IsPlaying && server.Requests.contains(ended); },
+                                          10000))
+        << "playing " << Loop->State().IsPlaying << ", the server got: "
+        << server.Requests.join(QStringLiteral(" | ")).toStdString();
 }
 
 } // namespace programloopplayerhooks
