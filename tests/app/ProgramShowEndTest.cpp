@@ -33,14 +33,16 @@ protected:
     }
 };
 
-// The show is 6 s long and its clip ends 0.2 s before the end, as a show
-// whose sound ends just before its last second does.
+// The show is 1:00 long and its clip ends at 0:59.8, as a show whose sound
+// ends just before its last second does (the edit rule that keeps a project
+// a minute past its last command would make it 1:59.8). It is played over
+// its last two seconds.
 TEST_F(TProgramShowEndTest, PlayingToTheEndStopsOrLoopsThereAndKeepsTheStoredLength) {
-    constexpr int64_t Length = 6 * Second;
+    constexpr int64_t Length = 60 * Second;
     constexpr int Rate = 44100;
     const QString folder = ShowFolder(QStringLiteral("showend"));
     const QString clip = folder + QStringLiteral("/tone.wav");
-    std::vector<double> tone(size_t(Rate) * 58 / 10);
+    std::vector<double> tone(size_t(Rate) * 598 / 10);
     for (size_t i = 0; i < tone.size(); ++i)
         tone[i] = 0.2 * std::sin(2.0 * M_PI * 330.0 * double(i) / Rate);
     ASSERT_TRUE(test::WriteStereoToneWav(clip, tone, Rate));
