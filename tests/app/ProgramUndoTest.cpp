@@ -106,8 +106,9 @@ protected:
 };
 
 // The editor of the first clip gets a comment typed in two goes; between
-// them the operator groups the other two clips on the timeline. Cancel
-// takes the comment back and leaves the group.
+// them the control manager comments the control command, as a remote
+// command does. Cancel takes the clip's comment back and leaves the
+// control command's.
 TEST_F(TProgramUndoTest, CancelInAnEditorTakesBackOnlyItsOwnSteps) {
     ASSERT_NO_FATAL_FAILURE(OpenThreeClips(QStringLiteral("editorcancel")));
     // A double-click on the first clip, the mouse having come to it.
