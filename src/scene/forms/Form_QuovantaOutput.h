@@ -146,8 +146,6 @@ struct TQuovantaOutputServices {
     std::function<bool()> GlobalWarpEnabled;
     std::function<QString()> GlobalWarpName;
     std::function<int64_t()> WarpChangeTag;
-    // The anti-aliasing modes of the renderer, as menu items.
-    std::function<void(QMenu* Menu)> BuildAntiAliasingModes;
 };
 
 class TFormQuovantaOutput : public TFormKTR {
@@ -198,6 +196,9 @@ public:
     QMenu* Menu(const QString& Name) const;
     // Builds the named pop-up menu as its opening does.
     void PreparePopup(const QString& Name);
+    // The names of the main window's actions the buttons and menus run
+    // (through TQuovantaOutputServices::MainAction).
+    static QStringList MainActionsUsed();
     bool CursorHidden() const { return FCursorHiding.Hidden(); }
     int64_t CaptionButtonsHideTime() const { return Next_CaptionButtonsHideTime; }
     int64_t ActivationTime() const { return WindowActivationTime; }
