@@ -104,7 +104,7 @@ TQuovantaOutputServices OutputServices(TQuovantaManager& Manager) {
     s.MainAction = [](const QString& Name) { return MainAction(Name); };
     s.MainScreenMenu = []() -> QMenu* {
         TFormMehrspurEditor* main = Main();
-        return main ? main->findChild<QMenu*>(QStringLiteral("MainMenu_Screen")) : nullptr;
+        return main ? main->Actions().Menu(QStringLiteral("MainMenu_Screen")) : nullptr;
     };
     s.ProcessDroppedFiles = [](const QStringList& Files, const QPoint& At) {
         if (TFormMehrspurEditor* main = Main())

@@ -532,6 +532,15 @@ TEST_F(TProgramOutputCommandsTest, TheCaptionButtonsRunWhatTheyName) {
         inPopup << a->text();
     EXPECT_FALSE(inPopup.isEmpty());
     EXPECT_EQ(inPopup, inMenu);
+
+    // The window's own menu is the main window's Screen menu.
+    QMenu* screenMenu = Main->Actions().Menu(QStringLiteral("MainMenu_Screen"));
+    ASSERT_NE(screenMenu, nullptr);
+    form->PreparePopup(QStringLiteral("PopupMenu_Screen_FromMainForm"));
+    QMenu* own = form->Menu(QStringLiteral("PopupMenu_Screen_FromMainForm"));
+    ASSERT_NE(own, nullptr);
+    EXPECT_FALSE(own->actions().isEmpty());
+    EXPECT_EQ(own->actions(), screenMenu->actions());
 }
 
 } // namespace programoutputcommands
