@@ -9,6 +9,7 @@
 #include "app/QuovantaManagerSeed.h"
 #include "control/Control_Commands.h"
 #include "control/ZRL_RemoteCommands_Manager.h"
+#include "core/Globale_Definitionen.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
@@ -19,6 +20,7 @@
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_Renderer_Types_Formats.h"
 #include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
+#include "scene/Quovanta_Devices.h"
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_Manager.h"
 #include "scene/forms/Form_QuovantaOutput.h"
@@ -27,6 +29,8 @@
 #include "ui/forms/controls/ZRL_Components.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QMenu>
 #include <QScreen>
 #include <QTabWidget>
@@ -541,6 +545,47 @@ TEST_F(TProgramOutputCommandsTest, TheCaptionButtonsRunWhatTheyName) {
     ASSERT_NE(own, nullptr);
     EXPECT_FALSE(own->actions().isEmpty());
     EXPECT_EQ(own->actions(), screenMenu->actions());
+}
+
+// The window's commands by name act on the active scene's camera and save
+// a screenshot of the output into the screenshots folder.
+TEST_F(TProgramOutputCommandsTest, TheWindowsNamedCommandsMoveTheCameraAndSaveAScreenshot) {
+    TFormQuovantaOutput* form = app::ProgramOutputForm();
+    ASSERT_NE(form, nullptr);
+    TQuovantaManager* scene = Harness.Program().QuovantaManager();
+    ASSERT_NE(scene, nullptr);
+    TQuovanta_SceneDevice* camera = scene->Quovanta_ActiveSceneDevice();
+    ASSERT_NE(camera, nullptr);
+    const struct {
+        const char* Command;
+        bool Free;
+    } steps[] = {{"CameraToInitialPosition", true},
+                 {"CameraToShowPosition", false},
+                 {"CameraToInitialPosition", true},
+                 {"MI_EnableAllCamerasClick", false}};
+    for (const auto& step : steps) {
+        EXPECT_TRUE(form->RunCommand(QLatin1String(step.Command))) << step.Command;
+        EXPECT_EQ(camera->FreeCameraMode(), step.Free) << step.Command;
+    }
+
+    const QDir folder(Path_Screenshots());
+    const QStringList before = folder.entryList({QStringLiteral("*.bmp")}, QDir::Files);
+    EXPECT_TRUE(form->RunCommand(QStringLiteral("MakeAScreenShot")));
+    QStringList added;
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            added = folder.entryList({QStringLiteral("*.bmp")}, QDir::Files);
+            for (const QString& f : before)
+                added.removeAll(f);
+            return !added.isEmpty();
+        },
+        10000))
+        << "no screenshot in " << folder.path().toStdString();
+    if (!added.isEmpty()) {
+        const QImage shot(folder.filePath(added.first()));
+        EXPECT_EQ(shot.size(), QSize(Renderer->FRenderWindowClientWidth.load(),
+                                     Renderer->FRenderWindowClientHeight.load()));
+    }
 }
 
 } // namespace programoutputcommands

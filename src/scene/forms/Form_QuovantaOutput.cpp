@@ -23,6 +23,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <limits>
 
 namespace marlith {
 
@@ -597,6 +598,22 @@ bool TFormQuovantaOutput::RunCommand(const QString& Name) {
     } else if (Name == QLatin1String("MI_ReInitializeClick")) {
         if (FManager)
             FManager->ReInitialize();
+    } else if (Name == QLatin1String("MI_RefreshClick")) {
+        if (FManager)
+            FManager->ForceReloadObjects(false);
+    } else if (Name == QLatin1String("CameraToInitialPosition")) {
+        if (FManager)
+            FManager->ActiveCameraToInitialPosition();
+    } else if (Name == QLatin1String("CameraToShowPosition")) {
+        if (FManager)
+            FManager->ActiveCameraToShowPosition();
+    } else if (Name == QLatin1String("MI_EnableAllCamerasClick")) {
+        if (FManager)
+            FManager->Cameras_EnableAll();
+    } else if (Name == QLatin1String("MakeAScreenShot")) {
+        // Into the screenshots folder, once a fresh frame was drawn.
+        if (FManager)
+            FManager->MakeAScreenShot(QString(), std::numeric_limits<int32_t>::max(), true);
     } else if (Name == QLatin1String("MI_BrightnessFullscreenDefaultClick")) {
         if (FRenderer)
             FRenderer->SetBrightness_FullScreen(255);

@@ -172,8 +172,9 @@ public:
     // Gives the client area that size, keeping the right edge.
     void SetClientWindowSize(int aWidth, int aHeight);
     // The window's own commands by their menu names ("MI_StayontopClick",
-    // "SetMaximizeToDesktop", "MI_BlendoutClick", ...); false when Name is
-    // none of them.
+    // "SetMaximizeToDesktop", "MI_BlendoutClick", "MI_RefreshClick", the
+    // camera commands, "MakeAScreenShot", ...); false when Name is none of
+    // them.
     bool RunCommand(const QString& Name);
     void CheckCursorVisibility(bool ForceVisible);
     void IdleAction(int64_t IdleTime) override;
