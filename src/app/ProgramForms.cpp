@@ -102,6 +102,7 @@ QWidget* CreateMainEditor(TProgramForms& F) {
     F.FormMehrspurEditor = new TFormMehrspurEditor();
     F.FormMehrspurEditor->setAttribute(Qt::WA_DeleteOnClose, false);
     BindOutputKeys(*F.FormMehrspurEditor);
+    BindMultiheadPresetMenu(*F.FormMehrspurEditor);
     // The output window's idle pass (its frame, caption buttons and cursor).
     F.FormMehrspurEditor->AddIdleAction([](int64_t IdleTime) {
         if (TFormQuovantaOutput* output = ProgramOutputForm())
