@@ -285,11 +285,19 @@ void InstallRendererProgramHooks(TQuovantaManager& Manager) {
         uint8_t idle = 0;
         WindowManagerRequest.compare_exchange_strong(idle, 2);
     };
-    // A fullscreen output hides the program's windows on its screen.
+    // A fullscreen output hides the program's windows on its screen; the
+    // windows are the main thread's, so a layout on another thread hands the
+    // hiding over (the output may be windowed again by then).
     r.HideFormsOnRenderedScreensHook = [M = &Manager] {
-        QWindow* output = M->OutputForm();
-        if (output && M->HideWindowsForFullScreen)
-            M->HideWindowsForFullScreen(output);
+        const auto hide = [M] {
+            QWindow* output = M->OutputForm();
+            if (output && M->FullScreen() && M->HideWindowsForFullScreen)
+                M->HideWindowsForFullScreen(output);
+        };
+        if (IsMainThread())
+            hide();
+        else
+            RunOnMainThread(hide);
     };
     // The renderer's long waits on the main thread repaint the windows when
     // due; from other threads nothing is painted.
