@@ -57,12 +57,9 @@ TFormMehrspurEditor* MainFormInstance = nullptr;
 std::mutex MainFormInstanceLock;
 } // namespace
 
-bool MainWindowSetTempHintGuarded(const QString& Text) {
+bool MainWindowExistsGuarded() {
     std::lock_guard guard(MainFormInstanceLock);
-    if (!MainFormInstance)
-        return false;
-    MainFormInstance->SetTempHint(Text);
-    return true;
+    return MainFormInstance != nullptr;
 }
 
 TFormMehrspurEditor::TFormMehrspurEditor(QWidget* Parent)

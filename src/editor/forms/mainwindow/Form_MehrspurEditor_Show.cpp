@@ -214,7 +214,10 @@ void TFormMehrspurEditor::InstallShowActions() {
         TMehrSpurControl* tl = RealTimeline(C);
         if (!tl || !tl->MehrSpurPanel())
             return;
-        tl->MehrSpurPanel()->Setze_Height(tl->MehrSpurPanel()->height(), true, true);
+        // The panel follows the tracks' new heights: fitting the tracks into
+        // the panel's old height would squeeze them back to what they were
+        // (Big after Normal gave 18-pixel tracks).
+        tl->EvResize();
         tl->ScrollInViewTrackNr(Anchor);
         tl->NeedsUpdateBothScrollbars(false);
     };
