@@ -29,6 +29,11 @@ void BindOutputKeys(TFormMehrspurEditor& Main);
 // multi-head presets, rebuilt each time it opens.
 void BindMultiheadPresetMenu(TFormMehrspurEditor& Main);
 
+// The main window's reach into the video engine's loop players: Alt+Up and
+// Alt+Down change their speed, the media manager's schedule asks for their
+// next loop end.
+void BindLoopPlayerHooks(TFormMehrspurEditor& Main);
+
 // The output window while it lives (nil without windows).
 TFormQuovantaOutput* ProgramOutputForm();
 

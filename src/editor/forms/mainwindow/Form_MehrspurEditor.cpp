@@ -311,6 +311,17 @@ bool TFormMehrspurEditor::NETClientWindowEnabled() const {
     return KTRLANClientEnabled();
 }
 
+int64_t TFormMehrspurEditor::CalcTimeUntilNextLoopVideoEndsMS(int32_t PlayerAddress) {
+    return NextLoopVideoEndHook ? NextLoopVideoEndHook(PlayerAddress, nullptr) : 0;
+}
+
+int64_t TFormMehrspurEditor::LoopVideoStreamEndPosition(int32_t PlayerAddress) {
+    int64_t end = -1;
+    if (!NextLoopVideoEndHook || NextLoopVideoEndHook(PlayerAddress, &end) <= 0)
+        return -1;
+    return end;
+}
+
 } // namespace marlith
 
 #include "moc_Form_MehrspurEditor.cpp"

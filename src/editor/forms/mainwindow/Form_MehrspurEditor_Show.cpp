@@ -303,7 +303,12 @@ void TFormMehrspurEditor::InstallShowActions() {
     // ----- dropped files -----
     FDrops = std::make_unique<TMainDrops>();
     TDropHooks& d = FDrops->Hooks;
-    d.OpenProject = [this](const QString& Name) { Sheet_Open(Name, true); };
+    // A dropped project opens as from the menu: through the project list,
+    // which asks the open's questions once its locks are given back.
+    d.OpenProject = [](const QString& Name) {
+        if (TGlobalMehrspurProjektDateiManager* list = GlobalMehrspurProjektDateiManager())
+            list->Get_MehrSpurProjektDatei(Name, false, true, false);
+    };
     d.OpenWave = [](const QString& Name) {
         if (TGlobalWaveDateiManager* w = GlobalWaveDateiManager.load()) {
             QString name = Name;
