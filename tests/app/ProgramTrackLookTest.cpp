@@ -138,6 +138,9 @@ TEST_F(TProgramTrackLookTest, ObjectTrackGroupButtonsShowPictures) {
             for (int x = 0; x < shot.width(); ++x)
                 colours.insert(shot.pixel(x, y));
         EXPECT_GT(colours.size(), 3);
+        // Whole within the header, however narrow it is.
+        EXPECT_LE(b->geometry().right(), b->parentWidget()->width() - 1)
+            << "past the header's edge (" << b->parentWidget()->width() << " px)";
     }
     EXPECT_EQ(pictures.size(), buttons.size()) << "groups share a picture";
 }
