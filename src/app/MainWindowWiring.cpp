@@ -363,6 +363,8 @@ void InstallRendererProgramHooks(TQuovantaManager& Manager) {
         TFormMehrspurEditor* main = TFormMehrspurEditor::Instance();
         return main ? main->Str_IdleFrequency() : QString();
     };
+    // The program clock of the idle passes.
+    s.LastIdlePassTimeMS = [] { return ProgramClockMS(); };
     // The information layer's count of the objects the loader still has to
     // load (the resource manager keeps no counts of its own queues).
     s.LoaderCounts = [R = &r]() -> std::array<int32_t, 4> {
