@@ -11,6 +11,7 @@
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/MainActions.h"
+#include "editor/forms/settings/GlobalSettings_DLG.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "media/ZRL_VideoOnTexture_Object.h"
 #include "model/clock/GlobalMedia_Manager.h"
@@ -42,6 +43,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
@@ -350,6 +352,19 @@ TEST_F(TProgramShowNetServerScreenTest, PreviewModeKeepsTheBlackScreenOffThisScr
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Dark(seen = At(GrabScreen(x), 0.5, 0.5)); }, 10000))
         << Text(seen);
     R->SetBlendOutScreen(false);
+
+    // The group's colour-management button opens the global settings on
+    // that page.
+    frame->Button_Open_GlobalColorManagement->click();
+    TForm_GlobalSettingsDLG* settings = nullptr;
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return (settings = OpenWindow<TForm_GlobalSettingsDLG>()) != nullptr; }, 10000));
+    ASSERT_NE(settings->PageControl_Quovanta_Settings->currentWidget(), nullptr);
+    EXPECT_EQ(settings->PageControl_Quovanta_Settings->currentWidget()->objectName().compare(
+                  QLatin1String("TabSheet_quovanta_GlobalColorManagement"), Qt::CaseInsensitive),
+              0)
+        << settings->PageControl_Quovanta_Settings->currentWidget()->objectName().toStdString();
+    settings->close();
 }
 
 } // namespace programshownetserverscreen
