@@ -602,14 +602,22 @@ void TCustomCommandEditor::RecordUndo(TCommandListmanager* M, const QString& Inf
     const int32_t before = undo ? undo->RecordingOwner() : 0;
     if (undo)
         undo->SetRecordingOwner(FUndoOwner);
+    // The step holds the edited command whatever is selected now.
+    TCustomCommand* const holds = M->UndoStepAlsoHolds;
+    TCustomCommand* const edited = EditorForm ? EditorForm->FCommand : nullptr;
+    if (edited && edited->ParentCommandListManager() == M)
+        M->UndoStepAlsoHolds = edited;
     struct TBack {
         TUndo_Manager* Undo;
         int32_t Owner;
+        TCommandListmanager* M;
+        TCustomCommand* Holds;
         ~TBack() {
             if (Undo)
                 Undo->SetRecordingOwner(Owner);
+            M->UndoStepAlsoHolds = Holds;
         }
-    } back{undo, before};
+    } back{undo, before, M, holds};
     M->MehrSpurProjekt()->UndoManager_Merken(Infos, IsBeforeAction, true, false);
 }
 
