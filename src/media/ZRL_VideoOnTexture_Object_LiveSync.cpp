@@ -32,10 +32,7 @@ bool TGlobal_VideoObjectsManager::SetStreamBaseTimeForPlayerAtAddress(const TKTR
 }
 
 void TGlobal_VideoObjectsManager::KTRNET_SendLiveStreamBaseTime(const TKTRNETLiveStreamBaseTime& T) {
-    if (FServices.OfferLiveStreamState)
-        FServices.OfferLiveStreamState(T);
-    else
-        KTRNET_SendToServer(KTRNETLiveStreamBaseTimeMessage(T), true);
+    KTRNET_SendToServer(KTRNETLiveStreamBaseTimeMessage(T), true);
 }
 
 bool TGlobal_VideoObjectsManager::KTRNET_SendToServer(const QString& CommandStr, bool Send) {

@@ -241,8 +241,7 @@ void TZRL_D3D_Renderer::ScenePass(gl::TRenderDevice& Device) {
         }
         const float f = FFreezeScreenFactor;
         const gl::TTextureHandle* frozen = ScenePassAt(FFreezeScreenTexture, head);
-        if (FFreezeScreenInProgress && f > 0 && frozen && !frozen->IsNil() && deviceArea &&
-            !FLocalScreenPreviewMode.load()) {
+        if (FFreezeScreenInProgress && f > 0 && frozen && !frozen->IsNil() && deviceArea) {
             const auto& tex = FHeadLayout.FViewPortBackBufferTexture.Viewport9;
             const float x = static_cast<float>(deviceArea->Viewport9.X) - FHeadLayout.ViewportOffsetPixels;
             const float y = static_cast<float>(deviceArea->Viewport9.Y) - FHeadLayout.ViewportOffsetPixels;
@@ -291,7 +290,7 @@ void TZRL_D3D_Renderer::ScenePass(gl::TRenderDevice& Device) {
             DrawViewportDarkness(1.0f);
         } else {
             TZRL_BlackoutState b;
-            b.Screen = FBlendOutScreen && !FLocalScreenPreviewMode.load();
+            b.Screen = FBlendOutScreen;
             b.Toggled = FBlendOutScreenToggled;
             b.StartTime = FBlendStartTime;
             b.DurationDefault = FBlendOutDurationDefault;
