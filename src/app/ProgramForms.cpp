@@ -131,7 +131,6 @@ QWidget* CreateMainEditor(TProgramForms& F) {
     F.FormMehrspurEditor = new TFormMehrspurEditor();
     F.FormMehrspurEditor->setAttribute(Qt::WA_DeleteOnClose, false);
     BindOutputKeys(*F.FormMehrspurEditor);
-    BindMultiheadPresetMenu(*F.FormMehrspurEditor);
     BindLoopPlayerHooks(*F.FormMehrspurEditor);
     BindScreenDisplayMenus(*F.FormMehrspurEditor);
     BindLastBitEncoding(F.FormMehrspurEditor->DVEX());

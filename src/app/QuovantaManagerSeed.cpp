@@ -32,7 +32,6 @@
 #include <QWidget>
 #include <QWindow>
 #include <vector>
-#include <algorithm>
 namespace marlith::app {
 
 TQuovantaManager* ProgramSceneManager() {
@@ -144,16 +143,13 @@ std::unique_ptr<TMediaQuovantaManager> TProgramMediaManagerFactory::CreateQuovan
         GlobalLog(QStringLiteral("Quovanta: no windows on this display - output stays off"));
     AttachProgramOutput(*manager, windows);
     // Fullscreen hides the program's windows on the output's screen and the
-    // windowed output shows them again. The renderer hides them once more
-    // each time it lays out a fullscreen output: the windows hidden before
-    // stay in the list, so the windowed output shows them all again.
+    // windowed output shows them again.
     auto hidden = std::make_shared<std::vector<QPointer<QWidget>>>();
     manager->HideWindowsForFullScreen = [hidden](QWindow* Output) {
-        std::erase_if(*hidden, [](const QPointer<QWidget>& w) { return w.isNull(); });
+        hidden->clear();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isWindow() && !w->parentWidget() && w->isVisible() && w->screen() == Output->screen()) {
-                if (std::find(hidden->begin(), hidden->end(), w) == hidden->end())
-                    hidden->emplace_back(w);
+                hidden->emplace_back(w);
                 w->hide();
             }
     };

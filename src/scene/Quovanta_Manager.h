@@ -7,7 +7,6 @@
 // transport status and the play position as they change, exchanges the
 // settings with the project and frees it after Before_ShutDown.
 
-#include "core/ProgramHooks.h"
 #include "model/clock/GlobalMedia_Manager_Interfaces.h"
 #include "model/project/ProjektSettings.h"
 #include "render/devices/ZRL_Renderer_Types.h"
@@ -93,7 +92,6 @@ struct TQuovantaManagerOptions {
 
 class TQuovantaManager : public QObject, public TMediaQuovantaManager, public TQuovantaManagerSettingsExchange {
 public:
-    static constexpr const char* HookOwner = "TQuovantaManager";
     explicit TQuovantaManager(TQuovantaManagerOptions Options = {});
     ~TQuovantaManager() override;
     TQuovantaManager(const TQuovantaManager&) = delete;
@@ -155,12 +153,12 @@ public:
     // the screen; windowed gives both back. While the output is on, the
     // renderer is re-initialised at once.
     void SetFullScreen(bool Value);
-    THook<void(QWindow* Output)> HideWindowsForFullScreen{HookOwner, "HideWindowsForFullScreen"};
-    THook<void()> ShowWindowsAfterFullScreen{HookOwner, "ShowWindowsAfterFullScreen"};
+    std::function<void(QWindow* Output)> HideWindowsForFullScreen;
+    std::function<void()> ShowWindowsAfterFullScreen;
     // An output window of widgets keeps and gives back its own look and
     // place (its flags and geometry are the widget's, not its native
     // window's); unset, the native window's are kept here.
-    THook<void(bool FullScreen)> SetOutputFullScreenLook{HookOwner, "SetOutputFullScreenLook"};
+    std::function<void(bool FullScreen)> SetOutputFullScreenLook;
     bool RendererAnyObjectLoadingOrBusy() override;
 
     // ---- Objects ------------------------------------------------------------
@@ -218,10 +216,10 @@ public:
     static QString NextBusyText(const QString& Current, bool ProgressShowing, int64_t Position, int64_t Maximum);
     // The shared progress window's position and maximum while it shows
     // (empty: it never shows).
-    THook<bool(int64_t& Position, int64_t& Maximum)> ProgressWindowState{HookOwner, "ProgressWindowState"};
+    std::function<bool(int64_t& Position, int64_t& Maximum)> ProgressWindowState;
     // Whether head Head draws objects of a load command with this head
     // list (empty: an empty list means every head, else the list holds it).
-    THook<bool(int32_t Head, const std::vector<int32_t>& Heads)> IsHeadInList{HookOwner, "IsHeadInList"};
+    std::function<bool(int32_t Head, const std::vector<int32_t>& Heads)> IsHeadInList;
 
     // ---- Settings exchanged with the project --------------------------------
     TQuovantaManagerSettings GetSettings() const override;
@@ -276,9 +274,7 @@ public:
     bool NoBordersIfWindowed() const { return FNoBordersIfWindowed; }
     void SetNoBordersIfWindowed(bool Value) { FNoBordersIfWindowed = Value; }
     bool DoDrawBackBufferRect_UntilTime() const { return FDoDrawBackBufferRect_UntilTime; }
-    // The renderer draws the back-buffer rectangle for 3 s after each
-    // initialisation while this is on.
-    void SetDoDrawBackBufferRect_UntilTime(bool Value);
+    void SetDoDrawBackBufferRect_UntilTime(bool Value) { FDoDrawBackBufferRect_UntilTime = Value; }
     bool NewImageCOMPRESSED() const { return FNewImageCOMPRESSED; }
     void SetNewImageCOMPRESSED(bool Value) { FNewImageCOMPRESSED = Value; }
     bool NewImageTouchFromOutside() const { return FNewImageTouchFromOutside; }
@@ -341,9 +337,6 @@ public:
     // mode "until switched off" freezes at once while playing and until the
     // objects are loaded otherwise (the setting itself is kept).
     bool BeginGlobalFreezeScreenIfEnabled() override;
-    // The first move of a locator drag in the timeline: the global freeze
-    // when "Freeze on mouse-moving locator in editor" is on.
-    bool BeginGlobalFreezeScreenForLocatorMove() override;
     // A freeze with its own values (negative time-out or fade: the global
     // ones); EnableMode is the control events' enable mode (0 automatic if
     // the global freeze is on, 1 automatic, 2 on, 3 off). True when begun.
@@ -353,7 +346,7 @@ public:
     void EndGlobalFreezeScreen();
     // Whether the show-network client is connected and follows its server
     // (empty: never).
-    THook<bool()> ShowNetClientFollowsServer{HookOwner, "ShowNetClientFollowsServer"};
+    std::function<bool()> ShowNetClientFollowsServer;
     // Saves what the output shows into DestFileName (".jpg" or ".jpeg" as
     // JPEG, else BMP; empty: a name in the screenshots folder). With
     // WaitForScreenReady after a fresh frame (at most 3 s). False when
@@ -392,7 +385,7 @@ public:
     void IncCameraModeChangedTag();
     // Repaints the timeline's tracks (empty: nothing to repaint).
     void Invalidate_EditorTracks();
-    THook<void()> InvalidateEditorTracksHook{HookOwner, "InvalidateEditorTracksHook"};
+    std::function<void()> InvalidateEditorTracksHook;
     // Draw orders of the object set-parameters commands: the smallest
     // selected, the greatest unselected and the greatest of all; false (the
     // first two 0) unless both a selected and an unselected one exist.
@@ -411,9 +404,6 @@ public:
     void WriteGlobalSettings();
 
 private:
-    // Freezes the output with the global freeze settings (a freeze "until
-    // switched off" converted for this one freeze); true.
-    bool BeginGlobalFreeze();
     void Log(const QString& Text) const;
     void ObjectDeviceSelectionChanged(TCustom_Device* Device);
     void EnterStatusStopped();
@@ -504,7 +494,7 @@ private:
     std::mutex FObjectPass_CS;
     bool FObjectPassEnabled = true;
     std::mutex FWebCommandsChanged_CS;
-    THook<void()> FWebCommandsChanged{HookOwner, "FWebCommandsChanged"};
+    std::function<void()> FWebCommandsChanged;
 
     // The frame's state (Quovanta_UsedDevices.cpp). The used list is read
     // by other threads under FUsedDeviceListAccess; the draw and prepare

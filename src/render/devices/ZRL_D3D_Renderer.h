@@ -10,7 +10,6 @@
 // construction, teardown and complete lock (ZRL_D3D_Renderer.cpp), the
 // settings (…_Settings.cpp), the waits, events and locks (…_Waits.cpp).
 
-#include "core/ProgramHooks.h"
 #include "core/PublishedHook.h"
 #include "platform/gl/RenderDevice.h"
 #include "render/frame/ZRL_RenderPrepareHelperPool.h"
@@ -182,7 +181,6 @@ struct TQuovanta_CompleteObjectDeviceStatus;
 
 class TZRL_D3D_Renderer {
 public:
-    static constexpr const char* HookOwner = "TZRL_D3D_Renderer";
     // Builds the renderer in its fixed order; Clock (optional) replaces the
     // program clock for every time and wait of the renderer.
     explicit TZRL_D3D_Renderer(PQuovanta_CompleteGlobalDeviceStatus aGlobal_Status,
@@ -609,54 +607,54 @@ public:
     // the show is locked or this instance is a client of a show-network
     // server; a modal dialog is showing; the foreground window belongs to
     // the main thread; hides the mouse cursor over the output.
-    THook<bool(int Key)> GetAsyncKeyStateIfActiveHook{HookOwner, "GetAsyncKeyStateIfActiveHook"};
-    THook<bool()> ApplicationActiveHook{HookOwner, "ApplicationActiveHook"};
-    THook<void()> RestoreApplicationHook{HookOwner, "RestoreApplicationHook"};
-    THook<bool()> ShowLockedOrNetworkClientHook{HookOwner, "ShowLockedOrNetworkClientHook"};
+    std::function<bool(int Key)> GetAsyncKeyStateIfActiveHook;
+    std::function<bool()> ApplicationActiveHook;
+    std::function<void()> RestoreApplicationHook;
+    std::function<bool()> ShowLockedOrNetworkClientHook;
     // Whether this computer is a show-network client that follows a server:
     // its freezes end on the server's command, not in the idle pass.
-    THook<bool()> FollowsShowNetServerHook{HookOwner, "FollowsShowNetServerHook"};
-    THook<bool()> ModalDialogShowingHook{HookOwner, "ModalDialogShowingHook"};
-    THook<bool()> ForegroundWindowOfMainThreadHook{HookOwner, "ForegroundWindowOfMainThreadHook"};
-    THook<void()> HideMouseCursorHook{HookOwner, "HideMouseCursorHook"};
+    std::function<bool()> FollowsShowNetServerHook;
+    std::function<bool()> ModalDialogShowingHook;
+    std::function<bool()> ForegroundWindowOfMainThreadHook;
+    std::function<void()> HideMouseCursorHook;
 
     // ---- Hooks for what lies above the renderer ------------------------------------
     // The main thread's window-message pump used by the long waits (repaints
     // the windows when due); nothing by default.
-    THook<void()> RefreshWindowsIfDueHook{HookOwner, "RefreshWindowsIfDueHook"};
+    std::function<void()> RefreshWindowsIfDueHook;
     // Whether the operator holds Escape in the active program.
-    THook<bool()> EscapeHeldHook{HookOwner, "EscapeHeldHook"};
+    std::function<bool()> EscapeHeldHook;
     // Whether the media manager is loading a project; whether any video is
     // busy (recompute = true asks for a fresh answer).
-    THook<bool()> IsProjectLoadingHook{HookOwner, "IsProjectLoadingHook"};
-    THook<bool(bool Recompute)> AnyVideoBusyHook{HookOwner, "AnyVideoBusyHook"};
+    std::function<bool()> IsProjectLoadingHook;
+    std::function<bool(bool Recompute)> AnyVideoBusyHook;
     // Device initialisation, run by the waits while a request is pending.
     std::function<void()> Renderer_InitializeHook;
     // The multi-head preset manager and warp manager: count a change of the
     // layout; whether head Index (-1: any) draws through a warp; recompute
     // the rendered preset.
-    THook<void()> PresetManager_IncLastChangeTAGHook{HookOwner, "PresetManager_IncLastChangeTAGHook"};
-    THook<bool(int32_t Index)> WarpEnabledForHeadHook{HookOwner, "WarpEnabledForHeadHook"};
-    THook<void()> Preset_UpdateHook{HookOwner, "Preset_UpdateHook"};
+    std::function<void()> PresetManager_IncLastChangeTAGHook;
+    std::function<bool(int32_t Index)> WarpEnabledForHeadHook;
+    std::function<void()> Preset_UpdateHook;
     // The scene manager's reload of its objects (argument: update only).
-    THook<void(bool ForceUpdateOnly)> ForceReloadObjectsHook{HookOwner, "ForceReloadObjectsHook"};
+    std::function<void(bool ForceUpdateOnly)> ForceReloadObjectsHook;
     // The owner of the output (the scene manager): whether its output is
     // on; whether the transport plays, and setting it to play (true) or to
     // pause (false).
-    THook<bool()> OutputEnabledHook{HookOwner, "OutputEnabledHook"};
-    THook<bool()> TransportPlayingHook{HookOwner, "TransportPlayingHook"};
-    THook<void(bool Play)> SetTransportPlayingHook{HookOwner, "SetTransportPlayingHook"};
+    std::function<bool()> OutputEnabledHook;
+    std::function<bool()> TransportPlayingHook;
+    std::function<void(bool Play)> SetTransportPlayingHook;
     // The program around the output: its main window has closed; the
     // application is minimised; the primary mouse button is held in the
     // active program; the window manager waits to restore the window
     // arrangement (and asking it to); the program's forms on the screens
     // the output covers are hidden for fullscreen output.
-    THook<bool()> MainWindowClosedHook{HookOwner, "MainWindowClosedHook"};
-    THook<bool()> ApplicationMinimizedHook{HookOwner, "ApplicationMinimizedHook"};
-    THook<bool()> PrimaryMouseButtonHeldHook{HookOwner, "PrimaryMouseButtonHeldHook"};
-    THook<bool()> WindowManagerRestorePendingHook{HookOwner, "WindowManagerRestorePendingHook"};
-    THook<void()> RequestWindowManagerRestoreHook{HookOwner, "RequestWindowManagerRestoreHook"};
-    THook<void()> HideFormsOnRenderedScreensHook{HookOwner, "HideFormsOnRenderedScreensHook"};
+    std::function<bool()> MainWindowClosedHook;
+    std::function<bool()> ApplicationMinimizedHook;
+    std::function<bool()> PrimaryMouseButtonHeldHook;
+    std::function<bool()> WindowManagerRestorePendingHook;
+    std::function<void()> RequestWindowManagerRestoreHook;
+    std::function<void()> HideFormsOnRenderedScreensHook;
     // The stereo driver's start (status 0: ready; the default reports that
     // there is no stereo support).
     std::function<int32_t()> StereoDriverInitializeHook;
@@ -664,13 +662,13 @@ public:
     // so the default answers true).
     std::function<bool()> LoadRenderLibraryHook;
     // The heads of the rendered multi-head preset (1 without one).
-    THook<int32_t()> PresetHeadsHook{HookOwner, "PresetHeadsHook"};
+    std::function<int32_t()> PresetHeadsHook;
     // Later stages of the set-up: the frame loop's fixed render states and
     // helper surfaces, the effects, the head viewports; the presentation
     // watchdog (prefix of its log lines).
     std::function<void()> DeviceSetupHook;
     std::function<void()> AdjustGlobalViewPortHook;
-    THook<void(const QString& Prefix)> PresentationWatchdogHook{HookOwner, "PresentationWatchdogHook"};
+    std::function<void(const QString& Prefix)> PresentationWatchdogHook;
 
     // ---- Frame loop (render/frame/ZRL_D3D_RenderTimerThread.cpp) -------------------
     // What the frame loop reads of the show: whether the media manager
@@ -701,19 +699,18 @@ public:
     std::atomic<int64_t> FrameByFramePlayPosition{-1};
     // The video engine's per-frame work: render newly arrived frames (true
     // when done), clear its in-sync marks, recompute its busy flag.
-    THook<bool(bool RepaintAll)> RenderNewVideoFramesHook{HookOwner, "RenderNewVideoFramesHook"};
-    THook<void()> ResetVideoFramesAreRenderedHook{HookOwner, "ResetVideoFramesAreRenderedHook"};
+    std::function<bool(bool RepaintAll)> RenderNewVideoFramesHook;
+    std::function<void()> ResetVideoFramesAreRenderedHook;
     // Frame by frame: whether every video playing at the position has drawn
     // its frame for it (a frame without it is not complete). Empty: true.
-    THook<bool(int64_t Position)> AreAvailableVideoFramesRenderedHook{HookOwner,
-                                                                      "AreAvailableVideoFramesRenderedHook"};
+    std::function<bool(int64_t Position)> AreAvailableVideoFramesRenderedHook;
     // The video engine's players around the device's life: with
     // ForceRelease every player gives up its pipeline (waited for), else
     // with ForceUnload every player is taken back from its object, else
     // every player may build its pipeline again and resyncs. The reset
     // takes them back and releases them as the device and the objects go;
     // an initialisation and an unload of all objects let them resync.
-    THook<void(bool ForceUnload, bool ForceRelease)> CheckVideoGraphsHook{HookOwner, "CheckVideoGraphsHook"};
+    std::function<void(bool ForceUnload, bool ForceRelease)> CheckVideoGraphsHook;
 
     // The render-prepare worker pool the scene manager owns; render objects
     // run their per-vertex work on it. Without one set, the work runs on the
@@ -723,11 +720,11 @@ public:
         IZRL_RenderPrepareHelperPool* Pool = FRenderPrepareHelperPool.load();
         return Pool != nullptr ? *Pool : FInlineRenderPrepareHelperPool;
     }
-    THook<void()> UpdateIsAnyVideoBusyHook{HookOwner, "UpdateIsAnyVideoBusyHook"};
+    std::function<void()> UpdateIsAnyVideoBusyHook;
     // VR output: whether it is active; submission of the eye textures
     // (left, right) with the compositor's result (0: done).
-    THook<bool()> VRActiveHook{HookOwner, "VRActiveHook"};
-    THook<int32_t(gl::TTextureHandle Left, gl::TTextureHandle Right)> VRSubmitEyesHook{HookOwner, "VRSubmitEyesHook"};
+    std::function<bool()> VRActiveHook;
+    std::function<int32_t(gl::TTextureHandle Left, gl::TTextureHandle Right)> VRSubmitEyesHook;
     // Draws one head (FCurrentSwapChainNr / FCurrentViewportNr) of the
     // current frame: picks and clears its target, lets the scene manager draw
     // (EvRenderScene), lays the freeze, soft-edge, darkening, logo and
@@ -743,12 +740,7 @@ public:
     // and stops playback (StopPlaybackHook).
     TKTR_OpenVR_Manager* OpenVR_Manager() const;
     void OpenVR_PollEvents();
-    // A new full path of the VR helper library: a running VR connection is
-    // released under the rendering lock, an earlier quit is forgotten and
-    // the heads are laid out again, which starts VR from the new library
-    // when the rendered preset asks for it.
-    void ChangeOpenVR_LibraryPath(const QString& FullPath);
-    THook<void()> StopPlaybackHook{HookOwner, "StopPlaybackHook"};
+    std::function<void()> StopPlaybackHook;
     // The head windows of a fullscreen multi-head output: a double-click
     // leaves fullscreen through the output's owner; releasing the mouse
     // resets the renderer's input controllers.
@@ -756,8 +748,8 @@ public:
         if (OutputSetFullScreenHook)
             OutputSetFullScreenHook(false);
     }
-    THook<void(bool FullScreen)> OutputSetFullScreenHook{HookOwner, "OutputSetFullScreenHook"};
-    THook<void()> ResetAllInputControllersHook{HookOwner, "ResetAllInputControllersHook"};
+    std::function<void(bool FullScreen)> OutputSetFullScreenHook;
+    std::function<void()> ResetAllInputControllersHook;
 
     // ---- Head layout (render/frame/ZRL_D3D_Renderer_HeadLayout.cpp) ---------------
     // Recomputes every head's rectangles and vertices under the rendering
@@ -778,9 +770,9 @@ public:
     // a project is open; the warp of a head is to be recalculated; the logo
     // quads follow the new layout; replacements of the renderer's own
     // rebuild of the back-buffer render-target textures and freeze textures.
-    THook<bool()> OutputWindowMaximizedHook{HookOwner, "OutputWindowMaximizedHook"};
-    THook<bool()> ProjectOpenHook{HookOwner, "ProjectOpenHook"};
-    THook<void(int32_t Head)> WarpForceRecalcHook{HookOwner, "WarpForceRecalcHook"};
+    std::function<bool()> OutputWindowMaximizedHook;
+    std::function<bool()> ProjectOpenHook;
+    std::function<void(int32_t Head)> WarpForceRecalcHook;
     std::function<void()> UpdateLogoVertexesHook;
     std::function<void(bool Flag)> InitBackbufferRenderTargetTexturesHook;
     std::function<void(bool Force)> PrepareFreezeScreenTexturesHook;
@@ -816,7 +808,7 @@ public:
     bool FTextOutInAbsolutePositions = false;
     D3DSURFACE_DESC FFreezeScreenTextureDesc;
     // The video engine's reset of its players' rendered-frame marks.
-    THook<void()> ResetVideoRenderedMarksHook{HookOwner, "ResetVideoRenderedMarksHook"};
+    std::function<void()> ResetVideoRenderedMarksHook;
 
     // ---- Back-buffer post-processing (render/frame/ZRL_D3D_Renderer_PostProcessing.cpp)
     // Turns the current head's render-target texture into its picture in
@@ -865,7 +857,7 @@ public:
     // no warps and no masks).
     TZRL_WarpAndMaskSource* WarpAndMaskSource = nullptr;
     // The global colour-management status of the scene manager (nil: none).
-    THook<const TZRL_ColormanagementShaderStatus*()> GlobalColormanagementStatusHook{HookOwner, "GlobalColormanagementStatusHook"};
+    std::function<const TZRL_ColormanagementShaderStatus*()> GlobalColormanagementStatusHook;
     // The global device's default status (background and blur in force
     // without an active command; nil: black and no blur).
     const TQuovanta_GlobalDeviceStatus* QuovantaDefaultGlobalDeviceStatus = nullptr;
@@ -873,25 +865,20 @@ public:
     // What the scene pass reads of its neighbours; empty hooks answer empty
     // texts, false and 0.
     struct TZRL_ScenePassHooks {
-        static constexpr const char* HookOwner = "TZRL_ScenePassHooks";
-        THook<QString(int64_t PositionMS)> PositionToTimeStr{HookOwner, "PositionToTimeStr"};
-        THook<double()> PlaybackRate{HookOwner, "PlaybackRate"};
-        THook<bool()> MediaPlaying{HookOwner, "MediaPlaying"};
-        THook<QString()> VolumeInfoStr{HookOwner, "VolumeInfoStr"};
-        THook<QString()> IdleFrequencyStr{HookOwner, "IdleFrequencyStr"};
-        THook<QString()> ActiveVideosInfoStr{HookOwner, "ActiveVideosInfoStr"};
-        THook<int64_t()> TimeUntilShowVolumeInfo{HookOwner, "TimeUntilShowVolumeInfo"};
-        THook<int64_t()> TimeUntilShowSpeedInfo{HookOwner, "TimeUntilShowSpeedInfo"};
-        THook<int64_t()> LastIdlePassTimeMS{HookOwner, "LastIdlePassTimeMS"};
-        THook<bool()> NetworkClientEnabled{HookOwner, "NetworkClientEnabled"};
+        std::function<QString(int64_t PositionMS)> PositionToTimeStr;
+        std::function<double()> PlaybackRate;
+        std::function<bool()> MediaPlaying;
+        std::function<QString()> VolumeInfoStr, IdleFrequencyStr, ActiveVideosInfoStr;
+        std::function<int64_t()> TimeUntilShowVolumeInfo, TimeUntilShowSpeedInfo, LastIdlePassTimeMS;
+        std::function<bool()> NetworkClientEnabled;
         // Asks the show-network server for the current text of the text
         // object at an address (0..299).
-        THook<void(int32_t Address)> RequestSurfaceFontText{HookOwner, "RequestSurfaceFontText"};
+        std::function<void(int32_t Address)> RequestSurfaceFontText;
         // The address of the user-controlled free camera (-1: none).
-        THook<int32_t()> UserCameraAddress{HookOwner, "UserCameraAddress"};
+        std::function<int32_t()> UserCameraAddress;
         // Objects to load, to release, to create, to prepare.
-        THook<std::array<int32_t, 4>()> LoaderCounts{HookOwner, "LoaderCounts"};
-        THook<bool()> OutputWindowMaximized{HookOwner, "OutputWindowMaximized"};
+        std::function<std::array<int32_t, 4>()> LoaderCounts;
+        std::function<bool()> OutputWindowMaximized;
     } ScenePassHooks;
     // The rendered preset as the last head layout read it.
     TZRL_RenderedPresetValues FRenderedPreset;

@@ -409,11 +409,8 @@ TEST_F(ScenePassGL, HeadPictureIsOpaqueWithTheSceneColoursWhateverTheScreenHeld)
 }
 
 TEST_F(ScenePassGL, MultisampledHeadGoesStraightToTheScreenOnlyWhereNothingReadsItsTexture) {
-    // The default record is on but changes no colour; a darker one does.
-    const TZRL_ColormanagementShaderStatus neutral = DefaultColormanagementShaderStatus();
-    TZRL_ColormanagementShaderStatus managed = neutral;
+    TZRL_ColormanagementShaderStatus managed = DefaultColormanagementShaderStatus();
     managed.CalculationMode = cmssMixed;
-    managed.Brightness_Master = 0.5f;
     struct TCase {
         const char* Name;
         std::function<void()> Arrange;
@@ -424,8 +421,6 @@ TEST_F(ScenePassGL, MultisampledHeadGoesStraightToTheScreenOnlyWhereNothingReads
         {"a warp", [this] { Source.WarpOn = true; }, false},
         {"colour management", [&] { Renderer->GlobalColormanagementStatusHook = [&] { return &managed; }; },
          false},
-        {"colour management that changes no colour",
-         [&] { Renderer->GlobalColormanagementStatusHook = [&] { return &neutral; }; }, true},
         {"the information layer", [this] { Renderer->SetCommandParameterString(QStringLiteral("X")); },
          false},
         {"motion blur", [this] { Global.S.DrawBackbufferTextureToBackbuffer_BlurFactor = 0.5f; }, false},
