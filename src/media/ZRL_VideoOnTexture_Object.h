@@ -377,10 +377,7 @@ public:
     void ResetVideoFramesAreRendered();
     bool AreAvailableVideoFramesRendered(int64_t RefPosition);
     void ForceCheckWaitForRenderTime();
-    // The renderer's pending releases go at once; when there were none,
-    // every enabled multibuffer player drops half of its pictures and
-    // refills. The bytes freed (0 when the renderer released something).
-    int64_t Multibuffer_ClearHalfBufferToFreeRAM() override;
+    int64_t Multibuffer_ClearHalfBufferToFreeRAM();
 
     // Settings.
     int32_t SleepTime_forVideoThread_PerFrame_InPreloadArea() const { return FSleepTime_forVideoThread_PerFrame_InPreloadArea.load(); }
