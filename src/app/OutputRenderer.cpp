@@ -32,6 +32,7 @@
 #include "multihead/ZRL_Warp_Rendering.h"
 #include "render/devices/ZRL_Renderer_Types_Formats.h"
 #include "scene/forms/Form_QuovantaOutput.h"
+#include "scene/forms/Quovanta_DisplayMenus.h"
 #include "ui/WindowFramework.h"
 
 #include <QApplication>
@@ -103,7 +104,7 @@ TQuovantaOutputServices OutputServices(TQuovantaManager& Manager) {
     s.MainAction = [](const QString& Name) { return MainAction(Name); };
     s.MainScreenMenu = []() -> QMenu* {
         TFormMehrspurEditor* main = Main();
-        return main ? main->findChild<QMenu*>(QStringLiteral("MainMenu_Screen")) : nullptr;
+        return main ? main->Actions().Menu(QStringLiteral("MainMenu_Screen")) : nullptr;
     };
     s.ProcessDroppedFiles = [](const QStringList& Files, const QPoint& At) {
         if (TFormMehrspurEditor* main = Main())
@@ -192,22 +193,6 @@ TQuovantaOutputServices OutputServices(TQuovantaManager& Manager) {
     s.WarpChangeTag = [m]() -> int64_t {
         TZRL_WarpConfiguration_Manager* w = Warps(m);
         return w ? w->LastChangeTAG() : 0;
-    };
-    // The multisampling types the adapter offers, the one in use checked.
-    s.BuildAntiAliasingModes = [m](QMenu* Menu) {
-        TZRL_D3D_Renderer* r = m->Renderer();
-        if (!r)
-            return;
-        const D3DMULTISAMPLE_TYPE used = r->FUsed_MultisamplingType.load();
-        for (const auto& [type, qualities] : r->FSupportedMultiSamplingTypes) {
-            QAction* item = Menu->addAction(MultiSampleTypeToStr(uint32_t(type), false));
-            item->setCheckable(true);
-            item->setChecked(type == used);
-            QObject::connect(item, &QAction::triggered, Menu, [r, type = type] {
-                r->SetUsed_MultisamplingType(type);
-                r->ForceReInitialize(QStringLiteral("Antialiasing changed"), true, true);
-            });
-        }
     };
     return s;
 }
@@ -388,6 +373,21 @@ void BindOutputKeys(TFormMehrspurEditor& Main) {
             output->RunCommand(QStringLiteral("EscapeFullscreen"));
     };
     k.OutputWindow = []() -> QWidget* { return ProgramOutputForm(); };
+}
+
+void BindScreenDisplayMenus(TFormMehrspurEditor& Main) {
+    TMainActionRegistry& actions = Main.Actions();
+    auto* menus = new TQuovantaScreenDisplayMenus(
+        [] { return ProgramSceneManager(); },
+        actions.Action(QStringLiteral("Action_quovanta_FullscreenResolution")),
+        actions.Action(QStringLiteral("Action_Screen_FullscreenRefreshrate")),
+        actions.Action(QStringLiteral("Action_Screen_AnitAliasing")), &Main);
+    // The entries' captions follow the renderer's choice, also while their
+    // submenus stay closed.
+    Main.AddIdleAction([menus = QPointer<TQuovantaScreenDisplayMenus>(menus)](int64_t) {
+        if (menus)
+            menus->Update();
+    });
 }
 
 void BindLoopPlayerHooks(TFormMehrspurEditor& Main) {

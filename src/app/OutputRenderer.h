@@ -26,6 +26,11 @@ void AttachProgramOutputForm(TQuovantaManager& Manager);
 // The main window's keys that act on the output (Escape leaves fullscreen).
 void BindOutputKeys(TFormMehrspurEditor& Main);
 
+// The Screen menu's fullscreen resolution, refresh-rate and antialiasing
+// entries open the renderer's modes as submenus, their captions naming the
+// modes in use.
+void BindScreenDisplayMenus(TFormMehrspurEditor& Main);
+
 // The main window's reach into the video engine's loop players: Alt+Up and
 // Alt+Down change their speed, the media manager's schedule asks for their
 // next loop end.

@@ -132,6 +132,7 @@ QWidget* CreateMainEditor(TProgramForms& F) {
     F.FormMehrspurEditor->setAttribute(Qt::WA_DeleteOnClose, false);
     BindOutputKeys(*F.FormMehrspurEditor);
     BindLoopPlayerHooks(*F.FormMehrspurEditor);
+    BindScreenDisplayMenus(*F.FormMehrspurEditor);
     BindLastBitEncoding(F.FormMehrspurEditor->DVEX());
     // The output window's idle pass (its frame, caption buttons and cursor).
     F.FormMehrspurEditor->AddIdleAction([](int64_t IdleTime) {

@@ -377,7 +377,10 @@ public:
     void ResetVideoFramesAreRendered();
     bool AreAvailableVideoFramesRendered(int64_t RefPosition);
     void ForceCheckWaitForRenderTime();
-    int64_t Multibuffer_ClearHalfBufferToFreeRAM();
+    // The renderer's pending releases go at once; when there were none,
+    // every enabled multibuffer player drops half of its pictures and
+    // refills. The bytes freed (0 when the renderer released something).
+    int64_t Multibuffer_ClearHalfBufferToFreeRAM() override;
 
     // Settings.
     int32_t SleepTime_forVideoThread_PerFrame_InPreloadArea() const { return FSleepTime_forVideoThread_PerFrame_InPreloadArea.load(); }

@@ -118,6 +118,9 @@ void InstallVideoEngineRendererFactory(TZRL_RendererComponentFactories& Factorie
             return m->AreAvailableVideoFramesRendered(Position);
         };
         R->UpdateIsAnyVideoBusyHook = [m] { m->UpdateIsAnyVideoBusy(); };
+        R->CheckVideoGraphsHook = [m](bool ForceUnload, bool ForceRelease) {
+            m->CheckVideoGraphs(ForceUnload, ForceRelease);
+        };
         R->ScenePassHooks.ActiveVideosInfoStr = [m] { return m->ActiveVideosInfoStr(); };
         // Changed decoder settings take effect through the players' reload.
         m->ServeDecoderSettingChanges();

@@ -67,6 +67,10 @@ int64_t TZRL_VideoOnTexture_Player::Multibuffer_ClearHalfBufferToFreeRAM(int64_t
     return freed;
 }
 
+int64_t TZRL_VideoOnTexture_Player::Multibuffer_FreeMemory() {
+    return FVideoObjectsManager ? FVideoObjectsManager->Multibuffer_ClearHalfBufferToFreeRAM() : 0;
+}
+
 void TZRL_VideoOnTexture_Player::SetMultibufferRangeEmptyAt(int64_t Position) {
     FMultibuffer_ActualStartPosition = Position;
     FMultibuffer_ActualEndPosition = Position;

@@ -704,6 +704,13 @@ public:
     // Frame by frame: whether every video playing at the position has drawn
     // its frame for it (a frame without it is not complete). Empty: true.
     std::function<bool(int64_t Position)> AreAvailableVideoFramesRenderedHook;
+    // The video engine's players around the device's life: with
+    // ForceRelease every player gives up its pipeline (waited for), else
+    // with ForceUnload every player is taken back from its object, else
+    // every player may build its pipeline again and resyncs. The reset
+    // takes them back and releases them as the device and the objects go;
+    // an initialisation and an unload of all objects let them resync.
+    std::function<void(bool ForceUnload, bool ForceRelease)> CheckVideoGraphsHook;
 
     // The render-prepare worker pool the scene manager owns; render objects
     // run their per-vertex work on it. Without one set, the work runs on the

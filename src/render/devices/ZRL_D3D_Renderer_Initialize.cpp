@@ -499,6 +499,10 @@ bool TZRL_D3D_Renderer::InitializeSteps(QString& Opening, HRESULT& Running, bool
             if (window)
                 window->Repaint();
             Stereo3D_UpdateActiveValues();
+            // The video players build their pipelines again (released by a
+            // reset before) and resync to the new device.
+            if (CheckVideoGraphsHook)
+                CheckVideoGraphsHook(false, false);
             const int64_t now = FClock->NowMS();
             if (FDoDrawBackBufferRect)
                 FDrawBackBufferRect_UntilTime = static_cast<uint32_t>(now + 3000);

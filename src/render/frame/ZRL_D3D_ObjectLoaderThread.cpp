@@ -302,6 +302,9 @@ void TZRL_D3D_Renderer::UnloadObjects() {
             }
         }
     }
+    // The video players the objects gave back resync.
+    if (CheckVideoGraphsHook)
+        CheckVideoGraphsHook(false, false);
     if (FD3DResoureReleaseManagerThread)
         FD3DResoureReleaseManagerThread->UnloadAll();
     LoadingObjects_NumTexturesUpdated = 0;
