@@ -1,4 +1,5 @@
 #include "app/OutputRenderer.h"
+#include "app/MainWindowWiring.h"
 
 #include "audio/ZRL_AudioStreamReader.h"
 #include "media/ZRL_VideoOnTexture_Object.h"
@@ -75,6 +76,39 @@ TZRL_WarpConfiguration_Manager* Warps(TQuovantaManager* Manager) {
     return warps ? &warps->Manager() : nullptr;
 }
 
+// One checkable item per multi-head preset of the renderer, the current
+// one checked; a click makes that preset current, saves it as the current
+// preset and switches multi-head on. The output window's presets pop-up and
+// the main window's Screen menu share it.
+void AddMultiheadPresetItems(TQuovantaManager* m, QMenu* Menu) {
+    auto* presets = Presets(m);
+    if (!presets || !presets->Lock())
+        return;
+    const QString current = presets->CurrentPreset() ? presets->CurrentPreset()->Name() : QString();
+    for (int32_t i = 0; i < presets->PresetsCount(); ++i) {
+        TZRL_MultiAdapterPresentationConfiguration_Preset* p = presets->GetPresets(i);
+        if (!p)
+            continue;
+        QAction* item = Menu->addAction(p->Name());
+        item->setToolTip(p->Name() + QStringLiteral("\r\n\r\n") + p->Description().join(QStringLiteral("\r\n")));
+        item->setCheckable(true);
+        item->setChecked(p->Name().compare(current, Qt::CaseInsensitive) == 0);
+        const QString name = p->Name();
+        QObject::connect(item, &QAction::triggered, Menu, [m, name] {
+            auto* presets = Presets(m);
+            int32_t index = -1;
+            if (!presets || !presets->ExistsPreset(name, &index, nullptr) || index < 0)
+                return;
+            presets->SetCurrentPreset(presets->GetPresets(index));
+            if (presets->CurrentPreset())
+                presets->CurrentPreset()->Save(presets->CurrentFileName(), true);
+            if (TZRL_D3D_Renderer* r = m->Renderer())
+                r->SetUseMultiheadMode(true);
+        });
+    }
+    presets->UnLock();
+}
+
 // The output window's reach into the program: the main window's actions
 // and menus, the transport, the settings dialog, the multi-head presets and
 // warps of the renderer.
@@ -115,34 +149,7 @@ TQuovantaOutputServices OutputServices(TQuovantaManager& Manager) {
         auto* presets = Presets(m);
         return presets && presets->CurrentPreset_Rendered() && presets->CurrentPreset_Rendered()->KTRLANServerMode();
     };
-    s.AddMultiheadPresetItems = [m](QMenu* Menu) {
-        auto* presets = Presets(m);
-        if (!presets || !presets->Lock())
-            return;
-        const QString current = presets->CurrentPreset() ? presets->CurrentPreset()->Name() : QString();
-        for (int32_t i = 0; i < presets->PresetsCount(); ++i) {
-            TZRL_MultiAdapterPresentationConfiguration_Preset* p = presets->GetPresets(i);
-            if (!p)
-                continue;
-            QAction* item = Menu->addAction(p->Name());
-            item->setToolTip(p->Name() + QStringLiteral("\r\n\r\n") + p->Description().join(QStringLiteral("\r\n")));
-            item->setCheckable(true);
-            item->setChecked(p->Name().compare(current, Qt::CaseInsensitive) == 0);
-            const QString name = p->Name();
-            QObject::connect(item, &QAction::triggered, Menu, [m, name] {
-                auto* presets = Presets(m);
-                int32_t index = -1;
-                if (!presets || !presets->ExistsPreset(name, &index, nullptr) || index < 0)
-                    return;
-                presets->SetCurrentPreset(presets->GetPresets(index));
-                if (presets->CurrentPreset())
-                    presets->CurrentPreset()->Save(presets->CurrentFileName(), true);
-                if (TZRL_D3D_Renderer* r = m->Renderer())
-                    r->SetUseMultiheadMode(true);
-            });
-        }
-        presets->UnLock();
-    };
+    s.AddMultiheadPresetItems = [m](QMenu* Menu) { AddMultiheadPresetItems(m, Menu); };
     s.PresetChangeTag = [m]() -> int64_t {
         auto* presets = Presets(m);
         return presets ? presets->LastChangeTAG() : 0;
@@ -294,6 +301,7 @@ void InstallProgramRendererComponents() {
 
 void AttachProgramOutput(TQuovantaManager& Manager, bool Windows) {
     TZRL_D3D_Renderer& r = *Manager.Renderer();
+    InstallRendererProgramHooks(Manager);
     r.ApplicationMinimizedHook = [] { return QGuiApplication::applicationState() == Qt::ApplicationHidden; };
     r.PrimaryMouseButtonHeldHook = [] {
         return QGuiApplication::applicationState() == Qt::ApplicationActive &&
@@ -344,7 +352,7 @@ void AttachProgramOutputForm(TQuovantaManager& Manager) {
     FOutputForm = form.get();
     QWindow* window = form->windowHandle();
     r.SetRenderWindow(form->MakeRenderWindow());
-    r.HelperWindowFactory = QtHeadWindowFactory();
+    r.HelperWindowFactory = QtHeadWindowFactory(&r);
     TFormQuovantaOutput* output = form.get();
     Manager.SetOutputFullScreenLook = [form = QPointer<TFormQuovantaOutput>(output)](bool FullScreen) {
         if (form)
@@ -387,6 +395,20 @@ void BindScreenDisplayMenus(TFormMehrspurEditor& Main) {
     Main.AddIdleAction([menus = QPointer<TQuovantaScreenDisplayMenus>(menus)](int64_t) {
         if (menus)
             menus->Update();
+    });
+}
+
+void BindMultiheadPresetMenu(TFormMehrspurEditor& Main) {
+    QAction* entry = Main.Actions().Action(QStringLiteral("Action_quovanta_MultiheadPreset"));
+    if (!entry)
+        return;
+    auto* menu = new QMenu(&Main);
+    menu->setObjectName(QStringLiteral("PopupMenu_Main_MultiheadPresets"));
+    entry->setMenu(menu);
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
+        menu->clear();
+        if (TQuovantaManager* m = ProgramSceneManager())
+            AddMultiheadPresetItems(m, menu);
     });
 }
 

@@ -131,6 +131,7 @@ QWidget* CreateMainEditor(TProgramForms& F) {
     F.FormMehrspurEditor = new TFormMehrspurEditor();
     F.FormMehrspurEditor->setAttribute(Qt::WA_DeleteOnClose, false);
     BindOutputKeys(*F.FormMehrspurEditor);
+    BindMultiheadPresetMenu(*F.FormMehrspurEditor);
     BindLoopPlayerHooks(*F.FormMehrspurEditor);
     BindScreenDisplayMenus(*F.FormMehrspurEditor);
     BindLastBitEncoding(F.FormMehrspurEditor->DVEX());

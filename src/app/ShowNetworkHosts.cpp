@@ -7,6 +7,7 @@
 #include "control/Control_Manager.h"
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/Global_Log.h"
+#include "core/ProgramHooks.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "interactivity/ZRL_CaptureInputCommands.h"
@@ -24,6 +25,9 @@
 #include "network/shownet/KTR_LAN_ConnectionManager.h"
 #include "network/shownet/KTR_LAN_Server.h"
 #include "network/shownet/KTR_LAN_ServerHost.h"
+#include "network/shownet/forms/Form_KTR_NETClient.h"
+#include "network/shownet/forms/Form_KTR_NETServer.h"
+#include "network/shownet/forms/Frame_KTR_LAN_Client.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_Renderer_Types_ShaderAnnotations.h"
 #include "render/devices/ZRL_Renderer_Types_Texts.h"
@@ -513,6 +517,25 @@ public:
 
 TProgramKTRLANClientHost ClientHost;
 TProgramKTRLANServerHost ServerHost;
+
+// The hosts' methods among the program's hooks: installed while the
+// engine of its window has the host and the host answers the method itself.
+#define MARLITH_CLIENT_HOST_METHOD(Name) HostMethod<TProgramKTRLANClientHost>(#Name, &TProgramKTRLANClientHost::Name),
+#define MARLITH_SERVER_HOST_METHOD(Name) HostMethod<TProgramKTRLANServerHost>(#Name, &TProgramKTRLANServerHost::Name),
+const THostHooks ClientHostHooks("TKTRLANClientHost",
+                                 [] {
+                                     TForm_KTR_NETClient* form = ProgramForms().Form_KTR_NETClient;
+                                     return form && form->Frame() && &form->Frame()->Engine().Host() == &ClientHost;
+                                 },
+                                 {MARLITH_KTRLAN_CLIENT_HOST_METHODS(MARLITH_CLIENT_HOST_METHOD)});
+const THostHooks ServerHostHooks("TKTRLANServerHost",
+                                 [] {
+                                     TForm_KTR_NETServer* form = ProgramForms().Form_KTR_NETServer;
+                                     return form && &form->Engine().Host() == &ServerHost;
+                                 },
+                                 {MARLITH_KTRLAN_SERVER_HOST_METHODS(MARLITH_SERVER_HOST_METHOD)});
+#undef MARLITH_CLIENT_HOST_METHOD
+#undef MARLITH_SERVER_HOST_METHOD
 
 // What the server's clients were last told of the program.
 struct TFollowedProgramState {

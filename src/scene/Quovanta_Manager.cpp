@@ -173,6 +173,7 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
     TZRL_D3D_Renderer& r = *FRenderer;
     if (FOptions.PrepareRenderer)
         FOptions.PrepareRenderer(r);
+    r.FDoDrawBackBufferRect.store(FDoDrawBackBufferRect_UntilTime);
     r.OutputEnabledHook = [this] { return FEnabled.load(); };
     r.TransportPlayingHook = [this] { return FStatus.load() == msPlaying; };
     r.SetTransportPlayingHook = [](bool Play) {
@@ -1019,6 +1020,11 @@ void TQuovantaManager::ChangeUsed_MaxPictureSize(int32_t newWidth, int32_t newHe
         SetMaxPictureWidth(newWidth);
         SetMaxPictureHeight(newHeight);
     }
+}
+
+void TQuovantaManager::SetDoDrawBackBufferRect_UntilTime(bool Value) {
+    FDoDrawBackBufferRect_UntilTime = Value;
+    FRenderer->FDoDrawBackBufferRect.store(Value);
 }
 
 void TQuovantaManager::SetVSync(bool Value) {

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMetaMethod>
 
 #include <algorithm>
 #include <functional>
@@ -125,11 +126,11 @@ TEST_F(TProgramMenuWalkTest, StatesChangedByTheProgramShowInTheirMarks) {
     TQuovantaManager* output = Harness.Program().QuovantaManager();
     ASSERT_NE(output, nullptr);
     ASSERT_TRUE(output->Enabled()) << "no output window on the X display";
-    EXPECT_TRUE(shows({{"Screen > Screen enabled", true}})) << "the output is on, its entry unchecked";
+    EXPECT_TRUE(shows({{"Screen > Enabled", true}})) << "the output is on, its entry unchecked";
     output->SetEnabled(false);
-    EXPECT_TRUE(shows({{"Screen > Screen enabled", false}})) << "the output is off, its entry checked";
+    EXPECT_TRUE(shows({{"Screen > Enabled", false}})) << "the output is off, its entry checked";
     output->SetEnabled(true);
-    EXPECT_TRUE(shows({{"Screen > Screen enabled", true}}));
+    EXPECT_TRUE(shows({{"Screen > Enabled", true}}));
 
     // The transport: of Start, Pause and Stop the one it is in is checked.
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
@@ -140,6 +141,42 @@ TEST_F(TProgramMenuWalkTest, StatesChangedByTheProgramShowInTheirMarks) {
     gmm->SetStatus(msStopped);
     EXPECT_TRUE(shows({{"Playback > Start", false}, {"Playback > Pause", false}, {"Playback > Stop", true}}))
         << "stopped";
+}
+
+// Whether an entry made by a menu itself has a handler on its triggered
+// signal (QObject keeps that count to itself).
+struct TConnections : QAction {
+    static bool Triggered(QAction* A) {
+        return static_cast<TConnections*>(A)->isSignalConnected(QMetaMethod::fromSignal(&QAction::triggered));
+    }
+    static bool Toggled(QAction* A) {
+        return static_cast<TConnections*>(A)->isSignalConnected(QMetaMethod::fromSignal(&QAction::toggled));
+    }
+};
+
+// Every entry the operator finds does something when chosen: its action
+// has a handler (or the entry is a menu-made one with its own), or it is
+// disabled and says why.
+TEST_F(TProgramMenuWalkTest, EveryEntryHasAHandlerOrIsDisabledWithItsReason) {
+    TMainActionRegistry& registry = Main->Actions();
+    QStringList idle;
+    for (const TWalkedEntry& e : Walk()) {
+        QAction* a = e.Action;
+        const QString name = a->objectName();
+        const QString reason = TMainActionRegistry::DisabledReason(a);
+        // A check mark the window follows through its toggled signal is a
+        // handler too.
+        const bool handled = registry.Action(name) == a
+                                 ? registry.IsBound(name) || (a->isCheckable() && TConnections::Toggled(a))
+                                 : TConnections::Triggered(a);
+        if (handled)
+            continue;
+        if (!a->isEnabled() && !reason.isEmpty() && a->statusTip().contains(reason))
+            continue;
+        idle << e.Path + QStringLiteral(" [") + name + QLatin1Char(']');
+    }
+    EXPECT_TRUE(idle.isEmpty()) << idle.size() << " entries do nothing and give no reason:\n  "
+                                << idle.join(QStringLiteral("\n  ")).toStdString();
 }
 
 } // namespace programmenuwalk

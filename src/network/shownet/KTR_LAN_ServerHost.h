@@ -101,4 +101,13 @@ public:
     virtual void ExecuteInputTimeOutCommands(const QString& /*Commands*/) {}
 };
 
+// The methods above whose default only answers empty, for the program's
+// list of the hooks it installs (THostHooks); a new one is added here too.
+#define MARLITH_KTRLAN_SERVER_HOST_METHODS(X) X(ProgramNotRunning) X(ProgramShuttingDown) X(MediaPlaying) \
+    X(MediaState) X(LiveClockStream0Position) X(BlendOutDurationMS) X(FreezeScreenOn) \
+    X(FreezeScreenFadeDurationMS) X(ColorManagementStatusText) X(SurfaceFontText) X(MultiheadPreset) \
+    X(DeviceStatusField) X(ProjectInfo) X(ProjectLoading) X(ShowFileNamed) X(NETEditBaseLevelFields) \
+    X(ClientTriggered) X(ResetCaptureClientData) X(ProcessCaptureMotionData_Begin) \
+    X(ProcessCaptureMotionData) X(ProcessCaptureMotionData_End) X(ExecuteInputTimeOutCommands)
+
 } // namespace marlith

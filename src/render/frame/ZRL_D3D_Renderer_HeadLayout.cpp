@@ -596,7 +596,7 @@ bool TZRL_D3D_Renderer::AdjustGlobalViewPort(bool Flag) {
     in.NvAPI_3DVision_ON = NvAPI_3DVision_ON;
     in.RenderWindowClientWidth = FRenderWindowClientWidth;
     in.RenderWindowClientHeight = FRenderWindowClientHeight;
-    in.WarpEnabledForHead = WarpEnabledForHeadHook;
+    in.WarpEnabledForHead = WarpEnabledForHeadHook.Function();
     ZRL_CalcHeadLayout(in, preset, FHeadLayout);
     FRenderedPreset = preset;
     FRenderedPresetValid = havePreset;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/ZRL_RemoteCommands_Targets.h"
+#include "core/ProgramHooks.h"
 #include "editor/forms/mainwindow/MainActions_Goto.h"
 #include "editor/forms/mainwindow/MainActions_Styles.h"
 #include "editor/forms/mainwindow/MainActions_Volume.h"
@@ -54,6 +55,10 @@ class TMainDrops;
 class TMainDVEX;
 class TMainStreamingMedia;
 class TMainPopupMenus;
+class TAboutMarlith2Dialog;
+class TSysInfosAtomicSource;
+class TSys_Infos_Thread;
+class TZRLMultiValueInformator;
 
 // Program state the main window's idle pass acts on. A shutdown asked for
 // from outside the main thread only raises CloseRequested; the idle event
@@ -177,23 +182,35 @@ public:
     std::function<bool()> PrimaryMouseButtonDown;
     // What the pass asks of other subsystems; empty ones do nothing.
     struct TPassHooks {
-        std::function<bool(int64_t OldPos, int64_t NewPos)> CheckExec_OnGotoFrom;
-        std::function<bool(int64_t OldPos, int64_t NewPos)> ExecControlEventAtPos;
-        std::function<bool()> IgnoreFlag;
-        std::function<void()> ClearIgnoreFlag;
-        std::function<void()> CheckForFreezeScreen;
-        std::function<void()> Global_StartPlaying;
-        std::function<bool()> RendererBusy;
-        std::function<bool()> RendererReady;
-        std::function<void()> SaveWindowSettings;
-        std::function<void()> RestoreWindowSettings;
-        std::function<void()> PostponeRendererInit;
-        std::function<void()> UpdateLevelMeters;
-        std::function<bool(const QString& Name)> SetStyle;
-        std::function<void()> RendererLockEnter;
-        std::function<void()> RendererLockLeave;
-        std::function<void()> PollSystemVolume;
+        static constexpr const char* HookOwner = "TPassHooks";
+        THook<bool(int64_t OldPos, int64_t NewPos)> CheckExec_OnGotoFrom{HookOwner, "CheckExec_OnGotoFrom"};
+        THook<bool(int64_t OldPos, int64_t NewPos)> ExecControlEventAtPos{HookOwner, "ExecControlEventAtPos"};
+        THook<bool()> IgnoreFlag{HookOwner, "IgnoreFlag"};
+        THook<void()> ClearIgnoreFlag{HookOwner, "ClearIgnoreFlag"};
+        THook<void()> CheckForFreezeScreen{HookOwner, "CheckForFreezeScreen"};
+        THook<void()> Global_StartPlaying{HookOwner, "Global_StartPlaying"};
+        THook<bool()> RendererBusy{HookOwner, "RendererBusy"};
+        THook<bool()> RendererReady{HookOwner, "RendererReady"};
+        THook<void()> SaveWindowSettings{HookOwner, "SaveWindowSettings"};
+        THook<void()> RestoreWindowSettings{HookOwner, "RestoreWindowSettings"};
+        THook<void()> PostponeRendererInit{HookOwner, "PostponeRendererInit"};
+        THook<void()> UpdateLevelMeters{HookOwner, "UpdateLevelMeters"};
+        THook<bool(const QString& Name)> SetStyle{HookOwner, "SetStyle"};
+        THook<void()> RendererLockEnter{HookOwner, "RendererLockEnter"};
+        THook<void()> RendererLockLeave{HookOwner, "RendererLockLeave"};
+        THook<void()> PollSystemVolume{HookOwner, "PollSystemVolume"};
+        // The renderer's rates and the object loader's state for the
+        // system-information thread, every 200 ms.
+        THook<void(TSysInfosAtomicSource& Values)> RendererInfos{HookOwner, "RendererInfos"};
     } PassHooks;
+    // The value-graph rows of the information area: frames per second
+    // (with the objects waiting to load) and idle passes per second, fed by
+    // the system-information thread.
+    TZRLMultiValueInformator* ZRLMultiValueInformator_IDLE = nullptr;
+    TZRLMultiValueInformator* ZRLMultiValueInformator_GPU = nullptr;
+    // The system-information thread once the idle pass started it (not
+    // with ".NO_CPU_INFOS").
+    TSys_Infos_Thread* SysInfosThread() const { return CPU_Infos_Thread.get(); }
     // Queues an image to be reloaded by a later pass (any thread).
     void QueueImageToUpdate(std::shared_ptr<TReloadableImage> Image);
     int ImagesToUpdateCount() const;
@@ -252,10 +269,13 @@ public:
         // page up and page down.
         QString PresenterKeys[5];
     } Settings;
-    // Recently opened projects, newest first.
+    // Recently opened projects, newest first, at most 10.
     QStringList ProjectHistoryList;
     // Moves (or adds) FileName to the top of the history.
     void AddToProjectHistory(const QString& FileName);
+    // An entry of "Project history" chosen: opens it as "Open project..."
+    // does; refused while the program is busy.
+    bool OpenFromProjectHistory(const QString& FileName);
     void ReadMainSettings();
     void WriteMainSettings();
     void FormWillBeClosed() override;
@@ -489,6 +509,8 @@ private:
     std::unique_ptr<TMainDVEX> FDVEX;
     std::unique_ptr<TMainStreamingMedia> FStreamingMedia;
     std::unique_ptr<TMainPopupMenus> FPopupMenus;
+    // The about box once the start-up splash is gone.
+    std::unique_ptr<TAboutMarlith2Dialog> FAboutBox;
     QObject* FWheelFilter = nullptr;
     void CompleteMenus();
     void UpdateStyleMenuChecks();
@@ -503,10 +525,20 @@ private:
     const TKeyboardLayoutSource* FLayoutSource = nullptr;
     bool FInActionUpdate = false;
     std::vector<QWidget*> FToolPanels;
-    QLabel* FLabelIdleFrequency = nullptr;
+    // The information area's contents (visible only while its panel is
+    // shown and not rolled up).
+    QWidget* FPanelInfosContent = nullptr;
+    bool FValueInformatorsInitialized = false;
+    void InitializeValueInformators();
+    // The thread's values, then the thread (which reads them and the rows
+    // until it is freed first).
+    std::unique_ptr<TSysInfosAtomicSource> FSysInfos;
+    std::unique_ptr<TSys_Infos_Thread> CPU_Infos_Thread;
     void RunPass(int64_t Now);
     void RunPlaybackRules();
     void RunTwoHundredMsBlock(int64_t Now);
+    // The system-information thread's start and the value graphs' upkeep.
+    void RunSysInfosBlock();
     void SwitchApplicationStyle();
     bool MouseDown() const;
     void InstallRoadTwo();

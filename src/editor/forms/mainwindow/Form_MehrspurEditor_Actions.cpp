@@ -16,6 +16,7 @@
 #include "network/shownet/KTR_LAN_Client.h"
 #include "ui/ApplicationStyles.h"
 #include "ui/forms/ActionPictures.h"
+#include "ui/forms/controls/ZRL_ValueInformators.h"
 
 #include <QAction>
 #include <QFrame>
@@ -196,8 +197,15 @@ void TFormMehrspurEditor::CreateActions() {
         addAction(a);
     SetActionPictures(QList<QAction*>(FActions->Actions().begin(), FActions->Actions().end()));
     ApplyCodeShortCuts();
-    for (auto [target, source] : DoLastActions)
-        SetActionHintFrom(FActions->Action(QLatin1String(target)), FActions->Action(QLatin1String(source)), false, true);
+    // Each repeats the action it starts as (its hint says which).
+    for (auto [target, source] : DoLastActions) {
+        QAction* from = FActions->Action(QLatin1String(source));
+        SetActionHintFrom(FActions->Action(QLatin1String(target)), from, false, false);
+        FActions->Bind(QLatin1String(target), [from] {
+            if (from)
+                from->trigger();
+        });
+    }
 
     FActions->Bind(QStringLiteral("Action_Project_NewProject"), [this] { Project_New(); });
     FActions->Bind(QStringLiteral("Action_Project_Openproject"), [this] { Project_Open(); });
@@ -396,9 +404,15 @@ void TFormMehrspurEditor::BuildMenusAndBars() {
             panel->ContentLayout->addWidget(button);
         }
         if (def.Actions.empty()) {
-            FLabelIdleFrequency = new QLabel(QStringLiteral("UPS..."), panel->Content);
-            FLabelIdleFrequency->setObjectName(QStringLiteral("ZRLMultiValueInformator_IDLE"));
-            panel->ContentLayout->addWidget(FLabelIdleFrequency);
+            // The information area: the updates row, then the frames row.
+            FPanelInfosContent = panel->Content;
+            for (auto [row, name] : {std::pair{&ZRLMultiValueInformator_IDLE, "ZRLMultiValueInformator_IDLE"},
+                                     std::pair{&ZRLMultiValueInformator_GPU, "ZRLMultiValueInformator_GPU"}}) {
+                *row = new TZRLMultiValueInformator(panel->Content);
+                (*row)->setObjectName(QLatin1String(name));
+                (*row)->setFixedSize(60, 26);
+                panel->ContentLayout->addWidget(*row);
+            }
         }
         panel->SetRolledUp(GlobalSettings_ReadBool(ActionsSection, QLatin1String(def.Name) + QStringLiteral("_RollUpState"),
                                                    false));
@@ -604,8 +618,6 @@ void TFormMehrspurEditor::IdleAction(int64_t IdleTime) {
                 Settings.InsertValuesMode = 0;
             if (!busy) {
                 UpdateBottomBar(FActionUpdater->Predicates());
-                if (FLabelIdleFrequency)
-                    FLabelIdleFrequency->setText(QStringLiteral("UPS ") + Str_IdleFrequency());
                 ++FinishedIdleActions;
             }
         }

@@ -14,9 +14,11 @@
 #include "model/commands/ShowModel_Interfaces.h"
 #include "core/GlobalRegistry_Manager.h"
 #include "ui/ApplicationStyles.h"
+#include "ui/forms/AboutMarlith2_DLG.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QUrl>
 #include <QWidget>
 
@@ -158,6 +160,49 @@ void TFormMehrspurEditor::InstallRemainingActions() {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState State) { FStyles->ApplicationActivated(State == Qt::ApplicationActive); });
+
+    // ----- about box, project history -----
+    FActions->Bind(QStringLiteral("Action_AboutMarlith2"), [this] {
+        // The splash of the start-up serves as the about box; once it is
+        // gone the window keeps one of its own.
+        TAboutMarlith2Dialog* about = StartupSplash();
+        if (!about) {
+            if (!FAboutBox)
+                FAboutBox = std::make_unique<TAboutMarlith2Dialog>();
+            about = FAboutBox.get();
+        }
+        about->Execute();
+    });
+    if (QAction* history = FActions->Action(QStringLiteral("Action_Project_ProjectHistory"))) {
+        auto* menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("PopupMenu_ProjectHistory"));
+        history->setMenu(menu);
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+            // The window keeps the newest first; the menu lists them so.
+            TProjectHistory entries;
+            for (qsizetype i = ProjectHistoryList.size() - 1; i >= 0; --i)
+                entries.Add(ProjectHistoryList[i]);
+            FillProjectHistoryMenu(menu, entries, [this](const QString& FileName) { OpenFromProjectHistory(FileName); });
+        });
+    }
+
+    // ----- the window menu's stay-on-top, entries this program does not offer -----
+    if (QAction* top = FActions->Action(QStringLiteral("Action_Windows_Stayontop"))) {
+        top->setCheckable(true);
+        FActions->Bind(QStringLiteral("Action_Windows_Stayontop"), [this, top] {
+            setWindowFlag(Qt::WindowStaysOnTopHint, top->isChecked());
+            show();
+        });
+    }
+    const std::pair<const char*, const char*> notOffered[] = {
+        {"Action_Modes_DVEX_ScanAllDevs", "D-VEX devices are not driven by this program: nothing is sent to them."},
+        {"Action_Modes_SingleMode_Active", "Shows whether single mode applies now (while Alt is held)."},
+        {"Action_quovanta_FullscreenResolution", "The display modes are not listed yet."},
+        {"Action_Screen_FullscreenRefreshrate", "The display modes are not listed yet."},
+        {"Action_Screen_AnitAliasing", "The display modes are not listed yet."},
+    };
+    for (const auto& [name, reason] : notOffered)
+        FActions->DisableWithReason(QLatin1String(name), QString::fromUtf8(reason));
 
     // ----- the timeline's host, header entries, faders, codec scan, tool-panel menus -----
     InstallMainWindowParts(*this);

@@ -182,7 +182,11 @@ QString TMainActionUpdater::MultiheadCaption(bool Enabled) {
 }
 
 void TMainActionUpdater::SetEnabled(const char* Name, bool Value) {
-    if (QAction* a = FRegistry.Action(QLatin1String(Name)); a && a->isEnabled() != Value)
+    QAction* a = FRegistry.Action(QLatin1String(Name));
+    // An action this program cannot carry out stays disabled.
+    if (a && !TMainActionRegistry::DisabledReason(a).isEmpty())
+        Value = false;
+    if (a && a->isEnabled() != Value)
         a->setEnabled(Value);
 }
 
