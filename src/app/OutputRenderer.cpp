@@ -23,6 +23,7 @@
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/KeyRouting.h"
 #include "app/QuovantaManagerSeed.h"
+#include "app/ShowNetworkHosts.h"
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/mainwindow/MainActions_Volume.h"
 #include "editor/forms/mainwindow/MainActions_Window.h"
@@ -232,6 +233,15 @@ void InstallProgramRendererComponents() {
             TKTRLANClientEngine* c = KTRLANClientInstance();
             if (c && c->IsConnectedAndInSlaveMode())
                 c->SendCommandString(Command);
+        };
+        // A loop player's state goes to the show server while this program
+        // is its connected display client, and to this program's own
+        // display clients while its show server serves them.
+        services.OfferLiveStreamState = [](const TKTRNETLiveStreamBaseTime& State) {
+            TKTRLANClientEngine* c = KTRLANClientInstance();
+            if (c && c->IsConnectedAndInSlaveMode())
+                c->SendCommandString(KTRNETLiveStreamBaseTimeMessage(State));
+            OfferLiveStreamStateToShowNetClients(State);
         };
         // A client-triggered list entry that ended is reported to the show
         // server while this program is its display client.

@@ -45,6 +45,8 @@
 #include "network/shownet/forms/Frame_KTR_LAN_Client.h"
 #include "network/shownet/forms/Form_KTR_NETClient.h"
 #include "network/shownet/forms/Form_KTR_NETServer.h"
+#include "network/shownet/forms/Frame_KTR_LAN_Server.h"
+#include "app/GlobalSettingsWiring.h"
 #include "interactivity/forms/Form_CaptureServer.h"
 #include "interactivity/forms/InteractivityLimitsCommandEditor_DLG.h"
 #include "network/links/forms/Form_KTR_PJLink_Client.h"
@@ -293,6 +295,12 @@ QWidget* CreateNETServer(TProgramForms& F) {
         };
         SetUndoNetworkHooks(hooks);
     }
+    // Value inputs made here reach the clients' value objects.
+    InstallShowNetInteractivityRelay();
+    F.Form_KTR_NETServer->Frame()->OnOpenGlobalColorManagement = [] {
+        OpenGlobalSettings(QStringLiteral("TabSheet_QuovantaSettings"),
+                           QStringLiteral("TabSheet_quovanta_GlobalColorManagement"));
+    };
     // A project closed here closes on the clients that follow this server.
     main->OnProjectClosed = [server = F.Form_KTR_NETServer](const QString& FileName) {
         server->Engine().Send_CloseProject(QFileInfo(FileName).fileName());
@@ -473,8 +481,10 @@ void TProgramForms::DestroyForms() {
         BindRemoteCommands_PJLink(*manager, nullptr);
     if (Form_KTR_NETClient)
         Form_KTR_NETClient->ShutDown();
-    if (Form_KTR_NETServer)
+    if (Form_KTR_NETServer) {
+        RemoveShowNetInteractivityRelay();
         Form_KTR_NETServer->ShutDown();
+    }
     SetWarpFileSavedHook(nullptr);
     SetSoftedgeMaskFileSavedHook(nullptr);
     SetKTRNETMediaStateProc(nullptr);

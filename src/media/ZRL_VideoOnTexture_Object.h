@@ -88,6 +88,9 @@ struct TZRL_VideoEngineServices {
     // Queues a show-network command for the server when this program is a
     // connected display client (nil: not a client).
     THook<void(const QString& Command)> SendToShowServer{HookOwner, "SendToShowServer"};
+    // A loop player's state offered to the show network (any thread); nil:
+    // it goes to the server as a command through SendToShowServer.
+    THook<void(const TKTRNETLiveStreamBaseTime& State)> OfferLiveStreamState{HookOwner, "OfferLiveStreamState"};
     // The live-stream start time the object device of an address remembers
     // (-1: none).
     THook<int64_t(int32_t Address)> LiveStreamStartZeit{HookOwner, "LiveStreamStartZeit"};

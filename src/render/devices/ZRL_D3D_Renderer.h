@@ -508,6 +508,13 @@ public:
     // The gamma ramp the fullscreen brightness gives (red, green, blue).
     std::array<std::array<uint16_t, 256>, 3> FullscreenGammaRamp() const;
     void SetBlendOutScreen(bool Value);
+    // A show server's preview of its own screen: the black and the freeze
+    // screen still run (the clients show them), this output does not.
+    void SetLocalScreenPreviewMode(bool Value) {
+        // A black screen that holds fades to what this output now shows.
+        if (FLocalScreenPreviewMode.exchange(Value) != Value)
+            FBlendOutScreenToggled = true;
+    }
     void SetBlendOutDurationDefault(int32_t Value);
     void SetBlendOutDurationActual(int32_t Value);
     bool Renderer_TimerEnabled() const;
@@ -1270,6 +1277,7 @@ public:
     std::atomic<int32_t> FBlendOutDurationDefault{1000};
     std::atomic<int32_t> FBlendOutDurationActual{0};
     std::atomic<bool> FBlendOutScreen{false};
+    std::atomic<bool> FLocalScreenPreviewMode{false};
     std::atomic<bool> FBlendOutScreenToggled{false};
     std::atomic<uint32_t> FDrawBackBufferRect_UntilTime{0};
     std::atomic<int32_t> FBrightness_FullScreen{0};
