@@ -376,6 +376,30 @@ TEST_F(WarpEditorGL, AHandleIsDrawnWhereItIsPicked) {
 // The overlay's head outline needs the head's viewport and a back-buffer
 // texture with a size: a head beyond the list, or an empty texture, draws
 // the rest of the view without it.
+// The handle pictures hold their device weakly: a device that went (the
+// renderer made a new one, or released its own first) is not touched again,
+// and the next device gets pictures of its own.
+TEST(EditorHandlePicturesGL, ANewDeviceGetsItsOwnPicturesAndTheOldOneIsNotTouched) {
+    QString error;
+    auto first = std::shared_ptr<gl::TRenderDevice>(gl::CreateGLRenderDevice({}, error));
+    ASSERT_TRUE(first) << error.toStdString();
+    ASSERT_EQ(first->MakeCurrent(first->MainContext()), D3D_OK);
+    TZRL_EditorHandlePictures pictures;
+    pictures.Prepare(first);
+    EXPECT_FALSE(pictures[hpKreuz1].IsNil());
+    first.reset();
+
+    auto second = std::shared_ptr<gl::TRenderDevice>(gl::CreateGLRenderDevice({}, error));
+    ASSERT_TRUE(second) << error.toStdString();
+    ASSERT_EQ(second->MakeCurrent(second->MainContext()), D3D_OK);
+    pictures.Prepare(second);
+    for (int k = 0; k < hpCount; ++k)
+        EXPECT_FALSE(pictures[TZRL_EditorHandlePicture(k)].IsNil()) << k;
+    second.reset();
+    pictures.Release(); // the second device went too: only forgotten
+    EXPECT_TRUE(pictures[hpKreuz1].IsNil());
+}
+
 TEST_F(WarpEditorGL, AHeadWithoutViewportOrTextureSizeHasNoOutline) {
     TZRL_WarpConfiguration& w = Warp();
     w.Editor_ScreenBrightness = 0;
