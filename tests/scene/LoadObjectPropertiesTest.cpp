@@ -10,6 +10,7 @@
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/ModelFakes.h"
 #include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
 #include "model/commands/CommandList_Manager_Registry.h"
 #include "scene/Quovanta_CommandClassLists.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
@@ -495,6 +496,9 @@ TEST_F(LoadObjectPropertiesTest, ADeletedCommandChangesNoDevice) {
     EXPECT_TRUE(Hooks.DeviceUpdates.empty()) << "an unchanged value flags no device";
     c->SetIndexObjectToDraw(2);
     EXPECT_EQ(Hooks.DeviceUpdates, std::vector<int32_t>({7}));
+    // Held, so that the lists keep the deleted command until the checks
+    // are done (they free it when the outermost hold ends).
+    TCommandListAccessGuard hold(Manager.get(), true);
     c->DeleteCommand();
     Hooks.DeviceUpdates.clear();
     c->SetIndexObjectToDraw(4);

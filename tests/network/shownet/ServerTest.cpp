@@ -1091,6 +1091,18 @@ TEST_F(KTRLANServerTest, RowsOfSilentPeersAreBoundedAndExpire) {
     EXPECT_EQ(SrvLogCount(QStringLiteral("clients that sent nothing yet")), 1) << "logged once for the flood";
     peers.clear();
     ASSERT_TRUE(PumpUntil([&] { return Server->ClientsConnected() == 0; }, 5, 10000));
+    // The time counts from when the server let each row's connection go,
+    // which can come a pass after the count of connected clients fell.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            TKTRLANServerClientsList* rows = Server->DefinedClients();
+            for (int i = 0; i < rows->ClientsCount(); ++i)
+                if (const TKTRLANServerClientsListItem* row = rows->GetKTRLANServerClientsListItem(i);
+                    row && row->Unheard() && !row->Unused())
+                    return false;
+            return true;
+        },
+        5, 10000));
     EXPECT_GT(Server->DefinedClients()->UnheardRows(), 0) << "rows go only after a while";
     Advance(KTRLANServerUnheardRowExpiryMS + 2000);
     for (int i = 0; i < 3; ++i)
