@@ -120,7 +120,6 @@ TGlobal_VideoObjectsManager::~TGlobal_VideoObjectsManager() {
         FRenderer->ResetVideoFramesAreRenderedHook = nullptr;
         FRenderer->AreAvailableVideoFramesRenderedHook = nullptr;
         FRenderer->UpdateIsAnyVideoBusyHook = nullptr;
-        FRenderer->AnyVideoBusyHook = nullptr;
         FRenderer->ResetVideoRenderedMarksHook = nullptr;
         FRenderer->CheckVideoGraphsHook = nullptr;
         FRenderer->ScenePassHooks.ActiveVideosInfoStr = nullptr;
