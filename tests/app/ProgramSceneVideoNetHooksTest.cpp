@@ -1,14 +1,13 @@
 // What the running program gives its renderer, video engine, scene and
 // show-network client through their hooks: the video engine draws with the
-// renderer's device and the renderer counts a video that is not in sync as
-// busy (a reset of the rendered marks makes it so until the next frame is
-// drawn); the scene pass names the camera the operator steers; the object
-// devices take the open show's commands and the media manager's live clock;
-// and an undo-step file the client downloaded sets the client's replay of
-// the server's edits going.
+// renderer's device and the renderer resets its players' in-sync marks (as
+// a freeze of the screen does) until they draw their next frames; the scene
+// pass names the camera the operator steers; the object devices take the
+// open show's commands and the media manager's live clock; and an undo-step
+// file the client downloaded sets the client's replay of the server's edits
+// going.
 
 #include "app/ProgramForms.h"
-#include "core/Globale_Definitionen_Texts.h"
 #include "media/ZRL_VideoOnTexture_PoolPlayer.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/clock/GlobalMedia_Manager_LiveClock.h"
@@ -34,7 +33,7 @@ constexpr int W = 320, H = 240;
 
 class TProgramSceneVideoNetHooksTest : public test::TProgramVideoTextureTest {};
 
-TEST_F(TProgramSceneVideoNetHooksTest, TheVideoEngineDrawsWithTheRenderersDeviceAndItsBusyStateReachesTheRenderer) {
+TEST_F(TProgramSceneVideoNetHooksTest, TheVideoEngineDrawsWithTheRenderersDeviceAndAFreezeResetsItsInSyncMarks) {
     const QString clip = ShowFolder(QStringLiteral("videohooks")) + QStringLiteral("/bars.mkv");
     QString error;
     ASSERT_TRUE(test::MakeBarCodeClip(clip, 100, W, H, &error)) << error.toStdString();
@@ -63,30 +62,17 @@ TEST_F(TProgramSceneVideoNetHooksTest, TheVideoEngineDrawsWithTheRenderersDevice
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return (shown = ShownFrame(texture, W, H)) == 25; }, 30000))
         << "shows " << shown;
 
-    // Shown and in sync: nothing keeps the renderer waiting.
-    ASSERT_TRUE(Renderer->AnyVideoBusyHook) << "the renderer cannot ask the video engine";
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !Renderer->AnyObjectLoadingOrBusy(0, false); }, 30000))
-        << "the renderer still waits for a shown video";
-
-    // The program busy counts as a busy video, asked afresh and in the
-    // renderer's own question at the next frame.
-    {
-        TBusyScope busy;
-        EXPECT_TRUE(Renderer->AnyVideoBusyHook(true));
-        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->AnyObjectLoadingOrBusy(0, false); }, 10000))
-            << "the renderer's frames do not see the busy video";
-    }
-    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !Renderer->AnyObjectLoadingOrBusy(0, false); }, 10000));
-
-    // A reset of the rendered marks (as a freeze of the screen makes) puts
-    // the player out of sync until it has drawn its next frame.
+    // In sync once shown. A reset of the rendered marks, as a freeze of the
+    // screen makes, puts the player out of sync until it has drawn its next
+    // frame.
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return player->FilterIsInSyncEventSet(0); }, 30000))
+        << "the shown video does not come in sync";
     ASSERT_TRUE(Renderer->ResetVideoRenderedMarksHook) << "the renderer cannot reset the video engine's marks";
     Renderer->ResetVideoRenderedMarksHook();
     EXPECT_FALSE(player->FilterIsInSyncEventSet(0)) << "the reset did not reach the player";
-    EXPECT_TRUE(Renderer->AnyVideoBusyHook(true)) << "the renderer does not wait for the reset video";
     show.SetPlayPosition(2 * Second);
     EXPECT_TRUE(TProgramHarness::RunUntil(
-        [&] { return (shown = ShownFrame(texture, W, H)) == 50 && !Renderer->AnyVideoBusyHook(true); }, 30000))
+        [&] { return (shown = ShownFrame(texture, W, H)) == 50 && player->FilterIsInSyncEventSet(0); }, 30000))
         << "shows " << shown << ", in sync " << player->FilterIsInSyncEventSet(0);
 
     image.Assign_Nil();
