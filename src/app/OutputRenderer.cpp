@@ -328,6 +328,12 @@ void AttachProgramOutput(TQuovantaManager& Manager, bool Windows) {
         if (TKTRLANClientEngine* c = KTRLANClientInstance())
             c->Request_SurfaceFont_TextData(Address);
     };
+    // The information layer names the camera the operator steers: the
+    // active scene's, while user camera control is on and it is free.
+    r.ScenePassHooks.UserCameraAddress = [M = &Manager]() -> int32_t {
+        const TQuovanta_SceneDevice* camera = M->Quovanta_ActiveSceneDevice();
+        return M->UserCameraControlActive() && camera && camera->FreeCameraMode() ? camera->Address() : -1;
+    };
     // A load command for named heads draws on a head when the rendered
     // preset's head of that index has one of the named IDs.
     Manager.IsHeadInList = [R = &r](int32_t Head, const std::vector<int32_t>& Heads) {

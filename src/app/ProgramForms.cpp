@@ -97,6 +97,10 @@ TProgramForms& ProgramForms() {
     return Forms;
 }
 
+TKTRLANClientDownload* ProgramShowNetClientDownload() {
+    return ProgramKTRLANClientDownload.get();
+}
+
 namespace {
 // One window of the start-up: creates it and connects it to the program;
 // returns the window, or nullptr for a window this program does not make.

@@ -21,6 +21,7 @@
 #include "multihead/ZRL_Multihead_RendererGlue.h"
 #include "multihead/ZRL_Warp_Manager.h"
 #include "multihead/ZRL_Warp_Rendering.h"
+#include "network/shownet/KTR_LAN_ClientDownload.h"
 #include "network/shownet/KTR_LAN_ClientHost.h"
 #include "network/shownet/KTR_LAN_ConnectionManager.h"
 #include "network/shownet/KTR_LAN_Server.h"
@@ -169,6 +170,17 @@ public:
         QStringList files;
         GetShaderIncludeFiles(FileName, files);
         return files;
+    }
+
+    // A step file of the server's editing arrived: the client replays the
+    // server's steps with it into the open project, unless that project's
+    // undo manager is replaying them already.
+    void DownloadedUndoStepFile(const QString& /*FileName*/) override {
+        TKTRLANClientDownload* download = ProgramShowNetClientDownload();
+        const TMehrSpurProjekt* project = LoadedProject();
+        const TUndo_Manager* undo = project ? project->UndoManager() : nullptr;
+        if (download && undo && !undo->NETEdit_Execute_Rekursion())
+            download->NETEditStepFileArrived(ProjectLoading());
     }
 
     // ----- the main window's projects -----

@@ -120,6 +120,7 @@ TGlobal_VideoObjectsManager::~TGlobal_VideoObjectsManager() {
         FRenderer->ResetVideoFramesAreRenderedHook = nullptr;
         FRenderer->AreAvailableVideoFramesRenderedHook = nullptr;
         FRenderer->UpdateIsAnyVideoBusyHook = nullptr;
+        FRenderer->ResetVideoRenderedMarksHook = nullptr;
         FRenderer->CheckVideoGraphsHook = nullptr;
         FRenderer->ScenePassHooks.ActiveVideosInfoStr = nullptr;
         StartupManager_Leave(QStringLiteral("KTR_VideoOnTexture_Object"));

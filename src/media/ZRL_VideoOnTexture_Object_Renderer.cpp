@@ -89,6 +89,10 @@ void InstallVideoEngineRendererFactory(TZRL_RendererComponentFactories& Factorie
             services.LiveClockNow = [R] { return R->FrameMediaState().LiveClockPosition; };
         if (!services.PlayPosition)
             services.PlayPosition = [R] { return R->FrameMediaState().PlayPosition; };
+        // The render-helper thread joins the share group of the renderer's
+        // device as it is now (a reset replaces the device).
+        if (!services.RenderDevice)
+            services.RenderDevice = [R] { return R->RenderDevice(); };
         // The renderer compiles its effects when a project loads them or
         // its device is reset; a player may start before either, and its
         // frames would never reach their textures.
@@ -118,6 +122,9 @@ void InstallVideoEngineRendererFactory(TZRL_RendererComponentFactories& Factorie
             return m->AreAvailableVideoFramesRendered(Position);
         };
         R->UpdateIsAnyVideoBusyHook = [m] { m->UpdateIsAnyVideoBusy(); };
+        // A freeze of the screen resets the players' in-sync marks: they
+        // count as not in sync until they have drawn their next frames.
+        R->ResetVideoRenderedMarksHook = [m] { m->ResetVideoFramesAreRendered(); };
         R->CheckVideoGraphsHook = [m](bool ForceUnload, bool ForceRelease) {
             m->CheckVideoGraphs(ForceUnload, ForceRelease);
         };

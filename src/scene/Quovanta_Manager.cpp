@@ -278,6 +278,22 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
             }
             return false;
         };
+        // The show's commands are the open project's; the live streams and
+        // the autoscroller run on the media manager's live clock 0, asked
+        // on each use (the media manager may start after the scene).
+        environment.CommandListManager = []() -> TCommandListmanager* {
+            TGlobalMediaManager* gmm = GlobalMediaManager();
+            return gmm ? gmm->CommandListManager() : nullptr;
+        };
+        environment.LiveClockStream = []() -> TLiveClockStream* {
+            TGlobalMediaManager* gmm = GlobalMediaManager();
+            return gmm ? gmm->LiveClockStream_Master() : nullptr;
+        };
+        environment.LiveClockPosition = []() -> int64_t {
+            const TGlobalMediaManager* gmm = GlobalMediaManager();
+            TLiveClockStream* clock = gmm ? gmm->LiveClockStream_Master() : nullptr;
+            return clock ? clock->GetPosition() : 0;
+        };
         device->SetEnvironment(std::move(environment));
     }
     // The scene devices know their manager (the active scene, the input
