@@ -122,8 +122,11 @@ void InstallVideoEngineRendererFactory(TZRL_RendererComponentFactories& Factorie
             return m->AreAvailableVideoFramesRendered(Position);
         };
         R->UpdateIsAnyVideoBusyHook = [m] { m->UpdateIsAnyVideoBusy(); };
-        // A freeze of the screen resets the players' in-sync marks: they
-        // count as not in sync until they have drawn their next frames.
+        // The renderer's waits for loaded objects count a video that is not
+        // in sync yet (Recompute: ask the players now, else the last frame's
+        // answer); a freeze of the screen resets the players' in-sync marks,
+        // so the frozen picture waits for their next frames.
+        R->AnyVideoBusyHook = [m](bool Recompute) { return Recompute ? m->UpdateIsAnyVideoBusy() : m->AnyVideoBusy(); };
         R->ResetVideoRenderedMarksHook = [m] { m->ResetVideoFramesAreRendered(); };
         R->CheckVideoGraphsHook = [m](bool ForceUnload, bool ForceRelease) {
             m->CheckVideoGraphs(ForceUnload, ForceRelease);
