@@ -30,6 +30,9 @@ TFormInfos::TFormInfos(QWidget* Parent) : TFormKTRToolsWindow(QStringLiteral("Fo
     QWidget* top = Panel_Oben;
     auto* topLayout = new QHBoxLayout(top);
     topLayout->setContentsMargins(4, 2, 4, 2);
+    // A label sizes itself by its own text: the bar is kept as high as the
+    // fields on it need, in every style.
+    topLayout->setSizeConstraint(QLayout::SetMinimumSize);
     auto* label1 = new QLabel(QStringLiteral("Max"), top);
     label1->setToolTip(QStringLiteral("Max. number of entries"));
     CheckBox_LiveUpdate = new QCheckBox(QStringLiteral("Live update:"), top);

@@ -885,9 +885,18 @@ int TInformationsComboBox::ChosenIndex() {
 }
 
 void TInformationsComboBox::PlaceOverPanel() {
+    const int h = sizeHint().height();
+    if (FPanel->minimumHeight() != h - 2)
+        FPanel->setMinimumHeight(h - 2);
     const QRect r = FPanel->geometry();
-    setGeometry(r.left(), r.top() - 2, r.width() + 2, height());
+    setGeometry(r.left(), r.top() - 2, r.width() + 2, h);
     raise();
+}
+
+void TInformationsComboBox::changeEvent(QEvent* Event) {
+    QComboBox::changeEvent(Event);
+    if ((Event->type() == QEvent::StyleChange || Event->type() == QEvent::FontChange) && !FDropped)
+        PlaceOverPanel();
 }
 
 void TInformationsComboBox::showPopup() {
