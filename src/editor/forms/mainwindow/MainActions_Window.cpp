@@ -819,6 +819,9 @@ void TMainWindowParts::InstallScreen() {
             }
         e->setToolTip(Hint);
         e->setMaximumWidth(56);
+        // Room for five digits however narrow the window: a fade time in
+        // milliseconds shows whole.
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
         content->layout()->addWidget(e);
         return e;
     };

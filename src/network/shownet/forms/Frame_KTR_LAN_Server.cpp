@@ -257,15 +257,20 @@ TFrame_KTRLANServer::TFrame_KTRLANServer(QWidget* Owner)
                                                       Button_ForceAllClientsToRequestUpdateOfProjectFiles,
                                                       Button_ExitClients, Button_PowerOffClients})
         buttons->addWidget(w);
+    // The switches for all clients on a row of their own: one row for all
+    // would make the window wider than a small screen.
+    auto* switches = new QHBoxLayout;
     for (const TServerAllSwitch& s : ServerAllSwitches) {
         QCheckBox* box = ServerFrameCheckBox(clientsBox, QString::fromLatin1(s.Name),
                                              QString::fromLatin1(s.Label), QString::fromUtf8(s.Hint));
         this->*(s.Box) = box;
-        buttons->addWidget(box);
+        switches->addWidget(box);
         connect(box, &QCheckBox::clicked, this, [this, box] { AllSwitchClicked(box); });
     }
     buttons->addStretch(1);
+    switches->addStretch(1);
     clientsLayout->addLayout(buttons);
+    clientsLayout->addLayout(switches);
     ScrollBox_Clients = new QScrollArea(clientsBox);
     ScrollBox_Clients->setObjectName(QStringLiteral("ScrollBox_Clients"));
     ScrollBox_Clients->setWidgetResizable(true);
