@@ -6,8 +6,8 @@
 # selected, playing, each tool-window tab, each settings page), then the
 # open show, the tool windows and the settings pages again in the default
 # dark style ("NN_dark_..."), for a person to look at; then the program
-# itself, started on the same display, opens every window, Tools page and
-# dialog of its menus and pictures each in its own default (dark) style
+# itself, started on the same display, opens every window of its own and
+# every dialog of its menus and pictures each in its default (dark) style
 # ("program_dark_..."). Each window pictured is checked for cut widgets (a
 # child outside its parent, a field or button squeezed, a text wider than its
 # widget, a tab bar without room): the run fails and names them. Builds what

@@ -1,6 +1,6 @@
 // The program started in this process with its windows on the X display, as
-// a newcomer meets it on a desktop: every window, Tools page and dialog of the
-// menus opens within the screen (a full-HD one and a small 1280 x 720 one),
+// a newcomer meets it on a desktop: every window and dialog of the menus
+// opens within the screen (a full-HD one and a small 1280 x 720 one),
 // shows its content and has nothing on it cut (tools/screens.sh keeps their
 // pictures);
 // the close question of a paused show answers its own default when nobody
@@ -15,7 +15,6 @@
 #include "core/Monitors.h"
 #include "editor/forms/settings/GlobalSettings_DLG.h"
 #include "editor/forms/settings/ProjektSettings_DLG.h"
-#include "editor/forms/tools/Form_KTRToolsContainer.h"
 #include "editor/forms/windows/ApplicationClose.h"
 #include "editor/x11/ClippedWidgets.h"
 #include "network/shownet/forms/Form_KTR_NETServer.h"
@@ -122,10 +121,6 @@ void ExpectOpensWithin(QWidget* Window, const QRect& Work) {
     }
 }
 
-bool Work(const QRect& Area, const QWidget* Window) {
-    return Area.contains(Window->frameGeometry());
-}
-
 // Nothing on the window cut (ClippedWidgets); at the full-HD size its
 // picture goes into MARLITH_SCREENS_DIR when given (tools/screens.sh), in
 // the program's own style.
@@ -172,11 +167,8 @@ bool WithDialog(QAction* Entry, const std::function<void(QWidget*)>& Check) {
                 TProgramHarness::RunFor(50);
                 Check(w);
                 // Hidden, a modal dialog answers Cancel; a window of its own
-                // is closed as its close box closes it.
-                if (static_cast<TFormKTRDialog*>(w)->InModalLoop())
-                    w->hide();
-                else
-                    w->close();
+                // shows again from its menu entry.
+                w->hide();
                 return;
             }
     });
@@ -243,20 +235,6 @@ TEST_F(TProgramDesktopWindowsTest, EveryWindowAndDialogOpensWithinTheScreen) {
             EXPECT_TRUE(opened) << "no dialog opened";
         }
 
-        // The Tools window with each docked window in front.
-        TFormKTRToolsContainer* tools = app::ProgramForms().FormKTRToolsContainer;
-        ExpectOpensWithin(tools, work);
-        QTabWidget* pages = tools->PageControl_ToolsWindow();
-        for (int i = 0; i < pages->count(); ++i)
-            if (TFormKTR* form = tools->FormOfPage(i)) {
-                form->show();
-                pages->setCurrentIndex(i);
-                TProgramHarness::RunFor(20);
-                SCOPED_TRACE(form->windowTitle().toStdString());
-                EXPECT_TRUE(Work(work, tools)) << Describe(tools->frameGeometry()) << " outside " << Describe(work);
-                ExpectWhole(tools, screen, QStringLiteral("tools_") + form->objectName());
-            }
-        tools->hide();
 
         // The global settings show every tab and every page without scrolling.
         global->hide();

@@ -2,7 +2,8 @@
 
 // What a person looking at a window would see cut: a shown child reaching out
 // of the parent that holds it (where that parent does not scroll it), a
-// field, box or button lower than its text needs, a one-line label, field or
+// field, box or button lower than its text needs, a scroll area's content
+// larger than its view in a direction it does not scroll, a one-line label, field or
 // button text (or a field's hint) wider than its room, a tab bar whose tabs
 // do not fit and that has no arrows to reach the others. Each finding names the
 // widget by its path of object (or class) names and says what is cut.
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStringList>
 #include <QStyle>
@@ -71,6 +73,18 @@ inline QStringList ClippedWidgets(QWidget* Window) {
             found << path + QStringLiteral(": (%1,%2 %3x%4) outside its parent's %5x%6")
                                 .arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height())
                                 .arg(parent->width()).arg(parent->height());
+        // A scroll area that cannot scroll a way its content is larger than
+        // its view: what lies beyond is out of reach.
+        if (auto* area = qobject_cast<QScrollArea*>(w); area && area->widget() && area->widget()->isVisibleTo(Window)) {
+            const QWidget* content = area->widget();
+            const QWidget* view = area->viewport();
+            if (area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff && content->width() > view->width() + 1)
+                found << path + QStringLiteral(": content %1 px wide in a view of %2 that does not scroll sideways")
+                                    .arg(content->width()).arg(view->width());
+            if (area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff && content->height() > view->height() + 1)
+                found << path + QStringLiteral(": content %1 px high in a view of %2 that does not scroll")
+                                    .arg(content->height()).arg(view->height());
+        }
         // A field, box or button squeezed below the height its text needs:
         // its text and frame are cut at the top and bottom.
         if ((qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w) ||
@@ -142,9 +156,22 @@ inline QStringList ClippedWidgets(QWidget* Window) {
             } else if (!button->icon().isNull()) {
                 need += button->iconSize().width() + 2;
             }
-            if (need > button->width())
+            // A push button draws its text within its frame and padding (a
+            // style sheet's too).
+            int room = button->width();
+            if (auto* push = qobject_cast<QPushButton*>(w)) {
+                QStyleOptionButton option;
+                option.initFrom(push);
+                option.text = push->text();
+                option.icon = push->icon();
+                option.iconSize = push->iconSize();
+                if (push->isFlat())
+                    option.features |= QStyleOptionButton::Flat;
+                room = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push).width();
+            }
+            if (need > room + 1)
                 found << path + QStringLiteral(": \"%1\" needs %2 px, has %3")
-                                    .arg(button->text()).arg(need).arg(button->width());
+                                    .arg(button->text()).arg(need).arg(room);
         }
     }
     return found;

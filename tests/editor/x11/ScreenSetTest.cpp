@@ -43,6 +43,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QDir>
 #include <QFileInfo>
@@ -338,7 +340,9 @@ TEST_F(TScreenSetTest, WritesTheScreenSet) {
     }
 }
 
-// The check finds what it is there to find, and passes what fits.
+// The check finds what it is there to find (a text cut, a child outside, a
+// field squeezed, a field's hint cut, a view that cannot reach its content, a
+// tab bar without room), and passes what fits.
 TEST(TClippedWidgetsTest, FindsCutTextsChildrenOutsideAndTabsWithoutRoom) {
     if (std::getenv("MARLITH_NO_X_DISPLAY"))
         GTEST_SKIP() << "no X display";
@@ -361,6 +365,20 @@ TEST(TClippedWidgetsTest, FindsCutTextsChildrenOutsideAndTabsWithoutRoom) {
     auto* outside = new QCheckBox(QStringLiteral("On"), panel);
     outside->setObjectName(QStringLiteral("Outside"));
     outside->setGeometry(170, 80, 60, 18);
+    auto* squeezed = new QLineEdit(QStringLiteral("1"), panel);
+    squeezed->setObjectName(QStringLiteral("Squeezed"));
+    squeezed->setGeometry(100, 4, 60, 6);
+    auto* hint = new QLineEdit(panel);
+    hint->setObjectName(QStringLiteral("Hint"));
+    hint->setPlaceholderText(QStringLiteral("A hint far wider than its field"));
+    hint->setGeometry(100, 30, 40, 22);
+    auto* view = new QScrollArea(panel);
+    view->setObjectName(QStringLiteral("View"));
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* wide = new QWidget;
+    wide->resize(150, 10);
+    view->setWidget(wide);
+    view->setGeometry(100, 56, 50, 40);
     auto* tabs = new QTabBar(&window);
     tabs->setObjectName(QStringLiteral("Tabs"));
     tabs->setUsesScrollButtons(false);
@@ -372,7 +390,8 @@ TEST(TClippedWidgetsTest, FindsCutTextsChildrenOutsideAndTabsWithoutRoom) {
     ASSERT_TRUE(WaitExposed(&window));
 
     const QString found = ClippedWidgets(&window).join(QLatin1Char('\n'));
-    for (const char* name : {"Panel/Cut:", "Panel/Outside:", "Tabs: tab \"Sound\""})
+    for (const char* name : {"Panel/Cut:", "Panel/Outside:", "Tabs: tab \"Sound\"", "Panel/Squeezed: 6 px high",
+                             "Panel/Hint: \"A hint", "Panel/View: content"})
         EXPECT_TRUE(found.contains(QLatin1String(name))) << name << " not found in:\n" << found.toStdString();
     for (const char* name : {"Fits", "Wrapped", "tab \"General\""})
         EXPECT_FALSE(found.contains(QLatin1String(name))) << name << " found in:\n" << found.toStdString();
