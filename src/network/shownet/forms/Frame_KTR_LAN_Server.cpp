@@ -216,9 +216,16 @@ TFrame_KTRLANServer::TFrame_KTRLANServer(QWidget* Owner)
     PageControl_Clients->addTab(TabSheet_Heads, QStringLiteral("Multihead"));
     auto* headsLayout = new QVBoxLayout(TabSheet_Heads);
     headsLayout->setContentsMargins(0, 0, 0, 0);
-    Frame_MultiheadEditor1 = new TFrame_MultiheadEditor(TabSheet_Heads);
+    // The heads' editor scrolls within its page: at its full height it would
+    // make the window taller than a small screen.
+    auto* headsScroll = new QScrollArea(TabSheet_Heads);
+    headsScroll->setObjectName(QStringLiteral("ScrollBox_Heads"));
+    headsScroll->setWidgetResizable(true);
+    headsScroll->setFrameShape(QFrame::NoFrame);
+    Frame_MultiheadEditor1 = new TFrame_MultiheadEditor(headsScroll);
     Frame_MultiheadEditor1->setObjectName(QStringLiteral("Frame_MultiheadEditor1"));
-    headsLayout->addWidget(Frame_MultiheadEditor1, 1);
+    headsScroll->setWidget(Frame_MultiheadEditor1);
+    headsLayout->addWidget(headsScroll, 1);
 
     auto* clientsBox = new QGroupBox(QStringLiteral("Clients"), TabSheet_Clients);
     auto* clientsPage = new QVBoxLayout(TabSheet_Clients);
