@@ -32,6 +32,8 @@
 #include "editors/forms/CustomCommandEditor_DLG.h"
 #include "editors/forms/Form_CurveEditor.h"
 #include "export/forms/TrackbounceToAVI_DLG.h"
+#include "model/project/forms/Export_CopyProject_DLG.h"
+#include "ui/forms/AboutMarlith2_DLG.h"
 #include "export/forms/TrackbounceToWave_DLG.h"
 #include "control/forms/Form_KTR_HTTP_Server.h"
 #include "network/links/forms/Form_KTR_PJLink_Client.h"
@@ -253,6 +255,26 @@ void InstallHousekeeping(TFormMehrspurEditor& Main) {
     Main.Actions().Bind(QStringLiteral("Action_Project_Exit"), [main] {
         if (main && !IsBusy())
             main->close();
+    });
+    // Help > About: the about box, modal; not while the start-up splash
+    // still shows.
+    Main.Actions().Bind(QStringLiteral("Action_AboutMarlith2"), [] {
+        if (TAboutMarlith2Dialog::Showing())
+            return;
+        TAboutMarlith2Dialog about;
+        about.Execute();
+    });
+    // Project > Export > Copy project: the open project's files copied, as
+    // the project settings' button does it.
+    Main.Actions().Bind(QStringLiteral("Action_Project_Export_CopyProject"), [main] {
+        TMehrSpurProjekt* projekt = main ? main->ActiveProjekt() : nullptr;
+        TExport_CopyProjectDialog* dialog = Export_CopyProjectDialog();
+        if (!projekt || !dialog || IsBusy())
+            return;
+        dialog->ProjectSource = [projekt] { return projekt; };
+        dialog->Owner = main;
+        dialog->Execute();
+        dialog->ProjectSource = nullptr;
     });
     // The black-screen presets set the renderer's default blend-out; the
     // freeze-screen presets the scene manager's freeze fade.

@@ -1,6 +1,8 @@
 // The program started in this process with its windows on the X display, as
-// a newcomer meets it on a desktop: every window and dialog opens within the
-// screen (a full-HD one and a small 1280 x 720 one) and shows its content;
+// a newcomer meets it on a desktop: every window and dialog of the menus
+// opens within the screen (a full-HD one and a small 1280 x 720 one),
+// shows its content and has nothing on it cut (tools/screens.sh keeps their
+// pictures);
 // the close question of a paused show answers its own default when nobody
 // answers; the system check finds the session's sound server.
 
@@ -14,6 +16,8 @@
 #include "editor/forms/settings/GlobalSettings_DLG.h"
 #include "editor/forms/settings/ProjektSettings_DLG.h"
 #include "editor/forms/windows/ApplicationClose.h"
+#include "editor/x11/ClippedWidgets.h"
+#include "network/shownet/forms/Form_KTR_NETServer.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "control/Control_Commands.h"
@@ -21,6 +25,10 @@
 #include "ui/forms/KTRDialogMessage.h"
 
 #include <QCheckBox>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QSet>
 #include <QFile>
 #include <QHostAddress>
 #include <QLineEdit>
@@ -34,6 +42,7 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -112,6 +121,64 @@ void ExpectOpensWithin(QWidget* Window, const QRect& Work) {
     }
 }
 
+// Nothing on the window cut (ClippedWidgets); at the full-HD size its
+// picture goes into MARLITH_SCREENS_DIR when given (tools/screens.sh), in
+// the program's own style.
+void ExpectWhole(QWidget* Window, QSize Screen, const QString& Name = QString()) {
+    const QStringList cut = test::ClippedWidgets(Window);
+    EXPECT_TRUE(cut.isEmpty()) << Describe(Window) << ":\n  " << cut.join(QStringLiteral("\n  ")).toStdString();
+    const QString dir = QString::fromLocal8Bit(qgetenv("MARLITH_SCREENS_DIR"));
+    if (dir.isEmpty() || Screen.width() < 1920)
+        return;
+    QApplication::processEvents();
+    const QString name = (Name.isEmpty() ? Window->objectName() : Name).toLower();
+    const QString file = QStringLiteral("%1/program_dark_%2.png").arg(dir, name);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(Window->winId()).save(file)) << file.toStdString();
+}
+
+// Triggers Entry and runs Check on the dialog it opens (modal or not), then
+// closes that dialog; false when none opened within 10 s.
+bool WithDialog(QAction* Entry, const std::function<void(QWidget*)>& Check) {
+    QSet<QWidget*> before;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            before.insert(w);
+    QWidget* seen = nullptr;
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (seen)
+            return;
+        if (waited.elapsed() > 8000) {
+            // Whatever else opened is named and closed, so that the entry
+            // returns.
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (!before.contains(w) && w->isVisible()) {
+                    ADD_FAILURE() << "opened instead: " << w->metaObject()->className() << " " << Describe(w);
+                    w->hide();
+                }
+            return;
+        }
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!before.contains(w) && w->isVisible() && qobject_cast<TFormKTRDialog*>(w) && w->windowHandle() &&
+                w->windowHandle()->isExposed()) {
+                seen = w;
+                TProgramHarness::RunFor(50);
+                Check(w);
+                // Hidden, a modal dialog answers Cancel; a window of its own
+                // shows again from its menu entry.
+                w->hide();
+                return;
+            }
+    });
+    poll.start(20);
+    Entry->trigger();
+    TProgramHarness::RunUntil([&] { return seen != nullptr; }, 10000);
+    poll.stop();
+    return seen != nullptr;
+}
+
 TEST_F(TProgramDesktopWindowsTest, EveryWindowAndDialogOpensWithinTheScreen) {
     const QString folder = ShowFolder(QStringLiteral("desktopwindows"));
     TCommandListmanager* commands = nullptr;
@@ -133,10 +200,41 @@ TEST_F(TProgramDesktopWindowsTest, EveryWindowAndDialogOpensWithinTheScreen) {
         for (QWidget* w : app::ProgramForms().ArrangedForms())
             if (w && w != Main && w->isWindow()) {
                 ExpectOpensWithin(w, work);
+                ExpectWhole(w, screen);
                 w->hide();
             }
         ExpectOpensWithin(project, work);
+        ExpectWhole(project, screen);
         project->hide();
+        // The show-network server's window of its own.
+        ExpectOpensWithin(app::ProgramForms().Form_KTR_NETServer, work);
+        ExpectWhole(app::ProgramForms().Form_KTR_NETServer, screen);
+        app::ProgramForms().Form_KTR_NETServer->hide();
+
+        // The dialogs the menus open, each opened with the pointer in the
+        // work area's far corner, where the program places a dialog from.
+        for (const char* action : {"Action_AboutMarlith2", "Action_Project_Export_WavetracksAsWaveFile",
+                                   "Action_Project_Export_ProjectAsAVIfile", "Action_Project_Export_CopyProject",
+                                   "Action_Screen_GlobalWarp_Edit"}) {
+            SCOPED_TRACE(action);
+            QCursor::setPos(work.bottomRight() - QPoint(2, 2));
+            QAction* entry = Entry(action);
+            ASSERT_NE(entry, nullptr);
+            ASSERT_TRUE(TProgramHarness::RunUntil([&] { return entry->isEnabled(); }, 5000)) << "disabled";
+            const bool opened = WithDialog(entry, [&](QWidget* Dialog) {
+                const QRect frame = Dialog->frameGeometry();
+                EXPECT_TRUE(work.contains(frame)) << Describe(Dialog) << ": " << Describe(frame) << " outside "
+                                                  << Describe(work);
+                const QSize need = Dialog->minimumSizeHint();
+                if (need.isValid())
+                    EXPECT_TRUE(Dialog->width() >= need.width() && Dialog->height() >= need.height())
+                        << Describe(Dialog) << ": content cut, " << Dialog->width() << "x" << Dialog->height()
+                        << " for " << need.width() << "x" << need.height();
+                ExpectWhole(Dialog, screen);
+            });
+            EXPECT_TRUE(opened) << "no dialog opened";
+        }
+
 
         // The global settings show every tab and every page without scrolling.
         global->hide();
@@ -157,6 +255,8 @@ TEST_F(TProgramDesktopWindowsTest, EveryWindowAndDialogOpensWithinTheScreen) {
                     continue;
                 global->PageControl_GlobalSettings->setCurrentIndex(i);
                 TProgramHarness::RunFor(20);
+                ExpectWhole(global, screen,
+                            QStringLiteral("settings_") + global->PageControl_GlobalSettings->widget(i)->objectName());
                 EXPECT_FALSE(global->ScrollBox_Content->verticalScrollBar()->isVisible() ||
                              global->ScrollBox_Content->horizontalScrollBar()->isVisible())
                     << global->PageControl_GlobalSettings->tabText(i).toStdString() << " scrolls";

@@ -77,6 +77,8 @@ TFrame_ZRL_SoftedgeMaskEditor::TFrame_ZRL_SoftedgeMaskEditor(QWidget* Owner)
     setObjectName(QStringLiteral("Frame_ZRL_SoftedgeMaskEditor"));
     Build();
     PlaceInfoPanels();
+    if (QWidget* panel = EditorPanel())
+        panel->installEventFilter(this);
 }
 
 TFrame_ZRL_SoftedgeMaskEditor::~TFrame_ZRL_SoftedgeMaskEditor() {
@@ -295,6 +297,13 @@ void TFrame_ZRL_SoftedgeMaskEditor::Build() {
 void TFrame_ZRL_SoftedgeMaskEditor::resizeEvent(QResizeEvent* Event) {
     TFrame_ZRL_BezierEditorBase::resizeEvent(Event);
     PlaceInfoPanels();
+}
+
+bool TFrame_ZRL_SoftedgeMaskEditor::eventFilter(QObject* Watched, QEvent* Event) {
+    const bool done = TFrame_ZRL_BezierEditorBase::eventFilter(Watched, Event);
+    if (Watched == EditorPanel() && Event->type() == QEvent::Resize)
+        PlaceInfoPanels();
+    return done;
 }
 
 void TFrame_ZRL_SoftedgeMaskEditor::PlaceInfoPanels() {

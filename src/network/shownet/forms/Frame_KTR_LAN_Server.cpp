@@ -216,9 +216,16 @@ TFrame_KTRLANServer::TFrame_KTRLANServer(QWidget* Owner)
     PageControl_Clients->addTab(TabSheet_Heads, QStringLiteral("Multihead"));
     auto* headsLayout = new QVBoxLayout(TabSheet_Heads);
     headsLayout->setContentsMargins(0, 0, 0, 0);
-    Frame_MultiheadEditor1 = new TFrame_MultiheadEditor(TabSheet_Heads);
+    // The heads' editor scrolls within its page: at its full height it would
+    // make the window taller than a small screen.
+    auto* headsScroll = new QScrollArea(TabSheet_Heads);
+    headsScroll->setObjectName(QStringLiteral("ScrollBox_Heads"));
+    headsScroll->setWidgetResizable(true);
+    headsScroll->setFrameShape(QFrame::NoFrame);
+    Frame_MultiheadEditor1 = new TFrame_MultiheadEditor(headsScroll);
     Frame_MultiheadEditor1->setObjectName(QStringLiteral("Frame_MultiheadEditor1"));
-    headsLayout->addWidget(Frame_MultiheadEditor1, 1);
+    headsScroll->setWidget(Frame_MultiheadEditor1);
+    headsLayout->addWidget(headsScroll, 1);
 
     auto* clientsBox = new QGroupBox(QStringLiteral("Clients"), TabSheet_Clients);
     auto* clientsPage = new QVBoxLayout(TabSheet_Clients);
@@ -257,15 +264,20 @@ TFrame_KTRLANServer::TFrame_KTRLANServer(QWidget* Owner)
                                                       Button_ForceAllClientsToRequestUpdateOfProjectFiles,
                                                       Button_ExitClients, Button_PowerOffClients})
         buttons->addWidget(w);
+    // The switches for all clients on a row of their own: one row for all
+    // would make the window wider than a small screen.
+    auto* switches = new QHBoxLayout;
     for (const TServerAllSwitch& s : ServerAllSwitches) {
         QCheckBox* box = ServerFrameCheckBox(clientsBox, QString::fromLatin1(s.Name),
                                              QString::fromLatin1(s.Label), QString::fromUtf8(s.Hint));
         this->*(s.Box) = box;
-        buttons->addWidget(box);
+        switches->addWidget(box);
         connect(box, &QCheckBox::clicked, this, [this, box] { AllSwitchClicked(box); });
     }
     buttons->addStretch(1);
+    switches->addStretch(1);
     clientsLayout->addLayout(buttons);
+    clientsLayout->addLayout(switches);
     ScrollBox_Clients = new QScrollArea(clientsBox);
     ScrollBox_Clients->setObjectName(QStringLiteral("ScrollBox_Clients"));
     ScrollBox_Clients->setWidgetResizable(true);
