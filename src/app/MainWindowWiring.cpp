@@ -188,9 +188,15 @@ void InstallKeyRouterHooks(TFormMehrspurEditor& Main) {
         TAboutMarlith2Dialog* about = StartupSplash();
         return about && about->IsActuallyShowing() ? about->Form() : nullptr;
     };
-    // A window's own shortcuts: the pop-up menu of the file editors.
+    // A window's own shortcuts: the pop-up menu of the file editors. A file
+    // editor docked into the tools container is not the active window
+    // itself: the editor that holds the focused control inside it is.
     k.PopupMenuOf = [](QWidget* Form) -> QMenu* {
         auto* editor = qobject_cast<TForm_Editor*>(Form);
+        QWidget* focus = QApplication::focusWidget();
+        if (!editor && Form && focus && Form->isAncestorOf(focus))
+            for (QWidget* w = focus; w && w != Form && !editor; w = w->parentWidget())
+                editor = qobject_cast<TForm_Editor*>(w);
         return editor ? editor->PopupMenu : nullptr;
     };
 }
