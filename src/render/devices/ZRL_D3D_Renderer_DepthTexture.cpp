@@ -66,6 +66,8 @@ HRESULT TZRLDepthTextureHackObject::GetSetDepthTexture(int32_t Stage, const gl::
     }
     // The copy leaves the depth buffer bound as it was.
     result = device->StretchRect(surface, nullptr, gl::TSurfaceRef{m_pTexture, 0, 0}, nullptr, D3DTEXF_POINT);
+    if (SUCCEEDED(result))
+        ++CopiesMade;
     if (SUCCEEDED(result) && Stage >= 0)
         result = device->SetTexture(static_cast<uint32_t>(Stage), m_pTexture);
     return result;
