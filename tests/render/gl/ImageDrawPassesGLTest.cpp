@@ -255,7 +255,9 @@ public:
             ASSERT_EQ(Renderer->CreateNewDepthStencilSurface(Size, Size, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, false,
                                                              Renderer->Used_ZStencilSurface),
                       D3D_OK);
-        Renderer->FFormats.DepthTextures = {D3DFMT_D24S8};
+        // As the device initialisation lists them on this platform: driver
+        // formats first, the depth buffer's own last.
+        Renderer->FFormats.DepthTextures = {FOURCC_INTZ, D3DFMT_R32F, D3DFMT_D16, D3DFMT_D24S8};
         Params().DepthTestEnabled = false;
         Renderer->EvRenderScene = [this](void*) {
             const gl::TRect near{0, 0, Size / 2, Size}, far{Size / 2, 0, Size, Size};
@@ -279,6 +281,9 @@ TEST_F(ImageSceneDepthGL, AnEffectThatAsksForTheDepthTextureSeesTheScenesDepths)
     ASSERT_TRUE(Renderer->FDepthTexture);
     EXPECT_EQ(Renderer->FDepthTexture->CopiesMade, 1u);
     EXPECT_TRUE(Renderer->STR_Rendertargets_Set.contains(QStringLiteral("GetDepth:Target")));
+    gl::TTextureDesc made;
+    ASSERT_EQ(Device->GetTextureDesc(Renderer->FDepthTexture->m_pTexture, made), D3D_OK);
+    EXPECT_EQ(made.Format, D3DFMT_D24S8) << "the depth buffer's own format";
     // The next frame copies again into the same texture.
     const gl::TTextureHandle texture = Renderer->FDepthTexture->m_pTexture;
     Frame();
