@@ -15,6 +15,7 @@
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/mainwindow/MainActions_Transport.h"
 #include "editor/forms/mainwindow/MainActions_Volume.h"
+#include "editor/forms/mainwindow/MainApplicationEvents.h"
 #include "editor/forms/tools/Form_KTRToolsContainer.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/ShowModel_Interfaces.h"
@@ -25,6 +26,7 @@
 #include "multihead/ZRL_Warp_Manager.h"
 #include "multihead/ZRL_Warp_Rendering.h"
 #include "network/shownet/KTR_LAN_Client.h"
+#include "render/devices/KTR_OpenVR.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/frame/ZRL_D3D_ObjectLoaderThread.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
@@ -171,6 +173,80 @@ void InstallPassHooks(TFormMehrspurEditor& Main) {
     };
 }
 
+// What the Screen menu's output entries switch: the scene manager's
+// window-mode aspect ratio and stretching, and the renderer's information
+// overlay, D3D multi-head mode and VR eye views. Each answer is read from
+// its owner when asked, so the entries' marks show the output as it is,
+// however it was switched.
+class TProgramOutputMenu final : public TOutputMenuTarget {
+public:
+    bool Enabled() const override {
+        const TQuovantaManager* scene = ProgramSceneManager();
+        return scene && scene->Enabled();
+    }
+    bool UseD3DMultihead() const override {
+        const TZRL_RendererRef r = RendererInstance();
+        return r && r->FUseD3DMultiheadMode.load();
+    }
+    void SetUseD3DMultihead(bool Value) override {
+        if (const TZRL_RendererRef r = RendererInstance())
+            r->SetUseD3DMultiheadMode(Value);
+    }
+    bool KeepAspectRatioInWindowMode() const override {
+        const TQuovantaManager* scene = ProgramSceneManager();
+        return scene && scene->KeepAspectRatioInWindowMode();
+    }
+    void SetKeepAspectRatioInWindowMode(bool Value) override {
+        if (TQuovantaManager* scene = ProgramSceneManager())
+            scene->SetKeepAspectRatioInWindowMode(Value);
+    }
+    bool StretchOutputToScreen() const override {
+        const TQuovantaManager* scene = ProgramSceneManager();
+        return scene && scene->StretchOutputToScreen();
+    }
+    // The manager hands the setting on to the renderer's viewport.
+    void SetStretchOutputToScreen(bool Value) override {
+        if (TQuovantaManager* scene = ProgramSceneManager())
+            scene->SetStretchOutputToScreen(Value);
+    }
+    bool RendererExists() const override { return static_cast<bool>(RendererInstance()); }
+    bool InfoMode() const override {
+        const TZRL_RendererRef r = RendererInstance();
+        return r && r->InfoMode.load();
+    }
+    void SetInfoMode(bool Value) override {
+        if (const TZRL_RendererRef r = RendererInstance())
+            r->InfoMode.store(Value);
+    }
+    bool VRActive() const override {
+        const TZRL_RendererRef r = RendererInstance();
+        return r && r->Renderer_Initialized() && r->VRActive();
+    }
+    void ResetEyeViewMatrixes() override {
+        const TZRL_RendererRef r = RendererInstance();
+        if (TKTR_OpenVR_Manager* vr = r ? r->OpenVR_Manager() : nullptr)
+            vr->ResetEyeViewMatrixes();
+    }
+};
+
+TProgramOutputMenu ProgramOutputMenu;
+
+void InstallOutputHooks(TFormMehrspurEditor& Main) {
+    // Without a scene manager there is no output to switch.
+    Main.OutputMenuTarget = []() -> TOutputMenuTarget* {
+        return ProgramSceneManager() ? &ProgramOutputMenu : nullptr;
+    };
+    // A change of the screens leaves the windows alone while the output
+    // holds its screen in exclusive fullscreen.
+    Main.OutputInRealFullscreen = [] {
+        const TQuovantaManager* scene = ProgramSceneManager();
+        if (!scene || !scene->Enabled())
+            return false;
+        const TZRL_RendererRef r = RendererInstance();
+        return r && r->FActuallyFullScreen.load();
+    };
+}
+
 void InstallKeyRouterHooks(TFormMehrspurEditor& Main) {
     TMainKeyRouter* router = Main.KeyRouter();
     if (!router)
@@ -223,6 +299,7 @@ void InstallMainWindowWiring(TProgramForms& Forms) {
         return;
     InstallPassHooks(*main);
     InstallKeyRouterHooks(*main);
+    InstallOutputHooks(*main);
     BindCopyProject(*main);
     {
         std::lock_guard lock(QueueTargetLock);

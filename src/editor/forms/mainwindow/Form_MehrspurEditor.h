@@ -458,10 +458,12 @@ public:
     // The screens changed: the window arrangement is restored unless the
     // output runs in real fullscreen or the window is minimised.
     void DisplayChangeEvent();
-    std::function<bool()> OutputInRealFullscreen;
-    // What the output menu acts on (installed by the output side; empty: no
-    // output).
-    std::function<TOutputMenuTarget*()> OutputMenuTarget;
+    // The output runs in real (exclusive) fullscreen; installed by the
+    // output side.
+    THook<bool()> OutputInRealFullscreen{"TFormMehrspurEditor", "OutputInRealFullscreen"};
+    // What the output menu acts on and its entries' marks show (installed
+    // by the output side; empty or nullptr: no output).
+    THook<TOutputMenuTarget*()> OutputMenuTarget{"TFormMehrspurEditor", "OutputMenuTarget"};
     // The end of the session: asked (true: it may end), then announced.
     bool WMQueryEndSession();
     void WMEndSession();

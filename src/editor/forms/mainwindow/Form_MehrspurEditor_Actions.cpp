@@ -8,6 +8,7 @@
 #include "core/Globale_Definitionen_Texts.h"
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/mainwindow/MainActions_Update.h"
+#include "editor/forms/mainwindow/MainApplicationEvents.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/project/CommandList_Manager_Projekt.h"
@@ -593,6 +594,14 @@ void TFormMehrspurEditor::GatherActionState(TActionStateInput& In) {
     FActions->SetTag(QStringLiteral("Action_InformationsMode_Track_Main"), Settings.InformationsMode_Track);
     if (ActionStateHook)
         ActionStateHook(In);
+    // The output menu's marks follow what its entries switch.
+    if (TOutputMenuTarget* out = OutputMenuTarget ? OutputMenuTarget() : nullptr) {
+        In.InfoOverlay = out->RendererExists() && out->InfoMode();
+        In.D3DMultihead = out->UseD3DMultihead();
+        In.KeepAspectRatio = out->KeepAspectRatioInWindowMode();
+        In.StretchToScreen = out->StretchOutputToScreen();
+        In.VRActive = out->RendererExists() && out->VRActive();
+    }
 }
 
 void TFormMehrspurEditor::IdleAction(int64_t IdleTime) {
