@@ -333,12 +333,15 @@ QWidget* CreateNETClient(TProgramForms& F) {
         }
     }
     main->SetWindowIdleAction(QStringLiteral("NETClient"), [client = F.Form_KTR_NETClient](int64_t IdleTime) {
-        // The media manager may start after the windows.
-        if (ProgramKTRLANClientInterpreter && !ProgramKTRLANClientInterpreter->MediaManager()) {
-            ProgramKTRLANClientInterpreter->SetMediaManager(GlobalMediaManager());
-            if (TGlobalMediaManager* m = GlobalMediaManager())
-                SetKTRNETLiveClocks(m->LiveClockStreamManager());
-        }
+        // The media manager may start after the windows, or before them: the
+        // interpreter then had it from the start, and the show network's
+        // live clocks (what a server tells its clients, what a client
+        // follows) are still to be given theirs.
+        TGlobalMediaManager* m = GlobalMediaManager();
+        if (ProgramKTRLANClientInterpreter && !ProgramKTRLANClientInterpreter->MediaManager())
+            ProgramKTRLANClientInterpreter->SetMediaManager(m);
+        if (m && !KTRNETLiveClocks())
+            SetKTRNETLiveClocks(m->LiveClockStreamManager());
         client->IdleAction(IdleTime);
     });
     return F.Form_KTR_NETClient;
