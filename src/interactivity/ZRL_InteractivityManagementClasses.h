@@ -130,10 +130,8 @@ void SetInteractivityClientFacts(const TInteractivityClientFacts* Facts);
 
 class TZRL_InteractivityValueClass;
 
-// One input as a value object takes it (the arguments of UpdateInput).
-struct TInteractivityLocalInput {
-    TZRL_InteractivityValueClassType ProcessingDestination = ivct_Object_RGB;
-    int32_t DestAddress = 0;
+// The values of one input and its times, as a value object takes them.
+struct TInteractivityInputValues {
     int64_t StartTime = 0;
     int64_t OffsetTime = 0;
     std::vector<float> Values;
@@ -144,6 +142,12 @@ struct TInteractivityLocalInput {
     int64_t ExistsTime = 0;
     int64_t FadeOutTime = 0;
     bool CompleteOverride = false;
+};
+
+// One input as a value object takes it (the arguments of UpdateInput).
+struct TInteractivityLocalInput : TInteractivityInputValues {
+    TZRL_InteractivityValueClassType ProcessingDestination = ivct_Object_RGB;
+    int32_t DestAddress = 0;
 };
 
 // Inputs made on this computer (remote commands, motion capture) and the
@@ -169,18 +173,8 @@ bool UpdateLocalInteractivityInput(TZRL_InteractivityValueClass& Object, TIntera
 // input without values.
 bool ResetLocalInteractivityInput(TZRL_InteractivityValueClass& Object, int64_t FadeOutTime);
 
-class TZRL_InteractivityValueClass_InputQue_Element {
+class TZRL_InteractivityValueClass_InputQue_Element : public TInteractivityInputValues {
 public:
-    int64_t StartTime = 0;
-    int64_t OffsetTime = 0;
-    std::vector<float> Values;
-    std::vector<bool> ValuesInUse;
-    TZRL_InteractivityValueCalcType ValueCalcType = ivctAbs;
-    float AddToValuesMultiplicator = 0;
-    int64_t FadeInTime = 0;
-    int64_t ExistsTime = 0;
-    int64_t FadeOutTime = 0;
-    bool CompleteOverride = false;
     // Copied when given (256 entries); never read back.
     std::vector<float> SpeedValues, BeginValues, IstValues;
     // Made on this computer: its application is told to the input relay.
