@@ -130,7 +130,10 @@ void ExpectWhole(QWidget* Window, QSize Screen, const QString& Name = QString())
     const QString dir = QString::fromLocal8Bit(qgetenv("MARLITH_SCREENS_DIR"));
     if (dir.isEmpty() || Screen.width() < 1920)
         return;
-    QApplication::processEvents();
+    // The grab takes what the screen shows where the window is: the window
+    // comes in front first, so that no other window of the run covers it.
+    Window->raise();
+    TProgramHarness::RunFor(100);
     const QString name = (Name.isEmpty() ? Window->objectName() : Name).toLower();
     const QString file = QStringLiteral("%1/program_dark_%2.png").arg(dir, name);
     EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(Window->winId()).save(file)) << file.toStdString();
