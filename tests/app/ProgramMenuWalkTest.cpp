@@ -144,14 +144,15 @@ TEST_F(TProgramMenuWalkTest, StatesChangedByTheProgramShowInTheirMarks) {
 }
 
 // Whether an entry made by a menu itself has a handler on its triggered
-// signal (QObject keeps that count to itself).
+// signal (QObject keeps that count to itself: its member is reached through
+// a derived class's name, and called on the action as it is).
 struct TConnections : QAction {
-    static bool Triggered(QAction* A) {
-        return static_cast<TConnections*>(A)->isSignalConnected(QMetaMethod::fromSignal(&QAction::triggered));
+    static bool Connected(QAction* A, const QMetaMethod& Signal) {
+        constexpr bool (QObject::*connected)(const QMetaMethod&) const = &TConnections::isSignalConnected;
+        return (A->*connected)(Signal);
     }
-    static bool Toggled(QAction* A) {
-        return static_cast<TConnections*>(A)->isSignalConnected(QMetaMethod::fromSignal(&QAction::toggled));
-    }
+    static bool Triggered(QAction* A) { return Connected(A, QMetaMethod::fromSignal(&QAction::triggered)); }
+    static bool Toggled(QAction* A) { return Connected(A, QMetaMethod::fromSignal(&QAction::toggled)); }
 };
 
 // Every entry the operator finds does something when chosen: its action
