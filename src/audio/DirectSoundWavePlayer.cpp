@@ -791,9 +791,19 @@ int64_t TDirectSoundWavePlayer::SourceFramesPlayed(int64_t DeviceFramesPlayed) c
 }
 
 void TDirectSoundWavePlayer::CountDeviceDropOut(const char* What, int64_t LostMS) {
-    FDeviceDropOuts.fetch_add(1);
-    if (TWavePlayerHost* host = FHost.load())
-        host->CountDropOut();
+    // One hold-up shows in more than one way (the device fell behind the
+    // clock, then it ran dry, then the ring was empty): what comes within the
+    // time the ring takes to fill again, and a second for the sound server to
+    // tell, after the last counted drop-out is the same lost sound, logged
+    // and not counted again.
+    const int64_t now = NowMS();
+    const int64_t last = FLastCountedDropOutMS.load();
+    if (last < 0 || now - last > int64_t(FBlockAnzahl) * FBlockSizeMS + 1000) {
+        FLastCountedDropOutMS.store(now);
+        FDeviceDropOuts.fetch_add(1);
+        if (TWavePlayerHost* host = FHost.load())
+            host->CountDropOut();
+    }
     if (LostMS > 0)
         ThreadHint("FillSoundBuffer[DROP-OUT: %s, %lld ms of sound lost]...", What, static_cast<long long>(LostMS));
     else

@@ -248,6 +248,7 @@ private:
     // watched). Read and written by the player's thread only.
     int64_t FStallPlayed = -1, FStallWritten = -1, FStallSince = -1;
     std::atomic<int32_t> FDeviceDropOuts{0};
+    std::atomic<int64_t> FLastCountedDropOutMS{-1}; // when the last drop-out was counted (-1: none)
     std::atomic<int32_t> FTestStallMS{0};
     // The cycle watch: the read whose device frames were furthest ahead of
     // the clock (-1: none yet), when it was taken over the window, since

@@ -15,6 +15,7 @@
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 #include "ui/forms/controls/ZRL_TransparentPanel.h"
 
+#include <QEvent>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
