@@ -13,6 +13,7 @@
 #include "multihead/ZRL_Warp_Rendering.h"
 #include "platform/gl/GLRenderDevice.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/frame/ZRL_D3D_Renderer_2D.h"
 #include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
 
 #include "support/WallClock.h"

@@ -14,6 +14,7 @@
 #include "network/shownet/forms/Frame_KTR_LAN_Server.h"
 #include "network/shownet/forms/Frame_KTR_LAN_ServerConnection.h"
 
+#include <QPushButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
