@@ -8,6 +8,7 @@
 #include "audio/forms/WaveSpurControl.h"
 #include "control/Control_Manager.h"
 #include "core/Globale_Definitionen_Texts.h"
+#include "model/project/CommandList_Manager_Projekt.h"
 #include "model/project/Undo_Manager.h"
 #include "audio/forms/WaveReferenceCommandEditor_DLG.h"
 #include "editor/forms/tools/Form_HintText.h"
