@@ -637,8 +637,9 @@ public:
     // busy (recompute = true asks for a fresh answer).
     THook<bool()> IsProjectLoadingHook{HookOwner, "IsProjectLoadingHook"};
     THook<bool(bool Recompute)> AnyVideoBusyHook{HookOwner, "AnyVideoBusyHook"};
-    // Device initialisation, run by the waits while a request is pending.
-    std::function<void()> Renderer_InitializeHook;
+    // Replaces the device initialisation that the waits run while a request
+    // is pending (empty: the renderer's own Renderer_Initialize).
+    THook<void()> Renderer_InitializeHook{HookOwner, "Renderer_InitializeHook"};
     // The multi-head preset manager and warp manager: count a change of the
     // layout; whether head Index (-1: any) draws through a warp; recompute
     // the rendered preset.
@@ -666,17 +667,21 @@ public:
     THook<void()> HideFormsOnRenderedScreensHook{HookOwner, "HideFormsOnRenderedScreensHook"};
     // The stereo driver's start (status 0: ready; the default reports that
     // there is no stereo support).
-    std::function<int32_t()> StereoDriverInitializeHook;
+    THook<int32_t()> StereoDriverInitializeHook{HookOwner, "StereoDriverInitializeHook"};
     // Loads the graphics library (true when loaded; the library is linked,
     // so the default answers true).
-    std::function<bool()> LoadRenderLibraryHook;
+    THook<bool()> LoadRenderLibraryHook{HookOwner, "LoadRenderLibraryHook"};
     // The heads of the rendered multi-head preset (1 without one).
     THook<int32_t()> PresetHeadsHook{HookOwner, "PresetHeadsHook"};
-    // Later stages of the set-up: the frame loop's fixed render states and
-    // helper surfaces, the effects, the head viewports; the presentation
-    // watchdog (prefix of its log lines).
-    std::function<void()> DeviceSetupHook;
-    std::function<void()> AdjustGlobalViewPortHook;
+    // Later stages of the set-up: a step of its own once the device is
+    // ready, before the renderer sets up the effects and helper surfaces
+    // (empty: none; the scene pass sets the fixed render states each
+    // frame); a replacement of the head-viewport computation at the end of
+    // the set-up and in the frame loop (empty: the renderer's own, which the
+    // set-up leaves to the next frame); the presentation watchdog (prefix of
+    // its log lines).
+    THook<void()> DeviceSetupHook{HookOwner, "DeviceSetupHook"};
+    THook<void()> AdjustGlobalViewPortHook{HookOwner, "AdjustGlobalViewPortHook"};
     THook<void(const QString& Prefix)> PresentationWatchdogHook{HookOwner, "PresentationWatchdogHook"};
 
     // ---- Frame loop (render/frame/ZRL_D3D_RenderTimerThread.cpp) -------------------
@@ -782,15 +787,17 @@ public:
     // presentation (nil: one head).
     TZRL_RenderedPresetView* RenderedPresetView = nullptr;
     // What lies above or beside the layout: the output window is maximised;
-    // a project is open; the warp of a head is to be recalculated; the logo
-    // quads follow the new layout; replacements of the renderer's own
-    // rebuild of the back-buffer render-target textures and freeze textures.
+    // a project is open; the warp of a head is to be recalculated;
+    // replacements of the renderer's own placing of the logo quads and
+    // rebuild of the back-buffer render-target textures and freeze textures
+    // after a new layout (empty: the renderer's own).
     THook<bool()> OutputWindowMaximizedHook{HookOwner, "OutputWindowMaximizedHook"};
     THook<bool()> ProjectOpenHook{HookOwner, "ProjectOpenHook"};
     THook<void(int32_t Head)> WarpForceRecalcHook{HookOwner, "WarpForceRecalcHook"};
-    std::function<void()> UpdateLogoVertexesHook;
-    std::function<void(bool Flag)> InitBackbufferRenderTargetTexturesHook;
-    std::function<void(bool Force)> PrepareFreezeScreenTexturesHook;
+    THook<void()> UpdateLogoVertexesHook{HookOwner, "UpdateLogoVertexesHook"};
+    THook<void(bool Flag)> InitBackbufferRenderTargetTexturesHook{HookOwner,
+                                                                  "InitBackbufferRenderTargetTexturesHook"};
+    THook<void(bool Force)> PrepareFreezeScreenTexturesHook{HookOwner, "PrepareFreezeScreenTexturesHook"};
 
     // ---- Back-buffer render-target textures and freeze (…_Backbuffer.cpp) -------
     // One head's render target and what the frame loop draws it with.

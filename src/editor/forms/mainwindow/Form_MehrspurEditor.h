@@ -226,7 +226,7 @@ public:
     void SetKeyboardLayoutSource(const TKeyboardLayoutSource* Layout);
     // Fills in what the window itself does not know (selection, undo,
     // clipboard, screen state) before each action update.
-    std::function<void(TActionStateInput&)> ActionStateHook;
+    THook<void(TActionStateInput&)> ActionStateHook{"TFormMehrspurEditor", "ActionStateHook"};
     // The window's part of the pass: the action update at most every
     // 200 ms, the bottom bar with it.
     void IdleAction(int64_t IdleTime) override;
@@ -318,7 +318,7 @@ public:
     std::function<QString(const QString& Filter, const QString& Preset)> OpenDialogHook;
     // Told the file name of each project whose tab was closed (the show
     // network's server closes it on its clients).
-    std::function<void(const QString& FileName)> OnProjectClosed;
+    THook<void(const QString& FileName)> OnProjectClosed{"TFormMehrspurEditor", "OnProjectClosed"};
     // The project dialogs' filter text.
     static QString ProjectFilesFilter(bool ForSaving);
     // The ending of filter entry Index (1-based) of Filter, with its dot;
@@ -351,7 +351,8 @@ public:
     // The media manager's schedule asks for the next loop end of the video
     // engine's loop players: the program installs the answer (program-clock
     // ms, 0 when none; that loop's stream end in EndPosition).
-    std::function<int64_t(int32_t PlayerAddress, int64_t* EndPosition)> NextLoopVideoEndHook;
+    THook<int64_t(int32_t PlayerAddress, int64_t* EndPosition)> NextLoopVideoEndHook{"TFormMehrspurEditor",
+                                                                                      "NextLoopVideoEndHook"};
     int64_t CalcTimeUntilNextLoopVideoEndsMS(int32_t PlayerAddress) override;
     int64_t LoopVideoStreamEndPosition(int32_t PlayerAddress) override;
 
@@ -392,7 +393,7 @@ public:
     void OpenCurveFile(const QString& FileName) override;
     // Hides or shows the other windows for ShowScreenOnly (installed by the
     // window manager; empty: nothing happens).
-    std::function<void(bool ScreenOnly, bool Focus)> ScreenOnlyHook;
+    THook<void(bool ScreenOnly, bool Focus)> ScreenOnlyHook{"TFormMehrspurEditor", "ScreenOnlyHook"};
 
     // The passing status-bar hint: set from any thread while the window is
     // visible; shown by UpdateStatusBarTempHint on the main thread.
