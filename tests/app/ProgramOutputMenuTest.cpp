@@ -3,7 +3,8 @@
 // switch their owners (the renderer and the scene manager) and back, their
 // marks follow the owners however they were switched, the information text
 // shows on the output and goes again, and "VR: Reset eyes" resets the eyes
-// of an active VR head set and is disabled, saying why, while none is. A
+// of an active VR head set and is disabled, saying why, while none is; after
+// a quit of the VR runtime, a restart of the output starts VR again. A
 // change of the screens leaves the windows alone while the output holds its
 // screen in real fullscreen.
 
@@ -50,6 +51,28 @@ int DifferingTopPixels(const QImage& A, const QImage& B) {
     return n;
 }
 
+// Opens the stand-in VR library a second time to read what the renderer
+// asked of it and to hand the renderer events of the VR runtime.
+class TFakeVR {
+public:
+    TFakeVR() : FHandle(dlopen(FAKE_OPENVR_PATH, RTLD_NOW | RTLD_LOCAL)) {}
+    ~TFakeVR() {
+        if (FHandle)
+            dlclose(FHandle);
+    }
+    TFakeVR(const TFakeVR&) = delete;
+    TFakeVR& operator=(const TFakeVR&) = delete;
+    bool Loaded() const { return FHandle != nullptr; }
+    void Reset() { reinterpret_cast<void (*)(uint8_t, uint32_t)>(dlsym(FHandle, "FakeVR_Reset"))(1, 0); }
+    int ResetCalls() { return reinterpret_cast<int (*)()>(dlsym(FHandle, "FakeVR_ResetCalls"))(); }
+    void PushEvent(uint32_t Type) {
+        reinterpret_cast<void (*)(uint32_t)>(dlsym(FHandle, "FakeVR_PushEvent"))(Type);
+    }
+
+private:
+    void* FHandle;
+};
+
 class TProgramOutputMenuTest : public test::TProgramOutputTest {
 protected:
     // The output ready and a show open: the screen entries are enabled only
@@ -76,6 +99,28 @@ protected:
     }
     static bool MarkShows(QAction* Entry, bool On) {
         return TProgramHarness::RunUntil([&] { return Entry->isCheckable() && Entry->isChecked() == On; }, 5000);
+    }
+    // The VR preset rendered in windowed multi-head with the stand-in as
+    // the VR library; Manager is set once the head layout started VR.
+    void StartVR(TFakeVR& VR, TKTR_OpenVR_Manager*& Manager) {
+        ASSERT_TRUE(VR.Loaded()) << dlerror();
+        VR.Reset();
+        TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* presets = RendererPresetManager(Renderer);
+        ASSERT_NE(presets, nullptr);
+        bool found = false;
+        for (int32_t i = 0; i < presets->PresetsCount() && !found; ++i)
+            if (presets->GetPresets(i)->Name() == QLatin1String("KTR VR (Alpha)")) {
+                presets->SetCurrentPreset(presets->GetPresets(i));
+                found = true;
+            }
+        ASSERT_TRUE(found) << "no VR preset";
+        Renderer->SetUseMultiheadMode(true);
+        Renderer->SetWindowedMultihead(true);
+        Renderer->ChangeOpenVR_LibraryPath(QStringLiteral(FAKE_OPENVR_PATH));
+        Manager = Renderer->OpenVR_Manager();
+        ASSERT_NE(Manager, nullptr);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Manager->Active(); }, 20000))
+            << "VR did not start";
     }
 };
 
@@ -173,25 +218,6 @@ TEST_F(TProgramOutputMenuTest, AChangeOfTheScreensLeavesTheWindowsAloneInRealFul
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !Renderer->FActuallyFullScreen.load(); }, 30000));
 }
 
-// Opens the stand-in VR library a second time to read what the renderer
-// asked of it.
-class TFakeVR {
-public:
-    TFakeVR() : FHandle(dlopen(FAKE_OPENVR_PATH, RTLD_NOW | RTLD_LOCAL)) {}
-    ~TFakeVR() {
-        if (FHandle)
-            dlclose(FHandle);
-    }
-    TFakeVR(const TFakeVR&) = delete;
-    TFakeVR& operator=(const TFakeVR&) = delete;
-    bool Loaded() const { return FHandle != nullptr; }
-    void Reset() { reinterpret_cast<void (*)(uint8_t, uint32_t)>(dlsym(FHandle, "FakeVR_Reset"))(1, 0); }
-    int ResetCalls() { return reinterpret_cast<int (*)()>(dlsym(FHandle, "FakeVR_ResetCalls"))(); }
-
-private:
-    void* FHandle;
-};
-
 // Without a VR head set "VR: Reset eyes" cannot act: it is disabled and its
 // hint says why. With VR running from the helper library it resets the
 // head set's eyes once per click; with VR released it is disabled again.
@@ -206,22 +232,8 @@ TEST_F(TProgramOutputMenuTest, VRResetEyesActsOnlyWhileAHeadSetIsActive) {
     EXPECT_TRUE(unavailable()) << "enabled " << reset->isEnabled() << ", hint " << reset->statusTip().toStdString();
 
     TFakeVR vr;
-    ASSERT_TRUE(vr.Loaded()) << dlerror();
-    vr.Reset();
-    TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* presets = RendererPresetManager(Renderer);
-    ASSERT_NE(presets, nullptr);
-    bool found = false;
-    for (int32_t i = 0; i < presets->PresetsCount() && !found; ++i)
-        if (presets->GetPresets(i)->Name() == QLatin1String("KTR VR (Alpha)")) {
-            presets->SetCurrentPreset(presets->GetPresets(i));
-            found = true;
-        }
-    ASSERT_TRUE(found) << "no VR preset";
-    Renderer->SetUseMultiheadMode(true);
-    Renderer->SetWindowedMultihead(true);
-    Renderer->ChangeOpenVR_LibraryPath(QStringLiteral(FAKE_OPENVR_PATH));
-    TKTR_OpenVR_Manager* manager = Renderer->OpenVR_Manager();
-    ASSERT_NE(manager, nullptr);
+    TKTR_OpenVR_Manager* manager = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartVR(vr, manager));
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return manager->Active() && reset->isEnabled(); }, 20000))
         << "VR active " << manager->Active() << ", entry enabled " << reset->isEnabled();
     EXPECT_EQ(reset->statusTip(), TMainActionUpdater::VRResetEyesHint());
@@ -236,6 +248,64 @@ TEST_F(TProgramOutputMenuTest, VRResetEyesActsOnlyWhileAHeadSetIsActive) {
     EXPECT_TRUE(unavailable()) << "enabled " << reset->isEnabled() << ", hint " << reset->statusTip().toStdString();
     reset->trigger();
     EXPECT_EQ(vr.ResetCalls(), before + 1);
+    Renderer->SetUseMultiheadMode(false);
+}
+
+// Once the VR runtime has quit, VR stays off through the head layouts that
+// follow; restarting the output from the Screen menu, by switching the
+// screen off and on or by re-initialising it, starts VR again.
+TEST_F(TProgramOutputMenuTest, RestartingTheOutputAfterAVRQuitStartsVRAgain) {
+    constexpr uint32_t VREventQuit = 700;
+    TFakeVR vr;
+    TKTR_OpenVR_Manager* manager = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartVR(vr, manager));
+    TQuovantaManager* scene = Scene;
+    TZRL_D3D_Renderer* r = Renderer;
+    auto initialised = [r] { return r->Renderer_Initialized() && !r->NeedsTo_Initialize(); };
+    struct TCase {
+        const char* Restart;
+        std::function<void()> Run;
+    };
+    const TCase cases[] = {
+        {"screen off and on",
+         [&] {
+             QAction* screen = EnabledEntry("Action_quovanta_EnableDisable");
+             ASSERT_NE(screen, nullptr);
+             screen->trigger();
+             ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !scene->Enabled(); }, 30000))
+                 << "the screen stays on";
+             screen->trigger();
+             ASSERT_TRUE(TProgramHarness::RunUntil([&] { return scene->Enabled() && initialised(); }, 30000))
+                 << "the screen did not come on again";
+         }},
+        {"re-initialised",
+         [&] {
+             QAction* entry = EnabledEntry("Action_quovanta_ReInitialize");
+             ASSERT_NE(entry, nullptr);
+             const int32_t before = r->FGlobal_InitializationsCount.load();
+             entry->trigger();
+             ASSERT_TRUE(TProgramHarness::RunUntil(
+                 [&] { return r->FGlobal_InitializationsCount.load() > before && initialised(); }, 30000))
+                 << "the output was not initialised again";
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Restart);
+        ASSERT_TRUE(manager->Active());
+        vr.PushEvent(VREventQuit);
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] { return !manager->Active() && manager->OpenVRQuited(); }, 10000))
+            << "the quit did not end VR";
+        // The head layout the quit asked for has run and left VR off.
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !r->NeedsAdjustGlobalViewPort(); }, 10000));
+        EXPECT_FALSE(manager->Active()) << "VR started again without a restart of the output";
+
+        ASSERT_NO_FATAL_FAILURE(c.Run());
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return manager->Active(); }, 20000))
+            << "VR did not start again; quit mark " << manager->OpenVRQuited();
+        EXPECT_FALSE(manager->OpenVRQuited());
+    }
+    Renderer->ChangeOpenVR_LibraryPath(QString());
     Renderer->SetUseMultiheadMode(false);
 }
 
