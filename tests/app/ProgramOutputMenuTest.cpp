@@ -3,8 +3,10 @@
 // switch their owners (the renderer and the scene manager) and back, their
 // marks follow the owners however they were switched, the information text
 // shows on the output and goes again, and "VR: Reset eyes" resets the eyes
-// of an active VR head set and is disabled, saying why, while none is; after
-// a quit of the VR runtime, a restart of the output starts VR again. A
+// of an active VR head set and is disabled, saying why, while none is;
+// switching the screen off ends a running VR session and on again starts
+// it anew; after a quit of the VR runtime, a restart of the output starts
+// VR again. A
 // change of the screens leaves the windows alone while the output holds its
 // screen in real fullscreen.
 
@@ -65,6 +67,8 @@ public:
     bool Loaded() const { return FHandle != nullptr; }
     void Reset() { reinterpret_cast<void (*)(uint8_t, uint32_t)>(dlsym(FHandle, "FakeVR_Reset"))(1, 0); }
     int ResetCalls() { return reinterpret_cast<int (*)()>(dlsym(FHandle, "FakeVR_ResetCalls"))(); }
+    // Sessions the renderer ended (its unload call into the library).
+    int UnloadCalls() { return reinterpret_cast<int (*)()>(dlsym(FHandle, "FakeVR_UnloadCalls"))(); }
     void PushEvent(uint32_t Type) {
         reinterpret_cast<void (*)(uint32_t)>(dlsym(FHandle, "FakeVR_PushEvent"))(Type);
     }
@@ -248,6 +252,36 @@ TEST_F(TProgramOutputMenuTest, VRResetEyesActsOnlyWhileAHeadSetIsActive) {
     EXPECT_TRUE(unavailable()) << "enabled " << reset->isEnabled() << ", hint " << reset->statusTip().toStdString();
     reset->trigger();
     EXPECT_EQ(vr.ResetCalls(), before + 1);
+    Renderer->SetUseMultiheadMode(false);
+}
+
+// Switching the screen off ends the VR session with the device: the VR
+// library is told to end it and unloaded, and nothing marks it as a quit of
+// the runtime, so switching the screen on starts VR again by itself.
+TEST_F(TProgramOutputMenuTest, ScreenOffEndsVRAndScreenOnStartsItAgain) {
+    TFakeVR vr;
+    TKTR_OpenVR_Manager* manager = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartVR(vr, manager));
+    TQuovantaManager* scene = Scene;
+    TZRL_D3D_Renderer* r = Renderer;
+    QAction* screen = EnabledEntry("Action_quovanta_EnableDisable");
+    ASSERT_NE(screen, nullptr);
+    const int unloadsBefore = vr.UnloadCalls();
+
+    screen->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !scene->Enabled(); }, 30000)) << "the screen stays on";
+    EXPECT_FALSE(manager->Active()) << "VR still runs with the screen off";
+    EXPECT_FALSE(KTR_OpenVR_Dll_Loaded()) << "the VR library stays loaded with the screen off";
+    EXPECT_EQ(vr.UnloadCalls(), unloadsBefore + 1) << "the VR session was not ended once";
+    EXPECT_FALSE(manager->OpenVRQuited()) << "switching the screen off counts as a quit of the VR runtime";
+
+    screen->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return scene->Enabled() && r->Renderer_Initialized() && !r->NeedsTo_Initialize(); }, 30000))
+        << "the screen did not come on again";
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return manager->Active(); }, 20000))
+        << "VR did not start again with the screen on";
+    Renderer->ChangeOpenVR_LibraryPath(QString());
     Renderer->SetUseMultiheadMode(false);
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/Globale_Definitionen_Designtime.h"
 #include "core/Globale_Definitionen_Texts.h"
+#include "render/devices/KTR_OpenVR.h"
 #include "render/devices/ZRL_D3D_ResourceManager.h"
 #include "render/devices/ZRL_RendererHost.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
@@ -86,6 +87,14 @@ HRESULT TZRL_D3D_Renderer::Renderer_Reset(bool Release3DDevice, bool Release3DOb
     try {
         if (OutputDevice())
             result = ResetOrReleaseDevice(Release3DDevice, ResetDevice, loaderUnloadSet);
+        // VR submits from the device that goes: the session ends here,
+        // without the quit mark, so the head layout after the next device
+        // set-up starts it again. The frame thread is parked, so no submit
+        // overlaps the unload.
+        if (TKTR_OpenVR_Manager* vr = OpenVR_Manager(); vr && vr->Active()) {
+            RendererLog(QStringLiteral("Renderer_Reset: Unloading KTR_OpenVR..."));
+            vr->Release_VR(false);
+        }
         // The objects go: every video player gives up its pipeline first,
         // and the effects their programs, which belong to the device that
         // goes (the next device compiles them again).
