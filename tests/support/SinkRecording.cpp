@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <vector>
 
 namespace marlith::test {
 
@@ -288,6 +289,40 @@ TFollowed FollowRecording(const TStereoFrames& Rec, const TStereoFrames& Mix, si
     return followed;
 }
 
+// A recording is aligned with its mix several times over (under several
+// reports of the server, with a witness and without), and following it is
+// most of the work: the last few followings are kept, found again by the
+// frames they followed.
+uint64_t FramesHash(const TStereoFrames& Frames) {
+    uint64_t h = 0xcbf29ce484222325ull ^ uint64_t(Frames.size());
+    for (const auto& f : Frames) {
+        static_assert(sizeof f == sizeof(uint64_t));
+        uint64_t bits;
+        std::memcpy(&bits, f.data(), sizeof bits);
+        h = (h ^ bits) * 0x100000001b3ull;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
+TFollowed FollowRecordingOnce(const TStereoFrames& Rec, const TStereoFrames& Mix, size_t From, size_t To) {
+    struct TKept {
+        uint64_t Rec, Mix;
+        size_t RecSize, MixSize, From, To;
+        TFollowed Followed;
+    };
+    thread_local std::vector<TKept> kept;
+    const uint64_t rec = FramesHash(Rec), mix = FramesHash(Mix);
+    for (const TKept& k : kept)
+        if (k.Rec == rec && k.Mix == mix && k.RecSize == Rec.size() && k.MixSize == Mix.size() && k.From == From &&
+            k.To == To)
+            return k.Followed;
+    if (kept.size() >= 4)
+        kept.erase(kept.begin());
+    kept.push_back({rec, mix, Rec.size(), Mix.size(), From, To, FollowRecording(Rec, Mix, From, To)});
+    return kept.back().Followed;
+}
+
 } // namespace
 
 TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix, size_t From, size_t To,
@@ -295,12 +330,12 @@ TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix
     TSinkAlignment result;
     if (To > Mix.size() || From >= To)
         return result;
-    const TFollowed followed = FollowRecording(Rec, Mix, From, To);
+    const TFollowed followed = FollowRecordingOnce(Rec, Mix, From, To);
     const std::vector<TPiece>& pieces = followed.Pieces;
     result.Slips = followed.Slips;
     // The witness, where there is one, followed the same way.
     const std::vector<TPiece> witnessed =
-        Witness.empty() ? std::vector<TPiece>() : FollowRecording(Witness, Mix, From, To).Pieces;
+        Witness.empty() ? std::vector<TPiece>() : FollowRecordingOnce(Witness, Mix, From, To).Pieces;
     // Whether the witness holds the mix's stretches [I, J] whole, at one lag
     // (within the resampler's drift): the sink played them, and what the
     // recording lacks there its own recorder lost.
