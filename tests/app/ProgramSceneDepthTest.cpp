@@ -121,7 +121,8 @@ protected:
             QFile f(effect);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             gl::TTextureDesc depth;
-            ASSERT_EQ(Renderer->RenderDevice()->GetTextureDesc(Renderer->Used_ZStencilSurface.Surface9.Texture, depth), D3D_OK)
+            const gl::TTextureHandle buffer = Renderer->Used_ZStencilSurface.Surface9.Texture;
+            ASSERT_EQ(Renderer->RenderDevice()->GetTextureDesc(buffer, depth), D3D_OK)
                 << "the output is drawn without a depth buffer";
             f.write(DepthAsGreyEffect(QSize(int(depth.Width), int(depth.Height))));
         }
