@@ -1939,6 +1939,13 @@ HRESULT TGLRenderDevice::StretchRect(const TSurfaceRef& Source, const TRect* Sou
         glEnable(GL_SCISSOR_TEST);
     glNamedFramebufferTexture(ctx->BlitReadFBO, attachment, 0, 0);
     glNamedFramebufferTexture(ctx->BlitDrawFBO, attachment, 0, 0);
+    // The blit framebuffers read and draw colour again: the window's
+    // present reads colour through the same framebuffer, and with no read
+    // buffer its blit would copy nothing.
+    if (srcDepth) {
+        glNamedFramebufferReadBuffer(ctx->BlitReadFBO, GL_COLOR_ATTACHMENT0);
+        glNamedFramebufferDrawBuffer(ctx->BlitDrawFBO, GL_COLOR_ATTACHMENT0);
+    }
     return GLErrorToResult(glGetError());
 }
 
@@ -2630,6 +2637,7 @@ HRESULT TGLRenderDevice::PresentToWindow(TWindowSurfaceHandle Surface, const TSu
     if (!GLBindContext(FDisplay, surface, ctx->Context))
         return D3DERR_DEVICELOST;
     AttachSurface(ctx->BlitReadFBO, GL_COLOR_ATTACHMENT0, texture, Source);
+    glNamedFramebufferReadBuffer(ctx->BlitReadFBO, GL_COLOR_ATTACHMENT0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, ctx->BlitReadFBO);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     // The context may last have drawn to another surface's buffer.
