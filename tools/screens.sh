@@ -44,8 +44,11 @@ DISPLAY=":$n" QT_QPA_PLATFORM=xcb MARLITH_TEST_LABEL=x11 \
   MARLITH_SCREENS_DIR="$out" MARLITH_SCREENS_SIZE=1920x1080 \
   "build/$PRESET/tests/editor/x11/editor_screens_x11_tests" --gtest_filter='TScreenSetTest.WritesTheScreenSet'
 mkdir -p "build/$PRESET/test-env/cache"
-DISPLAY=":$n" QT_QPA_PLATFORM=xcb MARLITH_TEST_LABEL=program MARLITH_SCREENS_DIR="$out" \
-  XDG_CACHE_HOME="$PWD/build/$PRESET/test-env/cache" GST_REGISTRY="$PWD/build/$PRESET/test-env/gst-registry.bin" \
-  "build/$PRESET/tests/app/app_program_desktop_tests" \
-  --gtest_filter='TProgramDesktopWindowsTest.EveryWindowAndDialogOpensWithinTheScreen:TProgramDesktopWindowsTest.EveryCommandEditorOpensWithinTheScreen'
+# The program starts once in a process: one run for the windows and
+# dialogs, one for the command editors.
+for test in EveryWindowAndDialogOpensWithinTheScreen EveryCommandEditorOpensWithinTheScreen; do
+  DISPLAY=":$n" QT_QPA_PLATFORM=xcb MARLITH_TEST_LABEL=program MARLITH_SCREENS_DIR="$out" \
+    XDG_CACHE_HOME="$PWD/build/$PRESET/test-env/cache" GST_REGISTRY="$PWD/build/$PRESET/test-env/gst-registry.bin" \
+    "build/$PRESET/tests/app/app_program_desktop_tests" --gtest_filter="TProgramDesktopWindowsTest.$test"
+done
 echo "screens.sh: $(find "$out" -maxdepth 1 -name '*.png' | wc -l) pictures in $out"
