@@ -278,6 +278,7 @@ TEST_F(TProgramDesktopWindowsTest, EveryWindowAndDialogOpensWithinTheScreen) {
 // the project file and the editor window a double-click on it opens.
 struct TEditedCommand {
     const char* Name; // of its picture
+    int32_t GUID;
     QStringList Lines;
     const char* Editor;
 };
@@ -321,25 +322,26 @@ TEST_F(TProgramDesktopWindowsTest, EveryCommandEditorOpensWithinTheScreen) {
     const QString folder = ShowFolder(QStringLiteral("desktopeditors"));
     const QString clip = MakeShowClip(QStringLiteral("desktopeditors"), 50);
     ASSERT_FALSE(clip.isEmpty());
+    // Each command for 2 s at address 0 of its track, from 2 s but where
+    // another of its track lies; a wave clip's section carries GUID 31.
+    const auto command = [](const char* Name, int Type, int32_t GUID, const char* Editor, int64_t Start = 2) {
+        return TEditedCommand{Name, GUID, CommandLines(Type, GUID, 0, Start, 2), Editor};
+    };
     const std::vector<TEditedCommand> edited{
-        {"control", CommandLines(9, 101, 0, 2, 2), "marlith::TForm_ControlCommandEditor"},
-        {"control_state", CommandLines(95, 102, 0, 8, 2), "marlith::TForm_ControlStateCommandsCommandEditor_DLG"},
-        {"wave_clip", TProgramHarness::WaveClipCommand(clip, 2 * Second, 2 * Second),
+        command("control", 9, 101, "marlith::TForm_ControlCommandEditor"),
+        command("control_state", 95, 102, "marlith::TForm_ControlStateCommandsCommandEditor_DLG", 8),
+        {"wave_clip", 31, TProgramHarness::WaveClipCommand(clip, 2 * Second, 2 * Second),
          "marlith::TForm_WaveReferenceCommandEditor"},
-        {"load_object", CommandLines(13, 103, 0, 2, 2), "marlith::TForm_QuovantaObjectLoadObjectCommandEditor"},
-        {"set_parameters", CommandLines(27, 104, 0, 2, 2), "marlith::TForm_QuovantaObjectSetParametersCommandEditor"},
-        {"fade_parameters", CommandLines(72, 105, 0, 2, 2),
-         "marlith::TForm_QuovantaObjectFadeParametersCommandEditor"},
-        {"fade_position", CommandLines(18, 106, 0, 2, 2), "marlith::TForm_CustomSubtrackFadeValuesCommandEditor"},
-        {"scene_fade_parameters", CommandLines(86, 107, 0, 2, 2),
-         "marlith::TForm_CustomSubtrackFadeValuesCommandEditor"},
-        {"light_mode", CommandLines(55, 108, 0, 2, 2), "marlith::TForm_QuovantaLightSetModeCommandEditor"},
-        {"fog_mode", CommandLines(76, 109, 0, 2, 2), "marlith::TForm_QuovantaFogSetModeCommandEditor"},
-        {"shader_fade_parameters", CommandLines(121, 111, 0, 2, 2),
-         "marlith::TForm_QuovantaShaderFadeAllParametersCommandEditor"},
-        {"modifier_load_object", CommandLines(37, 112, 0, 2, 2),
-         "marlith::TForm_QuovantaModifierLoadObjectCommandEditor"},
-        {"interactivity_limits", CommandLines(190, 113, 0, 2, 2), "marlith::TForm_InteractivityLimitsCommandEditor"},
+        command("load_object", 13, 103, "marlith::TForm_QuovantaObjectLoadObjectCommandEditor"),
+        command("set_parameters", 27, 104, "marlith::TForm_QuovantaObjectSetParametersCommandEditor"),
+        command("fade_parameters", 72, 105, "marlith::TForm_QuovantaObjectFadeParametersCommandEditor"),
+        command("fade_position", 18, 106, "marlith::TForm_CustomSubtrackFadeValuesCommandEditor"),
+        command("scene_fade_parameters", 86, 107, "marlith::TForm_CustomSubtrackFadeValuesCommandEditor"),
+        command("light_mode", 55, 108, "marlith::TForm_QuovantaLightSetModeCommandEditor"),
+        command("fog_mode", 76, 109, "marlith::TForm_QuovantaFogSetModeCommandEditor"),
+        command("shader_fade_parameters", 121, 111, "marlith::TForm_QuovantaShaderFadeAllParametersCommandEditor"),
+        command("modifier_load_object", 37, 112, "marlith::TForm_QuovantaModifierLoadObjectCommandEditor"),
+        command("interactivity_limits", 190, 113, "marlith::TForm_InteractivityLimitsCommandEditor"),
     };
     std::vector<QStringList> sections;
     for (const TEditedCommand& e : edited)
@@ -365,7 +367,7 @@ TEST_F(TProgramDesktopWindowsTest, EveryCommandEditorOpensWithinTheScreen) {
         const QRect work = CurrentMonitors().front().WorkArea;
         for (const TEditedCommand& e : edited) {
             SCOPED_TRACE(e.Name);
-            TCustomCommand* command = commands->CommandByGUID(e.Lines.filter(QStringLiteral("CommandGUID=")).value(0).mid(12).toInt());
+            TCustomCommand* command = commands->CommandByGUID(e.GUID);
             ASSERT_NE(command, nullptr) << "not read from the project";
             QPoint at;
             TCustomSpurControl* track = PointOver(timeline, command, at);
@@ -375,7 +377,8 @@ TEST_F(TProgramDesktopWindowsTest, EveryCommandEditorOpensWithinTheScreen) {
             QTest::mouseMove(track, at);
             ASSERT_TRUE(TProgramHarness::RunUntil([&] { return commands->ActualCommand() == command; }, 5000))
                 << "the command under the mouse is not the current one: "
-                << (commands->ActualCommand() ? commands->ActualCommand()->CommandDescription(false).toStdString() : "none")
+                << (commands->ActualCommand() ? commands->ActualCommand()->CommandDescription(false).toStdString()
+                                              : "none")
                 << " at " << at.x() << "," << at.y() << " of " << track->metaObject()->className();
             // The second press is the double-click; its release follows.
             QTest::mouseDClick(track, Qt::LeftButton, Qt::NoModifier, at);

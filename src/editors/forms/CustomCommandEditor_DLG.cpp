@@ -260,13 +260,17 @@ TForm_CustomCommandEditor::~TForm_CustomCommandEditor() {
 
 QSize TForm_CustomCommandEditor::ContentSize() const {
     // Every page whole and every tab in view, with the rows above and below
-    // the pages; measured in the style the window shows in.
+    // the pages; measured in the style the window shows in. A page takes
+    // the tab row and the page frame (6 px each side) besides its own size.
     ensurePolished();
+    constexpr int PageFrame = 12;
+    const QSize tabs = PageControl_Editor->tabBar()->sizeHint();
     QSize pages = PageControl_Editor->sizeHint().expandedTo(PageControl_Editor->minimumSizeHint());
     for (int i = 0; i < PageControl_Editor->count(); ++i)
         if (PageControl_Editor->isTabVisible(i))
-            pages = pages.expandedTo(PageControl_Editor->widget(i)->sizeHint() + QSize(12, 12 + PageControl_Editor->tabBar()->sizeHint().height()));
-    pages.setWidth(std::max(pages.width(), PageControl_Editor->tabBar()->sizeHint().width() + 4));
+            pages = pages.expandedTo(PageControl_Editor->widget(i)->sizeHint() +
+                                     QSize(PageFrame, PageFrame + tabs.height()));
+    pages.setWidth(std::max(pages.width(), tabs.width() + 4));
     const QWidget* central = centralWidget();
     const QMargins margins = central->layout() ? central->layout()->contentsMargins() : QMargins();
     const QSize around = central->sizeHint();
