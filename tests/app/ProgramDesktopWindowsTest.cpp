@@ -3,6 +3,8 @@
 // opens within the screen (a full-HD one and a small 1280 x 720 one),
 // shows its content and has nothing on it cut (tools/screens.sh keeps their
 // pictures);
+// so does every command editor the timeline opens (a double-click on a
+// command of each kind);
 // the close question of a paused show answers its own default when nobody
 // answers; the system check finds the session's sound server.
 
@@ -17,11 +19,14 @@
 #include "editor/forms/settings/ProjektSettings_DLG.h"
 #include "editor/forms/windows/ApplicationClose.h"
 #include "editor/x11/ClippedWidgets.h"
+#include "editors/forms/CustomCommandEditor_DLG.h"
 #include "network/shownet/forms/Form_KTR_NETServer.h"
+#include "scene/forms/Quovanta_SpurControl.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "control/Control_Commands.h"
 #include "support/ProgramFixture.h"
+#include "timeline/forms/CustomSpurControl.h"
 #include "ui/forms/KTRDialogMessage.h"
 
 #include <QCheckBox>
@@ -39,6 +44,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QWindow>
 
 #include <cstdlib>
@@ -265,6 +271,167 @@ TEST_F(TProgramDesktopWindowsTest, EveryWindowAndDialogOpensWithinTheScreen) {
                     << global->PageControl_GlobalSettings->tabText(i).toStdString() << " scrolls";
             }
         global->hide();
+    }
+}
+
+// One command of the generated show of every editor kind: its section in
+// the project file and the editor window a double-click on it opens.
+struct TEditedCommand {
+    const char* Name; // of its picture
+    int32_t GUID;
+    QStringList Lines;
+    const char* Editor;
+};
+
+// The section of a command of class Type at Address from Start for Duration
+// seconds, with More lines.
+QStringList CommandLines(int Type, int32_t GUID, int32_t Address, int64_t Start, int64_t Duration,
+                         const QStringList& More = {}) {
+    return QStringList{QStringLiteral("Type=%1").arg(Type), QStringLiteral("CommandGUID=%1").arg(GUID),
+                       QStringLiteral("Address=%1").arg(Address), QStringLiteral("StartTime=%1").arg(Start * Second),
+                       QStringLiteral("Duration=%1").arg(Duration * Second)} +
+           More;
+}
+
+// The track of Timeline that shows C and the point of it over C where the
+// operator aims (the command's middle, within what the track shows);
+// nullptr when no track shows it.
+TCustomSpurControl* PointOver(TMehrSpurControl* Timeline, TCustomCommand* C, QPoint& At) {
+    for (int32_t i = 0; i < Timeline->GetTrackCount(); ++i) {
+        TCustomSpurControl* track = Timeline->Tracks(i);
+        if (!track || !track->isVisible())
+            continue;
+        Timeline->ScrollInViewTrackNr(i);
+        TProgramHarness::RunFor(20);
+        const int x = track->PositionToPixel(C->StartZeit() + C->Dauer() / 2, false);
+        const QRegion shown = track->visibleRegion();
+        for (int y = 1; y < track->height(); y += 2)
+            if (shown.contains(QPoint(x, y)) && track->CommandAtPos(QPoint(x, y)) == C) {
+                At = QPoint(x, y);
+                return track;
+            }
+    }
+    return nullptr;
+}
+
+// Every command editor the timeline opens, as the operator opens it (a
+// double-click on its command), comes up within the screen, shows its
+// content and has nothing cut on any page; tools/screens.sh keeps a picture
+// of each.
+TEST_F(TProgramDesktopWindowsTest, EveryCommandEditorOpensWithinTheScreen) {
+    const QString folder = ShowFolder(QStringLiteral("desktopeditors"));
+    const QString clip = MakeShowClip(QStringLiteral("desktopeditors"), 50);
+    ASSERT_FALSE(clip.isEmpty());
+    // Each command for 2 s at address 0 of its track, from 2 s but where
+    // another of its track lies; a wave clip's section carries GUID 31.
+    const auto command = [](const char* Name, int Type, int32_t GUID, const char* Editor, int64_t Start = 2) {
+        return TEditedCommand{Name, GUID, CommandLines(Type, GUID, 0, Start, 2), Editor};
+    };
+    const std::vector<TEditedCommand> edited{
+        command("control", 9, 101, "marlith::TForm_ControlCommandEditor"),
+        command("control_state", 95, 102, "marlith::TForm_ControlStateCommandsCommandEditor_DLG", 8),
+        {"wave_clip", 31, TProgramHarness::WaveClipCommand(clip, 2 * Second, 2 * Second),
+         "marlith::TForm_WaveReferenceCommandEditor"},
+        command("load_object", 13, 103, "marlith::TForm_QuovantaObjectLoadObjectCommandEditor"),
+        command("set_parameters", 27, 104, "marlith::TForm_QuovantaObjectSetParametersCommandEditor"),
+        command("fade_parameters", 72, 105, "marlith::TForm_QuovantaObjectFadeParametersCommandEditor"),
+        command("fade_position", 18, 106, "marlith::TForm_CustomSubtrackFadeValuesCommandEditor"),
+        command("scene_fade_parameters", 86, 107, "marlith::TForm_CustomSubtrackFadeValuesCommandEditor"),
+        command("light_mode", 55, 108, "marlith::TForm_QuovantaLightSetModeCommandEditor"),
+        command("fog_mode", 76, 109, "marlith::TForm_QuovantaFogSetModeCommandEditor"),
+        command("shader_fade_parameters", 121, 111, "marlith::TForm_QuovantaShaderFadeAllParametersCommandEditor"),
+        command("modifier_load_object", 37, 112, "marlith::TForm_QuovantaModifierLoadObjectCommandEditor"),
+        command("interactivity_limits", 190, 113, "marlith::TForm_InteractivityLimitsCommandEditor"),
+    };
+    std::vector<QStringList> sections;
+    for (const TEditedCommand& e : edited)
+        sections.push_back(e.Lines);
+    TCommandListmanager* commands = nullptr;
+    OpenShow(folder + QStringLiteral("/Editors.KTR_Project_Quovanta_Veldt"),
+             {{QStringLiteral("TControlSpurControl"), 60},
+              {QStringLiteral("TWaveSpurControl"), 80},
+              {QStringLiteral("TQuovantaObjectSpurControl"), 700}},
+             sections, commands, 60 * Second);
+    ASSERT_NE(commands, nullptr);
+    TQuovantaObjectSpurControl* objects = UnlockedTrack<TQuovantaObjectSpurControl>();
+    ASSERT_NE(objects, nullptr);
+    // Every row of the object track shown, as its "all rows" arrangement
+    // shows them.
+    objects->SubtrackArrangement_All(false);
+    TMehrSpurControl* timeline = Timeline();
+    timeline->SetPositionBereich(0, 20 * Second);
+
+    for (const QSize screen : {QSize(1920, 1080), QSize(1280, 720)}) {
+        SCOPED_TRACE(Describe(QRect(QPoint(0, 0), screen)));
+        SetMonitorProvider(std::make_shared<TSizedMonitor>(screen));
+        const QRect work = CurrentMonitors().front().WorkArea;
+        for (const TEditedCommand& e : edited) {
+            SCOPED_TRACE(e.Name);
+            TCustomCommand* command = commands->CommandByGUID(e.GUID);
+            ASSERT_NE(command, nullptr) << "not read from the project";
+            QPoint at;
+            TCustomSpurControl* track = PointOver(timeline, command, at);
+            ASSERT_NE(track, nullptr) << "no track shows the command";
+            // The mouse comes to the command (the command under it is the one
+            // a double-click edits), then the double-click.
+            QTest::mouseMove(track, at);
+            ASSERT_TRUE(TProgramHarness::RunUntil([&] { return commands->ActualCommand() == command; }, 5000))
+                << "the command under the mouse is not the current one: "
+                << (commands->ActualCommand() ? commands->ActualCommand()->CommandDescription(false).toStdString()
+                                              : "none")
+                << " at " << at.x() << "," << at.y() << " of " << track->metaObject()->className();
+            // The second press is the double-click; its release follows.
+            QTest::mouseDClick(track, Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseRelease(track, Qt::LeftButton, Qt::NoModifier, at);
+            TForm_CustomCommandEditor* editor = nullptr;
+            ASSERT_TRUE(TProgramHarness::RunUntil(
+                [&] {
+                    editor = CommandEditor_OpenForm();
+                    return editor && editor->isVisible() && editor->windowHandle() &&
+                           editor->windowHandle()->isExposed();
+                },
+                10000))
+                << "the double-click opened no editor";
+            EXPECT_STREQ(editor->metaObject()->className(), e.Editor);
+            TProgramHarness::RunFor(50);
+            const QRect frame = editor->frameGeometry();
+            EXPECT_TRUE(work.contains(frame)) << Describe(frame) << " outside " << Describe(work);
+            const QSize need = editor->minimumSizeHint();
+            EXPECT_TRUE(editor->width() >= need.width() && editor->height() >= need.height())
+                << "content cut, " << editor->width() << "x" << editor->height() << " for " << need.width() << "x"
+                << need.height();
+            // Every page whole, on the full-HD screen without scrolling and
+            // with every tab in view; the picture shows the editor's first
+            // page of its own (the comment page is every editor's).
+            QTabWidget* pages = editor->PageControl_Editor;
+            int own = -1;
+            for (int i = pages->count() - 1; i >= 0; --i) {
+                if (!pages->isTabVisible(i))
+                    continue;
+                if (pages->widget(i) != editor->TabSheet_Basics)
+                    own = i;
+                pages->setCurrentIndex(i);
+                TProgramHarness::RunFor(20);
+                const QStringList cut = test::ClippedWidgets(editor);
+                EXPECT_TRUE(cut.isEmpty()) << "page \"" << pages->tabText(i).toStdString() << "\":\n  "
+                                           << cut.join(QStringLiteral("\n  ")).toStdString();
+                if (screen.height() >= 1080) {
+                    EXPECT_FALSE(editor->ScrollBox_Pages->verticalScrollBar()->isVisible() ||
+                                 editor->ScrollBox_Pages->horizontalScrollBar()->isVisible())
+                        << "page \"" << pages->tabText(i).toStdString() << "\" scrolls";
+                    int right = 0;
+                    for (int t = 0; t < pages->count(); ++t)
+                        if (pages->isTabVisible(t))
+                            right = std::max(right, pages->tabBar()->tabRect(t).right());
+                    EXPECT_LE(right, pages->tabBar()->width()) << "a tab out of view";
+                }
+            }
+            pages->setCurrentIndex(own >= 0 ? own : 0);
+            TProgramHarness::RunFor(20);
+            ExpectWhole(editor, screen, QStringLiteral("editor_") + QLatin1String(e.Name));
+            editor->hide();
+            ASSERT_TRUE(TProgramHarness::RunUntil([] { return !CommandEditor_IsOpen(); }, 5000));
+        }
     }
 }
 
