@@ -310,8 +310,12 @@ void TZRL_SoftedgeMaskConfiguration::SetSoftedgeMaskEditorMode(TZRL_SoftedgeMask
 void TZRL_SoftedgeMaskConfiguration::SetSoftedgeMaskType(TZRL_MeshCalcType Value) {
     if (Value == FSoftedgeMaskType)
         return;
+    // The frame loop fills the blend texture by the type.
+    if (!EnterRendering())
+        return;
     FSoftedgeMaskType = Value;
     ForceRecalcAll(true);
+    LeaveRendering();
 }
 
 void TZRL_SoftedgeMaskConfiguration::ClearPoints(bool CleaAllChannels) {
