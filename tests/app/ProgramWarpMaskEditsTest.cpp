@@ -1,14 +1,14 @@
 // The program started in this process with its output window on the X
 // display draws a two-head preset whose first head is warped and whose
-// second is soft-edged on its left
-// while the operator works the warp and mask editors on that head: typed
-// point values, a new mesh resolution, a point deleted after its question,
-// and while that question waits the show server's head configuration
-// changes the preset's head count. The output draws on throughout, the
-// edits reach what the frame loop draws (the head's warp mesh it builds,
-// the mask's blend texture it makes) and the rendered head, and nothing is
-// written that the frame loop reads without the rendering lock (run under
-// the thread sanitizer, a race fails the run).
+// second is soft-edged on its left, while the operator works the warp and
+// mask editors on those heads: typed point values, a new mesh resolution, a
+// point deleted after its question (while that question waits the show
+// server's head configuration changes the preset's head count), the points
+// reset, and the mask's typed values and name. The output draws on
+// throughout, the edits reach what the frame loop draws (the head's warp
+// mesh it builds, the mask's blend texture it makes) and the rendered head,
+// and nothing is written that the frame loop reads without the rendering
+// lock (run under the thread sanitizer, a race fails the run).
 
 #include "app/ShowNetworkHosts.h"
 #include "core/MessageBox.h"
@@ -305,6 +305,16 @@ TEST_F(TProgramWarpMaskEditsTest, EditsOfTheDrawnHeadsWarpAndMaskWhileTheServerC
     EXPECT_EQ(linePoints, 0) << "the point was not deleted";
     // The frame draws the warp without it: its mesh built anew.
     EXPECT_TRUE(FrameMeshShows(*warp, [](const TZRL_WarpRenderMesh& M) { return M.Vertices.size() == 25u * 19u; }));
+    // The points reset after their question: the frame draws the corner
+    // where it was before the typed values.
+    WhileAsked = nullptr;
+    Click(WarpFrame.get(), "Button_ResetPoints");
+    EXPECT_EQ(AskedCount, 2);
+    EXPECT_TRUE(FrameMeshShows(*warp, [&](const TZRL_WarpRenderMesh& M) {
+        cornerDrawn = TopRight(M, warp->GridResolutionX());
+        return cornerDrawn.x == cornerBefore.x && cornerDrawn.y == cornerBefore.y;
+    })) << "the drawn corner is at " << cornerDrawn.x << "," << cornerDrawn.y << " after the reset, it was at "
+        << cornerBefore.x << "," << cornerBefore.y;
 
     // Switching the warp's name afterwards names it on the head as it is
     // now, not on the record the head had before the change.
