@@ -2,7 +2,7 @@
 // loading into one object and a clip whose medium went missing, which the
 // loader tries again and again, in another. The frames are counted from the
 // renderer's frame counter while the program plays on its output window on
-// the X display.
+// the X display; the loader's thread runs below the frame loop's priority.
 
 #include "core/Global_Log.h"
 #include "media/ZRL_MediaInformator.h"
@@ -11,7 +11,9 @@
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_List.h"
+#include "platform/os/ProcessPriority.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/frame/ZRL_D3D_ObjectLoaderThread.h"
 #include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
@@ -22,6 +24,10 @@
 #include "support/ProgramFixture.h"
 
 #include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +91,25 @@ TEST_F(TProgramLoadWhilePlayingTest, TheOutputDrawsWhileAClipLoadsAndWhileAMediu
     Renderer = Manager->Renderer();
     ASSERT_NE(Manager->OutputWindow(), nullptr) << "no output window on this display";
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->Renderer_Initialized(); }, 30000));
+    // The loader yields the processors to the frame loop: its thread runs
+    // below the program's priority, the render thread at it.
+    const int program = os::ProcessNice();
+    int loaders = 0, renderers = 0;
+    for (const auto& [thread, name] : TProgramHarness::ProcessThreads()) {
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, id_t(thread));
+        ASSERT_EQ(errno, 0) << name.toStdString();
+        if (name == QLatin1String("Object-loader")) {
+            ++loaders;
+            EXPECT_EQ(nice, std::min(19, program + ObjectLoaderNiceStep));
+            EXPECT_TRUE(program == 19 || nice > program) << "the loader runs at " << nice << ", the program at " << program;
+        } else if (name == QLatin1String("Renderer")) {
+            ++renderers;
+            EXPECT_EQ(nice, program);
+        }
+    }
+    EXPECT_EQ(loaders, 1);
+    EXPECT_EQ(renderers, 1);
     auto* videos = dynamic_cast<TGlobal_VideoObjectsManager*>(Renderer->FVideoObjectsManager.get());
     ASSERT_NE(videos, nullptr);
     videos->SetSleepTime_VideoLoaderSerializer(1000);
