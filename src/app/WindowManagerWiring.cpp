@@ -360,6 +360,9 @@ void InstallWindowManager(TProgramForms& Forms) {
     addDockable(Forms.FormComments, TWmKind::ToolWindow, 110);
     addDockable(Forms.Form_KTR_NETClient, TWmKind::ToolWindow, 280);
     addDockable(Forms.FormInfos, TWmKind::ToolWindow, 99999);
+    // The Window menu's "Log" entry shows the log window.
+    if (Forms.FormInfos && Forms.FormMehrspurEditor)
+        Forms.FormMehrspurEditor->SetLogWindow(Forms.FormInfos);
     addDockable(Forms.FormWaveEditor, TWmKind::Editor, 120);
     addDockable(Forms.FormCurveEditor, TWmKind::Editor, 130);
     addDockable(Forms.FormMediaPlayer, TWmKind::ToolWindow, 500);
