@@ -530,6 +530,7 @@ const std::map<QString, const char*>& EntriesNotChosen() {
         {QStringLiteral("Action_quovanta_StayonTop"), "keeps the output on top in fullscreen only"},
         {QStringLiteral("Action_Screen_NoBorders_Maximized"), "the borders of the maximised output only"},
         {QStringLiteral("Action_quovanta_ActualCamera_ToInitialPosition"), "the camera is at its initial position"},
+        {QStringLiteral("Action_quovanta_Reload"), "reloads the output's objects: the project shows none"},
         {QStringLiteral("Action_quovanta_ActualCamera_EnabledSyncronizedToProject"),
          "the camera follows the project already"},
         {QStringLiteral("MI_SoftedgeMasks_DefaultBrightness"), "the soft edges of several heads: the output has one"},
