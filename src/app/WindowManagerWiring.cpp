@@ -62,6 +62,7 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <algorithm>
@@ -411,6 +412,18 @@ void InstallWindowManager(TProgramForms& Forms) {
             showInExplorer(project->ProjectFileName());
     });
     CommandEditor_ShowFileInExplorer() = showInExplorer;
+    // The Window menu's "Log" entry brings the log window to the front as
+    // its tool entry "Activate / Show" does, docked in the tools or not.
+    if (Forms.FormInfos) {
+        main->SetLogWindow(Forms.FormInfos);
+        if (QAction* log = main->menuBar()->findChild<QAction*>(QStringLiteral("MI_Window_Log"))) {
+            QObject::disconnect(log, &QAction::triggered, nullptr, nullptr);
+            QObject::connect(log, &QAction::triggered, main, [infos = QPointer<QWidget>(Forms.FormInfos), wm] {
+                if (infos)
+                    wm->Activate_AForm(WmWindowOf(*wm, infos), false, true);
+            });
+        }
+    }
     InstallHousekeeping(*main);
     InstallGlobalSettingsDialog(*main);
     // The screen and camera actions operate the program's output.

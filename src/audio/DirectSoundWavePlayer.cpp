@@ -573,11 +573,17 @@ void TDirectSoundWavePlayer::ApplyRateLocked() {
 uint32_t TDirectSoundWavePlayer::CheckPlaybackRate(double& Rate) const {
     const double sampleRate = std::max(1, FWaveFormat.SampleRate);
     const int64_t f = std::llround(std::abs(Rate) * sampleRate);
-    if (!FInitialized.load() || !FManager)
-        return uint32_t(std::min<int64_t>(f, UINT32_MAX));
-    const TSoundDeviceCaps caps = FManager->GetDirectSoundCaps(DevID());
+    // Without a device (not opened yet, or released while stopped) the
+    // limits are the guessed ones: a rate near 0 must not give a frequency
+    // near 0, for which the conversion buffers would be sized to expand the
+    // whole ring many thousand times.
+    const bool device = FInitialized.load() && FManager;
+    const TSoundDeviceCaps caps = device ? FManager->GetDirectSoundCaps(DevID()) : TSoundDeviceCaps{};
     int64_t lo = caps.MinSecondarySampleRate, hi = caps.MaxSecondarySampleRate;
-    if (lo >= hi) {
+    if (!device) {
+        lo = 1000;
+        hi = 100000;
+    } else if (lo >= hi) {
         HintOutput(QStringLiteral("CheckPlaybackRate(Min/Max) error...guessing min/max rates with 1000/100000...;-)"));
         lo = 1000;
         hi = 100000;

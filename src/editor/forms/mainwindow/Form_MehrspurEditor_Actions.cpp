@@ -3,6 +3,7 @@
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 
 #include "audio/ZRL_AudioGraphicDataStreamReader.h"
+#include "control/Control_Manager.h"
 #include "core/Global_Settings.h"
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen_Texts.h"
@@ -583,6 +584,10 @@ void TFormMehrspurEditor::GatherActionState(TActionStateInput& In) {
     In.StartupFinished = StartupFinished.load();
     In.HistoryNotEmpty = !ProjectHistoryList.isEmpty();
     In.PlayerStatus = gmm ? gmm->Status() : msStopped;
+    // The continue flag the Continue ON / OFF entries set is the control
+    // manager's; the toggle entry's mark shows it.
+    if (const TControlManager* c = GlobalControlManager())
+        In.ContinueFlag = c->IgnoreActionNextRun();
     In.InsertValuesMode = Settings.InsertValuesMode;
     In.GridMode = Settings.GridMode;
     In.XFineMode = Settings.XFineMode;

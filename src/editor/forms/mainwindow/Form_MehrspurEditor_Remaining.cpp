@@ -131,7 +131,12 @@ void TFormMehrspurEditor::InstallRemainingActions() {
     BindGotoActions(*FActions, *FGoto);
 
     // ----- information modes -----
-    BindInformationModeActions(*FActions, [timeline] {
+    BindInformationModeActions(*FActions, [this, timeline] {
+        // The window keeps the modes the entries set (its pass shows them in
+        // the entries again, and they are stored with its settings).
+        Settings.InformationsMode_Headerpanel =
+            int(FActions->Tag(QStringLiteral("Action_InformationsMode_Headerpanel_Main")));
+        Settings.InformationsMode_Track = int(FActions->Tag(QStringLiteral("Action_InformationsMode_Track_Main")));
         // Headers and tracks paint the modes themselves: repaint every part.
         if (auto* w = dynamic_cast<QWidget*>(timeline())) {
             w->update();
@@ -157,6 +162,12 @@ void TFormMehrspurEditor::InstallRemainingActions() {
     s.OpenDocument = [](const QString& F) { QDesktopServices::openUrl(QUrl::fromLocalFile(F)); };
     s.Log = [](const QString& L) { GlobalLog(L); };
     BindStyleActions(*FActions, *FStyles);
+    // The presenter modes are the window's settings: its keys follow them,
+    // its entries show them and they are stored with its settings.
+    FActions->Bind(QStringLiteral("Action_Mode_Presenter"),
+                   [this] { Settings.PresenterMode = !Settings.PresenterMode; });
+    FActions->Bind(QStringLiteral("Action_Mode_PresenterModeAlwaysToggleESCF5"),
+                   [this] { Settings.PresenterModeAlwaysToggleESCF5 = !Settings.PresenterModeAlwaysToggleESCF5; });
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState State) { FStyles->ApplicationActivated(State == Qt::ApplicationActive); });

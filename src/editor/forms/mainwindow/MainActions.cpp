@@ -396,6 +396,10 @@ struct TMenuFamily {
     const char* Prefix;
 };
 constexpr TMenuFamily MenuFamilies[] = {
+    // The play and scroll modes: their entries show the mode and open the
+    // modes to choose from, as their tool buttons drop them.
+    {"MainMenu_Playback", "Action_Playback_Playmode", "MI_Playback_Playmode", "Action_Playback_Playmode_"},
+    {"MainMenu_Playback", "Action_Playback_Scrollmode", "MI_Playback_Scrollmode", "Action_Playback_ScrollMode_"},
     {"MainMenu_Tracks", "Action_Tracks_Zoom", "MI_Tracks_Zoom", "Action_View_Zoom_"},
     {"MainMenu_Tracks", "Action_Tracks_Scroll", "MI_Tracks_Scroll", "Action_View_Scroll_"},
     {"MainMenu_Tracks", "Action_Tracks_Size", "MI_Tracks_Size", "Action_Tracks_Size_"},
