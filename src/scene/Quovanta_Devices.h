@@ -218,6 +218,9 @@ public:
     // A new frame: the once-per-frame passes may run again.
     void BeginFrame();
     void Reset_Actuals(bool OnlyCommandrelated) override;
+    // Reset_Actuals without waiting for the drawer's access area: false,
+    // with nothing reset, while another thread (a load) holds it.
+    bool TryReset_Actuals(bool OnlyCommandrelated);
     // RefCommand is going: when it is the command in force the device lets
     // it go and empties its image.
     void Reset_StreamingMediaDataObject(TCustomCommand* RefCommand);
@@ -398,6 +401,9 @@ private:
     // Guards the command references against a command that is going while
     // a frame looks at it.
     std::recursive_mutex FCommandRefs_CS;
+    // Reset_Actuals waiting at most TimeOut ms (ZRL_WaitInfinite: no limit)
+    // for the drawer's access area; false, with nothing reset, without it.
+    bool ResetActuals_Within(bool OnlyCommandrelated, int64_t TimeOut);
     mutable std::mutex FPublishedStatus_CS;
     TQuovanta_ObjectDeviceStatus FPublishedStatus;
     std::array<std::unique_ptr<TZRL_InteractivityValueClass>, InteractivityValueClassTypeCount> FInteractivityValues;

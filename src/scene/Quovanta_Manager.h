@@ -510,7 +510,11 @@ private:
     // by other threads under FUsedDeviceListAccess; the draw and prepare
     // lists belong to the frame thread between DoPrepareScene and
     // DoFinishedRendering, which holds FDrawDeviceListAccess for the while.
-    void ResetDevicesOfAddress(int32_t Address);
+    // Resets the devices of an address, unless a load holds its object's
+    // access area: then nothing is reset, the address waits in
+    // FPendingDeviceResets for a later frame and false is returned.
+    bool ResetDevicesOfAddress(int32_t Address);
+    void ResetDevicesOfAddress_OrLater(int32_t Address);
     // One pass over Items items on the pool (workers only for larger passes).
     void RunPass(void (TQuovantaManager::*Step)(), size_t Items);
     // Brings the command lists and commands of the used objects into the
@@ -531,6 +535,9 @@ private:
     // Addresses that left the used list: their devices give back the images
     // of their last hand-over once the loader has let go of them.
     std::vector<int32_t> FLeftDevicesList;
+    // Addresses whose reset waits for their object's load to let go of its
+    // access area (frame thread, under FUsedDeviceListAccess).
+    std::vector<int32_t> FPendingDeviceResets;
     std::vector<TQuovanta_ObjectDevice*> FDrawList_ObjectDevices, FPrepareList_ObjectDevices;
     // The frame's command lists and fade commands while they are fetched
     // (frame thread only).

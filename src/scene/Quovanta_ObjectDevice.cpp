@@ -166,11 +166,23 @@ void TQuovanta_ObjectDevice::BeginFrame() {
 }
 
 void TQuovanta_ObjectDevice::Reset_Actuals(bool OnlyCommandrelated) {
+    (void)ResetActuals_Within(OnlyCommandrelated, ZRL_WaitInfinite);
+}
+
+bool TQuovanta_ObjectDevice::TryReset_Actuals(bool OnlyCommandrelated) {
+    return ResetActuals_Within(OnlyCommandrelated, 0);
+}
+
+bool TQuovanta_ObjectDevice::ResetActuals_Within(bool OnlyCommandrelated, int64_t TimeOut) {
+    // The command references first, then the drawer's area: the order every
+    // other path takes them in.
     std::lock_guard refs(FCommandRefs_CS);
     // The loader prepares the drawer's image from the status inside the
     // drawer's access area: the status is reset inside it too.
     TZRL_Object_Drawer* drawer = FQuovantaDrawer.get();
-    const bool entered = drawer && drawer->ObjectAccessArea_Enter(ZRL_WaitInfinite);
+    const bool entered = drawer && drawer->ObjectAccessArea_Enter(TimeOut);
+    if (drawer && !entered)
+        return false;
     Status.S = DefaultObjectStatus();
     if (entered)
         drawer->ObjectAccessArea_Leave();
@@ -191,6 +203,7 @@ void TQuovanta_ObjectDevice::Reset_Actuals(bool OnlyCommandrelated) {
     // A device no longer in use is not published by the frame any more:
     // readers see its reset record.
     PublishStatus();
+    return true;
 }
 
 void TQuovanta_ObjectDevice::Reset_StreamingMediaDataObject(TCustomCommand* RefCommand) {

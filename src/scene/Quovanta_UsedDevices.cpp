@@ -153,6 +153,9 @@ void TQuovantaManager::CalculateUsedDevicesList(bool ForcedUpdate) {
         return;
     {
         std::lock_guard used(FUsedDeviceListAccess);
+        // The frame never waits for a load: resets a load held off are
+        // tried again on each frame until the load lets go.
+        std::erase_if(FPendingDeviceResets, [this](int32_t Address) { return ResetDevicesOfAddress(Address); });
         bool changed = false;
         TCommandListmanager* clm = ShowCommandListManager();
         if (GlobalMediaManager())
@@ -176,7 +179,7 @@ void TQuovantaManager::CalculateUsedDevicesList(bool ForcedUpdate) {
                             FUsedDevicesList.push_back(address);
                             std::erase(FOldUsedDevicesList, address);
                             std::erase(FLeftDevicesList, address);
-                            ResetDevicesOfAddress(address);
+                            ResetDevicesOfAddress_OrLater(address);
                         }
                     }
                 }
@@ -184,7 +187,7 @@ void TQuovantaManager::CalculateUsedDevicesList(bool ForcedUpdate) {
                 for (const int32_t address : FOldUsedDevicesList) {
                     TQuovanta_ObjectDevice& object = *FQuovanta_ObjectDevice[size_t(address)];
                     object.LetCommandsGo();
-                    ResetDevicesOfAddress(address);
+                    ResetDevicesOfAddress_OrLater(address);
                     object.SetNeedsDisplayDevSettings(true);
                     if (std::find(FLeftDevicesList.begin(), FLeftDevicesList.end(), address) == FLeftDevicesList.end())
                         FLeftDevicesList.push_back(address);
@@ -199,8 +202,22 @@ void TQuovantaManager::CalculateUsedDevicesList(bool ForcedUpdate) {
     access->SyncAccess(false, FThreadIndex, false);
 }
 
-void TQuovantaManager::ResetDevicesOfAddress(int32_t Address) {
+void TQuovantaManager::ResetDevicesOfAddress_OrLater(int32_t Address) {
+    if (ResetDevicesOfAddress(Address))
+        std::erase(FPendingDeviceResets, Address);
+    else if (std::find(FPendingDeviceResets.begin(), FPendingDeviceResets.end(), Address) ==
+             FPendingDeviceResets.end())
+        FPendingDeviceResets.push_back(Address);
+}
+
+bool TQuovantaManager::ResetDevicesOfAddress(int32_t Address) {
     const size_t k = size_t(Address);
+    TQuovanta_ObjectDevice& object = *FQuovanta_ObjectDevice[k];
+    // The object first: while its load holds the access area nothing of the
+    // address changes, so the frame goes on with the address as it was (an
+    // object being loaded is passed by as ever).
+    if (!object.TryReset_Actuals(false))
+        return false;
     FQuovanta_MaskCoordsDevice[k]->Status = InitialMaskCoordsDeviceStatus;
     FQuovanta_ModifierDevice[k]->Status = InitialModifierDeviceStatus;
     FQuovanta_LightDevice[k]->Status = InitialLightDeviceStatus;
@@ -211,13 +228,12 @@ void TQuovantaManager::ResetDevicesOfAddress(int32_t Address) {
         d->NeedsUpdate_Device.store(true);
         d->NeedsUpdate_Object.store(true);
     }
-    TQuovanta_ObjectDevice& object = *FQuovanta_ObjectDevice[k];
-    object.Reset_Actuals(false);
     object.Reset_Status(true);
     object.NeedsUpdate_CompleteStatus.store(true);
     object.NeedsUpdate_SetParameters.store(true);
     object.NeedsUpdate_Device.store(true);
     object.NeedsUpdate_Object.store(true);
+    return true;
 }
 
 TQuovanta_ObjectDevice* TQuovantaManager::GetUsed_ObjectDevice(int32_t Index) {

@@ -26,7 +26,9 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <thread>
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
@@ -165,6 +167,87 @@ TEST_F(TProgramLoadWhilePlayingTest, TheOutputDrawsWhileAClipLoadsAndWhileAMediu
     EXPECT_GE(whileMissing, 30) << "frames drawn while the medium was missing";
     EXPECT_GE(whileMissing, 3 * std::max<qsizetype>(1, tries))
         << tries << " tries to load the missing medium\n" << Get_Log().right(3000).toStdString();
+    gmm->SetStatus(msStopped);
+}
+
+// A change of the show's addresses resets the devices of every used address
+// on the frame thread. While a load holds an object's access area (here a
+// thread of the test holds it as a load does, for as long as the test
+// wants) the frames go on and the object's reset waits for a later frame;
+// once the area is free the reset is made and the object loads and draws
+// again.
+TEST_F(TProgramLoadWhilePlayingTest, TheOutputDrawsWhileALoadHoldsAnObjectTheAddressesChangeResets) {
+    Manager = Harness.Program().QuovantaManager();
+    ASSERT_NE(Manager, nullptr);
+    Renderer = Manager->Renderer();
+    ASSERT_NE(Manager->OutputWindow(), nullptr) << "no output window on this display";
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->Renderer_Initialized(); }, 30000));
+
+    const QString folder = ShowFolder(QStringLiteral("loadholdsarea"));
+    const QString clip = folder + QStringLiteral("/bars.mkv");
+    QString error;
+    ASSERT_TRUE(test::MakeBarCodeClip(clip, 50, 320, 180, &error)) << error.toStdString();
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(folder + QStringLiteral("/Holds.KTR_Project_Quovanta_Veldt"),
+                                     {{QStringLiteral("TQuovantaObjectSpurControl"), 80},
+                                      {QStringLiteral("TQuovantaObjectSpurControl"), 80}},
+                                     {LoadCommand(ClipAddress, 71, 0, 60 * Second)}, commands, 100 * Second));
+    TCommandList* list = commands->GetCommandList(TQuovantaObjectLoadObjectCommand::Class(), ClipAddress, false);
+    auto* load = list ? dynamic_cast<TQuovantaObjectLoadObjectCommand*>(list->GetCommand(0)) : nullptr;
+    ASSERT_NE(load, nullptr);
+    load->StreamingMediaDataObject()->SetSourceType(smstFileNameURL);
+    load->StreamingMediaDataObject()->SetSourceName(clip);
+    load->SetVideoPlayback(0, true);
+    load->Reload(false, true);
+    TQuovanta_ObjectDevice* device = Manager->GetQuovanta_ObjectDevice(ClipAddress);
+    device->SetEnabled(true);
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    gmm->SetPlayPosition(Second);
+    gmm->SetStatus(msPlaying);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPlaying; }, 5000));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Image(ClipAddress)->ObjectLoaded(); }, 30000))
+        << "the clip was not loaded\n" << Get_Log().right(3000).toStdString();
+
+    // The holder takes the area and keeps it until it is told to let go.
+    std::atomic<bool> held{false}, release{false};
+    TZRL_Object_Drawer* drawer = device->QuovantaDrawer();
+    std::thread holder([&] {
+        held.store(drawer->ObjectAccessArea_Enter(ZRL_WaitInfinite));
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (held.load())
+            drawer->ObjectAccessArea_Leave();
+    });
+    struct TLetGo {
+        std::atomic<bool>& Release;
+        std::thread& Holder;
+        ~TLetGo() {
+            Release.store(true);
+            if (Holder.joinable())
+                Holder.join();
+        }
+    } letGo{release, holder};
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return held.load(); }, 5000));
+
+    const qsizetype updatesBefore = Get_Log().count(QStringLiteral("Updating used devices OK"));
+    commands->SetCommandsAddressesChanged(true);
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return Get_Log().count(QStringLiteral("Updating used devices OK")) > updatesBefore; }, 10000))
+        << "the frame did not get past the used devices while the object's area was held\n"
+        << Get_Log().right(3000).toStdString();
+    // The frames keep coming while the area is held.
+    const int64_t from = Renderer->RenderFrameNr.load();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->RenderFrameNr.load() - from >= 10; }, 10000))
+        << "frames drawn while a load held the object's area: " << Renderer->RenderFrameNr.load() - from;
+
+    // Once let go the object is reset and loaded again, and the frames go on.
+    release.store(true);
+    holder.join();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Image(ClipAddress)->ObjectLoaded() && !Loading(ClipAddress); },
+                                          30000))
+        << "the clip was not loaded after its area was let go\n" << Get_Log().right(3000).toStdString();
+    const int64_t after = Renderer->RenderFrameNr.load();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->RenderFrameNr.load() - after >= 10; }, 10000));
     gmm->SetStatus(msStopped);
 }
 
