@@ -517,9 +517,6 @@ const std::map<QString, const char*>& EntriesNotChosen() {
         {QStringLiteral("Action_Modes_DVEX_AutomaticStandby"),
          "switches the slide projectors' devices: none is connected"},
         {QStringLiteral("Action_Modes_DVEX_LBE"), "switches the slide projectors' devices: none is connected"},
-        {QStringLiteral("Action_Call_Help"),
-         "opens the installed documentation, else the online one: none is installed here, and the program has no "
-         "online documentation to open"},
         // The output's entries that act in fullscreen, on several heads or
         // from another state of the output: the walk's output is windowed,
         // on one head, with its camera and settings as they start.

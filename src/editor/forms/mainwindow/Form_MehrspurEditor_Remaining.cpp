@@ -5,6 +5,7 @@
 #include "control/Control_Manager.h"
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/Global_Log.h"
+#include "core/MessageBox.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/mainwindow/MainActions_Info.h"
@@ -160,6 +161,13 @@ void TFormMehrspurEditor::InstallRemainingActions() {
         return value;
     };
     s.OpenDocument = [](const QString& F) { QDesktopServices::openUrl(QUrl::fromLocalFile(F)); };
+    // No documentation's place is set and the program has no online
+    // documentation of its own: Help says so instead of doing nothing.
+    s.RunOnlineDocumentation = [] {
+        KTRMessageBox(QStringLiteral("No documentation is installed on this computer: its place is not set "
+                                     "(key \"KTR Documentation\", value \"Location\")."),
+                      QStringLiteral("Help"), MB_OK | MB_ICONINFORMATION);
+    };
     s.Log = [](const QString& L) { GlobalLog(L); };
     BindStyleActions(*FActions, *FStyles);
     // The presenter modes are the window's settings: its keys follow them,
