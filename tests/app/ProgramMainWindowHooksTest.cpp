@@ -431,11 +431,16 @@ TEST_F(TProgramScreenKeysTest, DraggingTheLocatorFreezesTheOutputWhenSetTo) {
         X.MoveTo(from.x(), from.y());
         TProgramHarness::RunUntil([] { return false; }, 200);
         X.LeftButton(true);
+        // A freeze taken while the show stands ends as soon as the output
+        // has what it shows, which on a slow build can come between two
+        // looks: it is looked for during the drag as well as after it.
+        const auto freezing = [&] { return Renderer->FFreezeScreenInProgress.load(); };
+        bool froze = false;
         for (int step = 1; step <= 8; ++step) {
-            TProgramHarness::RunUntil([] { return false; }, 50);
+            froze = TProgramHarness::RunUntil(freezing, 50) || froze;
             X.MoveTo(from.x() + 10 * step, from.y());
         }
-        const bool froze = TProgramHarness::RunUntil([&] { return Renderer->FFreezeScreenInProgress.load(); }, 3000);
+        froze = TProgramHarness::RunUntil(freezing, 3000) || froze;
         X.LeftButton(false);
         EXPECT_EQ(froze, on);
         EXPECT_NE(Harness.Program().MediaManager()->GetPlayPosition(), 0) << "the locator did not move";
