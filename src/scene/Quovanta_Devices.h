@@ -224,9 +224,11 @@ public:
     // RefCommand is going: when it is the command in force the device lets
     // it go and empties its image.
     void Reset_StreamingMediaDataObject(TCustomCommand* RefCommand);
-    // The show is gone: the device forgets its commands (without looking at
-    // them) and empties its image.
-    void LetCommandsGo();
+    // The address has no commands any more (or the show is gone): the device
+    // forgets its commands (without looking at them) and empties its image.
+    // It never waits: false, with nothing let go, while another thread (a
+    // load) holds the drawer's access area.
+    bool TryLetCommandsGo();
     // Reloads the changed image files of the command in force; true when
     // one changed.
     bool Update_Changed_ImageFiles();

@@ -514,7 +514,9 @@ private:
     // access area: then nothing is reset, the address waits in
     // FPendingDeviceResets for a later frame and false is returned.
     bool ResetDevicesOfAddress(int32_t Address);
+    // The reset waits behind a let-go of the address that waits.
     void ResetDevicesOfAddress_OrLater(int32_t Address);
+    bool LetGoWaits(int32_t Address) const;
     // One pass over Items items on the pool (workers only for larger passes).
     void RunPass(void (TQuovantaManager::*Step)(), size_t Items);
     // Brings the command lists and commands of the used objects into the
@@ -538,6 +540,10 @@ private:
     // Addresses whose reset waits for their object's load to let go of its
     // access area (frame thread, under FUsedDeviceListAccess).
     std::vector<int32_t> FPendingDeviceResets;
+    // Addresses that left the used list while a load held their object's
+    // access area: their devices let their commands and images go on a
+    // later frame (frame thread, under FUsedDeviceListAccess).
+    std::vector<int32_t> FPendingLetGoes;
     std::vector<TQuovanta_ObjectDevice*> FDrawList_ObjectDevices, FPrepareList_ObjectDevices;
     // The frame's command lists and fade commands while they are fetched
     // (frame thread only).

@@ -235,17 +235,29 @@ void TQuovanta_ObjectDevice::Reset_StreamingMediaDataObject(TCustomCommand* RefC
     NeedsUpdate_Object.store(true);
 }
 
-void TQuovanta_ObjectDevice::LetCommandsGo() {
+bool TQuovanta_ObjectDevice::TryLetCommandsGo() {
+    // The command references first, then the drawer's area, as everywhere.
     std::lock_guard refs(FCommandRefs_CS);
+    // The loader reads the status and the image's values inside the drawer's
+    // access area and may hold it for a whole load: the let-go is made
+    // inside the area, entered without waiting, or not at all.
+    TZRL_Object_Drawer* drawer = FQuovantaDrawer.get();
+    if (drawer && !drawer->ObjectAccessArea_Enter(0))
+        return false;
     // A reset of the device may have cleared its commands already: what it
     // handed over is let go all the same.
-    TZRL_D3D_Image* image = FQuovantaDrawer ? FQuovantaDrawer->ScreenImage() : nullptr;
-    if (!FActual_LoadObjectCommand_AtLocator && !FActual_LoadObjectCommand && !FActual_LoadObjectCommand_Loaded &&
-        FImpl->Held.empty() && !(image && image->Has_AssignedData()))
-        return;
-    Reset_Actuals(false);
-    EmptyScreenImage();
-    NeedsUpdate_Object.store(true);
+    TZRL_D3D_Image* image = drawer ? drawer->ScreenImage() : nullptr;
+    if (FActual_LoadObjectCommand_AtLocator || FActual_LoadObjectCommand || FActual_LoadObjectCommand_Loaded ||
+        !FImpl->Held.empty() || (image && image->Has_AssignedData())) {
+        // The area is this thread's (it is re-entrant): the reset enters it
+        // at once.
+        (void)ResetActuals_Within(false, 0);
+        EmptyScreenImage();
+        NeedsUpdate_Object.store(true);
+    }
+    if (drawer)
+        drawer->ObjectAccessArea_Leave();
+    return true;
 }
 
 void TQuovanta_ObjectDevice::EmptyScreenImage() {

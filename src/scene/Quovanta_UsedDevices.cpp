@@ -153,9 +153,13 @@ void TQuovantaManager::CalculateUsedDevicesList(bool ForcedUpdate) {
         return;
     {
         std::lock_guard used(FUsedDeviceListAccess);
-        // The frame never waits for a load: resets a load held off are
-        // tried again on each frame until the load lets go.
-        std::erase_if(FPendingDeviceResets, [this](int32_t Address) { return ResetDevicesOfAddress(Address); });
+        // The frame never waits for a load: let-goes and resets a load held
+        // off are tried again on each frame until the load lets go, an
+        // address's let-go before its reset.
+        std::erase_if(FPendingLetGoes,
+                      [this](int32_t Address) { return FQuovanta_ObjectDevice[size_t(Address)]->TryLetCommandsGo(); });
+        std::erase_if(FPendingDeviceResets,
+                      [this](int32_t Address) { return !LetGoWaits(Address) && ResetDevicesOfAddress(Address); });
         bool changed = false;
         TCommandListmanager* clm = ShowCommandListManager();
         if (GlobalMediaManager())
@@ -186,7 +190,10 @@ void TQuovantaManager::CalculateUsedDevicesList(bool ForcedUpdate) {
                 // Addresses without commands any more let their images go.
                 for (const int32_t address : FOldUsedDevicesList) {
                     TQuovanta_ObjectDevice& object = *FQuovanta_ObjectDevice[size_t(address)];
-                    object.LetCommandsGo();
+                    if (object.TryLetCommandsGo())
+                        std::erase(FPendingLetGoes, address);
+                    else if (!LetGoWaits(address))
+                        FPendingLetGoes.push_back(address);
                     ResetDevicesOfAddress_OrLater(address);
                     object.SetNeedsDisplayDevSettings(true);
                     if (std::find(FLeftDevicesList.begin(), FLeftDevicesList.end(), address) == FLeftDevicesList.end())
@@ -202,8 +209,12 @@ void TQuovantaManager::CalculateUsedDevicesList(bool ForcedUpdate) {
     access->SyncAccess(false, FThreadIndex, false);
 }
 
+bool TQuovantaManager::LetGoWaits(int32_t Address) const {
+    return std::find(FPendingLetGoes.begin(), FPendingLetGoes.end(), Address) != FPendingLetGoes.end();
+}
+
 void TQuovantaManager::ResetDevicesOfAddress_OrLater(int32_t Address) {
-    if (ResetDevicesOfAddress(Address))
+    if (!LetGoWaits(Address) && ResetDevicesOfAddress(Address))
         std::erase(FPendingDeviceResets, Address);
     else if (std::find(FPendingDeviceResets.begin(), FPendingDeviceResets.end(), Address) ==
              FPendingDeviceResets.end())
