@@ -293,11 +293,11 @@ TEST_F(TProgramShowNetServerScreenTest, SimulateShowsTheOwnScreenHeadsInTheOutpu
     EXPECT_FALSE(R->FWindowedMultihead.load());
 
     // "Simulate": the own head, in a head's own shape (4:3) at the left of
-    // the window, the rest of the window dark.
+    // the window, the rest of the window dark. The own head is the right
+    // one: it shows the blue half only.
     const auto ownHead = [&] {
         const QImage shown = GrabScreen(x);
-        const QColor inside = At(shown, 0.1, 0.5);
-        return (Reddish(inside) || Bluish(inside)) && Dark(At(shown, 0.9, 0.5));
+        return Bluish(At(shown, 0.1, 0.5)) && Dark(At(shown, 0.9, 0.5));
     };
     ASSERT_TRUE(frame->CheckBox_SimulateMultiheadInWindowedMode->isEnabled());
     frame->CheckBox_SimulateMultiheadInWindowedMode->click();

@@ -910,6 +910,11 @@ public:
     // The rendered preset as the last head layout read it.
     TZRL_RenderedPresetValues FRenderedPreset;
     bool FRenderedPresetValid = false;
+    // Counts the head layouts made: raised after a new layout and the values
+    // the objects' cameras are made of (the rendered preset, the corrected
+    // screen aspect, the scaling factor) are all written, so that an object
+    // whose camera was made before it makes its camera again.
+    std::atomic<uint32_t> FHeadLayoutCount{0};
     // Scene pass state.
     std::atomic<bool> FDraw_RenderTargetTextureLayer2{false};
     // The part of the information layer texture FLayer2UsedOf that may hold

@@ -614,6 +614,7 @@ bool TZRL_D3D_Renderer::AdjustGlobalViewPort(bool Flag) {
     Used_HeadsY = FHeadLayout.Used_HeadsY;
     FVirtualHead_Width = in.VirtualHeadWidth;
     FVirtualHead_Height = in.VirtualHeadHeight;
+    FHeadLayoutCount.fetch_add(1, std::memory_order_release);
     if (UpdateLogoVertexesHook)
         UpdateLogoVertexesHook();
     else
