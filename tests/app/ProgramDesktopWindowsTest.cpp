@@ -342,6 +342,19 @@ TEST_F(TProgramDesktopWindowsTest, EveryCommandEditorOpensWithinTheScreen) {
         command("shader_fade_parameters", 121, 111, "marlith::TForm_QuovantaShaderFadeAllParametersCommandEditor"),
         command("modifier_load_object", 37, 112, "marlith::TForm_QuovantaModifierLoadObjectCommandEditor"),
         command("interactivity_limits", 190, 113, "marlith::TForm_InteractivityLimitsCommandEditor"),
+        // A volume point of the wave track (a point: no duration of its own),
+        // after the clip.
+        {"volume_point", 114, CommandLines(3, 114, 0, 8, 0, {QStringLiteral("VolumeL=700"), QStringLiteral("VolumeR=900")}),
+         "marlith::TForm_VolumeCommandEditor"},
+        // The capture-input commands of the global track: two of them, each
+        // with what it runs, over four input variables.
+        {"capture_input_commands", 115,
+         CommandLines(93, 115, 0, 2, 0,
+                      {QStringLiteral("nElements=2"), QStringLiteral("Input_ID[0]=1"),
+                       QStringLiteral("ExecuteString[0]=Goto 0:00:10.000"), QStringLiteral("InputVarNr[0]=2"),
+                       QStringLiteral("Input_ID[1]=2"), QStringLiteral("ExecuteAtLifeEndString[1]=Pause"),
+                       QStringLiteral("VariablesCount=4")}),
+         "marlith::TForm_QuovantaSetCaptureCommandsCommandEditor"},
     };
     std::vector<QStringList> sections;
     for (const TEditedCommand& e : edited)
@@ -350,7 +363,8 @@ TEST_F(TProgramDesktopWindowsTest, EveryCommandEditorOpensWithinTheScreen) {
     OpenShow(folder + QStringLiteral("/Editors.KTR_Project_Quovanta_Veldt"),
              {{QStringLiteral("TControlSpurControl"), 60},
               {QStringLiteral("TWaveSpurControl"), 80},
-              {QStringLiteral("TQuovantaObjectSpurControl"), 700}},
+              {QStringLiteral("TQuovantaObjectSpurControl"), 700},
+              {QStringLiteral("TQuovantaGlobalSpurControl"), 120}},
              sections, commands, 60 * Second);
     ASSERT_NE(commands, nullptr);
     TQuovantaObjectSpurControl* objects = UnlockedTrack<TQuovantaObjectSpurControl>();
@@ -358,6 +372,9 @@ TEST_F(TProgramDesktopWindowsTest, EveryCommandEditorOpensWithinTheScreen) {
     // Every row of the object track shown, as its "all rows" arrangement
     // shows them.
     objects->SubtrackArrangement_All(false);
+    TQuovantaGlobalSpurControl* global = UnlockedTrack<TQuovantaGlobalSpurControl>();
+    ASSERT_NE(global, nullptr);
+    global->SubtrackArrangement_All(false);
     TMehrSpurControl* timeline = Timeline();
     timeline->SetPositionBereich(0, 20 * Second);
 
@@ -373,9 +390,20 @@ TEST_F(TProgramDesktopWindowsTest, EveryCommandEditorOpensWithinTheScreen) {
             TCustomSpurControl* track = PointOver(timeline, command, at);
             ASSERT_NE(track, nullptr) << "no track shows the command";
             // The mouse comes to the command (the command under it is the one
-            // a double-click edits), then the double-click.
+            // a double-click edits), then the double-click. Right after the
+            // timeline scrolled a track into view one move may not be enough:
+            // the hand goes on moving over the command (a pixel to and fro)
+            // until the track takes it as the current one.
             QTest::mouseMove(track, at);
-            ASSERT_TRUE(TProgramHarness::RunUntil([&] { return commands->ActualCommand() == command; }, 5000))
+            int moves = 0;
+            ASSERT_TRUE(TProgramHarness::RunUntil(
+                [&] {
+                    if (commands->ActualCommand() == command)
+                        return true;
+                    QTest::mouseMove(track, at + QPoint(++moves % 2, 0));
+                    return false;
+                },
+                5000))
                 << "the command under the mouse is not the current one: "
                 << (commands->ActualCommand() ? commands->ActualCommand()->CommandDescription(false).toStdString()
                                               : "none")
@@ -419,6 +447,13 @@ TEST_F(TProgramDesktopWindowsTest, EveryCommandEditorOpensWithinTheScreen) {
                     EXPECT_FALSE(editor->ScrollBox_Pages->verticalScrollBar()->isVisible() ||
                                  editor->ScrollBox_Pages->horizontalScrollBar()->isVisible())
                         << "page \"" << pages->tabText(i).toStdString() << "\" scrolls";
+                    // A list of its own on the page scrolls up and down at
+                    // most: each of its entries shows whole across.
+                    for (QScrollArea* list : pages->widget(i)->findChildren<QScrollArea*>())
+                        if (list->isVisible())
+                            EXPECT_FALSE(list->horizontalScrollBar()->isVisible())
+                                << "page \"" << pages->tabText(i).toStdString() << "\": "
+                                << list->objectName().toStdString() << " scrolls sideways";
                     int right = 0;
                     for (int t = 0; t < pages->count(); ++t)
                         if (pages->isTabVisible(t))
