@@ -448,10 +448,12 @@ TEST_F(TProgramDesktopWindowsTest, EveryCommandEditorOpensWithinTheScreen) {
                                  editor->ScrollBox_Pages->horizontalScrollBar()->isVisible())
                         << "page \"" << pages->tabText(i).toStdString() << "\" scrolls";
                     // A list of its own on the page scrolls up and down at
-                    // most: each of its entries shows whole across.
+                    // most: each of its entries shows whole across (once the
+                    // list has been laid out in the page's size).
                     for (QScrollArea* list : pages->widget(i)->findChildren<QScrollArea*>())
                         if (list->isVisible())
-                            EXPECT_FALSE(list->horizontalScrollBar()->isVisible())
+                            EXPECT_TRUE(TProgramHarness::RunUntil(
+                                [&] { return !list->horizontalScrollBar()->isVisible(); }, 2000))
                                 << "page \"" << pages->tabText(i).toStdString() << "\": "
                                 << list->objectName().toStdString() << " scrolls sideways";
                     int right = 0;
