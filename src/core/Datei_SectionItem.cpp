@@ -14,6 +14,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -24,6 +25,7 @@
 #include <mutex>
 #include <string>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -45,23 +47,38 @@ void SectionNotifyModeChange() {
         proc();
 }
 
-// One pass over the text: a save asks this of every value it writes.
-bool SectionHasLineBreak(QStringView Text) {
-    for (const QChar c : Text)
-        if (c.unicode() == u'\r' || c.unicode() == u'\n')
+// Whether Text holds CR, LF or Extra: a save asks this of every key and
+// value it writes, so it looks at eight characters at a time where the
+// processor has SSE2 and takes the rest without a branch per character.
+inline bool SectionHasAny(QStringView Text, char16_t Extra) {
+    const char16_t* p = Text.utf16();
+    const char16_t* const end = p + Text.size();
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16(short(u'\r'));
+    const __m128i lf = _mm_set1_epi16(short(u'\n'));
+    const __m128i extra = _mm_set1_epi16(short(Extra));
+    for (; end - p >= 8; p += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)), _mm_cmpeq_epi16(v, extra));
+        if (_mm_movemask_epi8(hit) != 0)
             return true;
-    return false;
+    }
+#endif
+    unsigned hit = 0;
+    for (; p < end; ++p)
+        hit |= unsigned(*p == u'\r') | unsigned(*p == u'\n') | unsigned(*p == Extra);
+    return hit != 0;
+}
+
+inline bool SectionHasLineBreak(QStringView Text) {
+    return SectionHasAny(Text, u'\n');
 }
 
 // A key with "=" would read back split elsewhere; a line break or a leading
 // "[" would start a new line or section.
-bool SectionKeyIsWritable(QStringView Key) {
-    if (Key.startsWith(QLatin1Char('[')))
-        return false;
-    for (const QChar c : Key)
-        if (c.unicode() == u'=' || c.unicode() == u'\r' || c.unicode() == u'\n')
-            return false;
-    return true;
+inline bool SectionKeyIsWritable(QStringView Key) {
+    return !Key.startsWith(QLatin1Char('[')) && !SectionHasAny(Key, u'=');
 }
 
 // Line breaks inside a value: CR LF -> 12 11, lone CR -> 12, lone LF -> 11.
@@ -296,6 +313,9 @@ inline unsigned SectionMask16(const char16_t* P, char16_t A, char16_t B) {
 
 // A save's content goes to its new file in pieces of this size.
 constexpr size_t SectionStreamChunk = size_t(1) << 20;
+// The pieces after the first end on a boundary of this many bytes of the
+// file (a page of the page cache): no page is written by two pieces.
+constexpr size_t SectionFilePage = 4096;
 
 // Sections with more items than this get a hash of their keys when a key is
 // first asked for; smaller ones are searched in order.
@@ -476,6 +496,83 @@ struct TSectionItemDatei::TContentBuffer {
             return;
         std::memcpy(Data + Size, Bytes, Count);
         Size += Count;
+    }
+};
+
+// The pieces of a large save after the first go to the new file on a thread
+// of their own: the next piece is collected while the kernel copies the
+// last one into its cache, which costs about as much as collecting it. One
+// piece at a time is in the thread's hands; the collector waits for it only
+// when the next piece is full, and for the last one before the file is
+// synced.
+struct TSectionItemDatei::TPieceWriter {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    // The piece being written (only the thread touches it while Busy).
+    std::unique_ptr<TContentBuffer> Piece = std::make_unique<TContentBuffer>();
+    size_t Count = 0;
+    size_t Offset = 0; // where the piece begins in the file
+    int Fd = -1;
+    bool Busy = false;
+    bool Stop = false;
+    // The errno of the first write that failed; logged once.
+    int Error = 0;
+    bool Reported = false;
+    std::thread Thread;
+
+    TPieceWriter() : Thread([this] { Run(); }) {}
+    TPieceWriter(const TPieceWriter&) = delete;
+    TPieceWriter& operator=(const TPieceWriter&) = delete;
+    // Writes the piece in hand (if any) before it ends.
+    ~TPieceWriter() {
+        {
+            std::lock_guard guard(Lock);
+            Stop = true;
+        }
+        Changed.notify_all();
+        Thread.join();
+    }
+    void Run() {
+        std::unique_lock guard(Lock);
+        for (;;) {
+            Changed.wait(guard, [this] { return Busy || Stop; });
+            if (!Busy)
+                return;
+            const int fd = Fd;
+            const char* data = Piece->Data;
+            const size_t count = Count;
+            const size_t offset = Offset;
+            guard.unlock();
+            errno = 0;
+            const bool ok = SectionWriteAll(fd, data, qsizetype(count));
+            // The disk starts on the piece at once, so that the sync at the
+            // end waits only for the last pieces. The pieces end on page
+            // boundaries: no later write touches a page being written out.
+            if (ok)
+                ::sync_file_range(fd, off_t(offset), off_t(count), SYNC_FILE_RANGE_WRITE);
+            const int error = ok ? 0 : (errno != 0 ? errno : EIO);
+            guard.lock();
+            if (!ok && Error == 0)
+                Error = error;
+            Busy = false;
+            Changed.notify_all();
+        }
+    }
+    void Start(int AFd, size_t AOffset, size_t ACount) {
+        {
+            std::lock_guard guard(Lock);
+            Fd = AFd;
+            Offset = AOffset;
+            Count = ACount;
+            Busy = true;
+        }
+        Changed.notify_all();
+    }
+    // Waits until the piece in hand is written; false when any write failed.
+    bool Wait() {
+        std::unique_lock guard(Lock);
+        Changed.wait(guard, [this] { return !Busy; });
+        return Error == 0;
     }
 };
 
@@ -852,6 +949,8 @@ bool TSectionItemDatei::FlushToNewFile() {
         return false;
     };
     const QByteArray fresh = SectionNewFileName(FSavingDateiName);
+    if (!FinishWriterPiece())
+        return false;
     if (FNewFile < 0) {
         // A new file every time: a name left by an earlier stop may be a
         // second name of the saving file.
@@ -890,10 +989,53 @@ bool TSectionItemDatei::FlushToNewFile() {
 void TSectionItemDatei::StreamWhenFull() {
     if (FBuffer->Size < SectionStreamChunk)
         return;
-    if (!FWriteFailed && !FBuffer->Failed && !FlushToNewFile())
+    // The first piece is written here (the steps of a save are told from
+    // this thread); the later ones go to the writer thread.
+    if (!FWriteFailed && !FBuffer->Failed &&
+        !(FNewFile >= 0 && FFlushedBytes > 0 ? HandPieceToWriter() : FlushToNewFile()))
         FWriteFailed = true;
     if (FWriteFailed)
         FBuffer->Size = 0; // nothing more goes to a file that failed
+}
+
+// Gives the full piece to the writer thread (started with the second
+// piece) once it has written the one before, and goes on in the buffer it
+// gave back. The piece ends on a page boundary of the file; the bytes after
+// it begin the next one.
+bool TSectionItemDatei::HandPieceToWriter() {
+    if (!FWriter)
+        FWriter = std::make_unique<TPieceWriter>();
+    else if (!FinishWriterPiece())
+        return false;
+    const size_t end = (FFlushedBytes + FBuffer->Size) / SectionFilePage * SectionFilePage;
+    if (end <= FFlushedBytes)
+        return FlushToNewFile();
+    const size_t count = end - FFlushedBytes;
+    const size_t rest = FBuffer->Size - count;
+    std::unique_ptr<TContentBuffer>& next = FWriter->Piece;
+    next->Size = 0;
+    if (!next->Reserve(FBuffer->Capacity)) {
+        next->Failed = false;
+        return FlushToNewFile(); // no memory for a second piece: written here
+    }
+    next->Append(FBuffer->Data + count, rest);
+    std::swap(FBuffer, next);
+    FWriter->Start(FNewFile, FFlushedBytes, count);
+    FFlushedBytes += count;
+    return true;
+}
+
+// Waits for the writer thread's piece; false (logged once) when one of its
+// writes failed.
+bool TSectionItemDatei::FinishWriterPiece() {
+    if (!FWriter || FWriter->Wait())
+        return true;
+    if (!FWriter->Reported) {
+        FWriter->Reported = true;
+        GlobalLog(QStringLiteral("TSectionItemDatei: writing to ") + FSavingDateiName +
+                  QStringLiteral(" failed: ") + QString::fromLocal8Bit(std::strerror(FWriter->Error)));
+    }
+    return false;
 }
 
 bool TSectionItemDatei::ReplaceRealFile() {
@@ -905,6 +1047,7 @@ bool TSectionItemDatei::ReplaceRealFile() {
     auto step = [&](TSectionFileSaveStep Step) { return !hook || hook(FDateiName, Step); };
     auto fail = [&](const QString& Why) {
         GlobalLog(QStringLiteral("TSectionItemDatei: replacing ") + FDateiName + QStringLiteral(" failed: ") + Why);
+        FWriter.reset(); // nothing writes to the file once it is closed
         if (FNewFile >= 0)
             ::close(FNewFile);
         FNewFile = -1;
@@ -916,6 +1059,7 @@ bool TSectionItemDatei::ReplaceRealFile() {
 
     if (!FlushToNewFile() || !step(sfsWritten))
         return fail(QStringLiteral("the content was not written whole"));
+    FWriter.reset(); // every piece is written (FlushToNewFile waited for the last)
     bool ok = ::fsync(FNewFile) == 0;
     const QString syncError = ok ? QString() : errorText();
     ok = ::close(FNewFile) == 0 && ok;
@@ -961,6 +1105,7 @@ void TSectionItemDatei::ResetMode() {
     if (FMode == pdmWriting) {
         // Content that missed lines never replaces the real file.
         FLastSaveSucceeded = !WriteFailed() && ReplaceRealFile();
+        FWriter.reset();
         if (FNewFile >= 0) {
             // A failed writing: its new file goes.
             ::close(FNewFile);
@@ -1309,7 +1454,8 @@ bool TSectionItemDatei::WriteItemView(const QString& Section, QStringView Key, Q
         static const char crlf[4] = {13, 0, 10, 0};
         std::memcpy(out, crlf, 4);
         FBuffer->Size = end;
-        StreamWhenFull();
+        if (end >= SectionStreamChunk)
+            StreamWhenFull();
         return true;
     }
 #endif

@@ -215,6 +215,8 @@ private:
     void ShowSectionProgress(const QString& StepText);
     void ClearReadingState();
     bool FlushToNewFile();
+    bool HandPieceToWriter();
+    bool FinishWriterPiece();
     void StreamWhenFull();
     bool ReplaceRealFile();
 
@@ -244,9 +246,14 @@ private:
     // read as they are, FContent refers to them) or the bytes written and
     // not yet in the new file.
     std::unique_ptr<TContentBuffer> FBuffer;
-    // The new file being written and how much of the content is in it.
+    // The new file being written and how much of the content is in it (or
+    // handed to the writer thread for it).
     int FNewFile = -1;
     size_t FFlushedBytes = 0;
+    // The thread that writes a large file's pieces to the new file while
+    // the next piece is collected (started with the second piece).
+    struct TPieceWriter;
+    std::unique_ptr<TPieceWriter> FWriter;
     bool ProgressDialog_Showing = false;
     bool FBuffered = true;
     bool FWideStringMode = false;

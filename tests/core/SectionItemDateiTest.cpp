@@ -860,15 +860,22 @@ TEST(SectionItemDatei, FullDiskWhileWritingKeepsTheOldFile) {
     rlimit previous{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
     // A few lines the disk refuses only when the writing ends; many lines
-    // already while they are written, piece by piece.
-    for (const int lines : {200, 60000}) {
-        SCOPED_TRACE(lines);
+    // already while they are written, piece by piece: at the first piece
+    // (written by the saving thread) or at a later one (written by the
+    // writer thread while the next piece is collected).
+    struct TCase {
+        int Lines;
+        rlim_t Limit;
+    };
+    for (const TCase c : {TCase{200, 4096}, TCase{60000, 4096}, TCase{100000, rlim_t(3) << 19}}) {
+        const int lines = c.Lines;
+        SCOPED_TRACE(testing::Message() << lines << " lines, limit " << c.Limit);
         TLogCapture log;
         TSectionItemDatei f;
         f.SetDateiName(name);
         f.SetMode(pdmWriting);
         rlimit small = previous;
-        small.rlim_cur = 4096;
+        small.rlim_cur = c.Limit;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
         for (int i = 0; i < lines; ++i)
             f.WriteString(QStringLiteral("S"), QString::number(i), QString(20, QLatin1Char('v')));
@@ -1059,7 +1066,8 @@ TEST(SectionItemDatei, ALargeSaveGoesToItsNewFileAsItIsWritten) {
     f.SetDateiName(name);
     ASSERT_TRUE(f.PrepareWriting());
     const QString fresh = f.SavingDateiName() + QStringLiteral("_New");
-    int64_t writtenHalfway = -1;
+    int64_t writtenAtThreeQuarters = -1;
+    int64_t madeAtThreeQuarters = -1;
     for (int i = 0; i < sections; ++i) {
         f.WriteInteger(section(i), QStringLiteral("StartTime"), int64_t(i) * 10000000);
         f.WriteString(section(i), QStringLiteral("Text"), text(i));
@@ -1067,12 +1075,16 @@ TEST(SectionItemDatei, ALargeSaveGoesToItsNewFileAsItIsWritten) {
                         .arg(section(i))
                         .arg(int64_t(i) * 10000000)
                         .arg(text(i));
-        if (i == sections / 2)
-            writtenHalfway = QFileInfo(fresh).size();
+        if (i == sections * 3 / 4) {
+            writtenAtThreeQuarters = QFileInfo(fresh).size();
+            madeAtThreeQuarters = int64_t(expected.size()) * 2;
+        }
     }
-    // Half the content is about 2.5 MB: all but the last piece is in the file.
-    EXPECT_GT(writtenHalfway, int64_t(3) << 19);
-    EXPECT_LE(writtenHalfway, int64_t(expected.size()));
+    // Three quarters of the content are about 3.7 MB: all but the piece
+    // being collected and the one the writer thread may still be writing
+    // (a megabyte each) are in the file.
+    EXPECT_GT(writtenAtThreeQuarters, int64_t(3) << 19);
+    EXPECT_LT(writtenAtThreeQuarters, madeAtThreeQuarters);
     f.SetMode(pdmIdle);
     ASSERT_TRUE(f.LastSaveSucceeded());
     EXPECT_EQ(SectionTestReadAll(name), SectionUtf16(expected));
