@@ -75,6 +75,42 @@ inline bool SectionHasLineBreak(QStringView Text) {
     return SectionHasAny(Text, u'\n');
 }
 
+// The bytes a line check may read past the line's end.
+constexpr size_t SectionLineCheckSlack = 16;
+
+// Whether the line at P (KeyLength characters of key, "=", ValueLength of
+// value) can be written as it is: no line break anywhere, no "=" in the key
+// and no "[" at its start. Reads whole blocks of eight characters (up to
+// seven past the line); what lies past it is not looked at.
+inline bool SectionLineIsPlain(const char16_t* P, qsizetype KeyLength, qsizetype ValueLength) {
+    const qsizetype n = KeyLength + 1 + ValueLength;
+    if (KeyLength > 0 && P[0] == u'[')
+        return false;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16(short(u'\r'));
+    const __m128i lf = _mm_set1_epi16(short(u'\n'));
+    const __m128i eq = _mm_set1_epi16(short(u'='));
+    for (qsizetype i = 0; i < n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
+        // Two bits a character: the ones of the line, and of the key.
+        const unsigned inLine = n - i >= 8 ? 0xffffu : (1u << (2 * (n - i))) - 1u;
+        const qsizetype keyLeft = std::clamp<qsizetype>(KeyLength - i, 0, 8);
+        const unsigned inKey = keyLeft == 8 ? 0xffffu : (1u << (2 * keyLeft)) - 1u;
+        const unsigned breaks =
+            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf))));
+        const unsigned equals = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, eq)));
+        if ((breaks & inLine) != 0 || (equals & inKey) != 0)
+            return false;
+    }
+    return true;
+#else
+    for (qsizetype i = 0; i < n; ++i)
+        if (P[i] == u'\r' || P[i] == u'\n' || (i < KeyLength && P[i] == u'='))
+            return false;
+    return true;
+#endif
+}
+
 // A key with "=" would read back split elsewhere; a line break or a leading
 // "[" would start a new line or section.
 inline bool SectionKeyIsWritable(QStringView Key) {
@@ -1424,23 +1460,27 @@ bool TSectionItemDatei::WriteItemView(const QString& Section, QStringView Key, Q
     const bool sameSection =
         (Section.constData() == ActualSection.constData() && Section.size() == ActualSection.size()) ||
         Section == ActualSection;
-    if (!SectionKeyIsWritable(Key) || (!sameSection && SectionHasLineBreak(Section))) {
-        GlobalLog(
-            QStringLiteral("TSectionItemDatei.WriteItem(") + Section + QStringLiteral(", ") + Key.toString() +
-            QStringLiteral(") refused: a key may not contain \"=\" or a line break or begin with \"[\""));
-        return false;
-    }
-    if (!sameSection)
+    if (!sameSection) {
+        // The key is checked before a new section's header is written: a
+        // refused item writes nothing.
+        if (!SectionKeyIsWritable(Key) || SectionHasLineBreak(Section))
+            return RefuseItem(Section, Key);
         FindSection(Section, 100, -1);
+    }
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    if (FWideStringMode && !SectionHasLineBreak(Value)) {
-        // The common line in one piece: key, "=", value, CR LF.
+    if (FWideStringMode) {
+        // The common line in one piece: key, "=", value, CR LF, copied and
+        // then checked in one pass; a line the check refuses is taken back
+        // and goes the long way below.
         const size_t keyBytes = size_t(Key.size()) * 2;
         const size_t valueBytes = size_t(Value.size()) * 2;
         const size_t end = FBuffer->Size + keyBytes + valueBytes + 6;
-        if (end > FBuffer->Capacity && !FBuffer->Reserve(end))
+        // The check reads whole blocks of eight characters: room for the
+        // last one.
+        if (end + SectionLineCheckSlack > FBuffer->Capacity && !FBuffer->Reserve(end + SectionLineCheckSlack))
             return true; // the failure is answered by WriteFailed
-        char* out = FBuffer->Data + FBuffer->Size;
+        char* line = FBuffer->Data + FBuffer->Size;
+        char* out = line;
         // An empty view may have no data at all: memcpy must not see its
         // null pointer, even for zero bytes.
         if (keyBytes > 0)
@@ -1451,14 +1491,18 @@ bool TSectionItemDatei::WriteItemView(const QString& Section, QStringView Key, Q
         if (valueBytes > 0)
             std::memcpy(out, Value.utf16(), valueBytes);
         out += valueBytes;
-        static const char crlf[4] = {13, 0, 10, 0};
-        std::memcpy(out, crlf, 4);
-        FBuffer->Size = end;
-        if (end >= SectionStreamChunk)
-            StreamWhenFull();
-        return true;
+        if (SectionLineIsPlain(reinterpret_cast<const char16_t*>(line), Key.size(), Value.size())) {
+            static const char crlf[4] = {13, 0, 10, 0};
+            std::memcpy(out, crlf, 4);
+            FBuffer->Size = end;
+            if (end >= SectionStreamChunk)
+                StreamWhenFull();
+            return true;
+        }
     }
 #endif
+    if (!SectionKeyIsWritable(Key))
+        return RefuseItem(Section, Key);
     const qsizetype start = qsizetype(FBuffer->Size);
     AppendText(Key);
     AppendText(u"=");
@@ -1469,6 +1513,12 @@ bool TSectionItemDatei::WriteItemView(const QString& Section, QStringView Key, Q
     EndLine(start);
     StreamWhenFull();
     return true;
+}
+
+bool TSectionItemDatei::RefuseItem(const QString& Section, QStringView Key) {
+    GlobalLog(QStringLiteral("TSectionItemDatei.WriteItem(") + Section + QStringLiteral(", ") + Key.toString() +
+              QStringLiteral(") refused: a key may not contain \"=\" or a line break or begin with \"[\""));
+    return false;
 }
 
 bool TSectionItemDatei::WriteItem(const QString& Section, const QString& Key, const QString& Value) {

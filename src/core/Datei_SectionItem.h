@@ -211,6 +211,7 @@ private:
     void AppendText(QStringView Text);
     void EndLine(qsizetype LineStart);
     bool WriteItemView(const QString& Section, QStringView Key, QStringView Value);
+    bool RefuseItem(const QString& Section, QStringView Key);
     bool ProgressWanted() const;
     void ShowSectionProgress(const QString& StepText);
     void ClearReadingState();

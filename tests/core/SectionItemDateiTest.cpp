@@ -405,6 +405,58 @@ TEST(SectionItemDatei, LineBreaksInValuesCannotSplitLinesAndBadKeysAreRefused) {
     EXPECT_EQ(f.ReadInteger(QStringLiteral("S"), QStringLiteral("a"), 0), 0);
 }
 
+// A bad character at every place of keys and values on both sides of the
+// eight-character blocks the check reads: a key holding "=" or a line break
+// is refused and writes nothing, a value's line break is stored escaped and
+// "=" in a value is kept, wherever they lie.
+TEST(SectionItemDatei, BadCharactersAreFoundAtEveryPlaceOfKeysAndValues) {
+    const QString name = SectionTestFile(QStringLiteral("places.txt"));
+    const QChar bads[] = {QChar(u'='), QChar(u'\r'), QChar(u'\n')};
+    const auto key = [](int Length, int At, QChar Bad) {
+        QString k(Length, QLatin1Char('k'));
+        k[At] = Bad;
+        return k;
+    };
+    const auto valueKey = [](int Length, int At, QChar Bad) {
+        return QStringLiteral("v%1_%2_%3").arg(Length).arg(At).arg(int(Bad.unicode()));
+    };
+    const auto value = [](int Length, int At, QChar Bad) {
+        QString v(Length, QLatin1Char('x'));
+        v[At] = Bad;
+        return v;
+    };
+    int written = 0;
+    ASSERT_TRUE(SectionWrite(name, [&](TSectionItemDatei& f) {
+        f.WriteString(QStringLiteral("S"), QStringLiteral("First"), QStringLiteral("1"));
+        for (int length = 1; length <= 18; ++length)
+            for (int at = 0; at < length; ++at)
+                for (const QChar bad : bads) {
+                    EXPECT_FALSE(f.WriteItem(QStringLiteral("S"), key(length, at, bad), QStringLiteral("1")))
+                        << length << " " << at << " " << int(bad.unicode());
+                    EXPECT_TRUE(f.WriteItem(QStringLiteral("S"), valueKey(length, at, bad), value(length, at, bad)));
+                    ++written;
+                }
+        // "[" is refused only at the start of a key.
+        EXPECT_FALSE(f.WriteItem(QStringLiteral("S"), QStringLiteral("[kkkkkkkkkk"), QStringLiteral("1")));
+        EXPECT_TRUE(f.WriteItem(QStringLiteral("S"), QStringLiteral("kkkkkkkk[k"), QStringLiteral("1")));
+        ++written;
+    }));
+    // The marker's two lines, the header, "First" and one line for every
+    // item written: nothing of a refused one.
+    const QStringList lines = marlith::test::SplitCrLfLines(marlith::test::ReadUtf16File(name));
+    EXPECT_EQ(lines.size(), 4 + written);
+
+    TSectionItemDatei f;
+    f.SetDateiName(name);
+    f.SetMode(pdmReading);
+    for (int length = 1; length <= 18; ++length)
+        for (int at = 0; at < length; ++at)
+            for (const QChar bad : bads)
+                EXPECT_EQ(f.ReadText(QStringLiteral("S"), valueKey(length, at, bad), QString()), value(length, at, bad))
+                    << length << " " << at << " " << int(bad.unicode());
+    EXPECT_EQ(f.ReadInteger(QStringLiteral("S"), QStringLiteral("kkkkkkkk[k"), 0), 1);
+}
+
 TEST(SectionItemDatei, ByteBlocksOfEverySizeReadBackWhole) {
     const int sizes[] = {0, 1, 333, 999, 1000, 1001, 4096, 70000};
     const QString name = SectionTestFile(QStringLiteral("blocks.txt"));
