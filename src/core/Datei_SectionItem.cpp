@@ -1027,9 +1027,18 @@ void TSectionItemDatei::StreamWhenFull() {
         return;
     // The first piece is written here (the steps of a save are told from
     // this thread); the later ones go to the writer thread.
-    if (!FWriteFailed && !FBuffer->Failed &&
-        !(FNewFile >= 0 && FFlushedBytes > 0 ? HandPieceToWriter() : FlushToNewFile()))
-        FWriteFailed = true;
+    if (FNewFile >= 0 && FFlushedBytes > 0) {
+        if (!FWriteFailed && !FBuffer->Failed && !HandPieceToWriter())
+            FWriteFailed = true;
+    } else if (!FWriteFailed && !FBuffer->Failed) {
+        if (FlushToNewFile())
+            // The disk starts on its whole pages at once, as on the later
+            // pieces (the page it ends in is written again by the next).
+            ::sync_file_range(FNewFile, 0, off_t(FFlushedBytes / SectionFilePage * SectionFilePage),
+                              SYNC_FILE_RANGE_WRITE);
+        else
+            FWriteFailed = true;
+    }
     if (FWriteFailed)
         FBuffer->Size = 0; // nothing more goes to a file that failed
 }

@@ -32,7 +32,9 @@ enum TSectionItemDateiMode { pdmIdle, pdmReading, pdmWriting };
 // that is asked for.
 //
 // Writing goes to a new file beside the real one as it is made, a piece of
-// a megabyte at a time (no copy of the whole content is held). Leaving the
+// a megabyte at a time (no copy of the whole content is held); the pieces
+// after the first are written by a thread of their own while the next one
+// is collected, and the disk starts on every piece at once. Leaving the
 // writing mode writes the rest, syncs the new file, gives it the name of the
 // saving file (the file name + "_Backup_Actual") as a second name and renames
 // it over the real file: a stop at any point leaves the real file old or new
