@@ -37,6 +37,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -136,6 +137,51 @@ TEST_F(TProgramMainWindowHooksTest, AStyleChosenFromTheMenuChangesThePalette) {
     EXPECT_NE(QApplication::palette().color(QPalette::Window), window) << "the palette stayed";
     EXPECT_TRUE(entry->isChecked());
     EXPECT_TRUE(Get_Log().contains(QStringLiteral("Setting style: [") + other + QStringLiteral("]...OK")));
+}
+
+// The tracks' lanes are drawn in the colours of the style chosen: a switch
+// between a light and a dark style makes their backgrounds again (the texts
+// on them take the new style's text colour, so old backgrounds left texts
+// unreadable).
+TEST_F(TProgramMainWindowHooksTest, TrackLanesTakeTheColoursOfAStyleChosenFromTheMenu) {
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(ProjectFile(QStringLiteral("stylelanes"), QStringLiteral("Lanes")),
+                                     {{QStringLiteral("TControlSpurControl"), 40}}, {}, commands));
+    TMehrSpurControl* timeline = Timeline();
+    ASSERT_NE(timeline, nullptr);
+    ASSERT_GT(timeline->GetTrackCount(), 0);
+    QMenu* styles = Main->Actions().Menu(QStringLiteral("MainMenu_Style"));
+    ASSERT_NE(styles, nullptr);
+    // The lane's colour half-way down at its right end, where no command is.
+    auto laneColour = [&] {
+        QWidget* track = timeline->Tracks(0);
+        const QImage picture = track->grab().toImage();
+        return QColor(picture.pixel(picture.width() - 20, picture.height() / 2));
+    };
+    auto choose = [&](const QString& Name) {
+        Q_EMIT styles->aboutToShow();
+        QAction* entry = nullptr;
+        for (QAction* a : styles->actions())
+            if (a->statusTip().compare(Name, Qt::CaseInsensitive) == 0)
+                entry = a;
+        ASSERT_NE(entry, nullptr) << "no entry for " << Name.toStdString();
+        entry->trigger();
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return StyleManager().ActiveStyleName() == Name; }, 10000))
+            << "active " << StyleManager().ActiveStyleName().toStdString();
+    };
+    for (const QString& name : {QString::fromLatin1(SystemStyleName), QString::fromLatin1(DefaultApplicationStyleName)}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_NO_FATAL_FAILURE(choose(name));
+        const int face = QApplication::palette().color(QPalette::Button).lightness();
+        QColor lane;
+        EXPECT_TRUE(TProgramHarness::RunUntil(
+            [&] {
+                lane = laneColour();
+                return std::abs(lane.lightness() - face) < 40;
+            },
+            10000))
+            << "lane " << lane.name().toStdString() << ", the style's button face has lightness " << face;
+    }
 }
 
 // "Project history" lists the ten newest projects and opens the one chosen.

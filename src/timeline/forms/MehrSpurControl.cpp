@@ -796,6 +796,15 @@ void TMehrSpurControl::resizeEvent(QResizeEvent* Event) {
     UpdateLocatorWindow(1);
 }
 
+// A new window style changes the system colours the track backgrounds and
+// paint resources were made of (the texts read theirs at each paint): both
+// are made again at the next paint, after the style has set its colours.
+void TMehrSpurControl::changeEvent(QEvent* Event) {
+    QWidget::changeEvent(Event);
+    if (Event->type() == QEvent::PaletteChange || Event->type() == QEvent::StyleChange)
+        Invalidate_Tracks(false, true, nullptr, false);
+}
+
 void TMehrSpurControl::showEvent(QShowEvent* Event) {
     QWidget::showEvent(Event);
     EvResize();
