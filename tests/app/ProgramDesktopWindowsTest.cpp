@@ -23,6 +23,7 @@
 #include "network/shownet/forms/Form_KTR_NETServer.h"
 #include "scene/forms/Quovanta_SpurControl.h"
 #include "model/commands/CommandList_Manager_Access.h"
+#include "multihead/forms/ZRL_BezierEditor_Frame.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "control/Control_Commands.h"
 #include "support/ProgramFixture.h"
@@ -240,6 +241,15 @@ TEST_F(TProgramDesktopWindowsTest, EveryWindowAndDialogOpensWithinTheScreen) {
                         << Describe(Dialog) << ": content cut, " << Dialog->width() << "x" << Dialog->height()
                         << " for " << need.width() << "x" << need.height();
                 ExpectWhole(Dialog, screen);
+                // The warp editor on full HD: its settings whole without
+                // scrolling, the head's preview landscape.
+                if (auto* editor = Dialog->findChild<TFrame_ZRL_BezierEditorBase*>(); editor && screen.height() >= 1080) {
+                    EXPECT_FALSE(editor->ColumnScroll()->verticalScrollBar()->isVisible())
+                        << Describe(Dialog) << ": the settings column scrolls at " << Dialog->width() << "x"
+                        << Dialog->height();
+                    EXPECT_GT(editor->PaintBox()->width(), editor->PaintBox()->height())
+                        << "preview " << editor->PaintBox()->width() << "x" << editor->PaintBox()->height();
+                }
             });
             EXPECT_TRUE(opened) << "no dialog opened";
         }

@@ -184,6 +184,18 @@ TEST(StoredBounds, RoundTripThroughTheSettingsUnderTheFormsName) {
     EXPECT_EQ(empty.geometry(), QRect(20, 30, 200, 100));
 }
 
+// A form that sizes itself after its base was made (in its own
+// constructor) keeps that size when no bounds are stored for it: the bounds
+// noted while the base was made are not its own.
+TEST(StoredBounds, WithoutStoredBoundsAFormKeepsTheSizeItGaveItself) {
+    TFormKTR form(QStringLiteral("FormSizedLater"));
+    form.GSReadBoundsRect();
+    form.setGeometry(40, 50, 1100, 700);
+    form.GSReadBoundsRect();
+    EXPECT_EQ(form.geometry(), QRect(40, 50, 1100, 700));
+    EXPECT_EQ(form.BoundsRect().Right, 1140);
+}
+
 namespace {
 class TFixedSizeForm : public TFormKTR {
 public:

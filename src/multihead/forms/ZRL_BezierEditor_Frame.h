@@ -147,6 +147,9 @@ public:
     void Timer_AutosaveTimer();
     TZRL_EditorPaintBox* PaintBox() const { return FPaintBox; }
     TZRL_TransparentPanel* EditorPanel() const { return FEditorPanel; }
+    // The settings column's scroll area (it scrolls when the window is lower
+    // than the settings).
+    QScrollArea* ColumnScroll() const { return FColumnScroll; }
 
 protected:
     // Redraws the preview when its window is exposed or resized.

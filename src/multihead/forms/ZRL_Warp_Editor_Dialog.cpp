@@ -21,7 +21,9 @@ TForm_ZRL_Warp_Editor::TForm_ZRL_Warp_Editor(QWidget* Owner)
     FEditorFrame = FFrame;
     FFrame->setMinimumSize(797, 572);
     setCentralWidget(FFrame);
-    resize(1064, 923);
+    // The preview fills what the settings column leaves: at this size it
+    // shows a 16:9 head landscape, as it is, and the column whole.
+    resize(1700, 760);
     connect(FFrame, &TFrame_ZRL_WarpEditor::ExitClicked, this, [this] { SetModalResult(mrOk); });
 }
 

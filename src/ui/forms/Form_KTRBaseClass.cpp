@@ -375,6 +375,10 @@ void TFormKTRBaseClass::AdaptShadowForm() {
 TRect TFormKTRBaseClass::GSReadBoundsRect() {
     TRect result = mBoundsRect;
     if (!NoSizeRestoring() && !objectName().isEmpty()) {
+        // Without stored bounds the window keeps the size it has now: a
+        // form sizes itself after its base was made, so the bounds noted
+        // then are not its own.
+        mBoundsRect = BoundsRectFromQRect(geometry());
         UiSettings().ReadRect(QString::fromLatin1(GlobalSettingsSection), objectName(), mBoundsRect);
         result = mBoundsRect;
         if (mBoundsRect.Left < mBoundsRect.Right && mBoundsRect.Top < mBoundsRect.Bottom)
