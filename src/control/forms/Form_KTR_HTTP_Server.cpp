@@ -45,6 +45,8 @@ TFormKTR_HTTP_Server::TFormKTR_HTTP_Server(QWidget* Owner, std::unique_ptr<TKTRW
     row1->addWidget(new QLabel(QStringLiteral("Port:"), top));
     Edit_Port = new QLineEdit(QStringLiteral("8080"), top);
     Edit_Port->setObjectName(QStringLiteral("Edit_Port"));
+    // Room for any port number, whatever the row leaves it.
+    Edit_Port->setMinimumWidth(Edit_Port->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 12);
     row1->addWidget(Edit_Port);
     row1->addWidget(new QLabel(QStringLiteral("Listen on:"), top));
     Edit_ListenAddress = new QLineEdit(QStringLiteral("127.0.0.1"), top);

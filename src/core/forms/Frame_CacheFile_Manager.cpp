@@ -124,6 +124,7 @@ TFrame_CacheFileManager::TFrame_CacheFileManager(QWidget* Parent) : QWidget(Pare
     VirtualStringTree_CachedFiles->setModel(FModel);
     for (int c = 0; c < ColCount; ++c)
         VirtualStringTree_CachedFiles->setColumnWidth(c, columns[c].Width);
+    FitColumnsToCaptions();
     filesLayout->addWidget(VirtualStringTree_CachedFiles);
     layout->addWidget(GroupBox_CachedFiles, 1);
 
@@ -186,6 +187,15 @@ bool TFrame_CacheFileManager::eventFilter(QObject* Watched, QEvent* Event) {
             Edit_CacheLocationExit();
     }
     return QWidget::eventFilter(Watched, Event);
+}
+
+// A column is never narrower than its caption: the captions stay whole
+// whatever widths the columns start with.
+void TFrame_CacheFileManager::FitColumnsToCaptions() {
+    QHeaderView* header = VirtualStringTree_CachedFiles->header();
+    for (int c = 0; c < ColCount; ++c)
+        if (header->sectionSize(c) < header->sectionSizeHint(c))
+            header->resizeSection(c, header->sectionSizeHint(c));
 }
 
 void TFrame_CacheFileManager::AssignManager(TCachedFileAccessManager* aCachedFileAccessManager, bool DoRefresh) {

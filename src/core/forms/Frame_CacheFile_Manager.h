@@ -34,6 +34,8 @@ public:
     // Shows a manager (nullptr disables the page); the same manager again
     // only with DoRefresh.
     void AssignManager(TCachedFileAccessManager* aCachedFileAccessManager, bool DoRefresh);
+    // Widens the columns whose captions do not fit them.
+    void FitColumnsToCaptions();
     TCachedFileAccessManager* Manager() const { return FCachedFileAccessManager; }
 
     void Edit_CacheLocationExit();

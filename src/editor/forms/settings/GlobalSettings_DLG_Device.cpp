@@ -222,9 +222,9 @@ void TForm_GlobalSettingsDLG::BuildDevicePage() {
     auto* d3d11 = new QGroupBox(QStringLiteral("Outputs"), page);
     auto* d3d11Grid = new QGridLayout(d3d11);
     ComboBox_Quovanta_DXGI_Adapter =
-        DeviceList(d3d11, d3d11Grid, 0, "ComboBox_Quovanta_DXGI_Adapter", QString());
+        DeviceList(d3d11, d3d11Grid, 0, "ComboBox_Quovanta_DXGI_Adapter", QStringLiteral("Adapter:"));
     ComboBox_Quovanta_DXGI_AdapterOutput =
-        DeviceList(d3d11, d3d11Grid, 1, "ComboBox_Quovanta_DXGI_AdapterOutput", QStringLiteral("Output: "));
+        DeviceList(d3d11, d3d11Grid, 1, "ComboBox_Quovanta_DXGI_AdapterOutput", QStringLiteral("Output:"));
     ComboBox_Quovanta_DXGI_Format =
         DeviceList(d3d11, d3d11Grid, 2, "ComboBox_Quovanta_DXGI_Format", QStringLiteral("Format:"));
     ComboBox_Quovanta_DXGI_FullscreenResolution =
@@ -497,6 +497,11 @@ void TForm_GlobalSettingsDLG::RefreshDXGILists() {
     for (const uint32_t f : r->FDXGI_FormatList)
         ComboBox_Quovanta_DXGI_Format->addItem(OutputFormatItemText(f));
     select(ComboBox_Quovanta_DXGI_Format, format);
+    // The outputs are listed only for the render kind that chooses its
+    // output itself; for the others the group stands greyed out rather than
+    // offering empty lists.
+    if (QWidget* group = ComboBox_Quovanta_DXGI_Adapter->parentWidget())
+        group->setEnabled(!r->FDXGI_AdapterInfos.empty());
     const int32_t adapter = r->FDXGI_AdapterToUse.load();
     for (const TZRL_DXGIAdapterInfos& a : r->FDXGI_AdapterInfos)
         ComboBox_Quovanta_DXGI_Adapter->addItem(a.Description());

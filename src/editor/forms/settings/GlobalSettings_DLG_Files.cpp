@@ -284,6 +284,7 @@ void TForm_GlobalSettingsDLG::ShowCachePage() {
                 h->setText(QStringLiteral("Size (source)"));
         if (page == 0)
             frame->VirtualStringTree_CachedFiles->setColumnWidth(TFrame_CacheFileManager::ColFile, 30);
+        frame->FitColumnsToCaptions();
     }
     const TGlobalSettingsDialogHooks& h = FDialog->Hooks();
     frame->AssignManager(h.CacheManager ? h.CacheManager(page) : nullptr, *refresh[page]);
