@@ -12,8 +12,10 @@
 //     "longest_steady_frame_ms" the longest then (what the machine itself
 //     costs a frame now and then);
 //   - "longest_load_frame_ms": the longest frame while a picture or clip
-//     loads, and its ratio to the median ("load_frame_ratio", goal at most
-//     2: the frame draws what it has and never waits for a load);
+//     loads or is first drawn (the three frames after its load count with
+//     it: the first draw of what was loaded is part of the load's cost), and
+//     its ratio to the median ("load_frame_ratio", goal at most 2: the frame
+//     draws what it has and never waits for a load);
 //   - "fps" and "missing_medium_fps": the frames per second while nothing
 //     loads and while the missing medium is tried again, and their ratio
 //     ("missing_medium_fps_ratio", goal at most 1.1: the output keeps its
@@ -253,6 +255,9 @@ void BM_LoadsIntoAPlayingShow(benchmark::State& State) {
     double longestLoad = 0, longestMissing = 0, longestSteady = 0, steadyMS = 0, missingMS = 0;
     int64_t steadyFrames = 0, missingFrames = 0;
     int loads = 0;
+    // Frames still counted with the load that ended before them.
+    constexpr int FirstDrawFrames = 3;
+    int64_t firstDraws = 0;
     for (size_t i = 1; i < seen.size(); ++i) {
         const TFrameSeen& a = seen[i - 1];
         const TFrameSeen& b = seen[i];
@@ -262,7 +267,9 @@ void BM_LoadsIntoAPlayingShow(benchmark::State& State) {
         const int64_t frames = std::max<int64_t>(1, b.Frames - a.Frames);
         if (b.Loading && !a.Loading)
             ++loads;
-        if (a.Loading || b.Loading) {
+        const bool firstDraw = firstDraws > 0;
+        firstDraws = a.Loading && !b.Loading ? FirstDrawFrames : std::max<int64_t>(0, firstDraws - frames);
+        if (a.Loading || b.Loading || firstDraw) {
             longestLoad = std::max(longestLoad, ms / double(frames));
         } else if (a.Missing && b.Missing) {
             longestMissing = std::max(longestMissing, ms / double(frames));
