@@ -424,12 +424,13 @@ private:
     void Log_BinaryReadRefused(const QString& Reason) const;
 
     // The fields are ordered by use. First what the walks over every
-    // command look at (identity, deleted flag, selection, groups: within the
-    // first 64 bytes), then what a restored record is compared with and
-    // written to, up to FComment; the rest behind. A restore of every
-    // command then waits for the memory of those fields only, not for all
-    // of every command.
+    // command look at (class, the next command of the chain, identity,
+    // deleted flag, selection, groups: within the first 64 bytes), then what
+    // a restored record is compared with and written to, up to FComment;
+    // the rest behind. A restore of every command then waits for the memory
+    // of those fields only, not for all of every command.
     TCommandClass FClass;
+    TCustomCommand* FNextUniqueCommandPtr = nullptr;
     int32_t FCommandGUID = -1;
     int32_t FAddress = -1;
     bool FSelected = false;
@@ -448,7 +449,6 @@ private:
     int64_t FPossibleDauer = 0;
     int64_t FMaxPosition = 0;
     QString FComment;
-    TCustomCommand* FNextUniqueCommandPtr = nullptr;
     TCustomCommand* FPrevUniqueCommandPtr = nullptr;
     TCommandsInProgressObject* FCommandInProgressObject = nullptr;
     TCommandScalerData* FCommandScalerData = nullptr;
