@@ -180,12 +180,14 @@ public:
     }
     // PrefetchCommand as instructions the compiler keeps: GCC counts a
     // prefetch whose address is chosen through branches, as the look-up
-    // above, as dead code and leaves it out.
+    // above, as dead code and leaves it out. Only the lines of the fields a
+    // record is compared with and written to are asked for: those up to the
+    // comment (see TCustomCommand), not the rest of the command.
     static void RestoreAll_PrefetchCommand(const TCustomCommand* Command) {
 #if defined(__x86_64__) || defined(__i386__)
-        const char* bytes = reinterpret_cast<const char*>(Command);
-        for (size_t at = 0; at < sizeof(TCustomCommand); at += 64)
-            asm volatile("prefetcht0 %0" : : "m"(*(bytes + at)));
+        const uintptr_t last = reinterpret_cast<uintptr_t>(&Command->FComment + 1) - 1;
+        for (uintptr_t at = reinterpret_cast<uintptr_t>(Command) & ~uintptr_t(63); at <= last; at += 64)
+            asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(at)));
 #else
         PrefetchCommand(Command);
 #endif

@@ -423,32 +423,38 @@ private:
     void ApplyBaseRecordSelection(const TBinaryBaseRecord& R);
     void Log_BinaryReadRefused(const QString& Reason) const;
 
+    // The fields are ordered by use. First what the walks over every
+    // command look at (class, the next command of the chain, identity,
+    // deleted flag, selection, groups: within the first 64 bytes), then what
+    // a restored record is compared with and written to, up to FComment;
+    // the rest behind. A restore of every command then waits for the memory
+    // of those fields only, not for all of every command.
     TCommandClass FClass;
     TCustomCommand* FNextUniqueCommandPtr = nullptr;
-    TCustomCommand* FPrevUniqueCommandPtr = nullptr;
     int32_t FCommandGUID = -1;
     int32_t FAddress = -1;
     bool FSelected = false;
-    int32_t FCommandList_Index = -1;
-    int32_t FChannelbasedCommandList_Index = -1;
-    std::vector<int32_t> FGroupIDs;
-    TCommandsInProgressObject* FCommandInProgressObject = nullptr;
-    bool CheckRecalcCalulatedPositions_Rekursion = false;
-    bool Update_Command_Rekursion = false;
     std::atomic<bool> FCommandDeleted{false};
-    QString FComment;
+    bool FNeedsCheckDauer = false;
+    bool FNeedsRecalcCalulatedPositions = false;
+    int32_t FCommandList_Index = -1;
+    std::vector<int32_t> FGroupIDs;
+    TCommandListmanager* FParentCommandListManager = nullptr;
+    TCommandList* FParentCommandList = nullptr;
+    int32_t FChannelNr = -1;
+    int32_t FChannelbasedCommandList_Index = -1;
     int64_t FStartZeit = 0;
     int64_t FPossibleStartZeit = 0;
     int64_t FDauer = 0;
     int64_t FPossibleDauer = 0;
     int64_t FMaxPosition = 0;
-    bool FStretchToNext = false;
-    TCommandListmanager* FParentCommandListManager = nullptr;
-    TCommandList* FParentCommandList = nullptr;
+    QString FComment;
+    TCustomCommand* FPrevUniqueCommandPtr = nullptr;
+    TCommandsInProgressObject* FCommandInProgressObject = nullptr;
     TCommandScalerData* FCommandScalerData = nullptr;
-    bool FNeedsCheckDauer = false;
-    bool FNeedsRecalcCalulatedPositions = false;
-    int32_t FChannelNr = -1;
+    bool CheckRecalcCalulatedPositions_Rekursion = false;
+    bool Update_Command_Rekursion = false;
+    bool FStretchToNext = false;
 };
 
 // Asks for the memory of a command's base fields ahead of a pass that reads
