@@ -59,6 +59,26 @@ protected:
         Q_EMIT menu->aboutToShow();
         return menu->actions();
     }
+    // The Style menu's entry of style Name (nullptr when it has none), as
+    // the menu shows it when it opens.
+    QAction* StyleEntry(const QString& Name) {
+        QMenu* styles = Main->Actions().Menu(QStringLiteral("MainMenu_Style"));
+        if (!styles)
+            return nullptr;
+        Q_EMIT styles->aboutToShow();
+        for (QAction* a : styles->actions())
+            if (a->statusTip().compare(Name, Qt::CaseInsensitive) == 0)
+                return a;
+        return nullptr;
+    }
+    // Chooses style Name from the Style menu and waits until it is active.
+    void ChooseStyle(const QString& Name) {
+        QAction* entry = StyleEntry(Name);
+        ASSERT_NE(entry, nullptr) << "no entry for " << Name.toStdString();
+        entry->trigger();
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return StyleManager().ActiveStyleName() == Name; }, 10000))
+            << "active " << StyleManager().ActiveStyleName().toStdString();
+    }
     QString ProjectFile(const QString& Folder, const QString& Name) {
         const QString file = ShowFolder(Folder) + QLatin1Char('/') + Name + QStringLiteral(".KTR_Project_Quovanta_Veldt");
         EXPECT_TRUE(TProgramHarness::WriteProjectFile(file, 60 * Second, {{QStringLiteral("TControlSpurControl"), 40}},
@@ -122,17 +142,9 @@ TEST_F(TProgramMainWindowHooksTest, AStyleChosenFromTheMenuChangesThePalette) {
             other = name;
     ASSERT_FALSE(other.isEmpty()) << "no second style";
     const QColor window = QApplication::palette().color(QPalette::Window);
-    QMenu* styles = Main->Actions().Menu(QStringLiteral("MainMenu_Style"));
-    ASSERT_NE(styles, nullptr);
-    Q_EMIT styles->aboutToShow();
-    QAction* entry = nullptr;
-    for (QAction* a : styles->actions())
-        if (a->statusTip().compare(other, Qt::CaseInsensitive) == 0)
-            entry = a;
-    ASSERT_NE(entry, nullptr) << "no entry for " << other.toStdString();
-    entry->trigger();
-    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return StyleManager().ActiveStyleName() == other; }, 10000))
-        << "active " << StyleManager().ActiveStyleName().toStdString();
+    ASSERT_NO_FATAL_FAILURE(ChooseStyle(other));
+    QAction* entry = StyleEntry(other);
+    ASSERT_NE(entry, nullptr);
     EXPECT_EQ(ApplicationStyleName(), other);
     EXPECT_NE(QApplication::palette().color(QPalette::Window), window) << "the palette stayed";
     EXPECT_TRUE(entry->isChecked());
@@ -150,28 +162,15 @@ TEST_F(TProgramMainWindowHooksTest, TrackLanesTakeTheColoursOfAStyleChosenFromTh
     TMehrSpurControl* timeline = Timeline();
     ASSERT_NE(timeline, nullptr);
     ASSERT_GT(timeline->GetTrackCount(), 0);
-    QMenu* styles = Main->Actions().Menu(QStringLiteral("MainMenu_Style"));
-    ASSERT_NE(styles, nullptr);
     // The lane's colour half-way down at its right end, where no command is.
     auto laneColour = [&] {
         QWidget* track = timeline->Tracks(0);
         const QImage picture = track->grab().toImage();
         return QColor(picture.pixel(picture.width() - 20, picture.height() / 2));
     };
-    auto choose = [&](const QString& Name) {
-        Q_EMIT styles->aboutToShow();
-        QAction* entry = nullptr;
-        for (QAction* a : styles->actions())
-            if (a->statusTip().compare(Name, Qt::CaseInsensitive) == 0)
-                entry = a;
-        ASSERT_NE(entry, nullptr) << "no entry for " << Name.toStdString();
-        entry->trigger();
-        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return StyleManager().ActiveStyleName() == Name; }, 10000))
-            << "active " << StyleManager().ActiveStyleName().toStdString();
-    };
     for (const QString& name : {QString::fromLatin1(SystemStyleName), QString::fromLatin1(DefaultApplicationStyleName)}) {
         SCOPED_TRACE(name.toStdString());
-        ASSERT_NO_FATAL_FAILURE(choose(name));
+        ASSERT_NO_FATAL_FAILURE(ChooseStyle(name));
         const int face = QApplication::palette().color(QPalette::Button).lightness();
         QColor lane;
         EXPECT_TRUE(TProgramHarness::RunUntil(
