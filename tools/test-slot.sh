@@ -5,7 +5,9 @@
 # slot's X display, PipeWire server, null sink and session bus, as
 # tools/test-services.sh wrote them into <slots folder>/K/env. Without a
 # slot (ctest run without the resource spec file, or the listing of a test
-# executable's tests) the command runs with the environment as it is.
+# executable's tests) the command runs with the environment as it is; the
+# tests then share the services of the shell and take turns on them, one
+# at a time, as a run with one slot would.
 slots="$1"
 shift
 group="${CTEST_RESOURCE_GROUP_0_TESTSLOT:-}"
@@ -29,5 +31,16 @@ if [ -n "$group" ]; then
       unset "$name"
     fi
   done <"$env_file"
+elif [ -z "${CTEST_RESOURCE_GROUP_COUNT:-}" ] && command -v flock >/dev/null; then
+  case " $* " in
+    *" --gtest_list_tests "*) ;;
+    *)
+      # The lock stays held through the command's own process (the same
+      # one ctest started, so its time-out still ends the test).
+      mkdir -p "$slots"
+      exec 9>>"$slots/unslotted.lock"
+      flock 9
+      ;;
+  esac
 fi
 exec "$@"
