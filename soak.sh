@@ -24,7 +24,8 @@ cmake --build --preset "$PRESET" -j "$(nproc)" --target soak_tests marlith2
 
 source tools/test-services.sh
 trap stop_test_services EXIT
-if ! CI=true start_test_services "$build"; then
+# The soak runs alone, on the first (only) slot's services.
+if ! CI=true MARLITH_TEST_SLOTS=1 start_test_services "$build"; then
   echo "soak.sh: a test service did not start (see above)"
   exit 1
 fi

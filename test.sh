@@ -10,7 +10,8 @@ source tools/build-env.sh
 
 PRESET="${MARLITH_PRESET:-ci}"
 # MARLITH_JOBS bounds the parallel compilations and tests (default: the cores this
-# process may run on).
+# process may run on); MARLITH_TEST_SLOTS how many tests that need a display
+# or the sound sink run at once (tools/test-services.sh).
 JOBS="${MARLITH_JOBS:-$(nproc)}"
 start=$(date +%s)
 
@@ -27,8 +28,11 @@ fi
 
 status=0
 # Passing tests keep their whole output in the log (the sanitizers print
-# what they suppressed at the very end of each process).
-ctest --preset "$PRESET" -j "$JOBS" --timeout 300 --test-output-size-passed 4000000 \
+# what they suppressed at the very end of each process). Tests that need a
+# display or the sound sink each take one of the test service slots that
+# the resource spec file names.
+ctest --preset "$PRESET" -j "$JOBS" --timeout 300 --resource-spec-file "$MARLITH_TEST_RESOURCE_SPEC" \
+  --test-output-size-passed 4000000 \
   --test-output-size-failed 4000000 --test-output-truncation head "$@" || status=$?
 if [ "$PRESET" = asan ] || [ "$PRESET" = tsan ]; then
   ./tools/sanitizers/suppressed-counts.sh "build/$PRESET/Testing/Temporary/LastTest.log" || true

@@ -279,19 +279,26 @@ function(marlith_add_test name)
   # ENVIRONMENT are escaped so that every variable arrives, not just the
   # first. A test in tests/core checks that they do.
   string(REPLACE ";" "\\\\\\\\\\\\\\;" env "${env}")
-  # Tests with real windows share the one X display: they take turns, so no
-  # window of another test covers the one a test grabs.
-  set(locks "")
+  # Tests with real windows, and tests that play into the null sink, each
+  # take one test service slot (tools/test-services.sh): an X display, a
+  # PipeWire server with its null sink and a session bus of their own. No
+  # window of another test covers the one a test grabs, and no test that
+  # records a sink's monitor hears another test's sound; tests in different
+  # slots run side by side. The slot's services reach the test through the
+  # launcher (tools/test-slot.sh), which runs every command of the test
+  # executable, the listing of its tests included; without a slot (no
+  # resource spec file given to ctest) it leaves the environment as it is
+  # and the tests take turns on the shell's services.
+  # A soak test measures the program against the time the whole machine
+  # gives it: it still runs alone.
+  set(slot FALSE)
   set(serial FALSE)
-  if(has_glwindow OR has_x11 OR ARG_XDISPLAY)
-    list(APPEND locks xdisplay)
+  if(has_glwindow OR has_x11 OR ARG_XDISPLAY OR has_audio OR has_program)
+    set(slot TRUE)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+                          "${PROJECT_SOURCE_DIR}/tools/test-slot.sh;${MARLITH_TEST_ROOT}/slots")
   endif()
-  # Tests that play into the one null sink run alone: a test that records
-  # the sink's monitor would otherwise hear another test's sound, and on a
-  # virtual machine whose cores other tests keep busy even the sound
-  # server's real-time threads run late and lose whole cycles.
-  if(has_audio OR has_program)
-    list(APPEND locks audiosink)
+  if(has_soak)
     set(serial TRUE)
   endif()
   # A suite that shares one program start runs as one process: one test
@@ -302,12 +309,15 @@ function(marlith_add_test name)
     math(EXPR suite_timeout "${ARG_TIMEOUT} * 3")
     foreach(suite ${ARG_SHARED_PROGRAM_SUITES})
       list(APPEND excluded "${suite}.*")
-      add_test(NAME ${suite} COMMAND ${name} --gtest_filter=${suite}.*)
+      if(slot)
+        add_test(NAME ${suite} COMMAND "${PROJECT_SOURCE_DIR}/tools/test-slot.sh" "${MARLITH_TEST_ROOT}/slots"
+                 $<TARGET_FILE:${name}> --gtest_filter=${suite}.*)
+        set_tests_properties(${suite} PROPERTIES RESOURCE_GROUPS "testslot:1")
+      else()
+        add_test(NAME ${suite} COMMAND ${name} --gtest_filter=${suite}.*)
+      endif()
       set_tests_properties(${suite} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${suite_timeout}
                            ENVIRONMENT "${plain_env}")
-      if(locks)
-        set_tests_properties(${suite} PROPERTIES RESOURCE_LOCK "${locks}")
-      endif()
       if(serial)
         set_tests_properties(${suite} PROPERTIES RUN_SERIAL TRUE)
       endif()
@@ -321,29 +331,20 @@ function(marlith_add_test name)
   if(serial)
     list(APPEND extra_properties RUN_SERIAL TRUE)
   endif()
-  if(locks)
-    # Escaped like the environment and passed the same way: a test holding
-    # two locks gets both.
-    string(REPLACE ";" "\\\\\\\\\\\\\\;" locks "${locks}")
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        ${discover_filter}
-        PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}" RESOURCE_LOCK "${locks}"
-                   ${extra_properties})
-  else()
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        ${discover_filter}
-        PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}" ${extra_properties})
+  if(slot)
+    list(APPEND extra_properties RESOURCE_GROUPS "testslot:1")
   endif()
+  gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      ${discover_filter}
+      PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}" ${extra_properties})
 endfunction()
 
 # marlith_add_bench(<name> SOURCES <files...> DEPS <targets...> [XDISPLAY]
 #                   [ENVIRONMENT <VAR=value...>])
 #   One Google Benchmark program, run once for a moment as a test labelled
-#   bench; XDISPLAY gives it the test display and its turn on it.
+#   bench; XDISPLAY gives it the test display, and it runs alone.
 function(marlith_add_bench name)
   cmake_parse_arguments(ARG "XDISPLAY" "" "DEPS;SOURCES;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -358,9 +359,11 @@ function(marlith_add_bench name)
     # Mesa's lifetime allocations, which the GL tests do not check either).
     _marlith_sanitizer_env(sanitizer_env FALSE)
     set(env "MARLITH_BENCH_QUICK=1" ${sanitizer_env} ${ARG_ENVIRONMENT})
+    # A benchmark on the display runs alone: on the first slot's display
+    # (the one the test services export), with no test's window over it.
     if(ARG_XDISPLAY)
       list(APPEND env "QT_QPA_PLATFORM=xcb")
-      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK xdisplay)
+      set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
     endif()
     set_tests_properties(${name} PROPERTIES LABELS bench ENVIRONMENT "${env}")
   endif()

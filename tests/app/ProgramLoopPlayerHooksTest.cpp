@@ -146,17 +146,29 @@ protected:
         return Reader(Loop->State().ActivePlayerIndex & 1)->Reader().GetManualControl_Volume();
     }
     // Waits until the readers play at Volume, then records the sink for
-    // 1.5 s: the tone's amplitude.
+    // 1.5 s at a time until two recordings in a row hear the tone alike
+    // (at most five): the tone's amplitude. A program whose cores other
+    // processes keep busy (a loaded machine, right after the loop started)
+    // delivers its sound late, and the sink plays silence in between; the
+    // tone's level is the one it keeps once it plays steadily.
     double AmplitudeAt(double Volume, const char* What) {
         EXPECT_TRUE(TProgramHarness::RunUntil([&] { return std::abs(ReaderVolume() - Volume) < 0.01; }, 10000))
             << What << ": the loop plays at " << ReaderVolume() << ", not " << Volume;
-        test::TSinkRecorder recorder;
-        QString error;
-        EXPECT_TRUE(recorder.Start(Folder + QStringLiteral("/played.wav"), error)) << error.toStdString();
-        TProgramHarness::RunFor(1500);
-        const test::TStereoFrames played = recorder.Stop(error);
-        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-        return MedianToneAmplitude(played);
+        double last = -1;
+        for (int i = 0; i < 5; ++i) {
+            test::TSinkRecorder recorder;
+            QString error;
+            EXPECT_TRUE(recorder.Start(Folder + QStringLiteral("/played.wav"), error)) << error.toStdString();
+            TProgramHarness::RunFor(1500);
+            const test::TStereoFrames played = recorder.Stop(error);
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            const double amplitude = MedianToneAmplitude(played);
+            if (last >= 0 && std::abs(amplitude - last) <= 0.02 * std::max(amplitude, last))
+                return amplitude;
+            last = amplitude;
+        }
+        ADD_FAILURE() << What << ": the tone was not heard at a steady level (last " << last << ")";
+        return last;
     }
 
     QString Folder, Clip;
