@@ -287,7 +287,7 @@ function(marlith_add_test name)
   # slots run side by side. The slot's services reach the test through the
   # launcher (tools/test-slot.sh), which runs every command of the test
   # executable, the listing of its tests included; without a slot (no
-  # resource spec file given to ctest) it leaves the environment as it is
+  # resource file given to ctest) it leaves the environment as it is
   # and the tests take turns on the shell's services.
   # A soak test measures the program against the time the whole machine
   # gives it: it still runs alone.

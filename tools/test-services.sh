@@ -6,7 +6,7 @@
 # The services come in slots (MARLITH_TEST_SLOTS, default half the cores
 # this process may run on, 1 to 4): each slot has an X display, a PipeWire
 # server with its null sink and a session bus of its own. A CTest resource
-# spec file names the slots (resource "testslot"); tests that need the
+# resource file names the slots (resource "testslot"); tests that need the
 # services take one slot each (cmake/Marlith.cmake), and tools/test-slot.sh
 # gives a test its slot's services, so tests in different slots run side by
 # side without seeing each other's windows or sound. The first slot's

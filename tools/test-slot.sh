@@ -4,7 +4,7 @@
 # ctest gave it (CTEST_RESOURCE_GROUP_0_TESTSLOT, "id:K,slots:1"): the
 # slot's X display, PipeWire server, null sink and session bus, as
 # tools/test-services.sh wrote them into <slots folder>/K/env. Without a
-# slot (ctest run without the resource spec file, or the listing of a test
+# slot (ctest run without the resource file, or the listing of a test
 # executable's tests) the command runs with the environment as it is; the
 # tests then share the services of the shell and take turns on them, one
 # at a time, as a run with one slot would.
