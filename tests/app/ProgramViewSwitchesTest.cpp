@@ -194,14 +194,17 @@ TEST_F(TProgramViewSwitchesTest, DraggingTheLocatorWhilePlayingFreezesTheOutputW
         ASSERT_TRUE(TProgramHarness::RunUntil([&] { const int g = grey(); return g > 8 && g < 160; }, 20000))
             << gmm->GetPlayPosition() << " " << int(gmm->Status()) << " "
             << "the output shows grey " << grey();
-        const int atStart = grey();
-        const int64_t from = gmm->GetPlayPosition();
         // The locator dragged from a quarter of the track far to the right
         // in its first move: later, where the background is much brighter.
-        // Meanwhile the output is sampled with the play position.
+        // Meanwhile the output is sampled with the play position. The
+        // picture and position to compare with are those at the press,
+        // where the drag starts: the fade brightens while the show plays,
+        // so a picture taken earlier differs more the slower the machine.
         const QPoint press = track->mapToGlobal(QPoint(track->width() / 4, track->height() / 2));
         X.MoveTo(press.x(), press.y());
         TProgramHarness::RunFor(200);
+        const int atStart = grey();
+        const int64_t from = gmm->GetPlayPosition();
         X.LeftButton(true);
         TProgramHarness::RunFor(300);
         bool froze = false;
