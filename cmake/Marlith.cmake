@@ -271,6 +271,10 @@ function(marlith_add_test name)
   endif()
   list(APPEND env ${sanitizer_env})
   list(APPEND env ${ARG_ENVIRONMENT})
+  # A soak test runs alone (below) and may record the sink.
+  if(has_soak)
+    list(APPEND env "MARLITH_TEST_ALONE=1")
+  endif()
   set(plain_env "${env}")
 
   # The properties of discovered tests pass through three list expansions
@@ -339,6 +343,34 @@ function(marlith_add_test name)
       DISCOVERY_TIMEOUT 60
       ${discover_filter}
       PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}" ${extra_properties})
+endfunction()
+
+# marlith_tests_alone(<test names...>)
+#   Tests, as ctest names them, that record the null sink: each runs alone,
+#   with nothing beside it. Two recordings in different slots could run side
+#   by side, but a recording is checked frame by frame against the mix, and
+#   on a machine whose cores the other slots' tests keep busy the program or
+#   its slot's sound server fall behind and lose a block. The recorder
+#   (tests/support/SinkRecording.cpp) refuses to record in a slotted run
+#   unless its test is named here (MARLITH_TEST_ALONE), so that a new
+#   recording test cannot be forgotten.
+function(marlith_tests_alone)
+  get_property(count DIRECTORY PROPERTY MARLITH_TESTS_ALONE_FILES)
+  if(NOT count)
+    set(count 0)
+  endif()
+  math(EXPR count "${count} + 1")
+  set_property(DIRECTORY PROPERTY MARLITH_TESTS_ALONE_FILES ${count})
+  # Included by ctest after the discovered tests were added: the tests of a
+  # test executable are only known once ctest has listed them.
+  set(file "${CMAKE_CURRENT_BINARY_DIR}/tests-alone-${count}.cmake")
+  set(text "")
+  foreach(test ${ARGN})
+    string(APPEND text "set_tests_properties([=[${test}]=] PROPERTIES RUN_SERIAL TRUE "
+                       "ENVIRONMENT_MODIFICATION \"MARLITH_TEST_ALONE=set:1\")\n")
+  endforeach()
+  file(WRITE "${file}" "${text}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
 endfunction()
 
 # marlith_add_bench(<name> SOURCES <files...> DEPS <targets...> [XDISPLAY]

@@ -561,6 +561,13 @@ QString TSinkRecorder::Program() {
 }
 
 bool TSinkRecorder::Start(const QString& File, QString& Error) {
+    // In a run whose tests take test service slots, other tests run beside
+    // this one; a recording is only checked alone (marlith_tests_alone).
+    if (qEnvironmentVariableIsSet("CTEST_RESOURCE_GROUP_COUNT") && !qEnvironmentVariableIsSet("MARLITH_TEST_ALONE")) {
+        Error = QStringLiteral("this test records the sink while other tests run beside it: "
+                               "name it in its folder's marlith_tests_alone");
+        return false;
+    }
     FFile = File;
     FServerGaps.clear();
     FWitnessFrames.clear();
