@@ -341,11 +341,12 @@ function(marlith_add_test name)
 endfunction()
 
 # marlith_add_bench(<name> SOURCES <files...> DEPS <targets...> [XDISPLAY]
-#                   [ENVIRONMENT <VAR=value...>])
+#                   [AUDIOSINK] [ENVIRONMENT <VAR=value...>])
 #   One Google Benchmark program, run once for a moment as a test labelled
-#   bench; XDISPLAY gives it the test display and its turn on it.
+#   bench; XDISPLAY gives it the test display and its turn on it, AUDIOSINK
+#   the PipeWire null sink and its turn on it (alone, as the sound tests run).
 function(marlith_add_bench name)
-  cmake_parse_arguments(ARG "XDISPLAY" "" "DEPS;SOURCES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "XDISPLAY;AUDIOSINK" "" "DEPS;SOURCES;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
   _marlith_common(${name})
@@ -358,9 +359,18 @@ function(marlith_add_bench name)
     # Mesa's lifetime allocations, which the GL tests do not check either).
     _marlith_sanitizer_env(sanitizer_env FALSE)
     set(env "MARLITH_BENCH_QUICK=1" ${sanitizer_env} ${ARG_ENVIRONMENT})
+    set(locks "")
     if(ARG_XDISPLAY)
       list(APPEND env "QT_QPA_PLATFORM=xcb")
-      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK xdisplay)
+      list(APPEND locks xdisplay)
+    endif()
+    if(ARG_AUDIOSINK)
+      file(WRITE "${CMAKE_BINARY_DIR}/needs-pipewire" "")
+      list(APPEND locks audiosink)
+      set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+    endif()
+    if(locks)
+      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
     endif()
     set_tests_properties(${name} PROPERTIES LABELS bench ENVIRONMENT "${env}")
   endif()

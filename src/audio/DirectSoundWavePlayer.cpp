@@ -483,8 +483,11 @@ bool TDirectSoundWavePlayer::InitializeSoundBuffer(bool Force) {
     std::unique_ptr<TSoundOutput> out = checked ? FManager->OpenDirectSoundDevice(dev, error) : nullptr;
     const int64_t blockFrames = FBlockSize / align;
     MixingBuffer.assign(size_t(FBlockAnzahl) * size_t(FBlockSize), 0);
-    // Twice the ring: room for a ring converted to half the frequency.
-    if (!out || !out->Configure(SoundFormatOf(FWaveFormat), blockFrames, FBlockAnzahl * 2, error)) {
+    // The device holds the ring and no more: what is queued there is what
+    // a change (a volume command, a fade) waits for before it is heard. A
+    // block converted to a lower frequency fills more than a period; what
+    // does not fit waits in the pending frames.
+    if (!out || !out->Configure(SoundFormatOf(FWaveFormat), blockFrames, FBlockAnzahl, error)) {
         // The show does not stop for it: the player goes on as with a device
         // lost while playing (the position runs on the clock from the start,
         // the idle pass reopens the device at a bounded rate), said once.
@@ -918,7 +921,11 @@ int64_t TDirectSoundWavePlayer::UpdatePlayPositionBytes(bool ForceRead) {
         // device slower than the clock never lets it run away), never beyond
         // what was written and never back.
         auto extrapolate = [&] {
-            if (status != msPlaying || FLastReadTime < 0)
+            // A stream just started plays nothing until the sound server
+            // takes its first frames (it may take a while to join a new
+            // stream): until then the show stands with the sound, or the
+            // position would run up to a block ahead of what is heard.
+            if (status != msPlaying || FLastReadTime < 0 || LastDevicePlayed <= 0)
                 return;
             // A device that stalls holds it within one block of its last step.
             const int64_t bytes =
@@ -975,6 +982,10 @@ int64_t TDirectSoundWavePlayer::UpdatePlayPositionBytes(bool ForceRead) {
 }
 
 // ----- the ring ----------------------------------------------------------------------------------
+
+int64_t TDirectSoundWavePlayer::DevicePeriodFrames() const {
+    return FOutput ? std::max<int64_t>(1, FOutput->BufferFrames() / std::max(1, FBlockAnzahl)) : 1;
+}
 
 int64_t TDirectSoundWavePlayer::DeviceFramesForBlock() const {
     const int64_t blockFrames = FBlockSize / std::max(1, FWaveFormat.BlockAlign());
@@ -1116,7 +1127,9 @@ bool TDirectSoundWavePlayer::RoomCheck() {
     const int64_t ahead = FBytesPrepared - PlayPositionBytes;
     const bool behind = ahead < int64_t(FBlockAnzahl - 1) * FBlockSize;
     const int64_t avail = FOutput ? FOutput->Avail() : -1;
-    const bool room = FPendingFrames == 0 && avail >= std::min(DeviceFramesForBlock(), FOutput->BufferFrames());
+    // A block once a period is free (a block converted to a lower frequency
+    // is larger than a period: the rest waits in the pending frames).
+    const bool room = FPendingFrames == 0 && avail >= std::min(DeviceFramesForBlock(), DevicePeriodFrames());
     const int32_t inBuffer = int32_t(std::clamp<int64_t>(ahead, 0, INT32_MAX));
     FBytesInBuffer.store(inBuffer);
     FMinBytesInBuffer.store(std::min(FMinBytesInBuffer.load(), inBuffer));
@@ -1193,7 +1206,7 @@ bool TDirectSoundWavePlayer::ReopenLostDevice() {
     QString error;
     const int32_t align = std::max(1, FWaveFormat.BlockAlign());
     std::unique_ptr<TSoundOutput> out = FManager->OpenDirectSoundDevice(FActual_DevID.load(), error);
-    if (!out || !out->Configure(SoundFormatOf(FWaveFormat), FBlockSize / align, FBlockAnzahl * 2, error))
+    if (!out || !out->Configure(SoundFormatOf(FWaveFormat), FBlockSize / align, FBlockAnzahl, error))
         return false; // tried again on a later idle pass; the loss was reported once
     // A device that failed its check before it could be opened is checked
     // again now that it opens, for the frequencies it plays.
@@ -1359,9 +1372,16 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
                                      Backwards) &&
             !IsPlaying())
             ThreadHint("FillSoundBuffer.WaveDataBlock[Playing] incomplete error");
+        if (FTestSilentRefills.load() > 0) {
+            FTestSilentRefills.fetch_sub(1);
+            std::memset(MixingBuffer.data(), 0, size_t(FBlockSize));
+        }
         {
             std::lock_guard lock(CS_SoundBufferAccess);
-            QueueSourceFrames(MixingBuffer.data(), FBlockSize / align);
+            if (FTestUnqueuedBlocks.load() > 0)
+                FTestUnqueuedBlocks.fetch_sub(1);
+            else
+                QueueSourceFrames(MixingBuffer.data(), FBlockSize / align);
             FBytesPrepared += FBlockSize;
             FBytesInBuffer.fetch_add(FBlockSize);
         }
@@ -1462,7 +1482,7 @@ void TDirectSoundWavePlayer::ThreadBody() {
                     // are ahead of the play position.
                     const int64_t block = DeviceFramesForBlock();
                     frames = std::max(block, out->BufferFrames() - int64_t(FBlockAnzahl - 1) * block);
-                    frames = std::min(frames, out->BufferFrames());
+                    frames = std::min(frames, DevicePeriodFrames());
                     wait = std::clamp(FBlockSizeMS, 5, 100);
                 }
             }

@@ -68,6 +68,51 @@ TEST_F(WavePlayerOnNullDevice, FullPreparationWritesTheRingAndRefillsKeepItAhead
     }
 }
 
+// The device holds the ring and no more (a block per period): what a
+// command changes is heard once the blocks queued before it have played,
+// not a second ring later. A ring below 150 ms is raised to 150 ms.
+TEST(WavePlayerDevices, TheDeviceHoldsTheRingAndNoMore)
+{
+    struct Case {
+        int32_t BlockMS, Blocks;
+        int64_t PeriodFrames;
+    };
+    for (const Case& c : {Case{500, 3, 22050}, Case{50, 2, 3307}, Case{100, 5, 4410}, Case{50, 20, 2205}}) {
+        TNullSoundRig rig;
+        TFakePlayerHost host;
+        TDirectSoundWavePlayer player(rig.Manager.get(), 0, QStringLiteral("WavePlayer[A]"), false);
+        player.SetHost(&host);
+        player.SetBlockSizeMS(c.BlockMS);
+        player.SetBlockAnzahl(c.Blocks);
+        ASSERT_TRUE(player.Initialize(0, QString(), 0, 2, 44100)) << c.BlockMS << " x " << c.Blocks;
+        ASSERT_NE(player.Output(), nullptr);
+        EXPECT_EQ(player.BlockSize(), c.PeriodFrames * 4) << c.BlockMS << " x " << c.Blocks;
+        EXPECT_EQ(player.Output()->BufferFrames(), c.Blocks * c.PeriodFrames) << c.BlockMS << " x " << c.Blocks;
+    }
+}
+
+// A sound server that takes its time over a new stream's first cycles
+// starts the sound late: the show's position waits for the first frames
+// played, so sound and position start together (it did run up to a block
+// ahead of what was heard).
+TEST_F(WavePlayerOnNullDevice, ThePositionWaitsForTheFirstFramesOfAStartedDevice)
+{
+    Rig.System->SetStalled(QStringLiteral("out0"), true);
+    StartPlaying();
+    for (int step = 0; step < 6; ++step) {
+        AdvanceMS(50);
+        Player->ExecutePass();
+        EXPECT_EQ(Player->PlayPosition(), 0) << "at " << (step + 1) * 50 << " ms, before the device played";
+    }
+    Rig.System->SetStalled(QStringLiteral("out0"), false);
+    for (int step = 0; step < 4; ++step) {
+        AdvanceMS(50);
+        Player->ExecutePass();
+    }
+    EXPECT_NEAR(double(Player->PlayPosition()), 200 * 44.1, 44.1 * 5) << "the position follows the device";
+    EXPECT_EQ(Player->DeviceDropOuts(), 0);
+}
+
 TEST_F(WavePlayerOnNullDevice, AStalledMixerGivesOneCountedUnderrunAndAFullPreparationInPlace)
 {
     StartPlaying();
