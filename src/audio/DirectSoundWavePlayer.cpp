@@ -408,6 +408,7 @@ void TDirectSoundWavePlayer::DeInitializeLocked(int32_t AUsedByWavePlayerNr) {
     std::lock_guard pass(FPassLock);
     std::lock_guard lock(CS_SoundBufferAccess);
     FDeviceLost.store(false);
+    FDrySince = -1;
     if (FInitialized.load()) {
         FInitialized.store(false);
         BufferNotifyEvent.ResetEvent();
@@ -1115,6 +1116,7 @@ void TDirectSoundWavePlayer::FlushPending() {
         FPendingFrames -= n;
         FPendingOffset += n * align;
         FDeviceFramesWritten += n;
+        FFramesTakenEver += n;
     }
     if (FPendingFrames == 0)
         FPendingOffset = 0;
@@ -1221,6 +1223,7 @@ bool TDirectSoundWavePlayer::ReopenLostDevice() {
             UpdatePlayPositionBytes(true); // the clock's position up to now
             FOutput = std::move(out);
             FDeviceLost.store(false);
+            FDrySince = -1;
             ApplyRateLocked();
             ApplyVolumeLocked();
         }
@@ -1266,6 +1269,25 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
             ThreadHint("FillSoundBuffer[ERROR: Soundbuffer not ready: device disconnected -> DeActivate]...");
             DeInitializeLocked(-1);
             return;
+        }
+        if (st == TSoundOutputState::XRun && FDrySince >= 0 && FFramesTakenEver == FDryWritten) {
+            // Dry again without a frame taken since the last underrun: for
+            // as long as a stalled device is given, the stream plays
+            // nowhere. It is lost, and opened again.
+            const int64_t limit = std::max<int64_t>(StallLimitMS, 2 * int64_t(FBlockAnzahl) * FBlockSizeMS);
+            const int64_t dry = NowMS() - FDrySince;
+            if (dry >= limit) {
+                FDrySince = -1;
+                ThreadHint("FillSoundBuffer[Soundbuffer Lost -> Restore: the device took no frames for %lld ms "
+                           "-> reopening it]...",
+                           static_cast<long long>(dry));
+                CountDeviceDropOut("the device took no frames", dry);
+                DeviceLostLocked();
+                return;
+            }
+        } else if (st == TSoundOutputState::XRun) {
+            FDrySince = NowMS();
+            FDryWritten = FFramesTakenEver;
         }
         if (st == TSoundOutputState::XRun || st == TSoundOutputState::Suspended) {
             // All that was written has played: the position goes on from

@@ -254,6 +254,13 @@ private:
     // given when that last changed, and the clock time of it (-1: not yet
     // watched). Read and written by the player's thread only.
     int64_t FStallPlayed = -1, FStallWritten = -1, FStallSince = -1;
+    // A stream that runs dry again and again and takes no frame in between
+    // (its sound server removed it: recovering it succeeds, every write
+    // runs dry): the frames written at its first such underrun and the
+    // clock time of it (-1: none). The player's thread only.
+    int64_t FDryWritten = -1, FDrySince = -1;
+    // Every frame a device of this player ever took (never rewound).
+    int64_t FFramesTakenEver = 0;
     std::atomic<int32_t> FDeviceDropOuts{0};
     std::atomic<int32_t> FTestStallMS{0};
     std::atomic<int32_t> FTestSilentRefills{0}, FTestUnqueuedBlocks{0};

@@ -196,6 +196,49 @@ TEST_F(WavePlayerOnNullDevice, ASuspendIsRecoveredCountedAndPreparedAgain)
     EXPECT_TRUE(Player->IsPlaying());
 }
 
+// A stream its sound server removed (its sink went away) recovers from each
+// underrun and runs dry again at the next write: it plays nowhere, so once
+// it has taken no frame for as long as a stalled device is given it is lost
+// and opened again, and plays once its device is back. Underruns with frames
+// taken between them (a loaded host) are no loss.
+TEST_F(WavePlayerOnNullDevice, AStreamThatRunsDryAtEveryWriteIsLostAndOpenedAgain)
+{
+    StartPlaying();
+    AdvanceMS(50);
+    Player->ExecutePass();
+    for (int i = 0; i < 3; ++i) {
+        AdvanceMS(1000); // no pass: an underrun, then a full preparation written
+        Player->ExecutePass();
+    }
+    EXPECT_EQ(Player->NumErrors(), 3);
+    EXPECT_EQ(Player->DeviceLosses(), 0) << "underruns with frames taken between them";
+
+    Rig.System->SetRemoved(QStringLiteral("out0"), true);
+    int passes = 0;
+    for (; passes < 30 && Player->DeviceLosses() == 0; ++passes) {
+        AdvanceMS(100);
+        Player->ExecutePass();
+    }
+    EXPECT_EQ(Player->DeviceLosses(), 1);
+    EXPECT_LE(passes, 12) << "lost once the ring played out and it took no frame for 2 rings (600 ms)";
+    const int64_t lostAt = Player->PlayPosition();
+    AdvanceMS(200);
+    Player->ExecutePass();
+    EXPECT_GE(Player->PlayPosition(), lostAt + 2 * BlockFrames) << "the position runs on the clock";
+
+    Rig.System->SetRemoved(QStringLiteral("out0"), false);
+    AdvanceMS(Player->ReopenIntervalMS);
+    ASSERT_TRUE(Player->ReopenLostDevice());
+    const int32_t errors = Player->NumErrors();
+    for (int i = 0; i < 10; ++i) {
+        AdvanceMS(100);
+        Player->ExecutePass();
+    }
+    EXPECT_EQ(Player->NumErrors(), errors) << "the reopened stream plays";
+    EXPECT_TRUE(Player->IsPlaying());
+    EXPECT_EQ(Player->DeviceLosses(), 1);
+}
+
 // A stop hands the mixer the position the device reached: the ring it drops
 // is not counted as played, whether it was never started (written while
 // paused) or partly played.

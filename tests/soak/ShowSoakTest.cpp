@@ -1,10 +1,10 @@
 // The running program keeps a show going while things go wrong around it.
 // The program started in this process on the X display plays a generated
 // show in a loop (a wave track, a picture and a clip on object tracks,
-// control markers that run remote commands) into the PipeWire null sink,
-// while faults are injected on a schedule: a medium renamed away and back,
+// control markers that run remote commands) into a PipeWire null sink of
+// its own, while faults are injected on a schedule: a medium renamed away and back,
 // saves onto a nearly full file system and again after space returned, the
-// null sink removed and made again, floods on the web and TCP/IP ports, a
+// show's sound stream removed from the sound server, floods on the web and TCP/IP ports, a
 // second program joining and leaving as a show-network client, a modal
 // question in the main window, and kill -9 of a program that plays a copy
 // of the show and saves it again and again, followed by its restart on the
@@ -68,6 +68,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -89,7 +92,11 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <limits>
 #include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
 
 namespace marlith {
 namespace showsoak {
@@ -117,6 +124,18 @@ namespace showsoak {
     argv.push_back(nullptr);
     execv(argv[0], argv.data());
     return false;
+}();
+
+// The sink the show plays into and the soak records: one of this process's
+// own. The test services' null sink is the default output of every test,
+// and the tests that run beside the soak play into it: a recording of it
+// holds their sound over the show's. PipeWire's ALSA device plays into the
+// node PIPEWIRE_NODE names, read each time a device opens. Set before main,
+// while the process has one thread.
+const std::string OwnSinkName = "marlith-soak-sink-" + std::to_string(getpid());
+[[maybe_unused]] const bool PlaysIntoOwnSink = [] {
+    setenv("PIPEWIRE_NODE", OwnSinkName.c_str(), 1);
+    return true;
 }();
 
 using test::TProgramHarness;
@@ -206,6 +225,113 @@ std::map<std::string, int64_t> DropOutKinds(const TWindows& Excluded) {
     return kinds;
 }
 
+// How long the host kept the threads that make the frames off a processor:
+// each one's time waiting on a run queue (the second field of
+// /proc/self/task/<id>/schedstat, ns), sampled every few milliseconds on the
+// renderer's clock. The threads watched are the frame loop ("Renderer"),
+// the software rasteriser's ("llvmpipe-N"), the main thread and those of
+// the display's X server, which every present waits for. A frame
+// gap the program made (a loop that stood, a lock held) has its threads
+// asleep or running, not waiting: only the waits of a loaded host are
+// taken off it.
+class THostWaits {
+public:
+    explicit THostWaits(std::function<int64_t()> NowUS) : FNowUS(std::move(NowUS)) {}
+    ~THostWaits() { Stop(); }
+    void Start() {
+        FRun = true;
+        FThread = std::thread([this] { Sample(); });
+    }
+    void Stop() {
+        FRun = false;
+        if (FThread.joinable())
+            FThread.join();
+    }
+    // The longest time (µs) one watched thread waited on a run queue within
+    // [FromUS, ToUS]: its wait between the samples around the span, less the
+    // time those samples reach past it (the wait there may all lie outside).
+    int64_t LongestWait(int64_t FromUS, int64_t ToUS) const {
+        std::lock_guard guard(FLock);
+        int64_t longest = 0;
+        for (const auto& [id, series] : FSeries) {
+            auto after = std::lower_bound(series.begin(), series.end(), ToUS,
+                                          [](const TSample& a, int64_t t) { return a.AtUS < t; });
+            auto before = std::upper_bound(series.begin(), series.end(), FromUS,
+                                           [](int64_t t, const TSample& a) { return t < a.AtUS; });
+            if (after == series.end() || before == series.begin())
+                continue;
+            --before;
+            const int64_t reach = (after->AtUS - before->AtUS) - (ToUS - FromUS);
+            longest = std::max(longest, (after->WaitNS - before->WaitNS) / 1000 - reach);
+        }
+        return longest;
+    }
+
+private:
+    struct TSample {
+        int64_t AtUS, WaitNS;
+    };
+    static std::string FileText(const std::string& File) {
+        std::ifstream in(File);
+        std::string text;
+        std::getline(in, text);
+        return text;
+    }
+    // The tasks folder of the X server of this process's display (its
+    // command line names the display); empty when none is found.
+    static std::string DisplayServerTasks() {
+        const QByteArray display = qgetenv("DISPLAY");
+        if (display.isEmpty())
+            return {};
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (pid.toLongLong() <= 0)
+                continue;
+            QFile f(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QList<QByteArray> args = f.readAll().split('\0');
+            if (!args.isEmpty() && (args[0].endsWith("Xvfb") || args[0].endsWith("Xorg")) && args.contains(display))
+                return "/proc/" + pid.toStdString() + "/task/";
+        }
+        return {};
+    }
+    void Sample() {
+        std::vector<std::string> watched; // schedstat files
+        int64_t listedAt = std::numeric_limits<int64_t>::min();
+        const std::string self = "/proc/self/task/";
+        const std::string server = DisplayServerTasks();
+        while (FRun) {
+            const int64_t now = FNowUS();
+            if (now - listedAt > 500000) {
+                listedAt = now;
+                watched.clear();
+                for (const QString& id : QDir(QString::fromStdString(self)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                    const std::string comm = FileText(self + id.toStdString() + "/comm");
+                    if (comm == "Renderer" || comm.rfind("llvmpipe-", 0) == 0 || id.toLongLong() == getpid())
+                        watched.push_back(self + id.toStdString() + "/schedstat");
+                }
+                if (!server.empty())
+                    for (const QString& id : QDir(QString::fromStdString(server)).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                        watched.push_back(server + id.toStdString() + "/schedstat");
+            }
+            for (const std::string& id : watched) {
+                std::istringstream fields(FileText(id));
+                int64_t running = 0, waiting = 0;
+                if (fields >> running >> waiting) {
+                    std::lock_guard guard(FLock);
+                    FSeries[id].push_back({now, waiting});
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+    }
+    std::function<int64_t()> FNowUS;
+    std::atomic<bool> FRun{false};
+    std::thread FThread;
+    mutable std::mutex FLock;
+    std::map<std::string, std::vector<TSample>> FSeries;
+};
+
 // What the soak counted; one row of the table each.
 struct TSoakCounts {
     int64_t Seconds = 0;
@@ -222,10 +348,14 @@ struct TSoakCounts {
     int64_t SinkStretchesLost = 0;       // 50-ms stretches of them that match the mix nowhere
     int64_t FramesDrawn = 0;             // frames presented
     int64_t FrameTimesLost = 0;          // presented frames whose times the soak missed
-    int64_t FrameFreezes = 0;            // frames later than three periods after the one before
+    int64_t FrameFreezes = 0;            // frames later than three periods after the one before,
+                                         // less the time the host kept the frame threads waiting
+    int64_t FrameGapsHostHeld = 0;       // such gaps the host's waits make up for
+    int64_t LongestOwnFrameGapMS = 0;    // the longest gap less the host's waits in it
     int64_t LongestFrameGapMS = 0;
     int64_t SecondsShort = 0;            // seconds with fewer frames than the soak's rate
     int64_t FramesLagged = 0;            // the frames those seconds were short of
+    int64_t SecondsShortHostHeld = 0;    // short seconds the host's waits make up for
     int64_t FramesSkipped = 0;
     int64_t RemoteCommandsSent = 0;
     int64_t RemoteCommandsLost = 0;
@@ -260,9 +390,12 @@ std::vector<std::pair<std::string, int64_t>> Rows(const TSoakCounts& C) {
         {"frames presented", C.FramesDrawn},
         {"frame times missed", C.FrameTimesLost},
         {"frame freezes (> 3 periods at 30 fps)", C.FrameFreezes},
+        {"frame gaps the host's waits make up for", C.FrameGapsHostHeld},
         {"longest frame gap ms", C.LongestFrameGapMS},
+        {"longest frame gap ms less the host's waits", C.LongestOwnFrameGapMS},
         {"seconds below 30 fps", C.SecondsShort},
         {"frames lagged (short of 30 per second)", C.FramesLagged},
+        {"seconds below 30 fps the host's waits make up for", C.SecondsShortHostHeld},
         {"frames skipped", C.FramesSkipped},
         {"remote commands sent", C.RemoteCommandsSent},
         {"remote commands lost", C.RemoteCommandsLost},
@@ -347,7 +480,9 @@ QString SecondProgram() {
         QDir().mkpath(folder);
         QFile f(script);
         if (f.open(QIODevice::WriteOnly)) {
-            f.write("#!/bin/sh\nexec nice -n 10 '" + QByteArray(MARLITH2_EXE) + "' \"$@\"\n");
+            // Whatever it plays goes to the shared sink, never the show's.
+            f.write("#!/bin/sh\nexec env PIPEWIRE_NODE=" + QByteArray(test::SharedSinkName) +
+                    " nice -n 10 '" + QByteArray(MARLITH2_EXE) + "' \"$@\"\n");
             f.close();
             f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
@@ -355,10 +490,43 @@ QString SecondProgram() {
     return script;
 }
 
-const QString NullSinkName = QStringLiteral("marlith-null-sink");
-const QString NullSinkProperties =
-    QStringLiteral("{ factory.name=support.null-audio-sink node.name=marlith-null-sink media.class=Audio/Sink "
-                   "object.linger=true audio.position=[FL FR] }");
+// Makes the show's own sink on the test services' sound server; empty, or
+// what went wrong.
+QString MakeOwnSink() {
+    const QString made = PwCli({QStringLiteral("create-node"), QStringLiteral("adapter"),
+                                QStringLiteral("{ factory.name=support.null-audio-sink node.name=%1 "
+                                               "media.class=Audio/Sink object.linger=true audio.position=[FL FR] }")
+                                    .arg(QString::fromStdString(OwnSinkName))});
+    return made.contains(QStringLiteral("rror")) ? made : QString();
+}
+QString RemoveOwnSink() { return PwCli({QStringLiteral("destroy"), QString::fromStdString(OwnSinkName)}); }
+// Removes this process's sound streams from the sound server, as the server
+// removes the streams of a sink that went away: the program's output plays
+// nowhere from then on and must open its device again. (The sink itself
+// stays: removed while streams play into it, with the shared sink beside it,
+// the session manager of this system's PipeWire crashes.) Empty, or what
+// went wrong.
+QString RemoveStreamsOfOwnSink() {
+    QProcess dump;
+    dump.start(QStringLiteral("pw-dump"), {});
+    dump.waitForFinished(10000);
+    const QJsonArray objects = QJsonDocument::fromJson(dump.readAllStandardOutput()).array();
+    QString said;
+    int removed = 0;
+    for (const QJsonValue& o : objects) {
+        // The streams PipeWire's ALSA device opened for this process name
+        // the sink it was asked for.
+        const QJsonObject props = o[QStringLiteral("info")][QStringLiteral("props")].toObject();
+        if (props[QStringLiteral("media.class")].toString() != QLatin1String("Stream/Output/Audio") ||
+            props[QStringLiteral("target.object")].toString() != QString::fromStdString(OwnSinkName))
+            continue;
+        said += PwCli({QStringLiteral("destroy"), QString::number(o[QStringLiteral("id")].toInt())});
+        ++removed;
+    }
+    if (removed == 0)
+        return QStringLiteral("no sound stream of this process");
+    return said.contains(QStringLiteral("rror")) ? said : QString();
+}
 
 // A fault planted behind the program's test-only switches.
 enum class TPlant { None, SilentRefill, UnqueuedBlock, FrameStall, MarkerDrop };
@@ -412,6 +580,9 @@ protected:
         ini.WriteBool(QLatin1String(KTRWebServerSection), QStringLiteral("Enabled"), true);
         ASSERT_TRUE(ini.UpdateFile());
 
+        const QString sinkError = MakeOwnSink();
+        ASSERT_TRUE(sinkError.isEmpty()) << "the show's own null sink was not made: " << sinkError.toStdString();
+        OwnSinkMade = true;
         test::TProgramTest::SetUp();
         if (HasFatalFailure())
             return;
@@ -431,6 +602,8 @@ protected:
         if (Media)
             Media->SetStatus(msStopped);
         test::TProgramTest::TearDown();
+        if (OwnSinkMade)
+            RemoveOwnSink();
         SetLogHook(ProgramLogHook);
         std::lock_guard guard(LinesLock);
         Lines.clear();
@@ -549,6 +722,7 @@ protected:
         LastPosition = p;
         if (SoakClock.isValid() && (Trace.empty() || Trace.back().second != p))
             Trace.push_back({SoakClock.elapsed(), p});
+        NoteRecordingProgress();
         if (!TakeFrames)
             return;
         const int64_t count = Renderer->FramePresentCount.load(std::memory_order_acquire);
@@ -568,13 +742,39 @@ protected:
         QString File;
         qint64 FromMS = 0, ToMS = 0;
         test::TServerGaps Gaps;
+        // How far the recording had come (frames in its file) at moments of
+        // the soak (ms): on a loaded host the recorder misses cycles, and a
+        // pass lies that much earlier in the file than the clock says.
+        std::vector<std::pair<qint64, int64_t>> Progress;
+        // Where in the file the sound of the moment AtMS lies.
+        int64_t FrameAt(qint64 AtMS) const {
+            auto after = std::upper_bound(Progress.begin(), Progress.end(), AtMS,
+                                          [](qint64 t, const auto& p) { return t < p.first; });
+            if (after == Progress.begin())
+                return (AtMS - FromMS) * test::SinkRate / 1000;
+            --after;
+            return after->second + (AtMS - after->first) * test::SinkRate / 1000;
+        }
     };
+    // Notes how far the recording has come, four times a second.
+    void NoteRecordingProgress() {
+        if (!Recorder || Recordings.empty())
+            return;
+        TRecording& r = Recordings.back();
+        const qint64 now = SoakClock.elapsed();
+        if (!r.Progress.empty() && now - r.Progress.back().first < 250)
+            return;
+        // 44 bytes of header, then frames of two 16-bit samples.
+        const qint64 bytes = QFileInfo(r.File).size();
+        if (bytes > 44)
+            r.Progress.push_back({now, (bytes - 44) / 4});
+    }
     void StartRecording() {
-        Recorder = std::make_unique<test::TSinkRecorder>();
+        Recorder = std::make_unique<test::TSinkRecorder>(QString::fromStdString(OwnSinkName));
         QString error;
         const QString file = test::TestHome() + QStringLiteral("/sink-%1.wav").arg(Recordings.size());
         ASSERT_TRUE(Recorder->Start(file, error)) << error.toStdString();
-        Recordings.push_back({file, SoakClock.elapsed(), -1, {}});
+        Recordings.push_back({file, SoakClock.elapsed(), -1, {}, {}});
     }
     void StopRecording() {
         if (!Recorder)
@@ -656,8 +856,8 @@ protected:
                     continue;
                 }
                 // The recording around the pass: two seconds either side of
-                // where its start should lie.
-                const int64_t at = (zero - r.FromMS) * test::SinkRate / 1000;
+                // where its start should lie by the recording's progress.
+                const int64_t at = r.FrameAt(zero);
                 const int64_t from = std::max<int64_t>(0, at - 2 * test::SinkRate);
                 const int64_t to = std::min<int64_t>(int64_t(rec.size()), at + (ShowSeconds + 2) * test::SinkRate);
                 auto slice = [&](const test::TStereoFrames& F) {
@@ -685,30 +885,53 @@ protected:
         }
     }
 
-    // Freezes and short seconds from the presented frames' times.
+    // Freezes and short seconds from the presented frames' times. Of each
+    // gap and each second, the time the host kept the frame threads waiting
+    // for a processor is the host's; the rest is the program's, and judged.
     void JudgeFrames() {
         Counts.FramesDrawn = int64_t(FrameTimes.size());
         if (FrameTimes.size() < 2)
             return;
-        int64_t longest = 0;
+        int64_t longest = 0, longestOwn = 0;
         for (size_t i = 1; i < FrameTimes.size(); ++i) {
             const int64_t gap = FrameTimes[i] - FrameTimes[i - 1];
             longest = std::max(longest, gap);
-            if (gap > FreezeGapUS)
-                ++Counts.FrameFreezes;
+            if (gap <= FreezeGapUS)
+                continue;
+            const int64_t held = std::clamp<int64_t>(Waits->LongestWait(FrameTimes[i - 1], FrameTimes[i]), 0, gap);
+            longestOwn = std::max(longestOwn, gap - held);
+            if (gap - held <= FreezeGapUS) {
+                ++Counts.FrameGapsHostHeld;
+                continue;
+            }
+            ++Counts.FrameFreezes;
+            std::cout << "  a frame " << gap / 1000 << " ms after the one before, at "
+                      << (FrameTimes[i] - FrameClockAtSoakStart) / 1000 << " ms (its threads waited " << held / 1000
+                      << " ms for a processor)\n";
         }
         Counts.LongestFrameGapMS = longest / 1000;
-        // Whole seconds from the first frame on.
+        Counts.LongestOwnFrameGapMS = longestOwn / 1000;
+        // Whole seconds from the first frame on; a second the host kept the
+        // frame threads waiting for part of is owed the frames of that part.
         const int64_t first = FrameTimes.front();
         std::vector<int64_t> perSecond(size_t((FrameTimes.back() - first) / 1000000), 0);
         for (const int64_t t : FrameTimes)
             if (const size_t s = size_t((t - first) / 1000000); s < perSecond.size())
                 ++perSecond[s];
-        for (const int64_t n : perSecond)
-            if (n < FramesPerSecond) {
+        for (size_t s = 0; s < perSecond.size(); ++s) {
+            if (perSecond[s] >= FramesPerSecond)
+                continue;
+            const int64_t from = first + int64_t(s) * 1000000;
+            const int64_t held = std::clamp<int64_t>(Waits->LongestWait(from, from + 1000000), 0, 1000000);
+            const int64_t owed = held * FramesPerSecond / 1000000;
+            const int64_t lagged = FramesPerSecond - perSecond[s] - owed;
+            if (lagged > 0) {
                 ++Counts.SecondsShort;
-                Counts.FramesLagged += FramesPerSecond - n;
+                Counts.FramesLagged += lagged;
+            } else {
+                ++Counts.SecondsShortHostHeld;
             }
+        }
     }
 
     // Each time the trace passed a marker steadily, its command is run
@@ -860,13 +1083,11 @@ protected:
     void LoseTheSoundDevice() {
         StopRecording();
         const qint64 from = SoakClock.elapsed();
-        const QString out = PwCli({QStringLiteral("destroy"), NullSinkName});
-        Play(2000);
-        const QString made = PwCli({QStringLiteral("create-node"), QStringLiteral("adapter"), NullSinkProperties});
-        EXPECT_FALSE(made.contains(QStringLiteral("rror"))) << made.toStdString() << " " << out.toStdString();
-        // The device comes back within the window; from its end on, drop-outs
-        // count again.
-        Play(6000);
+        const QString error = RemoveStreamsOfOwnSink();
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        // The program opens its device again within the window; from its end
+        // on, drop-outs count again.
+        Play(8000);
         DeviceLoss.push_back({from, SoakClock.elapsed()});
         EXPECT_TRUE(Playing()) << "the show stopped after the sound device came back";
         StartRecording();
@@ -1063,6 +1284,7 @@ protected:
     int Seconds = 60;
     int BlockMS = 0, Blocks = 0;
     TPlant Plant = TPlant::None;
+    bool OwnSinkMade = false;
     uint16_t TcpPort = 0, WebPort = 0;
     TGlobalMediaManager* Media = nullptr;
     TQuovantaManager* Scene = nullptr;
@@ -1082,6 +1304,7 @@ protected:
     int64_t FramesRead = 0;
     int64_t FrameClockAtSoakStart = 0; // the renderer's clock (µs) when the soak's began
     std::vector<int64_t> FrameTimes;
+    std::unique_ptr<THostWaits> Waits;
     std::unique_ptr<test::TSinkRecorder> Recorder;
     std::vector<TRecording> Recordings;
     test::TStereoFrames Mix;
@@ -1117,6 +1340,9 @@ TEST_F(TShowSoakTest, TheShowPlaysOnThroughInjectedFaultsAndNothingIsLost) {
     const int64_t starvedBefore = mixer->StarvedClipBlocks();
     const int64_t dropOutsBefore = mixer->DropOuts();
     int64_t dropOutsInjected = 0;
+    TZRLClock* frameClock = &Renderer->Clock();
+    Waits = std::make_unique<THostWaits>([frameClock] { return frameClock->NowMicroseconds(); });
+    Waits->Start();
     FramesRead = Renderer->FramePresentCount.load();
     TakeFrames = true;
     QElapsedTimer soak;
@@ -1160,6 +1386,7 @@ TEST_F(TShowSoakTest, TheShowPlaysOnThroughInjectedFaultsAndNothingIsLost) {
     // A last whole pass after the faults.
     Play(int(ShowSeconds * 1000 + 2000));
     TakeFrames = false;
+    Waits->Stop();
     StopRecording();
 
     Counts.Seconds = soak.elapsed() / 1000;

@@ -502,7 +502,7 @@ bool TSinkRecorder::Start(const QString& File, QString& Error) {
         QStringLiteral("marlith-recorder-%1-%2").arg(QCoreApplication::applicationPid()).arg(++recorders);
     auto record = [&](QProcess& Recorder, const QString& Node, const QString& Into) {
         Recorder.start(Program(),
-                       {QStringLiteral("--target"), QStringLiteral("marlith-null-sink"), QStringLiteral("-P"),
+                       {QStringLiteral("--target"), FSink, QStringLiteral("-P"),
                         QStringLiteral("{ stream.capture.sink=true node.name=%1 }").arg(Node),
                         QStringLiteral("--rate"), QString::number(SinkRate), QStringLiteral("--channels"),
                         QStringLiteral("2"), QStringLiteral("--format"), QStringLiteral("s16"), Into});
