@@ -5,6 +5,7 @@
 
 #include "audio/DirectSoundManager.h"
 #include "audio/WaveMixer.h"
+#include "audio/ZRL_AudioStreamReaderManager.h"
 #include "core/Global_Log.h"
 #include "core/RealtimeLog.h"
 #include "core/HighPerformanceTimer.h"

@@ -53,6 +53,7 @@ struct TSyncThreadAccessManager::TState {
 constinit thread_local uint64_t SyncAccessThreadKey = 0;
 constinit bool SyncAccessAsymmetricFences = false;
 constinit std::atomic<TSyncThreadAccessManager*> GlobalSyncThreadAccessManagerInstance{nullptr};
+constinit thread_local TSyncAccessReaderSlot SyncAccessReaderSlot{0, nullptr};
 
 namespace {
 
@@ -63,6 +64,7 @@ int GlobalSyncAccessUnitCount = 0;
 bool GlobalSyncAccessShutdownStepAdded = false;
 
 std::atomic<uint64_t> SyncAccessNextThreadKey{1};
+std::atomic<uint64_t> SyncAccessNextManagerSerial{1};
 
 // A reader announces itself (its own flag) and then looks for an exclusive
 // candidate; a writer announces itself (the candidate) and then looks at
@@ -121,6 +123,9 @@ struct TSyncAccessThreadLinks {
     std::vector<TLink> Links;
 
     ~TSyncAccessThreadLinks() {
+        // The entries go back below; a request made later in the thread's
+        // end takes the full way.
+        SyncAccessReaderSlot = {0, nullptr};
         const uint64_t key = SyncAccessCurrentThreadKey();
         for (const TLink& link : Links)
             if (std::shared_ptr<TSyncState> st = link.State.lock())
@@ -428,6 +433,7 @@ bool SyncAccessCall(TSyncThreadAccessManager& Self, const std::shared_ptr<TSyncS
         if (slot < 0)
             return false;
         TSyncState::TEntry& e = State->Entries[slot];
+        SyncAccessReaderSlot = {Self.Serial(), &e};
         // A call from within the thread's own exclusive-leave event.
         if (e.Inside)
             return true;
@@ -454,7 +460,7 @@ void FreeGlobalSyncThreadAccessManager() {
 
 TSyncThreadAccessManager::TSyncThreadAccessManager()
     : FState(std::make_shared<TState>()), FEntries(FState->Entries.data()),
-      FExclusiveCandidate(&FState->ExclusiveCandidate) {
+      FExclusiveCandidate(&FState->ExclusiveCandidate), FSerial(SyncAccessNextManagerSerial.fetch_add(1)) {
     SyncAccessSetUpFences();
     int32_t index = -1;
     AccessInit(index);
@@ -495,6 +501,8 @@ bool TSyncThreadAccessManager::SyncAccess(bool TrueEnter_FalseLeave, std::atomic
 void TSyncThreadAccessManager::AccessInit(int32_t& Thread_Index) {
     std::lock_guard guard(FState->AccessInitLock);
     Thread_Index = SyncAccessFindOrRegister(FState, Thread_Index);
+    if (Thread_Index >= 0)
+        SyncAccessReaderSlot = {FSerial, &FState->Entries[Thread_Index]};
 }
 
 bool TSyncThreadAccessManager::ExclusiveAccessInUse() const {

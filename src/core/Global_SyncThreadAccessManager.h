@@ -90,6 +90,21 @@ public:
     bool EnterSharedFast(int32_t Thread_Index);
     bool LeaveSharedFast(int32_t Thread_Index);
 
+    struct TThreadEntry;
+    // The same steady state for a scope that needs no index: the calling
+    // thread's entry is the one it last used in any manager (remembered per
+    // thread, with the manager's serial, by every full-way call), so the
+    // enter reads no table and the leave is handed the entry the enter
+    // returned. nullptr when the request needs the full way (also when the
+    // thread last used another manager); nothing has changed then.
+    TThreadEntry* EnterSharedFastOwn();
+    // Leaves the level entered by EnterSharedFastOwn on the same thread;
+    // false when the leave needs the full way (nothing has changed then).
+    bool LeaveSharedFastOwn(TThreadEntry* Entry);
+
+    // Unique among all managers of the process for its life (never 0).
+    uint64_t Serial() const { return FSerial; }
+
     // One thread's entry. One cache line per entry: each thread changes its
     // own entry on every entry and leave, which must not invalidate the line
     // of another thread doing the same.
@@ -132,6 +147,8 @@ private:
         const uint64_t key = SyncAccessThreadKey;
         return key != 0 && Entry->ThreadKey.load(std::memory_order_relaxed) == key && !Entry->Inside;
     }
+    bool EnterSharedOn(TThreadEntry& E);
+    bool LeaveSharedOn(TThreadEntry& E);
     // Out of line: the flag set by a reader that then met a candidate is
     // cleared and the candidate told; a reader that left while a candidate
     // waits tells it.
@@ -141,43 +158,72 @@ private:
     std::shared_ptr<TState> FState;
     TThreadEntry* FEntries;
     const std::atomic<int>* FExclusiveCandidate;
+    uint64_t FSerial;
 };
 
-inline bool TSyncThreadAccessManager::EnterSharedFast(int32_t Thread_Index) {
-    TThreadEntry* e = nullptr;
-    if (!OwnEntry(Thread_Index, e))
-        return false;
-    if (e->NumberOfCalls > 0) {
-        ++e->NumberOfCalls;
+// The entry the calling thread last used, and its manager's serial (0: none).
+// Set by every full-way call and by AccessInit, cleared when the thread ends.
+struct TSyncAccessReaderSlot {
+    uint64_t Serial;
+    TSyncThreadAccessManager::TThreadEntry* Entry;
+};
+extern constinit thread_local TSyncAccessReaderSlot SyncAccessReaderSlot;
+
+inline bool TSyncThreadAccessManager::EnterSharedOn(TThreadEntry& E) {
+    const int32_t depth = E.NumberOfCalls;
+    if (depth != 0) {
+        if (depth < 0)
+            return false;
+        E.NumberOfCalls = depth + 1;
         return true;
     }
-    if (e->NumberOfCalls < 0 || FExclusiveCandidate->load(std::memory_order_relaxed) >= 0)
-        return false;
-    e->HoldsShared.store(true, std::memory_order_relaxed);
+    E.HoldsShared.store(true, std::memory_order_relaxed);
     ReaderFence();
     if (FExclusiveCandidate->load(std::memory_order_acquire) < 0) {
-        ++e->NumberOfCalls;
+        E.NumberOfCalls = 1;
         return true;
     }
-    SharedStepBack(*e);
+    SharedStepBack(E);
     return false;
 }
 
-inline bool TSyncThreadAccessManager::LeaveSharedFast(int32_t Thread_Index) {
-    TThreadEntry* e = nullptr;
-    if (!OwnEntry(Thread_Index, e))
+inline bool TSyncThreadAccessManager::LeaveSharedOn(TThreadEntry& E) {
+    const int32_t depth = E.NumberOfCalls;
+    if (depth <= 0 || (E.ExclusiveAccessAtCallNr >= 0 && depth - 1 == E.ExclusiveAccessAtCallNr))
         return false;
-    const int32_t depth = e->NumberOfCalls;
-    if (depth <= 0 || (e->ExclusiveAccessAtCallNr >= 0 && depth - 1 == e->ExclusiveAccessAtCallNr))
-        return false;
-    e->NumberOfCalls = depth - 1;
-    if (depth == 1 && e->HoldsShared.load(std::memory_order_relaxed)) {
-        e->HoldsShared.store(false, std::memory_order_release);
+    E.NumberOfCalls = depth - 1;
+    if (depth == 1 && E.HoldsShared.load(std::memory_order_relaxed)) {
+        E.HoldsShared.store(false, std::memory_order_release);
         ReaderFence();
         if (FExclusiveCandidate->load(std::memory_order_relaxed) >= 0)
             ReadersLeft();
     }
     return true;
+}
+
+inline bool TSyncThreadAccessManager::EnterSharedFast(int32_t Thread_Index) {
+    TThreadEntry* e = nullptr;
+    return OwnEntry(Thread_Index, e) && EnterSharedOn(*e);
+}
+
+inline bool TSyncThreadAccessManager::LeaveSharedFast(int32_t Thread_Index) {
+    TThreadEntry* e = nullptr;
+    return OwnEntry(Thread_Index, e) && LeaveSharedOn(*e);
+}
+
+inline TSyncThreadAccessManager::TThreadEntry* TSyncThreadAccessManager::EnterSharedFastOwn() {
+    const TSyncAccessReaderSlot& slot = SyncAccessReaderSlot;
+    if (slot.Serial != FSerial)
+        return nullptr;
+    TThreadEntry* e = slot.Entry;
+    return !e->Inside && EnterSharedOn(*e) ? e : nullptr;
+}
+
+// A scope entered inline is left on the same thread, outside any full-way
+// call of it (a scope opened within the leave event is not entered inline),
+// so the entry is neither another thread's nor inside one.
+inline bool TSyncThreadAccessManager::LeaveSharedFastOwn(TThreadEntry* Entry) {
+    return LeaveSharedOn(*Entry);
 }
 
 // The process-wide instance; nullptr in a second instance and after the final

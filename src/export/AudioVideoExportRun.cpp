@@ -149,6 +149,7 @@ TAVExportResult TAudioVideoExportRun::Execute(const TAVExportRunSettings& Settin
     // with the project's settings.
     const bool oldPeaks = Mixer.EnablePeakData();
     const TZRL_AudioChannelMixingMode oldMode = Mixer.GetAudioChannelModeForWavePlayerNr(0);
+    const TZRL_AudioBitsPerSampleFormat oldBits = Mixer.BitsPerSampleFormat();
     std::array<int32_t, WaveMixerTrackCount> oldRouting{};
     for (int32_t a = 0; a < WaveMixerTrackCount; ++a)
         oldRouting[size_t(a)] = Mixer.GetWavePlayerNrForAddress(a);
@@ -161,6 +162,8 @@ TAVExportResult TAudioVideoExportRun::Execute(const TAVExportRunSettings& Settin
         }
         Mixer.SetEnablePeakData(oldPeaks);
         Mixer.SetAudioChannelModeForWavePlayerNr(0, oldMode);
+        if (Mixer.BitsPerSampleFormat() != oldBits)
+            Mixer.SetBitsPerSampleFormat(oldBits);
         if (const std::optional<TWaveMixerSettings> s = Hooks.Media.ProjectWaveMixerSettings())
             Mixer.SetSettings(*s);
         else
@@ -172,6 +175,8 @@ TAVExportResult TAudioVideoExportRun::Execute(const TAVExportRunSettings& Settin
     Hooks.Media.SetMediaStatus(msStopped);
     Hooks.Media.SetPlayPosition(S.AreaStart);
 
+    if (S.SampleFormat && *S.SampleFormat != Mixer.BitsPerSampleFormat())
+        Mixer.SetBitsPerSampleFormat(*S.SampleFormat);
     // The sound: the mixer's format, down-mixed to two channels when it has
     // more; one block of the buffer length.
     const TWaveFormat mixFormat = Mixer.WaveFormatEx();

@@ -59,6 +59,9 @@ struct TAVExportRunSettings {
     // The channel mixing mode of wave player A during the run (none: as it
     // is); the player's own comes back however the run ends.
     std::optional<TZRL_AudioChannelMixingMode> ChannelMixingMode;
+    // The mixer's sample format during the run, which is the file's (none:
+    // the project's); the project's comes back however the run ends.
+    std::optional<TZRL_AudioBitsPerSampleFormat> SampleFormat;
 };
 
 // The run's state shown by the window after each pass.

@@ -83,15 +83,18 @@ QString SetFirst(const gst::TElementPtr& E, std::initializer_list<const char*> N
     return {};
 }
 
-// Links a stream's last element to a request pad of the muxer.
-bool LinkToMuxer(const gst::TElementPtr& From, const gst::TElementPtr& Muxer, bool Video) {
+// Links a stream's last element to a request pad of the muxer; with Caps,
+// only when the muxer takes them (raw sound goes in as it is, so a format
+// the container cannot hold is refused here, not once data flows).
+bool LinkToMuxer(const gst::TElementPtr& From, const gst::TElementPtr& Muxer, bool Video,
+                 const QString& Caps = QString()) {
     gst::TPadPtr src = gst::ElementPad(From, QStringLiteral("src"));
     static const char* const videoNames[] = {"video_%u", "video_0", "sink_%u", "sink_%d"};
     static const char* const audioNames[] = {"audio_%u", "audio_0", "sink_%u", "sink_%d"};
     for (const char* name : Video ? videoNames : audioNames) {
         gst::TPadPtr sink = gst::ElementRequestPad(Muxer, QString::fromLatin1(name));
         if (sink)
-            return gst::LinkPads(src, sink, false);
+            return (Caps.isEmpty() || gst::PadAcceptCaps(sink, Caps)) && gst::LinkPads(src, sink, false);
     }
     return false;
 }
@@ -215,7 +218,12 @@ bool TAudioVideoExportWriter::Build(const TExportWriterSettings& Settings, QStri
             // x264enc picks 4:4:4 from RGB, which few players decode.
             if (encoder == QLatin1String("x264enc"))
                 chain << QStringLiteral("capsfilter|video/x-raw,format=I420");
-            chain << encoder << QStringLiteral("queue");
+            chain << encoder;
+            // mpeg2enc announces MPEG-1 whatever it writes: its format
+            // property makes the MPEG version instead.
+            if (!Settings.VideoStreamFormat.isEmpty() && encoder != QLatin1String("mpeg2enc"))
+                chain << QStringLiteral("capsfilter|") + Settings.VideoStreamFormat;
+            chain << QStringLiteral("queue");
         }
         if (!FPipeline->AddElement(FSource->VideoPin().Element()))
             return Fail(Log, QStringLiteral("Render video stream: ERROR"));
@@ -223,8 +231,15 @@ bool TAudioVideoExportWriter::Build(const TExportWriterSettings& Settings, QStri
         gst::TElementPtr last =
             Chain(*FPipeline, FSource->VideoPin().Element(), chain, missing,
                   [&](const QString& Factory, const gst::TElementPtr& E) {
-                      if (Factory == encoder)
-                          ApplyVideoEncoding(E, Factory, Settings.VideoEncoding, Settings.FPS, encodingLog);
+                      if (Factory != encoder)
+                          return;
+                      ApplyVideoEncoding(E, Factory, Settings.VideoEncoding, Settings.FPS, encodingLog);
+                      if (Factory == QLatin1String("mpeg2enc") && !Settings.VideoStreamFormat.isEmpty())
+                          gst::SetElementProperty(
+                              E, QStringLiteral("format"),
+                              Settings.VideoStreamFormat.contains(QLatin1String("mpegversion=(int)2"))
+                                  ? QStringLiteral("3")   // generic MPEG-2
+                                  : QStringLiteral("0")); // generic MPEG-1
                   });
         Log += encodingLog;
         // asfmux writes the times as they come: the encoder's own offset
@@ -247,13 +262,24 @@ bool TAudioVideoExportWriter::Build(const TExportWriterSettings& Settings, QStri
         QStringList chain;
         const bool resampled = !FDest && Settings.AudioSampleRate > 0 &&
                                Settings.AudioSampleRate != int32_t(Settings.AudioFormat.nSamplesPerSec);
+        // Unencoded sound keeps the mixer's sample format; only its rate
+        // may change.
+        TZRL_WaveFormatExtensible raw = FSource->AudioFormat();
+        if (resampled)
+            raw.nSamplesPerSec = uint32_t(Settings.AudioSampleRate);
         if (!encoder.isEmpty() || resampled) {
             // Lossy encoders take only their own rates (MP3 none of 40 kHz).
             chain << QStringLiteral("audioconvert") << QStringLiteral("audioresample");
             if (resampled)
-                chain << QStringLiteral("capsfilter|audio/x-raw,rate=%1").arg(Settings.AudioSampleRate);
-            if (!encoder.isEmpty())
-                chain << encoder << QStringLiteral("queue");
+                chain << QStringLiteral("capsfilter|") +
+                             (encoder.isEmpty() ? raw.Caps()
+                                                : QStringLiteral("audio/x-raw,rate=%1").arg(Settings.AudioSampleRate));
+            if (!encoder.isEmpty()) {
+                chain << encoder;
+                if (!Settings.AudioStreamFormat.isEmpty())
+                    chain << QStringLiteral("capsfilter|") + Settings.AudioStreamFormat;
+                chain << QStringLiteral("queue");
+            }
         }
         if (!FPipeline->AddElement(FSource->AudioPin().Element()))
             return Fail(Log, QStringLiteral("Render audio stream: ERROR"));
@@ -264,7 +290,9 @@ bool TAudioVideoExportWriter::Build(const TExportWriterSettings& Settings, QStri
         if (last)
             linked = FDest ? gst::LinkPads(gst::ElementPad(last, QStringLiteral("src")),
                                            gst::ElementPad(FDest->Element(), QStringLiteral("sink")), false)
-                           : LinkToMuxer(last, muxer, false);
+                           : LinkToMuxer(last, muxer, false, encoder.isEmpty() ? raw.Caps() : QString());
+        if (!linked && last && encoder.isEmpty() && !FDest)
+            missing = QStringLiteral("(the multiplexer takes no ") + raw.Caps() + QStringLiteral(")");
         if (!linked)
             return Fail(Log, QStringLiteral("Render audio stream[") + encoder + QStringLiteral("]: ERROR ") + missing);
         Log += QStringLiteral("\r\nRender audio stream[") + encoder + QStringLiteral("]: OK");

@@ -48,6 +48,10 @@ struct TExportWriterSettings {
     QString VideoEncoder;
     QString AudioEncoder;
     TExportVideoEncoding VideoEncoding;
+    // The encoders' output formats (caps texts of one structure; empty: as
+    // the encoder and the muxer agree).
+    QString VideoStreamFormat;
+    QString AudioStreamFormat;
     // MPG: the muxer and the file sink (element names; empty: mpegpsmux and
     // filesink).
     QString Muxer;

@@ -488,6 +488,10 @@ private:
     TZRL_Bitmap* FActual_ModifierImage = nullptr;
     TCustomCommand* FActual_ModifierLoadImageCommand = nullptr;
     TCustomCommand* LastActual_ModifierLoadImageCommand = nullptr;
+    // Whether the address was switched on when the image in force was
+    // taken: the six devices of an address share that switch, so it may
+    // change through another of them without this device being told.
+    bool FActual_ModifierImageEnabled = false;
 };
 
 // The light of one address (Quovanta_LightFogDevices.cpp): type, shadows

@@ -174,12 +174,14 @@ bool TQuovanta_ModifierDevice::Update_ModifierImageFile(int64_t APosition, bool 
                 candidate = nullptr;
         }
     // 2.
+    const bool enabled = Enabled();
     if (!NeedsUpdate_Object.load() && candidate == FActual_ModifierLoadImageCommand &&
-        candidate == LastActual_ModifierLoadImageCommand)
+        candidate == LastActual_ModifierLoadImageCommand && enabled == FActual_ModifierImageEnabled)
         return candidate != nullptr;
     // 3.
     FActual_ModifierLoadImageCommand = candidate;
     LastActual_ModifierLoadImageCommand = candidate;
+    FActual_ModifierImageEnabled = enabled;
     const TQuovanta_ModifierDeviceStatus& D = InitialModifierDeviceStatus;
     bool assigned = true;
     if (auto* command = dynamic_cast<TQuovantaModifierLoadObjectCommand*>(candidate)) {
@@ -194,7 +196,7 @@ bool TQuovanta_ModifierDevice::Update_ModifierImageFile(int64_t APosition, bool 
         Status.ImageAddressing[0] = TZRL_ImageAddressing(command->GetImageAddressing(0));
         Status.ImageAddressing[1] = TZRL_ImageAddressing(command->GetImageAddressing(1));
         FActual_ModifierImage =
-            command->HasModifierImage() && Enabled() && CommandBitmap ? CommandBitmap(command) : nullptr;
+            command->HasModifierImage() && enabled && CommandBitmap ? CommandBitmap(command) : nullptr;
         if (image)
             assigned = image->Assign_ModifierImage(ModifierIdentity(command->CommandGUID(), Address()),
                                                    FActual_ModifierImage, Mode_CheckForAlreadyLoadedObjects);

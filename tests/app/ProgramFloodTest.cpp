@@ -4,128 +4,40 @@
 // megabyte, and its main thread answers an HTTP request of another peer in
 // time throughout (a probe on a thread of its own asks every 100 ms).
 
+#include "support/FloodPeers.h"
 #include "support/ProgramProcess.h"
 #include "support/SanitizerBuild.h"
 #include "support/TestEnv.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpSocket>
-#include <QThread>
 
-#include <arpa/inet.h>
-#include <atomic>
-#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
+#include <vector>
 
 namespace marlith {
 namespace programflood {
 
+using test::ConnectFrom;
+using test::ProcStatusKiB;
+using test::ResetResidentPeak;
 using test::ScaledTimeOutMS;
+using test::TStubbornBrowser;
 using test::TestHome;
+using test::THttpPageProbe;
 using test::WaitFor;
 
 constexpr int64_t MemoryBoundKiB = 100 * 1024;
 constexpr qint64 LogGrowthBoundBytes = 1024 * 1024;
 
-// ---------------------------------------------------------------------------
-// What the floods are measured with
-
-// Asks for the web server's page every 100 ms on a thread of its own and
-// keeps the longest wait for an answer's first line (an answer that does
-// not come within 10 s counts as that long).
-class THttpProbe {
-public:
-    explicit THttpProbe(uint16_t Port) : FPort(Port) {
-        FThread = std::thread([this] { Run(); });
-    }
-    ~THttpProbe() { Stop(); }
-    void Stop() {
-        FStop.store(true);
-        if (FThread.joinable())
-            FThread.join();
-    }
-    int64_t LongestMS() const { return FLongest.load(); }
-    int Answers() const { return FAnswers.load(); }
-    int Unanswered() const { return FUnanswered.load(); }
-
-private:
-    void Run() {
-        while (!FStop.load()) {
-            const auto start = std::chrono::steady_clock::now();
-            const bool answered = AskOnce();
-            const int64_t ms =
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-            FLongest.store(std::max(FLongest.load(), ms));
-            (answered ? FAnswers : FUnanswered).fetch_add(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    }
-    bool AskOnce() {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (fd < 0)
-            return false;
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(FPort);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(FPort) +
-                                    "\r\nConnection: close\r\n\r\n";
-        ok = ok && ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
-        std::string in;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (ok && in.find("\r\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0)
-                continue;
-            char buffer[512];
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                break;
-            in.append(buffer, size_t(n));
-        }
-        ::close(fd);
-        return in.rfind("HTTP/1.1 200", 0) == 0;
-    }
-
-    uint16_t FPort;
-    std::thread FThread;
-    std::atomic<bool> FStop{false};
-    std::atomic<int64_t> FLongest{0};
-    std::atomic<int> FAnswers{0};
-    std::atomic<int> FUnanswered{0};
-};
-
-// A value of /proc/<pid>/status in KiB; -1 when unreadable.
-int64_t ProcStatusKiB(qint64 Pid, const char* Key) {
-    QFile f(QStringLiteral("/proc/%1/status").arg(Pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(Key))
-            return line.mid(qsizetype(strlen(Key))).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
 // One flood's bounds, measured from its beginning to its end.
 class TFloodWatch {
 public:
     TFloodWatch(test::TProgramProcess& Program, uint16_t WebPort) : FProgram(Program), FProbe(WebPort) {
-        // The peak of resident memory is set back to what is resident now,
-        // so that what follows is measured, not an earlier peak.
-        QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(Program.ProcessId()));
-        if (clear.open(QIODevice::WriteOnly))
-            clear.write("5");
+        ResetResidentPeak(Program.ProcessId());
         FResidentStart = ProcStatusKiB(Program.ProcessId(), "VmRSS:");
         FLogStart = QFileInfo(LogFile()).size();
     }
@@ -157,66 +69,9 @@ public:
 
 private:
     test::TProgramProcess& FProgram;
-    THttpProbe FProbe;
+    THttpPageProbe FProbe;
     int64_t FResidentStart = 0;
     qint64 FLogStart = 0;
-};
-
-// ---------------------------------------------------------------------------
-// Peers
-
-// A TCP connection from a loopback address of its own (127.x.y.z).
-std::unique_ptr<QTcpSocket> ConnectFrom(const QString& From, uint16_t Port) {
-    auto s = std::make_unique<QTcpSocket>();
-    s->bind(QHostAddress(From));
-    s->connectToHost(QHostAddress::LocalHost, Port);
-    return s;
-}
-
-// A browser that opens a WebSocket by hand and then never reads what it is
-// sent (its socket takes one byte at a time).
-class TStubbornBrowser {
-public:
-    bool Open(uint16_t Port, const QString& From = QStringLiteral("127.0.0.1")) {
-        FSocket = ConnectFrom(From, Port);
-        if (!FSocket->waitForConnected(5000))
-            return false;
-        FSocket->write("GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(Port) +
-                       "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
-                       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
-        QByteArray in;
-        const bool upgraded = WaitFor(
-            [&] {
-                in += FSocket->readAll();
-                return in.contains("\r\n\r\n") || FSocket->state() != QAbstractSocket::ConnectedState;
-            },
-            5000);
-        FSocket->setReadBufferSize(1);
-        return upgraded && in.startsWith("HTTP/1.1 101");
-    }
-    bool Refused() const { return !FSocket || FSocket->state() != QAbstractSocket::ConnectedState; }
-    // One masked text frame (a zero mask keeps the bytes as they are).
-    void SendText(const QByteArray& Text) {
-        QByteArray frame(1, char(0x81));
-        const qint64 n = Text.size();
-        if (n < 126) {
-            frame += char(0x80 | n);
-        } else if (n < 65536) {
-            frame += char(0x80 | 126);
-            frame += char(n >> 8);
-            frame += char(n & 0xFF);
-        } else {
-            frame += char(0x80 | 127);
-            for (int i = 7; i >= 0; --i)
-                frame += char((n >> (8 * i)) & 0xFF);
-        }
-        frame += QByteArray(4, '\0');
-        FSocket->write(frame + Text);
-    }
-    QTcpSocket& Socket() { return *FSocket; }
-
-private:
-    std::unique_ptr<QTcpSocket> FSocket;
 };
 
 // ---------------------------------------------------------------------------
@@ -371,24 +226,36 @@ TEST_F(ProgramFloodTest, HalfSentRequestsAndFullWebSocketSlotsLeaveThePageReacha
 
 // A show-network peer that connects and never says a word leaves no row
 // behind for long, and such rows never pile up: 300 of them, each from an
-// address of its own.
+// address of its own. Each peer stays until the program has dealt with it:
+// a peer given a row is greeted (the server asks it to identify itself), a
+// peer refused one is closed; a peer gone before the program took it up
+// would cost no row and prove nothing.
 TEST_F(ProgramFloodTest, SilentShowNetworkPeersLeaveNoRowsBehind) {
     TFloodWatch watch(*Program, WebPort);
+    int greeted = 0, closed = 0;
     for (int batch = 0; batch < 6; ++batch) {
         std::vector<std::unique_ptr<QTcpSocket>> peers;
         for (int i = 0; i < 50; ++i)
             peers.push_back(ConnectFrom(QStringLiteral("127.0.%1.%2").arg(10 + batch).arg(10 + i), ShowNetPort));
-        WaitFor(
+        const auto dealtWith = [](QTcpSocket& P) {
+            return P.bytesAvailable() > 0 || P.state() == QAbstractSocket::UnconnectedState;
+        };
+        EXPECT_TRUE(WaitFor(
             [&] {
                 for (auto& p : peers)
-                    if (p->state() == QAbstractSocket::ConnectingState || p->state() == QAbstractSocket::HostLookupState)
+                    if (!dealtWith(*p))
                         return false;
                 return true;
             },
-            10000);
-        test::RunEventsFor(300);
+            20000))
+            << "the program neither greeted nor closed every peer of batch " << batch;
+        for (auto& p : peers)
+            (p->bytesAvailable() > 0 ? greeted : closed) += 1;
         peers.clear();
     }
+    // Some were given rows, the rest refused them.
+    EXPECT_GT(greeted, 0);
+    EXPECT_GT(closed, 0) << "every silent peer was given a row";
     EXPECT_TRUE(WaitFor(
         [&] { return LogCount(QStringLiteral("clients that sent nothing yet")) > 0; }, 10000))
         << "the rows of silent peers were not bounded";

@@ -1,10 +1,16 @@
 // The program started in this process, with its output window on the X
 // display, facing what peers and damaged files do to it: a TCP/IP peer's
-// line that arrives in two pieces while the program is busy, and pictures
-// that cannot be loaded, which are neither tried again on every pass of the
-// object loader nor logged each time.
+// line that arrives in two pieces while the program is busy, pictures that
+// cannot be loaded, which are neither tried again on every pass of the
+// object loader nor logged each time, and a show server that sends its
+// display client a file larger than the client takes.
 
 #include "app/ProgramForms.h"
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "network/shownet/KTR_LAN_Client.h"
+#include "network/shownet/KTR_LAN_ConnectionManager.h"
+#include "network/shownet/ScriptedShowServer.h"
 #include "core/Global_Log.h"
 #include "core/HighPerformanceTimer.h"
 #include "model/clock/GlobalMedia_Manager.h"
@@ -16,8 +22,11 @@
 #include "scene/Quovanta_Devices.h"
 #include "scene/Quovanta_Manager.h"
 #include "support/ProgramFixture.h"
+#include "support/WavFile.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtEndian>
@@ -164,6 +173,78 @@ TEST_F(TProgramPeerFaultsTest, APictureThatCannotLoadIsLoggedOnceAndTriedAgainWh
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return image->ObjectLoaded(); }, 15000))
         << Get_Log().right(3000).toStdString();
     gmm->SetStatus(msStopped);
+}
+
+QByteArray ReadAll(const QString& Name) {
+    QFile f(Name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A show server whose project plays a clip larger than its display client
+// takes ("MaxDownloadMB"): the client opens the project, refuses the clip
+// before writing a byte of it, and stays free for what comes after.
+TEST_F(TProgramPeerFaultsTest, AFileAboveTheDownloadLimitIsRefusedAndTheProjectStillOpens) {
+    const QString folder = ShowFolder(QStringLiteral("bigdownload"));
+    const QString clip = folder + QStringLiteral("/big.wav");
+    QByteArray samples(3 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < samples.size(); ++i)
+        samples[i] = char((i * 37) & 0x3F);
+    ASSERT_TRUE(test::WriteWavFile(clip, samples, 2, 44100, 16));
+    const QString project = folder + QStringLiteral("/Big Clip.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}},
+                                                  {TProgramHarness::WaveClipCommand(clip, 0, Second)}));
+    test::TScriptedShowServer server;
+    ASSERT_TRUE(server.Command.isListening());
+    server.Files[clip] = ReadAll(clip);
+    server.Files[project] = ReadAll(project);
+    const QDateTime written = QFileInfo(project).lastModified();
+    // Both exist only on the server.
+    ASSERT_TRUE(QFile::remove(project));
+    ASSERT_TRUE(QFile::remove(clip));
+
+    TKTRLANClientEngine* client = Harness.Program().ShowNetClient();
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->Initialized(); }, 30000));
+    // The setting as the client holds it: a megabyte.
+    client->FMaxDownloadBytes = 1024 * 1024;
+    client->SetHostText(QStringLiteral("127.0.0.1"));
+    client->SetPortText(QString::number(server.Command.serverPort()));
+    client->ApplyPort();
+    client->SetEnabled(true);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->SocketConnected() && server.Peer; }, 30000));
+    server.KeepIdentifying();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            return client->Identified() && client->IsConnectedAndInSlaveModeAndNotDisabledByServer() &&
+                   server.StreamPeer && client->StreamSocket()->Connected();
+        },
+        30000));
+
+    const int64_t fileTime = written.toMSecsSinceEpoch() * 10000 + 116444736000000000LL;
+    server.SendText(QStringLiteral("^SendProjectName=%1;%2;%3;").arg(server.Files[project].size()).arg(fileTime).arg(0) +
+                    project + KTRNETEndTag());
+    const QString localProject = TKTR_LANConnectionManager::AdjustFileNameToKTRNETPath(project, true, false);
+    const QString localClip = TKTR_LANConnectionManager::AdjustFileNameToKTRNETPath(clip, true, false);
+    ASSERT_FALSE(localClip.isEmpty());
+    auto open = [&] {
+        const TMehrSpurProjekt* p = Main->ActiveProjekt();
+        return p && p->ProjectFileName() == localProject && !Main->SheetOpening();
+    };
+    ASSERT_TRUE(TProgramHarness::RunUntil(open, 60000)) << server.Requests.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(ReadAll(localProject), server.Files[project]);
+    // The clip was asked for and refused: nothing of it is written.
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return server.Requests.join(QLatin1Char('|')).contains(QStringLiteral("File ")); }, 30000));
+    TProgramHarness::RunUntil([&] { return QFile::exists(localClip); }, 3000);
+    EXPECT_FALSE(QFile::exists(localClip)) << "the client wrote a file above its limit ("
+                                           << QFileInfo(localClip).size() << " bytes)";
+    // The client is free again: with a limit that takes it, a forced
+    // update fetches the clip whole.
+    client->FMaxDownloadBytes = 64 * 1024 * 1024;
+    server.InfoTime = (QDateTime::currentMSecsSinceEpoch() + 3600 * 1000) * 10000 + 116444736000000000LL;
+    server.SendText(QStringLiteral("^ForceClientFilesUpdate°"));
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return ReadAll(localClip) == server.Files[clip]; }, 60000))
+        << server.Requests.join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace programpeerfaults

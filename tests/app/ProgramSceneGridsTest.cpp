@@ -14,6 +14,7 @@
 #include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
+#include "render/objects/ZRL_ModifierImage.h"
 #include "scene/Quovanta_Devices.h"
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
@@ -22,6 +23,7 @@
 #include "scene/Quovanta_SetParametersCommand.h"
 #include "support/FixedPipelineLighting.h"
 #include "support/ProgramOutputFixture.h"
+#include "support/TestEnv.h"
 
 #include <QImage>
 
@@ -146,23 +148,39 @@ protected:
               << QStringLiteral("DrawObject=%1").arg(Drawn ? 1 : 0);
         return lines;
     }
+    // What the frame holds of the object at Address and the modifier of
+    // its address (read while the frame is held), for a failure message.
+    std::string GridState(int32_t Address, const TZRL_D3D_Image* Image) const {
+        std::string state = "loaded " + std::to_string(Image->ObjectLoaded()) + ", prepared " +
+                            std::to_string(Image->FPreparedForDrawing) + ", triangles " +
+                            std::to_string(Image->FObjectTriangleList.size()) + ", logo idle " +
+                            std::to_string(Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle);
+        if (TQuovanta_ModifierDevice* m = Scene->GetQuovanta_ModifierDevice(Address)) {
+            const TZRL_D3D_ImageServer_ModifierImage* mi = m->ScreenModifierImage();
+            state += "; modifier: on " + std::to_string(m->Enabled()) + ", image " +
+                     std::to_string(m->Actual_ModifierImage() != nullptr) + ", loaded " +
+                     std::to_string(mi && mi->ObjectLoaded()) + ", factor " + std::to_string(m->Status.EffectFactor);
+        }
+        return state;
+    }
     // Plays to Position and waits until the object at Address is drawn
     // with its grid prepared and Ready holds; then a few frames more.
     void SettleAt(int64_t Position, int32_t Address, const std::function<bool()>& Ready) {
         Harness.Program().MediaManager()->SetPlayPosition(Position);
         TZRL_D3D_Image* image = Scene->GetQuovanta_ObjectDevice(Address)->QuovantaDrawer()->ScreenImage();
-        ASSERT_TRUE(TProgramHarness::RunUntil(
-            [&] {
-                bool ready = false;
-                WhileFrameHeld([&] {
-                    ready = image->ObjectLoaded() && image->FPreparedForDrawing &&
-                            !image->FObjectTriangleList.empty() &&
-                            Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle && Ready();
-                });
-                return ready;
-            },
-            60000))
-            << "the object at " << Address << " was not drawn as asked";
+        std::string last = "the frame was never held";
+        const auto settled = [&] {
+            bool ready = false;
+            WhileFrameHeld([&] {
+                ready = image->ObjectLoaded() && image->FPreparedForDrawing && !image->FObjectTriangleList.empty() &&
+                        Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle && Ready();
+                if (!ready)
+                    last = GridState(Address, image);
+            });
+            return ready;
+        };
+        ASSERT_TRUE(TProgramHarness::RunUntil(settled, 60000))
+            << "the object at " << Address << " was not drawn as asked: " << last;
         const int64_t frames = Renderer->RenderFrameNr.load();
         ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->RenderFrameNr.load() > frames + 5; }, 20000));
     }
@@ -189,7 +207,64 @@ protected:
         return frame;
     }
 
+    // Object 6 shows the quarters picture on a grid of 8 x 8 cells;
+    // modifier 6 holds a generated picture, black on its left half and
+    // white on its right, and moves each cell along z by the brightness at
+    // the cell's centre times the effect factor.
+    static constexpr int32_t ModifiedGrid = 6;
+    static constexpr float ModifiedGridFactor = 0.5f;
+    void OpenModifiedGrid(bool SwitchedOn = true) {
+        const QString folder = ShowFolder(QStringLiteral("modifiedgrid"));
+        const QString quarters = QuartersPicture(folder + QStringLiteral("/quarters.png"));
+        ASSERT_FALSE(quarters.isEmpty());
+        QImage step(64, 64, QImage::Format_RGB32);
+        for (int y = 0; y < step.height(); ++y)
+            for (int x = 0; x < step.width(); ++x)
+                step.setPixel(x, y, x < step.width() / 2 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+        const QString stepFile = folder + QStringLiteral("/step.png");
+        ASSERT_TRUE(step.save(stepFile));
+        ASSERT_NO_FATAL_FAILURE(
+            OpenGridShow(QStringLiteral("ModifiedGrid"), {GridLoadCommand(quarters, ModifiedGrid, 61, 8)}));
+        {
+            TCommandListAccessGuard access(Show, true, 10000);
+            ASSERT_TRUE(access.Granted());
+            auto* set = AddCommand<TQuovantaObjectSetParametersCommand>(Show, ModifiedGrid, 0, 20 * Second);
+            set->SetParametersStatus.UsedModifiers.ModifiersCount = 1;
+            set->SetParametersStatus.UsedModifiers.Modifiers[0].Address = 0;
+            auto* modifier = AddCommand<TQuovantaModifierLoadObjectCommand>(Show, ModifiedGrid, 0, 20 * Second);
+            modifier->SetModifierImageFile(stepFile);
+            ASSERT_TRUE(modifier->HasModifierImage());
+            modifier->SetModifierTarget(mitPosZ);
+            modifier->SetModifierSource(misQuaderCenterPos);
+            ModifiedGridFade =
+                AddCommand<TQuovantaModifierFadeEffectFactorCommand>(Show, ModifiedGrid, 0, 0, {ModifiedGridFactor});
+            CommandsEdited(Show);
+        }
+        if (SwitchedOn)
+            Scene->GetQuovanta_ObjectDevice(ModifiedGrid)->SetEnabled(true);
+    }
+    // Whether the cell a triangle belongs to lies right of the grid's
+    // centre, in the grid's reference coordinates (-0.5 .. 0.5 across).
+    static bool CellIsRight(const TZRL_D3D_Image* Image, size_t Triangle) {
+        return Image->FObjectTriangleList_AdditionalInfos[Triangle & ~size_t(1)].RefData.QuaderReferencePosCenter.u > 0;
+    }
+    // The cells of the right half are away; by Step when it is given.
+    static bool Stepped(const TZRL_D3D_Image* Image, float Step = 0.0f) {
+        const auto& list = Image->FObjectTriangleList;
+        if (list.empty() || Image->FObjectTriangleList_AdditionalInfos.size() != list.size())
+            return false;
+        for (size_t t = 0; t < list.size(); ++t) {
+            if (!CellIsRight(Image, t))
+                continue;
+            const float away = list[t].V[0].z - Image->FObjectTriangleList_AdditionalInfos[t].Data.ReferencePos.C[0].z;
+            if (Step > 0.0f ? std::fabs(away - Step) > 1e-5f : !(away > 0.0f))
+                return false;
+        }
+        return true;
+    }
+
     TCommandListmanager* Show = nullptr;
+    TQuovantaModifierFadeEffectFactorCommand* ModifiedGridFade = nullptr;
 };
 
 // Object 3 shows a grey picture on a grid of 12 x 12 cells, lit by light 3:
@@ -312,58 +387,17 @@ TEST_F(TProgramSceneGridsTest, AGridLitByASpotOnAMovingObjectMatchesTheFixedPipe
     }
 }
 
-// Object 6 shows the quarters picture on a grid of 8 x 8 cells; modifier 6
-// holds a generated picture, black on its left half and white on its right,
-// and moves each cell along z by the brightness at the cell's centre times
-// the effect factor 0.5: the right half of the grid steps 0.5 away from the
+// The modified grid: the right half of the grid steps 0.5 away from the
 // camera, the left half stays.
 TEST_F(TProgramSceneGridsTest, AGridDisplacedByAModifierImageMatchesTheSteppedGrid) {
-    constexpr int32_t Grid = 6;
-    constexpr float Factor = 0.5f;
-    const QString folder = ShowFolder(QStringLiteral("modifiedgrid"));
-    const QString quarters = QuartersPicture(folder + QStringLiteral("/quarters.png"));
-    ASSERT_FALSE(quarters.isEmpty());
-    QImage step(64, 64, QImage::Format_RGB32);
-    for (int y = 0; y < step.height(); ++y)
-        for (int x = 0; x < step.width(); ++x)
-            step.setPixel(x, y, x < step.width() / 2 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-    const QString stepFile = folder + QStringLiteral("/step.png");
-    ASSERT_TRUE(step.save(stepFile));
-    ASSERT_NO_FATAL_FAILURE(OpenGridShow(QStringLiteral("ModifiedGrid"), {GridLoadCommand(quarters, Grid, 61, 8)}));
-    {
-        TCommandListAccessGuard access(Show, true, 10000);
-        ASSERT_TRUE(access.Granted());
-        auto* set = AddCommand<TQuovantaObjectSetParametersCommand>(Show, Grid, 0, 20 * Second);
-        set->SetParametersStatus.UsedModifiers.ModifiersCount = 1;
-        set->SetParametersStatus.UsedModifiers.Modifiers[0].Address = 0;
-        auto* modifier = AddCommand<TQuovantaModifierLoadObjectCommand>(Show, Grid, 0, 20 * Second);
-        modifier->SetModifierImageFile(stepFile);
-        ASSERT_TRUE(modifier->HasModifierImage());
-        modifier->SetModifierTarget(mitPosZ);
-        modifier->SetModifierSource(misQuaderCenterPos);
-        AddCommand<TQuovantaModifierFadeEffectFactorCommand>(Show, Grid, 0, 0, {Factor});
-        CommandsEdited(Show);
-    }
-    Scene->GetQuovanta_ObjectDevice(Grid)->SetEnabled(true);
+    constexpr int32_t Grid = ModifiedGrid;
+    constexpr float Factor = ModifiedGridFactor;
+    ASSERT_NO_FATAL_FAILURE(OpenModifiedGrid());
     TQuovanta_ObjectDevice* gridDevice = Scene->GetQuovanta_ObjectDevice(Grid);
     TZRL_Object_Drawer* drawer = gridDevice->QuovantaDrawer();
     TZRL_D3D_Image* image = drawer->ScreenImage();
-    const auto cellIsRight = [&](size_t Triangle) {
-        // The centre of the cell the triangle belongs to, in the grid's
-        // reference coordinates (-0.5 .. 0.5 across).
-        const auto& c = image->FObjectTriangleList_AdditionalInfos[Triangle & ~size_t(1)].RefData.QuaderReferencePosCenter;
-        return c.u > 0;
-    };
-    // The cells of the right half are away.
-    const auto stepped = [&] {
-        const auto& list = image->FObjectTriangleList;
-        if (list.empty() || image->FObjectTriangleList_AdditionalInfos.size() != list.size())
-            return false;
-        for (size_t t = 0; t < list.size(); ++t)
-            if (cellIsRight(t) && !(list[t].V[0].z > image->FObjectTriangleList_AdditionalInfos[t].Data.ReferencePos.C[0].z))
-                return false;
-        return true;
-    };
+    const auto cellIsRight = [&](size_t Triangle) { return CellIsRight(image, Triangle); };
+    const auto stepped = [&] { return Stepped(image); };
     ASSERT_NO_FATAL_FAILURE(SettleAt(Second, Grid, stepped));
     TFrameCamera camera;
     const QImage frame = Frame(Grid, camera);
@@ -444,6 +478,29 @@ TEST_F(TProgramSceneGridsTest, AGridDisplacedByAModifierImageMatchesTheSteppedGr
             }
     ASSERT_GT(open, 1000);
     EXPECT_EQ(notBackground, 0) << "the grid shows where no displaced cell lies";
+}
+
+// The six devices of an address share its on switch. A grid switched on
+// through its object device after the modifier of its address read its
+// commands switched off takes the modifier's image then.
+TEST_F(TProgramSceneGridsTest, AGridSwitchedOnAfterItsModifierReadItsCommandsIsDisplaced) {
+    ASSERT_NO_FATAL_FAILURE(OpenModifiedGrid(false));
+    Harness.Program().MediaManager()->SetPlayPosition(Second);
+    TQuovanta_ModifierDevice* modifier = Scene->GetQuovanta_ModifierDevice(ModifiedGrid);
+    ASSERT_NE(modifier, nullptr);
+    bool read = false;
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            WhileFrameHeld([&] { read = modifier->Status.Target == mitPosZ; });
+            return read;
+        },
+        test::ScaledTimeOutMS(20000)))
+        << "the modifier did not read its commands";
+    EXPECT_EQ(modifier->Actual_ModifierImage(), nullptr) << "a switched-off modifier took its image";
+    // As an object track's header switches its address on.
+    Scene->GetQuovanta_ObjectDevice(ModifiedGrid)->SetEnabled(true);
+    TZRL_D3D_Image* image = Scene->GetQuovanta_ObjectDevice(ModifiedGrid)->QuovantaDrawer()->ScreenImage();
+    ASSERT_NO_FATAL_FAILURE(SettleAt(Second, ModifiedGrid, [&] { return Stepped(image, ModifiedGridFactor); }));
 }
 
 } // namespace programscenegrids

@@ -42,6 +42,33 @@ bool OtherThreadGets(TSyncThreadAccessManager& M, bool Exclusive) {
     return granted;
 }
 
+// A reader as the command-list access guard reads: inline through the
+// thread's own entry where it can, else the full way; each level is left the
+// way it was entered.
+struct TOwnEntryReader {
+    TSyncThreadAccessManager& M;
+    int32_t Index = -1;
+    std::vector<TSyncThreadAccessManager::TThreadEntry*> Levels;
+    int Inline = 0;
+
+    bool EnterShared() {
+        if (TSyncThreadAccessManager::TThreadEntry* e = M.EnterSharedFastOwn()) {
+            Levels.push_back(e);
+            ++Inline;
+            return true;
+        }
+        if (!Enter(M, Index, false))
+            return false;
+        Levels.push_back(nullptr);
+        return true;
+    }
+    bool LeaveShared() {
+        TSyncThreadAccessManager::TThreadEntry* e = Levels.back();
+        Levels.pop_back();
+        return (e && M.LeaveSharedFastOwn(e)) || Leave(M, Index, false);
+    }
+};
+
 } // namespace
 
 TEST(SyncThreadAccessManager, ExclusiveRequestTimesOutWhileOthersShareAndLeavesNoTrace) {
@@ -397,16 +424,21 @@ TEST(SyncThreadAccessManager, ReadersOnSeveralThreadsSeeEveryWriteWhole) {
     std::atomic<bool> written{false};
     std::latch start(Readers + 1);
 
-    auto reader = [&] {
+    // Every other reader enters as the command-list guard does, through its
+    // own entry inline.
+    auto reader = [&](bool OwnEntry) {
         int32_t index = -1;
+        TOwnEntryReader own{m};
+        auto enter = [&] { return OwnEntry ? own.EnterShared() : Enter(m, index, false); };
+        auto leave = [&] { return OwnEntry ? own.LeaveShared() : Leave(m, index, false); };
         int64_t last = 0;
         start.arrive_and_wait();
         for (bool done = false; !done;) {
             done = written.load(); // one more look after the final write
-            ASSERT_TRUE(Enter(m, index, false));
+            ASSERT_TRUE(enter());
             const bool nested = last % 7 == 0; // a nested level on the way
             if (nested) {
-                EXPECT_TRUE(Enter(m, index, false, 0));
+                EXPECT_TRUE(OwnEntry ? own.EnterShared() : Enter(m, index, false, 0));
             }
             // Several passes: nothing changes while the reader holds access.
             const int64_t seen = record[0];
@@ -415,17 +447,20 @@ TEST(SyncThreadAccessManager, ReadersOnSeveralThreadsSeeEveryWriteWhole) {
                     ASSERT_EQ(record[w], seen) << "word " << w;
             EXPECT_GE(seen, last); // writes never go back
             if (nested) {
-                EXPECT_TRUE(Leave(m, index, false));
+                EXPECT_TRUE(leave());
             }
             last = seen;
-            ASSERT_TRUE(Leave(m, index, false));
+            ASSERT_TRUE(leave());
         }
         EXPECT_EQ(last, Writes);
         EXPECT_EQ(m.NestingDepthOfCallingThread(), 0);
+        if (OwnEntry) {
+            EXPECT_GT(own.Inline, 0); // the inline path was taken
+        }
     };
     std::vector<std::thread> threads;
     for (int r = 0; r < Readers; ++r)
-        threads.emplace_back(reader);
+        threads.emplace_back(reader, r % 2 == 1);
 
     int32_t index = -1;
     start.arrive_and_wait();
@@ -655,4 +690,80 @@ TEST(SyncThreadAccessManager, TheInlineReaderPathTakesOnlyAThreadsOwnSteadyState
     writer.join();
     EXPECT_TRUE(m.EnterSharedFast(mine));
     EXPECT_TRUE(m.LeaveSharedFast(mine));
+}
+
+// The reader path without an index finds the calling thread's entry as the
+// thread's last full-way call left it: only for that manager, never for a
+// manager made after another was freed, never within the leave event, and
+// never while another thread holds exclusive access. A refusal changes
+// nothing.
+TEST(SyncThreadAccessManager, TheOwnEntryReaderPathServesOnlyTheManagerLastUsed) {
+    auto a = std::make_unique<TSyncThreadAccessManager>();
+    auto b = std::make_unique<TSyncThreadAccessManager>();
+    std::thread([&] {
+        // Not yet registered with either.
+        EXPECT_EQ(a->EnterSharedFastOwn(), nullptr);
+        int32_t ia = -1, ib = -1;
+        ASSERT_TRUE(Enter(*a, ia, false));
+        ASSERT_TRUE(Leave(*a, ia, false));
+        TSyncThreadAccessManager::TThreadEntry* e = a->EnterSharedFastOwn();
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(a->EnterSharedFastOwn(), e); // nested
+        EXPECT_EQ(a->NestingDepthOfCallingThread(), 2);
+        EXPECT_FALSE(OtherThreadGets(*a, true));
+        EXPECT_TRUE(OtherThreadGets(*b, true)); // another manager is not held
+        EXPECT_TRUE(a->LeaveSharedFastOwn(e));
+        EXPECT_TRUE(a->LeaveSharedFastOwn(e));
+        EXPECT_EQ(a->NestingDepthOfCallingThread(), 0);
+        EXPECT_TRUE(OtherThreadGets(*a, true));
+
+        // The last full-way call was in b: a takes the full way again.
+        ASSERT_TRUE(Enter(*b, ib, false));
+        EXPECT_EQ(a->EnterSharedFastOwn(), nullptr);
+        EXPECT_EQ(a->NestingDepthOfCallingThread(), 0);
+        ASSERT_TRUE(Leave(*b, ib, false));
+
+        // A manager made after b was freed (perhaps at its place) is not
+        // entered through b's entry. (It is made on another thread: the
+        // making thread is registered with it.)
+        b.reset();
+        std::thread([&] { b = std::make_unique<TSyncThreadAccessManager>(); }).join();
+        EXPECT_EQ(b->EnterSharedFastOwn(), nullptr);
+        EXPECT_EQ(b->NestingDepthOfCallingThread(), 0);
+
+        // Within the leave event the request returns at once on the full
+        // way, so the inline path refuses it.
+        ASSERT_TRUE(Enter(*a, ia, true));
+        bool refusedInEvent = false;
+        ASSERT_TRUE(Leave(*a, ia, true, [&](TSyncThreadAccessManager& M) {
+            refusedInEvent = M.EnterSharedFastOwn() == nullptr;
+        }));
+        EXPECT_TRUE(refusedInEvent);
+        EXPECT_EQ(a->NestingDepthOfCallingThread(), 0);
+        EXPECT_TRUE(OtherThreadGets(*a, true));
+    }).join();
+
+    // While another thread holds exclusive access a reader is refused
+    // inline and the writer's hold stays whole.
+    int32_t mine = -1;
+    a->AccessInit(mine);
+    std::latch held(1), release(1);
+    std::thread writer([&] {
+        int32_t index = -1;
+        ASSERT_TRUE(Enter(*a, index, true));
+        held.count_down();
+        release.wait();
+        EXPECT_TRUE(Leave(*a, index, true));
+    });
+    held.wait();
+    EXPECT_EQ(a->EnterSharedFastOwn(), nullptr);
+    EXPECT_EQ(a->NestingDepthOfCallingThread(), 0);
+    EXPECT_TRUE(a->ExclusiveAccessInUse());
+    EXPECT_FALSE(Enter(*a, mine, false, 0));
+    release.count_down();
+    writer.join();
+    TSyncThreadAccessManager::TThreadEntry* e = a->EnterSharedFastOwn();
+    ASSERT_NE(e, nullptr);
+    EXPECT_FALSE(OtherThreadGets(*a, true));
+    EXPECT_TRUE(a->LeaveSharedFastOwn(e));
 }

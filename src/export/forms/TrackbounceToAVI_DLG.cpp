@@ -8,6 +8,7 @@
 #include "core/MessageBox.h"
 #include "export/AudioVideoExportFrames.h"
 #include "model/clock/GlobalMedia_Manager.h"
+#include "platform/gst/GstCapsChoices.h"
 #include "platform/gst/GstPlatform.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 
@@ -30,6 +31,7 @@
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <vector>
 
@@ -185,6 +187,50 @@ QStringList AVExportFileSinks() {
     return sinks;
 }
 
+QStringList AVExportStreamFormats(TExportTechnique Technique, bool Video, const QString& Encoder,
+                                  const QString& Muxer, int32_t Rate, int32_t Channels) {
+    gst::TElementFactoryInfo encoder;
+    if (Encoder.isEmpty() || !gst::ElementFactoryInfo(Encoder, encoder))
+        return {};
+    QString mux;
+    switch (Technique) {
+    case TExportTechnique::DS_AVI:
+    case TExportTechnique::VfW: mux = QStringLiteral("avimux"); break;
+    case TExportTechnique::DS_MPG: mux = Muxer.isEmpty() ? QStringLiteral("mpegpsmux") : Muxer; break;
+    case TExportTechnique::DS_WMV:
+    case TExportTechnique::DS_WMA: mux = QStringLiteral("asfmux"); break;
+    default: break; // the program's own writer takes what the encoder gives
+    }
+    QString muxerCaps;
+    if (gst::TElementFactoryInfo m; !mux.isEmpty() && gst::ElementFactoryInfo(mux, m))
+        for (const gst::TPadTemplateInfo& pad : m.PadTemplates)
+            if (!pad.IsSource && !pad.Caps.isEmpty())
+                muxerCaps += (muxerCaps.isEmpty() ? QString() : QStringLiteral("; ")) + pad.Caps;
+    static const QStringList videoFollows{QStringLiteral("width"), QStringLiteral("height"),
+                                          QStringLiteral("framerate"), QStringLiteral("pixel-aspect-ratio")};
+    static const QStringList audioFollows{QStringLiteral("rate"), QStringLiteral("channels")};
+    QStringList formats;
+    for (const gst::TPadTemplateInfo& pad : encoder.PadTemplates) {
+        if (!pad.IsSource)
+            continue;
+        for (const QString& structure : CapsStructures(pad.Caps)) {
+            QString caps = structure;
+            if (!Video)
+                caps = gst::CapsIntersection(
+                    caps, structure.section(QLatin1Char(','), 0, 0).trimmed() +
+                              QStringLiteral(",rate=(int)%1,channels=(int)%2").arg(Rate).arg(Channels));
+            if (!caps.isEmpty() && !muxerCaps.isEmpty())
+                caps = gst::CapsIntersection(caps, muxerCaps);
+            if (caps.isEmpty())
+                continue;
+            for (const QString& choice : gst::CapsChoices(caps, Video ? videoFollows : audioFollows))
+                if (!formats.contains(choice))
+                    formats << choice;
+        }
+    }
+    return formats;
+}
+
 QString AVExportNoneEncoderText(TExportTechnique Technique, bool Video) {
     if (Video)
         return QStringLiteral(" - none, uncompressed -");
@@ -200,6 +246,16 @@ QString AVExportStoredEncoder(const QString& Stored) {
     bool number = false;
     Stored.trimmed().toLongLong(&number);
     return number ? QString() : Stored.trimmed();
+}
+
+std::optional<TZRL_AudioBitsPerSampleFormat> AVExportSampleFormat(int32_t Index) {
+    switch (Index) {
+    case 1: return abps16bitInt;
+    case 2: return abps24bitInt;
+    case 3: return abps32bitInt;
+    case 4: return abps32bitFloat;
+    default: return std::nullopt;
+    }
 }
 
 // ------------------------------------------------------------ the opener
@@ -288,19 +344,36 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialogHo
     });
     layout->addWidget(file);
 
-    Label_Area = new QLabel(this);
-    Label_Area->setObjectName(QStringLiteral("GroupBox_Area"));
-    auto timeStr = [this](int64_t P) {
-        if (Hooks.Area.PositionToTimeStr)
-            return Hooks.Area.PositionToTimeStr(P);
-        if (TGlobalMediaManager* gmm = GlobalMediaManager())
-            return gmm->PositionToTimeStr(P, false);
-        return MSToTimeStr_HMS(P / 10000);
+    auto* area = new QGroupBox(QStringLiteral("Area"), this);
+    area->setObjectName(QStringLiteral("GroupBox_Area"));
+    auto* areaLayout = new QHBoxLayout(area);
+    const auto areaEdit = [&](QLineEdit*& Edit, const char* Name, const QString& Caption) {
+        Edit = new QLineEdit(area);
+        Edit->setObjectName(QLatin1String(Name));
+        areaLayout->addWidget(new QLabel(Caption, area));
+        areaLayout->addWidget(Edit, 1);
+        connect(Edit, &QLineEdit::editingFinished, this, [this, Edit] { AreaEdited(Edit); });
     };
-    Label_Area->setText(QStringLiteral("Area  From: ") + timeStr(Position_Start) + QStringLiteral("  To: ") +
-                        timeStr(Position_Stop) + QStringLiteral("  Length: ") +
-                        timeStr(Position_Stop - Position_Start));
-    layout->addWidget(Label_Area);
+    areaEdit(MouseUpDownEdit_Area_From, "MouseUpDownEdit_Area_From", QStringLiteral("From:"));
+    areaEdit(MouseUpDownEdit_Area_To, "MouseUpDownEdit_Area_To", QStringLiteral("To:"));
+    areaEdit(MouseUpDownEdit_Area_Length, "MouseUpDownEdit_Area_Length", QStringLiteral("Length:"));
+    CheckBox_RestoreAreaAfterwards = new QCheckBox(QStringLiteral("Restore"), area);
+    CheckBox_RestoreAreaAfterwards->setObjectName(QStringLiteral("CheckBox_RestoreAreaAfterwards"));
+    CheckBox_RestoreAreaAfterwards->setToolTip(
+        QStringLiteral("Checked: Restore original area after closing (Keep \"export\" area if unchecked)..."));
+    areaLayout->addWidget(CheckBox_RestoreAreaAfterwards);
+    layout->addWidget(area);
+    Merker_AreaStart = Hooks.Area.AreaStart ? Hooks.Area.AreaStart() : AreaStart;
+    Merker_AreaStop = Hooks.Area.AreaStop ? Hooks.Area.AreaStop() : AreaStop;
+    ShowArea();
+    auto* timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("Timer_EnableControls"));
+    timer->setInterval(1000);
+    connect(timer, &QTimer::timeout, this, [this] {
+        if (!IsProcessing())
+            UpdateAreaEdits();
+    });
+    timer->start();
 
     auto* settings = new QGridLayout;
     CheckBox_IncludeAudio = new QCheckBox(QStringLiteral("Audio"), this);
@@ -326,6 +399,13 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialogHo
         {QStringLiteral("1:1"), QStringLiteral("User matrix"), QStringLiteral("Stereo downmix")});
     settings->addWidget(CheckBox_AdjustAudioSettings, 0, 6);
     settings->addWidget(ComboBox_Audio_ChannelMixingMode, 0, 7);
+    ComboBox_Audio_SampleFormat = new QComboBox(this);
+    ComboBox_Audio_SampleFormat->setObjectName(QStringLiteral("ComboBox_Audio_SampleFormat"));
+    ComboBox_Audio_SampleFormat->setToolTip(QStringLiteral("Sample format of the audio stream"));
+    ComboBox_Audio_SampleFormat->addItems({QStringLiteral("Project"), QStringLiteral("int16"), QStringLiteral("int24"),
+                                           QStringLiteral("int32"), QStringLiteral("float32")});
+    settings->addWidget(new QLabel(QStringLiteral("format:"), this), 0, 8);
+    settings->addWidget(ComboBox_Audio_SampleFormat, 0, 9);
     CheckBox_IncludeVideo = new QCheckBox(QStringLiteral("ON"), this);
     CheckBox_IncludeVideo->setObjectName(QStringLiteral("CheckBox_IncludeVideo"));
     CheckBox_IncludeVideo->setToolTip(QStringLiteral("Include Video-data to file"));
@@ -362,6 +442,25 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialogHo
         if (!FInitializing && !IsProcessing())
             Hooks.SetStretchOutput(On);
     });
+    ComboBox_DS_AudioStreamConfig = new QComboBox(this);
+    ComboBox_DS_AudioStreamConfig->setObjectName(QStringLiteral("ComboBox_DS_AudioStreamConfig"));
+    ComboBox_DS_AudioStreamConfig->setToolTip(QStringLiteral("Adjust the audio output-stream configuration"));
+    ComboBox_DS_VideoStreamConfig = new QComboBox(this);
+    ComboBox_DS_VideoStreamConfig->setObjectName(QStringLiteral("ComboBox_DS_VideoStreamConfig"));
+    ComboBox_DS_VideoStreamConfig->setToolTip(QStringLiteral("Adjust the video output-stream configuration"));
+    for (QComboBox* box : {ComboBox_DS_AudioStreamConfig, ComboBox_DS_VideoStreamConfig}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(30);
+        box->hide();
+        connect(box, &QComboBox::currentIndexChanged, this, [this, box] {
+            if (FInitializing)
+                return;
+            const int32_t n = AVExportTechniqueSettingNumber(Technique());
+            (box == ComboBox_DS_VideoStreamConfig ? FVideoFormats : FAudioFormats)[n] = box->currentData().toString();
+        });
+    }
+    settings->addWidget(ComboBox_DS_AudioStreamConfig, 4, 0, 1, 5);
+    settings->addWidget(ComboBox_DS_VideoStreamConfig, 4, 5, 1, 5);
     ComboBox_VideoSize = new QComboBox(this);
     ComboBox_VideoSize->setObjectName(QStringLiteral("ComboBox_VideoSize"));
     ComboBox_VideoSize->setEditable(true);
@@ -464,8 +563,17 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialogHo
     connect(Button_CANCEL, &QPushButton::clicked, this, [this] { Button_CANCELClick(); });
     setCentralWidget(central);
 
+    // The output formats follow the encoder, the muxer and the sound's rate.
+    connect(ComboBox_DS_VideoCodec, &QComboBox::currentIndexChanged, this, [this] { UpdateStreamConfigList(true); });
+    connect(ComboBox_DS_AudioCodec, &QComboBox::currentIndexChanged, this, [this] { UpdateStreamConfigList(false); });
+    connect(ComboBox_MuxerList, &QComboBox::currentIndexChanged, this, [this] {
+        UpdateStreamConfigList(true);
+        UpdateStreamConfigList(false);
+    });
+    connect(MouseUpDownEdit_Audio_Samplerate, &QLineEdit::editingFinished, this, [this] { UpdateStreamConfigList(false); });
     // A choice of the operator is tried at once.
-    for (QComboBox* box : {ComboBox_DS_VideoCodec, ComboBox_DS_AudioCodec, ComboBox_MuxerList, ComboBox_FileSinkFilterlist})
+    for (QComboBox* box : {ComboBox_DS_VideoCodec, ComboBox_DS_AudioCodec, ComboBox_MuxerList, ComboBox_FileSinkFilterlist,
+                           ComboBox_DS_VideoStreamConfig, ComboBox_DS_AudioStreamConfig})
         connect(box, &QComboBox::activated, this, [this] { TestConnection(); });
     FEncoderLists = AVExportEncoderLists();
     ReadSettings();
@@ -473,7 +581,89 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialogHo
     TechniqueChanged();
 }
 
-TForm_TrackbounceToAVI_DLG::~TForm_TrackbounceToAVI_DLG() = default;
+TForm_TrackbounceToAVI_DLG::~TForm_TrackbounceToAVI_DLG() {
+    if (CheckBox_RestoreAreaAfterwards->isChecked() && Hooks.Area.SetArea && Hooks.Area.AreaStart &&
+        Hooks.Area.AreaStop &&
+        (Hooks.Area.AreaStart() != Merker_AreaStart || Hooks.Area.AreaStop() != Merker_AreaStop))
+        Hooks.Area.SetArea(Merker_AreaStart, Merker_AreaStop);
+}
+
+QString TForm_TrackbounceToAVI_DLG::AreaTimeStr(int64_t P) const {
+    if (Hooks.Area.PositionToTimeStr)
+        return Hooks.Area.PositionToTimeStr(P);
+    if (TGlobalMediaManager* gmm = GlobalMediaManager())
+        return gmm->PositionToTimeStr(P, false);
+    return MSToTimeStr_HMS(P / 10000);
+}
+
+bool TForm_TrackbounceToAVI_DLG::AreaPosition(const QLineEdit* Edit, int64_t& Position) {
+    int64_t value = 0;
+    if (!TimeTextToValue(value, 10'000'000, Edit->text().trimmed(), false) || value < 0)
+        return false;
+    Position = value;
+    return true;
+}
+
+void TForm_TrackbounceToAVI_DLG::ShowArea() {
+    for (auto [edit, value] : {std::pair{MouseUpDownEdit_Area_From, Position_Start},
+                               std::pair{MouseUpDownEdit_Area_To, Position_Stop},
+                               std::pair{MouseUpDownEdit_Area_Length, Position_Stop - Position_Start}})
+        edit->setText(AreaTimeStr(value));
+}
+
+void TForm_TrackbounceToAVI_DLG::UpdateAreaEdits() {
+    for (const QLineEdit* e : {MouseUpDownEdit_Area_From, MouseUpDownEdit_Area_To, MouseUpDownEdit_Area_Length})
+        if (e->hasFocus())
+            return;
+    TakeTimelineArea();
+}
+
+void TForm_TrackbounceToAVI_DLG::TakeTimelineArea() {
+    int64_t start = Hooks.Area.AreaStart ? Hooks.Area.AreaStart() : Position_Start;
+    int64_t stop = Hooks.Area.AreaStop ? Hooks.Area.AreaStop() : Position_Stop;
+    if (start >= stop) {
+        start = 0;
+        stop = Hooks.Area.ProjectLength ? Hooks.Area.ProjectLength() : Position_Stop;
+    }
+    if (start == Position_Start && stop == Position_Stop)
+        return;
+    Position_Start = start;
+    Position_Stop = stop;
+    ShowArea();
+}
+
+void TForm_TrackbounceToAVI_DLG::AreaEdited(QLineEdit* Edit) {
+    if (IsProcessing())
+        return;
+    // Leaving an edit unchanged moves nothing (its text may be rounded).
+    const int64_t shown = Edit == MouseUpDownEdit_Area_From ? Position_Start
+                          : Edit == MouseUpDownEdit_Area_To ? Position_Stop
+                                                            : Position_Stop - Position_Start;
+    if (Edit->text() == AreaTimeStr(shown))
+        return;
+    int64_t value = 0;
+    // A text that is no time changes nothing and shows the area again.
+    if (AreaPosition(Edit, value)) {
+        int64_t start = Position_Start, stop = Position_Stop;
+        if (Edit == MouseUpDownEdit_Area_From) {
+            start = value;
+            stop = std::max(stop, start + 1);
+        } else if (Edit == MouseUpDownEdit_Area_Length) {
+            stop = start + std::max<int64_t>(value, 1);
+        } else {
+            stop = value;
+        }
+        if (stop > start) {
+            if (Hooks.Area.SetArea)
+                Hooks.Area.SetArea(start, stop);
+            Position_Start = start;
+            Position_Stop = stop;
+        }
+    }
+    // The timeline may have kept the area within the project.
+    TakeTimelineArea();
+    ShowArea();
+}
 
 TExportTechnique TForm_TrackbounceToAVI_DLG::Technique() const {
     if (Button_Teqnique_DS_MPG->isChecked())
@@ -533,6 +723,8 @@ void TForm_TrackbounceToAVI_DLG::TechniqueChanged() {
     fill(ComboBox_DS_AudioCodec, false, FAudioEncoders[n]);
     ComboBox_DS_VideoCodec->setEnabled(chooses && carriesVideo);
     ComboBox_DS_AudioCodec->setEnabled(chooses);
+    UpdateStreamConfigList(true);
+    UpdateStreamConfigList(false);
     CheckBox_IncludeVideo->setEnabled(carriesVideo);
     GroupBox_MPG_FileSinkFilter->setVisible(t == TExportTechnique::DS_MPG);
     Panel_ASF_Video->setVisible(t == TExportTechnique::DS_WMV);
@@ -544,6 +736,47 @@ void TForm_TrackbounceToAVI_DLG::TechniqueChanged() {
             name.chop(info.suffix().size() + 1);
         Edit_AVI_Filename->setText(name + ExportTechniqueExtension(t));
     }
+}
+
+int32_t TForm_TrackbounceToAVI_DLG::EncoderSampleRate() const {
+    const TWaveMixer* mixer = Hooks.Area.Mixer ? Hooks.Area.Mixer() : GlobalWaveMixer.load();
+    const int32_t mixed = mixer ? mixer->WaveFormatEx().SampleRate : 44100;
+    // WAV and MP3 keep the mixer's rate; the others take the edit's.
+    const TExportTechnique t = Technique();
+    if (t == TExportTechnique::DS_WAV || t == TExportTechnique::DS_MP3)
+        return mixed;
+    bool ok = false;
+    const int32_t rate = MouseUpDownEdit_Audio_Samplerate->text().trimmed().toInt(&ok);
+    return ok && rate > 0 ? std::clamp(rate, 8000, 192000) : mixed;
+}
+
+int32_t TForm_TrackbounceToAVI_DLG::EncoderChannels() const {
+    const TWaveMixer* mixer = Hooks.Area.Mixer ? Hooks.Area.Mixer() : GlobalWaveMixer.load();
+    return mixer ? std::min(mixer->WaveFormatEx().Channels, 2) : 2;
+}
+
+void TForm_TrackbounceToAVI_DLG::UpdateStreamConfigList(bool Video) {
+    if (FInitializing)
+        return;
+    QComboBox* box = Video ? ComboBox_DS_VideoStreamConfig : ComboBox_DS_AudioStreamConfig;
+    const QComboBox* codec = Video ? ComboBox_DS_VideoCodec : ComboBox_DS_AudioCodec;
+    const TExportTechnique t = Technique();
+    QStringList formats;
+    if (codec->isEnabled())
+        formats = AVExportStreamFormats(
+            t, Video, codec->currentData().toString(),
+            t == TExportTechnique::DS_MPG ? ComboBox_MuxerList->currentData().toString() : QString(),
+            EncoderSampleRate(), EncoderChannels());
+    QSignalBlocker block(box);
+    box->clear();
+    box->setVisible(!formats.isEmpty());
+    if (formats.isEmpty())
+        return;
+    box->addItem(QStringLiteral(" - encoder's choice -"), QString());
+    for (const QString& f : formats)
+        box->addItem(f, f);
+    const QString chosen = (Video ? FVideoFormats : FAudioFormats)[AVExportTechniqueSettingNumber(t)];
+    box->setCurrentIndex(std::max(box->findData(chosen), 0));
 }
 
 bool TForm_TrackbounceToAVI_DLG::AssignVideoSize() {
@@ -583,7 +816,8 @@ void TForm_TrackbounceToAVI_DLG::EnableSettings(bool Enabled) {
              CheckBox_ContentOnly, CheckBox_PreferBackbuffer, CheckBox_AlignVideoSize, CheckBox_StretchToExtents,
              GroupBox_MPG_FileSinkFilter,
              Panel_ASF_Video, MouseUpDownEdit_AMVideoCompression_Quality, MouseUpDownEdit_Audio_Samplerate,
-             CheckBox_AdjustAudioSettings, ComboBox_Audio_ChannelMixingMode,
+             CheckBox_AdjustAudioSettings, ComboBox_Audio_ChannelMixingMode, ComboBox_Audio_SampleFormat,
+             ComboBox_DS_VideoStreamConfig, ComboBox_DS_AudioStreamConfig,
              MouseUpDownEdit_AMVideoCompression_KeyframeInterval})
         w->setEnabled(Enabled);
     CheckBox_IncludeVideo->setEnabled(Enabled && ExportTechniqueCarriesVideo(Technique()));
@@ -606,6 +840,10 @@ TAVExportRunSettings TForm_TrackbounceToAVI_DLG::RunSettings(bool video, bool au
                                                                 : QString();
     s.Writer.AudioEncoder = ComboBox_DS_AudioCodec->isEnabled() ? ComboBox_DS_AudioCodec->currentData().toString()
                                                                 : QString();
+    if (s.Writer.VideoEncoder.size() && !ComboBox_DS_VideoStreamConfig->isHidden())
+        s.Writer.VideoStreamFormat = ComboBox_DS_VideoStreamConfig->currentData().toString();
+    if (s.Writer.AudioEncoder.size() && !ComboBox_DS_AudioStreamConfig->isHidden())
+        s.Writer.AudioStreamFormat = ComboBox_DS_AudioStreamConfig->currentData().toString();
     s.Writer.FPS = MouseUpDownEdit_Framerate->value();
     s.Writer.VideoRect = QRect(0, 0, FVideoWidth, FVideoHeight);
     s.Writer.SourceFormat = ComboBox_SourceFormat->currentData().toUInt();
@@ -627,9 +865,11 @@ TAVExportRunSettings TForm_TrackbounceToAVI_DLG::RunSettings(bool video, bool au
         s.Writer.Muxer = ComboBox_MuxerList->currentData().toString();
         s.Writer.FileSink = ComboBox_FileSinkFilterlist->currentData().toString();
     }
-    if (CheckBox_AdjustAudioSettings->isChecked())
+    if (CheckBox_AdjustAudioSettings->isChecked()) {
         s.ChannelMixingMode =
             TZRL_AudioChannelMixingMode(std::clamp(ComboBox_Audio_ChannelMixingMode->currentIndex(), 0, 2));
+        s.SampleFormat = AVExportSampleFormat(ComboBox_Audio_SampleFormat->currentIndex());
+    }
     if (const int32_t rate = number(MouseUpDownEdit_Audio_Samplerate, 0); rate > 0)
         s.Writer.AudioSampleRate = std::clamp(rate, 8000, 192000);
     s.AreaStart = Position_Start;
@@ -646,10 +886,13 @@ bool TForm_TrackbounceToAVI_DLG::TestConnection() {
     const bool video = CheckBox_IncludeVideo->isChecked() && ExportTechniqueCarriesVideo(t) && AssignVideoSize();
     TAVExportRunSettings s = RunSettings(video, CheckBox_IncludeAudio->isChecked());
     TWaveMixer* mixer = Hooks.Area.Mixer ? Hooks.Area.Mixer() : GlobalWaveMixer.load();
-    const TWaveFormat format = mixer ? mixer->WaveFormatEx() : TWaveFormat{2, 44100, 16, false, 3};
-    s.Writer.AudioFormat = TZRL_WaveFormatExtensible::FromWaveFormat(format.Channels > 2 && mixer
-                                                                         ? mixer->ChannelDownMixWaveFormatEx(2)
-                                                                         : format);
+    TWaveFormat format = mixer ? mixer->WaveFormatEx() : TWaveFormat{2, 44100, 16, false, 3};
+    if (format.Channels > 2 && mixer)
+        format = mixer->ChannelDownMixWaveFormatEx(2);
+    // The sample format the run will have the mixer deliver.
+    if (s.SampleFormat)
+        format = MakeWaveFormat(format.Channels, format.SampleRate, *s.SampleFormat);
+    s.Writer.AudioFormat = TZRL_WaveFormatExtensible::FromWaveFormat(format);
     // Built into a folder of its own, never over the target.
     QTemporaryDir dir;
     s.Writer.FileName = dir.filePath(QStringLiteral("test") + ExportTechniqueExtension(t));
@@ -804,6 +1047,20 @@ void TForm_TrackbounceToAVI_DLG::ReadSettings() {
             GlobalSettings_ReadString(s, QStringLiteral("Audio_Used_") + EncoderKeyPart(t) + QStringLiteral("_Codec"),
                                       QString()));
     }
+    // The output formats as caps texts; a stored number (older settings kept
+    // list positions) reads as the encoder's choice.
+    for (TExportTechnique t : {TExportTechnique::DS_AVI, TExportTechnique::DS_MPG, TExportTechnique::DS_MP3,
+                               TExportTechnique::DS_WAV}) {
+        const int32_t k = AVExportTechniqueSettingNumber(t);
+        if (t == TExportTechnique::DS_AVI || t == TExportTechnique::DS_MPG)
+            FVideoFormats[k] = AVExportStoredEncoder(GlobalSettings_ReadString(
+                s, QStringLiteral("FormatIndex_DSVideo") + EncoderKeyPart(t) + QStringLiteral("Filters"), QString()));
+        FAudioFormats[k] = AVExportStoredEncoder(GlobalSettings_ReadString(
+            s, QStringLiteral("FormatIndex_DSAudio") + EncoderKeyPart(t) + QStringLiteral("Filters"), QString()));
+    }
+    // AVI (1.0) shows the lists of AVI (2.0).
+    FVideoFormats[0] = FVideoFormats[1];
+    FAudioFormats[0] = FAudioFormats[1];
     // MP3 needs an encoder: the registry's LAME encoder when none is stored.
     if (FAudioEncoders[5].isEmpty())
         FAudioEncoders[5] = QStringLiteral("lamemp3enc");
@@ -827,6 +1084,8 @@ void TForm_TrackbounceToAVI_DLG::ReadSettings() {
         GlobalSettings_ReadInteger(s, QStringLiteral("Audio_ChannelMixingMode"),
                                    mixer ? int32_t(mixer->GetAudioChannelModeForWavePlayerNr(0)) : 0),
         0, 2));
+    ComboBox_Audio_SampleFormat->setCurrentIndex(std::clamp(
+        GlobalSettings_ReadInteger(s, QStringLiteral("Audio_SampleFormat"), 0), 0, ComboBox_Audio_SampleFormat->count() - 1));
     MouseUpDownEdit_Audio_Samplerate->setText(GlobalSettings_ReadString(
         s, QStringLiteral("Audio_Samplerate"), QString::number(mixer ? mixer->WaveFormatEx().SampleRate : 44100)));
     // Muxer and file sink by element name; a stored list position (older
@@ -862,6 +1121,11 @@ void TForm_TrackbounceToAVI_DLG::WriteSettings() {
                                                                                                   : QString());
         GlobalSettings_WriteString(s, QStringLiteral("Audio_Used_") + EncoderKeyPart(t) + QStringLiteral("_Codec"),
                                    FAudioEncoders[k]);
+        if (t == TExportTechnique::DS_AVI || t == TExportTechnique::DS_MPG)
+            GlobalSettings_WriteString(s, QStringLiteral("FormatIndex_DSVideo") + EncoderKeyPart(t) + QStringLiteral("Filters"),
+                                       FVideoFormats[k]);
+        GlobalSettings_WriteString(s, QStringLiteral("FormatIndex_DSAudio") + EncoderKeyPart(t) + QStringLiteral("Filters"),
+                                   FAudioFormats[k]);
     }
     GlobalSettings_WriteString(s, QStringLiteral("VideoSize"), ComboBox_VideoSize->currentText());
     GlobalSettings_WriteBool(s, QStringLiteral("Video_Included"), CheckBox_IncludeVideo->isChecked());
@@ -874,6 +1138,7 @@ void TForm_TrackbounceToAVI_DLG::WriteSettings() {
     GlobalSettings_WriteString(s, QStringLiteral("Audio_Samplerate"), MouseUpDownEdit_Audio_Samplerate->text());
     GlobalSettings_WriteBool(s, QStringLiteral("Audio_AdjustSettings"), CheckBox_AdjustAudioSettings->isChecked());
     GlobalSettings_WriteInteger(s, QStringLiteral("Audio_ChannelMixingMode"), ComboBox_Audio_ChannelMixingMode->currentIndex());
+    GlobalSettings_WriteInteger(s, QStringLiteral("Audio_SampleFormat"), ComboBox_Audio_SampleFormat->currentIndex());
     GlobalSettings_WriteString(s, QStringLiteral("MuxerIndex"), ComboBox_MuxerList->currentData().toString());
     GlobalSettings_WriteString(s, QStringLiteral("FileSinkIndex"), ComboBox_FileSinkFilterlist->currentData().toString());
     GlobalSettings_WriteString(s, QStringLiteral("AMVideoCompression_Quality"),

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -48,6 +49,14 @@ TAVExportEncoderLists AVExportEncoderLists();
 // video; and the file sinks: sinks of files.
 QStringList AVExportMpgMuxers();
 QStringList AVExportFileSinks();
+// The output formats of Encoder that the technique's file takes, as caps
+// texts to choose from: the formats of the encoder's source pads that take
+// sound of Rate and Channels (for sound), narrowed to what the technique's
+// multiplexer takes (Muxer for MPG, empty: its default), one entry per
+// value where a format lists several. The size, frame rate, sample rate and
+// channels follow the export and are no part of an entry.
+QStringList AVExportStreamFormats(TExportTechnique Technique, bool Video, const QString& Encoder,
+                                  const QString& Muxer, int32_t Rate, int32_t Channels);
 // The first entry of a technique's list, naming no encoder: empty for MP3's
 // sound, which needs one.
 QString AVExportNoneEncoderText(TExportTechnique Technique, bool Video);
@@ -55,6 +64,9 @@ QString AVExportNoneEncoderText(TExportTechnique Technique, bool Video);
 // kept list positions, which name nothing once the list changes) reads as
 // none.
 QString AVExportStoredEncoder(const QString& Stored);
+// The sample format of a position of the sample-format list: none for
+// "Project" (0), then int16, int24, int32 and float32.
+std::optional<TZRL_AudioBitsPerSampleFormat> AVExportSampleFormat(int32_t Index);
 
 class TForm_TrackbounceToAVI_DLG;
 
@@ -130,6 +142,13 @@ public:
     QCheckBox* CheckBox_StretchToExtents = nullptr;
     QComboBox* ComboBox_DS_VideoCodec = nullptr;
     QComboBox* ComboBox_DS_AudioCodec = nullptr;
+    // The chosen encoder's output formats (caps texts; the first entry
+    // leaves the format to the encoder), shown while there are any.
+    QComboBox* ComboBox_DS_VideoStreamConfig = nullptr;
+    QComboBox* ComboBox_DS_AudioStreamConfig = nullptr;
+    // Fills the output formats of the chosen encoder of that kind and
+    // selects the format chosen for the technique before.
+    void UpdateStreamConfigList(bool Video);
     QComboBox* ComboBox_VideoSize = nullptr;
     QDoubleSpinBox* MouseUpDownEdit_Framerate = nullptr;
     QComboBox* ComboBox_SourceFormat = nullptr;
@@ -152,7 +171,19 @@ public:
     // says ("1:1", "User matrix", "Stereo downmix") during the run.
     QCheckBox* CheckBox_AdjustAudioSettings = nullptr;
     QComboBox* ComboBox_Audio_ChannelMixingMode = nullptr;
-    QLabel* Label_Area = nullptr;
+    // Checked "Adjust": the sample format the mixer delivers and the file
+    // holds ("Project", "int16", "int24", "int32", "float32").
+    QComboBox* ComboBox_Audio_SampleFormat = nullptr;
+    // The area to export as time texts. Finishing an edit moves the
+    // timeline's area ("From" its start, "To" its stop, "Length" the stop
+    // behind the start); the timeline's area shows here once a second while
+    // none of them is being edited.
+    QLineEdit* MouseUpDownEdit_Area_From = nullptr;
+    QLineEdit* MouseUpDownEdit_Area_To = nullptr;
+    QLineEdit* MouseUpDownEdit_Area_Length = nullptr;
+    // Checked: the timeline gets the area it had when the window opened back
+    // when the window goes; unchecked it keeps the export's.
+    QCheckBox* CheckBox_RestoreAreaAfterwards = nullptr;
     QListWidget* ListBox_EscapeInfo = nullptr;
     QProgressBar* ProgressBar_Audio = nullptr;
     QProgressBar* ProgressBar_Video = nullptr;
@@ -162,6 +193,12 @@ public:
 
     int32_t FVideoWidth = 0, FVideoHeight = 0;
     int64_t Position_Start = 0, Position_Stop = 0;
+    // The timeline's area when the window opened.
+    int64_t Merker_AreaStart = 0, Merker_AreaStop = 0;
+    // Takes the timeline's area (the whole project when it is empty) into
+    // Position_Start and Position_Stop and the edits, unless an edit has
+    // the focus.
+    void UpdateAreaEdits();
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
@@ -171,6 +208,12 @@ private:
     void WriteSettings();
     void TechniqueChanged();
     void EnableSettings(bool Enabled);
+    void ShowArea();
+    QString AreaTimeStr(int64_t Position) const;
+    // The edit's text as a position; false for a text that is no time.
+    static bool AreaPosition(const QLineEdit* Edit, int64_t& Position);
+    void AreaEdited(QLineEdit* Edit);
+    void TakeTimelineArea();
     // The run's settings from the window's choices (video size assigned).
     TAVExportRunSettings RunSettings(bool Video, bool Audio);
 
@@ -181,6 +224,11 @@ private:
     // The encoder chosen per technique (element names), kept while the
     // technique changes.
     std::map<int32_t, QString> FVideoEncoders, FAudioEncoders;
+    // The output format chosen per technique (caps texts).
+    std::map<int32_t, QString> FVideoFormats, FAudioFormats;
+    // The sample rate and channels the sound reaches the encoder with.
+    int32_t EncoderSampleRate() const;
+    int32_t EncoderChannels() const;
     // The technique lists, built once per opening.
     TAVExportEncoderLists FEncoderLists;
     bool FInitializing = true;

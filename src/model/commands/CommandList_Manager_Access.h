@@ -40,7 +40,7 @@ public:
         // A reader's steady state inline: no call, lock or system call.
         if (!fExclusive && fManager) {
             TSyncThreadAccessManager* am = CommandListAccessManagerInline();
-            if (am && am->EnterSharedFast(CommandListDefaultThreadIndex)) {
+            if (am && (fReaderEntry = am->EnterSharedFastOwn())) {
                 fGranted = fEntered = true;
                 fReader = am;
                 return;
@@ -52,7 +52,7 @@ public:
     ~TCommandListAccessGuard() {
         if (!fEntered)
             return;
-        if (fReader && fReader->LeaveSharedFast(CommandListDefaultThreadIndex))
+        if (fReader && fReader->LeaveSharedFastOwn(fReaderEntry))
             return;
         fManager->Leave_CS_CommandListManager(fExclusive, nullptr);
     }
@@ -63,6 +63,7 @@ public:
 private:
     TCommandListmanager* fManager;
     TSyncThreadAccessManager* fReader = nullptr;
+    TSyncThreadAccessManager::TThreadEntry* fReaderEntry = nullptr;
     bool fExclusive;
     bool fGranted;
     bool fEntered;

@@ -463,6 +463,43 @@ TListPositionGuess& ListPositionGuessOf(const TCommandList* List) {
     return ListPositionGuess[(reinterpret_cast<uintptr_t>(List) >> 6) & (ListPositionGuesses - 1)];
 }
 
+// The bisection of the whole list, remembered as the next first guess.
+[[gnu::noinline]] int32_t WholeListSearch(const std::vector<TCustomCommand*>& Commands, const TCommandList* List,
+                                          int64_t Position) noexcept {
+    if (Commands.front()->GetMinPosition() > Position)
+        return -1;
+    const int32_t result = ListLastStartAtOrBefore(
+        static_cast<int32_t>(Commands.size()), [&Commands](int32_t i) { return Commands[static_cast<size_t>(i)]; },
+        Position);
+    ListPositionGuessOf(List) = {List, result};
+    return result;
+}
+
+// The last command of the whole (sorted) list that starts at or before
+// Position, or -1. The usual case during playback is tried first: the same
+// command as last time, or the one behind it. A guess that holds implies
+// that the list's first command starts at or before Position too.
+inline int32_t WholeListLastStartAtOrBefore(const std::vector<TCustomCommand*>& Commands, const TCommandList* List,
+                                            int64_t Position) noexcept {
+    const int32_t count = static_cast<int32_t>(Commands.size());
+    if (count == 0)
+        return -1;
+    TListPositionGuess& guess = ListPositionGuessOf(List);
+    const int32_t c = guess.List == List ? guess.Index : -1;
+    if (c >= 0 && c < count) {
+        const TCustomCommand* at = Commands[static_cast<size_t>(c)];
+        if (!at->CommandDeleted() && at->GetMinPosition() <= Position) {
+            if (c == count - 1 || Commands[static_cast<size_t>(c) + 1]->GetMinPosition() > Position)
+                return c;
+            if (c + 1 == count - 1 || Commands[static_cast<size_t>(c) + 2]->GetMinPosition() > Position) {
+                guess.Index = c + 1;
+                return c + 1;
+            }
+        }
+    }
+    return WholeListSearch(Commands, List, Position);
+}
+
 } // namespace
 
 int32_t TCommandList::IndexOfLastCommandInPosition(int64_t Position, int32_t Channel,
@@ -477,25 +514,7 @@ int32_t TCommandList::IndexOfLastCommandInPosition(int64_t Position, int32_t Cha
             return ListLastStartAtOrBefore(
                 sub->CommandCount(), [sub](int32_t i) { return sub->GetCommand(i); }, Position);
         }
-        const int32_t count = GetCommandCount();
-        if (count == 0 || FCommandList.front()->GetMinPosition() > Position)
-            return -1;
-        auto at = [this](int32_t i) { return FCommandList[static_cast<size_t>(i)]; };
-        // The usual case during playback: the same command as last time, or
-        // the one behind it.
-        TListPositionGuess& guess = ListPositionGuessOf(this);
-        const int32_t c = guess.List == this ? guess.Index : -1;
-        if (c >= 0 && c < count && !at(c)->CommandDeleted() && at(c)->GetMinPosition() <= Position) {
-            if (c == count - 1 || at(c + 1)->GetMinPosition() > Position)
-                return c;
-            if (c + 1 == count - 1 || at(c + 2)->GetMinPosition() > Position) {
-                guess.Index = c + 1;
-                return c + 1;
-            }
-        }
-        const int32_t result = ListLastStartAtOrBefore(count, at, Position);
-        guess = {this, result};
-        return result;
+        return WholeListLastStartAtOrBefore(FCommandList, this, Position);
     } catch (const std::exception& e) {
         CommandListManager_Log(QStringLiteral("TCommandList.IndexOfLastCommandInPosition exception: ") +
                                ListExceptionText(e));
@@ -515,12 +534,12 @@ TCustomCommand* TCommandList::FirstCommandInPosition(int64_t Position) const {
 
 TCustomCommand* TCommandList::LastCommandInPosition(int64_t Position) const {
     TCommandListAccessGuard access(FParentCommandListManager, false);
-    if (FParentCommandListManager && !access.Granted())
+    if ((FParentCommandListManager && !access.Granted()) || ListNeedsSorting())
         return nullptr;
-    TCustomCommand* c = GetCommand(IndexOfLastCommandInPosition(Position, -1, -1));
-    if (!c || c->GetMinPosition() > Position)
-        return nullptr;
-    return c;
+    // Every index found is in the list, of a command starting at or before
+    // Position.
+    const int32_t i = WholeListLastStartAtOrBefore(FCommandList, this, Position);
+    return i >= 0 ? FCommandList[static_cast<size_t>(i)] : nullptr;
 }
 
 void TCommandList::UpdateSpurControls(int32_t aAddress) {

@@ -5,6 +5,7 @@
 #include "audio/WaveMixer.h"
 #include "core/Global_Settings.h"
 #include "export/forms/TrackbounceToAVI_DLG.h"
+#include "platform/gst/GstCapsChoices.h"
 #include "support/SilentSoundManager.h"
 
 #include <QCheckBox>
@@ -278,6 +279,61 @@ TEST_F(TrackbounceToAVIDialog, ChoosingAnEncoderOrMuxerTestsTheConnection) {
         EXPECT_TRUE(lastLine().startsWith(QStringLiteral("Test connection: ")));
     }
     EXPECT_FALSE(QFileInfo::exists(form->Edit_AVI_Filename->text())) << "a test writes no target";
+}
+
+// A caps text as choices: one structure per listed value (every list of a
+// structure, in order), ranges kept, dropped fields gone, each once.
+TEST(AVExportStreamFormatChoices, CapsSplitIntoOneStructurePerListedValue) {
+    EXPECT_EQ(gst::CapsChoices(QStringLiteral("a/b, x=(int){ 1, 2 }, y=(string){ p, q }, z=(int)[ 1, 5 ]")),
+              (QStringList{QStringLiteral("a/b, x=(int)1, y=(string)p, z=(int)[ 1, 5 ]"),
+                           QStringLiteral("a/b, x=(int)1, y=(string)q, z=(int)[ 1, 5 ]"),
+                           QStringLiteral("a/b, x=(int)2, y=(string)p, z=(int)[ 1, 5 ]"),
+                           QStringLiteral("a/b, x=(int)2, y=(string)q, z=(int)[ 1, 5 ]")}));
+    EXPECT_EQ(gst::CapsChoices(QStringLiteral("a/b, x=(int){ 1, 2 }, y=(string){ p, q }; a/b, x=(int)1"),
+                               {QStringLiteral("y")}),
+              (QStringList{QStringLiteral("a/b, x=(int)1"), QStringLiteral("a/b, x=(int)2")}));
+    EXPECT_EQ(gst::CapsIntersection(QStringLiteral("a/b, x=(int){ 1, 2 }"), QStringLiteral("a/b, x=(int)[ 2, 3 ]")),
+              QStringLiteral("a/b, x=(int)2"));
+    EXPECT_EQ(gst::CapsIntersection(QStringLiteral("a/b, x=(int)1"), QStringLiteral("c/d")), QString());
+}
+
+// An encoder's output formats narrowed to what the file's multiplexer takes
+// and, for sound, to the rate and channels it gets; the size and rates
+// follow the export and are no part of an entry.
+TEST(AVExportStreamFormatChoices, FormatsAreWhatTheEncoderAndTheFileShare) {
+    const struct {
+        TExportTechnique Technique;
+        bool Video;
+        const char* Encoder;
+        int32_t Rate;
+        std::vector<const char*> Entries; // parts, one per entry; empty: no list
+    } cases[] = {
+        // avimux takes AAC raw only, mpegpsmux raw and ADTS.
+        {TExportTechnique::DS_AVI, false, "voaacenc", 48000, {"stream-format=(string)raw"}},
+        {TExportTechnique::DS_MPG, false, "voaacenc", 48000, {"stream-format=(string)adts", "stream-format=(string)raw"}},
+        // voaacenc encodes no 7 kHz sound.
+        {TExportTechnique::DS_MPG, false, "voaacenc", 7000, {}},
+        {TExportTechnique::DS_MP3, false, "lamemp3enc", 44100, {"layer=(int)3"}},
+        {TExportTechnique::DS_MPG, true, "mpeg2enc", 0, {"mpegversion=(int)1", "mpegversion=(int)2"}},
+        {TExportTechnique::DS_WAV, false, "", 44100, {}},
+        {TExportTechnique::DS_AVI, false, "no-such-encoder", 44100, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Encoder) + " " + std::to_string(AVExportTechniqueSettingNumber(c.Technique)) + " " +
+                     std::to_string(c.Rate));
+        const QStringList formats =
+            AVExportStreamFormats(c.Technique, c.Video, QLatin1String(c.Encoder), QString(), c.Rate, 2);
+        ASSERT_EQ(formats.size(), qsizetype(c.Entries.size())) << formats.join('\n').toStdString();
+        for (size_t i = 0; i < c.Entries.size(); ++i)
+            EXPECT_TRUE(formats[qsizetype(i)].contains(QLatin1String(c.Entries[i]))) << formats[qsizetype(i)].toStdString();
+        for (const QString& f : formats)
+            for (const char* field : {"width=", "height=", "framerate=", "rate=", "channels="})
+                EXPECT_FALSE(f.contains(QLatin1String(field))) << f.toStdString();
+    }
+    // H.264 goes into an AVI as a byte stream, in every profile x264 makes.
+    const QStringList h264 = AVExportStreamFormats(TExportTechnique::DS_AVI, true, QStringLiteral("x264enc"), QString(), 0, 2);
+    EXPECT_EQ(h264.filter(QStringLiteral("stream-format=(string)byte-stream")).size(), h264.size());
+    EXPECT_GE(h264.filter(QStringLiteral("profile=(string)")).size(), 5);
 }
 
 } // namespace av_export_dialog_test
