@@ -480,9 +480,14 @@ QString SecondProgram() {
         QDir().mkpath(folder);
         QFile f(script);
         if (f.open(QIODevice::WriteOnly)) {
-            // Whatever it plays goes to the shared sink, never the show's.
-            f.write("#!/bin/sh\nexec env PIPEWIRE_NODE=" + QByteArray(test::SharedSinkName) +
-                    " nice -n 10 '" + QByteArray(MARLITH2_EXE) + "' \"$@\"\n");
+            // It plays on the discard device and reaches no sound server (a
+            // folder without one): a client of the show's sound server killed
+            // with kill -9 while two sinks are there crashes this system's
+            // session manager, and every sound test after the soak with it.
+            const QString noServer = folder + QStringLiteral("/no-sound-server");
+            QDir().mkpath(noServer);
+            f.write("#!/bin/sh\nexec env -u PIPEWIRE_NODE PIPEWIRE_RUNTIME_DIR='" + noServer.toLocal8Bit() +
+                    "' nice -n 10 '" + QByteArray(MARLITH2_EXE) + "' \"$@\"\n");
             f.close();
             f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
