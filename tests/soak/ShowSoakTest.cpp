@@ -606,9 +606,16 @@ protected:
         Recorder.reset();
         if (Media)
             Media->SetStatus(msStopped);
-        test::TProgramTest::TearDown();
+        // The show's streams go before its sink: a sink removed while a
+        // stream plays into it, with the shared sink beside it, has the
+        // session manager move the stream, and this system's crashes on it.
         if (OwnSinkMade)
+            RemoveStreamsOfOwnSink();
+        test::TProgramTest::TearDown();
+        if (OwnSinkMade) {
+            RemoveStreamsOfOwnSink();
             RemoveOwnSink();
+        }
         SetLogHook(ProgramLogHook);
         std::lock_guard guard(LinesLock);
         Lines.clear();
