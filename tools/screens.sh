@@ -3,8 +3,12 @@
 # timeline on its own Xvfb display (1920 x 1080), a generated show with a
 # control track, two wave tracks and an object track, and one PNG per main
 # state (empty, show open, zoomed in and out, each track kind, a command
-# selected, playing, each tool-window tab, each settings page), for a person
-# to look at. Builds what it needs first.
+# selected, playing, each tool-window tab, each settings page), then the
+# open show, the tool windows and the settings pages again in the default
+# dark style ("NN_dark_..."), for a person to look at. Each window pictured is
+# checked for cut widgets (a child outside its parent, a text wider than its
+# widget, a tab bar without room): the run fails and names them. Builds what
+# it needs first.
 #   tools/screens.sh OUTDIR
 #   MARLITH_PRESET=dev tools/screens.sh OUTDIR    another build preset
 set -euo pipefail

@@ -16,7 +16,25 @@ TZRL_InteractivityValueClass* TProgramInteractivityValues::FindValueObject(TZRL_
                                                                            int32_t DestAddress) const {
     TGlobalMediaManager* gmm = GlobalMediaManager();
     auto* scene = gmm ? dynamic_cast<TQuovantaManager*>(gmm->QuovantaManager()) : nullptr;
-    TQuovanta_ObjectDevice* device = scene ? scene->GetQuovanta_ObjectDevice(DestAddress) : nullptr;
+    if (!scene)
+        return nullptr;
+    // The mask kinds move the mask coordinates of the address, which blend
+    // their own inputs into their fades.
+    switch (Type) {
+    case ivct_Mask_Position:
+    case ivct_Mask_Rotation:
+    case ivct_Mask_Scaling: {
+        TQuovanta_MaskCoordsDevice* mask = scene->GetQuovanta_MaskCoordsDevice(DestAddress);
+        if (!mask)
+            return nullptr;
+        return Type == ivct_Mask_Position   ? mask->InteractivityValue_Position()
+               : Type == ivct_Mask_Rotation ? mask->InteractivityValue_Rotation()
+                                            : mask->InteractivityValue_Scaling();
+    }
+    default:
+        break;
+    }
+    TQuovanta_ObjectDevice* device = scene->GetQuovanta_ObjectDevice(DestAddress);
     return device ? device->InteractivityValue(Type) : nullptr;
 }
 

@@ -9,9 +9,9 @@
 namespace marlith::app {
 
 // The object device of the address owns the object kinds (colour, alpha,
-// position, rotation, scaling, shader); the mask-coordinate kinds find
-// nothing, as those devices take no live input. Nothing while no scene
-// manager exists.
+// position, rotation, scaling, shader), the mask-coordinate device of the
+// address the mask kinds (position, rotation, scaling). Nothing while no
+// scene manager exists.
 class TProgramInteractivityValues final : public TInteractivityValueLookup {
 public:
     TZRL_InteractivityValueClass* FindValueObject(TZRL_InteractivityValueClassType Type,

@@ -10,6 +10,8 @@
 #include "network/shownet/KTR_LAN_ConnectionManager.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_RenderWindow_Qt.h"
+#include "render/objects/ZRL_D3D_Image.h"
+#include "render/objects/ZRL_D3D_Object.h"
 #include "scene/Quovanta_Devices.h"
 #include "scene/Quovanta_Manager.h"
 #include "ui/forms/Progress_Dlg.h"
@@ -21,6 +23,7 @@
 #include "editor/forms/mainwindow/KeyRouting.h"
 #include "app/QuovantaManagerSeed.h"
 #include "editor/forms/mainwindow/MainActions.h"
+#include "editor/forms/mainwindow/MainActions_Volume.h"
 #include "editor/forms/mainwindow/MainActions_Window.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
@@ -52,6 +55,12 @@ TFormMehrspurEditor* Main() {
 QAction* MainAction(const QString& Name) {
     TFormMehrspurEditor* main = Main();
     return main ? main->Actions().Action(Name) : nullptr;
+}
+
+// The video engine of the living renderer (nil without one).
+TGlobal_VideoObjectsManager* ProgramVideoEngine() {
+    const TZRL_RendererRef r = RendererInstance();
+    return r ? dynamic_cast<TGlobal_VideoObjectsManager*>(r->FVideoObjectsManager.get()) : nullptr;
 }
 
 TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* Presets(TQuovantaManager* Manager) {
@@ -232,10 +241,55 @@ void InstallProgramRendererComponents() {
             if (c && c->IsConnectedAndInSlaveMode())
                 c->SendCommandString(Command);
         };
+        // A client-triggered list entry that ended is reported to the show
+        // server while this program is its display client.
+        services.SendClientTriggerEnd = [](int32_t ListID, int32_t ListIndex) {
+            if (TKTRLANClientEngine* c = KTRLANClientInstance())
+                c->Send_ClientTrigger_End(ListID, ListIndex);
+        };
         services.LiveStreamStartZeit = [](int32_t Address) -> int64_t {
             TQuovantaManager* scene = ProgramQuovantaManager();
             const TQuovanta_ObjectDevice* device = scene ? scene->GetQuovanta_ObjectDevice(Address) : nullptr;
             return device ? device->LiveStreamStartZeit() : -1;
+        };
+        // The loop players' volume: the media manager's master volume times
+        // the brightest of the red, green and blue of the object's colour,
+        // so that the object's colour fades fade its sound with its picture.
+        services.AudioVolume = [](int32_t Address) {
+            const TGlobalMediaManager* m = GlobalMediaManager();
+            const double master = m ? m->GetVolume() / 100.0 : 1.0;
+            const TQuovantaManager* scene = ProgramQuovantaManager();
+            const TQuovanta_ObjectDevice* device = scene ? scene->GetQuovanta_ObjectDevice(Address) : nullptr;
+            if (!device)
+                return master;
+            const D3DCOLORVALUE c = device->PublishedStatus().AmbientColor;
+            return master * double(std::max({c.r, c.g, c.b}));
+        };
+        // A loop player that starts takes the base time of another object
+        // that plays the same live stream, so that both show the same frame.
+        services.FindLiveStreamBaseTime = [](int32_t SkipAddress, int64_t StartPos, int64_t PlayPosition,
+                                             int64_t& BaseTime) {
+            TQuovantaManager* scene = ProgramQuovantaManager();
+            return scene && scene->FindLiveStreamBaseTimeInUseAndSyncToIt(SkipAddress, StartPos, PlayPosition, BaseTime);
+        };
+        // A loop player stopped or triggered anew: its object takes a new
+        // base time with its next image update.
+        services.LiveStreamBaseTimeReset = [](int32_t Address) {
+            TQuovantaManager* scene = ProgramQuovantaManager();
+            if (TQuovanta_ObjectDevice* device = scene ? scene->GetQuovanta_ObjectDevice(Address) : nullptr)
+                device->LiveStreamBaseTime_Reset();
+        };
+        // A loop player whose media changed in what needs a new pipeline has
+        // its object's image load again.
+        services.ForceObjectDeviceImageUpdate = [](int32_t Address) {
+            TQuovantaManager* scene = ProgramQuovantaManager();
+            TQuovanta_ObjectDevice* device = scene ? scene->GetQuovanta_ObjectDevice(Address) : nullptr;
+            if (!device)
+                return;
+            if (TZRL_Object_Drawer* drawer = device->QuovantaDrawer())
+                if (TZRL_D3D_Image* image = drawer->ScreenImage(); image && image->Has_AssignedData())
+                    image->Force_UpdateObject(0, true, false);
+            device->NeedsUpdate_Object.store(true);
         };
         services.PositionToTimeStr = [](int64_t Position) {
             const TGlobalMediaManager* m = GlobalMediaManager();
@@ -248,8 +302,7 @@ void InstallProgramRendererComponents() {
     // server, or on the server from a client) go to the video engine of the
     // living renderer.
     SetKTRNETLiveStreamBaseTimeProc([](const TKTRNETLiveStreamBaseTime& T) {
-        const TZRL_RendererRef r = RendererInstance();
-        auto* engine = r ? dynamic_cast<TGlobal_VideoObjectsManager*>(r->FVideoObjectsManager.get()) : nullptr;
+        TGlobal_VideoObjectsManager* engine = ProgramVideoEngine();
         return engine && engine->SetStreamBaseTimeForPlayerAtAddress(T);
     });
 }
@@ -335,6 +388,17 @@ void BindOutputKeys(TFormMehrspurEditor& Main) {
             output->RunCommand(QStringLiteral("EscapeFullscreen"));
     };
     k.OutputWindow = []() -> QWidget* { return ProgramOutputForm(); };
+}
+
+void BindLoopPlayerHooks(TFormMehrspurEditor& Main) {
+    Main.VolumeSpeed().Hooks.ChangeLoopPlayersSpeed = [](double Delta) {
+        if (TGlobal_VideoObjectsManager* engine = ProgramVideoEngine())
+            engine->ChangeSpeed_ForFirst_AV_LoopAndPlaylist_Player(Delta);
+    };
+    Main.NextLoopVideoEndHook = [](int32_t PlayerAddress, int64_t* EndPosition) -> int64_t {
+        TGlobal_VideoObjectsManager* engine = ProgramVideoEngine();
+        return engine ? engine->CalcTimeUntilNextLoopVideoEndsMS(PlayerAddress, false, EndPosition) : 0;
+    };
 }
 
 TFormQuovantaOutput* ProgramOutputForm() {

@@ -26,6 +26,11 @@ void AttachProgramOutputForm(TQuovantaManager& Manager);
 // The main window's keys that act on the output (Escape leaves fullscreen).
 void BindOutputKeys(TFormMehrspurEditor& Main);
 
+// The main window's reach into the video engine's loop players: Alt+Up and
+// Alt+Down change their speed, the media manager's schedule asks for their
+// next loop end.
+void BindLoopPlayerHooks(TFormMehrspurEditor& Main);
+
 // The output window while it lives (nil without windows).
 TFormQuovantaOutput* ProgramOutputForm();
 

@@ -5,6 +5,7 @@
 #include "app/OutputRenderer.h"
 #include "app/QuovantaManagerSeed.h"
 #include "app/ShowNetworkHosts.h"
+#include "audio/WaveMixer.h"
 
 #include "control/Control_Manager.h"
 #include "control/ZRL_RemoteCommands_LANAdapters.h"
@@ -23,6 +24,7 @@
 #include "editor/forms/tools/Form_HintText.h"
 #include "editor/forms/tools/Form_KTRToolsContainer.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "editor/forms/mainwindow/MainActions_DVEX.h"
 #include "editors/forms/Form_CurveEditor.h"
 #include "interactivity/ZRL_InteractivityManagementClasses.h"
 #include "model/commands/CommandList_Manager.h"
@@ -98,10 +100,39 @@ namespace {
 // returns the window, or nullptr for a window this program does not make.
 using TFormStep = QWidget* (*)(TProgramForms& F);
 
+// The Modes menu's last-bit encoding switches the wave mixer's encoding of
+// D-VEX data into the lowest bit of the sound; the D-VEX buffers are sized
+// from the mixer's ring.
+void BindLastBitEncoding(TMainDVEX& DVEX) {
+    const auto mixer = []() -> TWaveMixer* {
+        TGlobalMediaManager* m = GlobalMediaManager();
+        return m ? dynamic_cast<TWaveMixer*>(m->WaveMixer()) : nullptr;
+    };
+    TDVEXHooks& dv = DVEX.Hooks;
+    dv.EncodeToLastBitEnabled = [mixer] {
+        const TWaveMixer* w = mixer();
+        return w && w->EncodeToLastBitEnabled();
+    };
+    dv.SetEncodeToLastBitEnabled = [mixer](bool On) {
+        if (TWaveMixer* w = mixer())
+            w->SetEncodeToLastBitEnabled(On);
+    };
+    dv.BlockAnzahl = [mixer] {
+        const TWaveMixer* w = mixer();
+        return w ? w->BlockAnzahl() : 0;
+    };
+    dv.BlockSize = [mixer] {
+        const TWaveMixer* w = mixer();
+        return w ? w->BlockSize() : 0;
+    };
+}
+
 QWidget* CreateMainEditor(TProgramForms& F) {
     F.FormMehrspurEditor = new TFormMehrspurEditor();
     F.FormMehrspurEditor->setAttribute(Qt::WA_DeleteOnClose, false);
     BindOutputKeys(*F.FormMehrspurEditor);
+    BindLoopPlayerHooks(*F.FormMehrspurEditor);
+    BindLastBitEncoding(F.FormMehrspurEditor->DVEX());
     // The output window's idle pass (its frame, caption buttons and cursor).
     F.FormMehrspurEditor->AddIdleAction([](int64_t IdleTime) {
         if (TFormQuovantaOutput* output = ProgramOutputForm())

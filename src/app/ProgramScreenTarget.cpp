@@ -76,6 +76,11 @@ void TProgramScreenTarget::ReInitialize() {
         r->ForceReInitialize(QStringLiteral("Re-Initialize requested by user"), true, true);
 }
 
+void TProgramScreenTarget::ForceReloadObjects() {
+    if (TQuovantaManager* sceneManager = FSceneManager ? FSceneManager() : nullptr)
+        sceneManager->ForceReloadObjects(false);
+}
+
 void TProgramScreenTarget::BrightnessFullscreen_Change(int Delta) {
     if (const TZRL_RendererRef r = RendererInstance())
         r->SetBrightness_FullScreen(r->FBrightness_FullScreen.load() + Delta);

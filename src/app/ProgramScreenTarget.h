@@ -37,6 +37,9 @@ public:
     void BrightnessFullscreen_Change(int Delta) override;
     void BrightnessFullscreen_Default() override;
     void Toggle_WindowedMultihead() override;
+    // "Quovanta reload": changed image files are read again and every
+    // object loads again.
+    void ForceReloadObjects() override;
     // The output's picture after a fresh frame (JPEG by the name's
     // extension, else BMP).
     void MakeAScreenShot(const QString& FileName) override;

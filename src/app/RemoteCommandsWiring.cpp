@@ -142,6 +142,33 @@ TCommandClass FadeCommandClass(TRemoteCommandsValueKind Kind) {
     return nullptr;
 }
 
+// The value objects' own numbering (the shader's value comes after the
+// mask kinds there, before them among the commands).
+TZRL_InteractivityValueClassType ValueClassType(TRemoteCommandsValueKind Kind) {
+    using K = TRemoteCommandsValueKind;
+    switch (Kind) {
+    case K::ObjectRGB:
+        return ivct_Object_RGB;
+    case K::ObjectA:
+        return ivct_Object_A;
+    case K::ObjectPosition:
+        return ivct_Object_Position;
+    case K::ObjectRotation:
+        return ivct_Object_Rotation;
+    case K::ObjectScaling:
+        return ivct_Object_Scaling;
+    case K::ObjectShader:
+        return ivct_Shader;
+    case K::MaskPosition:
+        return ivct_Mask_Position;
+    case K::MaskRotation:
+        return ivct_Mask_Rotation;
+    case K::MaskScaling:
+        return ivct_Mask_Scaling;
+    }
+    return ivct_Object_RGB;
+}
+
 struct TRemoteCommandsWiring {
     TProgramScreenTarget Screen{&ProgramSceneManager};
     TProgramMultihead Multihead;
@@ -197,7 +224,7 @@ TRemoteCommandsInteractivityValue* TProgramInteractivity::Value(TRemoteCommandsV
         Log(QStringLiteral("Interactivity values not available yet (no scene devices)"));
         return nullptr;
     }
-    const auto type = static_cast<TZRL_InteractivityValueClassType>(Kind);
+    const TZRL_InteractivityValueClassType type = ValueClassType(Kind);
     TZRL_InteractivityValueClass* object = lookup->FindValueObject(type, Address);
     if (!object)
         return nullptr;

@@ -10,6 +10,7 @@
 #include "core/Globale_Definitionen_Texts.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "interactivity/ZRL_CaptureInputCommands.h"
+#include "media/ZRL_VideoOnTexture_Object.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/project/CommandList_Manager_Projekt.h"
@@ -307,13 +308,34 @@ public:
     }
 
     // ----- players -----
-    void TriggerPlayerStart(int, int64_t, int, int, int, bool& Triggered, bool& PlayerExists) override {
+    // The server's triggers start, pause and stop the loop player of an
+    // address in this program's video engine.
+    void TriggerPlayerStart(int Address, int64_t Position, int FadeInMS, int ListID, int ListIndex, bool& Triggered,
+                            bool& PlayerExists) override {
         Triggered = false;
         PlayerExists = false;
-        ClientLog(NotAvailableYetText(QStringLiteral("Player triggers")));
+        if (TGlobal_VideoObjectsManager* engine = VideoEngine())
+            engine->TriggerStartForPlayerAtAddress(Address, Position, FadeInMS, false, &PlayerExists, &Triggered, ListID,
+                                                   ListIndex);
+        else
+            ClientLog(NotAvailableYetText(QStringLiteral("Player triggers")));
     }
-    void TriggerPlayerPause(int, int64_t, int) override { ClientLog(NotAvailableYetText(QStringLiteral("Player triggers"))); }
-    void TriggerPlayerStop(int, int64_t, int) override { ClientLog(NotAvailableYetText(QStringLiteral("Player triggers"))); }
+    void TriggerPlayerPause(int Address, int64_t Position, int FadeOutMS) override {
+        if (TGlobal_VideoObjectsManager* engine = VideoEngine())
+            engine->TriggerPauseForPlayerAtAddress(Address, Position, FadeOutMS, true);
+        else
+            ClientLog(NotAvailableYetText(QStringLiteral("Player triggers")));
+    }
+    void TriggerPlayerStop(int Address, int64_t Position, int FadeOutMS) override {
+        if (TGlobal_VideoObjectsManager* engine = VideoEngine())
+            engine->TriggerStopForPlayerAtAddress(Address, Position, FadeOutMS);
+        else
+            ClientLog(NotAvailableYetText(QStringLiteral("Player triggers")));
+    }
+    static TGlobal_VideoObjectsManager* VideoEngine() {
+        const TZRL_RendererRef r = RendererInstance();
+        return r ? dynamic_cast<TGlobal_VideoObjectsManager*>(r->FVideoObjectsManager.get()) : nullptr;
+    }
 
     // ----- multi-head presets -----
     int MultiheadPresetChangeTag() const override {

@@ -1081,7 +1081,14 @@ void TBuild::BuildFileURL() {
             }
         }
         LogResult(QStringLiteral("V1. "), FLastResult);
-        if (SUCCEEDED(FLastResult) && VideoTarget && !VideoRendererConnected) {
+        // A file whose splitter offers no video stream (a sound file) has
+        // nothing to render here: linking its source to the video renderer
+        // can only fail, and the failure read as an error of the file.
+        const bool noVideoStream = SourceType() == smstFileNameURL && !VideoOutPin &&
+                                   !NthOutPin(FSubStreamFilter, MEDIATYPE_Video, 0);
+        if (SUCCEEDED(FLastResult) && VideoTarget && !VideoRendererConnected && noVideoStream)
+            Log(QStringLiteral("V2. No video stream: nothing to render"));
+        if (SUCCEEDED(FLastResult) && VideoTarget && !VideoRendererConnected && !noVideoStream) {
             Log(QStringLiteral("V2. Rendering:"));
             try {
                 if (VideoOutPin) {
@@ -1098,6 +1105,10 @@ void TBuild::BuildFileURL() {
                 FLastResult = E_FAIL;
             }
             LogResult(QStringLiteral("V2."), FLastResult);
+            if (FAILED(FLastResult))
+                Log(QStringLiteral("V2. The video stream could not be linked to the video output: its format "
+                                   "needs a decoder this system lacks (install the GStreamer plug-ins "
+                                   "\"good\", \"bad\", \"ugly\" and \"libav\") or the file is damaged."));
         }
         if (FAILED(FLastResult))
             Info.Preferred_Codec_Video()->Reset();

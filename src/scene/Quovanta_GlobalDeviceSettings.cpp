@@ -3,6 +3,7 @@
 #include "core/Datei_SectionItem.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_RenderWindow.h"
 #include "render/devices/ZRL_ReservedTextureOrSurfaceList.h"
 #include "scene/Quovanta_Devices.h"
 #include "scene/Quovanta_Manager.h"
@@ -106,17 +107,33 @@ void GlobalDeviceSettingsInForce(TQuovanta_GlobalDeviceDisplaySettings& S, const
     }
 }
 
+namespace {
+// The bounds of the living renderer's window.
+bool RenderWindowBounds(TRect& Bounds) {
+    const TZRL_RendererRef renderer = RendererInstance();
+    const auto window = renderer ? renderer->RenderWindow() : nullptr;
+    if (!window)
+        return false;
+    const QRect r = window->Bounds();
+    Bounds = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    return true;
+}
+} // namespace
+
 void InstallGlobalDeviceSettingsDefaults() {
     TQuovanta_GlobalDeviceDisplaySettings::DefaultsHook() = [](TQuovanta_GlobalDeviceDisplaySettings& S) {
         const TZRL_RendererRef renderer = RendererInstance();
         const TGlobalMediaManager* gmm = GlobalMediaManager();
         const auto* manager = gmm ? dynamic_cast<const TQuovantaManager*>(gmm->QuovantaManager()) : nullptr;
         GlobalDeviceSettingsInForce(S, renderer.get(), manager);
+        RenderWindowBounds(S.ScreenRect);
     };
+    TQuovanta_GlobalDeviceDisplaySettings::RenderWindowBoundsHook() = RenderWindowBounds;
 }
 
 void RemoveGlobalDeviceSettingsDefaults() {
     TQuovanta_GlobalDeviceDisplaySettings::DefaultsHook() = nullptr;
+    TQuovanta_GlobalDeviceDisplaySettings::RenderWindowBoundsHook() = nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "model/commands/CommandList_Manager_Access.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
+#include "render/objects/ZRL_ModifierImage.h"
 
 #include "core/Datei_SectionItem.h"
 #include "core/Global_Log.h"
@@ -306,6 +307,9 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
                 (this->*Handler)();
         };
     };
+    // A camera or view change of the renderer's settings updates every
+    // object in place.
+    r.ForceReloadObjectsHook = [this](bool ForceUpdateOnly) { ForceReloadObjects(ForceUpdateOnly); };
     r.EvPrepareScene = [this, R = &r](void*) {
         std::lock_guard pass(FObjectPass_CS);
         if (!FObjectPassEnabled)
@@ -365,6 +369,14 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
         return position;
     };
     SetSurfaceFontObjectDeviceHook(std::move(fontHook));
+    // A render object told to update its object device has the device of
+    // its address take its commands and status again.
+    SetObjectDeviceUpdateHook([this](int32_t Address) {
+        if (TQuovanta_ObjectDevice* device = GetQuovanta_ObjectDevice(Address)) {
+            device->NeedsUpdate_CompleteStatus.store(true);
+            device->NeedsUpdate_Object.store(true);
+        }
+    });
     // 9. The pool, handed to the renderer for the render objects' work.
     FRenderHelperThreadManager = std::make_unique<TZRL_RenderPrepareHelperThreadManager>(this, FNumCores);
     SetUseMultithreading_nCoresNOTtoUse(FUseMultithreading_nCoresNOTtoUse.load());
@@ -400,6 +412,7 @@ TQuovantaManager::~TQuovantaManager() {
     }
     SetQuovantaCommandHooks(nullptr);
     SetSurfaceFontObjectDeviceHook({});
+    SetObjectDeviceUpdateHook({});
     for (auto& d : FQuovanta_ObjectDevice)
         if (d) {
             // The directory no longer names a drawer that goes now.
@@ -544,6 +557,58 @@ void TQuovantaManager::Before_ShutDown() {
 void TQuovantaManager::ReInitialize() {
     if (Enabled())
         FRenderer->ForceReInitialize(QStringLiteral("quovanta manager: ReInitialize"), true, true, true);
+}
+
+void TQuovantaManager::ForceReloadObjects(bool ForceUpdateOnly) {
+    if (!Enabled())
+        return;
+    const bool shift = QGuiApplication::applicationState() == Qt::ApplicationActive &&
+                       (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
+    const bool bruteForce = !ForceUpdateOnly && !shift;
+    for (auto& device : FQuovanta_ObjectDevice) {
+        // A file changed on disk is read again, so that the reload shows it.
+        if (!ForceUpdateOnly)
+            device->Update_Changed_ImageFiles();
+        if (TZRL_Object_Drawer* drawer = device->QuovantaDrawer())
+            if (TZRL_D3D_Image* image = drawer->ScreenImage())
+                image->Force_UpdateObject(0, bruteForce, true);
+    }
+    for (auto& modifier : FQuovanta_ModifierDevice)
+        modifier->NeedsUpdate_Object.store(true);
+}
+
+void TQuovantaManager::UnLoadObjects(bool SelectedAndWithinLocatorONLY) {
+    if (!Enabled())
+        return;
+    if (!SelectedAndWithinLocatorONLY) {
+        FRenderer->UnloadObjects();
+        return;
+    }
+    Log(QStringLiteral("Unloading selected objects within locator..."));
+    const int64_t position = PlayPosition();
+    for (auto& device : FQuovanta_ObjectDevice) {
+        const TCustomCommand* command = device->Actual_LoadObjectCommand_Loaded();
+        if (!command || !command->Selected() || position < command->GetMinPosition() ||
+            position > command->GetMaxPosition())
+            continue;
+        Log(QStringLiteral("Unloading selected objects within locator...@Address[") +
+            QString::number(device->Address()) + QStringLiteral("]..."));
+        if (TZRL_Object_Drawer* drawer = device->QuovantaDrawer())
+            if (TZRL_D3D_Image* image = drawer->ScreenImage())
+                image->UnloadObject(false);
+        device->Reset_Actuals(false);
+    }
+    Log(QStringLiteral("Unloading selected objects within locator...OK"));
+}
+
+void TQuovantaManager::ForceUnloadObjects() {
+    for (auto& device : FQuovanta_ObjectDevice)
+        if (TZRL_Object_Drawer* drawer = device->QuovantaDrawer())
+            if (TZRL_D3D_Image* image = drawer->ScreenImage())
+                image->Assign_Nil();
+    for (auto& modifier : FQuovanta_ModifierDevice)
+        if (TZRL_D3D_ImageServer_ModifierImage* image = modifier->ScreenModifierImage())
+            image->Assign_Nil();
 }
 
 bool TQuovantaManager::RendererAnyObjectLoadingOrBusy() {

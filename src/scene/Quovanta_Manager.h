@@ -122,6 +122,18 @@ public:
     void PublishOverlaySelection();
     void Before_ShutDown() override;
     void ReInitialize();
+    // Every object's image loads again (while enabled): the object devices
+    // read their changed image files again, then each screen image reloads
+    // in full (ForceUpdateOnly, or Shift held while the program is active:
+    // an update where the loader can) and its device updates; the modifier
+    // devices update too.
+    void ForceReloadObjects(bool ForceUpdateOnly);
+    // The renderer unloads all its objects (while enabled); with
+    // SelectedAndWithinLocatorONLY only the objects whose loaded command is
+    // selected and covers the play position, which then start over.
+    void UnLoadObjects(bool SelectedAndWithinLocatorONLY);
+    // Every object's and modifier's screen image lets its content go.
+    void ForceUnloadObjects();
 
     // ---- State ------------------------------------------------------------
     bool Enabled() const override { return FEnabled.load(); }

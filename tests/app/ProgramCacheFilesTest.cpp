@@ -15,6 +15,7 @@
 #include "support/ProgramOutputFixture.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -158,6 +159,37 @@ TEST_F(TProgramCacheFilesTest, PicturesOfLikeNamesShowTheirOwnAndARemovedCacheFi
     EXPECT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(red, blue, R); }, report))
         << report.toStdString();
     EXPECT_EQ(CacheFiles(), files);
+}
+
+// "Quovanta reload" from the Screen menu reads a picture changed on disk
+// again and shows it; the other object keeps its own.
+TEST_F(TProgramCacheFilesTest, QuovantaReloadShowsAPictureChangedOnDisk) {
+    ASSERT_NO_FATAL_FAILURE(ShowOutput());
+    const QString folder = ShowFolder(QStringLiteral("reload"));
+    const QRgb red = qRgb(200, 40, 40), blue = qRgb(40, 60, 200), green = qRgb(40, 190, 60);
+    const QString a = TProgramHarness::PlainPicture(folder + QStringLiteral("/a.png"), red);
+    const QString b = TProgramHarness::PlainPicture(folder + QStringLiteral("/b.png"), blue);
+    ASSERT_FALSE(a.isEmpty() || b.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(OpenAndLoad(folder + QStringLiteral("/Reload.KTR_Project_Quovanta_Veldt"),
+                                        {TProgramHarness::PictureLoadCommand(a, AddressA, 51, 0, 20 * Second),
+                                         TProgramHarness::PictureLoadCommand(b, AddressB, 52, 0, 20 * Second)}));
+    QString report;
+    ASSERT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(red, blue, R); }, report))
+        << report.toStdString();
+
+    // A's file gets another picture (written later than the one loaded).
+    ASSERT_EQ(TProgramHarness::PlainPicture(a, green), a);
+    QFile touched(a);
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    touched.close();
+    QAction* reload = Entry("Action_quovanta_Reload");
+    ASSERT_NE(reload, nullptr);
+    EXPECT_EQ(reload->text(), QStringLiteral("Quovanta reload"));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return reload->isEnabled(); }, 10000));
+    reload->trigger();
+    EXPECT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(green, blue, R); }, report))
+        << report.toStdString();
 }
 
 } // namespace programcachefiles

@@ -6,6 +6,7 @@
 #include "control/KTR_WebServer.h"
 #include "control/forms/Form_KTR_HTTP_Server.h"
 #include "app/ProgramForms.h"
+#include "audio/WaveMixer.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/settings/GlobalSettings_DLG.h"
@@ -120,6 +121,33 @@ TEST_F(TProgramFeaturesTest, TheOnlyControlTrackComesUpAtItsStandardHeight) {
         5000);
     EXPECT_EQ(timeline->TrackPanels(0)->height(), 50);
     EXPECT_LT(timeline->MehrSpurPanel()->height(), timeline->height() / 2);
+}
+
+// The Modes menu's "LBE (Last Bit Encoding)" switches the wave mixer's
+// encoding of D-VEX data into the sound's lowest bit on and off again, only
+// while a show is open.
+TEST_F(TProgramFeaturesTest, TheModesMenusLastBitEncodingSwitchesTheMixersEncoding) {
+    QAction* lbe = Entry("Action_Modes_DVEX_LBE");
+    ASSERT_NE(lbe, nullptr) << "no LBE entry in the menus";
+    EXPECT_EQ(lbe->text(), QStringLiteral("LBE (Last Bit Encoding)"));
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    auto* mixer = dynamic_cast<TWaveMixer*>(gmm->WaveMixer());
+    ASSERT_NE(mixer, nullptr);
+    ASSERT_FALSE(mixer->EncodeToLastBitEnabled());
+    lbe->trigger();
+    EXPECT_FALSE(mixer->EncodeToLastBitEnabled()) << "switched on without a show";
+
+    const QString project = Folder + QStringLiteral("/LBE Show.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(
+        TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 50}}, {}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    const TMediaStatus status = gmm->Status();
+    for (const bool on : {true, false}) {
+        lbe->trigger();
+        EXPECT_EQ(mixer->EncodeToLastBitEnabled(), on);
+        EXPECT_EQ(int(gmm->Status()), int(status)) << "the transport was not given back as it was";
+    }
 }
 
 // The status code of the answer to Request sent raw to 127.0.0.1:Port (0:

@@ -7,6 +7,7 @@
 
 #include "control/KTR_WebServer.h"
 #include "control/KTRWeb_Managers.h"
+#include "control/ZRL_RemoteCommands_Manager.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
@@ -24,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -103,6 +106,103 @@ TEST_F(TProgramInteractivityLimitsTest, TheWebServerListsAnObjectsLimitsEscaped)
     EXPECT_EQ(maximum, 8);
     EXPECT_EQ(TQuovantaManager::NextBusyText(QString(), true, position, maximum).toStdString(), "loading (12.5%)...");
     progress->Hide(true);
+}
+
+// A remote ".IA_MaskPos=" input moves the mask coordinates of the object's
+// address in the program's frames, blended into their fade; the object's
+// own position stays where its commands hold it.
+TEST_F(TProgramInteractivityLimitsTest, AMaskFollowsARemoteValueInput) {
+    TQuovantaManager* manager = Harness.Program().QuovantaManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return manager->Renderer()->Renderer_Initialized(); }, 30000))
+        << "the program's renderer did not initialise";
+    constexpr int32_t Address = 12;
+    const QString folder = ShowFolder(QStringLiteral("maskinput"));
+    const QString picture = TProgramHarness::PlainPicture(folder + QStringLiteral("/p.png"),
+                                                          qRgba(200, 100, 50, 255), QSize(64, 36));
+    ASSERT_FALSE(picture.isEmpty());
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenShow(folder + QStringLiteral("/Mask.KTR_Project_Quovanta_Veldt"),
+                 {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
+                 {TProgramHarness::PictureLoadCommand(picture, Address, 51, 0, 20 * Second)}, commands));
+    {
+        // The object's interactivity settings keep an input of the mask
+        // kinds for an hour, within wide limits.
+        TCommandListAccessGuard access(commands, true, 10000);
+        ASSERT_TRUE(access.Granted());
+        auto* settings = AddCommand<TQuovantaInteractivitySettingsCommand>(commands, Address, 0, 20 * Second);
+        for (const auto kind : {ivct_Mask_Position, ivct_Mask_Rotation, ivct_Mask_Scaling}) {
+            TZRL_InteractivityCommandSettingsDataset* d = settings->DataSetOfKind(kind);
+            d->SetTime_FadeIn(0);
+            d->SetTime_StayOn(3600);
+            if (kind != ivct_Mask_Scaling)
+                for (int32_t i = 0; i < 2; ++i) {
+                    d->SetLimit_Min(i, -10.0f);
+                    d->SetLimit_Max(i, 10.0f);
+                }
+        }
+        CommandsEdited(commands);
+    }
+    manager->GetQuovanta_ObjectDevice(Address)->SetEnabled(true);
+    TQuovanta_MaskCoordsDevice* mask = manager->GetQuovanta_MaskCoordsDevice(Address);
+    ASSERT_NE(mask, nullptr);
+    mask->SetEnabled(true);
+    Harness.Program().MediaManager()->SetPlayPosition(Second / 2);
+
+    // What the frame left in the mask coordinates and the object's position.
+    struct TSeen {
+        TQuovanta_MaskCoordsDeviceStatus Mask;
+        TD3DVector Object;
+    };
+    const auto seen = [&] {
+        TSeen s{};
+        if (manager->HoldFrameUpdates(std::chrono::milliseconds(5000))) {
+            s.Mask = mask->Status;
+            s.Object = manager->GetQuovanta_ObjectDevice(Address)->PublishedStatus().Pos;
+            manager->LetFrameUpdatesGo();
+        }
+        return s;
+    };
+    // The frame hands the settings' times to the mask's inputs.
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            for (TZRL_InteractivityValueClass* v : {mask->InteractivityValue_Position(), mask->InteractivityValue_Rotation(),
+                                                    mask->InteractivityValue_Scaling()})
+                if (v->GetAValue(1) <= 0)
+                    return false;
+            return true;
+        },
+        20000))
+        << "the object's interactivity settings did not reach its mask";
+    // Each kind moves its own coordinate of the mask, the others keep theirs.
+    TSeen now{};
+    const struct {
+        const char* Command;
+        float U, V, Rotation, ScaleU, ScaleV;
+    } steps[] = {
+        {".IA_MaskPos=12;0.2;-0.1", 0.2f, -0.1f, 0.0f, 1.0f, 1.0f},
+        {".IA_MaskRotation=12;0.125", 0.2f, -0.1f, 0.125f, 1.0f, 1.0f},
+        {".IA_MaskScaling=12;0.5;0.75", 0.2f, -0.1f, 0.125f, 0.5f, 0.75f},
+    };
+    const auto near = [](float A, float B) { return std::abs(A - B) < 1e-4f; };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(Harness.Program().RemoteCommands()->ExecuteCommand(QLatin1String(step.Command),
+                                                                        TRemoteCommandOrigin::TCPIPServer))
+            << step.Command;
+        EXPECT_TRUE(TProgramHarness::RunUntil(
+            [&] {
+                now = seen();
+                const TQuovanta_MaskCoordsDeviceStatus& m = now.Mask;
+                return near(m.Pos.u, step.U) && near(m.Pos.v, step.V) && near(m.Rotation, step.Rotation) &&
+                       near(m.Scale.u, step.ScaleU) && near(m.Scale.v, step.ScaleV);
+            },
+            20000))
+            << step.Command << ": the mask stands at " << now.Mask.Pos.u << ", " << now.Mask.Pos.v << ", turned "
+            << now.Mask.Rotation << ", scaled " << now.Mask.Scale.u << ", " << now.Mask.Scale.v;
+    }
+    EXPECT_EQ(now.Object.x, 0.0f);
+    EXPECT_EQ(now.Object.y, 0.0f);
 }
 
 // What one object made of a frame: its published status and its place in

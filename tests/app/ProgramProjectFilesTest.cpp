@@ -6,11 +6,16 @@
 // a show of megabytes opens whole, is looked up from several threads at
 // once and saves whole.
 
+#include "core/Globale_Definitionen_Texts.h"
+#include "core/HeldProgramLocks.h"
 #include "core/MessageBox.h"
+#include "core/forms/Globale_Definitionen_Widgets.h"
 #include "editor/forms/tools/ConfigurateTracks.h"
 #include "editor/forms/tools/Form_HintText.h"
 #include "editor/forms/mainwindow/MainTimeFields.h"
 #include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager_Command.h"
+#include "model/commands/CommandList_Manager_Registry.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "ui/forms/KTRDialogMessage.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
@@ -32,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -379,6 +385,179 @@ TEST_F(TProgramProjectFilesTest, TheLocatorFieldTakesTypedTimes) {
         EXPECT_TRUE(TProgramHarness::RunUntil([&] { return field->text() != before; }, 5000));
     }
     EXPECT_EQ(field->text(), hms);
+}
+
+
+// The questions asked while a show's commands are read: the reading stops,
+// gives every program lock back and asks; the answer then ends the open or
+// lets the reading go on where it stopped.
+class TProgramOpenQuestionsTest : public TProgramProjectFilesTest {
+protected:
+    static constexpr int32_t Count = 300;
+    static std::vector<QStringList> ControlCommands() {
+        std::vector<QStringList> commands;
+        for (int32_t i = 0; i < Count; ++i)
+            commands.push_back({QStringLiteral("Type=9"), QStringLiteral("CommandGUID=%1").arg(40 + i),
+                                QStringLiteral("Address=0"), QStringLiteral("StartTime=%1").arg(i * Second),
+                                QStringLiteral("Duration=%1").arg(Second / 2)});
+        return commands;
+    }
+    // Opens Project from the menu with Answers answering; returns once the
+    // open is over (the show open or its tab closed again).
+    void OpenAnswered(const QString& Project, TBoxAnswers& Answers) {
+        TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+        QAction* open = Main->Actions().Action(QStringLiteral("Action_Project_Openproject"));
+        ASSERT_NE(open, nullptr);
+        Main->OpenDialogHook = [Project](const QString&, const QString&) { return Project; };
+        open->trigger();
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] { return !Answers.Shown.empty() && !MehrSpurProjekt_OpenRunning() && !Main->SheetOpening() &&
+                         !gmm->GetIsBusyLoadingOrSaving(); },
+            30000))
+            << "the open did not end after its question";
+    }
+    bool ShowIsOpen(const QString& Project) const {
+        TMehrSpurProjekt* show = Main->ActiveProjekt();
+        return show && show->ProjektDateiName() == Project;
+    }
+};
+
+// Escape during the reading asks "Abort loading ?": Yes leaves the show
+// unopened, No reads it whole. The question finds no program lock held.
+TEST_F(TProgramOpenQuestionsTest, EscapeAsksWithoutLocksAndTheAnswerAbortsOrGoesOn) {
+    static std::atomic<int> escapeQueries{0};
+    static std::atomic<int> escapeAt{0};
+    // The keyboard: Escape pressed once, at the given query of the open.
+    SetAsyncKeyStateHook([](int Key) -> int16_t {
+        if (Key != 0x1B || !MehrSpurProjekt_OpenRunning())
+            return 0;
+        return ++escapeQueries == escapeAt.load() ? int16_t(1) : int16_t(0);
+    });
+    const bool wasActive = ApplicationActive.exchange(true);
+    struct TRestore {
+        bool WasActive;
+        ~TRestore() {
+            SetAsyncKeyStateHook(nullptr);
+            InstallCoreWindowHooks();
+            ApplicationActive.store(WasActive);
+        }
+    } restore{wasActive};
+    for (const bool abort : {true, false}) {
+        SCOPED_TRACE(abort ? "answered Yes" : "answered No");
+        const QString project = ShowFolder(abort ? QStringLiteral("escape-yes") : QStringLiteral("escape-no")) +
+                                QStringLiteral("/Long.KTR_Project_Quovanta_Veldt");
+        ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, Count * Second + Second,
+                                                      {{QStringLiteral("TControlSpurControl"), 50}},
+                                                      ControlCommands()));
+        escapeQueries = 0;
+        escapeAt = 60;
+        int locksAtQuestion = -1;
+        TBoxAnswers answers([&](TFormKTRDialogWithTimeOut& Box, const TShownBox&) {
+            locksAtQuestion = ProgramLocksHeldByThisThread();
+            return abort ? Box.Button_YesOK : Box.Button_NoCancel;
+        });
+        ASSERT_NO_FATAL_FAILURE(OpenAnswered(project, answers));
+        ASSERT_EQ(answers.Shown.size(), 1u);
+        EXPECT_EQ(answers.Shown[0].Caption, QStringLiteral("You pressed ESC"));
+        EXPECT_EQ(answers.Shown[0].Text, QStringLiteral("Abort loading ?"));
+        EXPECT_EQ(locksAtQuestion, 0) << ProgramLocksHeldText().toStdString();
+        if (abort) {
+            EXPECT_FALSE(ShowIsOpen(project)) << "an aborted open left the show open";
+            continue;
+        }
+        ASSERT_TRUE(ShowIsOpen(project));
+        TMehrSpurProjekt* show = Main->ActiveProjekt();
+        EXPECT_EQ(show->LoadReport().CommandsLoaded, Count);
+        EXPECT_EQ(show->CommandListManager()->CommandsCount(), Count);
+        EXPECT_TRUE(show->DamagedFileName().isEmpty());
+    }
+}
+
+// A command that cannot be made while the show is read (its making raises,
+// as when memory runs out) asks "Continue loading?": Yes reads the rest and
+// counts that command lost, No leaves the show unopened. The question finds
+// no program lock held.
+TEST_F(TProgramOpenQuestionsTest, AReadErrorAsksWithoutLocksAndTheAnswerGoesOnOrAborts) {
+    // One kind of the class table, other than the show's own, made for the
+    // test by a class whose making fails; the program's classes are bound
+    // again at the end.
+    std::vector<TCommandClass> bound;
+    for (int32_t i = 0; i < RegisteredCommandClassCount(); ++i)
+        bound.push_back(RegisteredCommandClass(i));
+    std::vector<TCommandClass> unknown;
+    for (int32_t i = 0; i < UnknownCommandClassCount(); ++i)
+        unknown.push_back(UnknownCommandClass(i));
+    int32_t entry = -1;
+    for (int32_t i = RegisteredCommandClassTableCount() - 1; i >= 0 && entry < 0; --i)
+        if (RegisteredCommandClassTableEntry(i).CommandClass_GUID != 9)
+            entry = i;
+    ASSERT_GE(entry, 0);
+    const TCommandClassTableEntry& kind = RegisteredCommandClassTableEntry(entry);
+    // Kept for the process: a class the registry held is never freed.
+    static const TCommandClassInfo* failing = nullptr;
+    if (!failing || failing->CommandClass_GUID() != kind.CommandClass_GUID) {
+        TCommandClassFacts facts = TCustomCommand::Class()->Facts();
+        facts.CommandClass_GUID = kind.CommandClass_GUID;
+        facts.MINAddress = 0;
+        facts.MAXAddress = 0;
+        facts.MAXAddressProc = nullptr;
+        failing = new TCommandClassInfo(kind.ClassName, TCustomCommand::Class(), facts,
+                                        [](const TCommandCreateArgs&) -> TCustomCommand* {
+                                            throw std::runtime_error("the command's data could not be read");
+                                        });
+    }
+    struct TRebind {
+        const std::vector<TCommandClass>& Bound;
+        const std::vector<TCommandClass>& Unknown;
+        void To(int32_t Replaced, TCommandClass By) const {
+            RegisterCommandClasses();
+            for (int32_t i = 0; i < int32_t(Bound.size()); ++i)
+                if (TCommandClass c = i == Replaced ? By : Bound[size_t(i)])
+                    RegisterCommandClass(c);
+            for (TCommandClass c : Unknown)
+                if (c)
+                    RegisterCommandClass(c);
+        }
+        ~TRebind() { To(-1, nullptr); }
+    } rebind{bound, unknown};
+    rebind.To(entry, failing);
+    ASSERT_EQ(CommandClassFromID(kind.CommandClass_GUID, nullptr), failing);
+    for (const bool goOn : {true, false}) {
+        SCOPED_TRACE(goOn ? "answered Yes" : "answered No");
+        const QString project = ShowFolder(goOn ? QStringLiteral("error-yes") : QStringLiteral("error-no")) +
+                                QStringLiteral("/Error.KTR_Project_Quovanta_Veldt");
+        std::vector<QStringList> commands = ControlCommands();
+        commands[120] = {QStringLiteral("Type=%1").arg(kind.CommandClass_GUID), QStringLiteral("CommandGUID=9"),
+                         QStringLiteral("Address=0"), QStringLiteral("StartTime=0"),
+                         QStringLiteral("Duration=10000000")};
+        ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, Count * Second + Second,
+                                                      {{QStringLiteral("TControlSpurControl"), 50}}, commands));
+        int locksAtQuestion = -1;
+        TBoxAnswers answers([&](TFormKTRDialogWithTimeOut& Box, const TShownBox& Seen) {
+            if (Seen.Caption.startsWith(QLatin1String("Exception while loading command"))) {
+                locksAtQuestion = ProgramLocksHeldByThisThread();
+                return goOn ? Box.Button_YesOK : Box.Button_NoCancel;
+            }
+            return Box.Button_YesOK;
+        });
+        ASSERT_NO_FATAL_FAILURE(OpenAnswered(project, answers));
+        const TShownBox* asked = answers.Find(QStringLiteral("Exception while loading command 120"));
+        ASSERT_NE(asked, nullptr) << (answers.Shown.empty() ? std::string("no question")
+                                                            : answers.Shown[0].Caption.toStdString());
+        EXPECT_EQ(asked->Text,
+                  QStringLiteral("the command's data could not be read\r\n\r\nContinue loading?"));
+        EXPECT_EQ(locksAtQuestion, 0) << ProgramLocksHeldText().toStdString();
+        if (!goOn) {
+            EXPECT_FALSE(ShowIsOpen(project)) << "an aborted open left the show open";
+            continue;
+        }
+        ASSERT_TRUE(ShowIsOpen(project));
+        TMehrSpurProjekt* show = Main->ActiveProjekt();
+        EXPECT_EQ(show->LoadReport().CommandsLoaded, Count - 1);
+        EXPECT_EQ(show->LoadReport().CommandsLost, 1);
+        EXPECT_EQ(show->CommandListManager()->CommandsCount(), Count - 1);
+        EXPECT_EQ(show->DamagedFileName(), project) << "the lost command leaves the file marked damaged";
+    }
 }
 
 } // namespace programprojectfiles

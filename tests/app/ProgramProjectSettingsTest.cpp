@@ -14,6 +14,7 @@
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_ReservedTextureOrSurfaceList.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/Quovanta_Manager.h"
 #include "support/ProgramHarness.h"
 #include "support/TestEnv.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
@@ -30,6 +31,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +170,35 @@ TEST(TProgramProjectSettingsTest, DisplaySettingsAndReservedResourcesAreKeptWith
     EXPECT_EQ(dialog->Frame_ReservedResources->VST_List->topLevelItem(1)->text(2), QStringLiteral("Video"));
     dialog->Button_Cancel->click();
 
+    ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
+}
+
+// A project that stores no screen rectangle takes the output window's
+// bounds as its own.
+TEST(TProgramProjectSettingsTest, AnEmptyScreenRectangleTakesTheOutputWindowsBounds) {
+    const QString folder = test::TestHome() + QStringLiteral("/shows/screenrect");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString project = folder + QStringLiteral("/Rect Show.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}}, {}));
+    TProgramHarness harness;
+    QString error;
+    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
+    TQuovantaManager* scene = harness.Program().QuovantaManager();
+    ASSERT_NE(scene, nullptr);
+    QWindow* output = scene->OutputWindow();
+    ASSERT_NE(output, nullptr) << "no output window on this display";
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return output->isVisible(); }, 10000));
+    ASSERT_TRUE(harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TForm_ProjektSettingsDialog* dialog = OpenProjectSettings(harness);
+    ASSERT_NE(dialog, nullptr);
+    const auto* display = DisplaySettingsOf(dialog->AssignedProjektSettings()->GlobalDeviceSettings());
+    ASSERT_NE(display, nullptr);
+    const QRect bounds = output->frameGeometry();
+    EXPECT_FALSE(bounds.isEmpty());
+    const TRect want{bounds.left(), bounds.top(), bounds.left() + bounds.width(), bounds.top() + bounds.height()};
+    EXPECT_EQ(display->ScreenRect, want) << display->ScreenRect.Left << "," << display->ScreenRect.Top << " "
+                                         << display->ScreenRect.Right << "," << display->ScreenRect.Bottom;
+    dialog->Button_Cancel->click();
     ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
 }
 

@@ -59,6 +59,7 @@ TEST(TProgramSoundLogTest, ThirtySecondsOnAnUnusableOutputWriteFewerThanFiftyLin
     mixer->SetDevNAMEForWavePlayerNr(0, device);
 
     const int before = LogLines().size();
+    ASSERT_GT(before, 0) << "no log read at " << TProgramHarness::LogFile().toStdString();
     gmm->SetPlayPosition(0);
     gmm->SetStatus(msPlaying);
     QElapsedTimer played;

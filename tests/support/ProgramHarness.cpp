@@ -2,6 +2,7 @@
 
 #include "audio/DirectSoundManager.h"
 #include "audio/WaveMixer.h"
+#include "core/Global_Log.h"
 #include "core/Global_StartupManager.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/MainActions.h"
@@ -143,9 +144,7 @@ std::map<int64_t, QString> TProgramHarness::ProcessThreads() {
 
 void TProgramHarness::EndIdlePoolThreads() { g_thread_pool_stop_unused_threads(); }
 
-QString TProgramHarness::LogFile() {
-    return TestHome() + QStringLiteral("/Documents/KTR/Logs/marlith2_log.txt");
-}
+QString TProgramHarness::LogFile() { return LogFileName(); }
 
 bool TProgramHarness::WriteProjectFile(const QString& File, int64_t Length, const std::vector<TProjectTrack>& Tracks,
                                        const std::vector<QStringList>& Commands) {

@@ -74,7 +74,8 @@ public:
     // and stays.
     static void EndIdlePoolThreads();
 
-    // The program's log file.
+    // The log file of the program started in this process (named after
+    // the running executable).
     static QString LogFile();
 
     // One track of a project file: its class name, height in pixels and

@@ -22,6 +22,7 @@
 #include "ui/forms/controls/ZRL_Components.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -699,53 +700,67 @@ void TWaveSpurControl::DragDropEvent(QObject* Sender, const QStringList& Source,
         const QString text = QStringLiteral("Wave-track[%1]: the file [").arg(FAddress) + file +
                              QStringLiteral("] holds no audio stream that can be played: nothing was inserted");
         LogWaveTrack(FAddress, text);
-        MehrSpurControlHost().SayToOperator(text);
+        MehrSpurControlHost().SayToOperator(
+            QStringLiteral("Nothing inserted: ") + QFileInfo(file).fileName() +
+            QStringLiteral(" holds no audio stream that can be played. Drop a sound file (WAV, FLAC, MP3, Ogg) "
+                           "or a video with sound."));
         return;
     }
     TCommandListProject* p = m->MehrSpurProjekt();
-    // The mixer thread reads the clips: the drop edits under the exclusive
-    // lock, as every other edit does.
-    TCommandListAccessGuard access(m, true);
-    if (!access.Granted())
-        return;
-    m->UnSelectAll();
-    QString text;
-    if (TWaveReferenceCommand* c = ClipNear(X)) {
-        c->SetSelected(true);
-        text = QStringLiteral("Wave-track[%1]: Dropping audio-file[").arg(FAddress) + file +
-               QStringLiteral("] over ") + c->CommandDescription(true);
-        if (p)
-            p->UndoManager_Merken(text, true, true, false);
-        c->SetWaveDateiName(file);
-        c->StreamingMediaData_Force_CheckForUpdate();
-        if (areaStart != 0)
-            c->SetPlayFromPosition(areaStart);
-        if (areaLength > 0)
-            c->SetDauer(areaLength);
-        c->RecalcCalulatedPositions(true, true);
-        c->InvalidateCommand();
-    } else {
-        auto* n = NewCommand<TWaveReferenceCommand>(m);
-        n->SetAddress(FAddress);
-        n->SetStartZeit(PixelToPosition(X, true));
-        n->SetSelected(true);
-        n->SetWaveDateiName(file);
-        n->StreamingMediaData_Force_CheckForUpdate();
-        if (areaStart != 0)
-            n->SetPlayFromPosition(areaStart);
-        const int64_t duration = areaLength > 0 ? areaLength : n->AudioStreamDuration();
-        n->SetDauer(duration);
-        n->RecalcCalulatedPositions(true, true);
-        text = QStringLiteral("Wave-track[%1]: Dropping audio-file[").arg(FAddress) + file +
-               QStringLiteral("] at position") + TimeText(n->StartZeit());
-        if (p)
-            p->UndoManager_Merken(text, true, true, true);
-    }
-    if (p) {
-        p->UndoManager_Merken(text, false, true, false);
-        p->CheckProjectLength(false);
+    // What the drop did is said once the lock is given back: the status
+    // bar's repaint may draw the tracks, which read the clips.
+    QString said;
+    {
+        // The mixer thread reads the clips: the drop edits under the exclusive
+        // lock, as every other edit does.
+        TCommandListAccessGuard access(m, true);
+        if (!access.Granted())
+            return;
+        m->UnSelectAll();
+        QString text;
+        const QString shortName = QFileInfo(file).fileName();
+        if (TWaveReferenceCommand* c = ClipNear(X)) {
+            said = shortName + QStringLiteral(" replaces the clip at ") + TimeText(c->StartZeit()) +
+                   QStringLiteral(" on wave track %1 (Undo takes it back).").arg(FAddress + 1);
+            c->SetSelected(true);
+            text = QStringLiteral("Wave-track[%1]: Dropping audio-file[").arg(FAddress) + file +
+                   QStringLiteral("] over ") + c->CommandDescription(true);
+            if (p)
+                p->UndoManager_Merken(text, true, true, false);
+            c->SetWaveDateiName(file);
+            c->StreamingMediaData_Force_CheckForUpdate();
+            if (areaStart != 0)
+                c->SetPlayFromPosition(areaStart);
+            if (areaLength > 0)
+                c->SetDauer(areaLength);
+            c->RecalcCalulatedPositions(true, true);
+            c->InvalidateCommand();
+        } else {
+            auto* n = NewCommand<TWaveReferenceCommand>(m);
+            n->SetAddress(FAddress);
+            n->SetStartZeit(PixelToPosition(X, true));
+            n->SetSelected(true);
+            n->SetWaveDateiName(file);
+            n->StreamingMediaData_Force_CheckForUpdate();
+            if (areaStart != 0)
+                n->SetPlayFromPosition(areaStart);
+            const int64_t duration = areaLength > 0 ? areaLength : n->AudioStreamDuration();
+            n->SetDauer(duration);
+            n->RecalcCalulatedPositions(true, true);
+            text = QStringLiteral("Wave-track[%1]: Dropping audio-file[").arg(FAddress) + file +
+                   QStringLiteral("] at position") + TimeText(n->StartZeit());
+            said = shortName + QStringLiteral(" inserted at ") + TimeText(n->StartZeit()) +
+                   QStringLiteral(" on wave track %1 (Undo takes it back).").arg(FAddress + 1);
+            if (p)
+                p->UndoManager_Merken(text, true, true, true);
+        }
+        if (p) {
+            p->UndoManager_Merken(text, false, true, false);
+            p->CheckProjectLength(false);
+        }
     }
     InvalidateOwnTracks();
+    MehrSpurControlHost().SayToOperator(said);
 }
 
 } // namespace marlith

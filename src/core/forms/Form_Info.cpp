@@ -24,10 +24,12 @@ TFormInfos::TFormInfos(QWidget* Parent) : TFormKTRToolsWindow(QStringLiteral("Fo
     setProperty("Tag", 99999);
 
     auto* central = new QWidget(this);
-    auto* top = new QWidget(central);
+    // The top bar itself: its hint names the log file wherever the pointer
+    // rests on it.
+    Panel_Oben = new QLabel(central);
+    QWidget* top = Panel_Oben;
     auto* topLayout = new QHBoxLayout(top);
     topLayout->setContentsMargins(4, 2, 4, 2);
-    Panel_Oben = new QLabel(top);
     auto* label1 = new QLabel(QStringLiteral("Max"), top);
     label1->setToolTip(QStringLiteral("Max. number of entries"));
     CheckBox_LiveUpdate = new QCheckBox(QStringLiteral("Live update:"), top);

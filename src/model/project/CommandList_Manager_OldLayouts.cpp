@@ -189,10 +189,12 @@ bool TMehrSpurProjekt::OldLayout_ReadCommands(TSectionItemDatei& File) {
                 }
                 if (ApplicationInactive.load())
                     return false;
-                if (OldLayoutEscapePressed() &&
-                    KTRMessageBox(QStringLiteral("Abort loading ?"), QStringLiteral("You pressed ESC"),
-                                  MB_YESNO | MB_ICONQUESTION, DefaultMessageBoxTimeOutMS) == IDYES)
+                // Escape stops the reading; whether the open is to go on
+                // is asked once its locks are given back (see OpenProjekt).
+                if (OldLayoutEscapePressed()) {
+                    FLoadQuestion = {TOpenLoadQuestionKind::Escape, -1, QString()};
                     return false;
+                }
             }
         }
     }

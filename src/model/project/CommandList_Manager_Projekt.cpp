@@ -449,25 +449,50 @@ namespace {
 struct TOpenQuestionsByCaller {
     QString Name;
     std::optional<bool> ReadWithoutVersion;
+    int64_t GoOnPastErrorsUpTo = -1;
     bool ReadWithoutVersionDue = false;
     QString Notice;
+    TOpenLoadQuestion Load;
 };
 std::optional<TOpenQuestionsByCaller> OpenQuestionsByCaller;
 } // namespace
 
-void BeginOpenQuestionsByCaller(const QString& Name, std::optional<bool> ReadWithoutVersion) {
-    OpenQuestionsByCaller = TOpenQuestionsByCaller{Name, ReadWithoutVersion};
+void BeginOpenQuestionsByCaller(const QString& Name, std::optional<bool> ReadWithoutVersion,
+                                int64_t GoOnPastErrorsUpTo) {
+    OpenQuestionsByCaller.emplace();
+    OpenQuestionsByCaller->Name = Name;
+    OpenQuestionsByCaller->ReadWithoutVersion = ReadWithoutVersion;
+    OpenQuestionsByCaller->GoOnPastErrorsUpTo = GoOnPastErrorsUpTo;
 }
 
-bool EndOpenQuestionsByCaller(const QString& Name) {
+bool EndOpenQuestionsByCaller(const QString& Name, TOpenLoadQuestion* Load) {
+    if (Load)
+        *Load = TOpenLoadQuestion();
     if (!OpenQuestionsByCaller || OpenQuestionsByCaller->Name != Name)
         return false;
     const bool due = OpenQuestionsByCaller->ReadWithoutVersionDue;
     const QString notice = OpenQuestionsByCaller->Notice;
+    if (Load)
+        *Load = OpenQuestionsByCaller->Load;
     OpenQuestionsByCaller.reset();
     if (!notice.isEmpty())
         ShowOpenRefusedNotice(notice);
     return due;
+}
+
+bool AskOpenLoadQuestion(const TOpenLoadQuestion& Question) {
+    switch (Question.Kind) {
+    case TOpenLoadQuestionKind::LoadError:
+        return KTRMessageBox(Question.Error + QStringLiteral("\r\n\r\nContinue loading?"),
+                             QStringLiteral("Exception while loading command %1").arg(Question.Index), MB_YESNO,
+                             DefaultMessageBoxTimeOutMS) == IDYES;
+    case TOpenLoadQuestionKind::Escape:
+        return KTRMessageBox(QStringLiteral("Abort loading ?"), QStringLiteral("You pressed ESC"),
+                             MB_YESNO | MB_ICONQUESTION, DefaultMessageBoxTimeOutMS) != IDYES;
+    case TOpenLoadQuestionKind::None:
+        break;
+    }
+    return true;
 }
 
 void ShowOpenRefusedNotice(const QString& Text) {
@@ -480,18 +505,22 @@ bool AskReadWithoutVersion() {
                          DefaultMessageBoxTimeOutMS) == IDYES;
 }
 
-bool TMehrSpurProjekt::CallerAsksOpenQuestions(std::optional<bool>& ReadWithoutVersion) const {
+bool TMehrSpurProjekt::CallerAsksOpenQuestions(std::optional<bool>& ReadWithoutVersion,
+                                               int64_t& GoOnPastErrorsUpTo) const {
     if (!OpenQuestionsByCaller || OpenQuestionsByCaller->Name != DataFileName())
         return false;
     ReadWithoutVersion = OpenQuestionsByCaller->ReadWithoutVersion;
+    GoOnPastErrorsUpTo = OpenQuestionsByCaller->GoOnPastErrorsUpTo;
     return true;
 }
 
-void TMehrSpurProjekt::HandOpenQuestionsToCaller(bool ReadWithoutVersionDue, const QString& Notice) {
+void TMehrSpurProjekt::HandOpenQuestionsToCaller(bool ReadWithoutVersionDue, const QString& Notice,
+                                                 const TOpenLoadQuestion& Load) {
     if (!OpenQuestionsByCaller || OpenQuestionsByCaller->Name != DataFileName())
         return;
     OpenQuestionsByCaller->ReadWithoutVersionDue = ReadWithoutVersionDue;
     OpenQuestionsByCaller->Notice = Notice;
+    OpenQuestionsByCaller->Load = Load;
 }
 
 void TMehrSpurProjekt::AskNewProjektTracks() {

@@ -62,13 +62,27 @@ std::optional<TNewMPSettings> AskNewMPSettings();
 // were handed over for that name (main thread).
 void HandOverNewProjektAnswers(const QString& Name, const std::optional<TNewMPSettings>& Answers);
 bool TakeHandedOverNewProjektAnswers(const QString& Name, std::optional<TNewMPSettings>& Answers);
+// A question the reading of a project's commands stopped for: an error
+// while a command was made ("Continue loading?"), or Escape ("Abort
+// loading ?"). Index is the command section it is about.
+enum class TOpenLoadQuestionKind { None, LoadError, Escape };
+struct TOpenLoadQuestion {
+    TOpenLoadQuestionKind Kind = TOpenLoadQuestionKind::None;
+    int64_t Index = -1;
+    QString Error;
+};
+// Asks it (no lock held): true when the reading is to go on.
+bool AskOpenLoadQuestion(const TOpenLoadQuestion& Question);
 // The open of the file Name asks its questions through its caller, which
 // holds locks across the open (the project list): Begin before the caller
 // takes them, with the answer to "read a file without a version anyway"
-// when it has one; End once they are given back is true when the open
-// stopped for that question (the caller asks it and opens again).
-void BeginOpenQuestionsByCaller(const QString& Name, std::optional<bool> ReadWithoutVersion);
-bool EndOpenQuestionsByCaller(const QString& Name);
+// when it has one, and the last command section whose error the operator
+// let the reading pass; End once they are given back is true when the open
+// stopped for the version question, and gives the reading's question the
+// open stopped for in Load (the caller asks them and opens again).
+void BeginOpenQuestionsByCaller(const QString& Name, std::optional<bool> ReadWithoutVersion,
+                                int64_t GoOnPastErrorsUpTo = -1);
+bool EndOpenQuestionsByCaller(const QString& Name, TOpenLoadQuestion* Load = nullptr);
 // "Try reading anyway?" about a file without a version; nobody answering
 // reads nothing.
 bool AskReadWithoutVersion();
@@ -237,10 +251,36 @@ private:
     // an edit.
     void SetProjektLengthAsRead(int64_t Value);
     bool OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t T0, double& Version);
+    // The open's command reading, which a question stops: the open gives its
+    // locks back, asks, and the reading goes on where it stopped or ends as
+    // the answer says. When the caller asks the open's questions, the
+    // reading ends at the question instead, and the caller opens again with
+    // the answer.
+    struct TCommandReading {
+        int64_t Next = 0;
+        int64_t Count = 0;
+        int64_t LastPresent = -1;
+        // Sections not in the file (see OpenProjekt_ReadCommands_Locked).
+        std::vector<int64_t> Missing;
+        bool OldCommandLayout = false;
+        int64_t Length = 0;
+        int64_t AreaStart = 0;
+        int64_t AreaStop = 0;
+        double Version = 0.0;
+        int64_t T0 = 0;
+        bool Result = true;
+        bool Aborted = false;
+        bool HandToCaller = false;
+        int64_t GoOnPastErrorsUpTo = -1;
+    };
+    bool OpenProjekt_ReadCommands_Locked(TMehrSpurControlView* Control);
+    bool OpenProjekt_Finish_Locked(TMehrSpurControlView* Control, bool Result, double Version);
+    // A reading stopped for a question.
+    bool CommandReadingAsks() const;
     // Whether the caller of the open asks its questions (and the answer it
     // handed over); the question and the notice left for the caller.
-    bool CallerAsksOpenQuestions(std::optional<bool>& ReadWithoutVersion) const;
-    void HandOpenQuestionsToCaller(bool ReadWithoutVersionDue, const QString& Notice);
+    bool CallerAsksOpenQuestions(std::optional<bool>& ReadWithoutVersion, int64_t& GoOnPastErrorsUpTo) const;
+    void HandOpenQuestionsToCaller(bool ReadWithoutVersionDue, const QString& Notice, const TOpenLoadQuestion& Load);
     // Counts a command section that gave no command in the load report;
     // false when the section is not in the file.
     bool ReportUnloadedCommand(TSectionItemDatei& File, const QString& Section);
@@ -294,6 +334,14 @@ private:
     std::optional<bool> FReadWithoutVersion;
     bool FReadWithoutVersionDue = false;
     QString FOpenRefusedNotice;
+    // The command reading of the open under way (unset between opens).
+    std::optional<TCommandReading> FCommandReading;
+    // The question the reading stopped for, until it is asked or handed on.
+    TOpenLoadQuestion FLoadQuestion;
+    // The open's caller asks its questions; errors of sections up to this
+    // one are passed unasked.
+    bool FLoadQuestionsToCaller = false;
+    int64_t FGoOnPastErrorsUpTo = -1;
     std::atomic<bool> FIsLoadingCommands{false};
     bool FKTR_NET_Client_Mode = false;
     int32_t FNETEdit_BaseLevelUndoCount = 0;

@@ -136,6 +136,12 @@ bool TMehrSpurProjekt::OpenProjekt(TMehrSpurControlView* Control) {
     TGlobalMediaManager* media = GlobalMediaManager();
     if (ProjektDateiOpenRunning.load() || (media && (media->IsMacroLoading() || media->IsProjectSaving())))
         return false;
+    // One open at a time, for the whole open: its questions included, so
+    // that nothing the program does meanwhile takes the half-read project
+    // for a whole one.
+    TProjektOpenFlag openFlag;
+    if (!openFlag.Owned())
+        return false;
     const int64_t t0 = ProgramClockMS();
     const QString name = DataFileName();
     CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("..."));
@@ -145,27 +151,39 @@ bool TMehrSpurProjekt::OpenProjekt(TMehrSpurControlView* Control) {
         Control->IsMehrSpurControl())
         AskNewProjektTracks();
     // The open under its locks; a question it needs is asked after they are
-    // given back, and the open then runs again with the answer.
+    // given back, and the open then runs again with the answer (or, for a
+    // question while the commands are read, goes on where it stopped).
     FReadWithoutVersion.reset();
     FReadWithoutVersionDue = false;
     FOpenRefusedNotice.clear();
-    const bool callerAsks = CallerAsksOpenQuestions(FReadWithoutVersion);
-    auto openLocked = [&] {
+    FCommandReading.reset();
+    FLoadQuestion = TOpenLoadQuestion();
+    FGoOnPastErrorsUpTo = -1;
+    const bool callerAsks = CallerAsksOpenQuestions(FReadWithoutVersion, FGoOnPastErrorsUpTo);
+    FLoadQuestionsToCaller = callerAsks;
+    // Resume: the command reading goes on. False when the locks were not had.
+    auto openLocked = [&](bool Resume) {
+        bool ran = false;
         if (TGlobalMediaManager::EnterCriticalSection_Playback(true, ProjektDateiPlaybackWaitMS)) {
             TShowModelServices& services = ShowModelServices();
             FKTR_NET_Client_Mode = services.NETClientEnabled();
             if (media)
                 media->SetUpdateDevices(false);
             std::unique_lock projektDatei(CS_ProjektDateiAccess, ProjektDateiAccessWait);
-            TProjektOpenFlag openFlag;
-            if (projektDatei.owns_lock() && openFlag.Owned()) {
+            if (projektDatei.owns_lock()) {
                 if (media) {
-                    media->SetIsModifiedWhileLoading(false);
+                    if (!Resume)
+                        media->SetIsModifiedWhileLoading(false);
                     media->SetIsProjectLoading(true);
                 }
                 if (FCommandListManager->Enter_CS_CommandListManager(true)) {
-                    double version = 0.0;
-                    result = OpenProjekt_Locked(Control, t0, version);
+                    ran = true;
+                    if (Resume) {
+                        result = OpenProjekt_ReadCommands_Locked(Control);
+                    } else {
+                        double version = 0.0;
+                        result = OpenProjekt_Locked(Control, t0, version);
+                    }
                     FCommandListManager->UpdateLists(false, true);
                     FCommandListManager->Leave_CS_CommandListManager(true);
                 }
@@ -187,18 +205,41 @@ bool TMehrSpurProjekt::OpenProjekt(TMehrSpurControlView* Control) {
                 if (services.NETClientEnabled())
                     services.Request_DevicesONOFFStatus();
             }
-            if (media)
+            if (media && !CommandReadingAsks())
                 media->SetIsModifiedWhileLoading(false);
         }
+        return ran;
     };
-    openLocked();
+    openLocked(false);
     if (callerAsks) {
         HandOpenQuestionsToCaller(std::exchange(FReadWithoutVersionDue, false),
-                                  std::exchange(FOpenRefusedNotice, QString()));
+                                  std::exchange(FOpenRefusedNotice, QString()),
+                                  std::exchange(FLoadQuestion, TOpenLoadQuestion()));
     } else if (std::exchange(FReadWithoutVersionDue, false)) {
         FReadWithoutVersion = AskReadWithoutVersion();
-        openLocked();
+        openLocked(false);
     }
+    // The questions of the command reading, each asked with no lock held.
+    while (CommandReadingAsks()) {
+        FCommandReading->Aborted = !AskOpenLoadQuestion(std::exchange(FLoadQuestion, TOpenLoadQuestion())) ||
+                                   ApplicationInactive.load() || ApplicationTerminating.load();
+        if (!openLocked(true)) {
+            // Without its locks the reading cannot go on: it ends as
+            // aborted, under the command lists alone.
+            CommandListManager_Log(QStringLiteral("OpenProject: ") + name +
+                                   QStringLiteral("...aborted: the locks were not had again after the question"));
+            FCommandReading->Aborted = true;
+            if (FCommandListManager->Enter_CS_CommandListManager(true)) {
+                result = OpenProjekt_ReadCommands_Locked(Control);
+                FCommandListManager->Leave_CS_CommandListManager(true);
+            }
+            FCommandReading.reset();
+        }
+    }
+    FCommandReading.reset();
+    // Escape in the older per-class layout ends its open (that reading
+    // cannot go on where it stopped); only the project list opens again.
+    FLoadQuestion = TOpenLoadQuestion();
     FReadWithoutVersion.reset();
     if (!FOpenRefusedNotice.isEmpty())
         ShowOpenRefusedNotice(std::exchange(FOpenRefusedNotice, QString()));
@@ -208,6 +249,10 @@ bool TMehrSpurProjekt::OpenProjekt(TMehrSpurControlView* Control) {
     CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("...OK (in ") +
                            ProjektElapsedText(ProgramClockMS() - t0) + QLatin1Char(')'));
     return result;
+}
+
+bool TMehrSpurProjekt::CommandReadingAsks() const {
+    return FCommandReading && FLoadQuestion.Kind != TOpenLoadQuestionKind::None;
 }
 
 bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t T0, double& Version) {
@@ -227,23 +272,7 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
     ConnectToMehrSpurControl(Control);
     TProjektSettingsClass* settings = Control->ProjektSettings();
 
-    auto finish = [&](bool Result) {
-        file.ResetMode();
-        FIsLoadingCommands.store(false);
-        if (!Result)
-            return false;
-        Control->CalcSamplesPerPixel();
-        if (settings)
-            settings->Activate(true);
-        Control->CopyFromGMM();
-        services.LoadEffects(false);
-        for (int32_t i = 0; i < Control->GetTrackCount(); ++i)
-            if (TSpurControlView* track = Control->GetTrack(i))
-                track->Calculate_SubTrackSettings(true, true);
-        if (Version > 0.0 && Version <= ProjektDateiLastOldDVEXVersion + 1e-9)
-            OldLayout_ConvertDVEXAddresses();
-        return true;
-    };
+    auto finish = [&](bool Result) { return OpenProjekt_Finish_Locked(Control, Result, Version); };
 
     FLoadReport.Clear();
     FDamagedFileName.clear();
@@ -404,92 +433,151 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
     // Every project file of this layout counts its commands, none or more.
     FLoadReport.CommandListMissing = !oldCommandLayout && count < 0 && Version > 0.0;
     FLoadReport.CommandSlots = std::max<int64_t>(count, 0);
-    bool aborted = !oldCommandLayoutRead;
+    FCommandReading.emplace();
+    TCommandReading& reading = *FCommandReading;
+    reading.Count = count;
+    reading.OldCommandLayout = oldCommandLayout;
+    reading.Length = length;
+    reading.AreaStart = areaStart;
+    reading.AreaStop = areaStop;
+    reading.Version = Version;
+    reading.T0 = T0;
+    reading.Result = result;
+    reading.HandToCaller = FLoadQuestionsToCaller;
+    reading.GoOnPastErrorsUpTo = FGoOnPastErrorsUpTo;
+    reading.Aborted = !oldCommandLayoutRead;
+    if (!reading.Aborted) {
+        TCommandListBulkHold hold(m);
+        m->ReserveForCommands(count);
+    }
+    return OpenProjekt_ReadCommands_Locked(Control);
+}
+
+// The commands from the one the reading stopped at. A question stops the
+// reading: it returns false with the question noted, and the open asks it
+// once its locks are given back and calls again with the answer; when the
+// caller asks, the reading ends there as aborted with the question noted.
+bool TMehrSpurProjekt::OpenProjekt_ReadCommands_Locked(TMehrSpurControlView* Control) {
+    TCommandReading& reading = *FCommandReading;
+    TSectionItemDatei& file = *FProjektDatei;
+    TCommandListmanager* m = FCommandListManager.get();
+    const QString name = DataFileName();
+    struct TDamageNote {
+        TMehrSpurProjekt& P;
+        ~TDamageNote() {
+            if (P.FLoadReport.Damaged())
+                P.FDamagedFileName = P.DataFileName();
+        }
+    } damageNote{*this};
     {
         // One exclusive hold for every command read: creating and loading a
         // command otherwise brackets each of its steps on its own.
         TCommandListBulkHold hold(m);
-        if (!aborted)
-            m->ReserveForCommands(count);
         // The section names take turns in two strings: the file keeps the
         // name of the section read last, and the other one is free to be
         // written over without new memory.
         QString sections[2];
-        // Sections that are not in the file: gaps the save left for deleted
-        // commands, unless they follow the last section of a file that was
-        // cut off.
-        std::vector<int64_t> missing;
-        int64_t lastPresent = -1;
-        for (int64_t k = 0; k < count && !aborted; ++k) {
+        while (reading.Next < reading.Count && !reading.Aborted) {
+            const int64_t k = reading.Next++;
             QString& section = sections[k & 1];
             ProjektDateiCommandSection(k, section);
             try {
                 if (TCustomCommand::CreateLoadData(m, file, section)) {
                     ++FLoadReport.CommandsLoaded;
-                    lastPresent = k;
+                    reading.LastPresent = k;
                 } else {
                     FContainsUnknownCommands = true;
                     if (ReportUnloadedCommand(file, section))
-                        lastPresent = k;
+                        reading.LastPresent = k;
                     else
-                        missing.push_back(k);
+                        reading.Missing.push_back(k);
                 }
             } catch (const std::exception& e) {
                 ++FLoadReport.CommandsLost;
                 FLoadReport.SectionLost(section);
-                aborted = KTRMessageBox(QString::fromUtf8(e.what()) + QStringLiteral("\r\n\r\nContinue loading?"),
-                                        QStringLiteral("Exception while loading command %1").arg(k), MB_YESNO,
-                                        DefaultMessageBoxTimeOutMS) != IDYES;
+                CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("...") + section +
+                                       QStringLiteral(" exception: ") + QString::fromUtf8(e.what()));
+                if (k <= reading.GoOnPastErrorsUpTo)
+                    continue;
+                FLoadQuestion = {TOpenLoadQuestionKind::LoadError, k, QString::fromUtf8(e.what())};
+                if (!reading.HandToCaller)
+                    return false;
+                reading.Aborted = true;
                 continue;
             }
-            if (ApplicationInactive.load())
-                aborted = true;
-            else if (ProjektDateiEscapePressed())
-                aborted = KTRMessageBox(QStringLiteral("Abort loading ?"), QStringLiteral("You pressed ESC"),
-                                        MB_YESNO | MB_ICONQUESTION, DefaultMessageBoxTimeOutMS) == IDYES;
+            if (ApplicationInactive.load()) {
+                reading.Aborted = true;
+            } else if (ProjektDateiEscapePressed()) {
+                FLoadQuestion = {TOpenLoadQuestionKind::Escape, k, QString()};
+                if (!reading.HandToCaller)
+                    return false;
+                reading.Aborted = true;
+            }
         }
-        for (const int64_t k : missing)
-            if (FLoadReport.EndsMidLine && k > lastPresent) {
+        for (const int64_t k : reading.Missing)
+            if (FLoadReport.EndsMidLine && k > reading.LastPresent) {
                 ++FLoadReport.CommandsLost;
                 FLoadReport.SectionLost(ProjektDateiCommandSection(k));
             }
     }
-    if (aborted) {
+    const TCommandReading done = std::move(reading);
+    FCommandReading.reset();
+    const double version = done.Version;
+    if (done.Aborted) {
         m->ForceRecalcAllCommandPositions();
         m->SetUpdateCommands_Mode(true);
         Control->SetVisible(true);
-        return finish(false);
+        return OpenProjekt_Finish_Locked(Control, false, version);
     }
     // The per-class layout logs no count line.
-    if (!oldCommandLayout && FContainsUnknownCommands)
+    if (!done.OldCommandLayout && FContainsUnknownCommands)
         CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("...reading ") +
-                               QString::number(count) +
+                               QString::number(done.Count) +
                                QStringLiteral(" commands...FAILED caused by unkonwn command type(s)"));
-    else if (!oldCommandLayout)
+    else if (!done.OldCommandLayout)
         CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("...reading ") +
-                               QString::number(count) + QStringLiteral(" commands...OK (in ") +
-                               ProjektElapsedText(ProgramClockMS() - T0) + QLatin1Char(')'));
+                               QString::number(done.Count) + QStringLiteral(" commands...OK (in ") +
+                               ProjektElapsedText(ProgramClockMS() - done.T0) + QLatin1Char(')'));
     m->ForceRecalcAllCommandPositions();
     m->SetUpdateCommands_Mode(true);
 
-    if (Version < ProjektDateiFirstRebuiltLoadObjectVersion - 1e-9)
+    if (version < ProjektDateiFirstRebuiltLoadObjectVersion - 1e-9)
         OldLayout_RebuildLoadObjectCommands();
-    if (Version < ProjektDateiFirstNewDefaultsVersion - 1e-9)
-        OldLayout_SetNewDefaultParameters(Version, false, false);
+    if (version < ProjektDateiFirstNewDefaultsVersion - 1e-9)
+        OldLayout_SetNewDefaultParameters(version, false, false);
     {
         // The rebuild's steps for every command under one hold as well.
         TCommandListBulkHold hold(m);
         m->UpdateLists(false, true);
     }
-    SetProjektLengthAsRead(length);
+    SetProjektLengthAsRead(done.Length);
     Control->SetScrollBarMax(FProjektLength.load());
     Control->SetScrollBarPosition(0);
     Control->SetScrollBarBereich(Control->ScrollBarMax());
     Control->SetScrollBarLocator(0);
-    Control->SetAreaStart(areaStart);
-    Control->SetAreaStop(areaStop);
+    Control->SetAreaStart(done.AreaStart);
+    Control->SetAreaStop(done.AreaStop);
     Control->SetVisible(true);
-    return finish(result);
+    return OpenProjekt_Finish_Locked(Control, done.Result, version);
+}
+
+bool TMehrSpurProjekt::OpenProjekt_Finish_Locked(TMehrSpurControlView* Control, bool Result, double Version) {
+    FProjektDatei->ResetMode();
+    FIsLoadingCommands.store(false);
+    if (!Result)
+        return false;
+    TShowModelServices& services = ShowModelServices();
+    Control->CalcSamplesPerPixel();
+    if (TProjektSettingsClass* settings = Control->ProjektSettings())
+        settings->Activate(true);
+    Control->CopyFromGMM();
+    services.LoadEffects(false);
+    for (int32_t i = 0; i < Control->GetTrackCount(); ++i)
+        if (TSpurControlView* track = Control->GetTrack(i))
+            track->Calculate_SubTrackSettings(true, true);
+    if (Version > 0.0 && Version <= ProjektDateiLastOldDVEXVersion + 1e-9)
+        OldLayout_ConvertDVEXAddresses();
+    return true;
 }
 
 bool TMehrSpurProjekt::ReportUnloadedCommand(TSectionItemDatei& File, const QString& Section) {

@@ -178,11 +178,13 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(c
             if (isNew)
                 HandOverNewProjektAnswers(name, AskNewMPSettings());
             // The open's questions are asked here once the playback lock is
-            // given back; a file without a version is opened again after
-            // its question.
+            // given back; the file is opened again after a question whose
+            // answer lets it (a file without a version read anyway, the
+            // reading of the commands going on after an error or Escape).
             std::optional<bool> readWithoutVersion;
-            for (int pass = 0; pass < 2; ++pass) {
-                BeginOpenQuestionsByCaller(name, readWithoutVersion);
+            int64_t goOnPastErrorsUpTo = -1;
+            for (;;) {
+                BeginOpenQuestionsByCaller(name, readWithoutVersion, goOnPastErrorsUpTo);
                 if (TGlobalMediaManager::EnterCriticalSection_Playback(true, ProjektListPlaybackWaitMS)) {
                     if (!services.SelectDatei(name)) {
                         if (CreateTheFile || FileExistsFollowLink(name)) {
@@ -194,9 +196,19 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(c
                     }
                     TGlobalMediaManager::LeaveCriticalSection_Playback(true);
                 }
-                if (!EndOpenQuestionsByCaller(name) || result || readWithoutVersion.has_value())
+                TOpenLoadQuestion load;
+                const bool versionDue = EndOpenQuestionsByCaller(name, &load);
+                if (result)
                     break;
-                readWithoutVersion = AskReadWithoutVersion();
+                if (versionDue && !readWithoutVersion.has_value()) {
+                    readWithoutVersion = AskReadWithoutVersion();
+                    continue;
+                }
+                if (load.Kind == TOpenLoadQuestionKind::None || !AskOpenLoadQuestion(load) ||
+                    ApplicationInactive.load() || ApplicationTerminating.load())
+                    break;
+                if (load.Kind == TOpenLoadQuestionKind::LoadError)
+                    goOnPastErrorsUpTo = load.Index;
             }
             if (isNew) {
                 std::optional<TNewMPSettings> unused;

@@ -32,6 +32,11 @@ std::function<void(TQuovanta_GlobalDeviceDisplaySettings&)>& TQuovanta_GlobalDev
     return hook;
 }
 
+std::function<bool(TRect& Bounds)>& TQuovanta_GlobalDeviceDisplaySettings::RenderWindowBoundsHook() {
+    static std::function<bool(TRect&)> Hook;
+    return Hook;
+}
+
 TQuovanta_GlobalDeviceDisplaySettings::TQuovanta_GlobalDeviceDisplaySettings() {
     SetNoRendererDefaults();
     if (const auto& hook = DefaultsHook())
@@ -187,6 +192,12 @@ void TQuovanta_GlobalDeviceDisplaySettings::LoadValues(TSectionItemDatei& F, con
     AspectRatio_Screen = ReadRatio(F, S, key("AspectRatio_Screen"), AspectRatio_Screen);
     AspectRatio_Project = ReadRatio(F, S, key("AspectRatio_Project"), AspectRatio_Screen);
     ScreenRect = F.ReadTRect(S, key("ScreenRect"), ScreenRect);
+    if (ScreenRect.Left >= ScreenRect.Right || ScreenRect.Top >= ScreenRect.Bottom)
+        if (const auto& bounds = RenderWindowBoundsHook()) {
+            TRect window;
+            if (bounds(window))
+                ScreenRect = window;
+        }
     if (F.Version_Merker < AspectRatiosKeptSince - 1e-9) {
         AspectRatio_Screen = FourToThree;
         AspectRatio_Project = FourToThree;

@@ -37,6 +37,10 @@ public:
     // the scene manager's); installed by the program. Without it a new object
     // takes the values used without a renderer.
     static std::function<void(TQuovanta_GlobalDeviceDisplaySettings&)>& DefaultsHook();
+    // The bounds of the window the renderer draws into, while there is one
+    // (false: none); installed by the program. An empty stored ScreenRect
+    // takes them when read.
+    static std::function<bool(TRect& Bounds)>& RenderWindowBoundsHook();
 
     TQuovanta_GlobalDeviceDisplaySettings();
     // Every value but AspectRatio_ObjectsDefault; a source of another class

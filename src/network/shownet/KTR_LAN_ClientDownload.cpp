@@ -200,6 +200,13 @@ void TKTRLANClientDownload::CloseAndDeleteTemp() {
     FDownloadFileTemporaryFileName.clear();
 }
 
+void TKTRLANClientDownload::EndWaitForRefused(const QString& Name) {
+    // A wait for this very file would otherwise run on to its time-out for
+    // data that never comes.
+    if (C.ReceiveFileFromServer_InProgress && DlSameBareName(Name, FReceiveFileFromServer_Internal_FileName))
+        FCancelDownload = true;
+}
+
 void TKTRLANClientDownload::DropDownload() {
     CloseAndDeleteTemp();
     FDownloadFileSize = 0;
@@ -386,6 +393,7 @@ void TKTRLANClientDownload::OnSendFile(QString& P) {
             Show(QStringLiteral("Download refused (too large): ") + DlBareName(name));
             DropDownload();
             SendNow(QStringLiteral("^SendFileBREAK°"));
+            EndWaitForRefused(name);
             return;
         }
     }
@@ -404,6 +412,7 @@ void TKTRLANClientDownload::OnSendFile(QString& P) {
             Log(QStringLiteral("Download refused (outside the download folders): ") + name);
             DropDownload();
             SendNow(QStringLiteral("^SendFileBREAK°"));
+            EndWaitForRefused(name);
             return;
         }
         FDownloadFileName = local;

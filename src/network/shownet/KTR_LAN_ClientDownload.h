@@ -131,6 +131,8 @@ private:
     void PassIdle();
     bool EscapeAbort();
     void DropDownload();
+    // A refused download of Name ends the wait of a caller that asked for it.
+    void EndWaitForRefused(const QString& Name);
     void CloseAndDeleteTemp();
     void SendNow(const QString& Text);
     void Show(const QString& Text);

@@ -1,5 +1,7 @@
 #include "scene/forms/Quovanta_SpurControl.h"
 
+#include "ui/forms/ActionPictures.h"
+
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_List.h"
 #include "model/clock/GlobalMedia_Manager.h"
@@ -131,12 +133,18 @@ TQuovantaObjectSpurControl::TQuovantaObjectSpurControl(TBaseCustomMehrSpurContro
             b->SetFlat(true);
             b->SetGroupIndex(g + 1);
             b->SetAllowAllUp(true);
-            // Two letters in a small font fit the narrow button; the hint
-            // names the group in full.
-            b->setText(name.left(2));
-            QFont small = b->font();
-            small.setPixelSize(8);
-            b->setFont(small);
+            // The group's picture; a group without one shows two letters in
+            // a small font, which fit the narrow button. The hint names the
+            // group in full.
+            const QString picture = QStringLiteral("SubtrackGroup_") + name;
+            if (HasActionPicture(picture)) {
+                b->SetGlyph(ActionPicture(picture).pixmap(QSize(12, 12), b->devicePixelRatioF()));
+            } else {
+                b->setText(name.left(2));
+                QFont small = b->font();
+                small.setPixelSize(8);
+                b->setFont(small);
+            }
             b->setToolTip(QStringLiteral("Show/hide [") + name + QStringLiteral("] subtracks\r\nRight-click to show only [") +
                           name + QStringLiteral("] subtracks\r\nDouble-click to show ALL subtracks"));
             b->setContextMenuPolicy(Qt::NoContextMenu);

@@ -158,7 +158,10 @@ void TQuovantaObjectSpurControl::ArrangeGroupButtons() {
         return;
     const int32_t right = EnabledButton->x() + EnabledButton->width();
     const int32_t n = int32_t(SubtrackButton.size());
-    const int32_t w = std::clamp((header->width() - right) / std::max(1, n), 12, 20);
+    // The buttons share what the header leaves right of the switch; on a
+    // narrow header they get narrower (their pictures scale) rather than
+    // run past its edge.
+    const int32_t w = std::clamp((header->width() - right) / std::max(1, n), 8, 20);
     int32_t x = right;
     for (TZRLSpeedButtonNoSubClassing* b : SubtrackButton) {
         if (b->isHidden())

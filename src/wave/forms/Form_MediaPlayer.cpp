@@ -187,6 +187,10 @@ TFormMediaPlayer::TFormMediaPlayer(QWidget* Owner)
     ComboBox_CDROMDrive = new QComboBox(TabSheet_AudioCD);
     ComboBox_CDROMDrive->setObjectName(QStringLiteral("ComboBox_CDROMDrive"));
     ComboBox_CDROMDrive->setToolTip(QStringLiteral("Available CD-ROM drives"));
+    // As wide as its longest entry, and never narrower than the text shown
+    // when there is none.
+    ComboBox_CDROMDrive->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    ComboBox_CDROMDrive->setMinimumContentsLength(int(NoCDDriveText.size()));
     cdRow->addWidget(ComboBox_CDROMDrive);
     cd->addLayout(cdRow);
     ListBox_AudioTracks = new QListWidget(TabSheet_AudioCD);

@@ -54,6 +54,9 @@ TMouseUpDownEdit* NewTimeEdit(QWidget* Parent, QLayout* Layout, const char* Name
     e->SetStepsPixel(10);
     // The texts written by the control do not disturb a field being typed in.
     e->DontUpdateTextIfFocused = true;
+    // Wide enough for a whole time text in the style's font and padding.
+    e->ensurePolished();
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(e->text()) + 14);
     Layout->addWidget(e);
     return e;
 }
@@ -244,7 +247,9 @@ TFormWaveEditor::TFormWaveEditor(QWidget* Owner) : TForm_Editor(QStringLiteral("
     CreateWaveDevices();
     ReadDeviceSettings();
     const int width = GlobalSettings_ReadInteger(Section, QStringLiteral("Panel_LocatorAndArea_Width"), 286);
-    Panel_LocatorAndArea->setFixedWidth(std::clamp(width, 40, 4000));
+    // The stored width, but never below what shows the four time texts whole.
+    Panel_LocatorAndArea->setFixedWidth(
+        std::max(std::clamp(width, 40, 4000), Panel_LocatorAndArea->layout()->minimumSize().width()));
 
     AskWaveFileName = [this](const QString& Current) {
         QFileDialog dialog(this, QStringLiteral("Open a wave file..."), QFileInfo(Current).path(),

@@ -122,36 +122,38 @@ protected:
     }
 };
 
-TEST_F(MainWindowTest, LogLinesBecomeStatusBarHintsOncePerChange) {
+// Log lines are for the log; the status bar keeps what was said to the
+// operator, whichever thread logs after it.
+TEST_F(MainWindowTest, OperatorMessagesHoldTheStatusBarWhileLogLinesGoToTheLog) {
     TFormMehrspurEditor main;
     main.show();
     StartupFinished.store(true);
 
-    // On the main thread the line is shown through the first due repaint.
-    GlobalLog(QStringLiteral("first\r\nline"));
+    main.SayToOperator(QStringLiteral("Saved show.\r\nAll of it."));
+    EXPECT_FALSE(main.TempHintPending());
+    EXPECT_EQ(main.StatusPanel_Hint()->text(), QStringLiteral(" Saved show.  All of it."));
+    EXPECT_EQ(main.statusBar()->toolTip(), QStringLiteral("Saved show.\r\nAll of it."));
+
+    // Lines of the main thread and of a worker: the refresh hook is there
+    // for a pending message, but neither line becomes one.
+    GlobalLog(QStringLiteral("BuildRenderGraph(A): tone.wav OK (0)"));
     EXPECT_EQ(RefreshHook.load(), &TFormMehrspurEditor::UpdateStatusBarTempHint);
-    EXPECT_FALSE(main.TempHintPending());
-    EXPECT_EQ(main.StatusPanel_Hint()->text(), QStringLiteral(" [Global]: first  line"));
-    EXPECT_EQ(main.statusBar()->toolTip(), QStringLiteral("[Global]: first\r\nline"));
-
-    // The same text twice sets the flag once.
-    main.SetTempHint(QStringLiteral("same"));
-    TFormMehrspurEditor::UpdateStatusBarTempHint();
-    main.SetTempHint(QStringLiteral("same"));
-    EXPECT_FALSE(main.TempHintPending());
-
-    // A worker's line becomes a hint too; the main thread shows it.
     std::thread worker(
         [] { LogMessage(QStringLiteral("from worker"), false, QStringLiteral("Capture server"), false); });
     worker.join();
-    EXPECT_TRUE(main.TempHintPending());
-    EXPECT_TRUE(main.TempHint().startsWith(QStringLiteral("[Capture server [ThreadID:")));
-    EXPECT_TRUE(main.TempHint().endsWith(QStringLiteral("]]: from worker")));
-
-    // While the window is hidden lines are not hints.
+    EXPECT_FALSE(main.TempHintPending());
     TFormMehrspurEditor::UpdateStatusBarTempHint();
+    EXPECT_EQ(main.StatusPanel_Hint()->text(), QStringLiteral(" Saved show.  All of it."));
+
+    // The same message twice sets the flag once.
+    main.SetTempHint(QStringLiteral("same"));
+    TFormMehrspurEditor::UpdateStatusBarTempHint();
+    main.SetTempHint(QStringLiteral("same"));
+    EXPECT_FALSE(main.TempHintPending());
+
+    // While the window is hidden messages are not hints.
     main.hide();
-    GlobalLog(QStringLiteral("while hidden"));
+    main.SetTempHint(QStringLiteral("while hidden"));
     EXPECT_FALSE(main.TempHintPending());
 }
 

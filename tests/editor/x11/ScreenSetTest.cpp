@@ -3,13 +3,17 @@
 // tracks and an object track) saved and opened again, and the main states
 // written as pictures for a person to look at: empty, show open, zoomed in
 // and out, each track kind, a command selected, playing, each tool-window
-// tab and each settings page. tools/screens.sh runs the writer into a
-// folder; the suite runs it into a temporary folder and compares a few of
-// the pictures with reference pictures. Texts that differ from run to run
+// tab and each settings page, then the open show, the tool windows and the
+// settings pages again in the program's default dark style. Every window
+// pictured is checked for what a person would see cut (ClippedWidgets).
+// tools/screens.sh runs the writer into a folder; the suite runs it into a
+// temporary folder and compares a few of the pictures with reference
+// pictures. Texts that differ from run to run
 // (build date, passing hint, update rate) are masked.
 
 #include "EditorFixture.h"
 #include "ScreenSetShow.h"
+#include "ClippedWidgets.h"
 #include "ScreenShots.h"
 #include "audio/forms/WaveSpurControl.h"
 #include "control/Control_Commands.h"
@@ -23,10 +27,14 @@
 #include "scene/forms/Quovanta_SpurControl.h"
 #include "support/PictureCompare.h"
 #include "timeline/forms/MehrSpurControl.h"
+#include "ui/ApplicationStyles.h"
 #include "wave/forms/Form_MediaPlayer.h"
 #include "wave/forms/Form_WaveEditor.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QTabBar>
 #include <QDir>
 #include <QFileInfo>
 #include <QElapsedTimer>
@@ -143,40 +151,48 @@ protected:
         return Timeline() != nullptr && Timeline()->GetTrackCount() == 4;
     }
 
-    // Writes every state into Dir as "NN_name.png"; the names written.
-    QStringList WriteScreenSet(const QString& Dir) {
-        QStringList written;
-        QDir().mkpath(Dir);
-        auto save = [&](const QString& Name, const QImage& Image) {
-            const QString file = QStringLiteral("%1/%2_%3.png").arg(Dir).arg(written.size() + 1, 2, 10, QLatin1Char('0')).arg(Name);
-            if (!Image.isNull() && Image.save(file))
-                written << file;
-            else
-                ADD_FAILURE() << "not written: " << file.toStdString();
-        };
-        save(QStringLiteral("empty"), MainScreen());
+    // One picture into Dir as "NN_name.png", numbered in the order written.
+    void Save(const QString& Name, const QImage& Image) {
+        const QString file =
+            QStringLiteral("%1/%2_%3.png").arg(Dir).arg(Written.size() + 1, 2, 10, QLatin1Char('0')).arg(Name);
+        if (!Image.isNull() && Image.save(file))
+            Written << file;
+        else
+            ADD_FAILURE() << "not written: " << file.toStdString();
+    }
+    // A window's picture, and what in it a person would see cut.
+    void SaveWindow(const QString& Name, QWidget* Window) {
+        Save(Name, Grab(Window));
+        const QStringList cut = ClippedWidgets(Window);
+        EXPECT_TRUE(cut.isEmpty()) << Name.toStdString() << ":\n  " << cut.join(QStringLiteral("\n  ")).toStdString();
+    }
+
+    // The main window's states, from empty to playing; false when the
+    // generated show did not open.
+    bool WriteMainStates() {
+        Save(QStringLiteral("empty"), MainScreen());
         if (!OpenGeneratedShow()) {
             ADD_FAILURE() << "the generated show did not open";
-            return written;
+            return false;
         }
         TMehrSpurControl* tl = Timeline();
         tl->SetPositionBereich(0, 600000000);
-        save(QStringLiteral("project_open"), MainScreen());
+        Save(QStringLiteral("project_open"), MainScreen());
         tl->SetPositionBereich(25000000, 5000000);
-        save(QStringLiteral("zoomed_in"), MainScreen());
+        Save(QStringLiteral("zoomed_in"), MainScreen());
         tl->SetPositionBereich(0, 36000000000);
-        save(QStringLiteral("zoomed_out"), MainScreen());
+        Save(QStringLiteral("zoomed_out"), MainScreen());
         tl->SetPositionBereich(0, 600000000);
-        save(QStringLiteral("track_control"), TrackScreen(ControlSpurControlClass()));
-        save(QStringLiteral("track_wave"), TrackScreen(WaveSpurControlClass()));
-        save(QStringLiteral("track_object"), TrackScreen(QuovantaObjectSpurControlClass()));
+        Save(QStringLiteral("track_control"), TrackScreen(ControlSpurControlClass()));
+        Save(QStringLiteral("track_wave"), TrackScreen(WaveSpurControlClass()));
+        Save(QStringLiteral("track_object"), TrackScreen(QuovantaObjectSpurControlClass()));
         for (int32_t i = 0; i < tl->GetTrackCount(); ++i)
             if (auto* object = dynamic_cast<TQuovantaObjectSpurControl*>(tl->Tracks(i))) {
                 object->SubtrackArrangement_All(false);
                 tl->TrackPanels(i)->SetPredefinedTrackHeight(pth_Standard, false);
                 tl->ScrollInViewTrackNr(i);
             }
-        save(QStringLiteral("track_object_all_rows"), MainScreen());
+        Save(QStringLiteral("track_object_all_rows"), MainScreen());
         // All rows squeezed into 190 pixels: the captions that do not fit
         // their rows are left out.
         for (int32_t i = 0; i < tl->GetTrackCount(); ++i)
@@ -184,44 +200,54 @@ protected:
                 tl->TrackPanels(i)->resize(tl->TrackPanels(i)->width(), 190);
                 tl->ScrollInViewTrackNr(0);
             }
-        save(QStringLiteral("track_object_squeezed"), MainScreen());
+        Save(QStringLiteral("track_object_squeezed"), MainScreen());
         if (TCommandListmanager* m = tl->CommandListManager()) {
             if (TCommandList* l = m->GetCommandList(TControlCommand::Class(), 0, false); l && l->GetCommandCount() > 1)
                 m->Select(l->GetCommand(1));
         }
-        save(QStringLiteral("command_selected"), MainScreen());
+        Save(QStringLiteral("command_selected"), MainScreen());
         Media->SetStatus(msPlaying);
         tl->SetLocator(70000000);
-        save(QStringLiteral("playing"), MainScreen());
+        Save(QStringLiteral("playing"), MainScreen());
         Media->SetStatus(msStopped);
+        return true;
+    }
 
-        // The tool windows in their container, one picture per tab.
-        Container = std::make_unique<TFormKTRToolsContainer>();
-        Container->resize(420, 520);
-        // The tool windows the program docks there.
-        for (TFormKTR* form : std::initializer_list<TFormKTR*>{
-                 new TFormExplorer(Container.get()), new TFormInfos(Container.get()),
-                 new TFormMediaPlayer(Container.get()), new TFormWaveEditor(Container.get())}) {
-            ToolForms.emplace_back(form);
-            Container->DockToolWindow(form);
+    // The tool windows in their container, one picture per tab, and each
+    // page of the global settings; Prefix starts each name.
+    void WriteWindows(const QString& Prefix) {
+        if (!Container) {
+            Container = std::make_unique<TFormKTRToolsContainer>();
+            Container->resize(420, 520);
+            // The tool windows the program docks there.
+            for (TFormKTR* form : std::initializer_list<TFormKTR*>{
+                     new TFormExplorer(Container.get()), new TFormInfos(Container.get()),
+                     new TFormMediaPlayer(Container.get()), new TFormWaveEditor(Container.get())}) {
+                ToolForms.emplace_back(form);
+                Container->DockToolWindow(form);
+                // Shown as the window manager shows a docked window.
+                form->show();
+            }
         }
         Container->show();
         EXPECT_TRUE(WaitExposed(Container.get()));
         for (int i = 0; i < Container->PageControl_ToolsWindow()->count(); ++i) {
             Container->PageControl_ToolsWindow()->setCurrentIndex(i);
-            save(QStringLiteral("tool_") + Container->PageControl_ToolsWindow()->tabText(i).toLower().remove(QLatin1Char(' ')),
-                 Grab(Container.get()));
+            SaveWindow(Prefix + QStringLiteral("tool_") +
+                           Container->PageControl_ToolsWindow()->tabText(i).toLower().remove(QLatin1Char(' ')),
+                       Container.get());
         }
         Container->hide();
 
-        // Each page of the global settings.
-        TGlobalSettingsDialogHooks hooks;
-        hooks.ShuttingDown = [] { return false; };
-        hooks.MediaManager = [this] { return Media.get(); };
-        hooks.SoundDevices = [] { return QStringList{QStringLiteral("Default output")}; };
-        hooks.Presenter = [this] { return Presenter; };
-        hooks.SetPresenter = [this](const TGlobalSettingsPresenter& P) { Presenter = P; };
-        Settings = std::make_unique<TGlobalSettingsDLG>(hooks);
+        if (!Settings) {
+            TGlobalSettingsDialogHooks hooks;
+            hooks.ShuttingDown = [] { return false; };
+            hooks.MediaManager = [this] { return Media.get(); };
+            hooks.SoundDevices = [] { return QStringList{QStringLiteral("Default output")}; };
+            hooks.Presenter = [this] { return Presenter; };
+            hooks.SetPresenter = [this](const TGlobalSettingsPresenter& P) { Presenter = P; };
+            Settings = std::make_unique<TGlobalSettingsDLG>(hooks);
+        }
         Settings->Execute(QString(), QString());
         TForm_GlobalSettingsDLG* f = Settings->Form();
         EXPECT_TRUE(WaitExposed(f));
@@ -229,11 +255,32 @@ protected:
             if (!f->PageControl_GlobalSettings->isTabVisible(i))
                 continue;
             f->PageControl_GlobalSettings->setCurrentIndex(i);
-            save(QStringLiteral("settings_") + f->PageControl_GlobalSettings->widget(i)->objectName().mid(9).toLower(),
-                 Grab(f));
+            SaveWindow(Prefix + QStringLiteral("settings_") +
+                           f->PageControl_GlobalSettings->widget(i)->objectName().mid(9).toLower(),
+                       f);
         }
         f->hide();
-        return written;
+    }
+
+    // The whole set into OutDir: the main states and the windows in the
+    // test's fixed look, then the open show and the windows again in the
+    // program's default (dark) style; the names written.
+    QStringList WriteScreenSet(const QString& OutDir) {
+        Dir = OutDir;
+        Written.clear();
+        QDir().mkpath(Dir);
+        if (!WriteMainStates())
+            return Written;
+        WriteWindows(QString());
+        QString error;
+        EXPECT_TRUE(StyleManager().SetActiveStyle(QString::fromLatin1(DefaultApplicationStyleName), error))
+            << error.toStdString();
+        Save(QStringLiteral("dark_project_open"), MainScreen());
+        WriteWindows(QStringLiteral("dark_"));
+        // The fixed look again for the tests after this one.
+        qApp->setStyleSheet(QString());
+        FixScreenLook();
+        return Written;
     }
 
     // A container gives its docked windows back to its owner when it goes,
@@ -242,6 +289,8 @@ protected:
     std::unique_ptr<TFormKTRToolsContainer> Container;
     std::unique_ptr<TGlobalSettingsDLG> Settings;
     TGlobalSettingsPresenter Presenter;
+    QString Dir;
+    QStringList Written;
 };
 
 // The whole set, into MARLITH_SCREENS_DIR when given (tools/screens.sh),
@@ -263,6 +312,50 @@ TEST_F(TScreenSetTest, WritesTheScreenSet) {
                 varied = image.pixel(x, y) != first;
         EXPECT_TRUE(varied) << file.toStdString();
     }
+}
+
+// The check finds what it is there to find, and passes what fits.
+TEST(TClippedWidgetsTest, FindsCutTextsChildrenOutsideAndTabsWithoutRoom) {
+    if (std::getenv("MARLITH_NO_X_DISPLAY"))
+        GTEST_SKIP() << "no X display";
+    FixScreenLook();
+    QWidget window;
+    window.resize(300, 120);
+    auto* panel = new QWidget(&window);
+    panel->setObjectName(QStringLiteral("Panel"));
+    panel->setGeometry(0, 0, 200, 100);
+    auto* fits = new QLabel(QStringLiteral("Fits"), panel);
+    fits->setObjectName(QStringLiteral("Fits"));
+    fits->setGeometry(4, 4, 80, 16);
+    auto* cut = new QLabel(QStringLiteral("A caption far wider than its label"), panel);
+    cut->setObjectName(QStringLiteral("Cut"));
+    cut->setGeometry(4, 24, 40, 16);
+    auto* wrapped = new QLabel(QStringLiteral("A caption far wider than its label"), panel);
+    wrapped->setObjectName(QStringLiteral("Wrapped"));
+    wrapped->setWordWrap(true);
+    wrapped->setGeometry(4, 44, 40, 50);
+    auto* outside = new QCheckBox(QStringLiteral("On"), panel);
+    outside->setObjectName(QStringLiteral("Outside"));
+    outside->setGeometry(170, 80, 60, 18);
+    auto* tabs = new QTabBar(&window);
+    tabs->setObjectName(QStringLiteral("Tabs"));
+    tabs->setUsesScrollButtons(false);
+    tabs->setElideMode(Qt::ElideNone);
+    for (const char* t : {"General", "Sound", "Screens", "Network"})
+        tabs->addTab(QLatin1String(t));
+    tabs->setGeometry(200, 0, 100, 24);
+    window.show();
+    ASSERT_TRUE(WaitExposed(&window));
+
+    const QString found = ClippedWidgets(&window).join(QLatin1Char('\n'));
+    for (const char* name : {"Panel/Cut:", "Panel/Outside:", "Tabs: tab \"Sound\""})
+        EXPECT_TRUE(found.contains(QLatin1String(name))) << name << " not found in:\n" << found.toStdString();
+    for (const char* name : {"Fits", "Wrapped", "tab \"General\""})
+        EXPECT_FALSE(found.contains(QLatin1String(name))) << name << " found in:\n" << found.toStdString();
+
+    // With arrows the other tabs can be reached.
+    tabs->setUsesScrollButtons(true);
+    EXPECT_FALSE(ClippedWidgets(&window).join(QLatin1Char('\n')).contains(QLatin1String("Tabs:")));
 }
 
 // A few of the states compared with reference pictures.

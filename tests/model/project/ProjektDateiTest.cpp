@@ -4,6 +4,8 @@
 #include "model/ProjektFakes.h"
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
+#include "core/Globale_Definitionen_Texts.h"
+#include "core/HeldProgramLocks.h"
 #include "core/MessageBox.h"
 #include "core/PasswordHash.h"
 #include "core/Versions_Manager.h"
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 #include <csignal>
 #include <map>
 #include <sys/resource.h>
@@ -419,4 +422,79 @@ TEST_F(ProjektDateiTest, AProjectWhoseSaveFailsStaysOpenAndAnUnattendedCloseKeep
     ASSERT_TRUE(projekt->SaveProjekt(&Timeline));
     EXPECT_EQ(CommandsByGUID(kept), CommandsByGUID(ReadFileSections(file)));
     EXPECT_EQ(WithoutSaveTime(WithoutCommands(kept)), WithoutSaveTime(WithoutCommands(ReadFileSections(file))));
+}
+
+namespace {
+
+std::atomic<int> ProjektDateiEscapeQueries{0};
+std::atomic<int> ProjektDateiEscapeAt{0};
+int16_t ProjektDateiEscapeOnce(int Key) {
+    if (Key != 0x1B)
+        return 0;
+    return ++ProjektDateiEscapeQueries == ProjektDateiEscapeAt.load() ? int16_t(1) : int16_t(0);
+}
+
+struct TProjektDateiAsked {
+    QString Caption;
+    int LocksHeld = -1;
+};
+std::vector<TProjektDateiAsked> ProjektDateiAsked;
+int ProjektDateiAnswer = IDNO;
+int ProjektDateiRecordAndAnswer(const QString&, const QString& Caption, uint32_t, int) {
+    ProjektDateiAsked.push_back({Caption, ProgramLocksHeldByThisThread()});
+    return ProjektDateiAnswer;
+}
+
+} // namespace
+
+// Escape while the commands of a show are read, opened without a caller that
+// asks: the reading gives its locks back and asks "Abort loading ?"; No goes
+// on where it stopped and reads the show whole, Yes ends the open with what
+// was read so far.
+TEST_F(ProjektDateiTest, EscapeWhileReadingAsksWithNoLockHeldAndTheReadingGoesOnOrEnds) {
+    const QString folder = Folder(QStringLiteral("escape"));
+    const QString file = CopyFixture(QStringLiteral("Fixture") + ProjectEnding, folder);
+    int64_t whole = 0;
+    {
+        auto projekt = NewProjekt(file, Timeline);
+        ASSERT_TRUE(projekt->OpenProjekt(&Timeline));
+        whole = projekt->LoadReport().CommandsLoaded;
+        ASSERT_GE(whole, 2) << "the fixture is meant to hold several commands";
+    }
+    const bool wasActive = ApplicationActive.exchange(true);
+    SetAsyncKeyStateHook(&ProjektDateiEscapeOnce);
+    SetMessageBoxHook(&ProjektDateiRecordAndAnswer);
+    struct TRestore {
+        bool WasActive;
+        ~TRestore() {
+            SetMessageBoxHook(nullptr);
+            SetAsyncKeyStateHook(nullptr);
+            ApplicationActive.store(WasActive);
+        }
+    } restore{wasActive};
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "answered Yes" : "answered No");
+        ProjektDateiAsked.clear();
+        ProjektDateiAnswer = answer;
+        // Pressed after the first command: the two queries before the
+        // reading clear what was pressed before.
+        ProjektDateiEscapeQueries = 0;
+        ProjektDateiEscapeAt = 3;
+        TFakeMehrSpurControl timeline;
+        auto projekt = NewProjekt(file, timeline);
+        const bool opened = projekt->OpenProjekt(&timeline);
+        ASSERT_EQ(ProjektDateiAsked.size(), 1u);
+        EXPECT_EQ(ProjektDateiAsked[0].Caption, QStringLiteral("You pressed ESC"));
+        EXPECT_EQ(ProjektDateiAsked[0].LocksHeld, 0) << "the question was asked under a program lock";
+        EXPECT_FALSE(MehrSpurProjekt_OpenRunning());
+        if (answer == IDNO) {
+            EXPECT_TRUE(opened);
+            EXPECT_EQ(projekt->LoadReport().CommandsLoaded, whole);
+            EXPECT_EQ(projekt->CommandListManager()->CommandsCount(), whole);
+        } else {
+            EXPECT_FALSE(opened);
+            EXPECT_EQ(projekt->LoadReport().CommandsLoaded, 1);
+        }
+        EXPECT_FALSE(projekt->IsLoadingCommands());
+    }
 }

@@ -114,6 +114,40 @@ TEST_F(ProjektSettingsGlobalDeviceTest, MissingKeysAndOldFilesReadTheirDefaults)
     EXPECT_FLOAT_EQ(bad.AspectRatio_Screen, TQuovanta_GlobalDeviceDisplaySettings().AspectRatio_Screen);
 }
 
+// An empty stored screen rectangle (none, or one without width or height)
+// takes the render window's bounds while there is a window; a real one is
+// kept, and without a window the empty one stays.
+TEST_F(ProjektSettingsGlobalDeviceTest, AnEmptyScreenRectTakesTheRenderWindowsBounds) {
+    const TRect window{5, 6, 105, 86};
+    bool haveWindow = true;
+    auto& hook = TQuovanta_GlobalDeviceDisplaySettings::RenderWindowBoundsHook();
+    hook = [&](TRect& Bounds) {
+        Bounds = window;
+        return haveWindow;
+    };
+    const struct {
+        const char* Stored; // nullptr: no key
+        bool Window;
+        TRect Read;
+    } cases[] = {
+        {nullptr, true, window},
+        {"0;0;0;0;", true, window},
+        {"10;10;10;50;", true, window},
+        {"10;50;20;40;", true, window},
+        {"10;20;30;40;", true, {10, 20, 30, 40}},
+        {"0;0;0;0;", false, {}},
+    };
+    for (const auto& c : cases) {
+        haveWindow = c.Window;
+        const TQuovanta_GlobalDeviceDisplaySettings read = RoundTrip([&](TSectionItemDatei& F) {
+            if (c.Stored)
+                F.WriteString(Section, QStringLiteral("ScreenRect"), QLatin1String(c.Stored));
+        });
+        EXPECT_EQ(read.ScreenRect, c.Read) << (c.Stored ? c.Stored : "(none)") << " window " << c.Window;
+    }
+    hook = nullptr;
+}
+
 TEST_F(ProjektSettingsGlobalDeviceTest, CopyAndCompareCoverTheValuesThatMatter) {
     const TQuovanta_GlobalDeviceDisplaySettings source = Changed();
     TQuovanta_GlobalDeviceDisplaySettings copy;

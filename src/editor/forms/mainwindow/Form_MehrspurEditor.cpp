@@ -54,12 +54,9 @@ TFormMehrspurEditor* MainFormInstance = nullptr;
 std::mutex MainFormInstanceLock;
 } // namespace
 
-bool MainWindowSetTempHintGuarded(const QString& Text) {
+bool MainWindowExistsGuarded() {
     std::lock_guard guard(MainFormInstanceLock);
-    if (!MainFormInstance)
-        return false;
-    MainFormInstance->SetTempHint(Text);
-    return true;
+    return MainFormInstance != nullptr;
 }
 
 TFormMehrspurEditor::TFormMehrspurEditor(QWidget* Parent)
@@ -309,6 +306,17 @@ bool TFormMehrspurEditor::NETClientIdentified() const {
 
 bool TFormMehrspurEditor::NETClientWindowEnabled() const {
     return KTRLANClientEnabled();
+}
+
+int64_t TFormMehrspurEditor::CalcTimeUntilNextLoopVideoEndsMS(int32_t PlayerAddress) {
+    return NextLoopVideoEndHook ? NextLoopVideoEndHook(PlayerAddress, nullptr) : 0;
+}
+
+int64_t TFormMehrspurEditor::LoopVideoStreamEndPosition(int32_t PlayerAddress) {
+    int64_t end = -1;
+    if (!NextLoopVideoEndHook || NextLoopVideoEndHook(PlayerAddress, &end) <= 0)
+        return -1;
+    return end;
 }
 
 } // namespace marlith

@@ -328,6 +328,12 @@ public:
     // The show-network client's window answers these.
     bool NETClientIdentified() const override;
     bool NETClientWindowEnabled() const override;
+    // The media manager's schedule asks for the next loop end of the video
+    // engine's loop players: the program installs the answer (program-clock
+    // ms, 0 when none; that loop's stream end in EndPosition).
+    std::function<int64_t(int32_t PlayerAddress, int64_t* EndPosition)> NextLoopVideoEndHook;
+    int64_t CalcTimeUntilNextLoopVideoEndsMS(int32_t PlayerAddress) override;
+    int64_t LoopVideoStreamEndPosition(int32_t PlayerAddress) override;
 
     // Takes one queued entry of the files-to-open queue when the open-files
     // event is signalled and runs it. With CheckOnly it only reports whether

@@ -15,14 +15,19 @@
 
 namespace marlith {
 
-// In the main window's unit, beside the instance it guards: hands the line
-// to the main window under its instance lock; false when there is none.
-bool MainWindowSetTempHintGuarded(const QString& Text);
+// In the main window's unit, beside the instance it guards: whether the main
+// window exists, asked under its instance lock.
+bool MainWindowExistsGuarded();
 
 void MainWindowLogDisplay(const QString& LineText, bool ProcessMessages) {
-    // The window is reached only under its instance lock: another thread's
-    // line never meets a window being destroyed.
-    if (StartupFinished.load() && MainWindowSetTempHintGuarded(LineText)) {
+    // Log lines are written for whoever reads the log (its file and the "Log"
+    // window): source tags, thread ids, result codes. The status bar shows
+    // what is said to the operator (SayToOperator, the menus' hints), so a
+    // message there is not pushed out by the next log line. The refresh hook
+    // still brings a pending message to the bar during long work. The window
+    // is asked for only under its instance lock: another thread's line never
+    // meets a window being destroyed.
+    if (StartupFinished.load() && MainWindowExistsGuarded()) {
         TRefreshHookProc none = nullptr;
         RefreshHook.compare_exchange_strong(none, &TFormMehrspurEditor::UpdateStatusBarTempHint);
     } else {

@@ -606,10 +606,19 @@ bool TFormMehrspurEditor::Project_Save() {
     if (it != SheetProjekte().end() && it->second.ReadOnly) {
         LogEditorMessage(QStringLiteral("Saving project [") + projekt->ProjektDateiName() +
                          QStringLiteral("] refused: the project is open read-only"));
+        SayToOperator(QStringLiteral("Not saved: ") + QFileInfo(projekt->ProjektDateiName()).fileName() +
+                      QStringLiteral(" is open read-only. Save it under another name with \"Save project as...\"."));
         return false;
     }
     const bool ok = projekt->SaveProjekt(it->second.Control);
     DisplayTitel(this);
+    const QString shortName = QFileInfo(projekt->ProjektDateiName()).fileName();
+    if (ok)
+        SayToOperator(QStringLiteral("Saved ") + shortName + QLatin1Char('.'));
+    else
+        SayToOperator(QStringLiteral("Not saved: ") + shortName +
+                      QStringLiteral(". The \"Log\" window tells why; \"Save project as...\" saves it under "
+                                     "another name."));
     return ok;
 }
 

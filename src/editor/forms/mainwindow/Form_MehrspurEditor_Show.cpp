@@ -214,7 +214,10 @@ void TFormMehrspurEditor::InstallShowActions() {
         TMehrSpurControl* tl = RealTimeline(C);
         if (!tl || !tl->MehrSpurPanel())
             return;
-        tl->MehrSpurPanel()->Setze_Height(tl->MehrSpurPanel()->height(), true, true);
+        // The panel follows the tracks' new heights: fitting the tracks into
+        // the panel's old height would squeeze them back to what they were
+        // (Big after Normal gave 18-pixel tracks).
+        tl->EvResize();
         tl->ScrollInViewTrackNr(Anchor);
         tl->NeedsUpdateBothScrollbars(false);
     };
@@ -300,7 +303,12 @@ void TFormMehrspurEditor::InstallShowActions() {
     // ----- dropped files -----
     FDrops = std::make_unique<TMainDrops>();
     TDropHooks& d = FDrops->Hooks;
-    d.OpenProject = [this](const QString& Name) { Sheet_Open(Name, true); };
+    // A dropped project opens as from the menu: through the project list,
+    // which asks the open's questions once its locks are given back.
+    d.OpenProject = [](const QString& Name) {
+        if (TGlobalMehrspurProjektDateiManager* list = GlobalMehrspurProjektDateiManager())
+            list->Get_MehrSpurProjektDatei(Name, false, true, false);
+    };
     d.OpenWave = [](const QString& Name) {
         if (TGlobalWaveDateiManager* w = GlobalWaveDateiManager.load()) {
             QString name = Name;

@@ -53,7 +53,8 @@ TFormKTRToolsContainer::TFormKTRToolsContainer(QWidget* Owner)
     FPageControl = new QTabWidget(this);
     FPageControl->setObjectName(ToolsPageControlName());
     FPageControl->setDocumentMode(true);
-    FPageControl->setUsesScrollButtons(false);
+    // More docked windows than the bar has room for: arrows reach the rest.
+    FPageControl->setUsesScrollButtons(true);
     FPageControl->tabBar()->setExpanding(false);
     FPageControl->tabBar()->installEventFilter(this);
     setCentralWidget(FPageControl);
