@@ -102,6 +102,15 @@ start_pipewire() {
   # One sound server per build tree: one an earlier run left behind goes.
   _marlith_end_pipewire_in "$dir"
   rm -f "$dir"/*.pid "$dir"/pipewire-0 "$dir"/pipewire-0.lock "$dir"/bus-address
+  # WirePlumber 0.4 suspends a node that stayed idle for 5 s with a timer it
+  # does not cancel when the node goes away: a sink or stream removed within
+  # those 5 s (a test's own sink destroyed, a stream removed or its program
+  # killed) has the timer fire on the removed node, and WirePlumber dies of
+  # a segmentation fault; every sound test after it finds no stream linked.
+  # The tests' null sinks need no suspending: the script is not loaded.
+  mkdir -p "$dir/config/wireplumber/main.lua.d"
+  printf '%s\n' '-- Written by tools/test-services.sh: idle nodes are not suspended.' \
+    'components["suspend-node.lua"] = nil' >"$dir/config/wireplumber/main.lua.d/99-test-services.lua"
   (
     export XDG_RUNTIME_DIR="$dir" PIPEWIRE_RUNTIME_DIR="$dir" XDG_STATE_HOME="$dir/state" XDG_CONFIG_HOME="$dir/config"
     dbus-run-session -- sh -c '
@@ -150,6 +159,15 @@ _marlith_end_pipewire_in() {
 stop_pipewire() {
   local dir="$_marlith_pw_dir"
   [ -n "$dir" ] || return 0
+  # A sound server or session manager that ended before its stop took the
+  # sound of the tests after that moment with it: said, with its log.
+  local f pid
+  for f in pipewire wireplumber; do
+    pid="$(cat "$dir/$f.pid" 2>/dev/null || true)"
+    if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
+      echo "test-services: $f ended during the run; the sound tests after that had no sink (see $dir/$f.log)" >&2
+    fi
+  done
   _marlith_end_pipewire_in "$dir"
   unset PIPEWIRE_RUNTIME_DIR MARLITH_PIPEWIRE_SINK
   if [ -n "${_marlith_pw_bus:-}" ]; then
