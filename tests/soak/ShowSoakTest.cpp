@@ -481,9 +481,9 @@ QString SecondProgram() {
         QFile f(script);
         if (f.open(QIODevice::WriteOnly)) {
             // It plays on the discard device and reaches no sound server (a
-            // folder without one): a client of the show's sound server killed
-            // with kill -9 while two sinks are there crashes this system's
-            // session manager, and every sound test after the soak with it.
+            // folder without one): no stream of it is left on the show's
+            // sound server when kill -9 ends it, and no sound of it is in
+            // the sink the soak records.
             const QString noServer = folder + QStringLiteral("/no-sound-server");
             QDir().mkpath(noServer);
             f.write("#!/bin/sh\nexec env -u PIPEWIRE_NODE PIPEWIRE_RUNTIME_DIR='" + noServer.toLocal8Bit() +
@@ -509,8 +509,8 @@ QString RemoveOwnSink() { return PwCli({QStringLiteral("destroy"), QString::from
 // removes the streams of a sink that went away: the program's output plays
 // nowhere from then on and must open its device again. (The sink itself
 // stays: removed while streams play into it, with the shared sink beside it,
-// the session manager of this system's PipeWire crashes.) Empty, or what
-// went wrong.
+// the session manager would move them onto the shared sink, where other
+// tests' sound plays.) Empty, or what went wrong.
 QString RemoveStreamsOfOwnSink() {
     QProcess dump;
     dump.start(QStringLiteral("pw-dump"), {});
@@ -608,7 +608,7 @@ protected:
             Media->SetStatus(msStopped);
         // The show's streams go before its sink: a sink removed while a
         // stream plays into it, with the shared sink beside it, has the
-        // session manager move the stream, and this system's crashes on it.
+        // session manager move the stream onto the shared sink.
         if (OwnSinkMade)
             RemoveStreamsOfOwnSink();
         test::TProgramTest::TearDown();
