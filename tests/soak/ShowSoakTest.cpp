@@ -890,7 +890,9 @@ protected:
                     std::cout << "  the sink's pass at " << zero << " ms differs from the mix: " << a.Mismatches
                               << " stretches from mix frame " << a.FirstMismatch << " to " << a.FirstMismatchEnd
                               << " (lag " << a.LagBeforeMismatch << " before, " << a.LagAfterMismatch
-                              << " after), rms " << a.Rms << (a.Covered ? "" : ", not covered") << "\n";
+                              << " after), rms " << a.Rms << (a.Covered ? "" : ", not covered")
+                              << "; looked for at frame " << at << " of the " << rec.size()
+                              << " frames recorded from " << r.FromMS << " ms to " << r.ToMS << " ms\n";
                 }
                 Counts.SinkStretchesLost += a.Mismatches;
             }
