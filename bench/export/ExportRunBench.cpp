@@ -1,10 +1,13 @@
-// The audio/video export run: 60 s (2 s with MARLITH_BENCH_QUICK) of
-// 1920 x 1080 at 25 fps into an AVI with x264enc, an MPG (mpeg2enc,
-// mpegpsmux; 6 s, it encodes full-size pictures slowly) and a WMV (avenc_wmv2 with its silent avenc_wmav2 sound,
+// The audio/video export run: 60 s of 1920 x 1080 at 25 fps into an AVI
+// with x264enc, an MPG (mpeg2enc, mpegpsmux; 6 s, it encodes full-size
+// pictures slowly) and a WMV (avenc_wmv2 with its silent avenc_wmav2 sound,
 // asfmux), from a frame source that cycles 25 pictures, each against
 // gst-launch-1.0 encoding the same 25 pictures (written once as raw files,
 // looped by multifilesrc) with the same converter, encoders and muxer in the
 // same run. Goal: the run at most 1.2 times the time of gst-launch-1.0.
+// MARLITH_BENCH_QUICK (the benchmarks run once as tests) writes 10 frames
+// once each: enough to see every writer and gst-launch-1.0 finish a file
+// (mpeg2enc takes most of a second per frame on a busy machine).
 #include "audio/WaveMixer.h"
 #include "core/MessageBox.h"
 #include "export/AudioVideoExportRun.h"
@@ -24,10 +27,16 @@ using namespace marlith;
 constexpr int32_t Width = 1920, Height = 1080, Pitch = Width * 4;
 constexpr int32_t Pictures = 25;
 constexpr int64_t UnitsPerSecond = 10000000;
+constexpr int64_t FPS = 25;
 
-// Seconds of video: Full, or 2 with MARLITH_BENCH_QUICK.
-int64_t ExportSeconds(int64_t Full = 60) {
-    return qEnvironmentVariableIsSet("MARLITH_BENCH_QUICK") ? 2 : Full;
+const bool QuickRun = qEnvironmentVariableIsSet("MARLITH_BENCH_QUICK");
+constexpr int64_t QuickFrames = 10;
+const int Runs = QuickRun ? 1 : 2;
+
+// Frames of video: FullSeconds' worth, or QuickFrames with
+// MARLITH_BENCH_QUICK.
+int64_t ExportFrames(int64_t FullSeconds) {
+    return QuickRun ? QuickFrames : FullSeconds * FPS;
 }
 
 // Picture k: a colour ramp with a white bar at a place of its own (BGRx,
@@ -154,7 +163,7 @@ void BM_ExportRun(benchmark::State& State, const TTechnique& T) {
     s.Writer.VideoRect = QRect(0, 0, Width, Height);
     s.Writer.SourceFormat = ExportFormat_X8R8G8B8;
     s.AreaStart = 0;
-    s.AreaStop = ExportSeconds(T.Seconds) * UnitsPerSecond;
+    s.AreaStop = ExportFrames(T.Seconds) * UnitsPerSecond / FPS;
     s.Preview = false;
     int64_t frames = 0;
     for (auto _ : State) {
@@ -168,11 +177,11 @@ void BM_ExportRun(benchmark::State& State, const TTechnique& T) {
     }
     State.counters["frames"] = double(frames);
     State.counters["video_s_per_s"] =
-        benchmark::Counter(double(ExportSeconds(T.Seconds)) * double(State.iterations()), benchmark::Counter::kIsRate);
+        benchmark::Counter(double(ExportFrames(T.Seconds)) / FPS * double(State.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK_CAPTURE(BM_ExportRun, AviX264, AviX264)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK_CAPTURE(BM_ExportRun, Mpg, Mpg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK_CAPTURE(BM_ExportRun, Wmv, Wmv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_ExportRun, AviX264, AviX264)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(Runs);
+BENCHMARK_CAPTURE(BM_ExportRun, Mpg, Mpg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(Runs);
+BENCHMARK_CAPTURE(BM_ExportRun, Wmv, Wmv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(Runs);
 
 void BM_GstLaunch(benchmark::State& State, const TTechnique& T) {
     TPictures& pictures = ThePictures();
@@ -180,7 +189,7 @@ void BM_GstLaunch(benchmark::State& State, const TTechnique& T) {
         State.SkipWithError("the pictures could not be written");
         return;
     }
-    const int64_t frames = ExportSeconds(T.Seconds) * 25;
+    const int64_t frames = ExportFrames(T.Seconds);
     QStringList args{QStringLiteral("-q")};
     args << QString::fromLatin1(T.Muxer).split(QLatin1Char(' ')) << QStringLiteral("name=mux") << QStringLiteral("!")
          << QStringLiteral("filesink")
@@ -213,11 +222,11 @@ void BM_GstLaunch(benchmark::State& State, const TTechnique& T) {
         }
     }
     State.counters["video_s_per_s"] =
-        benchmark::Counter(double(ExportSeconds(T.Seconds)) * double(State.iterations()), benchmark::Counter::kIsRate);
+        benchmark::Counter(double(frames) / FPS * double(State.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK_CAPTURE(BM_GstLaunch, AviX264, AviX264)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK_CAPTURE(BM_GstLaunch, Mpg, Mpg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK_CAPTURE(BM_GstLaunch, Wmv, Wmv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_GstLaunch, AviX264, AviX264)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(Runs);
+BENCHMARK_CAPTURE(BM_GstLaunch, Mpg, Mpg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(Runs);
+BENCHMARK_CAPTURE(BM_GstLaunch, Wmv, Wmv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(Runs);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "control/Control_Manager.h"
 #include "control/forms/Control_SpurControl.h"
 #include "control/forms/Form_Comments.h"
+#include "core/ProgramHooks.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpurControl.h"
@@ -43,6 +44,18 @@ private:
     TFormMehrspurEditor* fWindow;
 };
 
+// The control manager's hooks among the program's hooks: installed while
+// the manager has the main window's and they answer the method themselves.
+TMainWindowControlHooks* InstalledControlHooks = nullptr;
+#define MARLITH_CONTROL_HOOKS_METHOD(Name) HostMethod<TMainWindowControlHooks>(#Name, &TMainWindowControlHooks::Name),
+const THostHooks ControlHooks("TControlManagerHooks",
+                              [] {
+                                  TControlManager* c = GlobalControlManager();
+                                  return c && InstalledControlHooks && c->Hooks() == InstalledControlHooks;
+                              },
+                              {MARLITH_CONTROL_MANAGER_HOOKS_METHODS(MARLITH_CONTROL_HOOKS_METHOD)});
+#undef MARLITH_CONTROL_HOOKS_METHOD
+
 } // namespace
 
 void InstallControlTrackWiring(TProgramForms& Forms) {
@@ -55,6 +68,7 @@ void InstallControlTrackWiring(TProgramForms& Forms) {
         return c && c->ExecControlEventAtPos(OldPos, NewPos);
     };
     static TMainWindowControlHooks hooks(window);
+    InstalledControlHooks = &hooks;
     if (TControlManager* c = GlobalControlManager())
         c->SetHooks(&hooks);
 }

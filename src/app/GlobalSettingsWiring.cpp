@@ -1,6 +1,7 @@
 #include "app/GlobalSettingsWiring.h"
 
 #include "app/MultiheadEditorWiring.h"
+#include "app/OutputRenderer.h"
 #include "app/QuovantaManagerSeed.h"
 #include "audio/ZRL_AudioGraphicDataStreamReader.h"
 #include "core/CachedFile_Manager.h"
@@ -13,6 +14,7 @@
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/project/CommandList_Manager_ProjektDateiManager.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
+#include "scene/forms/Form_QuovantaOutput.h"
 
 #include <QPointer>
 #include <memory>
@@ -61,6 +63,16 @@ const TSceneProperty SceneProperties[] = {
     {"GlobalFreezeScreenMode", [](const TQuovantaManager& M) { return int32_t(M.GlobalFreezeScreenMode()); },
      [](TQuovantaManager& M, int32_t V) {
          M.SetGlobalFreezeScreenMode(V >= 0 && V <= 2 ? TZRL_RendererFreezeScreenMode(V) : rfmWaitUntilLoaded);
+     }},
+    // "Full desktop" is the output window's, which stores it at once.
+    {"MaximizeToDesktop",
+     [](const TQuovantaManager&) {
+         const TFormQuovantaOutput* output = ProgramOutputForm();
+         return int32_t(output && output->MaximizeToDesktop());
+     },
+     [](TQuovantaManager&, int32_t V) {
+         if (TFormQuovantaOutput* output = ProgramOutputForm())
+             output->SetMaximizeToDesktop(V != 0);
      }},
 };
 

@@ -1,4 +1,5 @@
 #include "app/OutputRenderer.h"
+#include "app/MainWindowWiring.h"
 
 #include "audio/ZRL_AudioStreamReader.h"
 #include "media/ZRL_VideoOnTexture_Object.h"
@@ -22,6 +23,7 @@
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/KeyRouting.h"
 #include "app/QuovantaManagerSeed.h"
+#include "app/ShowNetworkHosts.h"
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/mainwindow/MainActions_Volume.h"
 #include "editor/forms/mainwindow/MainActions_Window.h"
@@ -32,6 +34,7 @@
 #include "multihead/ZRL_Warp_Rendering.h"
 #include "render/devices/ZRL_Renderer_Types_Formats.h"
 #include "scene/forms/Form_QuovantaOutput.h"
+#include "scene/forms/Quovanta_DisplayMenus.h"
 #include "ui/WindowFramework.h"
 
 #include <QApplication>
@@ -74,6 +77,39 @@ TZRL_WarpConfiguration_Manager* Warps(TQuovantaManager* Manager) {
     return warps ? &warps->Manager() : nullptr;
 }
 
+// One checkable item per multi-head preset of the renderer, the current
+// one checked; a click makes that preset current, saves it as the current
+// preset and switches multi-head on. The output window's presets pop-up and
+// the main window's Screen menu share it.
+void AddMultiheadPresetItems(TQuovantaManager* m, QMenu* Menu) {
+    auto* presets = Presets(m);
+    if (!presets || !presets->Lock())
+        return;
+    const QString current = presets->CurrentPreset() ? presets->CurrentPreset()->Name() : QString();
+    for (int32_t i = 0; i < presets->PresetsCount(); ++i) {
+        TZRL_MultiAdapterPresentationConfiguration_Preset* p = presets->GetPresets(i);
+        if (!p)
+            continue;
+        QAction* item = Menu->addAction(p->Name());
+        item->setToolTip(p->Name() + QStringLiteral("\r\n\r\n") + p->Description().join(QStringLiteral("\r\n")));
+        item->setCheckable(true);
+        item->setChecked(p->Name().compare(current, Qt::CaseInsensitive) == 0);
+        const QString name = p->Name();
+        QObject::connect(item, &QAction::triggered, Menu, [m, name] {
+            auto* presets = Presets(m);
+            int32_t index = -1;
+            if (!presets || !presets->ExistsPreset(name, &index, nullptr) || index < 0)
+                return;
+            presets->SetCurrentPreset(presets->GetPresets(index));
+            if (presets->CurrentPreset())
+                presets->CurrentPreset()->Save(presets->CurrentFileName(), true);
+            if (TZRL_D3D_Renderer* r = m->Renderer())
+                r->SetUseMultiheadMode(true);
+        });
+    }
+    presets->UnLock();
+}
+
 // The output window's reach into the program: the main window's actions
 // and menus, the transport, the settings dialog, the multi-head presets and
 // warps of the renderer.
@@ -103,7 +139,7 @@ TQuovantaOutputServices OutputServices(TQuovantaManager& Manager) {
     s.MainAction = [](const QString& Name) { return MainAction(Name); };
     s.MainScreenMenu = []() -> QMenu* {
         TFormMehrspurEditor* main = Main();
-        return main ? main->findChild<QMenu*>(QStringLiteral("MainMenu_Screen")) : nullptr;
+        return main ? main->Actions().Menu(QStringLiteral("MainMenu_Screen")) : nullptr;
     };
     s.ProcessDroppedFiles = [](const QStringList& Files, const QPoint& At) {
         if (TFormMehrspurEditor* main = Main())
@@ -114,34 +150,7 @@ TQuovantaOutputServices OutputServices(TQuovantaManager& Manager) {
         auto* presets = Presets(m);
         return presets && presets->CurrentPreset_Rendered() && presets->CurrentPreset_Rendered()->KTRLANServerMode();
     };
-    s.AddMultiheadPresetItems = [m](QMenu* Menu) {
-        auto* presets = Presets(m);
-        if (!presets || !presets->Lock())
-            return;
-        const QString current = presets->CurrentPreset() ? presets->CurrentPreset()->Name() : QString();
-        for (int32_t i = 0; i < presets->PresetsCount(); ++i) {
-            TZRL_MultiAdapterPresentationConfiguration_Preset* p = presets->GetPresets(i);
-            if (!p)
-                continue;
-            QAction* item = Menu->addAction(p->Name());
-            item->setToolTip(p->Name() + QStringLiteral("\r\n\r\n") + p->Description().join(QStringLiteral("\r\n")));
-            item->setCheckable(true);
-            item->setChecked(p->Name().compare(current, Qt::CaseInsensitive) == 0);
-            const QString name = p->Name();
-            QObject::connect(item, &QAction::triggered, Menu, [m, name] {
-                auto* presets = Presets(m);
-                int32_t index = -1;
-                if (!presets || !presets->ExistsPreset(name, &index, nullptr) || index < 0)
-                    return;
-                presets->SetCurrentPreset(presets->GetPresets(index));
-                if (presets->CurrentPreset())
-                    presets->CurrentPreset()->Save(presets->CurrentFileName(), true);
-                if (TZRL_D3D_Renderer* r = m->Renderer())
-                    r->SetUseMultiheadMode(true);
-            });
-        }
-        presets->UnLock();
-    };
+    s.AddMultiheadPresetItems = [m](QMenu* Menu) { AddMultiheadPresetItems(m, Menu); };
     s.PresetChangeTag = [m]() -> int64_t {
         auto* presets = Presets(m);
         return presets ? presets->LastChangeTAG() : 0;
@@ -193,22 +202,6 @@ TQuovantaOutputServices OutputServices(TQuovantaManager& Manager) {
         TZRL_WarpConfiguration_Manager* w = Warps(m);
         return w ? w->LastChangeTAG() : 0;
     };
-    // The multisampling types the adapter offers, the one in use checked.
-    s.BuildAntiAliasingModes = [m](QMenu* Menu) {
-        TZRL_D3D_Renderer* r = m->Renderer();
-        if (!r)
-            return;
-        const D3DMULTISAMPLE_TYPE used = r->FUsed_MultisamplingType.load();
-        for (const auto& [type, qualities] : r->FSupportedMultiSamplingTypes) {
-            QAction* item = Menu->addAction(MultiSampleTypeToStr(uint32_t(type), false));
-            item->setCheckable(true);
-            item->setChecked(type == used);
-            QObject::connect(item, &QAction::triggered, Menu, [r, type = type] {
-                r->SetUsed_MultisamplingType(type);
-                r->ForceReInitialize(QStringLiteral("Antialiasing changed"), true, true);
-            });
-        }
-    };
     return s;
 }
 
@@ -240,6 +233,15 @@ void InstallProgramRendererComponents() {
             TKTRLANClientEngine* c = KTRLANClientInstance();
             if (c && c->IsConnectedAndInSlaveMode())
                 c->SendCommandString(Command);
+        };
+        // A loop player's state goes to the show server while this program
+        // is its connected display client, and to this program's own
+        // display clients while its show server serves them.
+        services.OfferLiveStreamState = [](const TKTRNETLiveStreamBaseTime& State) {
+            TKTRLANClientEngine* c = KTRLANClientInstance();
+            if (c && c->IsConnectedAndInSlaveMode())
+                c->SendCommandString(KTRNETLiveStreamBaseTimeMessage(State));
+            OfferLiveStreamStateToShowNetClients(State);
         };
         // A client-triggered list entry that ended is reported to the show
         // server while this program is its display client.
@@ -309,6 +311,7 @@ void InstallProgramRendererComponents() {
 
 void AttachProgramOutput(TQuovantaManager& Manager, bool Windows) {
     TZRL_D3D_Renderer& r = *Manager.Renderer();
+    InstallRendererProgramHooks(Manager);
     r.ApplicationMinimizedHook = [] { return QGuiApplication::applicationState() == Qt::ApplicationHidden; };
     r.PrimaryMouseButtonHeldHook = [] {
         return QGuiApplication::applicationState() == Qt::ApplicationActive &&
@@ -324,6 +327,12 @@ void AttachProgramOutput(TQuovantaManager& Manager, bool Windows) {
     r.ScenePassHooks.RequestSurfaceFontText = [](int32_t Address) {
         if (TKTRLANClientEngine* c = KTRLANClientInstance())
             c->Request_SurfaceFont_TextData(Address);
+    };
+    // The information layer names the camera the operator steers: the
+    // active scene's, while user camera control is on and it is free.
+    r.ScenePassHooks.UserCameraAddress = [M = &Manager]() -> int32_t {
+        const TQuovanta_SceneDevice* camera = M->Quovanta_ActiveSceneDevice();
+        return M->UserCameraControlActive() && camera && camera->FreeCameraMode() ? camera->Address() : -1;
     };
     // A load command for named heads draws on a head when the rendered
     // preset's head of that index has one of the named IDs.
@@ -359,7 +368,7 @@ void AttachProgramOutputForm(TQuovantaManager& Manager) {
     FOutputForm = form.get();
     QWindow* window = form->windowHandle();
     r.SetRenderWindow(form->MakeRenderWindow());
-    r.HelperWindowFactory = QtHeadWindowFactory();
+    r.HelperWindowFactory = QtHeadWindowFactory(&r);
     TFormQuovantaOutput* output = form.get();
     Manager.SetOutputFullScreenLook = [form = QPointer<TFormQuovantaOutput>(output)](bool FullScreen) {
         if (form)
@@ -388,6 +397,35 @@ void BindOutputKeys(TFormMehrspurEditor& Main) {
             output->RunCommand(QStringLiteral("EscapeFullscreen"));
     };
     k.OutputWindow = []() -> QWidget* { return ProgramOutputForm(); };
+}
+
+void BindScreenDisplayMenus(TFormMehrspurEditor& Main) {
+    TMainActionRegistry& actions = Main.Actions();
+    auto* menus = new TQuovantaScreenDisplayMenus(
+        [] { return ProgramSceneManager(); },
+        actions.Action(QStringLiteral("Action_quovanta_FullscreenResolution")),
+        actions.Action(QStringLiteral("Action_Screen_FullscreenRefreshrate")),
+        actions.Action(QStringLiteral("Action_Screen_AnitAliasing")), &Main);
+    // The entries' captions follow the renderer's choice, also while their
+    // submenus stay closed.
+    Main.AddIdleAction([menus = QPointer<TQuovantaScreenDisplayMenus>(menus)](int64_t) {
+        if (menus)
+            menus->Update();
+    });
+}
+
+void BindMultiheadPresetMenu(TFormMehrspurEditor& Main) {
+    QAction* entry = Main.Actions().Action(QStringLiteral("Action_quovanta_MultiheadPreset"));
+    if (!entry)
+        return;
+    auto* menu = new QMenu(&Main);
+    menu->setObjectName(QStringLiteral("PopupMenu_Main_MultiheadPresets"));
+    entry->setMenu(menu);
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
+        menu->clear();
+        if (TQuovantaManager* m = ProgramSceneManager())
+            AddMultiheadPresetItems(m, menu);
+    });
 }
 
 void BindLoopPlayerHooks(TFormMehrspurEditor& Main) {

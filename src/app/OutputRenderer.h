@@ -25,6 +25,14 @@ void AttachProgramOutputForm(TQuovantaManager& Manager);
 
 // The main window's keys that act on the output (Escape leaves fullscreen).
 void BindOutputKeys(TFormMehrspurEditor& Main);
+// The Screen menu's "Quovanta multihead preset": a submenu of the renderer's
+// multi-head presets, rebuilt each time it opens.
+void BindMultiheadPresetMenu(TFormMehrspurEditor& Main);
+
+// The Screen menu's fullscreen resolution, refresh-rate and antialiasing
+// entries open the renderer's modes as submenus, their captions naming the
+// modes in use.
+void BindScreenDisplayMenus(TFormMehrspurEditor& Main);
 
 // The main window's reach into the video engine's loop players: Alt+Up and
 // Alt+Down change their speed, the media manager's schedule asks for their

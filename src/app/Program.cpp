@@ -3,6 +3,7 @@
 #include "app/ControlTrackWiring.h"
 #include "app/DVexTrackWiring.h"
 #include "app/InteractivityValuesWiring.h"
+#include "app/MainWindowWiring.h"
 #include "app/ProgramForms.h"
 #include "app/ProgramUnits.h"
 #include "app/QuovantaManagerSeed.h"
@@ -45,6 +46,7 @@ namespace {
 // The first instance's work after all windows exist.
 void ArrangeFormsAfterStartup(TProgramForms& Forms) {
     InstallWindowManager(Forms);
+    InstallMainWindowWiring(Forms);
     InstallRemoteCommandsWiring();
     InstallInteractivityValuesWiring();
     InstallWebChannelsWiring(Forms);
@@ -124,6 +126,7 @@ void TProgram::Stop() {
 
     RemoveInteractivityValuesWiring();
     RemoveRemoteCommandsWiring();
+    RemoveMainWindowWiring();
     RemoveWebChannelsWiring(ProgramForms());
     // Normally the main window's close freed the media manager.
     if (TGlobalMediaManager* gmm = GlobalMediaManager()) {

@@ -45,6 +45,8 @@
 #include "network/shownet/forms/Frame_KTR_LAN_Client.h"
 #include "network/shownet/forms/Form_KTR_NETClient.h"
 #include "network/shownet/forms/Form_KTR_NETServer.h"
+#include "network/shownet/forms/Frame_KTR_LAN_Server.h"
+#include "app/GlobalSettingsWiring.h"
 #include "interactivity/forms/Form_CaptureServer.h"
 #include "interactivity/forms/InteractivityLimitsCommandEditor_DLG.h"
 #include "network/links/forms/Form_KTR_PJLink_Client.h"
@@ -95,6 +97,10 @@ TProgramForms& ProgramForms() {
     return Forms;
 }
 
+TKTRLANClientDownload* ProgramShowNetClientDownload() {
+    return ProgramKTRLANClientDownload.get();
+}
+
 namespace {
 // One window of the start-up: creates it and connects it to the program;
 // returns the window, or nullptr for a window this program does not make.
@@ -131,7 +137,9 @@ QWidget* CreateMainEditor(TProgramForms& F) {
     F.FormMehrspurEditor = new TFormMehrspurEditor();
     F.FormMehrspurEditor->setAttribute(Qt::WA_DeleteOnClose, false);
     BindOutputKeys(*F.FormMehrspurEditor);
+    BindMultiheadPresetMenu(*F.FormMehrspurEditor);
     BindLoopPlayerHooks(*F.FormMehrspurEditor);
+    BindScreenDisplayMenus(*F.FormMehrspurEditor);
     BindLastBitEncoding(F.FormMehrspurEditor->DVEX());
     // The output window's idle pass (its frame, caption buttons and cursor).
     F.FormMehrspurEditor->AddIdleAction([](int64_t IdleTime) {
@@ -291,6 +299,12 @@ QWidget* CreateNETServer(TProgramForms& F) {
         };
         SetUndoNetworkHooks(hooks);
     }
+    // Value inputs made here reach the clients' value objects.
+    InstallShowNetInteractivityRelay();
+    F.Form_KTR_NETServer->Frame()->OnOpenGlobalColorManagement = [] {
+        OpenGlobalSettings(QStringLiteral("TabSheet_QuovantaSettings"),
+                           QStringLiteral("TabSheet_quovanta_GlobalColorManagement"));
+    };
     // A project closed here closes on the clients that follow this server.
     main->OnProjectClosed = [server = F.Form_KTR_NETServer](const QString& FileName) {
         server->Engine().Send_CloseProject(QFileInfo(FileName).fileName());
@@ -319,12 +333,15 @@ QWidget* CreateNETClient(TProgramForms& F) {
         }
     }
     main->SetWindowIdleAction(QStringLiteral("NETClient"), [client = F.Form_KTR_NETClient](int64_t IdleTime) {
-        // The media manager may start after the windows.
-        if (ProgramKTRLANClientInterpreter && !ProgramKTRLANClientInterpreter->MediaManager()) {
-            ProgramKTRLANClientInterpreter->SetMediaManager(GlobalMediaManager());
-            if (TGlobalMediaManager* m = GlobalMediaManager())
-                SetKTRNETLiveClocks(m->LiveClockStreamManager());
-        }
+        // The media manager may start after the windows, or before them: the
+        // interpreter then had it from the start, and the show network's
+        // live clocks (what a server tells its clients, what a client
+        // follows) are still to be given theirs.
+        TGlobalMediaManager* m = GlobalMediaManager();
+        if (ProgramKTRLANClientInterpreter && !ProgramKTRLANClientInterpreter->MediaManager())
+            ProgramKTRLANClientInterpreter->SetMediaManager(m);
+        if (m && !KTRNETLiveClocks())
+            SetKTRNETLiveClocks(m->LiveClockStreamManager());
         client->IdleAction(IdleTime);
     });
     return F.Form_KTR_NETClient;
@@ -471,8 +488,10 @@ void TProgramForms::DestroyForms() {
         BindRemoteCommands_PJLink(*manager, nullptr);
     if (Form_KTR_NETClient)
         Form_KTR_NETClient->ShutDown();
-    if (Form_KTR_NETServer)
+    if (Form_KTR_NETServer) {
+        RemoveShowNetInteractivityRelay();
         Form_KTR_NETServer->ShutDown();
+    }
     SetWarpFileSavedHook(nullptr);
     SetSoftedgeMaskFileSavedHook(nullptr);
     SetKTRNETMediaStateProc(nullptr);

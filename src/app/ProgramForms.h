@@ -22,6 +22,7 @@ class TFormExplorer;
 class TFormKTRToolsContainer;
 class TFormMediaPlayer;
 class TFormCaptureServer;
+class TKTRLANClientDownload;
 } // namespace marlith
 
 namespace marlith::app {
@@ -60,5 +61,9 @@ struct TProgramForms {
 };
 
 TProgramForms& ProgramForms();
+
+// The show-network client's file download, made with the client window
+// (nullptr before).
+TKTRLANClientDownload* ProgramShowNetClientDownload();
 
 } // namespace marlith::app

@@ -32,6 +32,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <vector>
+#include <algorithm>
 namespace marlith::app {
 
 TQuovantaManager* ProgramSceneManager() {
@@ -143,13 +144,16 @@ std::unique_ptr<TMediaQuovantaManager> TProgramMediaManagerFactory::CreateQuovan
         GlobalLog(QStringLiteral("Quovanta: no windows on this display - output stays off"));
     AttachProgramOutput(*manager, windows);
     // Fullscreen hides the program's windows on the output's screen and the
-    // windowed output shows them again.
+    // windowed output shows them again. The renderer hides them once more
+    // each time it lays out a fullscreen output: the windows hidden before
+    // stay in the list, so the windowed output shows them all again.
     auto hidden = std::make_shared<std::vector<QPointer<QWidget>>>();
     manager->HideWindowsForFullScreen = [hidden](QWindow* Output) {
-        hidden->clear();
+        std::erase_if(*hidden, [](const QPointer<QWidget>& w) { return w.isNull(); });
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isWindow() && !w->parentWidget() && w->isVisible() && w->screen() == Output->screen()) {
-                hidden->emplace_back(w);
+                if (std::find(hidden->begin(), hidden->end(), w) == hidden->end())
+                    hidden->emplace_back(w);
                 w->hide();
             }
     };

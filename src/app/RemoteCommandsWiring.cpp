@@ -195,12 +195,20 @@ public:
     TZRL_InteractivityValueClass* Object = nullptr;
     int32_t NumAValues() const override { return Object->Num_AValues(); }
     double GetAValue(int32_t Index) const override { return Object->GetAValue(Index); }
-    void ResetInput(int64_t FadeMS) override { Object->ResetInput(FadeMS); }
+    // Inputs of commands are made here: a show server passes them on.
+    void ResetInput(int64_t FadeMS) override { ResetLocalInteractivityInput(*Object, FadeMS); }
     void UpdateInput(const TRemoteCommandsValueInput& Input) override {
-        const std::vector<float> values(Input.Values.begin(), Input.Values.end());
-        Object->UpdateInput(Input.StartTime, Input.OffsetTime, values, Input.InUse,
-                            static_cast<TZRL_InteractivityValueCalcType>(Input.CalcType),
-                            static_cast<float>(Input.Multiplier), Input.FadeIn, Input.Exists, Input.FadeOut, false);
+        TInteractivityLocalInput in;
+        in.StartTime = Input.StartTime;
+        in.OffsetTime = Input.OffsetTime;
+        in.Values.assign(Input.Values.begin(), Input.Values.end());
+        in.ValuesInUse = Input.InUse;
+        in.ValueCalcType = static_cast<TZRL_InteractivityValueCalcType>(Input.CalcType);
+        in.AddToValuesMultiplicator = static_cast<float>(Input.Multiplier);
+        in.FadeInTime = Input.FadeIn;
+        in.ExistsTime = Input.Exists;
+        in.FadeOutTime = Input.FadeOut;
+        UpdateLocalInteractivityInput(*Object, std::move(in));
     }
 };
 

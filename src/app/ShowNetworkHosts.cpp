@@ -7,6 +7,7 @@
 #include "control/Control_Manager.h"
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/Global_Log.h"
+#include "core/ProgramHooks.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "interactivity/ZRL_CaptureInputCommands.h"
@@ -20,18 +21,28 @@
 #include "multihead/ZRL_Multihead_RendererGlue.h"
 #include "multihead/ZRL_Warp_Manager.h"
 #include "multihead/ZRL_Warp_Rendering.h"
+#include "network/shownet/KTR_LAN_ClientDownload.h"
 #include "network/shownet/KTR_LAN_ClientHost.h"
 #include "network/shownet/KTR_LAN_ConnectionManager.h"
 #include "network/shownet/KTR_LAN_Server.h"
 #include "network/shownet/KTR_LAN_ServerHost.h"
+#include "network/shownet/forms/Form_KTR_NETClient.h"
+#include "network/shownet/forms/Form_KTR_NETServer.h"
+#include "network/shownet/forms/Frame_KTR_LAN_Client.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_Renderer_Types_ShaderAnnotations.h"
 #include "render/devices/ZRL_Renderer_Types_Texts.h"
 #include "scene/Quovanta_Devices.h"
 #include "scene/Quovanta_Manager.h"
 
+#include "network/shownet/forms/Form_KTR_NETServer.h"
+
 #include <QFileInfo>
 #include <QTimer>
+
+#include <map>
+#include <mutex>
+#include <vector>
 
 namespace marlith::app {
 
@@ -159,6 +170,17 @@ public:
         QStringList files;
         GetShaderIncludeFiles(FileName, files);
         return files;
+    }
+
+    // A step file of the server's editing arrived: the client replays the
+    // server's steps with it into the open project, unless that project's
+    // undo manager is replaying them already.
+    void DownloadedUndoStepFile(const QString& /*FileName*/) override {
+        TKTRLANClientDownload* download = ProgramShowNetClientDownload();
+        const TMehrSpurProjekt* project = LoadedProject();
+        const TUndo_Manager* undo = project ? project->UndoManager() : nullptr;
+        if (download && undo && !undo->NETEdit_Execute_Rekursion())
+            download->NETEditStepFileArrived(ProjectLoading());
     }
 
     // ----- the main window's projects -----
@@ -479,6 +501,52 @@ public:
         const TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* m = PresetManager();
         return m ? m->CurrentPreset() : nullptr;
     }
+    TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* MultiheadPresetManager() const override {
+        return PresetManager();
+    }
+    // The local screen: the server's preset in multihead mode on this
+    // screen, with the own-screen heads as the heads to show, side by side
+    // in the window when simulated; what the renderer had before returns
+    // when the local multihead ends.
+    void ApplyLocalScreen(const TKTRLANServerLocalScreen& Screen, const TKTRLANServerLocalScreen& Previous) override {
+        const TZRL_RendererRef r = RendererInstance();
+        if (!r)
+            return;
+        r->SetLocalScreenPreviewMode(Screen.PreviewMode);
+        TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* presets = PresetManager();
+        if (Screen.Multihead) {
+            if (!Previous.Multihead) {
+                FBeforeLocal.Multihead = r->FUseMultiheadMode.load();
+                FBeforeLocal.Windowed = r->FWindowedMultihead.load();
+            }
+            r->SetUseMultiheadMode(true);
+            r->SetWindowedMultihead(Screen.Simulate);
+            // The heads to show change only when they differ: setting them
+            // lays the preset out anew, which tells the server of a changed
+            // preset, which applies the local screen again.
+            const std::vector<int> heads = Screen.AllHeads ? std::vector<int>{} : Screen.Heads;
+            bool same = presets && presets->CurrentHeadsToShowCount() == int32_t(heads.size());
+            for (size_t i = 0; same && i < heads.size(); ++i)
+                same = presets->GetCurrentHeadToShow(int32_t(i)) == heads[i];
+            if (presets && !same) {
+                // The heads are copied with their laid-out places in the
+                // whole preset.
+                if (TZRL_MultiAdapterPresentationConfiguration_Preset* current = presets->CurrentPreset();
+                    current && current->ObjectCS_Enter()) {
+                    current->Update_Preset();
+                    current->ObjectCS_Leave();
+                }
+                presets->SetCurrentHeadsToShowCount(int32_t(heads.size()));
+                for (size_t i = 0; i < heads.size(); ++i)
+                    presets->SetCurrentHeadToShow(int32_t(i), heads[i]);
+            }
+        } else if (Previous.Multihead) {
+            if (presets)
+                presets->SetCurrentHeadsToShowCount(0);
+            r->SetUseMultiheadMode(FBeforeLocal.Multihead);
+            r->SetWindowedMultihead(FBeforeLocal.Windowed);
+        }
+    }
     bool DeviceStatusField(int Field) const override { return ProgramDeviceStatusField(Field); }
 
     // ----- capture-input commands -----
@@ -509,10 +577,96 @@ public:
         if (TZRL_RemoteCommands_Manager* m = RemoteCommands_Manager())
             m->ExecuteCommand(Commands, TRemoteCommandOrigin::LocalUI);
     }
+
+private:
+    // The renderer's multihead switches before the local multihead began.
+    struct {
+        bool Multihead = false;
+        bool Windowed = false;
+    } FBeforeLocal;
 };
 
 TProgramKTRLANClientHost ClientHost;
 TProgramKTRLANServerHost ServerHost;
+
+// The hosts' methods among the program's hooks: installed while the
+// engine of its window has the host and the host answers the method itself.
+#define MARLITH_CLIENT_HOST_METHOD(Name) HostMethod<TProgramKTRLANClientHost>(#Name, &TProgramKTRLANClientHost::Name),
+#define MARLITH_SERVER_HOST_METHOD(Name) HostMethod<TProgramKTRLANServerHost>(#Name, &TProgramKTRLANServerHost::Name),
+const THostHooks ClientHostHooks("TKTRLANClientHost",
+                                 [] {
+                                     TForm_KTR_NETClient* form = ProgramForms().Form_KTR_NETClient;
+                                     return form && form->Frame() && &form->Frame()->Engine().Host() == &ClientHost;
+                                 },
+                                 {MARLITH_KTRLAN_CLIENT_HOST_METHODS(MARLITH_CLIENT_HOST_METHOD)});
+const THostHooks ServerHostHooks("TKTRLANServerHost",
+                                 [] {
+                                     TForm_KTR_NETServer* form = ProgramForms().Form_KTR_NETServer;
+                                     return form && &form->Engine().Host() == &ServerHost;
+                                 },
+                                 {MARLITH_KTRLAN_SERVER_HOST_METHODS(MARLITH_SERVER_HOST_METHOD)});
+#undef MARLITH_CLIENT_HOST_METHOD
+#undef MARLITH_SERVER_HOST_METHOD
+
+// What waits for the server's next pass on the main thread: the loop
+// players' newest states by address, and the fade states of inputs made
+// here that their value objects applied (on whatever thread).
+struct TShowNetOutbox {
+    std::mutex Lock;
+    std::map<int32_t, TKTRNETLiveStreamBaseTime> LiveStreams;
+    struct TCorrection {
+        TZRL_InteractivityValueClassType Type;
+        int32_t Address;
+        int64_t StartTime, OffsetTime;
+        std::vector<TZRL_InteractivityValueData> Values;
+    };
+    std::vector<TCorrection> Corrections;
+    // Only while the server had a client at its last pass; bounded in case
+    // its passes stop.
+    bool Serving = false;
+    static constexpr size_t MaxCorrections = 512;
+};
+TShowNetOutbox Outbox;
+
+TKTRLANServerEngine* ServingEngine() {
+    TForm_KTR_NETServer* w = KTRNETServerWindow();
+    return w && w->Engine().IsAnyClientConnected() ? &w->Engine() : nullptr;
+}
+
+class TShowNetInteractivityRelay final : public TInteractivityInputRelay {
+public:
+    void InputMade(const TInteractivityLocalInput& I) override {
+        if (TKTRLANServerEngine* server = ServingEngine())
+            server->Send_Interactivity_InputData(I.ProcessingDestination, I.DestAddress, I.StartTime, I.OffsetTime,
+                                                 I.Values, I.ValuesInUse, I.ValueCalcType,
+                                                 I.AddToValuesMultiplicator, I.FadeInTime, I.ExistsTime,
+                                                 I.FadeOutTime, I.CompleteOverride);
+    }
+    void InputApplied(const TZRL_InteractivityValueClass& Object, int64_t StartTime, int64_t OffsetTime) override {
+        const std::lock_guard<std::mutex> lock(Outbox.Lock);
+        if (!Outbox.Serving || Outbox.Corrections.size() >= TShowNetOutbox::MaxCorrections)
+            return;
+        Outbox.Corrections.push_back(
+            {Object.ProcessingDestination(), Object.Address(), StartTime, OffsetTime, Object.ValuesData()});
+    }
+};
+TShowNetInteractivityRelay InteractivityRelay;
+
+// The waiting states and corrections go to the clients (main thread).
+void SendShowNetOutbox(TKTRLANServerEngine& Server) {
+    std::map<int32_t, TKTRNETLiveStreamBaseTime> streams;
+    std::vector<TShowNetOutbox::TCorrection> corrections;
+    {
+        const std::lock_guard<std::mutex> lock(Outbox.Lock);
+        Outbox.Serving = Server.IsAnyClientConnected();
+        streams.swap(Outbox.LiveStreams);
+        corrections.swap(Outbox.Corrections);
+    }
+    for (const auto& [address, state] : streams)
+        Server.Send_LiveStreamBaseTime(state);
+    for (const TShowNetOutbox::TCorrection& c : corrections)
+        Server.Send_Interactivity_InputLiveCorrectionData(c.Type, c.Address, c.StartTime, c.OffsetTime, c.Values);
+}
 
 // What the server's clients were last told of the program.
 struct TFollowedProgramState {
@@ -535,7 +689,22 @@ TKTRLANServerHost& ProgramShowNetServerHost() {
     return ServerHost;
 }
 
+void OfferLiveStreamStateToShowNetClients(const TKTRNETLiveStreamBaseTime& State) {
+    const std::lock_guard<std::mutex> lock(Outbox.Lock);
+    if (Outbox.Serving && State.LiveAVPlayerAddress >= 0)
+        Outbox.LiveStreams[State.LiveAVPlayerAddress] = State;
+}
+
+void InstallShowNetInteractivityRelay() {
+    SetInteractivityInputRelay(&InteractivityRelay);
+}
+
+void RemoveShowNetInteractivityRelay() {
+    SetInteractivityInputRelay(nullptr);
+}
+
 void FollowProgramForShowNetServer(TKTRLANServerEngine& Server, int64_t IdleTime) {
+    SendShowNetOutbox(Server);
     const TZRL_RendererRef r = RendererInstance();
     const bool black = r && r->FBlendOutScreen.load();
     const QString colour = ServerHost.ColorManagementStatusText();

@@ -8,6 +8,10 @@
 #include <cstdint>
 
 namespace marlith {
+struct TKTRNETLiveStreamBaseTime;
+}
+
+namespace marlith {
 class TKTRLANClientHost;
 class TKTRLANServerHost;
 class TKTRLANServerEngine;
@@ -23,7 +27,19 @@ TKTRLANServerHost& ProgramShowNetServerHost();
 // pass: the black screen at once, the colour management, the multi-head
 // preset and the device states at the server's next passes. The first pass
 // only takes the state. Main thread, from the server's idle action.
+// It also hands the clients the loop-player states offered since, and the
+// fade states of the value inputs made here once they applied.
 void FollowProgramForShowNetServer(TKTRLANServerEngine& Server, int64_t IdleTime);
+
+// A loop player's state for the server's clients (any thread): the newest
+// state of each address goes out with the server's next pass.
+void OfferLiveStreamStateToShowNetClients(const TKTRNETLiveStreamBaseTime& State);
+
+// Value inputs made here (remote commands, motion capture) go to the
+// server's clients; Install while the server window exists, Remove before
+// it goes.
+void InstallShowNetInteractivityRelay();
+void RemoveShowNetInteractivityRelay();
 
 // The device states both ends exchange, numbered as on the wire: 0 the
 // scene's global device enabled, 1 the control track's device enabled,

@@ -6,6 +6,8 @@
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/mainwindow/MainMenus_WindowsThemes.h"
 #include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/SpurPaintResources.h"
+#include "timeline/forms/CustomSpurControl.h"
 #include "ui/forms/KTR_ThemeManager.h"
 
 #include <QAction>
@@ -33,6 +35,11 @@ public:
     void ForceNeedsUpdateApplicationStyleName(const QString& Name) override {
         if (TFormMehrspurEditor* main = TFormMehrspurEditor::Instance())
             main->ForceNeedsUpdateApplicationStyleName(Name);
+    }
+    // The timeline paints with the changed colours and fonts.
+    void UpdateDGIPFonts() override {
+        UpdateTimelinePaintColors();
+        ::marlith::UpdateDGIPFonts();
     }
     void InvalidateEditor() override {
         if (TFormMehrspurEditor* main = TFormMehrspurEditor::Instance())

@@ -32,6 +32,8 @@
 #include "editors/forms/CustomCommandEditor_DLG.h"
 #include "editors/forms/Form_CurveEditor.h"
 #include "export/forms/TrackbounceToAVI_DLG.h"
+#include "model/project/forms/Export_CopyProject_DLG.h"
+#include "ui/forms/AboutMarlith2_DLG.h"
 #include "export/forms/TrackbounceToWave_DLG.h"
 #include "control/forms/Form_KTR_HTTP_Server.h"
 #include "network/links/forms/Form_KTR_PJLink_Client.h"
@@ -60,6 +62,7 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <algorithm>
@@ -254,6 +257,26 @@ void InstallHousekeeping(TFormMehrspurEditor& Main) {
         if (main && !IsBusy())
             main->close();
     });
+    // Help > About: the about box, modal; not while the start-up splash
+    // still shows.
+    Main.Actions().Bind(QStringLiteral("Action_AboutMarlith2"), [] {
+        if (TAboutMarlith2Dialog::Showing())
+            return;
+        TAboutMarlith2Dialog about;
+        about.Execute();
+    });
+    // Project > Export > Copy project: the open project's files copied, as
+    // the project settings' button does it.
+    Main.Actions().Bind(QStringLiteral("Action_Project_Export_CopyProject"), [main] {
+        TMehrSpurProjekt* projekt = main ? main->ActiveProjekt() : nullptr;
+        TExport_CopyProjectDialog* dialog = Export_CopyProjectDialog();
+        if (!projekt || !dialog || IsBusy())
+            return;
+        dialog->ProjectSource = [projekt] { return projekt; };
+        dialog->Owner = main;
+        dialog->Execute();
+        dialog->ProjectSource = nullptr;
+    });
     // The black-screen presets set the renderer's default blend-out; the
     // freeze-screen presets the scene manager's freeze fade.
     AttachFadeDurationPresets(&Main, QStringLiteral("Action_quovanta_Toggle_BlackScreen"), [](int DurationMS) {
@@ -389,6 +412,18 @@ void InstallWindowManager(TProgramForms& Forms) {
             showInExplorer(project->ProjectFileName());
     });
     CommandEditor_ShowFileInExplorer() = showInExplorer;
+    // The Window menu's "Log" entry brings the log window to the front as
+    // its tool entry "Activate / Show" does, docked in the tools or not.
+    if (Forms.FormInfos) {
+        main->SetLogWindow(Forms.FormInfos);
+        if (QAction* log = main->menuBar()->findChild<QAction*>(QStringLiteral("MI_Window_Log"))) {
+            QObject::disconnect(log, &QAction::triggered, nullptr, nullptr);
+            QObject::connect(log, &QAction::triggered, main, [infos = QPointer<QWidget>(Forms.FormInfos), wm] {
+                if (infos)
+                    wm->Activate_AForm(WmWindowOf(*wm, infos), false, true);
+            });
+        }
+    }
     InstallHousekeeping(*main);
     InstallGlobalSettingsDialog(*main);
     // The screen and camera actions operate the program's output.

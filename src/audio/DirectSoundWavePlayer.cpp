@@ -577,11 +577,17 @@ void TDirectSoundWavePlayer::ApplyRateLocked() {
 uint32_t TDirectSoundWavePlayer::CheckPlaybackRate(double& Rate) const {
     const double sampleRate = std::max(1, FWaveFormat.SampleRate);
     const int64_t f = std::llround(std::abs(Rate) * sampleRate);
-    if (!FInitialized.load() || !FManager)
-        return uint32_t(std::min<int64_t>(f, UINT32_MAX));
-    const TSoundDeviceCaps caps = FManager->GetDirectSoundCaps(DevID());
+    // Without a device (not opened yet, or released while stopped) the
+    // limits are the guessed ones: a rate near 0 must not give a frequency
+    // near 0, for which the conversion buffers would be sized to expand the
+    // whole ring many thousand times.
+    const bool device = FInitialized.load() && FManager;
+    const TSoundDeviceCaps caps = device ? FManager->GetDirectSoundCaps(DevID()) : TSoundDeviceCaps{};
     int64_t lo = caps.MinSecondarySampleRate, hi = caps.MaxSecondarySampleRate;
-    if (lo >= hi) {
+    if (!device) {
+        lo = 1000;
+        hi = 100000;
+    } else if (lo >= hi) {
         HintOutput(QStringLiteral("CheckPlaybackRate(Min/Max) error...guessing min/max rates with 1000/100000...;-)"));
         lo = 1000;
         hi = 100000;
@@ -795,9 +801,19 @@ int64_t TDirectSoundWavePlayer::SourceFramesPlayed(int64_t DeviceFramesPlayed) c
 }
 
 void TDirectSoundWavePlayer::CountDeviceDropOut(const char* What, int64_t LostMS) {
-    FDeviceDropOuts.fetch_add(1);
-    if (TWavePlayerHost* host = FHost.load())
-        host->CountDropOut();
+    // One hold-up shows in more than one way (the device fell behind the
+    // clock, then it ran dry, then the ring was empty): what comes within the
+    // time the ring takes to fill again, and a second for the sound server to
+    // tell, after the last counted drop-out is the same lost sound, logged
+    // and not counted again.
+    const int64_t now = NowMS();
+    const int64_t last = FLastCountedDropOutMS.load();
+    if (last < 0 || now - last > int64_t(FBlockAnzahl) * FBlockSizeMS + 1000) {
+        FLastCountedDropOutMS.store(now);
+        FDeviceDropOuts.fetch_add(1);
+        if (TWavePlayerHost* host = FHost.load())
+            host->CountDropOut();
+    }
     if (LostMS > 0)
         ThreadHint("FillSoundBuffer[DROP-OUT: %s, %lld ms of sound lost]...", What, static_cast<long long>(LostMS));
     else

@@ -262,6 +262,7 @@ private:
     // Every frame a device of this player ever took (never rewound).
     int64_t FFramesTakenEver = 0;
     std::atomic<int32_t> FDeviceDropOuts{0};
+    std::atomic<int64_t> FLastCountedDropOutMS{-1}; // when the last drop-out was counted (-1: none)
     std::atomic<int32_t> FTestStallMS{0};
     std::atomic<int32_t> FTestSilentRefills{0}, FTestUnqueuedBlocks{0};
     // The cycle watch: the read whose device frames were furthest ahead of

@@ -48,6 +48,11 @@ public:
     virtual bool ExecuteRemoteText(const QString& Text, int64_t BasePosition, int32_t BaseChannel);
 };
 
+// The methods above whose default only answers empty, for the program's
+// list of the hooks it installs (THostHooks); a new one is added here too.
+#define MARLITH_CONTROL_MANAGER_HOOKS_METHODS(X) X(SetStartPlaying) X(ScrollTimelineTo) X(OldLocator) \
+    X(GlobalFreezeScreenEnabled) X(BeginGlobalFreezeScreen)
+
 class TControlManager final : public TMediaOwnedManager,
                               public TControlManagerSettingsExchange,
                               public TRemoteCommandsControlManager {
@@ -58,6 +63,8 @@ public:
     ~TControlManager() override;
 
     void SetHooks(TControlManagerHooks* Hooks);
+    // The hooks in force (the defaults when none were set).
+    TControlManagerHooks* Hooks() const { return FHooks; }
 
     // ----- settings -----
     bool Enabled() const { return FSettings.Enabled; }

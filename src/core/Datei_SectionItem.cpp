@@ -14,6 +14,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -24,6 +25,7 @@
 #include <mutex>
 #include <string>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -45,23 +47,74 @@ void SectionNotifyModeChange() {
         proc();
 }
 
-// One pass over the text: a save asks this of every value it writes.
-bool SectionHasLineBreak(QStringView Text) {
-    for (const QChar c : Text)
-        if (c.unicode() == u'\r' || c.unicode() == u'\n')
+// Whether Text holds CR, LF or Extra: a save asks this of every key and
+// value it writes, so it looks at eight characters at a time where the
+// processor has SSE2 and takes the rest without a branch per character.
+inline bool SectionHasAny(QStringView Text, char16_t Extra) {
+    const char16_t* p = Text.utf16();
+    const char16_t* const end = p + Text.size();
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16(short(u'\r'));
+    const __m128i lf = _mm_set1_epi16(short(u'\n'));
+    const __m128i extra = _mm_set1_epi16(short(Extra));
+    for (; end - p >= 8; p += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)), _mm_cmpeq_epi16(v, extra));
+        if (_mm_movemask_epi8(hit) != 0)
             return true;
-    return false;
+    }
+#endif
+    unsigned hit = 0;
+    for (; p < end; ++p)
+        hit |= unsigned(*p == u'\r') | unsigned(*p == u'\n') | unsigned(*p == Extra);
+    return hit != 0;
+}
+
+inline bool SectionHasLineBreak(QStringView Text) {
+    return SectionHasAny(Text, u'\n');
+}
+
+// The bytes a line check may read past the line's end.
+constexpr size_t SectionLineCheckSlack = 16;
+
+// Whether the line at P (KeyLength characters of key, "=", ValueLength of
+// value) can be written as it is: no line break anywhere, no "=" in the key
+// and no "[" at its start. Reads whole blocks of eight characters (up to
+// seven past the line); what lies past it is not looked at.
+inline bool SectionLineIsPlain(const char16_t* P, qsizetype KeyLength, qsizetype ValueLength) {
+    const qsizetype n = KeyLength + 1 + ValueLength;
+    if (KeyLength > 0 && P[0] == u'[')
+        return false;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16(short(u'\r'));
+    const __m128i lf = _mm_set1_epi16(short(u'\n'));
+    const __m128i eq = _mm_set1_epi16(short(u'='));
+    for (qsizetype i = 0; i < n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
+        // Two bits a character: the ones of the line, and of the key.
+        const unsigned inLine = n - i >= 8 ? 0xffffu : (1u << (2 * (n - i))) - 1u;
+        const qsizetype keyLeft = std::clamp<qsizetype>(KeyLength - i, 0, 8);
+        const unsigned inKey = keyLeft == 8 ? 0xffffu : (1u << (2 * keyLeft)) - 1u;
+        const unsigned breaks =
+            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf))));
+        const unsigned equals = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, eq)));
+        if ((breaks & inLine) != 0 || (equals & inKey) != 0)
+            return false;
+    }
+    return true;
+#else
+    for (qsizetype i = 0; i < n; ++i)
+        if (P[i] == u'\r' || P[i] == u'\n' || (i < KeyLength && P[i] == u'='))
+            return false;
+    return true;
+#endif
 }
 
 // A key with "=" would read back split elsewhere; a line break or a leading
 // "[" would start a new line or section.
-bool SectionKeyIsWritable(QStringView Key) {
-    if (Key.startsWith(QLatin1Char('[')))
-        return false;
-    for (const QChar c : Key)
-        if (c.unicode() == u'=' || c.unicode() == u'\r' || c.unicode() == u'\n')
-            return false;
-    return true;
+inline bool SectionKeyIsWritable(QStringView Key) {
+    return !Key.startsWith(QLatin1Char('[')) && !SectionHasAny(Key, u'=');
 }
 
 // Line breaks inside a value: CR LF -> 12 11, lone CR -> 12, lone LF -> 11.
@@ -296,6 +349,9 @@ inline unsigned SectionMask16(const char16_t* P, char16_t A, char16_t B) {
 
 // A save's content goes to its new file in pieces of this size.
 constexpr size_t SectionStreamChunk = size_t(1) << 20;
+// The pieces after the first end on a boundary of this many bytes of the
+// file (a page of the page cache): no page is written by two pieces.
+constexpr size_t SectionFilePage = 4096;
 
 // Sections with more items than this get a hash of their keys when a key is
 // first asked for; smaller ones are searched in order.
@@ -476,6 +532,83 @@ struct TSectionItemDatei::TContentBuffer {
             return;
         std::memcpy(Data + Size, Bytes, Count);
         Size += Count;
+    }
+};
+
+// The pieces of a large save after the first go to the new file on a thread
+// of their own: the next piece is collected while the kernel copies the
+// last one into its cache, which costs about as much as collecting it. One
+// piece at a time is in the thread's hands; the collector waits for it only
+// when the next piece is full, and for the last one before the file is
+// synced.
+struct TSectionItemDatei::TPieceWriter {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    // The piece being written (only the thread touches it while Busy).
+    std::unique_ptr<TContentBuffer> Piece = std::make_unique<TContentBuffer>();
+    size_t Count = 0;
+    size_t Offset = 0; // where the piece begins in the file
+    int Fd = -1;
+    bool Busy = false;
+    bool Stop = false;
+    // The errno of the first write that failed; logged once.
+    int Error = 0;
+    bool Reported = false;
+    std::thread Thread;
+
+    TPieceWriter() : Thread([this] { Run(); }) {}
+    TPieceWriter(const TPieceWriter&) = delete;
+    TPieceWriter& operator=(const TPieceWriter&) = delete;
+    // Writes the piece in hand (if any) before it ends.
+    ~TPieceWriter() {
+        {
+            std::lock_guard guard(Lock);
+            Stop = true;
+        }
+        Changed.notify_all();
+        Thread.join();
+    }
+    void Run() {
+        std::unique_lock guard(Lock);
+        for (;;) {
+            Changed.wait(guard, [this] { return Busy || Stop; });
+            if (!Busy)
+                return;
+            const int fd = Fd;
+            const char* data = Piece->Data;
+            const size_t count = Count;
+            const size_t offset = Offset;
+            guard.unlock();
+            errno = 0;
+            const bool ok = SectionWriteAll(fd, data, qsizetype(count));
+            // The disk starts on the piece at once, so that the sync at the
+            // end waits only for the last pieces. The pieces end on page
+            // boundaries: no later write touches a page being written out.
+            if (ok)
+                ::sync_file_range(fd, off_t(offset), off_t(count), SYNC_FILE_RANGE_WRITE);
+            const int error = ok ? 0 : (errno != 0 ? errno : EIO);
+            guard.lock();
+            if (!ok && Error == 0)
+                Error = error;
+            Busy = false;
+            Changed.notify_all();
+        }
+    }
+    void Start(int AFd, size_t AOffset, size_t ACount) {
+        {
+            std::lock_guard guard(Lock);
+            Fd = AFd;
+            Offset = AOffset;
+            Count = ACount;
+            Busy = true;
+        }
+        Changed.notify_all();
+    }
+    // Waits until the piece in hand is written; false when any write failed.
+    bool Wait() {
+        std::unique_lock guard(Lock);
+        Changed.wait(guard, [this] { return !Busy; });
+        return Error == 0;
     }
 };
 
@@ -852,6 +985,8 @@ bool TSectionItemDatei::FlushToNewFile() {
         return false;
     };
     const QByteArray fresh = SectionNewFileName(FSavingDateiName);
+    if (!FinishWriterPiece())
+        return false;
     if (FNewFile < 0) {
         // A new file every time: a name left by an earlier stop may be a
         // second name of the saving file.
@@ -890,10 +1025,62 @@ bool TSectionItemDatei::FlushToNewFile() {
 void TSectionItemDatei::StreamWhenFull() {
     if (FBuffer->Size < SectionStreamChunk)
         return;
-    if (!FWriteFailed && !FBuffer->Failed && !FlushToNewFile())
-        FWriteFailed = true;
+    // The first piece is written here (the steps of a save are told from
+    // this thread); the later ones go to the writer thread.
+    if (FNewFile >= 0 && FFlushedBytes > 0) {
+        if (!FWriteFailed && !FBuffer->Failed && !HandPieceToWriter())
+            FWriteFailed = true;
+    } else if (!FWriteFailed && !FBuffer->Failed) {
+        if (FlushToNewFile())
+            // The disk starts on its whole pages at once, as on the later
+            // pieces (the page it ends in is written again by the next).
+            ::sync_file_range(FNewFile, 0, off_t(FFlushedBytes / SectionFilePage * SectionFilePage),
+                              SYNC_FILE_RANGE_WRITE);
+        else
+            FWriteFailed = true;
+    }
     if (FWriteFailed)
         FBuffer->Size = 0; // nothing more goes to a file that failed
+}
+
+// Gives the full piece to the writer thread (started with the second
+// piece) once it has written the one before, and goes on in the buffer it
+// gave back. The piece ends on a page boundary of the file; the bytes after
+// it begin the next one.
+bool TSectionItemDatei::HandPieceToWriter() {
+    if (!FWriter)
+        FWriter = std::make_unique<TPieceWriter>();
+    else if (!FinishWriterPiece())
+        return false;
+    const size_t end = (FFlushedBytes + FBuffer->Size) / SectionFilePage * SectionFilePage;
+    if (end <= FFlushedBytes)
+        return FlushToNewFile();
+    const size_t count = end - FFlushedBytes;
+    const size_t rest = FBuffer->Size - count;
+    std::unique_ptr<TContentBuffer>& next = FWriter->Piece;
+    next->Size = 0;
+    if (!next->Reserve(FBuffer->Capacity)) {
+        next->Failed = false;
+        return FlushToNewFile(); // no memory for a second piece: written here
+    }
+    next->Append(FBuffer->Data + count, rest);
+    std::swap(FBuffer, next);
+    FWriter->Start(FNewFile, FFlushedBytes, count);
+    FFlushedBytes += count;
+    return true;
+}
+
+// Waits for the writer thread's piece; false (logged once) when one of its
+// writes failed.
+bool TSectionItemDatei::FinishWriterPiece() {
+    if (!FWriter || FWriter->Wait())
+        return true;
+    if (!FWriter->Reported) {
+        FWriter->Reported = true;
+        GlobalLog(QStringLiteral("TSectionItemDatei: writing to ") + FSavingDateiName +
+                  QStringLiteral(" failed: ") + QString::fromLocal8Bit(std::strerror(FWriter->Error)));
+    }
+    return false;
 }
 
 bool TSectionItemDatei::ReplaceRealFile() {
@@ -905,6 +1092,7 @@ bool TSectionItemDatei::ReplaceRealFile() {
     auto step = [&](TSectionFileSaveStep Step) { return !hook || hook(FDateiName, Step); };
     auto fail = [&](const QString& Why) {
         GlobalLog(QStringLiteral("TSectionItemDatei: replacing ") + FDateiName + QStringLiteral(" failed: ") + Why);
+        FWriter.reset(); // nothing writes to the file once it is closed
         if (FNewFile >= 0)
             ::close(FNewFile);
         FNewFile = -1;
@@ -916,6 +1104,7 @@ bool TSectionItemDatei::ReplaceRealFile() {
 
     if (!FlushToNewFile() || !step(sfsWritten))
         return fail(QStringLiteral("the content was not written whole"));
+    FWriter.reset(); // every piece is written (FlushToNewFile waited for the last)
     bool ok = ::fsync(FNewFile) == 0;
     const QString syncError = ok ? QString() : errorText();
     ok = ::close(FNewFile) == 0 && ok;
@@ -961,6 +1150,7 @@ void TSectionItemDatei::ResetMode() {
     if (FMode == pdmWriting) {
         // Content that missed lines never replaces the real file.
         FLastSaveSucceeded = !WriteFailed() && ReplaceRealFile();
+        FWriter.reset();
         if (FNewFile >= 0) {
             // A failed writing: its new file goes.
             ::close(FNewFile);
@@ -1279,23 +1469,27 @@ bool TSectionItemDatei::WriteItemView(const QString& Section, QStringView Key, Q
     const bool sameSection =
         (Section.constData() == ActualSection.constData() && Section.size() == ActualSection.size()) ||
         Section == ActualSection;
-    if (!SectionKeyIsWritable(Key) || (!sameSection && SectionHasLineBreak(Section))) {
-        GlobalLog(
-            QStringLiteral("TSectionItemDatei.WriteItem(") + Section + QStringLiteral(", ") + Key.toString() +
-            QStringLiteral(") refused: a key may not contain \"=\" or a line break or begin with \"[\""));
-        return false;
-    }
-    if (!sameSection)
+    if (!sameSection) {
+        // The key is checked before a new section's header is written: a
+        // refused item writes nothing.
+        if (!SectionKeyIsWritable(Key) || SectionHasLineBreak(Section))
+            return RefuseItem(Section, Key);
         FindSection(Section, 100, -1);
+    }
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    if (FWideStringMode && !SectionHasLineBreak(Value)) {
-        // The common line in one piece: key, "=", value, CR LF.
+    if (FWideStringMode) {
+        // The common line in one piece: key, "=", value, CR LF, copied and
+        // then checked in one pass; a line the check refuses is taken back
+        // and goes the long way below.
         const size_t keyBytes = size_t(Key.size()) * 2;
         const size_t valueBytes = size_t(Value.size()) * 2;
         const size_t end = FBuffer->Size + keyBytes + valueBytes + 6;
-        if (end > FBuffer->Capacity && !FBuffer->Reserve(end))
+        // The check reads whole blocks of eight characters: room for the
+        // last one.
+        if (end + SectionLineCheckSlack > FBuffer->Capacity && !FBuffer->Reserve(end + SectionLineCheckSlack))
             return true; // the failure is answered by WriteFailed
-        char* out = FBuffer->Data + FBuffer->Size;
+        char* line = FBuffer->Data + FBuffer->Size;
+        char* out = line;
         // An empty view may have no data at all: memcpy must not see its
         // null pointer, even for zero bytes.
         if (keyBytes > 0)
@@ -1306,13 +1500,18 @@ bool TSectionItemDatei::WriteItemView(const QString& Section, QStringView Key, Q
         if (valueBytes > 0)
             std::memcpy(out, Value.utf16(), valueBytes);
         out += valueBytes;
-        static const char crlf[4] = {13, 0, 10, 0};
-        std::memcpy(out, crlf, 4);
-        FBuffer->Size = end;
-        StreamWhenFull();
-        return true;
+        if (SectionLineIsPlain(reinterpret_cast<const char16_t*>(line), Key.size(), Value.size())) {
+            static const char crlf[4] = {13, 0, 10, 0};
+            std::memcpy(out, crlf, 4);
+            FBuffer->Size = end;
+            if (end >= SectionStreamChunk)
+                StreamWhenFull();
+            return true;
+        }
     }
 #endif
+    if (!SectionKeyIsWritable(Key))
+        return RefuseItem(Section, Key);
     const qsizetype start = qsizetype(FBuffer->Size);
     AppendText(Key);
     AppendText(u"=");
@@ -1323,6 +1522,12 @@ bool TSectionItemDatei::WriteItemView(const QString& Section, QStringView Key, Q
     EndLine(start);
     StreamWhenFull();
     return true;
+}
+
+bool TSectionItemDatei::RefuseItem(const QString& Section, QStringView Key) {
+    GlobalLog(QStringLiteral("TSectionItemDatei.WriteItem(") + Section + QStringLiteral(", ") + Key.toString() +
+              QStringLiteral(") refused: a key may not contain \"=\" or a line break or begin with \"[\""));
+    return false;
 }
 
 bool TSectionItemDatei::WriteItem(const QString& Section, const QString& Key, const QString& Value) {

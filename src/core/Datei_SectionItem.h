@@ -32,7 +32,9 @@ enum TSectionItemDateiMode { pdmIdle, pdmReading, pdmWriting };
 // that is asked for.
 //
 // Writing goes to a new file beside the real one as it is made, a piece of
-// a megabyte at a time (no copy of the whole content is held). Leaving the
+// a megabyte at a time (no copy of the whole content is held); the pieces
+// after the first are written by a thread of their own while the next one
+// is collected, and the disk starts on every piece at once. Leaving the
 // writing mode writes the rest, syncs the new file, gives it the name of the
 // saving file (the file name + "_Backup_Actual") as a second name and renames
 // it over the real file: a stop at any point leaves the real file old or new
@@ -211,10 +213,13 @@ private:
     void AppendText(QStringView Text);
     void EndLine(qsizetype LineStart);
     bool WriteItemView(const QString& Section, QStringView Key, QStringView Value);
+    bool RefuseItem(const QString& Section, QStringView Key);
     bool ProgressWanted() const;
     void ShowSectionProgress(const QString& StepText);
     void ClearReadingState();
     bool FlushToNewFile();
+    bool HandPieceToWriter();
+    bool FinishWriterPiece();
     void StreamWhenFull();
     bool ReplaceRealFile();
 
@@ -244,9 +249,14 @@ private:
     // read as they are, FContent refers to them) or the bytes written and
     // not yet in the new file.
     std::unique_ptr<TContentBuffer> FBuffer;
-    // The new file being written and how much of the content is in it.
+    // The new file being written and how much of the content is in it (or
+    // handed to the writer thread for it).
     int FNewFile = -1;
     size_t FFlushedBytes = 0;
+    // The thread that writes a large file's pieces to the new file while
+    // the next piece is collected (started with the second piece).
+    struct TPieceWriter;
+    std::unique_ptr<TPieceWriter> FWriter;
     bool ProgressDialog_Showing = false;
     bool FBuffered = true;
     bool FWideStringMode = false;

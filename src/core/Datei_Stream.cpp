@@ -443,6 +443,7 @@ int32_t TZRLFileStream::WriteBuffer(const void* Buffer, int32_t Count) {
 }
 
 int32_t TZRLFileStream::ReadBuffer(void* Buffer, int32_t Count) {
+    TValueNote note(*this);
     if (!FFileStream || Count <= 0)
         return 0;
     return int32_t(FFileStream->Read(Buffer, Count));
@@ -502,6 +503,7 @@ template int64_t TZRLFileStream::ReadValueUnbuffered<int64_t>(const char*);
 template uint64_t TZRLFileStream::ReadValueUnbuffered<uint64_t>(const char*);
 
 QString TZRLFileStream::ReadString() {
+    TValueNote note(*this);
     if (!FFileStream) {
         ReportDamagedRead("ReadString", QStringLiteral("the stream is not open"));
         return QString();
@@ -530,6 +532,7 @@ QString TZRLFileStream::ReadString() {
 }
 
 bool TZRLFileStream::ReadByteArray(TDynByteArray& Value) {
+    TValueNote note(*this);
     if (!FFileStream) {
         Value.clear();
         ReportDamagedRead("ReadByteArray", QStringLiteral("the stream is not open"));
@@ -557,6 +560,7 @@ bool TZRLFileStream::ReadByteArray(TDynByteArray& Value) {
 }
 
 bool TZRLFileStream::ReadIndexString(const QString& Value) {
+    TValueNote note(*this);
     const int32_t check = ReadInteger();
     if (int32_t(Position()) == check)
         return SameTextAscii(ReadString(), Value);

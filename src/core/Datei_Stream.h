@@ -235,14 +235,29 @@ public:
     // moving (a reader that decodes a run of fixed values itself, then moves
     // past them); nullptr otherwise.
     const uint8_t* PeekBuffered(int64_t Count) const {
-        return FFileStream ? FFileStream->BufferedAt(Count) : nullptr;
+        return FFileStream && !FValueSpans ? FFileStream->BufferedAt(Count) : nullptr;
     }
     // All bytes of the read-ahead buffer from the position on, without
     // moving, and their count (a reader that decodes many records in place,
     // then moves past those it took); nullptr and 0 when none lie there.
     const uint8_t* PeekBufferedAll(int64_t& Count) const {
         Count = 0;
-        return FFileStream ? FFileStream->BufferedFrom(Count) : nullptr;
+        return FFileStream && !FValueSpans ? FFileStream->BufferedFrom(Count) : nullptr;
+    }
+
+    // Where the bytes of one value read lie: [From, To).
+    struct TValueSpan {
+        int64_t From = 0;
+        int64_t To = 0;
+    };
+    // While Spans is set, every value read (a typed value, a string, a byte
+    // array, a buffer) is noted there as it is read, a value read inside
+    // another (the count of a string) as part of the outer one; the peeks
+    // then give nothing, so that readers that decode runs in place read value
+    // by value. nullptr ends the noting.
+    void NoteValuesRead(std::vector<TValueSpan>* Spans) {
+        FValueSpans = Spans;
+        FValueDepth = 0;
     }
 
     // Whether a read since opening (or the last ClearReadFailed) met a
@@ -271,7 +286,31 @@ private:
     }
     // Reads one fixed-size value: when its bytes are not all there, logs the
     // damage, sets the read failure and gives 0 (never part of a value).
+    // Notes the value read while it lives, when values are noted.
+    class TValueNote {
+    public:
+        explicit TValueNote(TZRLFileStream& S) : fS(S), fFrom(S.FValueSpans ? S.Position() : 0) {
+            ++fS.FValueDepth;
+        }
+        ~TValueNote() {
+            if (--fS.FValueDepth == 0 && fS.FValueSpans)
+                fS.FValueSpans->push_back({fFrom, fS.Position()});
+        }
+        TValueNote(const TValueNote&) = delete;
+        TValueNote& operator=(const TValueNote&) = delete;
+
+    private:
+        TZRLFileStream& fS;
+        int64_t fFrom;
+    };
     template <typename T> T ReadValue(const char* What) {
+        if (FValueSpans) [[unlikely]] {
+            TValueNote note(*this);
+            return ReadValueAsIs<T>(What);
+        }
+        return ReadValueAsIs<T>(What);
+    }
+    template <typename T> T ReadValueAsIs(const char* What) {
         T raw;
         if (FFileStream && FFileStream->ReadFromBuffer(&raw, int64_t(sizeof(T))))
             return qFromLittleEndian(raw);
@@ -289,6 +328,8 @@ private:
     bool FIsReadOnly = false;
     bool FReadFailed = false;
     int64_t FMerkerSize = -1;
+    std::vector<TValueSpan>* FValueSpans = nullptr;
+    int FValueDepth = 0;
 
     // A plain mutex and condition variable rather than a timed mutex: the
     // owner is tracked here anyway, and thread checkers see every wait.

@@ -35,6 +35,10 @@ struct TSyncThreadAccessManager::TState {
     alignas(64) std::atomic<int> ExclusiveCandidate{-1};
     bool ExclusiveGranted = false;
     int PendingExclusive = 0;
+    // Shared requests waiting for an exclusive hold to end (under Lock). A new
+    // exclusive request lets them in first, so that a thread taking exclusive
+    // access over and over cannot keep a reader (the mixer's refill) out.
+    int WaitingShared = 0;
     std::atomic<bool> ExclusiveInUse{false};
 
     void UpdateInUse() { ExclusiveInUse.store(ExclusiveCandidate >= 0 || PendingExclusive > 0); }
@@ -329,8 +333,12 @@ bool SyncAccessEnter(TSyncState& St, int Slot, bool Exclusive, uint32_t TimeOut)
     TSyncAccessWaitLimit limit(TimeOut);
     std::unique_lock lock(St.Lock);
     if (!Exclusive) {
-        if (!SyncAccessWait(St, lock, limit, e.SystemThreadId, "shared access",
-                            [&St] { return St.ExclusiveCandidate < 0; }))
+        ++St.WaitingShared;
+        const bool entered = SyncAccessWait(St, lock, limit, e.SystemThreadId, "shared access",
+                                            [&St] { return St.ExclusiveCandidate < 0; });
+        if (--St.WaitingShared == 0)
+            St.Changed.notify_all();
+        if (!entered)
             return false;
         SyncAccessAddShared(e);
         ++depth;
@@ -345,7 +353,7 @@ bool SyncAccessEnter(TSyncState& St, int Slot, bool Exclusive, uint32_t TimeOut)
     if (upgrade && SyncAccessRemoveShared(St, e))
         St.Changed.notify_all();
     bool granted = SyncAccessWait(St, lock, limit, e.SystemThreadId, "exclusive access",
-                                  [&St] { return St.ExclusiveCandidate < 0; });
+                                  [&St] { return St.ExclusiveCandidate < 0 && St.WaitingShared == 0; });
     if (granted) {
         // From here on new shared requests wait; the threads that hold shared
         // access finish their work.

@@ -13,6 +13,7 @@ std::atomic<bool> ApplicationActive{true};
 namespace {
 
 std::atomic<int32_t> TextsBusyCount{0};
+std::atomic<int32_t> TextsProgramBusyCount{0};
 std::atomic<int32_t> TextsEventHandlingCount{0};
 
 struct TTextsCursorStack {
@@ -106,6 +107,14 @@ int32_t ChangeBusyCount(bool Increase) {
 
 bool IsBusy() {
     return TextsBusyCount.load() > 0;
+}
+
+int32_t ChangeProgramBusyState(bool Increase) {
+    return TextsProgramBusyCount.fetch_add(Increase ? 1 : -1);
+}
+
+bool ProgramBusyState() {
+    return TextsProgramBusyCount.load() > 0;
 }
 
 int32_t ChangeEventHandlingCount(bool Increase) {

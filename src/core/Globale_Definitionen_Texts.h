@@ -20,6 +20,12 @@ namespace marlith {
 // decrease.
 int32_t ChangeBusyCount(bool Increase);
 bool IsBusy();
+// Above 0 while the command lists are held exclusively (a part of the busy
+// count above): the program's busy state that the video engine counts as a
+// busy video. Long operations such as an export, which hold the busy count
+// for their whole run, are not in it.
+int32_t ChangeProgramBusyState(bool Increase);
+bool ProgramBusyState();
 // Above 0 while an application event or window message is being handled.
 int32_t ChangeEventHandlingCount(bool Increase);
 bool IsHandlingEvent();

@@ -848,8 +848,17 @@ void TZRL_CaptureInputCommandsManager::ApplyMotion(TZRL_CaptureInputCommand& C, 
         values[size_t(i)] = map.Slot[i] == 1 ? m1 : m2;
         inUse[size_t(i)] = true;
     }
-    object->UpdateInput(CurrentLiveClockPosition, int64_t(C.FMotionCommandOffsetMS) * 10000, values, inUse,
-                        C.FMotionCommandInteractivityCalcType, 0.0f, -1, -2, -1, false);
+    // Capture input is made here: a show server passes it on.
+    TInteractivityLocalInput in;
+    in.StartTime = CurrentLiveClockPosition;
+    in.OffsetTime = int64_t(C.FMotionCommandOffsetMS) * 10000;
+    in.Values = std::move(values);
+    in.ValuesInUse = std::move(inUse);
+    in.ValueCalcType = C.FMotionCommandInteractivityCalcType;
+    in.FadeInTime = -1;
+    in.ExistsTime = -2;
+    in.FadeOutTime = -1;
+    UpdateLocalInteractivityInput(*object, std::move(in));
 }
 
 void TZRL_CaptureInputCommandsManager::ProcessReport(TZRL_CaptureInputCommandList& L,

@@ -36,6 +36,9 @@ constexpr std::array<TInteractivityTypeInfo, InteractivityValueClassTypeCount> I
 
 std::atomic<const TInteractivityClock*> InstalledClock{nullptr};
 std::atomic<const TInteractivityClientFacts*> InstalledClientFacts{nullptr};
+std::atomic<TInteractivityInputRelay*> InstalledInputRelay{nullptr};
+// Set while an input made on this computer is taken (on its thread).
+thread_local bool TakingLocalInput = false;
 
 const QString InteractivityUnitName = QStringLiteral("InteractivityManagementClasses");
 
@@ -137,6 +140,37 @@ QString InteractivityLogSource() {
     return QStringLiteral("Interactivity manager");
 }
 
+void SetInteractivityInputRelay(TInteractivityInputRelay* Relay) {
+    InstalledInputRelay.store(Relay);
+}
+
+bool UpdateLocalInteractivityInput(TZRL_InteractivityValueClass& Object, TInteractivityLocalInput Input) {
+    Input.ProcessingDestination = Object.ProcessingDestination();
+    Input.DestAddress = Object.Address();
+    if (TInteractivityInputRelay* relay = InstalledInputRelay.load())
+        relay->InputMade(Input);
+    struct TTaking {
+        TTaking() { TakingLocalInput = true; }
+        ~TTaking() { TakingLocalInput = false; }
+    } taking;
+    return Object.UpdateInput(Input.StartTime, Input.OffsetTime, Input.Values, Input.ValuesInUse, Input.ValueCalcType,
+                              Input.AddToValuesMultiplicator, Input.FadeInTime, Input.ExistsTime, Input.FadeOutTime,
+                              Input.CompleteOverride);
+}
+
+bool ResetLocalInteractivityInput(TZRL_InteractivityValueClass& Object, int64_t FadeOutTime) {
+    if (Object.Active())
+        if (TInteractivityInputRelay* relay = InstalledInputRelay.load()) {
+            TInteractivityLocalInput reset;
+            reset.ProcessingDestination = Object.ProcessingDestination();
+            reset.DestAddress = Object.Address();
+            reset.StartTime = InteractivityLiveClockPosition();
+            reset.FadeOutTime = FadeOutTime;
+            relay->InputMade(reset);
+        }
+    return Object.ResetInput(FadeOutTime);
+}
+
 // ---- Input queue -----------------------------------------------------------
 
 void TZRL_InteractivityValueClass_InputQue::AddElement(
@@ -175,6 +209,9 @@ bool TZRL_InteractivityValueClass_InputQue::CheckForNewInput(int64_t aCheckTime)
                                           e->AddToValuesMultiplicator, e->FadeInTime, e->ExistsTime,
                                           e->FadeOutTime, e->CompleteOverride);
             FParentValueClass.FInputLiveCorrectionQeue.CheckForNewCorrection(e->StartTime);
+            if (e->MadeHere)
+                if (TInteractivityInputRelay* relay = InstalledInputRelay.load())
+                    relay->InputApplied(FParentValueClass, e->StartTime, e->OffsetTime);
             applied = true;
         }
     } catch (...) {
@@ -425,6 +462,7 @@ bool TZRL_InteractivityValueClass::UpdateInput(int64_t StartTime, int64_t Offset
             e->ExistsTime = times.Exists;
             e->FadeOutTime = times.FadeOut;
             e->CompleteOverride = CompleteOverride;
+            e->MadeHere = TakingLocalInput;
             constexpr size_t optionalCount = 256;
             if (SpeedValues != nullptr)
                 e->SpeedValues.assign(SpeedValues, SpeedValues + optionalCount);
@@ -517,6 +555,9 @@ bool TZRL_InteractivityValueClass::UpdateInput(int64_t StartTime, int64_t Offset
                    QStringLiteral("]") + sollText + QStringLiteral(" ValuesBegin=") + beginText +
                    QStringLiteral(" ValuesIs=") + istText + QStringLiteral(" SpeedBegin=") + speedText,
                true, InteractivityLogSource(), false);
+    if (TakingLocalInput && !FInputQeue.WithinCheckForNewInput())
+        if (TInteractivityInputRelay* relay = InstalledInputRelay.load())
+            relay->InputApplied(*this, StartTime, OffsetTime);
     return false;
 }
 

@@ -130,8 +130,8 @@ void SetInteractivityClientFacts(const TInteractivityClientFacts* Facts);
 
 class TZRL_InteractivityValueClass;
 
-class TZRL_InteractivityValueClass_InputQue_Element {
-public:
+// The values of one input and its times, as a value object takes them.
+struct TInteractivityInputValues {
     int64_t StartTime = 0;
     int64_t OffsetTime = 0;
     std::vector<float> Values;
@@ -142,8 +142,43 @@ public:
     int64_t ExistsTime = 0;
     int64_t FadeOutTime = 0;
     bool CompleteOverride = false;
+};
+
+// One input as a value object takes it (the arguments of UpdateInput).
+struct TInteractivityLocalInput : TInteractivityInputValues {
+    TZRL_InteractivityValueClassType ProcessingDestination = ivct_Object_RGB;
+    int32_t DestAddress = 0;
+};
+
+// Inputs made on this computer (remote commands, motion capture) and the
+// moment each is applied, for a show-network server to pass on to its
+// display clients. Inputs that arrive over the show network, and the
+// objects' own resets at the end of a fade, are not told. Default: none.
+class TInteractivityInputRelay {
+public:
+    virtual ~TInteractivityInputRelay() = default;
+    // Main thread, before the object takes the input.
+    virtual void InputMade(const TInteractivityLocalInput& Input) = 0;
+    // The input of StartTime made here was applied: at once (main thread)
+    // or from the object's queue wherever the object calculates, renderer
+    // worker threads included. Runs under the object's lock.
+    virtual void InputApplied(const TZRL_InteractivityValueClass& Object, int64_t StartTime,
+                              int64_t OffsetTime) = 0;
+};
+void SetInteractivityInputRelay(TInteractivityInputRelay* Relay);
+// An input made on this computer: Object takes it (UpdateInput) and the
+// relay learns of it. The input's destination and address are Object's.
+bool UpdateLocalInteractivityInput(TZRL_InteractivityValueClass& Object, TInteractivityLocalInput Input);
+// Object's input ends as ResetInput ends it; the relay learns of it as an
+// input without values.
+bool ResetLocalInteractivityInput(TZRL_InteractivityValueClass& Object, int64_t FadeOutTime);
+
+class TZRL_InteractivityValueClass_InputQue_Element : public TInteractivityInputValues {
+public:
     // Copied when given (256 entries); never read back.
     std::vector<float> SpeedValues, BeginValues, IstValues;
+    // Made on this computer: its application is told to the input relay.
+    bool MadeHere = false;
 
     int64_t DueTime() const { return StartTime + OffsetTime; }
 };

@@ -28,6 +28,8 @@
 #include "media/ZRL_streamingMEDIA_Base.h"
 #include "media/ZRL_streamingMEDIA_PinHelpers.h"
 #include "media/ZRL_streamingMEDIA_Player_BaseClass.h"
+#include "platform/gst/GstCaptureInputs.h"
+#include "platform/gst/GstElementProperties.h"
 #include "platform/gst/GstVideoRendererElement.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
 
@@ -1428,11 +1430,11 @@ void TBuild::BuildCapture() {
         Player->SetSource(FSource);
         Player->Check_ReferenceClock(!Info.UseRefClock());
     }
-    // A crossbar has no counterpart here: inputs are chosen on the device.
+    // The routing switch's chosen input is selected on the capture device
+    // itself, before the capture starts reading it.
     TZRL_DShowFilterConfiguration* xbar = Info.Preferred_Crossbar();
-    if (xbar->FilterIndex() >= 0 && xbar->PinIndex_PreferredVideoIn() >= 0 && xbar->PinIndex_PreferredVideoOut() >= 0 &&
-        !xbar->CategoryName().isEmpty() && !xbar->FilterName().isEmpty())
-        Log(QStringLiteral("Crossbar routing: not available"));
+    if (xbar->PinIndex_PreferredVideoIn() >= 0)
+        Log(ApplyCaptureDeviceInput(FSource, xbar->PinIndex_PreferredVideoIn()));
     FLastResult = S_OK;
     if (!FindSubStreamFilter())
         return;
@@ -1587,6 +1589,17 @@ QString BuildResultText(HRESULT Result) {
     if (a < 0 || b <= a + 1)
         return QStringLiteral("ERROR (") + hex + QStringLiteral(" unknown/no description)");
     return QStringLiteral("ERROR (") + hex + QLatin1Char(' ') + full.mid(a + 1, b - a - 1) + QLatin1Char(')');
+}
+
+QString ApplyCaptureDeviceInput(const gst::TElementPtr& Source, int32_t Input) {
+    const QString head = QStringLiteral("Capture input ") + QString::number(Input);
+    QString device;
+    if (!Source || !gst::GetElementProperty(Source, QStringLiteral("device"), device) || device.isEmpty())
+        return head + QStringLiteral(": not applied (the capture device has no video4linux device node)");
+    QString error;
+    if (!gst::SelectCaptureDeviceInput(device, Input, error))
+        return head + QStringLiteral(" [") + device + QStringLiteral("]: not applied, ") + error;
+    return head + QStringLiteral(" [") + device + QStringLiteral("]: OK");
 }
 
 bool CrossbarRouteFromPinIndexes(int32_t PinIndexVideoIn, int32_t PinIndexVideoOut, int32_t InputCount,

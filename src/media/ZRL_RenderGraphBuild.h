@@ -38,6 +38,12 @@ QString BuildResultText(HRESULT Result);
 bool CrossbarRouteFromPinIndexes(int32_t PinIndexVideoIn, int32_t PinIndexVideoOut, int32_t InputCount,
                                  int32_t OutputCount, int32_t& OutputIndex, int32_t& InputIndex);
 
+// Applies the chosen input (Input >= 0) of a capture device to the
+// video4linux device the capture element Source reads, before the capture
+// starts; the text for the build log ("Capture input 2 [/dev/video0]: OK"
+// or the reason it was not applied).
+QString ApplyCaptureDeviceInput(const gst::TElementPtr& Source, int32_t Input);
+
 // One capture device of the device list.
 struct TZRL_CaptureDeviceEntry {
     QString Name;

@@ -56,6 +56,8 @@ public:
     virtual int64_t DefaultMaxDelayMS() { return 2000; }
     // The player is gone; it leaves the manager's lists.
     virtual void RemoveVideoOnTexturePlayer(TZRL_VideoOnTexture_Player* Player) { (void)Player; }
+    // A player's multibuffer ran short of memory; the bytes freed.
+    virtual int64_t Multibuffer_ClearHalfBufferToFreeRAM() { return 0; }
 };
 
 // The renderer as a player sees it.

@@ -120,6 +120,9 @@ TGlobal_VideoObjectsManager::~TGlobal_VideoObjectsManager() {
         FRenderer->ResetVideoFramesAreRenderedHook = nullptr;
         FRenderer->AreAvailableVideoFramesRenderedHook = nullptr;
         FRenderer->UpdateIsAnyVideoBusyHook = nullptr;
+        FRenderer->AnyVideoBusyHook = nullptr;
+        FRenderer->ResetVideoRenderedMarksHook = nullptr;
+        FRenderer->CheckVideoGraphsHook = nullptr;
         FRenderer->ScenePassHooks.ActiveVideosInfoStr = nullptr;
         StartupManager_Leave(QStringLiteral("KTR_VideoOnTexture_Object"));
     }
@@ -591,7 +594,10 @@ void TGlobal_VideoObjectsManager::ForceReload(const QString* UsedVideoCodec) {
 }
 
 bool TGlobal_VideoObjectsManager::UpdateIsAnyVideoBusy() {
-    bool busy = IsBusy() || FNumBusyPlayers.load() > 0;
+    // The program's busy state is the exclusive hold of the command lists,
+    // not every long operation: an export holds the busy count for its
+    // whole run and its frames must still become complete.
+    bool busy = ProgramBusyState() || FNumBusyPlayers.load() > 0;
     if (!busy) {
         const int32_t count = PlayersCount();
         for (int32_t id = 0; id < count && !busy; ++id) {

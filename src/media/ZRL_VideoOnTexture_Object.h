@@ -8,6 +8,7 @@
 // "VideoEngine" component.
 
 #include "control/ZRL_RemoteCommands_Targets.h"
+#include "core/ProgramHooks.h"
 #include "core/ZRL_Sync.h"
 #include "media/ZRL_VideoOnTexture_Interfaces.h"
 #include "media/ZRL_VideoOnTexture_LiveSync.h"
@@ -57,40 +58,44 @@ enum TZRL_AV_LoopAndPlaylist_Player_Action : uint8_t {
 
 // What a loop player needs of the program around it.
 struct TZRL_VideoEngineServices {
+    static constexpr const char* HookOwner = "TZRL_VideoEngineServices";
     // The position of live-clock stream 0 (100 ns).
-    std::function<int64_t()> LiveClockNow;
+    THook<int64_t()> LiveClockNow{HookOwner, "LiveClockNow"};
     // The play position of the scene (100 ns); without it the renderer's.
-    std::function<int64_t()> PlayPosition;
+    THook<int64_t()> PlayPosition{HookOwner, "PlayPosition"};
     // The object device of an address: reload its image, forget its
     // live-stream base time, find another device's base time.
-    std::function<void(int32_t Address)> ForceObjectDeviceImageUpdate;
-    std::function<void(int32_t Address)> LiveStreamBaseTimeReset;
-    std::function<bool(int32_t SkipAddress, int64_t StartPos, int64_t PlayPosition, int64_t& BaseTime)>
-        FindLiveStreamBaseTime;
+    THook<void(int32_t Address)> ForceObjectDeviceImageUpdate{HookOwner, "ForceObjectDeviceImageUpdate"};
+    THook<void(int32_t Address)> LiveStreamBaseTimeReset{HookOwner, "LiveStreamBaseTimeReset"};
+    THook<bool(int32_t SkipAddress, int64_t StartPos, int64_t PlayPosition, int64_t& BaseTime)>
+        FindLiveStreamBaseTime{HookOwner, "FindLiveStreamBaseTime"};
     // Media volume / 100 x the object device's largest ambient component.
-    std::function<double(int32_t Address)> AudioVolume;
+    THook<double(int32_t Address)> AudioVolume{HookOwner, "AudioVolume"};
     // An audio reader in manual control beside a loop player's video player
     // (ID -1 for A, -2 for B); nil: the loop players play without sound.
-    std::function<std::unique_ptr<IZRL_LoopAudioReader>(int32_t Address, int32_t ID,
+    THook<std::unique_ptr<IZRL_LoopAudioReader>(int32_t Address, int32_t ID,
                                                         TZRL_StreamingMediaDataObject* Description)>
-        AudioReaderFactory;
+        AudioReaderFactory{HookOwner, "AudioReaderFactory"};
     // Tells the show-network server that a client-triggered list entry ended.
-    std::function<void(int32_t ListID, int32_t ListIndex)> SendClientTriggerEnd;
+    THook<void(int32_t ListID, int32_t ListIndex)> SendClientTriggerEnd{HookOwner, "SendClientTriggerEnd"};
     // The device whose share group the render-helper thread joins with a
     // context of its own (nil: the renderer's device, or none).
-    std::function<std::shared_ptr<gl::TRenderDevice>()> RenderDevice;
+    THook<std::shared_ptr<gl::TRenderDevice>()> RenderDevice{HookOwner, "RenderDevice"};
     // Compiles the effect the players draw their frames with, when it is
     // not compiled yet; called on the main thread (the only thread that
     // compiles effects) before a player starts.
-    std::function<void()> PrepareVideoEffect;
+    THook<void()> PrepareVideoEffect{HookOwner, "PrepareVideoEffect"};
     // Queues a show-network command for the server when this program is a
     // connected display client (nil: not a client).
-    std::function<void(const QString& Command)> SendToShowServer;
+    THook<void(const QString& Command)> SendToShowServer{HookOwner, "SendToShowServer"};
+    // A loop player's state offered to the show network (any thread); nil:
+    // it goes to the server as a command through SendToShowServer.
+    THook<void(const TKTRNETLiveStreamBaseTime& State)> OfferLiveStreamState{HookOwner, "OfferLiveStreamState"};
     // The live-stream start time the object device of an address remembers
     // (-1: none).
-    std::function<int64_t(int32_t Address)> LiveStreamStartZeit;
+    THook<int64_t(int32_t Address)> LiveStreamStartZeit{HookOwner, "LiveStreamStartZeit"};
     // A play position as the shortened time text of the show.
-    std::function<QString(int64_t Position)> PositionToTimeStr;
+    THook<QString(int64_t Position)> PositionToTimeStr{HookOwner, "PositionToTimeStr"};
 };
 
 // A loop and playlist player: two video players A and B from the pool that
@@ -377,7 +382,10 @@ public:
     void ResetVideoFramesAreRendered();
     bool AreAvailableVideoFramesRendered(int64_t RefPosition);
     void ForceCheckWaitForRenderTime();
-    int64_t Multibuffer_ClearHalfBufferToFreeRAM();
+    // The renderer's pending releases go at once; when there were none,
+    // every enabled multibuffer player drops half of its pictures and
+    // refills. The bytes freed (0 when the renderer released something).
+    int64_t Multibuffer_ClearHalfBufferToFreeRAM() override;
 
     // Settings.
     int32_t SleepTime_forVideoThread_PerFrame_InPreloadArea() const { return FSleepTime_forVideoThread_PerFrame_InPreloadArea.load(); }

@@ -32,7 +32,10 @@ bool TGlobal_VideoObjectsManager::SetStreamBaseTimeForPlayerAtAddress(const TKTR
 }
 
 void TGlobal_VideoObjectsManager::KTRNET_SendLiveStreamBaseTime(const TKTRNETLiveStreamBaseTime& T) {
-    KTRNET_SendToServer(KTRNETLiveStreamBaseTimeMessage(T), true);
+    if (FServices.OfferLiveStreamState)
+        FServices.OfferLiveStreamState(T);
+    else
+        KTRNET_SendToServer(KTRNETLiveStreamBaseTimeMessage(T), true);
 }
 
 bool TGlobal_VideoObjectsManager::KTRNET_SendToServer(const QString& CommandStr, bool Send) {

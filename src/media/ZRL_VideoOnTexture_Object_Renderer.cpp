@@ -93,6 +93,10 @@ void InstallVideoEngineRendererFactory(TZRL_RendererComponentFactories& Factorie
             services.LiveClockNow = [R] { return R->FrameMediaState().LiveClockPosition; };
         if (!services.PlayPosition)
             services.PlayPosition = [R] { return R->FrameMediaState().PlayPosition; };
+        // The render-helper thread joins the share group of the renderer's
+        // device as it is now (a reset replaces the device).
+        if (!services.RenderDevice)
+            services.RenderDevice = [R] { return R->RenderDevice(); };
         // The renderer compiles its effects when a project loads them or
         // its device is reset; a player may start before either, and its
         // frames would never reach their textures.
@@ -122,6 +126,15 @@ void InstallVideoEngineRendererFactory(TZRL_RendererComponentFactories& Factorie
             return m->AreAvailableVideoFramesRendered(Position);
         };
         R->UpdateIsAnyVideoBusyHook = [m] { m->UpdateIsAnyVideoBusy(); };
+        // The renderer's waits for loaded objects count a video that is not
+        // in sync yet (Recompute: ask the players now, else the last frame's
+        // answer); a freeze of the screen resets the players' in-sync marks,
+        // so the frozen picture waits for their next frames.
+        R->AnyVideoBusyHook = [m](bool Recompute) { return Recompute ? m->UpdateIsAnyVideoBusy() : m->AnyVideoBusy(); };
+        R->ResetVideoRenderedMarksHook = [m] { m->ResetVideoFramesAreRendered(); };
+        R->CheckVideoGraphsHook = [m](bool ForceUnload, bool ForceRelease) {
+            m->CheckVideoGraphs(ForceUnload, ForceRelease);
+        };
         R->ScenePassHooks.ActiveVideosInfoStr = [m] { return m->ActiveVideosInfoStr(); };
         // Changed decoder settings take effect through the players' reload.
         m->ServeDecoderSettingChanges();

@@ -223,6 +223,7 @@ public:
     void SetBackBufferPendingUpload(const std::shared_ptr<TZRL_VideoSampleData>& Data) override;
     void RemoveVideoRendererReference(TZRL_VideoRenderFilter* Filter) override;
     void Multibuffer_RendererSignalsEndPositionReached() override;
+    int64_t Multibuffer_FreeMemory() override;
     bool Multibuffer_IsFillingStartToEndPosition() const override;
 
     TZRL_StreamingMediaDataObject* OwnDescription() const { return FOwn.get(); }

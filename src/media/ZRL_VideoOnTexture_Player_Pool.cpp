@@ -21,7 +21,16 @@ QString TZRL_VideoOnTexture_Player::FirstUsedVideoFilter() const {
     return QString();
 }
 
-bool TZRL_VideoOnTexture_Player::HasGraph() { return FGraph != nullptr || !FPlayerIdleAndGraphReleasedEvent.IsSet(); }
+bool TZRL_VideoOnTexture_Player::HasGraph() {
+    // The player thread makes and releases its pipeline under the source
+    // lock; the pool asks from the main thread.
+    {
+        std::lock_guard lock(FSourceCS);
+        if (FGraph)
+            return true;
+    }
+    return !FPlayerIdleAndGraphReleasedEvent.IsSet();
+}
 
 int32_t TZRL_VideoOnTexture_Player::SyncVideo(bool SetUnSync, uint32_t WaitForNewState) {
     (void)WaitForNewState;
@@ -65,6 +74,10 @@ int64_t TZRL_VideoOnTexture_Player::Multibuffer_ClearHalfBufferToFreeRAM(int64_t
     const int64_t freed = list.ClearHalfBufferToFreeRAM();
     MinPosInBuffer = list.MinPosInBuffer();
     return freed;
+}
+
+int64_t TZRL_VideoOnTexture_Player::Multibuffer_FreeMemory() {
+    return FVideoObjectsManager ? FVideoObjectsManager->Multibuffer_ClearHalfBufferToFreeRAM() : 0;
 }
 
 void TZRL_VideoOnTexture_Player::SetMultibufferRangeEmptyAt(int64_t Position) {

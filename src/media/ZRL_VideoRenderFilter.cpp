@@ -531,6 +531,19 @@ bool TZRL_VideoRenderFilter::MultibufferPrepareRecord(TZRL_VideoSampleData& Data
     return Data.Initialize(c.FVideoTextureFormat, c.FVideoTextureWidth, rows, bytes);
 }
 
+void TZRL_VideoRenderFilter::MultibufferFreeMemory() {
+    IZRL_VideoRenderFilterPlayer* player;
+    {
+        std::lock_guard lock(FFilterLock);
+        player = FPlayer;
+    }
+    // Without the filter's lock: the engine walks every player's
+    // multibuffer, this one's too. The player owns this filter, so it
+    // outlives the streaming thread that asks.
+    if (player)
+        player->Multibuffer_FreeMemory();
+}
+
 HRESULT TZRL_VideoRenderFilter::DoPrepareRenderSample(const std::shared_ptr<TZRL_VideoSampleData>& Data) {
     if (!Data || !Data->HasImage())
         return VFW_E_SAMPLE_REJECTED;

@@ -198,6 +198,8 @@ public:
     bool MultibufferIsFillingStartToEnd() const override;
     TZRL_VideoSampleDataPtr MultibufferNewRecord(bool InitImage) override;
     bool MultibufferPrepareRecord(TZRL_VideoSampleData& Data) override;
+    // Asks the player's video engine to free memory.
+    void MultibufferFreeMemory() override;
 
 private:
     // The stream times of a frame: S_OK, S_FALSE for a live source, a

@@ -63,6 +63,10 @@ public:
     virtual void AdjustVideoBackBufferData(const QRect& SourceRect) { (void)SourceRect; }
     virtual void RemoveVideoRendererReference(TZRL_VideoRenderFilter* Filter) { (void)Filter; }
     virtual void Multibuffer_RendererSignalsEndPositionReached() {}
+    // The multibuffer ran short of memory: the video engine frees what it
+    // can (the renderer's pending releases, else half of every
+    // multibuffer); the bytes freed.
+    virtual int64_t Multibuffer_FreeMemory() { return 0; }
     virtual bool Multibuffer_IsFillingStartToEndPosition() const { return false; }
 
     // Frame timing. A player that is no video player (the default) takes

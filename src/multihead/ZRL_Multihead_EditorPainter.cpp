@@ -74,18 +74,22 @@ D3DCOLOR ZRL_EditorColour(float R, float G, float B, float A) {
 
 
 void TZRL_EditorHandlePictures::Release() {
-    if (FDevice)
+    if (const std::shared_ptr<gl::TRenderDevice> device = FDevice.lock())
         for (gl::TTextureHandle& t : FTextures)
             if (!t.IsNil())
-                FDevice->ReleaseTexture(t);
+                device->ReleaseTexture(t);
     FTextures.clear();
-    FDevice = nullptr;
+    FDevice.reset();
 }
 
-void TZRL_EditorHandlePictures::Prepare(gl::TRenderDevice& Device) {
-    if (FDevice != &Device) {
+void TZRL_EditorHandlePictures::Prepare(const std::shared_ptr<gl::TRenderDevice>& Device) {
+    if (!Device)
+        return;
+    // Compared by owner, so that a new device made where a freed one lay is
+    // still a new device.
+    if (FDevice.owner_before(Device) || Device.owner_before(FDevice) || FDevice.expired()) {
         Release();
-        FDevice = &Device;
+        FDevice = Device;
         FTextures.assign(hpCount, gl::TTextureHandle{});
     }
     for (int k = 0; k < hpCount; ++k) {
@@ -97,10 +101,10 @@ void TZRL_EditorHandlePictures::Prepare(gl::TRenderDevice& Device) {
         desc.Width = desc.Height = 16;
         desc.Format = D3DFMT_A8R8G8B8;
         gl::TTextureHandle t;
-        if (FAILED(Device.CreateTexture(desc, t)))
+        if (FAILED(Device->CreateTexture(desc, t)))
             continue;
         const QImage image = HandlePicture(TZRL_EditorHandlePicture(k));
-        Device.UpdateSurface(gl::TSurfaceRef{t, 0, 0}, gl::TRect{0, 0, 16, 16}, image.constBits(),
+        Device->UpdateSurface(gl::TSurfaceRef{t, 0, 0}, gl::TRect{0, 0, 16, 16}, image.constBits(),
                              uint32_t(image.bytesPerLine()));
         FTextures[size_t(k)] = t;
     }

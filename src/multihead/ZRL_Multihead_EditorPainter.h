@@ -9,6 +9,7 @@
 #include "multihead/ZRL_Warp_Rendering.h"
 
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 namespace marlith {
@@ -31,19 +32,21 @@ enum TZRL_EditorHandlePicture : uint8_t {
 // A colour from its four parts (0 to 1).
 D3DCOLOR ZRL_EditorColour(float R, float G, float B, float A);
 
-// The handle pictures of one device.
+// The handle pictures of one device. The device is held weakly: a renderer
+// that made a new device, or went, leaves pictures whose textures went with
+// the old device, and those are only forgotten.
 class TZRL_EditorHandlePictures {
 public:
     ~TZRL_EditorHandlePictures() { Release(); }
     // Makes any missing picture on Device (a new device drops the old ones).
-    void Prepare(gl::TRenderDevice& Device);
+    void Prepare(const std::shared_ptr<gl::TRenderDevice>& Device);
     gl::TTextureHandle operator[](TZRL_EditorHandlePicture K) const {
         return size_t(K) < FTextures.size() ? FTextures[K] : gl::TTextureHandle{};
     }
     void Release();
 
 private:
-    gl::TRenderDevice* FDevice = nullptr;
+    std::weak_ptr<gl::TRenderDevice> FDevice;
     std::vector<gl::TTextureHandle> FTextures;
 };
 

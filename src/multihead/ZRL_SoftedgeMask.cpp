@@ -310,11 +310,19 @@ void TZRL_SoftedgeMaskConfiguration::SetSoftedgeMaskEditorMode(TZRL_SoftedgeMask
 void TZRL_SoftedgeMaskConfiguration::SetSoftedgeMaskType(TZRL_MeshCalcType Value) {
     if (Value == FSoftedgeMaskType)
         return;
+    // The frame loop fills the blend texture by the type.
+    if (!EnterRendering())
+        return;
     FSoftedgeMaskType = Value;
     ForceRecalcAll(true);
+    LeaveRendering();
 }
 
 void TZRL_SoftedgeMaskConfiguration::ClearPoints(bool CleaAllChannels) {
+    // The frame loop fills the blend texture from the curves (the editor's
+    // reset calls this without the lock; loading holds it already).
+    if (!EnterRendering())
+        return;
     FSelected_SoftedgeMaskPoint = nullptr;
     FEdited_SoftedgeMaskPoint = nullptr;
     FMouseOver_SoftedgeMaskPoint = nullptr;
@@ -329,6 +337,7 @@ void TZRL_SoftedgeMaskConfiguration::ClearPoints(bool CleaAllChannels) {
     }
     ForceRecalcAll(true);
     SwitchMode(entry);
+    LeaveRendering();
 }
 
 TZRL_SoftedgeMaskBezierPoint* TZRL_SoftedgeMaskConfiguration::AddAdditionalPoint(const TD3DVector& Position) {

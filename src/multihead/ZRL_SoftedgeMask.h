@@ -176,6 +176,9 @@ public:
     // after a change (nil when it cannot be made). The mask keeps the
     // reference; the render thread calls this.
     gl::TTextureHandle SoftedgeMaskTexture(TZRL_D3D_Renderer& Renderer);
+    // The blend texture made since the last change (nil: none yet), without
+    // making one; read under the rendering lock.
+    gl::TTextureHandle MadeSoftedgeMaskTexture() const { return FSoftedgeMaskTexture; }
     // Hands the texture back to the renderer that made it, freed after
     // FreeDelayMS (frames in flight may still sample it).
     void ReleaseSoftedgeMaskTexture(uint32_t FreeDelayMS = 1000);

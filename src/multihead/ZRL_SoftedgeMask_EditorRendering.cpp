@@ -27,7 +27,8 @@ HRESULT ZRL_SoftedgeMask_RenderEditor(TZRL_SoftedgeMaskConfiguration& Mask, TZRL
         return E_FAIL;
     Mask.CalculateSoftedgeMaskPoints();
     Mask.PlaceAdditionalPointHandles();
-    Pictures.Prepare(Device);
+    if (const auto device = Renderer.RenderDevice(); device.get() == &Device)
+        Pictures.Prepare(device);
     const TZRL_EditorViewMatrices mx = SoftedgeMask_EditorMatrices(Mask);
     TZRL_EditorPainter paint(Renderer, mx.WorldViewProj(), viewPort);
 

@@ -197,11 +197,16 @@ void TZRL_WarpConfiguration::UnlockRendering() {
 }
 
 void TZRL_WarpConfiguration::ClearPoints() {
+    // The frame loop builds the mesh from the points (the editor's reset
+    // calls this without the lock; loading holds it already).
+    if (!LockRendering())
+        return;
     FSelected_WarpPoint = nullptr;
     FEdited_WarpPoint = nullptr;
     FMouseOver_WarpPoint = nullptr;
     FWarpBezierScreen->ClearPoints();
     ForceRecalcAll(true);
+    UnlockRendering();
 }
 
 void TZRL_WarpConfiguration::ForceRecalcAll(bool RecalcMesh) {

@@ -37,9 +37,15 @@ static_assert(int(wptBottomAncor) == int(ehBottomAncor));
 void TZRL_WarpConfiguration::SetSelected_WarpPoint(TZRL_WarpBezierPoint* Value) {
     if (Value == FSelected_WarpPoint)
         return;
+    // The mesh calculation of the frame loop couples the control vectors of
+    // the selected point: the selection changes under the rendering lock
+    // (re-entrant for the editing that already holds it).
+    if (!LockRendering())
+        return;
     FSelected_WarpPoint = Value;
     if (EditedOld_Editor_InTexMode && !IsCorner(Value))
         Editor_InTexMode = false;
+    UnlockRendering();
 }
 
 TZRL_WarpBezierTexPoint* TZRL_WarpConfiguration::Selected_WarpTexPoint() {

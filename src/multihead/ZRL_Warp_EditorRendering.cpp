@@ -54,8 +54,10 @@ HRESULT TZRL_WarpOutputView::RenderEditor(TZRL_D3D_Renderer& Renderer, gl::TRend
     if (!mesh || mesh->Vertices.empty())
         return E_FAIL;
 
-    // 1. The handle pictures, made once per device.
-    FHandlePictures->Prepare(Device);
+    // 1. The handle pictures, made once per device (the renderer's, which
+    // the editor's preview draws with).
+    if (const auto device = Renderer.RenderDevice(); device.get() == &Device)
+        FHandlePictures->Prepare(device);
 
     const TZRL_EditorViewMatrices& mx = mesh->Matrices;
     const TD3DMatrix M = mx.WorldViewProj();

@@ -117,6 +117,12 @@ public:
     // Releases the render mesh of one head and mode.
     void ResetDelete(int32_t HeadID, bool FullStateRender);
     size_t MeshCount() const { return FMeshes.size(); }
+    // The render mesh of a head and mode as the last Prepare left it (nil:
+    // none); read under the rendering lock.
+    const TZRL_WarpRenderMesh* BuiltMesh(int32_t HeadID, bool FullStateRender) const {
+        const auto it = FMeshes.find({HeadID, FullStateRender});
+        return it == FMeshes.end() ? nullptr : &it->second;
+    }
     TZRL_WarpConfiguration& Warp() { return FWarp; }
 
 private:

@@ -7,6 +7,7 @@
 // renderer's initial record of its kind; the per-frame updates that fill the
 // records from the commands under the play position come with each kind.
 
+#include "core/ProgramHooks.h"
 #include "interactivity/ZRL_InteractivityManagementClasses.h"
 #include "model/commands/Custom_Device.h"
 #include "scene/Quovanta_Commands.h"
@@ -161,37 +162,38 @@ public:
     // empty: no command lists, no other objects, every head visible, no web
     // server.
     struct TEnvironment {
-        std::function<TCommandListmanager*()> CommandListManager;
-        std::function<TQuovanta_ObjectDevice*(int32_t Address)> ObjectDevice;
+        static constexpr const char* HookOwner = "TQuovanta_ObjectDevice::TEnvironment";
+        THook<TCommandListmanager*()> CommandListManager{HookOwner, "CommandListManager"};
+        THook<TQuovanta_ObjectDevice*(int32_t Address)> ObjectDevice{HookOwner, "ObjectDevice"};
         // Whether a visible head of the rendered preset is in the list.
-        std::function<bool(const std::vector<int32_t>& Heads)> IsAVisibleHeadInList;
+        THook<bool(const std::vector<int32_t>& Heads)> IsAVisibleHeadInList{HookOwner, "IsAVisibleHeadInList"};
         // The web commands changed (raises the web server's change tag).
-        std::function<void()> WebCommandsChanged;
+        THook<void()> WebCommandsChanged{HookOwner, "WebCommandsChanged"};
         // Another object that shows a live stream from StartZeit at
         // Position gives its base time: true with BaseTime set.
-        std::function<bool(int32_t Address, int64_t StartZeit, int64_t Position, std::atomic<int64_t>& BaseTime)>
-            FindLiveStreamBaseTime;
+        THook<bool(int32_t Address, int64_t StartZeit, int64_t Position, std::atomic<int64_t>& BaseTime)>
+            FindLiveStreamBaseTime{HookOwner, "FindLiveStreamBaseTime"};
         // The position of live clock stream 0 (empty: the media manager's).
-        std::function<int64_t()> LiveClockPosition;
+        THook<int64_t()> LiveClockPosition{HookOwner, "LiveClockPosition"};
         // The global device's size of a render target of default size: the
         // output's size (OfBackbuffer) or Width x Height.
-        std::function<void(bool& OfBackbuffer, int32_t& Width, int32_t& Height)> DefaultRendertargetSize;
+        THook<void(bool& OfBackbuffer, int32_t& Width, int32_t& Height)> DefaultRendertargetSize{HookOwner, "DefaultRendertargetSize"};
         // The other devices the object links to by address (nullptr outside
         // 0..299); empty: no such devices.
-        std::function<TQuovanta_SceneDevice*(int32_t Address)> SceneDevice;
-        std::function<TQuovanta_MaskCoordsDevice*(int32_t Address)> MaskCoordsDevice;
-        std::function<TQuovanta_ModifierDevice*(int32_t Address)> ModifierDevice;
-        std::function<TQuovanta_LightDevice*(int32_t Address)> LightDevice;
-        std::function<TQuovanta_FogDevice*(int32_t Address)> FogDevice;
+        THook<TQuovanta_SceneDevice*(int32_t Address)> SceneDevice{HookOwner, "SceneDevice"};
+        THook<TQuovanta_MaskCoordsDevice*(int32_t Address)> MaskCoordsDevice{HookOwner, "MaskCoordsDevice"};
+        THook<TQuovanta_ModifierDevice*(int32_t Address)> ModifierDevice{HookOwner, "ModifierDevice"};
+        THook<TQuovanta_LightDevice*(int32_t Address)> LightDevice{HookOwner, "LightDevice"};
+        THook<TQuovanta_FogDevice*(int32_t Address)> FogDevice{HookOwner, "FogDevice"};
         // The aspect ratio the camera projects with (empty: the renderer's
         // corrected screen aspect ratio, 16:9 without a renderer).
-        std::function<float()> ScreenAspectRatio;
+        THook<float()> ScreenAspectRatio{HookOwner, "ScreenAspectRatio"};
         // The operator's scaling of the world in multi-head mode, when the
         // rendered preset enables it (empty or no value: none).
-        std::function<std::optional<float>()> UserWorldScaling;
+        THook<std::optional<float>()> UserWorldScaling{HookOwner, "UserWorldScaling"};
         // Live clock stream 0, the autoscroller's clock's master (empty:
         // the media manager's).
-        std::function<TLiveClockStream*()> LiveClockStream;
+        THook<TLiveClockStream*()> LiveClockStream{HookOwner, "LiveClockStream"};
     };
     void SetEnvironment(TEnvironment Value) { FEnvironment = std::move(Value); }
     // Makes the object drawer of this address on Renderer; DetachRenderer
@@ -216,12 +218,17 @@ public:
     // A new frame: the once-per-frame passes may run again.
     void BeginFrame();
     void Reset_Actuals(bool OnlyCommandrelated) override;
+    // Reset_Actuals without waiting for the drawer's access area: false,
+    // with nothing reset, while another thread (a load) holds it.
+    bool TryReset_Actuals(bool OnlyCommandrelated);
     // RefCommand is going: when it is the command in force the device lets
     // it go and empties its image.
     void Reset_StreamingMediaDataObject(TCustomCommand* RefCommand);
-    // The show is gone: the device forgets its commands (without looking at
-    // them) and empties its image.
-    void LetCommandsGo();
+    // The address has no commands any more (or the show is gone): the device
+    // forgets its commands (without looking at them) and empties its image.
+    // It never waits: false, with nothing let go, while another thread (a
+    // load) holds the drawer's access area.
+    bool TryLetCommandsGo();
     // Reloads the changed image files of the command in force; true when
     // one changed.
     bool Update_Changed_ImageFiles();
@@ -396,6 +403,9 @@ private:
     // Guards the command references against a command that is going while
     // a frame looks at it.
     std::recursive_mutex FCommandRefs_CS;
+    // Reset_Actuals waiting at most TimeOut ms (ZRL_WaitInfinite: no limit)
+    // for the drawer's access area; false, with nothing reset, without it.
+    bool ResetActuals_Within(bool OnlyCommandrelated, int64_t TimeOut);
     mutable std::mutex FPublishedStatus_CS;
     TQuovanta_ObjectDeviceStatus FPublishedStatus;
     std::array<std::unique_ptr<TZRL_InteractivityValueClass>, InteractivityValueClassTypeCount> FInteractivityValues;

@@ -174,6 +174,7 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
     TZRL_D3D_Renderer& r = *FRenderer;
     if (FOptions.PrepareRenderer)
         FOptions.PrepareRenderer(r);
+    r.FDoDrawBackBufferRect.store(FDoDrawBackBufferRect_UntilTime);
     r.OutputEnabledHook = [this] { return FEnabled.load(); };
     r.TransportPlayingHook = [this] { return FStatus.load() == msPlaying; };
     r.SetTransportPlayingHook = [](bool Play) {
@@ -280,6 +281,22 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
                 }
             }
             return false;
+        };
+        // The show's commands are the open project's; the live streams and
+        // the autoscroller run on the media manager's live clock 0, asked
+        // on each use (the media manager may start after the scene).
+        environment.CommandListManager = []() -> TCommandListmanager* {
+            TGlobalMediaManager* gmm = GlobalMediaManager();
+            return gmm ? gmm->CommandListManager() : nullptr;
+        };
+        environment.LiveClockStream = []() -> TLiveClockStream* {
+            TGlobalMediaManager* gmm = GlobalMediaManager();
+            return gmm ? gmm->LiveClockStream_Master() : nullptr;
+        };
+        environment.LiveClockPosition = []() -> int64_t {
+            const TGlobalMediaManager* gmm = GlobalMediaManager();
+            TLiveClockStream* clock = gmm ? gmm->LiveClockStream_Master() : nullptr;
+            return clock ? clock->GetPosition() : 0;
         };
         device->SetEnvironment(std::move(environment));
     }
@@ -1031,6 +1048,11 @@ void TQuovantaManager::ChangeUsed_MaxPictureSize(int32_t newWidth, int32_t newHe
         SetMaxPictureWidth(newWidth);
         SetMaxPictureHeight(newHeight);
     }
+}
+
+void TQuovantaManager::SetDoDrawBackBufferRect_UntilTime(bool Value) {
+    FDoDrawBackBufferRect_UntilTime = Value;
+    FRenderer->FDoDrawBackBufferRect.store(Value);
 }
 
 void TQuovantaManager::SetVSync(bool Value) {

@@ -7,6 +7,7 @@
 // transport status and the play position as they change, exchanges the
 // settings with the project and frees it after Before_ShutDown.
 
+#include "core/ProgramHooks.h"
 #include "model/clock/GlobalMedia_Manager_Interfaces.h"
 #include "model/project/ProjektSettings.h"
 #include "render/devices/ZRL_Renderer_Types.h"
@@ -92,6 +93,7 @@ struct TQuovantaManagerOptions {
 
 class TQuovantaManager : public QObject, public TMediaQuovantaManager, public TQuovantaManagerSettingsExchange {
 public:
+    static constexpr const char* HookOwner = "TQuovantaManager";
     explicit TQuovantaManager(TQuovantaManagerOptions Options = {});
     ~TQuovantaManager() override;
     TQuovantaManager(const TQuovantaManager&) = delete;
@@ -153,12 +155,12 @@ public:
     // the screen; windowed gives both back. While the output is on, the
     // renderer is re-initialised at once.
     void SetFullScreen(bool Value);
-    std::function<void(QWindow* Output)> HideWindowsForFullScreen;
-    std::function<void()> ShowWindowsAfterFullScreen;
+    THook<void(QWindow* Output)> HideWindowsForFullScreen{HookOwner, "HideWindowsForFullScreen"};
+    THook<void()> ShowWindowsAfterFullScreen{HookOwner, "ShowWindowsAfterFullScreen"};
     // An output window of widgets keeps and gives back its own look and
     // place (its flags and geometry are the widget's, not its native
     // window's); unset, the native window's are kept here.
-    std::function<void(bool FullScreen)> SetOutputFullScreenLook;
+    THook<void(bool FullScreen)> SetOutputFullScreenLook{HookOwner, "SetOutputFullScreenLook"};
     bool RendererAnyObjectLoadingOrBusy() override;
 
     // ---- Objects ------------------------------------------------------------
@@ -216,10 +218,10 @@ public:
     static QString NextBusyText(const QString& Current, bool ProgressShowing, int64_t Position, int64_t Maximum);
     // The shared progress window's position and maximum while it shows
     // (empty: it never shows).
-    std::function<bool(int64_t& Position, int64_t& Maximum)> ProgressWindowState;
+    THook<bool(int64_t& Position, int64_t& Maximum)> ProgressWindowState{HookOwner, "ProgressWindowState"};
     // Whether head Head draws objects of a load command with this head
     // list (empty: an empty list means every head, else the list holds it).
-    std::function<bool(int32_t Head, const std::vector<int32_t>& Heads)> IsHeadInList;
+    THook<bool(int32_t Head, const std::vector<int32_t>& Heads)> IsHeadInList{HookOwner, "IsHeadInList"};
 
     // ---- Settings exchanged with the project --------------------------------
     TQuovantaManagerSettings GetSettings() const override;
@@ -274,7 +276,9 @@ public:
     bool NoBordersIfWindowed() const { return FNoBordersIfWindowed; }
     void SetNoBordersIfWindowed(bool Value) { FNoBordersIfWindowed = Value; }
     bool DoDrawBackBufferRect_UntilTime() const { return FDoDrawBackBufferRect_UntilTime; }
-    void SetDoDrawBackBufferRect_UntilTime(bool Value) { FDoDrawBackBufferRect_UntilTime = Value; }
+    // The renderer draws the back-buffer rectangle for 3 s after each
+    // initialisation while this is on.
+    void SetDoDrawBackBufferRect_UntilTime(bool Value);
     bool NewImageCOMPRESSED() const { return FNewImageCOMPRESSED; }
     void SetNewImageCOMPRESSED(bool Value) { FNewImageCOMPRESSED = Value; }
     bool NewImageTouchFromOutside() const { return FNewImageTouchFromOutside; }
@@ -337,6 +341,9 @@ public:
     // mode "until switched off" freezes at once while playing and until the
     // objects are loaded otherwise (the setting itself is kept).
     bool BeginGlobalFreezeScreenIfEnabled() override;
+    // The first move of a locator drag in the timeline: the global freeze
+    // when "Freeze on mouse-moving locator in editor" is on.
+    bool BeginGlobalFreezeScreenForLocatorMove() override;
     // A freeze with its own values (negative time-out or fade: the global
     // ones); EnableMode is the control events' enable mode (0 automatic if
     // the global freeze is on, 1 automatic, 2 on, 3 off). True when begun.
@@ -346,7 +353,7 @@ public:
     void EndGlobalFreezeScreen();
     // Whether the show-network client is connected and follows its server
     // (empty: never).
-    std::function<bool()> ShowNetClientFollowsServer;
+    THook<bool()> ShowNetClientFollowsServer{HookOwner, "ShowNetClientFollowsServer"};
     // Saves what the output shows into DestFileName (".jpg" or ".jpeg" as
     // JPEG, else BMP; empty: a name in the screenshots folder). With
     // WaitForScreenReady after a fresh frame (at most 3 s). False when
@@ -385,7 +392,7 @@ public:
     void IncCameraModeChangedTag();
     // Repaints the timeline's tracks (empty: nothing to repaint).
     void Invalidate_EditorTracks();
-    std::function<void()> InvalidateEditorTracksHook;
+    THook<void()> InvalidateEditorTracksHook{HookOwner, "InvalidateEditorTracksHook"};
     // Draw orders of the object set-parameters commands: the smallest
     // selected, the greatest unselected and the greatest of all; false (the
     // first two 0) unless both a selected and an unselected one exist.
@@ -404,6 +411,9 @@ public:
     void WriteGlobalSettings();
 
 private:
+    // Freezes the output with the global freeze settings (a freeze "until
+    // switched off" converted for this one freeze); true.
+    bool BeginGlobalFreeze();
     void Log(const QString& Text) const;
     void ObjectDeviceSelectionChanged(TCustom_Device* Device);
     void EnterStatusStopped();
@@ -497,13 +507,19 @@ private:
     std::mutex FObjectPass_CS;
     bool FObjectPassEnabled = true;
     std::mutex FWebCommandsChanged_CS;
-    std::function<void()> FWebCommandsChanged;
+    THook<void()> FWebCommandsChanged{HookOwner, "FWebCommandsChanged"};
 
     // The frame's state (Quovanta_UsedDevices.cpp). The used list is read
     // by other threads under FUsedDeviceListAccess; the draw and prepare
     // lists belong to the frame thread between DoPrepareScene and
     // DoFinishedRendering, which holds FDrawDeviceListAccess for the while.
-    void ResetDevicesOfAddress(int32_t Address);
+    // Resets the devices of an address, unless a load holds its object's
+    // access area: then nothing is reset, the address waits in
+    // FPendingDeviceResets for a later frame and false is returned.
+    bool ResetDevicesOfAddress(int32_t Address);
+    // The reset waits behind a let-go of the address that waits.
+    void ResetDevicesOfAddress_OrLater(int32_t Address);
+    bool LetGoWaits(int32_t Address) const;
     // One pass over Items items on the pool (workers only for larger passes).
     void RunPass(void (TQuovantaManager::*Step)(), size_t Items);
     // Brings the command lists and commands of the used objects into the
@@ -524,6 +540,13 @@ private:
     // Addresses that left the used list: their devices give back the images
     // of their last hand-over once the loader has let go of them.
     std::vector<int32_t> FLeftDevicesList;
+    // Addresses whose reset waits for their object's load to let go of its
+    // access area (frame thread, under FUsedDeviceListAccess).
+    std::vector<int32_t> FPendingDeviceResets;
+    // Addresses that left the used list while a load held their object's
+    // access area: their devices let their commands and images go on a
+    // later frame (frame thread, under FUsedDeviceListAccess).
+    std::vector<int32_t> FPendingLetGoes;
     std::vector<TQuovanta_ObjectDevice*> FDrawList_ObjectDevices, FPrepareList_ObjectDevices;
     // The frame's command lists and fade commands while they are fetched
     // (frame thread only).

@@ -226,10 +226,18 @@ void TQuovantaManager::AntiAliasingMenuClick(int32_t Tag) {
 // ---------------------------------------------------------------------------
 // Freeze screen
 
+bool TQuovantaManager::BeginGlobalFreezeScreenForLocatorMove() {
+    return FGlobalFreezeScreenEnabledForMouseMove && FEnabled.load() && BeginGlobalFreeze();
+}
+
 bool TQuovantaManager::BeginGlobalFreezeScreenIfEnabled() {
     const bool follows = ShowNetClientFollowsServer && ShowNetClientFollowsServer();
     if (!FGlobalFreezeScreenEnabled && !follows)
         return false;
+    return BeginGlobalFreeze();
+}
+
+bool TQuovantaManager::BeginGlobalFreeze() {
     // The setting stays as it is: only this freeze takes the converted mode.
     TZRL_RendererFreezeScreenMode mode = FGlobalFreezeScreenMode;
     if (mode == frmFreezeUntilManualOFF)

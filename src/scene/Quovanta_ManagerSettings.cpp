@@ -10,6 +10,7 @@
 #include "multihead/ZRL_Multihead_RendererGlue.h"
 #include "multihead/ZRL_Warp_Manager.h"
 #include "multihead/ZRL_Warp_Rendering.h"
+#include "render/devices/KTR_OpenVR.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 
 #include <functional>
@@ -307,6 +308,9 @@ void TQuovantaManager::ReadGlobalSettings() {
         if (TZRL_WarpRendererComponent* warps = RendererWarpComponent(FRenderer.get()))
             warps->Manager().SetGlobalWarpName(
                 GlobalSettings_ReadString(Section, QStringLiteral("GlobalWarp_Name"), warps->Manager().GlobalWarpName()));
+    // The VR helper library is loaded from its full path only.
+    FRenderer->ChangeOpenVR_LibraryPath(
+        GlobalSettings_ReadString(Section, QStringLiteral("OpenVR_LibraryPath"), KTR_OpenVR_LibraryPath()));
 }
 
 void TQuovantaManager::WriteGlobalSettings() {
@@ -345,6 +349,7 @@ void TQuovantaManager::WriteGlobalSettings() {
     }
     if (TZRL_WarpRendererComponent* warps = RendererWarpComponent(&r))
         GlobalSettings_WriteString(Section, QStringLiteral("GlobalWarp_Name"), warps->Manager().GlobalWarpName());
+    GlobalSettings_WriteString(Section, QStringLiteral("OpenVR_LibraryPath"), KTR_OpenVR_LibraryPath());
 }
 
 } // namespace marlith

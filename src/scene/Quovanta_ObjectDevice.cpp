@@ -166,11 +166,23 @@ void TQuovanta_ObjectDevice::BeginFrame() {
 }
 
 void TQuovanta_ObjectDevice::Reset_Actuals(bool OnlyCommandrelated) {
+    (void)ResetActuals_Within(OnlyCommandrelated, ZRL_WaitInfinite);
+}
+
+bool TQuovanta_ObjectDevice::TryReset_Actuals(bool OnlyCommandrelated) {
+    return ResetActuals_Within(OnlyCommandrelated, 0);
+}
+
+bool TQuovanta_ObjectDevice::ResetActuals_Within(bool OnlyCommandrelated, int64_t TimeOut) {
+    // The command references first, then the drawer's area: the order every
+    // other path takes them in.
     std::lock_guard refs(FCommandRefs_CS);
     // The loader prepares the drawer's image from the status inside the
     // drawer's access area: the status is reset inside it too.
     TZRL_Object_Drawer* drawer = FQuovantaDrawer.get();
-    const bool entered = drawer && drawer->ObjectAccessArea_Enter(ZRL_WaitInfinite);
+    const bool entered = drawer && drawer->ObjectAccessArea_Enter(TimeOut);
+    if (drawer && !entered)
+        return false;
     Status.S = DefaultObjectStatus();
     if (entered)
         drawer->ObjectAccessArea_Leave();
@@ -191,6 +203,7 @@ void TQuovanta_ObjectDevice::Reset_Actuals(bool OnlyCommandrelated) {
     // A device no longer in use is not published by the frame any more:
     // readers see its reset record.
     PublishStatus();
+    return true;
 }
 
 void TQuovanta_ObjectDevice::Reset_StreamingMediaDataObject(TCustomCommand* RefCommand) {
@@ -222,17 +235,29 @@ void TQuovanta_ObjectDevice::Reset_StreamingMediaDataObject(TCustomCommand* RefC
     NeedsUpdate_Object.store(true);
 }
 
-void TQuovanta_ObjectDevice::LetCommandsGo() {
+bool TQuovanta_ObjectDevice::TryLetCommandsGo() {
+    // The command references first, then the drawer's area, as everywhere.
     std::lock_guard refs(FCommandRefs_CS);
+    // The loader reads the status and the image's values inside the drawer's
+    // access area and may hold it for a whole load: the let-go is made
+    // inside the area, entered without waiting, or not at all.
+    TZRL_Object_Drawer* drawer = FQuovantaDrawer.get();
+    if (drawer && !drawer->ObjectAccessArea_Enter(0))
+        return false;
     // A reset of the device may have cleared its commands already: what it
     // handed over is let go all the same.
-    TZRL_D3D_Image* image = FQuovantaDrawer ? FQuovantaDrawer->ScreenImage() : nullptr;
-    if (!FActual_LoadObjectCommand_AtLocator && !FActual_LoadObjectCommand && !FActual_LoadObjectCommand_Loaded &&
-        FImpl->Held.empty() && !(image && image->Has_AssignedData()))
-        return;
-    Reset_Actuals(false);
-    EmptyScreenImage();
-    NeedsUpdate_Object.store(true);
+    TZRL_D3D_Image* image = drawer ? drawer->ScreenImage() : nullptr;
+    if (FActual_LoadObjectCommand_AtLocator || FActual_LoadObjectCommand || FActual_LoadObjectCommand_Loaded ||
+        !FImpl->Held.empty() || (image && image->Has_AssignedData())) {
+        // The area is this thread's (it is re-entrant): the reset enters it
+        // at once.
+        (void)ResetActuals_Within(false, 0);
+        EmptyScreenImage();
+        NeedsUpdate_Object.store(true);
+    }
+    if (drawer)
+        drawer->ObjectAccessArea_Leave();
+    return true;
 }
 
 void TQuovanta_ObjectDevice::EmptyScreenImage() {

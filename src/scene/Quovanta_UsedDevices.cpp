@@ -153,6 +153,13 @@ void TQuovantaManager::CalculateUsedDevicesList(bool ForcedUpdate) {
         return;
     {
         std::lock_guard used(FUsedDeviceListAccess);
+        // The frame never waits for a load: let-goes and resets a load held
+        // off are tried again on each frame until the load lets go, an
+        // address's let-go before its reset.
+        std::erase_if(FPendingLetGoes,
+                      [this](int32_t Address) { return FQuovanta_ObjectDevice[size_t(Address)]->TryLetCommandsGo(); });
+        std::erase_if(FPendingDeviceResets,
+                      [this](int32_t Address) { return !LetGoWaits(Address) && ResetDevicesOfAddress(Address); });
         bool changed = false;
         TCommandListmanager* clm = ShowCommandListManager();
         if (GlobalMediaManager())
@@ -176,15 +183,18 @@ void TQuovantaManager::CalculateUsedDevicesList(bool ForcedUpdate) {
                             FUsedDevicesList.push_back(address);
                             std::erase(FOldUsedDevicesList, address);
                             std::erase(FLeftDevicesList, address);
-                            ResetDevicesOfAddress(address);
+                            ResetDevicesOfAddress_OrLater(address);
                         }
                     }
                 }
                 // Addresses without commands any more let their images go.
                 for (const int32_t address : FOldUsedDevicesList) {
                     TQuovanta_ObjectDevice& object = *FQuovanta_ObjectDevice[size_t(address)];
-                    object.LetCommandsGo();
-                    ResetDevicesOfAddress(address);
+                    if (object.TryLetCommandsGo())
+                        std::erase(FPendingLetGoes, address);
+                    else if (!LetGoWaits(address))
+                        FPendingLetGoes.push_back(address);
+                    ResetDevicesOfAddress_OrLater(address);
                     object.SetNeedsDisplayDevSettings(true);
                     if (std::find(FLeftDevicesList.begin(), FLeftDevicesList.end(), address) == FLeftDevicesList.end())
                         FLeftDevicesList.push_back(address);
@@ -199,8 +209,26 @@ void TQuovantaManager::CalculateUsedDevicesList(bool ForcedUpdate) {
     access->SyncAccess(false, FThreadIndex, false);
 }
 
-void TQuovantaManager::ResetDevicesOfAddress(int32_t Address) {
+bool TQuovantaManager::LetGoWaits(int32_t Address) const {
+    return std::find(FPendingLetGoes.begin(), FPendingLetGoes.end(), Address) != FPendingLetGoes.end();
+}
+
+void TQuovantaManager::ResetDevicesOfAddress_OrLater(int32_t Address) {
+    if (!LetGoWaits(Address) && ResetDevicesOfAddress(Address))
+        std::erase(FPendingDeviceResets, Address);
+    else if (std::find(FPendingDeviceResets.begin(), FPendingDeviceResets.end(), Address) ==
+             FPendingDeviceResets.end())
+        FPendingDeviceResets.push_back(Address);
+}
+
+bool TQuovantaManager::ResetDevicesOfAddress(int32_t Address) {
     const size_t k = size_t(Address);
+    TQuovanta_ObjectDevice& object = *FQuovanta_ObjectDevice[k];
+    // The object first: while its load holds the access area nothing of the
+    // address changes, so the frame goes on with the address as it was (an
+    // object being loaded is passed by as ever).
+    if (!object.TryReset_Actuals(false))
+        return false;
     FQuovanta_MaskCoordsDevice[k]->Status = InitialMaskCoordsDeviceStatus;
     FQuovanta_ModifierDevice[k]->Status = InitialModifierDeviceStatus;
     FQuovanta_LightDevice[k]->Status = InitialLightDeviceStatus;
@@ -211,13 +239,12 @@ void TQuovantaManager::ResetDevicesOfAddress(int32_t Address) {
         d->NeedsUpdate_Device.store(true);
         d->NeedsUpdate_Object.store(true);
     }
-    TQuovanta_ObjectDevice& object = *FQuovanta_ObjectDevice[k];
-    object.Reset_Actuals(false);
     object.Reset_Status(true);
     object.NeedsUpdate_CompleteStatus.store(true);
     object.NeedsUpdate_SetParameters.store(true);
     object.NeedsUpdate_Device.store(true);
     object.NeedsUpdate_Object.store(true);
+    return true;
 }
 
 TQuovanta_ObjectDevice* TQuovantaManager::GetUsed_ObjectDevice(int32_t Index) {

@@ -161,7 +161,7 @@ TEST_F(TProgramCacheFilesTest, PicturesOfLikeNamesShowTheirOwnAndARemovedCacheFi
     EXPECT_EQ(CacheFiles(), files);
 }
 
-// "Quovanta reload" from the Screen menu reads a picture changed on disk
+// "Reload objects" from the Screen menu reads a picture changed on disk
 // again and shows it; the other object keeps its own.
 TEST_F(TProgramCacheFilesTest, QuovantaReloadShowsAPictureChangedOnDisk) {
     ASSERT_NO_FATAL_FAILURE(ShowOutput());
@@ -185,7 +185,7 @@ TEST_F(TProgramCacheFilesTest, QuovantaReloadShowsAPictureChangedOnDisk) {
     touched.close();
     QAction* reload = Entry("Action_quovanta_Reload");
     ASSERT_NE(reload, nullptr);
-    EXPECT_EQ(reload->text(), QStringLiteral("Quovanta reload"));
+    EXPECT_EQ(reload->text(), QStringLiteral("Reload objects"));
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return reload->isEnabled(); }, 10000));
     reload->trigger();
     EXPECT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(green, blue, R); }, report))

@@ -1,6 +1,10 @@
 // The program started in this process with its windows on the X display, as
-// a newcomer meets it on a desktop: every window and dialog opens within the
-// screen (a full-HD one and a small 1280 x 720 one) and shows its content;
+// a newcomer meets it on a desktop: every window and dialog of the menus
+// opens within the screen (a full-HD one and a small 1280 x 720 one),
+// shows its content and has nothing on it cut (tools/screens.sh keeps their
+// pictures);
+// so does every command editor the timeline opens (a double-click on a
+// command of each kind);
 // the close question of a paused show answers its own default when nobody
 // answers; the system check finds the session's sound server.
 
@@ -14,13 +18,22 @@
 #include "editor/forms/settings/GlobalSettings_DLG.h"
 #include "editor/forms/settings/ProjektSettings_DLG.h"
 #include "editor/forms/windows/ApplicationClose.h"
+#include "editor/x11/ClippedWidgets.h"
+#include "editors/forms/CustomCommandEditor_DLG.h"
+#include "network/shownet/forms/Form_KTR_NETServer.h"
+#include "scene/forms/Quovanta_SpurControl.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "control/Control_Commands.h"
 #include "support/ProgramFixture.h"
+#include "timeline/forms/CustomSpurControl.h"
 #include "ui/forms/KTRDialogMessage.h"
 
 #include <QCheckBox>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QSet>
 #include <QFile>
 #include <QHostAddress>
 #include <QLineEdit>
@@ -31,9 +44,11 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QWindow>
 
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -112,6 +127,67 @@ void ExpectOpensWithin(QWidget* Window, const QRect& Work) {
     }
 }
 
+// Nothing on the window cut (ClippedWidgets); at the full-HD size its
+// picture goes into MARLITH_SCREENS_DIR when given (tools/screens.sh), in
+// the program's own style.
+void ExpectWhole(QWidget* Window, QSize Screen, const QString& Name = QString()) {
+    const QStringList cut = test::ClippedWidgets(Window);
+    EXPECT_TRUE(cut.isEmpty()) << Describe(Window) << ":\n  " << cut.join(QStringLiteral("\n  ")).toStdString();
+    const QString dir = QString::fromLocal8Bit(qgetenv("MARLITH_SCREENS_DIR"));
+    if (dir.isEmpty() || Screen.width() < 1920)
+        return;
+    // The grab takes what the screen shows where the window is: the window
+    // comes in front first, so that no other window of the run covers it.
+    Window->raise();
+    TProgramHarness::RunFor(100);
+    const QString name = (Name.isEmpty() ? Window->objectName() : Name).toLower();
+    const QString file = QStringLiteral("%1/program_dark_%2.png").arg(dir, name);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(Window->winId()).save(file)) << file.toStdString();
+}
+
+// Triggers Entry and runs Check on the dialog it opens (modal or not), then
+// closes that dialog; false when none opened within 10 s.
+bool WithDialog(QAction* Entry, const std::function<void(QWidget*)>& Check) {
+    QSet<QWidget*> before;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            before.insert(w);
+    QWidget* seen = nullptr;
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (seen)
+            return;
+        if (waited.elapsed() > 8000) {
+            // Whatever else opened is named and closed, so that the entry
+            // returns.
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (!before.contains(w) && w->isVisible()) {
+                    ADD_FAILURE() << "opened instead: " << w->metaObject()->className() << " " << Describe(w);
+                    w->hide();
+                }
+            return;
+        }
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!before.contains(w) && w->isVisible() && qobject_cast<TFormKTRDialog*>(w) && w->windowHandle() &&
+                w->windowHandle()->isExposed()) {
+                seen = w;
+                TProgramHarness::RunFor(50);
+                Check(w);
+                // Hidden, a modal dialog answers Cancel; a window of its own
+                // shows again from its menu entry.
+                w->hide();
+                return;
+            }
+    });
+    poll.start(20);
+    Entry->trigger();
+    TProgramHarness::RunUntil([&] { return seen != nullptr; }, 10000);
+    poll.stop();
+    return seen != nullptr;
+}
+
 TEST_F(TProgramDesktopWindowsTest, EveryWindowAndDialogOpensWithinTheScreen) {
     const QString folder = ShowFolder(QStringLiteral("desktopwindows"));
     TCommandListmanager* commands = nullptr;
@@ -133,10 +209,41 @@ TEST_F(TProgramDesktopWindowsTest, EveryWindowAndDialogOpensWithinTheScreen) {
         for (QWidget* w : app::ProgramForms().ArrangedForms())
             if (w && w != Main && w->isWindow()) {
                 ExpectOpensWithin(w, work);
+                ExpectWhole(w, screen);
                 w->hide();
             }
         ExpectOpensWithin(project, work);
+        ExpectWhole(project, screen);
         project->hide();
+        // The show-network server's window of its own.
+        ExpectOpensWithin(app::ProgramForms().Form_KTR_NETServer, work);
+        ExpectWhole(app::ProgramForms().Form_KTR_NETServer, screen);
+        app::ProgramForms().Form_KTR_NETServer->hide();
+
+        // The dialogs the menus open, each opened with the pointer in the
+        // work area's far corner, where the program places a dialog from.
+        for (const char* action : {"Action_AboutMarlith2", "Action_Project_Export_WavetracksAsWaveFile",
+                                   "Action_Project_Export_ProjectAsAVIfile", "Action_Project_Export_CopyProject",
+                                   "Action_Screen_GlobalWarp_Edit"}) {
+            SCOPED_TRACE(action);
+            QCursor::setPos(work.bottomRight() - QPoint(2, 2));
+            QAction* entry = Entry(action);
+            ASSERT_NE(entry, nullptr);
+            ASSERT_TRUE(TProgramHarness::RunUntil([&] { return entry->isEnabled(); }, 5000)) << "disabled";
+            const bool opened = WithDialog(entry, [&](QWidget* Dialog) {
+                const QRect frame = Dialog->frameGeometry();
+                EXPECT_TRUE(work.contains(frame)) << Describe(Dialog) << ": " << Describe(frame) << " outside "
+                                                  << Describe(work);
+                const QSize need = Dialog->minimumSizeHint();
+                if (need.isValid())
+                    EXPECT_TRUE(Dialog->width() >= need.width() && Dialog->height() >= need.height())
+                        << Describe(Dialog) << ": content cut, " << Dialog->width() << "x" << Dialog->height()
+                        << " for " << need.width() << "x" << need.height();
+                ExpectWhole(Dialog, screen);
+            });
+            EXPECT_TRUE(opened) << "no dialog opened";
+        }
+
 
         // The global settings show every tab and every page without scrolling.
         global->hide();
@@ -157,11 +264,211 @@ TEST_F(TProgramDesktopWindowsTest, EveryWindowAndDialogOpensWithinTheScreen) {
                     continue;
                 global->PageControl_GlobalSettings->setCurrentIndex(i);
                 TProgramHarness::RunFor(20);
+                ExpectWhole(global, screen,
+                            QStringLiteral("settings_") + global->PageControl_GlobalSettings->widget(i)->objectName());
                 EXPECT_FALSE(global->ScrollBox_Content->verticalScrollBar()->isVisible() ||
                              global->ScrollBox_Content->horizontalScrollBar()->isVisible())
                     << global->PageControl_GlobalSettings->tabText(i).toStdString() << " scrolls";
             }
         global->hide();
+    }
+}
+
+// One command of the generated show of every editor kind: its section in
+// the project file and the editor window a double-click on it opens.
+struct TEditedCommand {
+    const char* Name; // of its picture
+    int32_t GUID;
+    QStringList Lines;
+    const char* Editor;
+};
+
+// The section of a command of class Type at Address from Start for Duration
+// seconds, with More lines.
+QStringList CommandLines(int Type, int32_t GUID, int32_t Address, int64_t Start, int64_t Duration,
+                         const QStringList& More = {}) {
+    return QStringList{QStringLiteral("Type=%1").arg(Type), QStringLiteral("CommandGUID=%1").arg(GUID),
+                       QStringLiteral("Address=%1").arg(Address), QStringLiteral("StartTime=%1").arg(Start * Second),
+                       QStringLiteral("Duration=%1").arg(Duration * Second)} +
+           More;
+}
+
+// The track of Timeline that shows C and the point of it over C where the
+// operator aims (the command's middle, within what the track shows);
+// nullptr when no track shows it.
+TCustomSpurControl* PointOver(TMehrSpurControl* Timeline, TCustomCommand* C, QPoint& At) {
+    for (int32_t i = 0; i < Timeline->GetTrackCount(); ++i) {
+        TCustomSpurControl* track = Timeline->Tracks(i);
+        if (!track || !track->isVisible())
+            continue;
+        Timeline->ScrollInViewTrackNr(i);
+        TProgramHarness::RunFor(20);
+        const int x = track->PositionToPixel(C->StartZeit() + C->Dauer() / 2, false);
+        const QRegion shown = track->visibleRegion();
+        for (int y = 1; y < track->height(); y += 2)
+            if (shown.contains(QPoint(x, y)) && track->CommandAtPos(QPoint(x, y)) == C) {
+                At = QPoint(x, y);
+                return track;
+            }
+    }
+    return nullptr;
+}
+
+// Every command editor the timeline opens, as the operator opens it (a
+// double-click on its command), comes up within the screen, shows its
+// content and has nothing cut on any page; tools/screens.sh keeps a picture
+// of each.
+TEST_F(TProgramDesktopWindowsTest, EveryCommandEditorOpensWithinTheScreen) {
+    const QString folder = ShowFolder(QStringLiteral("desktopeditors"));
+    const QString clip = MakeShowClip(QStringLiteral("desktopeditors"), 50);
+    ASSERT_FALSE(clip.isEmpty());
+    // Each command for 2 s at address 0 of its track, from 2 s but where
+    // another of its track lies; a wave clip's section carries GUID 31.
+    const auto command = [](const char* Name, int Type, int32_t GUID, const char* Editor, int64_t Start = 2) {
+        return TEditedCommand{Name, GUID, CommandLines(Type, GUID, 0, Start, 2), Editor};
+    };
+    const std::vector<TEditedCommand> edited{
+        command("control", 9, 101, "marlith::TForm_ControlCommandEditor"),
+        command("control_state", 95, 102, "marlith::TForm_ControlStateCommandsCommandEditor_DLG", 8),
+        {"wave_clip", 31, TProgramHarness::WaveClipCommand(clip, 2 * Second, 2 * Second),
+         "marlith::TForm_WaveReferenceCommandEditor"},
+        command("load_object", 13, 103, "marlith::TForm_QuovantaObjectLoadObjectCommandEditor"),
+        command("set_parameters", 27, 104, "marlith::TForm_QuovantaObjectSetParametersCommandEditor"),
+        command("fade_parameters", 72, 105, "marlith::TForm_QuovantaObjectFadeParametersCommandEditor"),
+        command("fade_position", 18, 106, "marlith::TForm_CustomSubtrackFadeValuesCommandEditor"),
+        command("scene_fade_parameters", 86, 107, "marlith::TForm_CustomSubtrackFadeValuesCommandEditor"),
+        command("light_mode", 55, 108, "marlith::TForm_QuovantaLightSetModeCommandEditor"),
+        command("fog_mode", 76, 109, "marlith::TForm_QuovantaFogSetModeCommandEditor"),
+        command("shader_fade_parameters", 121, 111, "marlith::TForm_QuovantaShaderFadeAllParametersCommandEditor"),
+        command("modifier_load_object", 37, 112, "marlith::TForm_QuovantaModifierLoadObjectCommandEditor"),
+        command("interactivity_limits", 190, 113, "marlith::TForm_InteractivityLimitsCommandEditor"),
+        // A volume point of the wave track (a point: no duration of its own),
+        // after the clip.
+        {"volume_point", 114, CommandLines(3, 114, 0, 8, 0, {QStringLiteral("VolumeL=700"), QStringLiteral("VolumeR=900")}),
+         "marlith::TForm_VolumeCommandEditor"},
+        // The capture-input commands of the global track: two of them, each
+        // with what it runs, over four input variables.
+        {"capture_input_commands", 115,
+         CommandLines(93, 115, 0, 2, 0,
+                      {QStringLiteral("nElements=2"), QStringLiteral("Input_ID[0]=1"),
+                       QStringLiteral("ExecuteString[0]=Goto 0:00:10.000"), QStringLiteral("InputVarNr[0]=2"),
+                       QStringLiteral("Input_ID[1]=2"), QStringLiteral("ExecuteAtLifeEndString[1]=Pause"),
+                       QStringLiteral("VariablesCount=4")}),
+         "marlith::TForm_QuovantaSetCaptureCommandsCommandEditor"},
+    };
+    std::vector<QStringList> sections;
+    for (const TEditedCommand& e : edited)
+        sections.push_back(e.Lines);
+    TCommandListmanager* commands = nullptr;
+    OpenShow(folder + QStringLiteral("/Editors.KTR_Project_Quovanta_Veldt"),
+             {{QStringLiteral("TControlSpurControl"), 60},
+              {QStringLiteral("TWaveSpurControl"), 80},
+              {QStringLiteral("TQuovantaObjectSpurControl"), 700},
+              {QStringLiteral("TQuovantaGlobalSpurControl"), 120}},
+             sections, commands, 60 * Second);
+    ASSERT_NE(commands, nullptr);
+    TQuovantaObjectSpurControl* objects = UnlockedTrack<TQuovantaObjectSpurControl>();
+    ASSERT_NE(objects, nullptr);
+    // Every row of the object track shown, as its "all rows" arrangement
+    // shows them.
+    objects->SubtrackArrangement_All(false);
+    TQuovantaGlobalSpurControl* global = UnlockedTrack<TQuovantaGlobalSpurControl>();
+    ASSERT_NE(global, nullptr);
+    global->SubtrackArrangement_All(false);
+    TMehrSpurControl* timeline = Timeline();
+    timeline->SetPositionBereich(0, 20 * Second);
+
+    for (const QSize screen : {QSize(1920, 1080), QSize(1280, 720)}) {
+        SCOPED_TRACE(Describe(QRect(QPoint(0, 0), screen)));
+        SetMonitorProvider(std::make_shared<TSizedMonitor>(screen));
+        const QRect work = CurrentMonitors().front().WorkArea;
+        for (const TEditedCommand& e : edited) {
+            SCOPED_TRACE(e.Name);
+            TCustomCommand* command = commands->CommandByGUID(e.GUID);
+            ASSERT_NE(command, nullptr) << "not read from the project";
+            QPoint at;
+            TCustomSpurControl* track = PointOver(timeline, command, at);
+            ASSERT_NE(track, nullptr) << "no track shows the command";
+            // The mouse comes to the command (the command under it is the one
+            // a double-click edits), then the double-click. Right after the
+            // timeline scrolled a track into view one move may not be enough:
+            // the hand goes on moving over the command (a pixel to and fro)
+            // until the track takes it as the current one.
+            QTest::mouseMove(track, at);
+            int moves = 0;
+            ASSERT_TRUE(TProgramHarness::RunUntil(
+                [&] {
+                    if (commands->ActualCommand() == command)
+                        return true;
+                    QTest::mouseMove(track, at + QPoint(++moves % 2, 0));
+                    return false;
+                },
+                5000))
+                << "the command under the mouse is not the current one: "
+                << (commands->ActualCommand() ? commands->ActualCommand()->CommandDescription(false).toStdString()
+                                              : "none")
+                << " at " << at.x() << "," << at.y() << " of " << track->metaObject()->className();
+            // The second press is the double-click; its release follows.
+            QTest::mouseDClick(track, Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseRelease(track, Qt::LeftButton, Qt::NoModifier, at);
+            TForm_CustomCommandEditor* editor = nullptr;
+            ASSERT_TRUE(TProgramHarness::RunUntil(
+                [&] {
+                    editor = CommandEditor_OpenForm();
+                    return editor && editor->isVisible() && editor->windowHandle() &&
+                           editor->windowHandle()->isExposed();
+                },
+                10000))
+                << "the double-click opened no editor";
+            EXPECT_STREQ(editor->metaObject()->className(), e.Editor);
+            TProgramHarness::RunFor(50);
+            const QRect frame = editor->frameGeometry();
+            EXPECT_TRUE(work.contains(frame)) << Describe(frame) << " outside " << Describe(work);
+            const QSize need = editor->minimumSizeHint();
+            EXPECT_TRUE(editor->width() >= need.width() && editor->height() >= need.height())
+                << "content cut, " << editor->width() << "x" << editor->height() << " for " << need.width() << "x"
+                << need.height();
+            // Every page whole, on the full-HD screen without scrolling and
+            // with every tab in view; the picture shows the editor's first
+            // page of its own (the comment page is every editor's).
+            QTabWidget* pages = editor->PageControl_Editor;
+            int own = -1;
+            for (int i = pages->count() - 1; i >= 0; --i) {
+                if (!pages->isTabVisible(i))
+                    continue;
+                if (pages->widget(i) != editor->TabSheet_Basics)
+                    own = i;
+                pages->setCurrentIndex(i);
+                TProgramHarness::RunFor(20);
+                const QStringList cut = test::ClippedWidgets(editor);
+                EXPECT_TRUE(cut.isEmpty()) << "page \"" << pages->tabText(i).toStdString() << "\":\n  "
+                                           << cut.join(QStringLiteral("\n  ")).toStdString();
+                if (screen.height() >= 1080) {
+                    EXPECT_FALSE(editor->ScrollBox_Pages->verticalScrollBar()->isVisible() ||
+                                 editor->ScrollBox_Pages->horizontalScrollBar()->isVisible())
+                        << "page \"" << pages->tabText(i).toStdString() << "\" scrolls";
+                    // A list of its own on the page scrolls up and down at
+                    // most: each of its entries shows whole across (once the
+                    // list has been laid out in the page's size).
+                    for (QScrollArea* list : pages->widget(i)->findChildren<QScrollArea*>())
+                        if (list->isVisible())
+                            EXPECT_TRUE(TProgramHarness::RunUntil(
+                                [&] { return !list->horizontalScrollBar()->isVisible(); }, 2000))
+                                << "page \"" << pages->tabText(i).toStdString() << "\": "
+                                << list->objectName().toStdString() << " scrolls sideways";
+                    int right = 0;
+                    for (int t = 0; t < pages->count(); ++t)
+                        if (pages->isTabVisible(t))
+                            right = std::max(right, pages->tabBar()->tabRect(t).right());
+                    EXPECT_LE(right, pages->tabBar()->width()) << "a tab out of view";
+                }
+            }
+            pages->setCurrentIndex(own >= 0 ? own : 0);
+            TProgramHarness::RunFor(20);
+            ExpectWhole(editor, screen, QStringLiteral("editor_") + QLatin1String(e.Name));
+            editor->hide();
+            ASSERT_TRUE(TProgramHarness::RunUntil([] { return !CommandEditor_IsOpen(); }, 5000));
+        }
     }
 }
 

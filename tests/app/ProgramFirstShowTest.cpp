@@ -46,6 +46,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -315,6 +316,8 @@ TEST(TProgramMenusTest, EveryEntryOnceWithItsCaptionAndKey) {
     ASSERT_NE(main, nullptr);
 
     std::map<QAction*, QStringList> places;
+    // Entries that open a submenu of their own (the Area and Scroll modes).
+    std::set<QAction*> submenuEntries;
     QStringList empty;
     std::function<void(QMenu*, const QString&)> walk = [&](QMenu* Menu, const QString& Path) {
         for (QAction* a : Menu->actions()) {
@@ -324,10 +327,12 @@ TEST(TProgramMenusTest, EveryEntryOnceWithItsCaptionAndKey) {
             const QString path = Path + QStringLiteral(" > ") + caption;
             if (caption.trimmed().isEmpty())
                 empty << Path + QStringLiteral(" > [") + a->objectName() + QLatin1Char(']');
-            if (QMenu* sub = a->menu())
+            if (QMenu* sub = a->menu()) {
+                submenuEntries.insert(a);
                 walk(sub, path);
-            else
+            } else {
                 places[a] << path;
+            }
         }
     };
     for (QAction* top : main->menuBar()->actions())
@@ -345,7 +350,7 @@ TEST(TProgramMenusTest, EveryEntryOnceWithItsCaptionAndKey) {
     for (const TMenuEntryFixture& f : MenuFixture) {
         QAction* a = main->Actions().Action(QLatin1String(f.Action));
         ASSERT_NE(a, nullptr) << f.Action;
-        EXPECT_TRUE(places.count(a)) << f.Action << " is not in the menus";
+        EXPECT_TRUE(places.count(a) || submenuEntries.count(a)) << f.Action << " is not in the menus";
         EXPECT_EQ(QString(a->text()).remove(QLatin1Char('&')), QString::fromUtf8(f.Caption)) << f.Action;
         EXPECT_EQ(a->shortcut().toString(QKeySequence::PortableText),
                   QKeySequence(QString::fromLatin1(f.Key)).toString(QKeySequence::PortableText))

@@ -4,6 +4,7 @@
 // the program's GL device) follows the show's play position. A media
 // description on the live clock takes a loop player in its place.
 
+#include "core/Global_Log.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "media/ZRL_VideoOnTexture_Object.h"
 #include "media/ZRL_streamingMEDIA_Player_BaseClass.h"
@@ -15,6 +16,7 @@
 #include "render/frame/ZRL_D3D_RenderTimerThread.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
+#include "scene/Quovanta_Manager.h"
 #include "support/MediaClips.h"
 #include "ProgramVideoTextureFixture.h"
 #include "support/ProgramFixture.h"
@@ -152,6 +154,68 @@ TEST_F(TProgramImageVideoTextureTest, AnUpdateInPlaceHandsTheNewDescriptionToThe
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return (shown = ShownFrame(texture)) == 26; }, 30000))
         << "shows " << shown << " at 2.04 s with a start offset of 1 s";
 
+    image.Assign_Nil();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !image.ObjectLoaded() && image.IDsEqual(); }, 30000));
+    drawer.reset();
+}
+
+// The Screen menu switches the output off: with the device and the objects
+// every video player of the engine gives up its pipeline. Switched on again,
+// the new device lets them build pipelines again and the reloaded object's
+// video plays into its new texture at the show's position.
+TEST_F(TProgramImageVideoTextureTest, TheScreenOffReleasesEveryVideoPipelineAndOnAgainTheVideoPlays) {
+    TZRL_StreamingMediaDataObject media;
+    Describe(media, false);
+    TQuovanta_CompleteObjectDeviceStatus status;
+    TQuovanta_CompleteSceneDeviceStatus scene;
+    auto drawer = std::make_unique<TZRL_Object_Drawer>(Renderer, 24, &status, &scene);
+    TZRL_D3D_Image& image = *drawer->ScreenImage();
+    image.SetNext_Values(VideoValues(&media));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return image.ObjectLoaded() && image.IDsEqual(); }, 30000));
+    ASSERT_EQ(image.FTextures[0].size(), 1u);
+    TGlobalMediaManager& show = *Harness.Program().MediaManager();
+    show.SetPlayPosition(Second);
+    int shown = -1;
+    ASSERT_TRUE(
+        TProgramHarness::RunUntil([&] { return (shown = ShownFrame(image.FTextures[0][0])) == 25; }, 30000))
+        << "shows " << shown;
+    // The read-back's context would hold the old device past its release.
+    FReadContext.Release();
+
+    QAction* screen = Entry("Action_quovanta_EnableDisable");
+    ASSERT_NE(screen, nullptr);
+    TQuovantaManager* output = Harness.Program().QuovantaManager();
+    ASSERT_NE(output, nullptr);
+    ASSERT_TRUE(output->Enabled());
+    screen->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !output->Enabled(); }, 30000))
+        << "the screen stays on";
+    EXPECT_FALSE(image.ObjectLoaded());
+    ASSERT_GE(Engine->PlayersCount(), 1);
+    QStringList holding;
+    for (int32_t id = 0; id < Engine->PlayersCount(); ++id)
+        if (IZRL_PooledVideoPlayer* p = Engine->Player(id); p && p->HasGraph())
+            holding << QString::number(id);
+    EXPECT_TRUE(holding.isEmpty()) << "players still holding a pipeline: "
+                                   << holding.join(QStringLiteral(", ")).toStdString();
+
+    screen->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return output->Enabled() && Renderer->Renderer_Initialized(); }, 30000))
+        << "the screen did not come back";
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return image.ObjectLoaded() && image.IDsEqual(); }, 30000))
+        << "the object did not load again";
+    ASSERT_EQ(image.FTextures[0].size(), 1u);
+    show.SetPlayPosition(2 * Second);
+    IZRL_PooledVideoPlayer* player = image.AssignedVideoOnTexture_Player();
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(
+        TProgramHarness::RunUntil([&] { return (shown = ShownFrame(image.FTextures[0][0])) == 50; }, 30000))
+        << "the video does not play again: shows " << shown << " (player ready " << player->Ready()
+        << ", graph " << player->HasGraph() << ")\n"
+        << Get_Log().right(6000).toStdString();
+
+    FReadContext.Release();
     image.Assign_Nil();
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !image.ObjectLoaded() && image.IDsEqual(); }, 30000));
     drawer.reset();

@@ -124,7 +124,10 @@ TEST_F(TProgramLoadObjectEditorTest, EditChangesThePictureOfTheSavedProjectAndUn
     TProgramHarness::RunUntil([&] { return editor->Edit_Imagefile->text() == oldPicture; }, 5000);
     EXPECT_EQ(editor->Edit_Imagefile->text(), oldPicture);
     Grab(editor, "load_object_editor_picture.png");
+    // Typed keys reach the field once the editor is the active window.
     editor->activateWindow();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return QApplication::activeWindow() == editor; }, 5000))
+        << "the editor did not become the active window";
     editor->Edit_Imagefile->setFocus();
     editor->Edit_Imagefile->selectAll();
     QTest::keyClicks(editor->Edit_Imagefile, newPicture);

@@ -3,11 +3,14 @@
 // and wave-player volumes; a volume typed into the grid and OK reach the
 // command. Switched to a live capture, the editor shows the capture device,
 // crossbar, additional element and graph pages, and the element's "S"
-// button opens the settings of that element.
+// button opens the settings of that element; "Add filter..." there adds a
+// filter picked in the configurator.
 
 #include "core/Global_Log.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "media/ZRL_DShowFilterConfiguration.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
+#include "media/forms/ZRL_DirectShowFilterConfigurator_Dialog.h"
 #include "media/forms/ZRL_DSFilterConfiguration_FileSource_Frame.h"
 #include "media/forms/ZRL_DSFilterConfiguration_Frame.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
@@ -22,6 +25,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +122,67 @@ TEST_F(TProgramLoadObjectMediaPagesTest, TheMediaPagesShowTheClipAndTheCaptureDe
     QTest::mouseClick(editor->scButton_Cancel, Qt::LeftButton);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
     EXPECT_EQ(Command()->StreamingMediaDataObject()->SourceType(), smstFileNameURL) << "Cancel changed the command";
+}
+
+// "Add filter..." on a live capture's additional filter page: the filter
+// picked in the configurator by category and name is listed on the page and,
+// after OK, is the command's further filter configuration.
+TEST_F(TProgramLoadObjectMediaPagesTest, AFilterAddedThroughTheConfiguratorReachesTheCommand) {
+    QString clip, error;
+    TQuovantaObjectLoadObjectCommand* c = OpenClipShow(QStringLiteral("loadobjectaddfilter"), ClipGUID, clip, error);
+    ASSERT_NE(c, nullptr) << error.toStdString();
+    ASSERT_EQ(c->StreamingMediaDataObject()->FilterConfigurationCount(), 0);
+    TForm_QuovantaObjectLoadObjectCommandEditor* editor = EditFromMenu(c);
+    ASSERT_NE(editor, nullptr);
+    TLoadObjectMediaPages* pages = editor->MediaPages;
+    Visit(editor, "TabSheet_streamingMEDIA_LiveCaptureDevice_Device");
+    editor->ComboBox_streaminMedia_SourceType->setCurrentIndex(1);
+    Q_EMIT editor->ComboBox_streaminMedia_SourceType->activated(1);
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return pages->PageShown(pages->TabSheet_streamingMEDIA_LiveCaptureDevice_AdditionalFilter); }, 5000));
+    Visit(editor, "TabSheet_streamingMEDIA_LiveCaptureDevice_AdditionalFilter");
+    ASSERT_TRUE(pages->Button_AddFilterConfiguration->isVisible());
+    EXPECT_EQ(pages->ListBox_FilterConfigurations->count(), 0);
+
+    // The configurator is modal: it is worked from inside its own loop.
+    QString category, filter;
+    bool visited = false;
+    std::function<void()> work = [&] {
+        auto* dialog = Form_StandardDLG_DSFilterConfigurator.data();
+        if (!dialog || !dialog->isVisible()) {
+            QTimer::singleShot(20, work);
+            return;
+        }
+        visited = true;
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Select and configurate filter"));
+        if (dialog->ComboBox_Category->count() > 0) {
+            dialog->ComboBox_Category->setCurrentIndex(0);
+            category = dialog->ComboBox_Category->currentText();
+            if (dialog->ComboBox_Filter->count() > 0) {
+                dialog->ComboBox_Filter->setCurrentIndex(dialog->ComboBox_Filter->count() - 1);
+                filter = dialog->FilterConfigurator()->FilterName();
+            }
+        }
+        QTest::mouseClick(dialog->Button_OK, Qt::LeftButton);
+    };
+    QTimer::singleShot(0, work);
+    QTest::mouseClick(pages->Button_AddFilterConfiguration, Qt::LeftButton);
+    ASSERT_TRUE(visited) << "Add filter... opened no configurator";
+    ASSERT_FALSE(category.isEmpty()) << "the configurator lists no categories";
+    ASSERT_FALSE(filter.isEmpty()) << "the configurator lists no filter in " << category.toStdString();
+    ASSERT_EQ(pages->ListBox_FilterConfigurations->count(), 1);
+    EXPECT_TRUE(pages->ListBox_FilterConfigurations->item(0)->text().contains(filter))
+        << pages->ListBox_FilterConfigurations->item(0)->text().toStdString();
+    EXPECT_TRUE(pages->ListBox_FilterConfigurations->item(0)->text().contains(category));
+
+    QTest::mouseClick(editor->scButton_OK, Qt::LeftButton);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
+    c = Command();
+    ASSERT_NE(c, nullptr);
+    TZRL_StreamingMediaDataObject* d = c->StreamingMediaDataObject();
+    ASSERT_EQ(d->FilterConfigurationCount(), 1);
+    EXPECT_EQ(d->GetFilterConfiguration(0)->FilterName(), filter);
+    EXPECT_EQ(d->GetFilterConfiguration(0)->CategoryName(), category);
 }
 
 TEST_F(TProgramLoadObjectMediaPagesTest, TheRebuildButtonHasTheClipsWaveformOverviewMadeAgain) {

@@ -1,8 +1,11 @@
 // The load command's rules in the running program: a project whose load
 // command carries values beyond their ranges opens with them clamped, the
 // load-object editor shows the clamped values and "Save project" writes
-// them so; and a permanent object the renderer keeps goes when the editor
-// switches "Perma" off or gives the command another reference name.
+// them so; a permanent object the renderer keeps goes when the editor
+// switches "Perma" off or gives the command another reference name; and
+// the project's display settings reach the command: its aspect ratio
+// stands in for a world ratio out of range, and with media looked for only
+// on local heads a command on no shown head may not look for its media.
 
 #include "ProgramLoadObjectEditorFixture.h"
 #include "model/clock/GlobalMedia_Manager.h"
@@ -15,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,8 +45,10 @@ protected:
         return file;
     }
     // The project of one load command of Picture at address 4 with the
-    // extra keys, opened from the menu with editing unlocked.
-    TQuovantaObjectLoadObjectCommand* Open(const QString& Project, const QString& File, const QStringList& Keys) {
+    // extra keys (and the extra lines after its sections), opened from the
+    // menu with editing unlocked.
+    TQuovantaObjectLoadObjectCommand* Open(const QString& Project, const QString& File, const QStringList& Keys,
+                                           const QStringList& ExtraLines = {}) {
         QStringList command{QStringLiteral("Type=13"),
                             QStringLiteral("CommandGUID=%1").arg(GUID),
                             QStringLiteral("Address=4"),
@@ -52,6 +58,13 @@ protected:
         command += Keys;
         EXPECT_TRUE(TProgramHarness::WriteProjectFile(Project, 60 * Second,
                                                       {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {command}));
+        if (!ExtraLines.isEmpty()) {
+            const QString text = test::ReadUtf16File(Project) + ExtraLines.join(QStringLiteral("\r\n")) +
+                                 QStringLiteral("\r\n");
+            QFile f(Project);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        }
         QString error;
         EXPECT_TRUE(Harness.OpenProjectFromMenu(Project, error)) << error.toStdString();
         Entry("Action_EditMode_UnLock")->trigger();
@@ -169,6 +182,41 @@ TEST_F(TProgramLoadObjectRulesTest, TheKeptObjectGoesWhenTheEditorSwitchesPermaO
     EXPECT_FALSE(c->Settings().Permanent);
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !keeps(curtain); }, 10000))
         << "the object is still kept after Perma went off";
+}
+
+TEST_F(TProgramLoadObjectRulesTest, TheProjectsAspectRatioAndLocalHeadsSettingReachItsLoadCommand) {
+    TZRL_D3D_Renderer* renderer = Harness.Program().Renderer();
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return renderer->Renderer_Initialized(); }, 30000))
+        << "the program's renderer did not initialise";
+    const QString folder = ShowFolder(QStringLiteral("loadobjectproject"));
+    const QString picture = Picture(folder);
+    // The project's display settings: a project aspect ratio of 1.6, media
+    // looked for only when a local head shows them.
+    TQuovantaObjectLoadObjectCommand* c =
+        Open(folder + QStringLiteral("/Heads.KTR_Project_Quovanta_Veldt"), picture,
+             {QStringLiteral("ImageWorldAspectRatio=5000"), QStringLiteral("LoadOnHeadsString=7")},
+             {QStringLiteral("[Quovanta_GlobalDevice_0]"), QStringLiteral("AspectRatio_Project=1.6"),
+              QStringLiteral("DownloadOnlyFilesUsedInLocalHeads=1")});
+    ASSERT_NE(c, nullptr) << "the project's load command was not read";
+    EXPECT_FLOAT_EQ(c->Settings().ImageWorldAspectRatio, 1.6f) << "a world ratio above 1000 takes the project's";
+    // Outside multi-head mode only head 0 is shown here.
+    EXPECT_FALSE(c->DownloadableFilesUsedInLocalMultiheadPreset()) << "head 7 is no local head";
+
+    // The editor puts the object on head 0: its media may be looked for.
+    TForm_QuovantaObjectLoadObjectCommandEditor* editor = EditFromMenu(c);
+    ASSERT_NE(editor, nullptr) << "Edit... opened no load-object editor";
+    EXPECT_EQ(editor->Edit_HeadsToLoadList->text(), QStringLiteral("7"));
+    editor->findChild<QCheckBox*>(QStringLiteral("CheckBox_Selected_HeadsToLoadList"))->setChecked(true);
+    editor->Edit_HeadsToLoadList->selectAll();
+    QTest::keyClicks(editor->Edit_HeadsToLoadList, QStringLiteral("0"));
+    ASSERT_EQ(editor->Edit_HeadsToLoadList->text(), QStringLiteral("0"));
+    QTest::mouseClick(editor->scButton_OK, Qt::LeftButton);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
+    c = test::ProgramCommandByGUID<TQuovantaObjectLoadObjectCommand>(Timeline(), GUID);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->LoadOnHeadsString(), QStringLiteral("0"));
+    EXPECT_TRUE(c->DownloadableFilesUsedInLocalMultiheadPreset()) << "head 0 is shown";
 }
 
 } // namespace programloadobjectrules

@@ -2,7 +2,7 @@
 // loading into one object and a clip whose medium went missing, which the
 // loader tries again and again, in another. The frames are counted from the
 // renderer's frame counter while the program plays on its output window on
-// the X display.
+// the X display; the loader's thread runs below the frame loop's priority.
 
 #include "core/Global_Log.h"
 #include "media/ZRL_MediaInformator.h"
@@ -10,8 +10,11 @@
 #include "media/ZRL_VideoOnTexture_Object.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
 #include "model/commands/CommandList_Manager_List.h"
+#include "platform/os/ProcessPriority.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/frame/ZRL_D3D_ObjectLoaderThread.h"
 #include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
@@ -22,6 +25,12 @@
 #include "support/ProgramFixture.h"
 
 #include <QFile>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <thread>
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -71,8 +80,79 @@ protected:
                 QStringLiteral("PreloadTime=0")};
     }
 
+    // Opens a show whose clip at ClipAddress plays from the start and waits
+    // until the clip is loaded.
+    void PlayLoadedClip(const QString& Name, int32_t GUID) {
+        Manager = Harness.Program().QuovantaManager();
+        ASSERT_NE(Manager, nullptr);
+        Renderer = Manager->Renderer();
+        ASSERT_NE(Manager->OutputWindow(), nullptr) << "no output window on this display";
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->Renderer_Initialized(); }, 30000));
+        const QString folder = ShowFolder(Name);
+        const QString clip = folder + QStringLiteral("/bars.mkv");
+        QString error;
+        ASSERT_TRUE(test::MakeBarCodeClip(clip, 50, 320, 180, &error)) << error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(OpenShow(folder + QStringLiteral("/Holds.KTR_Project_Quovanta_Veldt"),
+                                         {{QStringLiteral("TQuovantaObjectSpurControl"), 80},
+                                          {QStringLiteral("TQuovantaObjectSpurControl"), 80}},
+                                         {LoadCommand(ClipAddress, GUID, 0, 60 * Second)}, Commands, 100 * Second));
+        ClipList = Commands->GetCommandList(TQuovantaObjectLoadObjectCommand::Class(), ClipAddress, false);
+        ClipLoad = ClipList ? dynamic_cast<TQuovantaObjectLoadObjectCommand*>(ClipList->GetCommand(0)) : nullptr;
+        ASSERT_NE(ClipLoad, nullptr);
+        ClipLoad->StreamingMediaDataObject()->SetSourceType(smstFileNameURL);
+        ClipLoad->StreamingMediaDataObject()->SetSourceName(clip);
+        ClipLoad->SetVideoPlayback(0, true);
+        ClipLoad->Reload(false, true);
+        Manager->GetQuovanta_ObjectDevice(ClipAddress)->SetEnabled(true);
+        TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+        gmm->SetPlayPosition(Second);
+        gmm->SetStatus(msPlaying);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPlaying; }, 5000));
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Image(ClipAddress)->ObjectLoaded(); }, 30000))
+            << "the clip was not loaded\n" << Get_Log().right(3000).toStdString();
+    }
+    // The frames go on: Count more are drawn within ten seconds.
+    bool FramesGoOn(int64_t Count) const {
+        const int64_t from = Renderer->RenderFrameNr.load();
+        return TProgramHarness::RunUntil([&] { return Renderer->RenderFrameNr.load() - from >= Count; }, 10000);
+    }
+    bool UsedDevicesUpdatedSince(qsizetype Before) const {
+        return TProgramHarness::RunUntil(
+            [&] { return Get_Log().count(QStringLiteral("Updating used devices OK")) > Before; }, 10000);
+    }
+
     TQuovantaManager* Manager = nullptr;
     TZRL_D3D_Renderer* Renderer = nullptr;
+    TCommandListmanager* Commands = nullptr;
+    TCommandList* ClipList = nullptr;
+    TQuovantaObjectLoadObjectCommand* ClipLoad = nullptr;
+};
+
+// A thread of the test holds an object's access area as a load does, for
+// as long as the test wants; it lets go at the latest when it goes.
+class THeldArea {
+public:
+    explicit THeldArea(TZRL_Object_Drawer* Drawer)
+        : FHolder([this, Drawer] {
+              FHeld.store(Drawer->ObjectAccessArea_Enter(ZRL_WaitInfinite));
+              while (!FRelease.load())
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              if (FHeld.load())
+                  Drawer->ObjectAccessArea_Leave();
+          }) {}
+    ~THeldArea() { Release(); }
+    THeldArea(const THeldArea&) = delete;
+    THeldArea& operator=(const THeldArea&) = delete;
+    bool Held() const { return FHeld.load(); }
+    void Release() {
+        FRelease.store(true);
+        if (FHolder.joinable())
+            FHolder.join();
+    }
+
+private:
+    std::atomic<bool> FHeld{false}, FRelease{false};
+    std::thread FHolder;
 };
 
 // Each load of a clip waits a second for its player's media (the video
@@ -85,6 +165,25 @@ TEST_F(TProgramLoadWhilePlayingTest, TheOutputDrawsWhileAClipLoadsAndWhileAMediu
     Renderer = Manager->Renderer();
     ASSERT_NE(Manager->OutputWindow(), nullptr) << "no output window on this display";
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->Renderer_Initialized(); }, 30000));
+    // The loader yields the processors to the frame loop: its thread runs
+    // below the program's priority, the render thread at it.
+    const int program = os::ProcessNice();
+    int loaders = 0, renderers = 0;
+    for (const auto& [thread, name] : TProgramHarness::ProcessThreads()) {
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, id_t(thread));
+        ASSERT_EQ(errno, 0) << name.toStdString();
+        if (name == QLatin1String("Object-loader")) {
+            ++loaders;
+            EXPECT_EQ(nice, std::min(19, program + ObjectLoaderNiceStep));
+            EXPECT_TRUE(program == 19 || nice > program) << "the loader runs at " << nice << ", the program at " << program;
+        } else if (name == QLatin1String("Renderer")) {
+            ++renderers;
+            EXPECT_EQ(nice, program);
+        }
+    }
+    EXPECT_EQ(loaders, 1);
+    EXPECT_EQ(renderers, 1);
     auto* videos = dynamic_cast<TGlobal_VideoObjectsManager*>(Renderer->FVideoObjectsManager.get());
     ASSERT_NE(videos, nullptr);
     videos->SetSleepTime_VideoLoaderSerializer(1000);
@@ -141,6 +240,84 @@ TEST_F(TProgramLoadWhilePlayingTest, TheOutputDrawsWhileAClipLoadsAndWhileAMediu
     EXPECT_GE(whileMissing, 3 * std::max<qsizetype>(1, tries))
         << tries << " tries to load the missing medium\n" << Get_Log().right(3000).toStdString();
     gmm->SetStatus(msStopped);
+}
+
+// A change of the show's addresses resets the devices of every used address
+// on the frame thread. While a load holds an object's access area (here a
+// thread of the test holds it as a load does, for as long as the test
+// wants) the frames go on and the object's reset waits for a later frame;
+// once the area is free the reset is made and the object loads and draws
+// again.
+TEST_F(TProgramLoadWhilePlayingTest, TheOutputDrawsWhileALoadHoldsAnObjectTheAddressesChangeResets) {
+    ASSERT_NO_FATAL_FAILURE(PlayLoadedClip(QStringLiteral("loadholdsarea"), 71));
+    THeldArea area(Manager->GetQuovanta_ObjectDevice(ClipAddress)->QuovantaDrawer());
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return area.Held(); }, 5000));
+
+    const qsizetype updatesBefore = Get_Log().count(QStringLiteral("Updating used devices OK"));
+    Commands->SetCommandsAddressesChanged(true);
+    ASSERT_TRUE(UsedDevicesUpdatedSince(updatesBefore))
+        << "the frame did not get past the used devices while the object's area was held\n"
+        << Get_Log().right(3000).toStdString();
+    // The frames keep coming while the area is held.
+    ASSERT_TRUE(FramesGoOn(10)) << "frames stopped while a load held the object's area";
+
+    // Once let go the object is reset and loaded again, and the frames go on.
+    area.Release();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Image(ClipAddress)->ObjectLoaded() && !Loading(ClipAddress); },
+                                          30000))
+        << "the clip was not loaded after its area was let go\n" << Get_Log().right(3000).toStdString();
+    EXPECT_TRUE(FramesGoOn(10));
+    Harness.Program().MediaManager()->SetStatus(msStopped);
+}
+
+// The clip's command leaves its address while a load holds the object's
+// access area: the address leaves the used devices, the frames go on, and
+// the object keeps its image untouched until the area is free. Then the
+// device lets its command go and empties its image; with the command back
+// the clip loads and shows again.
+TEST_F(TProgramLoadWhilePlayingTest, AnAddressWhoseCommandsLeaveWhileALoadHoldsItsObjectIsLetGoOnceTheLoadIsDone) {
+    ASSERT_NO_FATAL_FAILURE(PlayLoadedClip(QStringLiteral("leaveswhileheld"), 81));
+    TQuovanta_ObjectDevice* device = Manager->GetQuovanta_ObjectDevice(ClipAddress);
+    ASSERT_EQ(device->Actual_LoadObjectCommand(), ClipLoad);
+    THeldArea area(device->QuovantaDrawer());
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return area.Held(); }, 5000));
+
+    // The command goes out of its track (kept, to be put back), in one step
+    // with the note that the show's addresses changed.
+    const qsizetype updatesBefore = Get_Log().count(QStringLiteral("Updating used devices OK"));
+    const auto changeTrack = [&](bool Remove) {
+        TCommandListAccessGuard access(Commands, true);
+        ASSERT_TRUE(access.Granted());
+        ASSERT_GE(Remove ? ClipList->Remove(ClipLoad) : ClipList->Add(ClipLoad), 0);
+        Commands->SetCommandsAddressesChanged(true);
+    };
+    ASSERT_NO_FATAL_FAILURE(changeTrack(true));
+    ASSERT_TRUE(UsedDevicesUpdatedSince(updatesBefore))
+        << "the frame did not get past the used devices while the object's area was held\n"
+        << Get_Log().right(3000).toStdString();
+    ASSERT_TRUE(FramesGoOn(10)) << "frames stopped while a load held the object's area";
+    const std::vector<int32_t> used = Manager->UsedDeviceAddresses();
+    EXPECT_EQ(std::find(used.begin(), used.end(), ClipAddress), used.end());
+    // Nothing of the object was changed under the load.
+    EXPECT_TRUE(Image(ClipAddress)->Has_AssignedData());
+    EXPECT_EQ(device->Actual_LoadObjectCommand(), ClipLoad);
+
+    area.Release();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return !Image(ClipAddress)->Has_AssignedData() && !device->Actual_LoadObjectCommand(); }, 10000))
+        << "the device did not let its command and image go after the area was let go\n"
+        << Get_Log().right(3000).toStdString();
+    EXPECT_TRUE(FramesGoOn(10));
+
+    ASSERT_NO_FATAL_FAILURE(changeTrack(false));
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            return device->Actual_LoadObjectCommand() == ClipLoad && Image(ClipAddress)->ObjectLoaded() &&
+                   !Loading(ClipAddress) && device->QuovantaDrawer()->DrawObject.load();
+        },
+        30000))
+        << "the clip did not show again with its command back\n" << Get_Log().right(3000).toStdString();
+    Harness.Program().MediaManager()->SetStatus(msStopped);
 }
 
 } // namespace programloadwhileplaying

@@ -3,7 +3,9 @@
 // object (recorded from the PipeWire null sink's monitor), Alt+Up and
 // Alt+Down change the loop players' speed, and the media manager's schedule
 // learns when a loop ends, so that a jump synced to the loop's end waits for
-// it; a show server's triggers start and stop it on a display client.
+// it; a show server's triggers start and stop it on a display client, both
+// from a scripted server and from the program's own executable serving on
+// loopback, which hears the client's answers.
 
 #include "audio/ZRL_AudioStreamReader.h"
 #include "core/HighPerformanceTimer.h"
@@ -16,13 +18,20 @@
 #include "scene/Quovanta_Devices.h"
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_Manager.h"
+#include "network/links/Network_TextHelpers.h"
+#include "network/shownet/KTR_LAN_Client.h"
 #include "network/shownet/KTR_LAN_ConnectionManager.h"
+#include "network/shownet/KTR_LAN_Server.h"
 #include "network/shownet/ScriptedShowServer.h"
 #include "ProgramShowNetFixture.h"
 #include "support/ProgramFixture.h"
+#include "support/ProgramProcess.h"
 #include "support/SinkRecording.h"
+#include "support/TestEnv.h"
 
+#include <QHostAddress>
 #include <QKeySequence>
+#include <QTcpSocket>
 
 #include <algorithm>
 #include <cmath>
@@ -275,6 +284,140 @@ TEST_F(TProgramLoopPlayerHooksTest, AServersTriggersStartAndStopTheLoopAndAreAns
                                           10000))
         << "playing " << Loop->State().IsPlaying << ", the server got: "
         << server.Requests.join(QStringLiteral(" | ")).toStdString();
+}
+
+// The program's own executable as the show server on 127.0.0.2 and the
+// program in this process as its display client: a live-stream sender (a
+// third peer of the server) triggers the loop's start and stop, the server
+// passes both on to the client, the client's loop player follows them, and
+// the server logs the client's answers for the triggered entry.
+TEST_F(TProgramLoopPlayerHooksTest, ARunningServerPassesOnTriggersAndHearsTheClientsAnswers) {
+    ASSERT_NO_FATAL_FAILURE(StartLoop(4, false));
+    const QHostAddress address(QStringLiteral("127.0.0.2"));
+    const uint16_t port = test::FreeTcpPorts(address, 3);
+    ASSERT_NE(port, 0);
+    test::TProgramProcess server(QStringLiteral(MARLITH2_EXE),
+                                 test::TestHome() + QStringLiteral("/trigger-server"));
+    const QString section = QString::fromLatin1(KTRLANServerSettingsSection);
+    QString error;
+    ASSERT_TRUE(
+        server.WriteSettings({{section, QStringLiteral("Enabled"), QStringLiteral("1")},
+                              {section, QStringLiteral("BindAddress"), address.toString()},
+                              {section, QStringLiteral("Port"), QString::number(port)},
+                              {section, QStringLiteral("TrustSelfJoinedClients"), QStringLiteral("1")}},
+                             error))
+        << error.toStdString();
+    ASSERT_TRUE(server.Start({}, error)) << error.toStdString();
+    // The show-network lines of both logs, for failure messages.
+    const auto netLines = [](const QString& Log) {
+        QStringList lines;
+        for (const QString& line : test::SplitCrLfLines(Log))
+            if (line.contains(QLatin1String("KTR-NET")) || line.contains(QLatin1String("Interactivity")))
+                lines << line;
+        return lines.mid(std::max<qsizetype>(0, lines.size() - 40)).join(QLatin1Char('\n'));
+    };
+    const auto serverLog = [&] {
+        return (QStringLiteral("the server's log:\n") + netLines(server.LogText()) +
+                QStringLiteral("\nthe client's log:\n") + netLines(test::ReadUtf16File(TProgramHarness::LogFile())))
+            .toStdString();
+    };
+
+    TKTRLANClientEngine* client = Harness.Program().ShowNetClient();
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->Initialized(); }, 30000));
+    client->SetHostText(address.toString());
+    client->SetPortText(QString::number(port));
+    client->SetClientName(QStringLiteral("Display 1"));
+    client->ApplyPort();
+    client->SetEnabled(true);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->Identified(); }, 90000))
+        << "the server did not identify the program\n"
+        << serverLog();
+    ASSERT_FALSE(Loop->State().IsPlaying);
+
+    // The sender: a peer of the server from a computer of its own
+    // (127.0.0.3): the server keeps one row per computer, and a second
+    // connection from the client's address would take over the client's
+    // row. It times its triggers on the server's live clock, as the client's
+    // clock follows that one.
+    QTcpSocket sender;
+    QByteArray received;
+    QObject::connect(&sender, &QTcpSocket::readyRead, [&] { received += sender.readAll(); });
+    ASSERT_TRUE(sender.bind(QHostAddress(QStringLiteral("127.0.0.3"))));
+    sender.connectToHost(address, port);
+    ASSERT_TRUE(
+        TProgramHarness::RunUntil([&] { return sender.state() == QAbstractSocket::ConnectedState; }, 10000));
+    const auto send = [&](const QString& Text) {
+        sender.write(nethelp::TextToUTF16LE(Text + KTRNETEndTag()));
+        sender.flush();
+    };
+    int request = 0;
+    // The position of the server's live clock 0 as it answers the sender;
+    // -1 when no answer came.
+    const auto serverClock = [&]() -> int64_t {
+        const QString asked = QStringLiteral("^Deliver_LiveClockStreamTimes=%1;").arg(++request);
+        received.clear();
+        send(QStringLiteral("^Request_LiveClockStreamTimes=%1").arg(request));
+        QString fields;
+        TProgramHarness::RunUntil(
+            [&] {
+                const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(received.constData()),
+                                                        received.size() / 2);
+                const qsizetype at = text.indexOf(asked);
+                const qsizetype end = at >= 0 ? text.indexOf(KTRNETEndTag(), at) : -1;
+                if (end > at)
+                    fields = text.mid(at + asked.size(), end - at - asked.size());
+                return !fields.isEmpty();
+            },
+            5000);
+        // The clocks' count, then position and rate of each.
+        const QStringList f = fields.split(QLatin1Char(';'));
+        bool ok = false;
+        const int64_t position = f.size() >= 3 && f[0].toInt() >= 1 ? f[1].toLongLong(&ok) : -1;
+        return ok ? position : -1;
+    };
+    // The client takes over the server's clock (the programs started at
+    // different times, so their clocks stood apart).
+    bool synced = false;
+    int64_t apart = 0;
+    for (int attempt = 0; attempt < 60 && !synced; ++attempt) {
+        const int64_t at = serverClock();
+        ASSERT_GE(at, 0) << "the server did not tell its live clock; the sender got: "
+                         << QString::fromUtf16(reinterpret_cast<const char16_t*>(received.constData()),
+                                               received.size() / 2)
+                                .left(600)
+                                .toStdString()
+                         << "\n"
+                         << serverLog();
+        apart = LiveClockNow() - at;
+        synced = std::llabs(apart) < Second / 2;
+        if (!synced)
+            TProgramHarness::RunFor(500);
+    }
+    ASSERT_TRUE(synced) << "the client's live clock stays " << apart / 10000 << " ms off the server's\n"
+                        << serverLog();
+
+    // The server names the client in capitals.
+    send(QStringLiteral("^SendLiveStreamTriggerStart=%1;%2;0;5;2").arg(Address).arg(serverClock()));
+    const QString begun = QStringLiteral("Client[Display 1]: triggered entry began [5;2]");
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return Loop->State().IsPlaying && server.LogText().contains(begun, Qt::CaseInsensitive); }, 20000))
+        << "playing " << Loop->State().IsPlaying << "\n"
+        << serverLog();
+
+    send(QStringLiteral("^SendLiveStreamTriggerStop=%1;%2;0").arg(Address).arg(serverClock()));
+    const QString ended = QStringLiteral("Client[Display 1]: triggered entry ended [5;2]");
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return !Loop->State().IsPlaying && server.LogText().contains(ended, Qt::CaseInsensitive); }, 20000))
+        << "playing " << Loop->State().IsPlaying << "\n"
+        << serverLog();
+    // Each answer came once.
+    EXPECT_EQ(server.LogText().count(begun, Qt::CaseInsensitive), 1) << serverLog();
+    EXPECT_EQ(server.LogText().count(ended, Qt::CaseInsensitive), 1) << serverLog();
+
+    sender.disconnectFromHost();
+    client->SetEnabled(false);
+    EXPECT_TRUE(server.Stop()) << "the server did not end by itself\n" << serverLog();
 }
 
 } // namespace programloopplayerhooks

@@ -18,6 +18,7 @@
 #include "multihead/forms/RenderMultiheadHeadsToShow_DLG.h"
 #include "multihead/forms/ZRL_MultiheadPresentationPreset_MultiHeadConfigurator_Editor_Frame.h"
 #include "multihead/forms/ZRL_Multihead_Editor_Frame.h"
+#include "render/devices/KTR_OpenVR.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
 #include "support/PictureCompare.h"
@@ -28,14 +29,19 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 
@@ -224,6 +230,58 @@ TEST_F(TProgramMultiheadTest, ARefillShowsTheRenderedVRStateWithoutWritingIt) {
     dialog->close();
 }
 
+// The VR helper library is the program's one setting on the "3D-Stereo /
+// VR" page: without it a preset with VR on cannot start VR and the page
+// says why; the full path typed there starts VR from that library.
+TEST_F(TProgramMultiheadTest, TheVRLibraryPathTypedOnTheStereoPageStartsVR) {
+    R->SetUseMultiheadMode(true);
+    R->SetWindowedMultihead(true);
+    TForm_GlobalSettingsDLG* dialog = OpenMultiheadPage();
+    ASSERT_NE(dialog, nullptr);
+    auto* editor = dialog->findChild<TFrame_MultiheadEditor*>();
+    ASSERT_NE(editor, nullptr);
+    editor->PageControl_PresetConfiguration->setCurrentWidget(editor->TabSheet_3D_Stereo);
+    TKTR_OpenVR_Manager* vr = R->OpenVR_Manager();
+    ASSERT_NE(vr, nullptr);
+    QLineEdit* path = editor->Edit_VR_LibraryPath;
+    QLabel* status = editor->Label_VR_LibraryStatus;
+    ASSERT_TRUE(path && status && path->isVisible());
+    EXPECT_TRUE(path->text().isEmpty());
+    EXPECT_EQ(QStringLiteral("No VR library set: VR cannot start"), status->text());
+
+    QCheckBox* enable = editor->findChild<QCheckBox*>(QStringLiteral("CheckBox_VR"));
+    ASSERT_NE(enable, nullptr);
+    enable->click();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Presets->CurrentPreset_Rendered()->VR_Enabled(); }, 10000));
+
+    // A path that is no library: the head layout tried and the page shows
+    // the loading error.
+    const QString missing = QStringLiteral("/nonexistent/KTR_OpenVR_Manager.so");
+    QTest::keyClicks(path, missing);
+    QTest::keyClick(path, Qt::Key_Return);
+    EXPECT_EQ(missing, KTR_OpenVR_LibraryPath());
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return status->text().contains(QStringLiteral("LoadLibrary(") + missing + QStringLiteral(") failed")); },
+        10000))
+        << status->text().toStdString();
+    EXPECT_FALSE(vr->Active());
+
+    path->clear();
+    QTest::keyClicks(path, QStringLiteral(FAKE_OPENVR_PATH));
+    QTest::keyClick(path, Qt::Key_Return);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return vr->Active(); }, 10000)) << status->text().toStdString();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return status->text() == QStringLiteral("VR active"); }, 5000))
+        << status->text().toStdString();
+
+    // Emptied, the path releases VR again.
+    path->clear();
+    QTest::keyClick(path, Qt::Key_Return);
+    EXPECT_TRUE(KTR_OpenVR_LibraryPath().isEmpty());
+    EXPECT_FALSE(vr->Active());
+    enable->click();
+    dialog->close();
+}
+
 TEST_F(TProgramMultiheadTest, TheScreenEntriesOpenThePresetsAndTheHeadsToShowDialog) {
     ASSERT_NO_FATAL_FAILURE(OpenAShow(QStringLiteral("entries")));
     QAction* presets = TProgramHarness::MenuEntry(
@@ -259,6 +317,40 @@ TEST_F(TProgramMultiheadTest, TheScreenEntriesOpenThePresetsAndTheHeadsToShowDia
     EXPECT_EQ(QStringLiteral("Select heads to show"), title);
     EXPECT_EQ(1, Presets->CurrentHeadsToShowCount());
     EXPECT_GT(Presets->LastChangeTAG(), tag);
+}
+
+// Screen > "Quovanta multihead preset" lists the renderer's presets with
+// the current one checked; choosing another makes it current and switches
+// multi-head on.
+TEST_F(TProgramMultiheadTest, TheScreenMenuPresetListChoosesAPreset) {
+    ASSERT_NO_FATAL_FAILURE(OpenAShow(QStringLiteral("presetmenu")));
+    R->SetUseMultiheadMode(false);
+    const QString two = QStringLiteral("KTR 2-heads: Hardedge Left and right");
+    const QString three = QStringLiteral("KTR 3-heads: Hardedge left, center, right");
+    ASSERT_TRUE(UsePreset(two));
+    QAction* entry = TProgramHarness::MenuEntry(
+        Main->menuBar(), Main->Actions().Action(QStringLiteral("Action_quovanta_MultiheadPreset")));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->menu(), nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return entry->isEnabled(); }, 10000));
+    QMenu* menu = entry->menu();
+    Q_EMIT menu->aboutToShow();
+    QAction* current = nullptr;
+    QAction* wanted = nullptr;
+    for (QAction* item : menu->actions()) {
+        if (item->isChecked())
+            current = item;
+        if (item->text() == three)
+            wanted = item;
+    }
+    EXPECT_EQ(menu->actions().size(), Presets->PresetsCount());
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->text(), two);
+    ASSERT_NE(wanted, nullptr);
+    wanted->trigger();
+    EXPECT_EQ(Presets->CurrentPreset()->Name(), three);
+    EXPECT_TRUE(R->FUseMultiheadMode.load());
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Presets->CurrentPreset_Rendered()->AdaptersCount() == 3; }, 10000));
 }
 
 TEST_F(TProgramMultiheadTest, AShowNetworkServerPresetDisablesTheMultiheadEntries) {

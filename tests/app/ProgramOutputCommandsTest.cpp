@@ -5,22 +5,35 @@
 // from markers darkens what the renderer draws (read back from GL) and
 // brings it back.
 
+#include "app/OutputRenderer.h"
 #include "app/QuovantaManagerSeed.h"
 #include "control/Control_Commands.h"
 #include "control/ZRL_RemoteCommands_Manager.h"
+#include "core/Globale_Definitionen.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "model/commands/CommandList_Manager_Class.h"
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
+#include "multihead/ZRL_Multihead_RendererGlue.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_Renderer_Types_Formats.h"
 #include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
+#include "scene/Quovanta_Devices.h"
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_Manager.h"
+#include "scene/forms/Form_QuovantaOutput.h"
 #include "support/ProgramFixture.h"
 #include "support/XTestInput.h"
+#include "ui/forms/controls/ZRL_Components.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QMenu>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <algorithm>
@@ -325,6 +338,254 @@ TEST_F(TProgramOutputCommandsTest, BlackScreenMarkersDarkenTheOutputAndBringItBa
     }
     EXPECT_GT(blackSeen, 0) << "no picture read while the output should be black";
     EXPECT_GE(backSeen, 3) << "no picture read after the output came back";
+}
+
+// The Screen menu's resolution, refresh-rate and antialiasing entries open
+// what the output's display and GL device offer: the mode of the screen
+// the output window lies on (as X has it), its refresh rate, every sample
+// count the device can render with. Picking acts: the refresh rate is the
+// renderer's, and an antialiasing mode re-initialises the output with it,
+// the output window showing its picture again, its caption button and the
+// Screen entry naming the mode.
+TEST_F(TProgramOutputCommandsTest, TheScreenMenusModeEntriesOfferTheDisplaysModesAndActOnThem) {
+    QAction* resolution = Entry("Action_quovanta_FullscreenResolution");
+    QAction* rates = Entry("Action_Screen_FullscreenRefreshrate");
+    QAction* antialiasing = Entry("Action_Screen_AnitAliasing");
+    for (QAction* a : {resolution, rates, antialiasing}) {
+        ASSERT_NE(a, nullptr) << "an entry is not in the menu bar";
+        ASSERT_NE(a->menu(), nullptr) << a->objectName().toStdString() << " opens no submenu";
+    }
+    const auto opened = [](QAction* A) {
+        Q_EMIT A->menu()->aboutToShow();
+        return A->menu()->actions();
+    };
+    const QSize screen = Output->screen()->geometry().size();
+
+    // One resolution: the screen's own, in use.
+    const QList<QAction*> modes = opened(resolution);
+    ASSERT_EQ(modes.size(), 1) << "the display offers one mode";
+    const D3DDISPLAYMODE mode = Renderer->GetSupportedFullscreenModes(modes[0]->data().toInt());
+    EXPECT_EQ(QSize(int(mode.Width), int(mode.Height)), screen);
+    EXPECT_TRUE(modes[0]->isChecked());
+    EXPECT_EQ(modes[0]->text(),
+              Renderer->GetFullscreenModesDescription(modes[0]->data().toInt(), true, false, false, -1));
+    EXPECT_TRUE(resolution->text().startsWith(QStringLiteral("Fullscreen (")))
+        << resolution->text().toStdString();
+
+    // The refresh rates: the screen's, and leaving it as it is.
+    const uint32_t desktop = Renderer->FCurrentDisplayMode.RefreshRate;
+    // (A screen that reports no rate counts as 60 Hz.)
+    const int screenRate = qRound(Output->screen()->refreshRate());
+    EXPECT_EQ(int(desktop), screenRate > 0 ? screenRate : 60);
+    QStringList listed;
+    for (QAction* a : opened(rates))
+        listed << a->text();
+    const QString rate = QString::number(desktop) + QStringLiteral("Hz");
+    EXPECT_EQ(listed, (QStringList{rate, QStringLiteral("unchanged (Desktop: ") + rate + QLatin1Char(')')}));
+    opened(rates).first()->trigger();
+    EXPECT_EQ(Renderer->FUsed_FullscreenMode_RefreshRate.load(), desktop);
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return rates->text() == QStringLiteral("Fullscreen refresh rate: ") + rate; }, 5000))
+        << rates->text().toStdString();
+    opened(rates).last()->trigger();
+    EXPECT_EQ(Renderer->FUsed_FullscreenMode_RefreshRate.load(), 0u);
+
+    // Antialiasing: every sample count of the device, each quality once.
+    QStringList offered;
+    for (const auto& [type, quality] : Renderer->FSupportedMultiSamplingTypes)
+        for (uint32_t q = 0; q <= quality; ++q)
+            offered << MultiSampleTypeToStr(uint32_t(type), false) +
+                           (q ? QStringLiteral("(") + QString::number(q) + QLatin1Char(')') : QString());
+    QStringList shown;
+    QAction* four = nullptr;
+    for (QAction* a : opened(antialiasing)) {
+        shown << a->text();
+        if (a->text() == MultiSampleTypeToStr(D3DMULTISAMPLE_4_SAMPLES, false))
+            four = a;
+    }
+    EXPECT_EQ(shown, offered);
+    ASSERT_NE(four, nullptr) << "the device offers no 4 samples: "
+                             << shown.join(QStringLiteral(", ")).toStdString();
+    ShowTheBackgroundAlone();
+    if (HasFatalFailure())
+        return;
+    Renderer->FGlobal_Status->S.Background_Color = D3DCOLORVALUE{0.6f, 0.4f, 0.2f, 1.0f};
+    const int32_t initialisations = Renderer->FGlobal_InitializationsCount.load();
+    four->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            return Renderer->FGlobal_InitializationsCount.load() > initialisations &&
+                   Renderer->Renderer_Initialized() && !Renderer->NeedsTo_Initialize();
+        },
+        30000))
+        << "the output was not initialised again";
+    EXPECT_EQ(Renderer->FReallyUsed_MultisamplingType.load(), D3DMULTISAMPLE_4_SAMPLES);
+    const QString name = MultiSampleTypeToStr(D3DMULTISAMPLE_4_SAMPLES, false);
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return antialiasing->text() == QStringLiteral("Antialiasing: ") + name; }, 5000))
+        << antialiasing->text().toStdString();
+    TFormQuovantaOutput* form = app::ProgramOutputForm();
+    ASSERT_NE(form, nullptr);
+    TZRLSpeedButton* aa = form->Button(QStringLiteral("ZRLSpeedButton_AntiAliasing_Enabled"));
+    ASSERT_NE(aa, nullptr);
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return aa->text() == MultiSampleTypeToStr(D3DMULTISAMPLE_4_SAMPLES, true) && aa->GetDown(); },
+        5000))
+        << aa->text().toStdString();
+    QRect window;
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !(window = OutputOnX()).isEmpty(); }, 10000));
+    uint32_t seen = 0;
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            const test::TScreenPixels pixels = X.Grab(QRect(window.center(), QSize(1, 1)));
+            seen = pixels.Pixels.empty() ? 0 : pixels.Pixels[0];
+            return std::abs(int((seen >> 16) & 0xFF) - 0x99) <= 1 &&
+                   std::abs(int((seen >> 8) & 0xFF) - 0x66) <= 1 && std::abs(int(seen & 0xFF) - 0x33) <= 1;
+        },
+        10000))
+        << "the multisampled output window shows " << std::hex << seen;
+
+    // And off again from the same menu.
+    opened(antialiasing).first()->trigger();
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            return Renderer->Renderer_Initialized() && !Renderer->NeedsTo_Initialize() &&
+                   Renderer->FReallyUsed_MultisamplingType.load() == D3DMULTISAMPLE_NONE;
+        },
+        30000));
+}
+
+// The caption bar of the output window runs what it names: every main
+// window action it reaches exists; the resolution button opens the Screen
+// menu's resolution menu, the colour-management button the settings on
+// their colour-management page, the simulation button switches the
+// simulated heads (not while the rendered preset serves the show network),
+// and the antialiasing button's menu lists what the Screen menu lists.
+TEST_F(TProgramOutputCommandsTest, TheCaptionButtonsRunWhatTheyName) {
+    TFormQuovantaOutput* form = app::ProgramOutputForm();
+    ASSERT_NE(form, nullptr);
+    for (const QString& name : TFormQuovantaOutput::MainActionsUsed())
+        EXPECT_NE(Main->Actions().Action(name), nullptr)
+            << "the output window runs a missing action " << name.toStdString();
+    const auto button = [&](const char* Name) {
+        TZRLSpeedButton* b = form->Button(QLatin1String(Name));
+        EXPECT_NE(b, nullptr) << Name;
+        return b;
+    };
+
+    QAction* resolution = Main->Actions().Action(QStringLiteral("Action_quovanta_FullscreenResolution"));
+    ASSERT_NE(resolution, nullptr);
+    ASSERT_NE(resolution->menu(), nullptr);
+    button("ZRLSpeedButton_SelectFullscreenResolution")->Click();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return resolution->menu()->isVisible(); }, 5000))
+        << "the resolution menu did not open";
+    EXPECT_EQ(resolution->menu()->actions().size(), Renderer->FullscreenModesCount());
+    resolution->menu()->hide();
+
+    button("ZRLSpeedButton_ScreenSettingsDialog")->Click();
+    QTabWidget* pages = nullptr;
+    QTabWidget* screenPages = nullptr;
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible())
+                    if (auto* p =
+                            w->findChild<QTabWidget*>(QStringLiteral("PageControl_Quovanta_Settings"))) {
+                        screenPages = p;
+                        pages = w->findChild<QTabWidget*>(QStringLiteral("PageControl_GlobalSettings"));
+                        return true;
+                    }
+            return false;
+        },
+        10000))
+        << "the settings did not open";
+    if (pages && screenPages) {
+        EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("TabSheet_QuovantaSettings"));
+        EXPECT_EQ(screenPages->currentWidget()->objectName().toLower(),
+                  QStringLiteral("tabsheet_quovanta_globalcolormanagement"));
+        screenPages->window()->hide();
+    }
+
+    auto* component = dynamic_cast<TZRL_MultiheadRendererComponent*>(Renderer->FAdapterConfigurator.get());
+    ASSERT_NE(component, nullptr);
+    TZRL_MultiAdapterPresentationConfiguration_Preset* rendered =
+        component->Manager().CurrentPreset_Rendered();
+    ASSERT_NE(rendered, nullptr);
+    const bool simulated = Renderer->FWindowedMultihead.load();
+    rendered->SetKTRLANServerMode(true);
+    button("ZRLSpeedButton_SimulateMultiheadInWindowedMode")->Click();
+    EXPECT_EQ(Renderer->FWindowedMultihead.load(), simulated)
+        << "switched while the preset serves the network";
+    rendered->SetKTRLANServerMode(false);
+    button("ZRLSpeedButton_SimulateMultiheadInWindowedMode")->Click();
+    EXPECT_EQ(Renderer->FWindowedMultihead.load(), !simulated);
+    button("ZRLSpeedButton_SimulateMultiheadInWindowedMode")->Click();
+    EXPECT_EQ(Renderer->FWindowedMultihead.load(), simulated);
+
+    QAction* antialiasing = Main->Actions().Action(QStringLiteral("Action_Screen_AnitAliasing"));
+    ASSERT_NE(antialiasing, nullptr);
+    ASSERT_NE(antialiasing->menu(), nullptr);
+    Q_EMIT antialiasing->menu()->aboutToShow();
+    form->PreparePopup(QStringLiteral("PopupMenu_quovanta_AntiAliasingModes"));
+    QMenu* popup = form->Menu(QStringLiteral("PopupMenu_quovanta_AntiAliasingModes"));
+    ASSERT_NE(popup, nullptr);
+    QStringList inMenu, inPopup;
+    for (QAction* a : antialiasing->menu()->actions())
+        inMenu << a->text();
+    for (QAction* a : popup->actions())
+        inPopup << a->text();
+    EXPECT_FALSE(inPopup.isEmpty());
+    EXPECT_EQ(inPopup, inMenu);
+
+    // The window's own menu is the main window's Screen menu.
+    QMenu* screenMenu = Main->Actions().Menu(QStringLiteral("MainMenu_Screen"));
+    ASSERT_NE(screenMenu, nullptr);
+    form->PreparePopup(QStringLiteral("PopupMenu_Screen_FromMainForm"));
+    QMenu* own = form->Menu(QStringLiteral("PopupMenu_Screen_FromMainForm"));
+    ASSERT_NE(own, nullptr);
+    EXPECT_FALSE(own->actions().isEmpty());
+    EXPECT_EQ(own->actions(), screenMenu->actions());
+}
+
+// The window's commands by name act on the active scene's camera and save
+// a screenshot of the output into the screenshots folder.
+TEST_F(TProgramOutputCommandsTest, TheWindowsNamedCommandsMoveTheCameraAndSaveAScreenshot) {
+    TFormQuovantaOutput* form = app::ProgramOutputForm();
+    ASSERT_NE(form, nullptr);
+    TQuovantaManager* scene = Harness.Program().QuovantaManager();
+    ASSERT_NE(scene, nullptr);
+    TQuovanta_SceneDevice* camera = scene->Quovanta_ActiveSceneDevice();
+    ASSERT_NE(camera, nullptr);
+    const struct {
+        const char* Command;
+        bool Free;
+    } steps[] = {{"CameraToInitialPosition", true},
+                 {"CameraToShowPosition", false},
+                 {"CameraToInitialPosition", true},
+                 {"MI_EnableAllCamerasClick", false}};
+    for (const auto& step : steps) {
+        EXPECT_TRUE(form->RunCommand(QLatin1String(step.Command))) << step.Command;
+        EXPECT_EQ(camera->FreeCameraMode(), step.Free) << step.Command;
+    }
+
+    const QDir folder(Path_Screenshots());
+    const QStringList before = folder.entryList({QStringLiteral("*.bmp")}, QDir::Files);
+    EXPECT_TRUE(form->RunCommand(QStringLiteral("MakeAScreenShot")));
+    QStringList added;
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            added = folder.entryList({QStringLiteral("*.bmp")}, QDir::Files);
+            for (const QString& f : before)
+                added.removeAll(f);
+            return !added.isEmpty();
+        },
+        10000))
+        << "no screenshot in " << folder.path().toStdString();
+    if (!added.isEmpty()) {
+        const QImage shot(folder.filePath(added.first()));
+        EXPECT_EQ(shot.size(), QSize(Renderer->FRenderWindowClientWidth.load(),
+                                     Renderer->FRenderWindowClientHeight.load()));
+    }
 }
 
 } // namespace programoutputcommands

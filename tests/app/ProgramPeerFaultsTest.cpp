@@ -15,6 +15,7 @@
 #include "core/HighPerformanceTimer.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "network/links/SimpleTCP.h"
+#include "network/links/TextLineCollector.h"
 #include "network/links/forms/Form_KTR_TCPIP_Server.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/objects/ZRL_D3D_Image.h"
@@ -78,16 +79,23 @@ TEST_F(TProgramPeerFaultsTest, ALineInTwoPiecesRunsWholeWhenTheRestArrivesWhileT
     // The program has read the first piece.
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return connection->UnreadBytes() == 0 && peer.bytesToWrite() == 0; },
                                           5000));
-    TProgramHarness::RunFor(50);
+    // From here the test holds the main thread, so no idle pass runs before
+    // the one below: the rest is sent at once, since a piece that waits for
+    // its rest longer than the line-end wait while the program is free
+    // rightly runs as it stands (a slow build or a loaded machine running
+    // the event loop a little longer here would run it).
+    const int64_t firstRead = ProgramClockMS();
     peer.write("SET=37\r\n");
     ASSERT_TRUE(peer.waitForBytesWritten(5000));
     // The rest waits in the system for the program, which is busy with
-    // other work for a while and then comes to its idle pass first.
+    // other work until the line-end wait has long passed and then comes to
+    // its idle pass first.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (connection->UnreadBytes() == 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_GT(connection->UnreadBytes(), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    while (ProgramClockMS() - firstRead <= 3 * TTextLineCollector::WaitForLineEndMS)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     form->IdleAction(ProgramClockMS());
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return gmm->GetVolume() == 37; }, 5000))
         << "the line ran in pieces: the volume is " << gmm->GetVolume();

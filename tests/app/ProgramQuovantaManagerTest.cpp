@@ -67,7 +67,7 @@ TEST_F(TProgramQuovantaManagerTest, StartsWithTheScreenOnAndSwitchesItFromTheMai
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return manager->Status() == msStopped; }, 5000));
     EXPECT_EQ(manager->Renderer()->StatusStr(), QStringLiteral("Stopped"));
 
-    // "Screen enabled" of the Screen menu switches the output off and on.
+    // "Enabled" of the Screen menu switches the output off and on.
     QAction* entry = Entry("Action_quovanta_EnableDisable");
     ASSERT_NE(entry, nullptr);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return entry->isEnabled(); }, 5000));

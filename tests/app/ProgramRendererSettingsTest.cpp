@@ -6,6 +6,7 @@
 // holds them in the manager and its renderer; an apply there leaves the
 // stored frame-rate limit alone.
 
+#include "app/OutputRenderer.h"
 #include "platform/gl/GLFormatNames.h"
 #include "core/Global_Settings.h"
 #include "core/ZRLIniFile.h"
@@ -16,9 +17,11 @@
 #include "multihead/ZRL_Multihead_RendererGlue.h"
 #include "multihead/ZRL_Warp_Manager.h"
 #include "multihead/ZRL_Warp_Rendering.h"
+#include "render/devices/KTR_OpenVR.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_Renderer_Types_Formats.h"
 #include "scene/Quovanta_Manager.h"
+#include "scene/forms/Form_QuovantaOutput.h"
 #include "support/ProgramHarness.h"
 
 #include <QAction>
@@ -64,6 +67,10 @@ const TChange Changes[] = {
     {"TabSheet_Quovanta_Viewing", "CheckBox_Screen_StretchOutputToScreen", "StretchOutputToScreen", 1},
     {"TabSheet_Quovanta_Viewing", "SpinEdit_GlobalFreezeScreen_StandTime", "GlobalFreezeScreenTimeOutMS", 2500},
     {"TabSheet_Quovanta_Viewing", "SpinEdit_BlendOutDurationDefault", "BlendOutDurationDefault", 3000},
+    {"TabSheet_Quovanta_Viewing", "CheckBox_DoDrawBackBufferRect_UntilTime", "DoDrawBackBufferRect_UntilTime", 0},
+    {"TabSheet_Quovanta_Viewing", "CheckBox_GlobalFreezeScreen_EnabledForMouseMoving",
+     "GlobalFreezeScreenEnabledForMouseMove", 1},
+    {"TabSheet_Quovanta_Viewing", "CheckBox_Screen_FullDesktop", "MaximizeToDesktop", 1},
 };
 
 template <class T> T* OpenWindow() {
@@ -123,6 +130,13 @@ void SecondStart() {
     EXPECT_TRUE(manager->StretchOutputToScreen());
     EXPECT_TRUE(renderer->FStretchOutput.load());
     EXPECT_EQ(renderer->FBlendOutDurationDefault.load(), 3000);
+    // Owners that read what they stored: the renderer's rectangle after an
+    // initialisation, the output window's full desktop.
+    EXPECT_FALSE(renderer->FDoDrawBackBufferRect.load());
+    EXPECT_TRUE(manager->GlobalFreezeScreenEnabledForMouseMove());
+    EXPECT_EQ(KTR_OpenVR_LibraryPath(), QStringLiteral("/opt/vr/libKTR_OpenVR_Manager.so"));
+    ASSERT_NE(app::ProgramOutputForm(), nullptr);
+    EXPECT_TRUE(app::ProgramOutputForm()->MaximizeToDesktop());
     EXPECT_EQ(manager->UseMultithreading_nCoresNOTtoUse(), 0);
     EXPECT_EQ(renderer->FRenderFPS_Limit.load(), 45);
     auto* presets = RendererPresetManager(renderer);
@@ -170,6 +184,8 @@ TEST(ProgramRendererSettings, ValuesSetInTheDialogAreStoredAtShutdownAndShownAft
         // The device page lists the formats the renderer's device offered.
         TZRL_D3D_Renderer* renderer = first.Program().Renderer();
         ASSERT_NE(renderer, nullptr);
+        // The back-buffer rectangle after an initialisation is on by default.
+        EXPECT_TRUE(renderer->FDoDrawBackBufferRect.load());
         ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !renderer->FFormats.ARGB.empty(); }, 20000))
             << "the renderer did not come up";
         dialog->RefreshDevicePage();
@@ -209,6 +225,8 @@ TEST(ProgramRendererSettings, ValuesSetInTheDialogAreStoredAtShutdownAndShownAft
         presets->SetCurrentHeadToShow(0, 1);
         presets->SetCurrentHeadToShow(1, 0);
         warps->Manager().SetGlobalWarpName(QStringLiteral("Stage left"));
+        // The VR library's path, as the multi-head page hands it over.
+        renderer->ChangeOpenVR_LibraryPath(QStringLiteral("/opt/vr/libKTR_OpenVR_Manager.so"));
 
         TQuovantaManager* manager = first.Program().QuovantaManager();
         ASSERT_NE(manager, nullptr);
@@ -226,6 +244,8 @@ TEST(ProgramRendererSettings, ValuesSetInTheDialogAreStoredAtShutdownAndShownAft
         EXPECT_EQ(stored.ReadInteger(Section, QStringLiteral("HeadsToShowCount"), 0), 2);
         EXPECT_EQ(stored.ReadInteger(Section, QStringLiteral("HeadToShow_0"), 0), 1);
         EXPECT_EQ(stored.ReadString(Section, QStringLiteral("GlobalWarp_Name"), {}), QStringLiteral("Stage left"));
+        EXPECT_EQ(stored.ReadString(Section, QStringLiteral("OpenVR_LibraryPath"), {}),
+                  QStringLiteral("/opt/vr/libKTR_OpenVR_Manager.so"));
     }
     // A frame-rate limit stored by hand: no control shows it, so no apply
     // may change it.

@@ -124,7 +124,7 @@ TEST_F(ProgramScreenTargetTest, TheGlobalWarpActionsReachTheRenderersWarpManager
     EXPECT_EQ(m.GlobalWarpName(), QStringLiteral("Stage"));
     EXPECT_TRUE(Target.WarpNames().contains(QStringLiteral("Stage")));
 
-    // "Global warp edit" opens the warp editor on the global warp; its
+    // The warp's "Edit..." opens the warp editor on the global warp; its
     // "Exit" closes it and the warp stays the global one.
     QString opened;
     QTimer closer;

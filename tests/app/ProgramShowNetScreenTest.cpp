@@ -29,13 +29,15 @@ using test::TProgramHarness;
 // The output window's title.
 const QString OutputTitle = QStringLiteral("Screen");
 
-// The pixels of Rect that are not black.
-int LitPixels(test::TXDisplayInput& X, const QRect& Rect) {
-    const test::TScreenPixels pixels = X.Grab(Rect);
+// The pixels of a picture that are not black.
+int LitPixels(const test::TScreenPixels& Picture) {
     int lit = 0;
-    for (const uint32_t p : pixels.Pixels)
+    for (const uint32_t p : Picture.Pixels)
         lit += (p & 0xFFFFFF) != 0 ? 1 : 0;
     return lit;
+}
+int LitPixels(test::TXDisplayInput& X, const QRect& Rect) {
+    return LitPixels(X.Grab(Rect));
 }
 
 class TProgramShowNetScreenTest : public ::testing::Test {
@@ -91,16 +93,21 @@ TEST_F(TProgramShowNetScreenTest, TheClientRowsInfoAndFullscreenShowOnTheClients
     ASSERT_NE(windowed, screen);
     // What it shows at rest: a started program shows its logo over its first
     // 10 s (fading in, standing for 5 s, fading out), so the picture is taken
-    // once it has stood still for longer than the logo stands.
-    int before = LitPixels(X, windowed);
+    // once it has stood still for longer than the logo stands. Still means
+    // the same pixels: a fading logo keeps its count of lit pixels (each of
+    // them only darkens) until its last step.
+    test::TScreenPixels rest = X.Grab(windowed);
     QElapsedTimer waited;
     waited.start();
-    for (int stillFor = 0; stillFor < 6 && waited.elapsed() < test::SanitizerScaledMS(40000);) {
+    int stillFor = 0;
+    while (stillFor < 6 && waited.elapsed() < test::SanitizerScaledMS(40000)) {
         TProgramHarness::RunFor(1000);
-        const int now = LitPixels(X, windowed);
-        stillFor = now == before ? stillFor + 1 : 0;
-        before = now;
+        test::TScreenPixels now = X.Grab(windowed);
+        stillFor = now.Pixels == rest.Pixels ? stillFor + 1 : 0;
+        rest = std::move(now);
     }
+    ASSERT_GE(stillFor, 6) << "the client's output did not come to rest";
+    const int before = LitPixels(rest);
 
     // "Info": the client's output shows its info text.
     row->CheckBox_ShowInfos->click();

@@ -1,7 +1,8 @@
 // The "Tools" window of the program started in this process on the X
 // display: each page in front shows its docked window drawn, captioned with
 // that window's caption and with nothing on it cut, and a hidden window takes
-// its tab along.
+// its tab along; with every docked window shown and its page selected, the
+// windows' focus chains stay whole and the program ends at its close.
 
 #include "app/ProgramForms.h"
 #include "editor/forms/tools/Form_KTRToolsContainer.h"
@@ -9,6 +10,10 @@
 #include "support/ProgramFixture.h"
 #include "support/ProgramHarness.h"
 
+#include "support/SanitizerBuild.h"
+#include "support/StartedProgram.h"
+
+#include <QCoreApplication>
 #include <QSet>
 #include <QTabWidget>
 #include <QWindow>
@@ -28,6 +33,58 @@ int Colours(QWidget* W) {
         for (int x = 0; x < shot.width(); x += 3)
             colours.insert(shot.pixel(x, y));
     return int(colours.size());
+}
+
+// What is wrong with the focus chain (the Tab key's order) of Window: a
+// widget whose next one does not lead back to it, or from which the chain
+// does not come back within all of the window's widgets. Empty when whole.
+// Qt walks this chain when a widget moves to another window, and loops for
+// ever on a broken one.
+QString FocusChainFault(QWidget* Window) {
+    QList<QWidget*> widgets = Window->findChildren<QWidget*>();
+    widgets.prepend(Window);
+    const auto name = [](const QWidget* W) {
+        return QLatin1String(W->metaObject()->className()) + QLatin1Char(' ') + W->objectName();
+    };
+    for (QWidget* w : widgets) {
+        if (w->nextInFocusChain()->previousInFocusChain() != w)
+            return name(w) + QStringLiteral(": its next one's previous is ") +
+                   name(w->nextInFocusChain()->previousInFocusChain());
+        // Every widget of a window is on its window's chain, each once.
+        QWidget* at = w;
+        qsizetype steps = 0;
+        do {
+            at = at->nextInFocusChain();
+            if (++steps > widgets.size() + 1000)
+                return name(w) + QStringLiteral(": its chain does not come back to it");
+        } while (at != w);
+    }
+    return QString();
+}
+
+// Shows every docked window of the Tools window and brings each page to the
+// front, as the Window menu and a click on its tab do, each until the
+// window's idle pass ordered its controls for the Tab key; the Tools
+// window's focus chain is whole after each.
+void ShowAndSelectEveryPage(TFormKTRToolsContainer* Tools) {
+    Tools->show();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return Tools->windowHandle() && Tools->windowHandle()->isExposed(); }, 10000));
+    QTabWidget* pages = Tools->PageControl_ToolsWindow();
+    ASSERT_GT(pages->count(), 1);
+    for (int i = 0; i < pages->count(); ++i) {
+        TFormKTR* form = Tools->FormOfPage(i);
+        ASSERT_NE(form, nullptr) << "page " << i << " holds no window";
+        SCOPED_TRACE(form->windowTitle().toStdString());
+        form->show();
+        pages->setCurrentIndex(i);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return form->isVisible(); }, 5000)) << "the page did not show";
+        // Its idle pass orders its controls for the Tab key (not every
+        // docked window gets one while its page is in front).
+        TProgramHarness::RunUntil([&] { return !form->NeedsAutoSetTabOrder(); }, 2000);
+        const QString fault = FocusChainFault(Tools);
+        ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
+    }
 }
 
 class TProgramToolsWindowTest : public test::TProgramTest {};
@@ -70,6 +127,42 @@ TEST_F(TProgramToolsWindowTest, EveryPageInFrontShowsItsWindowDrawnUnderItsOwnCa
     hidden->show();
     EXPECT_TRUE(pages->isTabVisible(0));
     tools->hide();
+}
+
+// Set in the program the test below starts as its own executable.
+constexpr const char* ShowEveryPageVariable = "MARLITH_TEST_TOOLS_SHOW_EVERY_PAGE";
+
+// The program is closed after every docked window was shown and its page
+// selected: the docked windows float again on the way out and the process
+// ends by itself with exit code 0. It runs in a process of its own, so that
+// a close that never ends is a failure within a bound.
+TEST(ProgramToolsWindowClose, TheProgramEndsAfterEveryDockedWindowWasShownInFront) {
+    if (qEnvironmentVariableIsSet(ShowEveryPageVariable)) {
+        TProgramHarness program;
+        QString error;
+        ASSERT_TRUE(program.Start(error)) << error.toStdString();
+        ASSERT_NE(program.Program().Forms(), nullptr);
+        TFormKTRToolsContainer* tools = program.Program().Forms()->FormKTRToolsContainer;
+        ASSERT_NE(tools, nullptr);
+        ShowAndSelectEveryPage(tools);
+        EXPECT_TRUE(program.Stop(error)) << error.toStdString();
+        return;
+    }
+    test::TStartedProgram child;
+    QProcessEnvironment env = child.processEnvironment();
+    env.insert(QLatin1String(ShowEveryPageVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=ProgramToolsWindowClose.") +
+                 QLatin1String(::testing::UnitTest::GetInstance()->current_test_info()->name())});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    // Start, every page and the close take some 30 s.
+    const bool ended = child.waitForFinished(test::SanitizerScaledMS(150000));
+    const QByteArray output = child.readAll();
+    EXPECT_TRUE(ended) << "the program did not end at its close:\n" << output.toStdString();
+    EXPECT_TRUE(child.CheckEnd(10000));
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 } // namespace programtoolswindow

@@ -7,13 +7,18 @@
 #include "audio/WaveCommands.h"
 #include "audio/forms/WaveSpurControl.h"
 #include "control/Control_Manager.h"
+#include "core/Globale_Definitionen_Texts.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "model/project/Undo_Manager.h"
 #include "audio/forms/WaveReferenceCommandEditor_DLG.h"
 #include "editor/forms/tools/Form_HintText.h"
 #include "support/ProgramFixture.h"
 #include "support/WavFile.h"
+#include "support/XTestInput.h"
 
 #include "ProgramSavedProject.h"
 
+#include <QCursor>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -100,36 +105,45 @@ protected:
         return a;
     }
 
+    // The editor of the first clip, opened by a double-click on the clip,
+    // the mouse having come to it.
+    void OpenFirstClipsEditor(TForm_WaveReferenceCommandEditor*& Editor) {
+        const QPoint at(Track->PositionToPixel(Second / 2, false), Track->height() / 2);
+        QTest::mouseMove(Track, at);
+        TProgramHarness::RunFor(200);
+        QTest::mouseDClick(Track, Qt::LeftButton, Qt::NoModifier, at);
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] { return (Editor = OpenWindow<TForm_WaveReferenceCommandEditor>()) != nullptr; }, 10000))
+            << "no clip editor opened";
+        ASSERT_EQ(Editor->Command(), Clip(31));
+    }
+    // Text typed at the end of the editor's comment; the first clip's
+    // comment is then Comment.
+    void TypeComment(TForm_WaveReferenceCommandEditor* Editor, const QString& Text, const QString& Comment) {
+        Editor->PageControl_Editor->setCurrentWidget(Editor->TabSheet_Basics);
+        Editor->activateWindow();
+        Editor->Edit_Comment->setFocus();
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Editor->Edit_Comment->hasFocus(); }, 5000));
+        Editor->Edit_Comment->moveCursor(QTextCursor::End);
+        QTest::keyClicks(Editor->Edit_Comment, Text);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Clip(31)->GetComment() == Comment; }, 5000))
+            << "the comment did not reach the clip: " << Clip(31)->GetComment().toStdString();
+    }
+
     QString Folder, Project;
     TCommandListmanager* Commands = nullptr;
     TWaveSpurControl* Track = nullptr;
 };
 
 // The editor of the first clip gets a comment typed in two goes; between
-// them the operator groups the other two clips on the timeline. Cancel
-// takes the comment back and leaves the group.
+// them the control manager comments the control command, as a remote
+// command does. Cancel takes the clip's comment back and leaves the
+// control command's.
 TEST_F(TProgramUndoTest, CancelInAnEditorTakesBackOnlyItsOwnSteps) {
     ASSERT_NO_FATAL_FAILURE(OpenThreeClips(QStringLiteral("editorcancel")));
-    // A double-click on the first clip, the mouse having come to it.
-    const QPoint at(Track->PositionToPixel(Second / 2, false), Track->height() / 2);
-    QTest::mouseMove(Track, at);
-    TProgramHarness::RunUntil([] { return false; }, 200);
-    QTest::mouseDClick(Track, Qt::LeftButton, Qt::NoModifier, at);
     TForm_WaveReferenceCommandEditor* editor = nullptr;
-    ASSERT_TRUE(TProgramHarness::RunUntil(
-        [&] { return (editor = OpenWindow<TForm_WaveReferenceCommandEditor>()) != nullptr; }, 10000))
-        << "no clip editor opened";
-    ASSERT_EQ(editor->Command(), Clip(31));
-    auto type = [&](const QString& Text, const QString& Comment) {
-        editor->PageControl_Editor->setCurrentWidget(editor->TabSheet_Basics);
-        editor->activateWindow();
-        editor->Edit_Comment->setFocus();
-        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return editor->Edit_Comment->hasFocus(); }, 5000));
-        editor->Edit_Comment->moveCursor(QTextCursor::End);
-        QTest::keyClicks(editor->Edit_Comment, Text);
-        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Clip(31)->GetComment() == Comment; }, 5000))
-            << "the comment did not reach the clip: " << Clip(31)->GetComment().toStdString();
-    };
+    ASSERT_NO_FATAL_FAILURE(OpenFirstClipsEditor(editor));
+    auto type = [&](const QString& Text, const QString& Comment) { TypeComment(editor, Text, Comment); };
     ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("first"), QStringLiteral("first")));
 
     // Meanwhile, beside the editor: the control command gets a comment.
@@ -155,6 +169,92 @@ TEST_F(TProgramUndoTest, CancelInAnEditorTakesBackOnlyItsOwnSteps) {
                                           5000))
         << Clip(31)->GetComment().toStdString();
     EXPECT_EQ(Clip(40)->GetComment(), QStringLiteral("cue note"));
+}
+
+// Between the editor's two goes the operator drags the third clip along
+// the timeline with the mouse. Cancel takes the clip's comment back and
+// leaves the third clip where the drag put it.
+TEST_F(TProgramUndoTest, CancelInAnEditorLeavesAClipMovedOnTheTimelineMeanwhile) {
+    test::TXDisplayInput X;
+    if (!X.Usable())
+        GTEST_SKIP() << "no X display with XTEST";
+    ASSERT_NO_FATAL_FAILURE(OpenThreeClips(QStringLiteral("editorcancelmove")));
+    TForm_WaveReferenceCommandEditor* editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenFirstClipsEditor(editor));
+    ASSERT_NO_FATAL_FAILURE(TypeComment(editor, QStringLiteral("first"), QStringLiteral("first")));
+
+    // The third clip (6 s to 7 s) taken in its middle and dragged 2 s on,
+    // the main window in front of the editor.
+    Main->raise();
+    Main->activateWindow();
+    const int32_t y = Track->height() / 2;
+    const QPoint from = Track->mapToGlobal(QPoint(Track->PositionToPixel(6 * Second + Second / 2, false), y));
+    const QPoint to = Track->mapToGlobal(QPoint(Track->PositionToPixel(8 * Second + Second / 2, false), y));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return QApplication::widgetAt(from) == Track; }, 5000))
+        << "the third clip is covered";
+    const auto pointerTo = [&](const QPoint& At) {
+        X.MoveTo(At.x(), At.y());
+        return TProgramHarness::RunUntil([&] { return QCursor::pos() == At; }, 5000);
+    };
+    const size_t stepsBefore = Main->ActiveProjekt()->UndoManager()->UndoMenuItems().size();
+    // The track reads the held button as the application in front reads it.
+    struct TActive {
+        bool Was = ApplicationActive.exchange(true);
+        ~TActive() { ApplicationActive.store(Was); }
+    } active;
+    ASSERT_TRUE(pointerTo(from));
+    X.LeftButton(true);
+    // A failure while the button is down lets it go.
+    struct TRelease {
+        test::TXDisplayInput& Input;
+        bool Held = true;
+        ~TRelease() {
+            if (Held)
+                Input.LeftButton(false);
+        }
+    } button{X};
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Track->GetMehrSpurModus() == msmMoveCommand; }, 5000))
+        << "the press took the clip in mode " << int(Track->GetMehrSpurModus());
+    // The track takes no moves in the first 200 ms after a press, and the
+    // first move it takes holds where the pointer holds the clip; the clip
+    // follows the moves after it. Each move is taken before the next comes
+    // (moves in a row would be merged into one).
+    TProgramHarness::RunFor(300);
+    for (int step = 1; step <= 4; ++step) {
+        const int64_t was = Clip(33)->StartZeit();
+        const QPoint at = from + (to - from) * step / 4;
+        ASSERT_TRUE(pointerTo(at));
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] {
+                return Track->MausPosScreenBased == at &&
+                       (step == 1 ? Track->CalcDeltaX_MausToAnkerOffset != INT64_MAX : Clip(33)->StartZeit() > was);
+            },
+            5000))
+            << "the clip did not follow the pointer to step " << step;
+    }
+    X.LeftButton(false);
+    button.Held = false;
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            return Track->GetMehrSpurModus() == msmIdle &&
+                   Main->ActiveProjekt()->UndoManager()->UndoMenuItems().size() > stepsBefore;
+        },
+        5000))
+        << "the drag left no step";
+    const int64_t moved = Clip(33)->StartZeit();
+    ASSERT_GT(moved, 7 * Second) << "the drag did not move the third clip";
+
+    ASSERT_NO_FATAL_FAILURE(TypeComment(editor, QStringLiteral(" and more"), QStringLiteral("first and more")));
+    editor->scButton_Cancel->click();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !OpenWindow<TForm_WaveReferenceCommandEditor>(); }, 5000));
+    EXPECT_EQ(Clip(31)->GetComment(), QString()) << "the editor's comment stayed";
+    EXPECT_EQ(Clip(33)->StartZeit(), moved) << "the move on the timeline was taken back";
+
+    const TSavedProject saved = SaveFromMenu();
+    EXPECT_TRUE(SavedCommand(saved, 31).filter(QStringLiteral("Comment=")).isEmpty())
+        << SavedCommand(saved, 31).join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(SavedCommand(saved, 33).contains(QStringLiteral("StartTime=%1").arg(moved)))
+        << SavedCommand(saved, 33).join(QLatin1Char(' ')).toStdString();
 }
 
 // Ctrl+Z (and Ctrl+Shift+Z) pressed at once after "Lock: Playback only",

@@ -1,5 +1,5 @@
 // The real program on an X display, worked as a user works it: the Screen
-// menu's "Global warp edit" (opened with its keys) brings up the warp editor,
+// menu's warp "Edit..." (opened with its keys) brings up the warp editor,
 // whose preview the renderer draws into its own window; the preview is
 // grabbed from the screen and compared with a reference picture. A Ctrl
 // double-click on the preview (real input through XTEST) adds an inner
@@ -103,7 +103,7 @@ TEST_F(TProgramWarpEditorScreenTest, GlobalWarpEditShowsThePreviewAndACtrlDouble
 
     // The menu bar by the keyboard (Alt; Alt+S is a shortcut of the
     // program's own): the sixth menu, Screen, opened, and from its first
-    // entry up past the last one to "Global warp edit".
+    // entry up past the last one to the warp's "Edit...".
     uint32_t editor = 0;
     QRect editorRect;
     ASSERT_TRUE(WaitFor(

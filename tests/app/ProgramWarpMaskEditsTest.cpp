@@ -1,12 +1,14 @@
 // The program started in this process with its output window on the X
-// display draws a two-head preset whose first head is warped and soft-edged
-// while the operator works the warp and mask editors on that head: typed
-// point values, a new mesh resolution, a point deleted after its question,
-// and while that question waits the show server's head configuration
-// changes the preset's head count. The output draws on throughout, the
-// edits reach the warp and the rendered head, and nothing is written that
-// the frame loop reads without the rendering lock (run under the thread
-// sanitizer, a race fails the run).
+// display draws a two-head preset whose first head is warped and whose
+// second is soft-edged on its left, while the operator works the warp and
+// mask editors on those heads: typed point values, a new mesh resolution, a
+// point deleted after its question (while that question waits the show
+// server's head configuration changes the preset's head count), the points
+// reset, and the mask's typed values and name. The output draws on
+// throughout, the edits reach what the frame loop draws (the head's warp
+// mesh it builds, the mask's blend texture it makes) and the rendered head,
+// and nothing is written that the frame loop reads without the rendering
+// lock (run under the thread sanitizer, a race fails the run).
 
 #include "app/ShowNetworkHosts.h"
 #include "core/MessageBox.h"
@@ -26,6 +28,7 @@
 #include "support/ProgramFixture.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
@@ -49,19 +52,20 @@ int AnswerWithYes(const QString&, const QString&, uint32_t, int) {
     return IDYES;
 }
 
-// The show server's text of the heads of the list preset Name, as a client
-// receives it.
+// The show server's text of the heads of a preset, as a client receives it.
+QString HeadConfigurationOf(TZRL_MultiAdapterPresentationConfiguration_Preset& Preset) {
+    const int n = Preset.GetAdaptersCount();
+    QString text = QStringLiteral("#Name:(Heads 1-%1) of Wall#NumHeads:%1#").arg(n) + Preset.PresetMainConfigToString();
+    for (int h = 0; h < n; ++h)
+        text += Preset.AdapterConfigToString(h);
+    return text + QLatin1Char(']');
+}
+// The same of the list preset Name (empty: none of that name).
 QString HeadConfigurationOf(TZRL_MultiAdapterPresentationConfiguration_Preset_Manager& Presets,
                             const QString& Name) {
     for (int32_t i = 0; i < Presets.PresetsCount(); ++i)
-        if (TZRL_MultiAdapterPresentationConfiguration_Preset* p = Presets.GetPresets(i); p->Name() == Name) {
-            const int n = p->GetAdaptersCount();
-            QString text = QStringLiteral("#Name:(Heads 1-%1) of Wall#NumHeads:%1#").arg(n) +
-                           p->PresetMainConfigToString();
-            for (int h = 0; h < n; ++h)
-                text += p->AdapterConfigToString(h);
-            return text + QLatin1Char(']');
-        }
+        if (TZRL_MultiAdapterPresentationConfiguration_Preset* p = Presets.GetPresets(i); p->Name() == Name)
+            return HeadConfigurationOf(*p);
     return {};
 }
 
@@ -102,12 +106,54 @@ protected:
         const int64_t from = R->RenderFrameNr.load();
         return TProgramHarness::RunUntil([&] { return R->RenderFrameNr.load() >= from + Frames; }, 20000);
     }
+    // Runs the event loop until the frame loop has built the output pass's
+    // mesh of the first head for Warp as it is now (its mesh tag) and Seen
+    // holds for it, read under the rendering lock; false after 20 s.
+    bool FrameMeshShows(TZRL_WarpConfiguration& Warp, const std::function<bool(const TZRL_WarpRenderMesh&)>& Seen) {
+        TZRL_Multihead_WarpSource& source = RendererWarpComponent(R)->Source();
+        return TProgramHarness::RunUntil(
+            [&] {
+                if (!R->EnterCriticalSection_Rendering(1000))
+                    return false;
+                const TZRL_WarpRenderMesh* mesh = source.ViewOf(Warp).BuiltMesh(0, false);
+                const bool seen = mesh && mesh->BuiltMeshTag == Warp.MeshRebuildTag() && Seen(*mesh);
+                R->LeaveCriticalSection_Rendering();
+                return seen;
+            },
+            20000);
+    }
+    // The top-right vertex of a mesh (the first row is the top one), and
+    // where Warp puts it now.
+    static TZRL_D3D_Warp_Vertex TopRight(const TZRL_WarpRenderMesh& Mesh, int32_t GridX) {
+        return Mesh.Vertices[size_t(GridX)];
+    }
+    static TZRL_D3D_Warp_Vertex TopRightOf(const TZRL_WarpConfiguration& Warp) {
+        TZRL_D3D_Warp_Vertex v{};
+        Warp.CalcWarpVertexFor(1.0f, 0.0f, v, false, nullptr);
+        return v;
+    }
+    // The blend texture the frame loop made for Mask, read under the
+    // rendering lock (nil: none since its last change).
+    gl::TTextureHandle MadeTexture(const TZRL_SoftedgeMaskConfiguration& Mask) {
+        if (!R->EnterCriticalSection_Rendering(1000))
+            return {};
+        const gl::TTextureHandle made = Mask.MadeSoftedgeMaskTexture();
+        R->LeaveCriticalSection_Rendering();
+        return made;
+    }
+    static void Click(QWidget* Frame, const char* Button) {
+        auto* b = Frame->findChild<QAbstractButton*>(QLatin1String(Button));
+        ASSERT_NE(b, nullptr) << Button;
+        b->click();
+    }
     // Types Text into a field of Frame as the operator does: it has the focus.
     static void Type(QWidget* Frame, const char* Field, const QString& Text) {
         auto* e = Frame->findChild<TMouseUpDownEdit*>(QLatin1String(Field));
         ASSERT_NE(e, nullptr) << Field;
         Frame->activateWindow();
         e->setFocus();
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return e->hasFocus(); }, 5000))
+            << Field << " did not get the focus";
         e->setText(Text);
         if (e->OnChange)
             e->OnChange(e);
@@ -123,8 +169,12 @@ protected:
 };
 
 TEST_F(TProgramWarpMaskEditsTest, EditsOfTheDrawnHeadsWarpAndMaskWhileTheServerChangesTheHeads) {
-    const QString twoHeads = QStringLiteral("KTR 2-heads: Hardedge Left and right");
-    const QString threeHeads = QStringLiteral("KTR 3-heads: Hardedge left, center, right");
+    const QString twoHeads = QStringLiteral("KTR 2-heads: Softedge Automatic");
+    const QString threeHeads = QStringLiteral("KTR 3-heads: Softedge Automatic");
+    // The heads side by side in the output window, as the Screen menu's
+    // windowed multi-head mode shows them.
+    R->SetUseMultiheadMode(true);
+    R->SetWindowedMultihead(true);
     ASSERT_TRUE(UsePreset(twoHeads));
     TZRL_MultiAdapterPresentationConfiguration_Preset* rendered = Presets->CurrentPreset_Rendered();
     ASSERT_NE(rendered, nullptr);
@@ -138,17 +188,29 @@ TEST_F(TProgramWarpMaskEditsTest, EditsOfTheDrawnHeadsWarpAndMaskWhileTheServerC
     TZRL_SoftedgeMaskConfiguration* mask = masks->GetSoftedgeMaskByName(QStringLiteral("Edited"));
     ASSERT_NE(mask, nullptr);
     ASSERT_NE(masks->GetSoftedgeMaskByName(QStringLiteral("Other")), nullptr);
-    // The first head warped and soft-edged on its right side, as the
+    // The first head warped, the second soft-edged on its left side (a
+    // warped head draws its soft edges through its warp), as the
     // multihead page sets it (under the rendering lock: the output draws).
     {
         ASSERT_TRUE(R->EnterCriticalSection_Rendering(10000));
         TZRL_SingleAdapterPresentationConfiguration* head = rendered->GetAdapterConfig(0);
         head->WarpEnabled = true;
         head->WarpName = warp->Name();
-        head->SoftedgeMaskName[vsaRight] = mask->Name();
+        rendered->GetAdapterConfig(1)->SoftedgeMaskName[vsaLeft] = mask->Name();
         R->LeaveCriticalSection_Rendering();
     }
+    // The two heads overlap by a fifth, as set on the multihead page; the
+    // preset's layout and the output's head layout take them up.
+    rendered->SetWithinUpdate(true);
+    rendered->SetAutomatic_SoftedgeMaskCalculation(false);
+    rendered->SetHeadSoftedgeOverlapping(0, vsaRight, true);
+    rendered->SetHeadSoftedgeOverlapping(1, vsaLeft, true);
+    rendered->SetResulting_SoftedgeOverlapping({0.2f, 0.0f});
+    rendered->SetWithinUpdate(false);
+    rendered->Update_Preset();
+    R->SetNeedsAdjustGlobalViewPort(true);
     ASSERT_TRUE(Draws());
+    ASSERT_TRUE(rendered->GetActuallyUsingSoftedgeArea(1, vsaLeft)) << "the second head has no soft edge on its left";
 
     WarpFrame = std::make_unique<TFrame_ZRL_WarpEditor>();
     WarpFrame->resize(1000, 900);
@@ -158,36 +220,69 @@ TEST_F(TProgramWarpMaskEditsTest, EditsOfTheDrawnHeadsWarpAndMaskWhileTheServerC
     WarpFrame->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(WarpFrame.get()));
 
-    // Typed values of the selected corner and the warp's view.
-    warp->SetSelected_WarpPoint(warp->RightLine());
-    WarpFrame->SetAssignedWarpConfiguration(warp);
+    // The frame loop draws the head through the warp's mesh.
+    TZRL_D3D_Warp_Vertex cornerBefore{};
+    ASSERT_TRUE(FrameMeshShows(*warp, [&](const TZRL_WarpRenderMesh& M) {
+        cornerBefore = TopRight(M, warp->GridResolutionX());
+        return M.Vertices.size() == size_t(warp->GridResolutionX() + 1) * size_t(warp->GridResolutionY() + 1);
+    })) << "the output did not draw the first head through its warp";
+
+    // Typed values of the corner selected with its button, and of the
+    // warp's view.
+    Click(WarpFrame.get(), "SpeedButton_Select_TopRight");
+    ASSERT_EQ(warp->Selected_WarpPoint(), warp->RightLine());
     for (int i = 0; i < 5; ++i) {
         Type(WarpFrame.get(), "MouseUpDownEdit_SelectedPoint_PositionX", QString::number(0.3 + 0.02 * i));
         Type(WarpFrame.get(), "MouseUpDownEdit_Warp_KeystoneX", QString::number(0.01 * i));
         ASSERT_TRUE(Draws(2));
     }
     EXPECT_FLOAT_EQ(warp->RightLine()->DestPosition.x, 0.38f);
-    // A new mesh resolution.
+    EXPECT_FLOAT_EQ(warp->WarpView_KeyStoneX(), 0.04f);
+    // The frame's mesh puts the corner where the typed value does.
+    TZRL_D3D_Warp_Vertex cornerDrawn{}, cornerWanted{};
+    EXPECT_TRUE(FrameMeshShows(*warp, [&](const TZRL_WarpRenderMesh& M) {
+        cornerDrawn = TopRight(M, warp->GridResolutionX());
+        cornerWanted = TopRightOf(*warp);
+        return cornerDrawn.x == cornerWanted.x && cornerDrawn.y == cornerWanted.y;
+    })) << "the drawn corner is at " << cornerDrawn.x << "," << cornerDrawn.y << ", the warp's at "
+        << cornerWanted.x << "," << cornerWanted.y;
+    EXPECT_NE(cornerDrawn.x, cornerBefore.x) << "the typed position did not move the drawn corner";
+    // A new mesh resolution: the frame draws a grid of that many cells.
     Type(WarpFrame.get(), "MouseUpDownEdit_ResolutionX", QStringLiteral("24"));
     Type(WarpFrame.get(), "MouseUpDownEdit_ResolutionY", QStringLiteral("18"));
     EXPECT_EQ(warp->GridResolutionX(), 24);
     EXPECT_EQ(warp->GridResolutionY(), 18);
-    ASSERT_TRUE(Draws());
+    size_t drawnVertices = 0, drawnIndices = 0;
+    EXPECT_TRUE(FrameMeshShows(*warp, [&](const TZRL_WarpRenderMesh& M) {
+        drawnVertices = M.Vertices.size();
+        drawnIndices = M.Indices.size();
+        return drawnVertices == 25u * 19u && drawnIndices == 24u * 18u * 6u;
+    })) << "the frame's mesh has " << drawnVertices << " vertices and " << drawnIndices << " indices";
 
     // A line point deleted: while its question waits the show server's
-    // head configuration gives the preset three heads and then two again
-    // (the heads' records move); the point goes after the answer.
-    TZRL_WarpBezierPoint* point = warp->InsertLinePoint(warp->TopLine(), 0.5f, {0, 0.5f, 0});
+    // head configuration gives the preset three heads and then the two it
+    // has now again (the heads' records move); the point goes after the
+    // answer.
+    // The point is put in as the editor's Ctrl double-click does, under the
+    // rendering lock, and selected with the editor's buttons.
+    TZRL_WarpBezierPoint* point = nullptr;
+    {
+        ASSERT_TRUE(R->EnterCriticalSection_Rendering(10000));
+        point = warp->InsertLinePoint(warp->TopLine(), 0.5f, {0, 0.5f, 0});
+        R->LeaveCriticalSection_Rendering();
+    }
     ASSERT_NE(point, nullptr);
-    warp->SetSelected_WarpPoint(point);
-    WarpFrame->SetAssignedWarpConfiguration(warp);
+    Click(WarpFrame.get(), "SpeedButton_Select_TopLeft");
+    Click(WarpFrame.get(), "Button_NextPoint");
+    ASSERT_EQ(warp->Selected_WarpPoint(), point);
     WarpFrame->Timer_AutosaveTimer(); // the buttons follow the selection
     ASSERT_TRUE(
         WarpFrame->findChild<QPushButton*>(QStringLiteral("Button_DeleteSelectedPoint"))->isEnabled());
     ProgramMessageBox = GetMessageBoxHook();
     SetMessageBoxHook(&AnswerWithYes);
     const QString fromServerThree = HeadConfigurationOf(*Presets, threeHeads);
-    const QString fromServerTwo = HeadConfigurationOf(*Presets, twoHeads);
+    const QString fromServerTwo = HeadConfigurationOf(*rendered);
+    ASSERT_TRUE(fromServerTwo.contains(warp->Name())) << fromServerTwo.toStdString();
     ASSERT_FALSE(fromServerThree.isEmpty());
     WhileAsked = [&] {
         TKTR_LANConnectionManager* network = GetLANConnectionManager();
@@ -208,7 +303,18 @@ TEST_F(TProgramWarpMaskEditsTest, EditsOfTheDrawnHeadsWarpAndMaskWhileTheServerC
          p = p->NextPoint)
         ++linePoints;
     EXPECT_EQ(linePoints, 0) << "the point was not deleted";
-    ASSERT_TRUE(Draws());
+    // The frame draws the warp without it: its mesh built anew.
+    EXPECT_TRUE(FrameMeshShows(*warp, [](const TZRL_WarpRenderMesh& M) { return M.Vertices.size() == 25u * 19u; }));
+    // The points reset after their question: the frame draws the corner
+    // where it was before the typed values.
+    WhileAsked = nullptr;
+    Click(WarpFrame.get(), "Button_ResetPoints");
+    EXPECT_EQ(AskedCount, 2);
+    EXPECT_TRUE(FrameMeshShows(*warp, [&](const TZRL_WarpRenderMesh& M) {
+        cornerDrawn = TopRight(M, warp->GridResolutionX());
+        return cornerDrawn.x == cornerBefore.x && cornerDrawn.y == cornerBefore.y;
+    })) << "the drawn corner is at " << cornerDrawn.x << "," << cornerDrawn.y << " after the reset, it was at "
+        << cornerBefore.x << "," << cornerBefore.y;
 
     // Switching the warp's name afterwards names it on the head as it is
     // now, not on the record the head had before the change.
@@ -219,21 +325,35 @@ TEST_F(TProgramWarpMaskEditsTest, EditsOfTheDrawnHeadsWarpAndMaskWhileTheServerC
     Q_EMIT names->activated(names->currentIndex());
     ASSERT_TRUE(Draws());
 
-    // The mask editor on the head's right side: typed values, then the
+    // The mask editor on the second head's left side: typed values, then the
     // mask switched, which the output takes at once.
     MaskFrame = std::make_unique<TFrame_ZRL_SoftedgeMaskEditor>();
     MaskFrame->resize(1000, 900);
     MaskFrame->SetAssignedSoftedgeMaskConfiguration(mask);
-    MaskFrame->SetAssignedMultiheadHead(rendered->GetAdapterConfig(0));
-    MaskFrame->SetAssignedHeadID(0);
-    MaskFrame->SetAssignedSoftedgeArea(vsaRight);
+    MaskFrame->SetAssignedMultiheadHead(rendered->GetAdapterConfig(1));
+    MaskFrame->SetAssignedHeadID(1);
+    MaskFrame->SetAssignedSoftedgeArea(vsaLeft);
     MaskFrame->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(MaskFrame.get()));
-    mask->SetSelected_SoftedgeMaskPoint(mask->EndPoint());
-    MaskFrame->SetAssignedSoftedgeMaskConfiguration(mask);
+    Click(MaskFrame.get(), "Button_Select_End");
+    ASSERT_EQ(mask->Selected_SoftedgeMaskPoint(), mask->EndPoint());
+    // Each typed value makes the frame fill the head's blend texture anew.
+    gl::TTextureHandle texture;
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return bool(texture = MadeTexture(*mask)); }, 20000))
+        << "the output did not draw the second head's left side with the mask (masks drawn "
+        << rendered->DrawSoftedgeMasks() << ", left side used " << rendered->GetActuallyUsingSoftedgeArea(1, vsaLeft)
+        << ", its mask " << rendered->GetAdapterConfig(1)->SoftedgeMaskName[vsaLeft].toStdString() << ")";
     for (int i = 0; i < 3; ++i) {
-        Type(MaskFrame.get(), "MouseUpDownEdit_SelectedPoint_PositionY", QString::number(0.1 * i));
-        ASSERT_TRUE(Draws(2));
+        Type(MaskFrame.get(), "MouseUpDownEdit_SelectedPoint_PositionY", QString::number(0.1 * i + 0.05));
+        EXPECT_FLOAT_EQ(mask->EndPoint()->DestPosition.y, float(0.1 * i + 0.05));
+        const gl::TTextureHandle before = texture;
+        EXPECT_TRUE(TProgramHarness::RunUntil(
+            [&] {
+                texture = MadeTexture(*mask);
+                return texture && texture != before;
+            },
+            20000))
+            << "typed value " << i << " did not reach the drawn mask";
     }
     auto* maskNames = MaskFrame->findChild<QComboBox*>(QStringLiteral("ComboBox_SoftedgeMaskName"));
     ASSERT_NE(maskNames, nullptr);
@@ -242,7 +362,7 @@ TEST_F(TProgramWarpMaskEditsTest, EditsOfTheDrawnHeadsWarpAndMaskWhileTheServerC
     ASSERT_TRUE(Draws());
     {
         ASSERT_TRUE(R->EnterCriticalSection_Rendering(10000));
-        const QString drawn = rendered->GetAdapterConfig(0)->SoftedgeMaskName[vsaRight];
+        const QString drawn = rendered->GetAdapterConfig(1)->SoftedgeMaskName[vsaLeft];
         R->LeaveCriticalSection_Rendering();
         EXPECT_EQ(drawn, QStringLiteral("Other"));
     }

@@ -304,6 +304,19 @@ TEST_F(WavePlayerOnNullDevice, RatesAreLimitedToTheDevicesFrequencies)
     }
 }
 
+// A player whose device was released (as a stopped show releases it) keeps
+// its rates within the guessed device limits: a rate of 0 (the project's
+// lowest) gives no frequency near 0, for which the conversion buffers would
+// take the memory of the whole machine.
+TEST_F(WavePlayerOnNullDevice, RatesWithoutADeviceAreLimitedToTheGuessedFrequencies)
+{
+    Player->DeInitialize();
+    for (auto [rate, frequency] : {std::pair{0.0, 1000u}, {-1e-6, 1000u}, {-1.0, 44100u}, {10.0, 100000u}}) {
+        Player->SetPlaybackRate(rate);
+        EXPECT_EQ(Player->Frequency(), frequency) << rate;
+    }
+}
+
 TEST_F(WavePlayerOnNullDevice, VolumeInHundredthsOfADecibel)
 {
     for (auto [volume, db] : {std::pair{100, 0}, {50, -602}, {1, -4000}, {0, -10000}, {-5, -10000}, {150, 0}}) {

@@ -405,6 +405,58 @@ TEST(SectionItemDatei, LineBreaksInValuesCannotSplitLinesAndBadKeysAreRefused) {
     EXPECT_EQ(f.ReadInteger(QStringLiteral("S"), QStringLiteral("a"), 0), 0);
 }
 
+// A bad character at every place of keys and values on both sides of the
+// eight-character blocks the check reads: a key holding "=" or a line break
+// is refused and writes nothing, a value's line break is stored escaped and
+// "=" in a value is kept, wherever they lie.
+TEST(SectionItemDatei, BadCharactersAreFoundAtEveryPlaceOfKeysAndValues) {
+    const QString name = SectionTestFile(QStringLiteral("places.txt"));
+    const QChar bads[] = {QChar(u'='), QChar(u'\r'), QChar(u'\n')};
+    const auto key = [](int Length, int At, QChar Bad) {
+        QString k(Length, QLatin1Char('k'));
+        k[At] = Bad;
+        return k;
+    };
+    const auto valueKey = [](int Length, int At, QChar Bad) {
+        return QStringLiteral("v%1_%2_%3").arg(Length).arg(At).arg(int(Bad.unicode()));
+    };
+    const auto value = [](int Length, int At, QChar Bad) {
+        QString v(Length, QLatin1Char('x'));
+        v[At] = Bad;
+        return v;
+    };
+    int written = 0;
+    ASSERT_TRUE(SectionWrite(name, [&](TSectionItemDatei& f) {
+        f.WriteString(QStringLiteral("S"), QStringLiteral("First"), QStringLiteral("1"));
+        for (int length = 1; length <= 18; ++length)
+            for (int at = 0; at < length; ++at)
+                for (const QChar bad : bads) {
+                    EXPECT_FALSE(f.WriteItem(QStringLiteral("S"), key(length, at, bad), QStringLiteral("1")))
+                        << length << " " << at << " " << int(bad.unicode());
+                    EXPECT_TRUE(f.WriteItem(QStringLiteral("S"), valueKey(length, at, bad), value(length, at, bad)));
+                    ++written;
+                }
+        // "[" is refused only at the start of a key.
+        EXPECT_FALSE(f.WriteItem(QStringLiteral("S"), QStringLiteral("[kkkkkkkkkk"), QStringLiteral("1")));
+        EXPECT_TRUE(f.WriteItem(QStringLiteral("S"), QStringLiteral("kkkkkkkk[k"), QStringLiteral("1")));
+        ++written;
+    }));
+    // The marker's two lines, the header, "First" and one line for every
+    // item written: nothing of a refused one.
+    const QStringList lines = marlith::test::SplitCrLfLines(marlith::test::ReadUtf16File(name));
+    EXPECT_EQ(lines.size(), 4 + written);
+
+    TSectionItemDatei f;
+    f.SetDateiName(name);
+    f.SetMode(pdmReading);
+    for (int length = 1; length <= 18; ++length)
+        for (int at = 0; at < length; ++at)
+            for (const QChar bad : bads)
+                EXPECT_EQ(f.ReadText(QStringLiteral("S"), valueKey(length, at, bad), QString()), value(length, at, bad))
+                    << length << " " << at << " " << int(bad.unicode());
+    EXPECT_EQ(f.ReadInteger(QStringLiteral("S"), QStringLiteral("kkkkkkkk[k"), 0), 1);
+}
+
 TEST(SectionItemDatei, ByteBlocksOfEverySizeReadBackWhole) {
     const int sizes[] = {0, 1, 333, 999, 1000, 1001, 4096, 70000};
     const QString name = SectionTestFile(QStringLiteral("blocks.txt"));
@@ -860,15 +912,22 @@ TEST(SectionItemDatei, FullDiskWhileWritingKeepsTheOldFile) {
     rlimit previous{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
     // A few lines the disk refuses only when the writing ends; many lines
-    // already while they are written, piece by piece.
-    for (const int lines : {200, 60000}) {
-        SCOPED_TRACE(lines);
+    // already while they are written, piece by piece: at the first piece
+    // (written by the saving thread) or at a later one (written by the
+    // writer thread while the next piece is collected).
+    struct TCase {
+        int Lines;
+        rlim_t Limit;
+    };
+    for (const TCase c : {TCase{200, 4096}, TCase{60000, 4096}, TCase{100000, rlim_t(3) << 19}}) {
+        const int lines = c.Lines;
+        SCOPED_TRACE(testing::Message() << lines << " lines, limit " << c.Limit);
         TLogCapture log;
         TSectionItemDatei f;
         f.SetDateiName(name);
         f.SetMode(pdmWriting);
         rlimit small = previous;
-        small.rlim_cur = 4096;
+        small.rlim_cur = c.Limit;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
         for (int i = 0; i < lines; ++i)
             f.WriteString(QStringLiteral("S"), QString::number(i), QString(20, QLatin1Char('v')));
@@ -1059,7 +1118,8 @@ TEST(SectionItemDatei, ALargeSaveGoesToItsNewFileAsItIsWritten) {
     f.SetDateiName(name);
     ASSERT_TRUE(f.PrepareWriting());
     const QString fresh = f.SavingDateiName() + QStringLiteral("_New");
-    int64_t writtenHalfway = -1;
+    int64_t writtenAtThreeQuarters = -1;
+    int64_t madeAtThreeQuarters = -1;
     for (int i = 0; i < sections; ++i) {
         f.WriteInteger(section(i), QStringLiteral("StartTime"), int64_t(i) * 10000000);
         f.WriteString(section(i), QStringLiteral("Text"), text(i));
@@ -1067,12 +1127,16 @@ TEST(SectionItemDatei, ALargeSaveGoesToItsNewFileAsItIsWritten) {
                         .arg(section(i))
                         .arg(int64_t(i) * 10000000)
                         .arg(text(i));
-        if (i == sections / 2)
-            writtenHalfway = QFileInfo(fresh).size();
+        if (i == sections * 3 / 4) {
+            writtenAtThreeQuarters = QFileInfo(fresh).size();
+            madeAtThreeQuarters = int64_t(expected.size()) * 2;
+        }
     }
-    // Half the content is about 2.5 MB: all but the last piece is in the file.
-    EXPECT_GT(writtenHalfway, int64_t(3) << 19);
-    EXPECT_LE(writtenHalfway, int64_t(expected.size()));
+    // Three quarters of the content are about 3.7 MB: all but the piece
+    // being collected and the one the writer thread may still be writing
+    // (a megabyte each) are in the file.
+    EXPECT_GT(writtenAtThreeQuarters, int64_t(3) << 19);
+    EXPECT_LT(writtenAtThreeQuarters, madeAtThreeQuarters);
     f.SetMode(pdmIdle);
     ASSERT_TRUE(f.LastSaveSucceeded());
     EXPECT_EQ(SectionTestReadAll(name), SectionUtf16(expected));

@@ -172,6 +172,38 @@ TEST(SyncThreadAccessManager, TwoUpgradingThreadsBothGetTheirTurn) {
     EXPECT_EQ(maxWriters.load(), 1);
 }
 
+// Writers that take exclusive access again at once after leaving it (an
+// editing loop) must not keep a waiting reader out: a new exclusive request
+// lets the readers already waiting in first.
+TEST(SyncThreadAccessManager, WritersTakingTurnsDoNotKeepAWaitingReaderOut) {
+    TSyncThreadAccessManager m;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 2; ++w)
+        writers.emplace_back([&] {
+            int32_t index = -1;
+            while (!stop.load()) {
+                if (!Enter(m, index, true, 1000))
+                    continue;
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+                Leave(m, index, true);
+            }
+        });
+    int32_t index = -1;
+    int refused = 0;
+    for (int i = 0; i < 40; ++i) {
+        if (Enter(m, index, false, 100))
+            Leave(m, index, false);
+        else
+            ++refused;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    stop.store(true);
+    for (std::thread& t : writers)
+        t.join();
+    EXPECT_EQ(refused, 0);
+}
+
 TEST(SyncThreadAccessManager, LeaveEventRunsOnceAtTheOutermostExclusiveLevel) {
     TSyncThreadAccessManager m;
     int32_t index = -1;

@@ -343,4 +343,65 @@ TEST(InteractivityNames, DestinationsAndDefaults) {
     EXPECT_FALSE(v.GetLimits_LockStateChanged(2));
 }
 
+
+// What a show server passes on: inputs made here are told before the object
+// takes them and again once applied (at once on a resting object, from the
+// queue when their time comes on an active one); inputs that arrived over
+// the show network are told neither way.
+TEST_F(InteractivityValues, TheRelayHearsOfInputsMadeHereAndWhenTheyApply) {
+    struct TRelay final : TInteractivityInputRelay {
+        std::vector<TInteractivityLocalInput> Made;
+        std::vector<std::pair<int64_t, float>> Applied; // start, first target then
+        void InputMade(const TInteractivityLocalInput& I) override { Made.push_back(I); }
+        void InputApplied(const TZRL_InteractivityValueClass& O, int64_t Start, int64_t) override {
+            Applied.emplace_back(Start, O.ValuesData()[0].FValue_Soll);
+        }
+    } relay;
+    SetInteractivityInputRelay(&relay);
+    TZRL_InteractivityValueClass v(1, 17, ivct_Object_A);
+    IaOpenLimits(v);
+    TInteractivityLocalInput first;
+    first.StartTime = IaT;
+    first.Values = {1.0f};
+    first.ValuesInUse = {true};
+    first.FadeInTime = first.ExistsTime = first.FadeOutTime = 100 * IaMS;
+    UpdateLocalInteractivityInput(v, first);
+    ASSERT_EQ(relay.Made.size(), 1u);
+    EXPECT_EQ(relay.Made[0].ProcessingDestination, ivct_Object_A);
+    EXPECT_EQ(relay.Made[0].DestAddress, 17);
+    ASSERT_EQ(relay.Applied.size(), 1u);
+    EXPECT_EQ(relay.Applied[0], std::make_pair(IaT, 1.0f));
+
+    // Active now: the second waits for its time, and is told then.
+    TInteractivityLocalInput second = first;
+    second.StartTime = IaT + 50 * IaMS;
+    second.Values = {2.0f};
+    UpdateLocalInteractivityInput(v, second);
+    EXPECT_EQ(relay.Made.size(), 2u);
+    EXPECT_EQ(relay.Applied.size(), 1u);
+    IaCalc(v, {0.0f}, IaT + 10 * IaMS);
+    EXPECT_EQ(relay.Applied.size(), 1u);
+    IaCalc(v, {0.0f}, IaT + 50 * IaMS);
+    ASSERT_EQ(relay.Applied.size(), 2u);
+    EXPECT_EQ(relay.Applied[1], std::make_pair(IaT + 50 * IaMS, 2.0f));
+
+    // Taken straight (as the show network's reader does): neither.
+    TIaInput network;
+    network.Start = IaT + 60 * IaMS;
+    IaFeed(v, network);
+    IaCalc(v, {0.0f}, IaT + 60 * IaMS);
+    EXPECT_EQ(relay.Made.size(), 2u);
+    EXPECT_EQ(relay.Applied.size(), 2u);
+
+    // A reset made here goes out as an input without values.
+    ResetLocalInteractivityInput(v, 0);
+    ASSERT_EQ(relay.Made.size(), 3u);
+    EXPECT_TRUE(relay.Made[2].Values.empty());
+    EXPECT_FALSE(v.Active());
+    // A resting object has nothing to reset: nothing is told.
+    ResetLocalInteractivityInput(v, 0);
+    EXPECT_EQ(relay.Made.size(), 3u);
+    SetInteractivityInputRelay(nullptr);
+}
+
 } // namespace marlith

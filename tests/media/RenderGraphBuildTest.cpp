@@ -10,6 +10,7 @@
 #include "media/ZRL_MediaStreamInfos.h"
 #include "media/ZRL_RenderGraphBuild.h"
 #include "media/ZRL_streamingMEDIA_Player_BaseClass.h"
+#include "platform/gst/GstCaptureInputs.h"
 
 #include <QFile>
 #include <arpa/inet.h>
@@ -169,7 +170,8 @@ public:
         const TGUID cam = CaptureDeviceClassID(QStringLiteral("v4l2src"));
         if (Category == CLSID_VideoInputDeviceCategory)
             return {entry("Cam", "videotestsrc:0", cam), entry("Cam", "videotestsrc:1", cam),
-                    entry("Screen", "videotestsrc:2", CaptureDeviceClassID(QStringLiteral("ximagesrc")))};
+                    entry("Screen", "videotestsrc:2", CaptureDeviceClassID(QStringLiteral("ximagesrc"))),
+                    entry("Tuner card", "v4l2src", cam)};
         if (Category == KSCATEGORY_BDA_NETWORK_PROVIDER)
             return {entry("DVB-T Network Provider", "filesrc", FactoryClassID(QStringLiteral("dvb:provider")))};
         if (Category == KSCATEGORY_BDA_NETWORK_TUNER)
@@ -184,7 +186,10 @@ public:
         const QStringList d = Entry.Descr.split(QLatin1Char(':'));
         if (Category == CLSID_VideoInputDeviceCategory) {
             gst::TElementPtr e = gst::CreateElement(d[0]);
-            gst::SetElementProperty(e, QStringLiteral("pattern"), d.value(1));
+            if (d[0] == QLatin1String("v4l2src"))
+                gst::SetElementProperty(e, QStringLiteral("device"), V4l2Device);
+            else
+                gst::SetElementProperty(e, QStringLiteral("pattern"), d.value(1));
             Created << Entry.Descr;
             return e;
         }
@@ -198,6 +203,8 @@ public:
         return Registry->Create(Category, Entry);
     }
     const QString Broadcast;
+    // The device node the tuner card's v4l2src reads.
+    QString V4l2Device = QStringLiteral("/dev/null");
     QStringList Created;
     std::unique_ptr<TZRL_FilterCatalogue> Registry = CreateGStreamerFilterCatalogue(nullptr);
 };
@@ -537,6 +544,62 @@ TEST_F(RenderGraphDevices, DVBTChainIsBuiltTunedAndLogged) {
             EXPECT_TRUE(l.contains(QStringLiteral("Tuning: ERROR"))) << l.toStdString();
             EXPECT_FALSE(l.contains(QStringLiteral("Connect Videocodec filter"))) << l.toStdString();
         }
+    }
+}
+
+// The input chosen for the routing switch reaches the capture device the
+// build adds: a video4linux source gets it through VIDIOC_S_INPUT on its
+// device node (here nodes that are no capture devices, so the log shows
+// why it failed); a source without a device node says so; without a choice
+// nothing is tried.
+TEST_F(RenderGraphDevices, TheChosenInputIsAppliedToTheCaptureDevice) {
+    struct TCase {
+        const char* Device;
+        const char* Node;
+        int32_t Input;
+        const char* Logged; // empty: no input line
+    };
+    const TCase cases[] = {
+        {"Tuner card", "/dev/null", 2,
+         "Capture input 2 [/dev/null]: not applied, VIDIOC_S_INPUT failed: Inappropriate ioctl for device"},
+        {"Tuner card", "/dev/marlith-no-such-video9", 0,
+         "Capture input 0 [/dev/marlith-no-such-video9]: not applied, open failed: No such file or directory"},
+        {"Cam", "", 1, "Capture input 1: not applied (the capture device has no video4linux device node)"},
+        {"Tuner card", "/dev/null", -1, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Device) + " " + c.Node + " " + std::to_string(c.Input));
+        Catalogue->V4l2Device = QLatin1String(c.Node);
+        TZRL_MediaInformator info(nullptr, smstCaptureDevice, QStringLiteral("camera"), -1);
+        TZRL_DShowFilterConfiguration* cfg = info.Preferred_CaptureDevice();
+        cfg->SetCategoryCLSID(CLSID_VideoInputDeviceCategory);
+        cfg->SetFilterName(QLatin1String(c.Device));
+        info.Preferred_Crossbar()->SetPinIndex_PreferredVideoIn(c.Input);
+        Catalogue->Created.clear();
+        TakeLines();
+        info.BuildRenderGraph(nullptr, false, true, false, true);
+        const QString log = TakeLines().join('\n');
+        ASSERT_EQ(Catalogue->Created.size(), 1) << log.toStdString();
+        if (*c.Logged)
+            EXPECT_TRUE(log.contains(QLatin1String(c.Logged))) << log.toStdString();
+        else
+            EXPECT_FALSE(log.contains(QStringLiteral("Capture input"))) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("Crossbar routing"))) << log.toStdString();
+    }
+}
+
+TEST(RenderGraphPure, ACaptureInputIsSelectedOnlyOnADeviceNode) {
+    struct TCase {
+        const char* Path;
+        int32_t Index;
+        const char* Error;
+    };
+    for (const TCase& c : {TCase{"/tmp/video0", 0, "not a device node"}, TCase{"", 0, "not a device node"},
+                           TCase{"/dev/null", -1, "no input index"},
+                           TCase{"/dev/null", 0, "VIDIOC_S_INPUT failed: Inappropriate ioctl for device"}}) {
+        QString error;
+        EXPECT_FALSE(gst::SelectCaptureDeviceInput(QLatin1String(c.Path), c.Index, error)) << c.Path;
+        EXPECT_EQ(error, QLatin1String(c.Error)) << c.Path;
     }
 }
 

@@ -1,6 +1,7 @@
 // The video objects manager's pool, its passes and the frame pass, on
 // players that record what the manager asks of them.
 
+#include "core/Globale_Definitionen_Texts.h"
 #include "media/Global_streamingMEDIAObjectsManager.h"
 #include "media/ZRL_ElementSettings.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
@@ -55,6 +56,21 @@ protected:
     TZRL_StreamingMediaDataObject Description;
     QStringList Log;
 };
+
+// A long operation (an export holds the busy count for its whole run) is
+// no busy video; the exclusive hold of the command lists is.
+TEST_F(VideoEngine, OnlyTheProgramsBusyStateCountsAsABusyVideo) {
+    EXPECT_FALSE(M.UpdateIsAnyVideoBusy());
+    {
+        TBusyScope exporting;
+        EXPECT_FALSE(M.UpdateIsAnyVideoBusy());
+    }
+    ChangeProgramBusyState(true);
+    EXPECT_TRUE(M.UpdateIsAnyVideoBusy());
+    EXPECT_TRUE(M.AnyVideoBusy());
+    ChangeProgramBusyState(false);
+    EXPECT_FALSE(M.UpdateIsAnyVideoBusy());
+}
 
 TEST_F(VideoEngine, ThePoolGrowsByOneAndHandsPlayersBackInOrder) {
     ASSERT_EQ(M.PlayersCount(), 10);

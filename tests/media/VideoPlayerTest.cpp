@@ -53,7 +53,12 @@ public:
 class TFakeObjectsManager final : public IZRL_VideoObjectsManager {
 public:
     std::atomic<int> SerialUnloads{0};
+    std::atomic<int> FreeMemoryRequests{0};
     void SetSerialUnload() override { ++SerialUnloads; }
+    int64_t Multibuffer_ClearHalfBufferToFreeRAM() override {
+        ++FreeMemoryRequests;
+        return 0;
+    }
 };
 
 class TFakeRenderer final : public IZRL_VideoPlayerRenderer {
@@ -344,6 +349,23 @@ TEST_F(VideoPlayer, ASourceThatCannotOpenLeavesThePlayerIdle) {
         EXPECT_FALSE(FRenderer.Lists(player.get()));
         Finish(player);
     }
+}
+
+// A multibuffer that cannot ready the record a store gave back for the
+// decoder's next picture (here: no picture format yet to size it by, as
+// when memory runs out) asks the player's video engine to free memory, and
+// keeps the picture it stored.
+TEST_F(VideoPlayer, AMultibufferShortOfMemoryAsksTheVideoEngineToFreeSome) {
+    auto player = NewPlayer();
+    TZRL_VideoRenderFilter* filter = player->VideoRenderFilter();
+    ASSERT_NE(filter, nullptr) << "the first pass made no video renderer";
+    auto picture = std::make_shared<TZRL_VideoSampleData>();
+    ASSERT_TRUE(picture->Initialize(D3DFMT_A8R8G8B8, 16, 16, 4));
+    TZRL_VideoSampleDataPtr record = picture;
+    filter->Multibuffer().StoreSample(record, MS(40));
+    EXPECT_EQ(FObjects.FreeMemoryRequests.load(), 1);
+    EXPECT_EQ(filter->Multibuffer().NumSamplesUsed(), 1) << "the stored picture went";
+    Finish(player);
 }
 
 TEST_F(VideoPlayer, APipelineCallThatNeverReturnsKeepsThePlayerAlive) {

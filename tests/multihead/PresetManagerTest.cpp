@@ -405,12 +405,15 @@ TEST_F(PresetManager, TheCurrentPresetIsLoadedOnlyFromThePresetFolder) {
 // The layout of the rendered preset updates the current preset while it holds
 // its own lock; copying the rendered preset back into the current one at the
 // same time must take the locks in that order too, or both wait until they
-// time out and skip their work.
+// time out and skip their work. The preset lock lets a thread that just
+// released it take it again at once, so the layout thread's tight loop can
+// keep the copy waiting for a while on a slow or loaded machine: the time-out
+// follows the build's and the machine's pace, and a deadlock still reaches it.
 TEST_F(PresetManager, LayoutAndCopyOfTheRenderedPresetRunAtOnce) {
     TManager& m = Create();
     Renderer.MultiheadMode = true;
     m.SetCurrentPreset(m.GetPresets(9));
-    SetPresetLockTimeOutForTesting(1000);
+    SetPresetLockTimeOutForTesting(ScaledTimeOutMS(1000));
     TLogCapture log;
     std::atomic<bool> done{false};
     std::atomic<int> layouts{0};

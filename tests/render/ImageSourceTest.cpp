@@ -15,7 +15,9 @@
 #include <QtEndian>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
+#include <vector>
 
 using namespace marlith;
 
@@ -567,25 +569,37 @@ TEST_F(ImageSource, BrokenMissingAndDeletedFiles) {
     EXPECT_FALSE(missing.NeedsToReBuild());
 
     // The cache file removed behind the source's back: the entry fails,
-    // queues the source and leaves nobody inside.
-    static TZRL_Bitmap* queued = nullptr;
-    SetImageReloadQueueHook([](TZRL_Bitmap* B) { queued = B; });
-    TZRL_Bitmap bm;
-    bm.AssignImage(Props(Picture(QStringLiteral("gone.png"), 8, 8)));
-    ASSERT_TRUE(bm.Ready());
-    QFile::remove(bm.TempBufferFileName());
+    // queues the source once (until its reload ran) and leaves nobody
+    // inside.
+    static std::vector<std::shared_ptr<TZRL_BitmapReloadTicket>> queued;
+    queued.clear();
+    SetImageReloadQueueHook([](std::shared_ptr<TZRL_BitmapReloadTicket> T) { queued.push_back(std::move(T)); });
+    auto bm = std::make_unique<TZRL_Bitmap>();
+    bm->AssignImage(Props(Picture(QStringLiteral("gone.png"), 8, 8)));
+    ASSERT_TRUE(bm->Ready());
+    QFile::remove(bm->TempBufferFileName());
     bool error = false;
-    EXPECT_FALSE(bm.EnterImageAccessArea(nullptr, &error));
+    EXPECT_FALSE(bm->EnterImageAccessArea(nullptr, &error));
     EXPECT_TRUE(error);
-    EXPECT_EQ(queued, &bm);
-    EXPECT_EQ(bm.ThreadsInside(), 0);
+    EXPECT_FALSE(bm->EnterImageAccessArea(nullptr));
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(bm->ThreadsInside(), 0);
+    // The queued reload prepares it again, cache file included.
+    EXPECT_TRUE(queued[0]->Reload());
+    EXPECT_TRUE(bm->Ready());
+    EXPECT_TRUE(QFile::exists(bm->TempBufferFileName()));
+    ASSERT_TRUE(bm->EnterImageAccessArea(nullptr));
+    EXPECT_EQ(bm->ImagePixelColorAt(1, 1), qRgba(0, 0, 100, 255));
+    bm->LeaveImageAccessArea();
+    // Gone again: queued anew. A source freed while queued is not reloaded.
+    QFile::remove(bm->TempBufferFileName());
+    EXPECT_FALSE(bm->EnterImageAccessArea(nullptr));
+    ASSERT_EQ(queued.size(), 2u);
+    bm.reset();
+    EXPECT_TRUE(queued[1]->SourceGone());
+    EXPECT_FALSE(queued[1]->Reload());
     SetImageReloadQueueHook(nullptr);
-    // The queued reload prepares it again.
-    EXPECT_TRUE(bm.Reload());
-    EXPECT_TRUE(bm.Ready());
-    ASSERT_TRUE(bm.EnterImageAccessArea(nullptr));
-    EXPECT_EQ(bm.ImagePixelColorAt(1, 1), qRgba(0, 0, 100, 255));
-    bm.LeaveImageAccessArea();
+    queued.clear();
 
     // A picture whose header claims 100000 x 100000 pixels, and limits that
     // would stretch a small one beyond what can be allocated.

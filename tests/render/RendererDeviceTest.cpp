@@ -8,6 +8,7 @@
 #include "render/devices/ZRL_RendererHost.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <thread>
@@ -323,6 +324,50 @@ TEST_F(RendererDeviceTest, AParkedDeviceWaitsForItsHolderAtMostTenSeconds) {
     EXPECT_EQ(Log.Texts().filter(QStringLiteral("Releasing old D3D9-device[0] (1 to do, First: 2, ")).size(), 1);
     EXPECT_EQ(Renderer->OldDevicesCount(), 0);
     EXPECT_EQ(held.use_count(), 1) << "the holder keeps its reference";
+}
+
+// The video engine's players around the device: an initialisation lets
+// them build their pipelines and resync (an enumeration builds no device
+// and leaves them be), a plain reset leaves them be, a reset that lets the
+// device and the objects go first takes them back and then has them give
+// up their pipelines, and an unload of every object lets them resync.
+TEST_F(RendererDeviceTest, TheVideoPlayersFollowTheDevicesLife) {
+    using TCalls = std::vector<std::pair<bool, bool>>; // ForceUnload, ForceRelease
+    TCalls calls;
+    Renderer->CheckVideoGraphsHook = [&](bool ForceUnload, bool ForceRelease) {
+        calls.emplace_back(ForceUnload, ForceRelease);
+    };
+    const struct {
+        const char* Step;
+        std::function<void()> Run;
+        TCalls Expected;
+    } steps[] = {
+        {"enumeration",
+         [&] {
+             Renderer->EnumerationMode = true;
+             Renderer->Renderer_Initialize();
+             Renderer->EnumerationMode = false;
+         },
+         {}},
+        {"initialisation", [&] { EXPECT_TRUE(Renderer->Renderer_Initialize()); }, {{false, false}}},
+        {"reset of the device", [&] { Renderer->Renderer_Reset(false, false, false, true); }, {}},
+        {"reset letting device and objects go",
+         [&] { Renderer->Renderer_Reset(true, true, false, false); },
+         {{true, false}, {true, true}}},
+        {"initialisation of a new device",
+         [&] { EXPECT_TRUE(Renderer->Renderer_Initialize()); },
+         {{false, false}}},
+        {"unload of every object", [&] { Renderer->UnloadObjects(); }, {{false, false}}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Step);
+        calls.clear();
+        Clock.SetNowMS(Clock.NowMS() + 5000);
+        step.Run();
+        EXPECT_EQ(calls, step.Expected);
+    }
+    // The renderer's teardown resets once more, after this test's calls went.
+    Renderer->CheckVideoGraphsHook = nullptr;
 }
 
 TEST_F(RendererDeviceTest, IdleActionRequestsAndRuns) {

@@ -128,6 +128,10 @@ TEST(RendererLifecycle, InitialisedRendererResetsAndReleasesItsDeviceFirst) {
         opening,
         QStringLiteral("Renderer.Lock.Complete.Enter..."),
         QStringLiteral("Renderer.Lock.Complete.Enter...OK"),
+        // The effects' programs go with the device.
+        QStringLiteral("Effect Unload[KTR.INTERNAL.COLORMANAGEMENT.FX]..."),
+        QStringLiteral("Effect Unload[KTR.INTERNAL.FIXEDFUNCTION.FX]..."),
+        QStringLiteral("Effect Unload[KTR.INTERNAL.VIDEOSOURCERENDERER.FX]..."),
         QStringLiteral("Renderer_Reset: Releasing D3D_Object..."),
         QStringLiteral("Renderer.Lock.Complete.Leave"),
         opening + QStringLiteral("DONE"),

@@ -1,6 +1,7 @@
 // The VR manager over stand-in helper libraries: loading only from a full
 // path, a missing export, the once-per-frame eye matrices, and the idle
-// action's event pass with its quit handling.
+// action's event pass with its quit handling, and the device reset ending
+// a running session.
 
 #include "RenderTestSupport.h"
 #include "render/devices/KTR_OpenVR.h"
@@ -28,6 +29,7 @@ public:
     }
     void PushEvent(uint32_t Type) { Get<void (*)(uint32_t)>("FakeVR_PushEvent")(Type); }
     int ViewCalls() { return Get<int (*)()>("FakeVR_ViewCalls")(); }
+    int UnloadCalls() { return Get<int (*)()>("FakeVR_UnloadCalls")(); }
     void* FHandle;
 };
 
@@ -165,6 +167,43 @@ TEST_F(OpenVRManager, IdlePassLogsEventsAndQuitReleasesUnderTheRenderingLock) {
     // The lock was left again.
     EXPECT_TRUE(renderer.EnterCriticalSection_Rendering(0));
     renderer.LeaveCriticalSection_Rendering();
+}
+
+// Every device reset ends a running VR session, since VR submits from the
+// device; it is not a quit of the runtime, so the next head layout may
+// start VR again. Without a session the reset leaves the library alone.
+TEST_F(OpenVRManager, TheDeviceResetEndsARunningSessionWithoutTheQuitMark) {
+    struct TCase {
+        const char* Name;
+        bool Release3DDevice, Release3DObject, UnloadLibrary, ResetDevice;
+    };
+    const TCase cases[] = {
+        {"output switched off", true, true, true, true},
+        {"device reset only", false, false, false, true},
+        {"nothing asked", false, false, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTestClock clock;
+        TZRL_D3D_Renderer renderer(nullptr, &clock);
+        TKTR_OpenVR_Manager* vr = renderer.OpenVR_Manager();
+        ASSERT_NE(vr, nullptr);
+        Control.Reset();
+
+        TLogCapture idle;
+        renderer.Renderer_Reset(c.Release3DDevice, c.Release3DObject, c.UnloadLibrary, c.ResetDevice);
+        EXPECT_FALSE(idle.Contains("Renderer_Reset: Unloading KTR_OpenVR..."));
+        EXPECT_EQ(Control.UnloadCalls(), 0) << "the reset touched the library without a session";
+
+        ASSERT_TRUE(vr->Init_VR());
+        TLogCapture log;
+        renderer.Renderer_Reset(c.Release3DDevice, c.Release3DObject, c.UnloadLibrary, c.ResetDevice);
+        EXPECT_TRUE(log.Contains("Renderer_Reset: Unloading KTR_OpenVR..."));
+        EXPECT_FALSE(vr->Active());
+        EXPECT_FALSE(KTR_OpenVR_Dll_Loaded());
+        EXPECT_EQ(Control.UnloadCalls(), 1);
+        EXPECT_FALSE(vr->OpenVRQuited()) << "the reset counts as a quit of the VR runtime";
+    }
 }
 
 } // namespace

@@ -1,14 +1,16 @@
 // The load command's properties: each setter's clamp, file-name check and
 // coupling; both stored forms read back through those setters (values out
-// of range come back clamped, whatever form carried them); the defaults of
-// a new command's slots; which media may be looked for; and what reaches
-// the renderer's permanent objects and the object devices.
+// of range come back clamped, whatever form carried them); sections of
+// older versions converted and missing keys read as their defaults; the
+// defaults of a new command's slots; which media may be looked for; and
+// what reaches the renderer's permanent objects and the object devices.
 
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/ModelFakes.h"
 #include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
 #include "model/commands/CommandList_Manager_Registry.h"
 #include "scene/Quovanta_CommandClassLists.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
@@ -78,11 +80,12 @@ protected:
         const QByteArray b = file.readAll();
         return QString::fromUtf16(reinterpret_cast<const char16_t*>(b.constData()), b.size() / 2);
     }
-    TQuovantaObjectLoadObjectCommand* ReadKeyed(const QString& Name, TQuovantaObjectLoadObjectCommand* Into = nullptr) {
+    TQuovantaObjectLoadObjectCommand* ReadKeyed(const QString& Name, TQuovantaObjectLoadObjectCommand* Into = nullptr,
+                                                double Version = 5.30) {
         TSectionItemDatei f;
         f.SetDateiName(File(Name));
         f.SetMode(pdmReading);
-        f.Version_Merker = 5.30;
+        f.Version_Merker = Version;
         TQuovantaObjectLoadObjectCommand* c = Into ? Into : New();
         EXPECT_TRUE(c->LoadData(f, QStringLiteral("Cmd")));
         return c;
@@ -325,6 +328,89 @@ TEST_F(LoadObjectPropertiesTest, OutOfRangeValuesComeBackClampedFromBothStoredFo
     }
 }
 
+TEST_F(LoadObjectPropertiesTest, OlderAndPartialSectionsReadAsTheirVersionAndTheMissingKeysSay) {
+    using C = TQuovantaObjectLoadObjectCommand;
+    using TKeys = std::vector<std::pair<QString, QString>>;
+    struct Row {
+        const char* Rule;
+        double Version;
+        TKeys Keys;
+        std::function<bool(const C*)> Holds;
+        std::function<void(C*)> Before = {};
+    };
+    const auto k = [](const char* Key, const QString& Value) { return std::pair{QString::fromLatin1(Key), Value}; };
+    const auto eyes = [](uint8_t Expected) {
+        return [Expected](const C* c) { return c->Settings().MultiheadVisibility == Expected; };
+    };
+    const auto maskSize = [](int Slot, int32_t Expected) {
+        return [Slot, Expected](const C* c) {
+            return c->Settings().ImageData[size_t(Slot)].ImageTextureSize_Index == Expected;
+        };
+    };
+    const Row rows[] = {
+        {"before 2.06 mask 1's size is in pixels: 512 is index 9", 2.05, {k("MaskSize", "512")}, maskSize(1, 9)},
+        {"before 2.06 a mask size of 1 is index 0", 2.05, {k("MaskSize", "1")}, maskSize(1, 0)},
+        {"before 2.06 a mask size of 0 is index 0", 2.05, {k("MaskSize", "0")}, maskSize(1, 0)},
+        {"from 2.06 the mask size is the index", 2.06, {k("MaskSize", "7")}, maskSize(1, 7)},
+        {"mask 2's size is never converted", 2.05, {k("MaskSize_2", "12")}, maskSize(2, 12)},
+        {"up to 4.53 the load-ahead time counts samples at the mixer's rate", 4.3, {k("PreloadTime", "144000")},
+         [](const C* c) { return c->WantedPreloadTime() == 30000000; }},
+        {"before 4.2 as well", 4.1, {k("PreloadTime", "48000")},
+         [](const C* c) { return c->WantedPreloadTime() == 10000000; }},
+        {"after 4.53 the times are positions", 4.54, {k("PreloadTime", "144000")},
+         [](const C* c) { return c->WantedPreloadTime() == 144000; }},
+        {"up to 4.5 eye choices 6 to 8 are direct both eyes", 4.45, {k("MultiheadVisibility", "7")},
+         eyes(mvDirectBothEyes)},
+        {"up to 4.5 eye choice 9 keeps the current one", 4.45, {k("MultiheadVisibility", "9")}, eyes(mvRightEye),
+         [](C* c) { c->SetMultiheadVisibility(mvRightEye); }},
+        {"up to 4.94 eye choice 6 is both eyes", 4.8, {k("MultiheadVisibility", "6")}, eyes(mvBothEyes)},
+        {"up to 4.94 eye choice 9 is the direct left eye", 4.8, {k("MultiheadVisibility", "9")},
+         eyes(mvDirectLeftEye)},
+        {"up to 4.94 eye choices 10 to 13 are direct both eyes", 4.8, {k("MultiheadVisibility", "12")},
+         eyes(mvDirectBothEyes)},
+        {"newer files keep the eye choice as stored", 5.30, {k("MultiheadVisibility", "4")}, eyes(mvDirectLeftEye)},
+        {"up to 4.4 the stereo visibility is the eye choice", 4.4, {k("StereoVisibility", "2")}, eyes(mvRightEye)},
+        {"no ImageBordered key: bordered", 5.30, {}, [](const C* c) { return c->Settings().ImageData[0].ImageBordered; },
+         [](C* c) { c->SetImageBordered(false); }},
+        {"no line spacing key: 1 whatever was held", 5.30, {},
+         [](const C* c) { return c->Settings().SurfaceFont_LineSpacing == 1.0f; },
+         [](C* c) { c->SetSurfaceFont_LineSpacing(3.0f); }},
+        {"heads: 1, semicolon, x, 3 are the heads 1 and 3", 5.30, {k("LoadOnHeadsString", "1;x3")},
+         [](const C* c) { return c->Settings().LoadOnHeadsList == std::vector<int32_t>({1, 3}); }},
+        {"the third swapped-eyes key has no effect", 5.30, {k("Stereo3DSwappedEyes_2", "1")},
+         [](const C* c) { return !c->Settings().Stereo3DSwappedEyes[2]; }},
+        {"the characters 12 and 11 of a text are a line break", 5.30,
+         {k("SurfaceFont_Text", QStringLiteral("one") + QChar(12) + QChar(11) + QStringLiteral("two"))},
+         [](const C* c) { return c->Settings().SurfaceFont_Text == QStringLiteral("one\r\ntwo"); }},
+        {"up to 5.2 a negative texture width with maximum sizes clears the image's sizes", 5.2,
+         {k("ImageTextureSizeX_0", "-1"), k("ImageTextureSizeY_0", "300"), k("ImageTextureSize_Index", "7"),
+          k("MaxImageWidth", "2"), k("MaxImageHeight", "2")},
+         [](const C* c) {
+             const auto& i = c->Settings().ImageData[0];
+             return i.ImageTextureSize_Index == 0 && i.ImageTextureSizeX == 0 && i.ImageTextureSizeY == 0;
+         }},
+        {"after 5.2 a negative texture width stays", 5.30,
+         {k("ImageTextureSizeX_0", "-1"), k("MaxImageWidth", "2"), k("MaxImageHeight", "2")},
+         [](const C* c) { return c->Settings().ImageData[0].ImageTextureSizeX == -1; }},
+        {"up to 5.0 a render target without size takes the maximum sizes", 5.0,
+         {k("Rendertarget_0", "1"), k("ImageTextureSizeX_0", "0"), k("ImageTextureSizeY_0", "0"),
+          k("MaxImageWidth", "640"), k("MaxImageHeight", "480")},
+         [](const C* c) {
+             const auto& i = c->Settings().ImageData[0];
+             return i.ImageTextureSizeX == 640 && i.ImageTextureSizeY == 480;
+         }},
+    };
+    int n = 0;
+    for (const Row& r : rows) {
+        const QString name = QStringLiteral("older%1.ini").arg(n++);
+        Section(name, r.Keys);
+        C* c = New();
+        if (r.Before)
+            r.Before(c);
+        EXPECT_TRUE(r.Holds(ReadKeyed(name, c, r.Version))) << r.Rule;
+    }
+}
+
 TEST_F(LoadObjectPropertiesTest, ReadingKeepsTheSlotsVideoCouplingAndTheStoredStream) {
     // Video on mask 2 only, from stream 1 of the medium.
     TQuovantaObjectLoadObjectCommand* c = New();
@@ -410,6 +496,9 @@ TEST_F(LoadObjectPropertiesTest, ADeletedCommandChangesNoDevice) {
     EXPECT_TRUE(Hooks.DeviceUpdates.empty()) << "an unchanged value flags no device";
     c->SetIndexObjectToDraw(2);
     EXPECT_EQ(Hooks.DeviceUpdates, std::vector<int32_t>({7}));
+    // Held, so that the lists keep the deleted command until the checks
+    // are done (they free it when the outermost hold ends).
+    TCommandListAccessGuard hold(Manager.get(), true);
     c->DeleteCommand();
     Hooks.DeviceUpdates.clear();
     c->SetIndexObjectToDraw(4);

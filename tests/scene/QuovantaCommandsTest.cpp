@@ -5,6 +5,7 @@
 
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_List.h"
 #include "model/commands/CommandList_Manager_Registry.h"

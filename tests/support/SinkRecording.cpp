@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <random>
+#include <vector>
 
 namespace marlith::test {
 
@@ -204,6 +206,65 @@ struct TFollowed {
     int32_t Slips = 0;
 };
 
+// The discrete Fourier transform of Data in place, its size a power of two
+// (Inverse: the inverse transform without the division by the size).
+void Fourier(std::vector<std::complex<double>>& Data, bool Inverse) {
+    const size_t n = Data.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(Data[i], Data[j]);
+    }
+    // Each root of unity computed on its own, not by repeated products
+    // that would lose precision over a long transform.
+    std::vector<std::complex<double>> roots(n / 2);
+    for (size_t k = 0; k < n / 2; ++k)
+        roots[k] = std::polar(1.0, (Inverse ? 2.0 : -2.0) * M_PI * double(k) / double(n));
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const size_t half = len / 2, stride = n / len;
+        for (size_t i = 0; i < n; i += len)
+            for (size_t k = 0; k < half; ++k) {
+                const std::complex<double> u = Data[i + k], v = Data[i + k + half] * roots[k * stride];
+                Data[i + k] = u + v;
+                Data[i + k + half] = u - v;
+            }
+    }
+}
+
+// For the lags Lowest, Lowest + 1, ... (Count of them): the sum over every
+// other frame n of the mix's [From, To) of Rec[n + lag] * Mix[n], both
+// channels; frames outside the recording count as silence. By Fourier
+// transform: the direct sums cost the length of the range for each lag.
+// The channels go in as the real and imaginary parts: the real part of
+// Rec * conj(Mix) is the sum of both channels' products.
+std::vector<double> CrossCorrelation(const TStereoFrames& Rec, const TStereoFrames& Mix, size_t From, size_t To,
+                                     int64_t Lowest, size_t Count) {
+    const size_t length = To - From, needed = length + Count;
+    size_t n = 1;
+    while (n < needed)
+        n <<= 1;
+    std::vector<std::complex<double>> rec(n), mix(n);
+    for (size_t t = 0; t < needed; ++t) {
+        const int64_t at = int64_t(From) + Lowest + int64_t(t);
+        if (at >= 0 && at < int64_t(Rec.size()))
+            rec[t] = {Rec[size_t(at)][0], Rec[size_t(at)][1]};
+    }
+    for (size_t j = 0; j < length; j += 2)
+        mix[j] = {Mix[From + j][0], Mix[From + j][1]};
+    Fourier(rec, false);
+    Fourier(mix, false);
+    for (size_t k = 0; k < n; ++k)
+        rec[k] *= std::conj(mix[k]);
+    Fourier(rec, true);
+    std::vector<double> sums(Count);
+    for (size_t d = 0; d < Count; ++d)
+        sums[d] = rec[d].real() / double(n);
+    return sums;
+}
+
 TFollowed FollowRecording(const TStereoFrames& Rec, const TStereoFrames& Mix, size_t From, size_t To) {
     TFollowed followed;
     // The loudness of 10-ms steps of the recording against the mix's gives
@@ -230,16 +291,17 @@ TFollowed FollowRecording(const TStereoFrames& Rec, const TStereoFrames& Mix, si
         }
     }
 
-    // Exactly by cross-correlation over the whole range around it.
+    // Exactly by cross-correlation over the whole range around it (every
+    // other frame of the mix).
+    const int64_t lowest = coarse - 2 * int64_t(Step);
+    const std::vector<double> correlation =
+        CrossCorrelation(Rec, Mix, From, To, lowest, size_t(4 * Step + 1));
     int64_t fine = coarse;
     double best = -1e300;
-    for (int64_t l = coarse - 2 * int64_t(Step); l <= coarse + 2 * int64_t(Step); ++l) {
+    for (int64_t l = lowest; l <= coarse + 2 * int64_t(Step); ++l) {
         if (l + int64_t(From) < 0 || l + int64_t(To) >= int64_t(Rec.size()))
             continue;
-        double sum = 0.0;
-        for (size_t n = From; n < To; n += 2)
-            sum += double(Rec[size_t(int64_t(n) + l)][0]) * Mix[n][0] +
-                   double(Rec[size_t(int64_t(n) + l)][1]) * Mix[n][1];
+        const double sum = correlation[size_t(l - lowest)];
         if (sum > best) {
             best = sum;
             fine = l;
@@ -288,6 +350,40 @@ TFollowed FollowRecording(const TStereoFrames& Rec, const TStereoFrames& Mix, si
     return followed;
 }
 
+// A recording is aligned with its mix several times over (under several
+// reports of the server, with a witness and without), and following it is
+// most of the work: the last few followings are kept, found again by the
+// frames they followed.
+uint64_t FramesHash(const TStereoFrames& Frames) {
+    uint64_t h = 0xcbf29ce484222325ull ^ uint64_t(Frames.size());
+    for (const auto& f : Frames) {
+        static_assert(sizeof f == sizeof(uint64_t));
+        uint64_t bits;
+        std::memcpy(&bits, f.data(), sizeof bits);
+        h = (h ^ bits) * 0x100000001b3ull;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
+TFollowed FollowRecordingOnce(const TStereoFrames& Rec, const TStereoFrames& Mix, size_t From, size_t To) {
+    struct TKept {
+        uint64_t Rec, Mix;
+        size_t RecSize, MixSize, From, To;
+        TFollowed Followed;
+    };
+    thread_local std::vector<TKept> kept;
+    const uint64_t rec = FramesHash(Rec), mix = FramesHash(Mix);
+    for (const TKept& k : kept)
+        if (k.Rec == rec && k.Mix == mix && k.RecSize == Rec.size() && k.MixSize == Mix.size() && k.From == From &&
+            k.To == To)
+            return k.Followed;
+    if (kept.size() >= 4)
+        kept.erase(kept.begin());
+    kept.push_back({rec, mix, Rec.size(), Mix.size(), From, To, FollowRecording(Rec, Mix, From, To)});
+    return kept.back().Followed;
+}
+
 } // namespace
 
 TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix, size_t From, size_t To,
@@ -295,12 +391,12 @@ TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix
     TSinkAlignment result;
     if (To > Mix.size() || From >= To)
         return result;
-    const TFollowed followed = FollowRecording(Rec, Mix, From, To);
+    const TFollowed followed = FollowRecordingOnce(Rec, Mix, From, To);
     const std::vector<TPiece>& pieces = followed.Pieces;
     result.Slips = followed.Slips;
     // The witness, where there is one, followed the same way.
     const std::vector<TPiece> witnessed =
-        Witness.empty() ? std::vector<TPiece>() : FollowRecording(Witness, Mix, From, To).Pieces;
+        Witness.empty() ? std::vector<TPiece>() : FollowRecordingOnce(Witness, Mix, From, To).Pieces;
     // Whether the witness holds the mix's stretches [I, J] whole, at one lag
     // (within the resampler's drift): the sink played them, and what the
     // recording lacks there its own recorder lost.

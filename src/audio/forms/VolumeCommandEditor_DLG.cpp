@@ -37,7 +37,19 @@ TForm_VolumeCommandEditor::TForm_VolumeCommandEditor(QWidget* Owner) : TForm_Cus
     TabSheet_Parameters->setObjectName(QStringLiteral("TabSheet_Parameters"));
     auto* group = new QGroupBox(QStringLiteral("Volume"), TabSheet_Parameters);
     group->setObjectName(QStringLiteral("GroupBox_Volume"));
+    // Two columns, left and right volume: caption, the dB field with its
+    // apply-to-selected box beside it (as the position field has its own),
+    // the step buttons side by side and the fader below, centred in the
+    // column; the box that moves both volumes together under both.
     auto* grid = new QGridLayout(group);
+    auto selected = [group](const QString& Name) {
+        auto* b = new QCheckBox(group);
+        b->setObjectName(Name);
+        b->setToolTip(QStringLiteral("Change this parameter for all selected commands"));
+        return b;
+    };
+    CheckBox_Selected_VLeft = selected(QStringLiteral("CheckBox_Selected_VLeft"));
+    CheckBox_Selected_VRight = selected(QStringLiteral("CheckBox_Selected_VRight"));
     auto side = [this, group, grid](bool Left) {
         const QString s = Left ? QStringLiteral("L") : QStringLiteral("R");
         const int col = Left ? 0 : 1;
@@ -45,6 +57,9 @@ TForm_VolumeCommandEditor::TForm_VolumeCommandEditor(QWidget* Owner) : TForm_Cus
         label->setObjectName(Left ? QStringLiteral("Label1") : QStringLiteral("Label2"));
         auto* edit = new QLineEdit(group);
         edit->setObjectName(QStringLiteral("Edit_Volume") + s);
+        auto* editRow = new QHBoxLayout;
+        editRow->addWidget(edit, 1);
+        editRow->addWidget(Left ? CheckBox_Selected_VLeft : CheckBox_Selected_VRight);
         auto* spin = new QWidget(group);
         spin->setObjectName(QStringLiteral("SpinButton_Volume") + s);
         auto* spinRow = new QHBoxLayout(spin);
@@ -63,9 +78,9 @@ TForm_VolumeCommandEditor::TForm_VolumeCommandEditor(QWidget* Owner) : TForm_Cus
         bar->setTickInterval(VolumeMax / 32);
         bar->setTickPosition(QSlider::TicksBothSides);
         grid->addWidget(label, 0, col);
-        grid->addWidget(edit, 1, col);
-        grid->addWidget(spin, 2, col);
-        grid->addWidget(bar, 3, col);
+        grid->addLayout(editRow, 1, col);
+        grid->addWidget(spin, 2, col, Qt::AlignHCenter);
+        grid->addWidget(bar, 3, col, Qt::AlignHCenter);
         connect(edit, &QLineEdit::editingFinished, this, [this, Left] { Left ? Edit_VolumeLExit() : Edit_VolumeRExit(); });
         connect(up, &QToolButton::clicked, this, [this, Left] { Step(Left, 1); });
         connect(down, &QToolButton::clicked, this, [this, Left] { Step(Left, -1); });
@@ -76,20 +91,11 @@ TForm_VolumeCommandEditor::TForm_VolumeCommandEditor(QWidget* Owner) : TForm_Cus
     };
     side(true);
     side(false);
-    CheckBox_VolumeLR = new QCheckBox(group);
+    grid->setRowStretch(3, 1);
+    CheckBox_VolumeLR = new QCheckBox(QStringLiteral("Left and right together"), group);
     CheckBox_VolumeLR->setObjectName(QStringLiteral("CheckBox_VolumeLR"));
     CheckBox_VolumeLR->setToolTip(QStringLiteral("Move left and right volume together"));
-    auto selected = [group](const QString& Name) {
-        auto* b = new QCheckBox(QStringLiteral(" "), group);
-        b->setObjectName(Name);
-        b->setToolTip(QStringLiteral("Change this parameter for all selected commands"));
-        return b;
-    };
-    CheckBox_Selected_VLeft = selected(QStringLiteral("CheckBox_Selected_VLeft"));
-    CheckBox_Selected_VRight = selected(QStringLiteral("CheckBox_Selected_VRight"));
-    grid->addWidget(CheckBox_Selected_VLeft, 4, 0);
-    grid->addWidget(CheckBox_Selected_VRight, 4, 1);
-    grid->addWidget(CheckBox_VolumeLR, 5, 0, 1, 2, Qt::AlignHCenter);
+    grid->addWidget(CheckBox_VolumeLR, 4, 0, 1, 2, Qt::AlignHCenter);
     page->addWidget(group, 1);
 }
 

@@ -50,6 +50,8 @@ TFormKTR_HTTP_Server::TFormKTR_HTTP_Server(QWidget* Owner, std::unique_ptr<TKTRW
     Edit_ListenAddress = new QLineEdit(QStringLiteral("127.0.0.1"), top);
     Edit_ListenAddress->setToolTip(QStringLiteral("127.0.0.1: this computer only; another address allows remote "
                                                   "access, which needs a password"));
+    // Room for any IPv4 address.
+    Edit_ListenAddress->setMinimumWidth(Edit_ListenAddress->fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255")) + 12);
     row1->addWidget(Edit_ListenAddress);
     CheckBox_Enabled = new QCheckBox(QStringLiteral("Enabled"), top);
     CheckBox_Active = new QCheckBox(QStringLiteral("Active"), top);
@@ -72,6 +74,7 @@ TFormKTR_HTTP_Server::TFormKTR_HTTP_Server(QWidget* Owner, std::unique_ptr<TKTRW
     Edit_Password = new QLineEdit(top);
     Edit_Password->setEchoMode(QLineEdit::Password);
     Edit_Password->setPlaceholderText(QStringLiteral("Remote-access password"));
+    Edit_Password->setMinimumWidth(Edit_Password->fontMetrics().horizontalAdvance(Edit_Password->placeholderText()) + 12);
     Button_SetPassword = new QPushButton(QStringLiteral("Set password"), top);
     row2->addWidget(Edit_Password);
     row2->addWidget(Button_SetPassword);

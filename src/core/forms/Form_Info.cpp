@@ -30,6 +30,9 @@ TFormInfos::TFormInfos(QWidget* Parent) : TFormKTRToolsWindow(QStringLiteral("Fo
     QWidget* top = Panel_Oben;
     auto* topLayout = new QHBoxLayout(top);
     topLayout->setContentsMargins(4, 2, 4, 2);
+    // A label sizes itself by its own text: the bar is kept as high as the
+    // fields on it need, in every style.
+    topLayout->setSizeConstraint(QLayout::SetMinimumSize);
     auto* label1 = new QLabel(QStringLiteral("Max"), top);
     label1->setToolTip(QStringLiteral("Max. number of entries"));
     CheckBox_LiveUpdate = new QCheckBox(QStringLiteral("Live update:"), top);
@@ -46,6 +49,9 @@ TFormInfos::TFormInfos(QWidget* Parent) : TFormKTRToolsWindow(QStringLiteral("Fo
     CheckBox_Log_InputOutput = new QCheckBox(QStringLiteral("Log data in- / output"), top);
     Panel_UpdateInfo = new QLabel(QStringLiteral("[0]"), top);
     Panel_UpdateInfo->setToolTip(QStringLiteral("Number of log entries"));
+    // Room for the largest count the list keeps, so that the bar does not
+    // need to grow as the log fills.
+    Panel_UpdateInfo->setMinimumWidth(Panel_UpdateInfo->fontMetrics().horizontalAdvance(QStringLiteral("[0000]")) + 2);
     Panel_StartupTime = new QLabel(top);
     Panel_StartupTime->setToolTip(QStringLiteral("Software startup time ;-)"));
     topLayout->addWidget(CheckBox_LiveUpdate);

@@ -3,6 +3,7 @@
 #include "core/CachedFile_Manager.h"
 #include "core/Global_Log.h"
 #include "core/MessageBox.h"
+#include "core/ProgramHooks.h"
 
 #include <QAction>
 #include <QDir>
@@ -28,6 +29,8 @@ namespace marlith {
 namespace cache_frame_detail {
 
 std::atomic<TCacheFrameProjectOpenProc> ProjectOpenProc{nullptr};
+const THookProbe ProjectOpenProcHook("TFrame_CacheFileManager", "ProjectOpenHook",
+                                     [] { return ProjectOpenProc.load() != nullptr; });
 
 void FrameLog(const QString& Text) {
     CallLogHook(Text, true, QStringLiteral("KTR Cache-file manager"), false);

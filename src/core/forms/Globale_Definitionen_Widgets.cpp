@@ -249,6 +249,17 @@ bool SpinDigitAtCaret(QLineEdit* Edit, int Delta, const std::function<void(QLine
     return changed;
 }
 
+bool IsPartOfCompoundControl(const QWidget* W, const QWidget* Container) {
+    // A field that hands its focus to the control around it.
+    if (const QWidget* proxy = W->focusProxy(); proxy && !W->isAncestorOf(proxy))
+        return true;
+    // A widget inside a control that hands its focus to one of its parts.
+    for (const QWidget* a = W->parentWidget(); a && a != Container; a = a->parentWidget())
+        if (const QWidget* proxy = a->focusProxy(); proxy && a->isAncestorOf(proxy))
+            return true;
+    return false;
+}
+
 void SortTabOrderByPosition(QWidget* Container) {
     if (!Container)
         return;
@@ -258,7 +269,7 @@ void SortTabOrderByPosition(QWidget* Container) {
     };
     QList<TEntry> entries;
     for (QWidget* w : Container->findChildren<QWidget*>()) {
-        if (!(w->focusPolicy() & Qt::TabFocus))
+        if (!(w->focusPolicy() & Qt::TabFocus) || IsPartOfCompoundControl(w, Container))
             continue;
         const QString key = QStringLiteral("%1-%2")
                                 .arg(std::max(0, w->y()), 5, 16, QLatin1Char('0'))

@@ -34,6 +34,13 @@ bool SpinDigitAtCaret(QLineEdit* Edit, int Delta, const std::function<void(QLine
 // Gives the focusable widgets below Container the tab order top to bottom
 // and, at equal top, left to right.
 void SortTabOrderByPosition(QWidget* Container);
+// W is a part of a compound control below Container (a spin box's edit
+// field, an editable combo box's field): the control takes its place in the
+// tab order and Qt moves its parts along with it. Ordering such a part apart
+// from its control leaves the focus chain broken (a ring that no longer runs
+// through the window), and Qt then loops for ever when the window's widgets
+// move to another window.
+bool IsPartOfCompoundControl(const QWidget* W, const QWidget* Container);
 
 // Fills Dest with copies of Source's items (copies trigger the source item).
 // The "Tag" property of menus and items is their tag: KeepTagged skips a menu

@@ -16,6 +16,7 @@
 #include "model/project/Undo_Manager.h"
 #include "timeline/EditLock.h"
 #include "ui/DialogTransparency.h"
+#include "ui/WindowPlacement.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QApplication>
@@ -36,6 +37,9 @@
 #include <QUrl>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QCursor>
+#include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -129,9 +133,17 @@ TForm_CustomCommandEditor::TForm_CustomCommandEditor(QWidget* Owner)
     topRow->addWidget(durBox);
     main->addWidget(top);
 
-    PageControl_Editor = new QTabWidget(central);
+    // The pages scroll as one where the window is smaller than they need
+    // (a small screen), instead of squeezing their fields; elsewhere the
+    // window opens as large as its largest page (FitToContent).
+    ScrollBox_Pages = new QScrollArea(central);
+    ScrollBox_Pages->setObjectName(QStringLiteral("ScrollBox_Pages"));
+    ScrollBox_Pages->setFrameShape(QFrame::NoFrame);
+    ScrollBox_Pages->setWidgetResizable(true);
+    PageControl_Editor = new QTabWidget(ScrollBox_Pages);
     PageControl_Editor->setObjectName(QStringLiteral("PageControl_Editor"));
-    main->addWidget(PageControl_Editor, 1);
+    ScrollBox_Pages->setWidget(PageControl_Editor);
+    main->addWidget(ScrollBox_Pages, 1);
     QVBoxLayout* basics = AddPage(QStringLiteral("Comment"), TabSheet_Basics);
     TabSheet_Basics->setObjectName(QStringLiteral("TabSheet_Basics"));
     auto* commentBox = new QGroupBox(TabSheet_Basics);
@@ -244,6 +256,41 @@ TForm_CustomCommandEditor::~TForm_CustomCommandEditor() {
         OpenForm = nullptr;
     if (FEditor && FEditor->EditorForm == this)
         FEditor->EditorForm = nullptr;
+}
+
+QSize TForm_CustomCommandEditor::ContentSize() const {
+    // Every page whole and every tab in view, with the rows above and below
+    // the pages; measured in the style the window shows in. A page takes
+    // the tab row and the page frame (6 px each side) besides its own size.
+    ensurePolished();
+    constexpr int PageFrame = 12;
+    const QSize tabs = PageControl_Editor->tabBar()->sizeHint();
+    QSize pages = PageControl_Editor->sizeHint().expandedTo(PageControl_Editor->minimumSizeHint());
+    for (int i = 0; i < PageControl_Editor->count(); ++i)
+        if (PageControl_Editor->isTabVisible(i))
+            pages = pages.expandedTo(PageControl_Editor->widget(i)->sizeHint() +
+                                     QSize(PageFrame, PageFrame + tabs.height()));
+    pages.setWidth(std::max(pages.width(), tabs.width() + 4));
+    const QWidget* central = centralWidget();
+    const QMargins margins = central->layout() ? central->layout()->contentsMargins() : QMargins();
+    const QSize around = central->sizeHint();
+    return QSize(std::max(around.width(), pages.width() + margins.left() + margins.right()),
+                 around.height() - ScrollBox_Pages->sizeHint().height() + pages.height());
+}
+
+void TForm_CustomCommandEditor::FitToContent() {
+    // Grown to what the pages need, never beyond the work area the window
+    // opens in (less its title bar and borders), where the pages scroll.
+    QSize want = size().expandedTo(ContentSize());
+    const QRect area = GetDialogAreaRect(QCursor::pos());
+    if (!area.isEmpty())
+        want = want.boundedTo(area.size() - QSize(16, 40));
+    if (want != size())
+        resize(want);
+    // Grown from where it was placed, it stays inside that area.
+    if (!area.isEmpty())
+        if (const QRect inside = ClipRectIntoArea(geometry(), area); inside != geometry())
+            setGeometry(inside);
 }
 
 QVBoxLayout* TForm_CustomCommandEditor::AddPage(const QString& Caption, QWidget*& Page) {
@@ -602,14 +649,22 @@ void TCustomCommandEditor::RecordUndo(TCommandListmanager* M, const QString& Inf
     const int32_t before = undo ? undo->RecordingOwner() : 0;
     if (undo)
         undo->SetRecordingOwner(FUndoOwner);
+    // The step holds the edited command whatever is selected now.
+    TCustomCommand* const holds = M->UndoStepAlsoHolds;
+    TCustomCommand* const edited = EditorForm ? EditorForm->FCommand : nullptr;
+    if (edited && edited->ParentCommandListManager() == M)
+        M->UndoStepAlsoHolds = edited;
     struct TBack {
         TUndo_Manager* Undo;
         int32_t Owner;
+        TCommandListmanager* M;
+        TCustomCommand* Holds;
         ~TBack() {
             if (Undo)
                 Undo->SetRecordingOwner(Owner);
+            M->UndoStepAlsoHolds = Holds;
         }
-    } back{undo, before};
+    } back{undo, before, M, holds};
     M->MehrSpurProjekt()->UndoManager_Merken(Infos, IsBeforeAction, true, false);
 }
 
@@ -655,6 +710,9 @@ bool TCustomCommandEditor::Execute(TCustomCommand* ACommand) {
     f->FDisableUpdateToProject = false;
     EditorForm_ExitOK = false;
     f->show();
+    // Once placed (the first showing takes its stored bounds then), as
+    // large as the pages need.
+    f->FitToContent();
     f->CheckBox_AutoUpdate->setChecked(true);
     f->ResetApplyToSelected();
     return false;

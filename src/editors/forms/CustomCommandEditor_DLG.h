@@ -30,6 +30,7 @@ class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QMimeData;
 class QSlider;
 class QToolButton;
@@ -72,6 +73,11 @@ public:
     void UpdateToProject();
     // Unticks every apply-to-selected box ("CheckBox_Selected_..." names).
     void ResetApplyToSelected();
+    // The size that shows every page whole and every tab in view.
+    QSize ContentSize() const;
+    // Grows the window to ContentSize within the work area it opens in
+    // (and shrinks one larger than that area).
+    void FitToContent();
 
     // Time texts of the editors.
     static QString PositionToStr(int64_t Position);
@@ -88,6 +94,8 @@ public:
     TMouseUpDownEdit* MouseUpDownEdit_Endposition = nullptr;
     QCheckBox* CheckBox_Selected_StartZeit = nullptr;
     QCheckBox* CheckBox_Selected_Duration = nullptr;
+    // The pages, scrolled as one where the window is smaller than they need.
+    QScrollArea* ScrollBox_Pages = nullptr;
     QTabWidget* PageControl_Editor = nullptr;
     QWidget* TabSheet_Basics = nullptr;
     QPlainTextEdit* Edit_Comment = nullptr;

@@ -268,6 +268,9 @@ TForm_TrackbounceToAVI_DLG* TTrackbounceToAVIDialog::Form() {
 
 bool TTrackbounceToAVIDialog::Execute() {
     if (OpenForm) {
+        // Hidden without being closed (Screen only hides every window):
+        // shown again.
+        OpenForm->show();
         OpenForm->raise();
         OpenForm->activateWindow();
         return false;

@@ -326,6 +326,25 @@ bool TFrame_QuovantaSetCaptureCommands_ElementEditor::Element_DoUpdate() {
 // ---------------------------------------------------------------------------
 // The form
 
+namespace {
+
+// The list of the command frames scrolls up and down through the commands;
+// it asks for the width of a whole frame, so that the editor opens wide
+// enough to show every field of a command without scrolling sideways.
+class TCommandsListScrollArea final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        QSize hint = QScrollArea::sizeHint();
+        if (const QWidget* list = widget())
+            hint.setWidth(std::max(hint.width(), list->width() + 2 * frameWidth() +
+                                                     verticalScrollBar()->sizeHint().width()));
+        return hint;
+    }
+};
+
+} // namespace
+
 TForm_QuovantaSetCaptureCommandsCommandEditor::TForm_QuovantaSetCaptureCommandsCommandEditor(QWidget* Owner)
     : TForm_CustomCommandEditor(Owner) {
     setWindowTitle(QStringLiteral("Edit Capture commands command"));
@@ -351,7 +370,8 @@ TForm_QuovantaSetCaptureCommandsCommandEditor::TForm_QuovantaSetCaptureCommandsC
     top->addWidget(Button_Zero);
     top->addStretch(1);
     layout->addLayout(top);
-    ZRL_TransparentScrollBox_CaptureCommandsList = new QScrollArea(page);
+    ZRL_TransparentScrollBox_CaptureCommandsList = new TCommandsListScrollArea(page);
+    ZRL_TransparentScrollBox_CaptureCommandsList->setObjectName(QStringLiteral("ZRL_TransparentScrollBox_CaptureCommandsList"));
     ZRL_TransparentPanel_SetCaptureCommandsList_FramesParent = new QWidget;
     ZRL_TransparentScrollBox_CaptureCommandsList->setWidget(ZRL_TransparentPanel_SetCaptureCommandsList_FramesParent);
     ZRL_TransparentScrollBox_CaptureCommandsList->setWidgetResizable(false);
@@ -418,6 +438,7 @@ void TForm_QuovantaSetCaptureCommandsCommandEditor::AddElementFrame(int32_t Inde
     if (CaptureInputCommandsFrames.front())
         ZRL_TransparentScrollBox_CaptureCommandsList->verticalScrollBar()->setSingleStep(
             CaptureInputCommandsFrames.front()->height());
+    ZRL_TransparentScrollBox_CaptureCommandsList->updateGeometry();
 }
 
 void TForm_QuovantaSetCaptureCommandsCommandEditor::RebuildElementFrames() {
@@ -440,6 +461,8 @@ void TForm_QuovantaSetCaptureCommandsCommandEditor::RebuildElementFrames() {
     }
     const int width = CaptureInputCommandsFrames.empty() ? 100 : CaptureInputCommandsFrames.front()->width();
     ZRL_TransparentPanel_SetCaptureCommandsList_FramesParent->resize(width, count * mInteractivityCommandsFrames_Height + 2);
+    // The list asks for the frames' width anew.
+    ZRL_TransparentScrollBox_CaptureCommandsList->updateGeometry();
 }
 
 // ---------------------------------------------------------------------------

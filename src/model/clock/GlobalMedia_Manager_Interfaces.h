@@ -139,6 +139,9 @@ public:
     // Freezes the output while a project opens when the global freeze screen
     // is enabled; whether it started.
     virtual bool BeginGlobalFreezeScreenIfEnabled() { return false; }
+    // The first move of a locator drag in the timeline: freezes the output
+    // when its freeze-on-mouse-move setting is on; whether it started.
+    virtual bool BeginGlobalFreezeScreenForLocatorMove() { return false; }
     // The global freeze screen the control markers ask for: whether it is
     // enabled, and a freeze with its mode, time-out, fade and enable mode.
     virtual bool GlobalFreezeScreenEnabled() const { return false; }

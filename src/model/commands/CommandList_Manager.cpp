@@ -258,8 +258,10 @@ bool TCommandListmanager::Enter_CS_CommandListManager(bool ExclusiveAccess, int3
             CommandListCountedManager = this;
             CommandListCountedDepth = CommandListExclusiveDepth;
         }
-        if (FWithinExclusiveAccessAreaCounter.fetch_add(1) == 0)
+        if (FWithinExclusiveAccessAreaCounter.fetch_add(1) == 0) {
             ChangeBusyCount(true);
+            ChangeProgramBusyState(true);
+        }
     }
     return true;
 }
@@ -316,8 +318,10 @@ void TCommandListmanager::Leave_CS_CommandListManager(bool ExclusiveAccess, int3
                 return;
             CommandListCountedManager = nullptr;
         }
-        if (FWithinExclusiveAccessAreaCounter.fetch_sub(1) == 1)
+        if (FWithinExclusiveAccessAreaCounter.fetch_sub(1) == 1) {
+            ChangeProgramBusyState(false);
             ChangeBusyCount(false);
+        }
     }
 }
 

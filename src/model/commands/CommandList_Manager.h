@@ -382,6 +382,10 @@ public:
     void SetDragDropDropping(bool Value) { FDragDropDropping.store(Value); }
 
     bool MultiSelect = false;
+    // A command the steps recorded now hold beside the selection: the one an
+    // editor edits, which the selection may have left meanwhile (nullptr:
+    // none).
+    TCustomCommand* UndoStepAlsoHolds = nullptr;
     // A drag-and-drop onto the timeline is being dropped.
     std::atomic<bool> FDragDropDropping{false};
     std::atomic<bool> NeedsUpdate_HinweisText{false};

@@ -9,15 +9,19 @@
 #include "core/Datei_Stream.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
-#include "model/project/CommandList_Manager_Projekt.h"
 #include "model/commands/CommandList_Manager_Registry.h"
-#include "model/clock/GlobalMedia_Manager.h"
+#include "model/project/CommandList_Manager_Projekt.h"
 
+#include <QFile>
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace marlith {
@@ -200,6 +204,117 @@ int32_t BinaryFileCheckPlainRecords(TZRLFileStream& Datei, const TBinaryFileProb
     return done;
 }
 
+// One command as a step holds it, for taking an editor's edits back: its
+// record split into the values its class reads, in reading order.
+struct TTakeBackRecord {
+    // Not there: marked deleted, or named to be deleted.
+    bool Absent = true;
+    int32_t ClassID = 0;
+    // Deleted flag, class ID and GUID.
+    QByteArray Head;
+    std::vector<QByteArray> Values;
+    bool operator==(const TTakeBackRecord&) const = default;
+};
+using TTakeBackState = std::map<int32_t, TTakeBackRecord>;
+
+// Reads the commands of a checked block (the stream at its start) into
+// State by GUID; false when a record does not read.
+bool TakeBackReadBlock(TZRLFileStream& Datei, TTakeBackState& State) {
+    Datei.ReadIndexString(QLatin1String(BinaryCommandsFileHeader));
+    const int32_t mode = Datei.ReadInteger();
+    Datei.ReadInt64();
+    Datei.ReadInt64();
+    const int32_t count = Datei.ReadInteger();
+    if (mode == bcsmDeleteCommands) {
+        for (int32_t i = 0; i < count; ++i)
+            State[Datei.ReadInteger()] = TTakeBackRecord{};
+        return true;
+    }
+    std::map<int32_t, std::unique_ptr<TCustomCommand>> probes;
+    auto bytes = [&Datei](int64_t From, int64_t To) {
+        QByteArray b(qsizetype(To - From), Qt::Uninitialized);
+        Datei.SetPosition(From);
+        return Datei.ReadBuffer(b.data(), int32_t(b.size())) == int32_t(b.size()) ? b : QByteArray();
+    };
+    for (int32_t i = 0; i < count; ++i) {
+        const int64_t headAt = Datei.Position();
+        const bool deleted = Datei.ReadBoolean();
+        const int32_t classID = Datei.ReadInteger();
+        const int32_t guid = Datei.ReadInteger();
+        if (deleted) {
+            State[guid] = TTakeBackRecord{};
+            continue;
+        }
+        std::unique_ptr<TCustomCommand>& probe = probes[classID];
+        if (!probe) {
+            const TCommandClass cls = BinaryRecordCommandClass(classID, guid);
+            if (cls)
+                probe.reset(cls->Create(nullptr));
+            if (!probe)
+                return false;
+        }
+        const int64_t dataAt = Datei.Position();
+        std::vector<TZRLFileStream::TValueSpan> spans;
+        Datei.NoteValuesRead(&spans);
+        bool read = false;
+        try {
+            read = probe->BinaryReadData(Datei);
+        } catch (const std::exception&) {
+        }
+        Datei.NoteValuesRead(nullptr);
+        const int64_t end = Datei.Position();
+        if (!read || end < dataAt)
+            return false;
+        TTakeBackRecord r;
+        r.Absent = false;
+        r.ClassID = classID;
+        r.Head = bytes(headAt, dataAt);
+        // A class may pass over values and read them later, or read one
+        // again as part of a larger one (a count, then the string): the
+        // record is cut where no value read lies across, and bytes no value
+        // covered form values of their own.
+        std::sort(spans.begin(), spans.end(), [](const auto& A, const auto& B) {
+            return A.From != B.From ? A.From < B.From : A.To > B.To;
+        });
+        const bool inside = std::all_of(spans.begin(), spans.end(), [&](const auto& S) {
+            return S.From >= dataAt && S.To <= end && S.From <= S.To;
+        });
+        if (!inside) {
+            r.Values.push_back(bytes(dataAt, end));
+        } else {
+            int64_t from = dataAt, to = dataAt;
+            for (const TZRLFileStream::TValueSpan& span : spans) {
+                if (span.From < to) {
+                    to = std::max(to, span.To);
+                    continue;
+                }
+                if (to > from)
+                    r.Values.push_back(bytes(from, to));
+                if (span.From > to)
+                    r.Values.push_back(bytes(to, span.From));
+                from = span.From;
+                to = span.To;
+            }
+            if (to > from)
+                r.Values.push_back(bytes(from, to));
+            if (end > to)
+                r.Values.push_back(bytes(to, end));
+        }
+        Datei.SetPosition(end);
+        State[guid] = std::move(r);
+    }
+    return true;
+}
+
+// Writes a block header of Mode and Count entries.
+void TakeBackWriteHeader(TZRLFileStream& Datei, int32_t Mode, int64_t Length, int32_t Count) {
+    Datei.WriteIndexString(QLatin1String(BinaryCommandsFileHeader));
+    Datei.WriteInteger(Mode);
+    Datei.WriteInt64(Length);
+    Datei.WriteInt64(0);
+    Datei.WriteInteger(Count);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -227,6 +342,20 @@ void TMehrSpurProjekt::SaveProjectToBinaryFile(TZRLFileStream& Datei, bool SetDi
                 selected.push_back(c);
         if (selected.empty())
             single = m->ActualCommand();
+        // The command an editor edits goes into its steps even when the
+        // selection has moved on, so that taking the editor's steps back
+        // knows what the editor did to it.
+        if (TCustomCommand* also = m->UndoStepAlsoHolds;
+            SaveMode == bcsmEditedCommands && also && !also->CommandDeleted() && also != single &&
+            std::find(selected.begin(), selected.end(), also) == selected.end()) {
+            if (selected.empty() && !single) {
+                single = also;
+            } else {
+                if (selected.empty())
+                    selected.push_back(single);
+                selected.push_back(also);
+            }
+        }
         if (SaveMode == bcsmEditedCommands && selected.empty() && !single)
             SaveMode = bcsmAllCommands;
         // A drag changes the commands moving along with it as well (fades
@@ -404,6 +533,164 @@ bool TMehrSpurProjekt::SelectCommandsOfBinaryFile(TZRLFileStream& Datei, bool Fi
             c->SetSelected(true);
     m->MultiSelect = multiSelect;
     return true;
+}
+
+TUndoTakeBack TMehrSpurProjekt::TakeBackEdits(const std::vector<TUndoEditSteps>& Edits,
+                                              const QString& Scratch, bool Apply) {
+    TCommandListmanager* m = FCommandListManager.get();
+    const QString info = QStringLiteral("Taking back own edits");
+    auto readBlock = [&](TZRLFileStream& Datei, TTakeBackState& State) {
+        return CheckBinaryBlock(Datei, info) && TakeBackReadBlock(Datei, State);
+    };
+    auto readStep = [&](const QString& File, TTakeBackState& State) {
+        TZRLFileStream stream(File, fmOpenRead, true, true);
+        if (!stream.IsOpen() || stream.Size() < 1)
+            return false;
+        stream.ReadBoolean();
+        stream.ReadString();
+        return readBlock(stream, State);
+    };
+    struct TEdit {
+        TTakeBackState Before;
+        TTakeBackState After;
+    };
+    std::vector<TEdit> edits(Edits.size());
+    std::set<int32_t> guids;
+    for (size_t i = 0; i < Edits.size(); ++i) {
+        if (!readStep(Edits[i].Before, edits[i].Before) || !readStep(Edits[i].After, edits[i].After))
+            return TUndoTakeBack::utbFailed;
+        for (const auto& [guid, record] : edits[i].Before)
+            guids.insert(guid);
+        for (const auto& [guid, record] : edits[i].After)
+            guids.insert(guid);
+    }
+    // The commands as they are now, written as a step writes them and read
+    // back the same way.
+    TTakeBackState now;
+    {
+        bool written = false;
+        {
+            TZRLFileStream out(Scratch, fmCreate, false, true);
+            TCommandListAccessGuard access(m, false);
+            if (out.IsOpen() && access.Granted()) {
+                std::vector<TCustomCommand*> living;
+                for (const int32_t guid : guids)
+                    if (TCustomCommand* c = m->CommandOfGUID(guid); c && !c->CommandDeleted())
+                        living.push_back(c);
+                TakeBackWriteHeader(out, bcsmEditedCommands, FProjektLength.load(), int32_t(living.size()));
+                for (TCustomCommand* c : living)
+                    c->BinaryWriteCommand(out);
+                written = out.Close();
+            }
+        }
+        bool read = false;
+        if (written) {
+            TZRLFileStream in(Scratch, fmOpenRead, true, true);
+            read = in.IsOpen() && readBlock(in, now);
+        }
+        QFile::remove(Scratch);
+        if (!read)
+            return TUndoTakeBack::utbFailed;
+    }
+
+    static const TTakeBackRecord absent;
+    auto of = [](const TTakeBackState& State, int32_t GUID) -> const TTakeBackRecord* {
+        auto it = State.find(GUID);
+        return it != State.end() ? &it->second : nullptr;
+    };
+    bool othersChanged = false;
+    std::vector<const TTakeBackRecord*> restore;
+    std::vector<TTakeBackRecord> merged;
+    merged.reserve(guids.size());
+    std::vector<int32_t> remove;
+    for (const int32_t guid : guids) {
+        // The command's states in order: before and after each edit that
+        // touched it, then now. Between an after and the next before, and
+        // from the last after to now, only others changed it.
+        std::vector<const TTakeBackRecord*> chain;
+        for (const TEdit& e : edits) {
+            const TTakeBackRecord* before = of(e.Before, guid);
+            const TTakeBackRecord* after = of(e.After, guid);
+            if (!before && !after)
+                continue;
+            chain.push_back(before ? before : after);
+            chain.push_back(after ? after : before);
+        }
+        const TTakeBackRecord* current = of(now, guid);
+        chain.push_back(current ? current : &absent);
+        bool byOthers = false;
+        for (size_t j = 1; j + 1 < chain.size(); j += 2)
+            byOthers = byOthers || !(*chain[j] == *chain[j + 1]);
+        if (!byOthers) {
+            // As the edits left it: its state from before them, whole.
+            if (!chain.front()->Absent)
+                restore.push_back(chain.front());
+            else if (current && !current->Absent)
+                remove.push_back(guid);
+            continue;
+        }
+        othersChanged = true;
+        const TTakeBackRecord& last = *chain.back();
+        const bool linedUp = std::all_of(chain.begin(), chain.end(), [&](const TTakeBackRecord* r) {
+            return !r->Absent && r->ClassID == last.ClassID && r->Values.size() == last.Values.size();
+        });
+        if (!linedUp)
+            continue; // left as it is now
+        TTakeBackRecord result = last;
+        for (size_t v = 0; v < result.Values.size(); ++v) {
+            const QByteArray* value = &chain.front()->Values[v];
+            for (size_t j = 1; j + 1 < chain.size(); j += 2)
+                if (chain[j]->Values[v] != chain[j + 1]->Values[v])
+                    value = &chain[j + 1]->Values[v];
+            result.Values[v] = *value;
+        }
+        if (!(result == last)) {
+            merged.push_back(std::move(result));
+            restore.push_back(&merged.back());
+        }
+    }
+    if (!othersChanged)
+        return TUndoTakeBack::utbAsLeft;
+    if (!Apply)
+        return TUndoTakeBack::utbOthersChanged;
+
+    // The records to restore go into one block, the commands to delete into
+    // another; each is checked whole before it changes anything.
+    auto restoreBlock = [&](int32_t Mode, int32_t Count, const std::function<void(TZRLFileStream&)>& Write) {
+        if (Count == 0)
+            return true;
+        bool ok = false;
+        {
+            TZRLFileStream out(Scratch, fmCreate, false, true);
+            if (out.IsOpen()) {
+                TakeBackWriteHeader(out, Mode, FProjektLength.load(), Count);
+                Write(out);
+                ok = out.Close();
+            }
+        }
+        if (ok) {
+            TZRLFileStream in(Scratch, fmOpenRead, true, true);
+            ok = in.IsOpen() && Undo_RestoreIt(in, info);
+        }
+        QFile::remove(Scratch);
+        return ok;
+    };
+    const bool restored = restoreBlock(bcsmEditedCommands, int32_t(restore.size()), [&](TZRLFileStream& Out) {
+        for (const TTakeBackRecord* r : restore) {
+            QByteArray record = r->Head;
+            for (const QByteArray& value : r->Values)
+                record += value;
+            Out.WriteBuffer(record.constData(), int32_t(record.size()));
+        }
+    });
+    const bool removed = restoreBlock(bcsmDeleteCommands, int32_t(remove.size()), [&](TZRLFileStream& Out) {
+        for (const int32_t guid : remove)
+            Out.WriteInteger(guid);
+    });
+    CommandListManager_Log(
+        info + QStringLiteral(": %1 command(s) restored, %2 removed").arg(restore.size()).arg(remove.size()) +
+        (restored && removed ? QStringLiteral("...OK") : QStringLiteral("...FAILED")));
+    return restored && removed ? TUndoTakeBack::utbOthersChanged : TUndoTakeBack::utbFailed;
 }
 
 bool TMehrSpurProjekt::LoadProjectFromBinaryFile(TZRLFileStream& Datei, bool DoEnterLeaveCommandListAccessEtc,

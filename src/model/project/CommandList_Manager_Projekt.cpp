@@ -111,6 +111,9 @@ TMehrSpurProjekt::TMehrSpurProjekt(TDataFileList* AOwner) : TDataFile(AOwner) {
     FUndoManager->OnSelectStepCommands = [this](TUndo_Manager*, TZRLFileStream& Datei, bool First) {
         return SelectCommandsOfBinaryFile(Datei, First);
     };
+    FUndoManager->OnTakeBackEdits = [this](TUndo_Manager*, const std::vector<TUndoEditSteps>& Edits,
+                                           const QString& Scratch,
+                                           bool Apply) { return TakeBackEdits(Edits, Scratch, Apply); };
     FVersionsManager = std::make_unique<TVersions_Manager>(true);
 }
 

@@ -17,6 +17,7 @@
 #include "model/clock/GlobalMedia_Manager_Interfaces.h"
 #include "model/commands/ShowModel_Interfaces.h"
 #include "model/project/ProjektLoadReport.h"
+#include "model/project/Undo_Manager.h"
 
 #include <QString>
 #include <atomic>
@@ -208,6 +209,15 @@ public:
     // those); the stream returns to where it was. False when the block does
     // not read.
     bool SelectCommandsOfBinaryFile(TZRLFileStream& Datei, bool First);
+    // Takes back what an editor's own edits (their step files, oldest first)
+    // changed, as TUndo_Manager::OnTakeBackEdits asks. Each command record
+    // is taken value by value, in the order its class reads them: a value
+    // goes back to what it was before the first edit unless others changed
+    // it in between or since; then it keeps what the last change by others
+    // gave it. A command that is not there now, or whose values do not line
+    // up between the states (another class, a list of another length), is
+    // left as it is now when others changed it.
+    TUndoTakeBack TakeBackEdits(const std::vector<TUndoEditSteps>& Edits, const QString& Scratch, bool Apply);
 
     // ----- undo hooks (bound to the undo manager) -----
     void UndoMerken(TZRLFileStream& Datei, bool SetDirty, bool SaveAsDeleted, const QString& InfoStr);

@@ -545,10 +545,26 @@ bool TUndo_Manager::TakeBackOwnSteps(int32_t Owner, const QString& Infos) {
     }
     if (own.empty())
         return false;
-    if (!othersToo)
+    // The own edits, oldest first.
+    std::vector<TUndoEditSteps> edits;
+    for (auto it = own.rbegin(); it != own.rend(); ++it)
+        edits.push_back({SlotFileName(*it), SlotFileName(RingIndexAdd(*it, 1))});
+    const QString scratch = FFileNameFirst + QStringLiteral(".uTakeBack");
+    const TUndoTakeBack found =
+        OnTakeBackEdits ? OnTakeBackEdits(this, edits, scratch, false) : TUndoTakeBack::utbAsLeft;
+    if (found == TUndoTakeBack::utbFailed) {
+        UndoManager_Log(
+            QStringLiteral("Taking back own edits: a step file could not be read: nothing restored"));
+        return false;
+    }
+    // Values others changed in between or since are kept: the own edits are
+    // then taken back value by value.
+    const bool byValue = found == TUndoTakeBack::utbOthersChanged;
+    if (!othersToo && !byValue)
         return Undo(steps, true);
     UndoManager_Log(QStringLiteral("Taking back ") + QString::number(own.size()) +
-                    QStringLiteral(" own edit(s) of ") + QString::number(steps / 2) + QStringLiteral("..."));
+                    QStringLiteral(" own edit(s) of ") + QString::number(steps / 2) +
+                    (byValue ? QStringLiteral(" value by value...") : QStringLiteral("...")));
     auto openSlot = [this](int32_t Slot) {
         TZRLFileStream* raw = nullptr;
         bool isBefore = false;
@@ -584,11 +600,15 @@ bool TUndo_Manager::TakeBackOwnSteps(int32_t Owner, const QString& Infos) {
     if (OnRestoreItBegin)
         OnRestoreItBegin(this);
     bool failed = false;
-    for (const int32_t slot : own) {
-        auto stream = openSlot(slot);
-        if (!stream || !(OnRestoreIt ? OnRestoreIt(this, *stream, Infos) : true)) {
-            failed = true;
-            break;
+    if (byValue) {
+        failed = OnTakeBackEdits(this, edits, scratch, true) == TUndoTakeBack::utbFailed;
+    } else {
+        for (const int32_t slot : own) {
+            auto stream = openSlot(slot);
+            if (!stream || !(OnRestoreIt ? OnRestoreIt(this, *stream, Infos) : true)) {
+                failed = true;
+                break;
+            }
         }
     }
     if (OnRestoreItEnd)

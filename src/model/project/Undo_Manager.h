@@ -42,6 +42,19 @@ struct TUndoMenuItem {
     int32_t Tag = 0;
 };
 
+// The step files of one recorded edit.
+struct TUndoEditSteps {
+    QString Before;
+    QString After;
+};
+
+// What taking back an editor's own edits finds (see OnTakeBackEdits).
+enum class TUndoTakeBack {
+    utbFailed,        // a step could not be read, or restoring failed
+    utbAsLeft,        // every command the edits touched is as they left it
+    utbOthersChanged, // others changed some of them in between or since
+};
+
 class TUndo_Manager {
 public:
     using TNotifyEvent = std::function<void(TUndo_Manager* Sender)>;
@@ -90,11 +103,13 @@ public:
     // The tag of the newest step that can be undone (0: none, or untagged).
     int32_t NewestStepOwner() const;
     // Takes back what Owner recorded since the base step. When every step
-    // since then is Owner's, they are undone (and can be redone). Otherwise
-    // the commands of Owner's steps get their state from before those steps
-    // back as one new step named Infos, and the steps of others stay as they
-    // are. False when Owner recorded nothing since the base step or a step
-    // could not be read.
+    // since then is Owner's and nothing else changed the commands they
+    // touched, they are undone (and can be redone). Otherwise the commands of
+    // Owner's steps get back, as one new step named Infos, their state from
+    // before those steps: whole when nobody else changed them in between or
+    // since, else value by value, keeping every value others changed (see
+    // OnTakeBackEdits); the steps of others stay as they are. False when
+    // Owner recorded nothing since the base step or a step could not be read.
     bool TakeBackOwnSteps(int32_t Owner, const QString& Infos);
 
     // ----- the editor dialogs' restrictor -----
@@ -190,6 +205,16 @@ public:
     // (the selection; First starts it afresh); false when the step could
     // not be read.
     std::function<bool(TUndo_Manager* Sender, TZRLFileStream& Datei, bool First)> OnSelectStepCommands;
+    // Compares, for each command the edits (oldest first) touched, its state
+    // before and after each of them with the one before the next and, after
+    // the last, with its state now. Answers utbAsLeft when no change by
+    // others shows; else utbOthersChanged, and with Apply it restores (inside
+    // OnRestoreItBegin / OnRestoreItEnd) what the edits changed and nobody
+    // changed since. Scratch is a file it may write and delete. Without this
+    // event every command counts as left as the edits left it.
+    std::function<TUndoTakeBack(TUndo_Manager* Sender, const std::vector<TUndoEditSteps>& Edits,
+                                const QString& Scratch, bool Apply)>
+        OnTakeBackEdits;
 
 private:
     int32_t RingIndexAdd(int32_t A, int32_t B) const;

@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -27,6 +29,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 namespace marlith {
@@ -114,6 +117,8 @@ TFrame_ZRL_BezierEditorBase::TFrame_ZRL_BezierEditorBase(QWidget* Owner) : QFram
     FColumnLayout->setSpacing(4);
     scroll->setWidget(FColumn);
     row->addWidget(scroll);
+    FColumnScroll = scroll;
+    FColumn->installEventFilter(this);
 
     FAutosave = new QTimer(this);
     FAutosave->setObjectName(QStringLiteral("Timer_Autosave"));
@@ -130,7 +135,25 @@ TFrame_ZRL_BezierEditorBase::~TFrame_ZRL_BezierEditorBase() {
 bool TFrame_ZRL_BezierEditorBase::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched == FPreviewWindow && (Event->type() == QEvent::Expose || Event->type() == QEvent::Resize))
         QMetaObject::invokeMethod(this, [this] { Paint(); }, Qt::QueuedConnection);
+    // Shown, or given new settings, a new style or font: the column's width
+    // follows.
+    if (Watched == FColumn && (Event->type() == QEvent::Show || Event->type() == QEvent::LayoutRequest))
+        FitColumnWidth();
     return QFrame::eventFilter(Watched, Event);
+}
+
+void TFrame_ZRL_BezierEditorBase::FitColumnWidth() {
+    if (!FColumnScroll || !FColumn)
+        return;
+    const int need = FColumn->minimumSizeHint().width() + FColumnScroll->verticalScrollBar()->sizeHint().width() +
+                     2 * FColumnScroll->frameWidth();
+    const int w = std::max(345, need);
+    if (FColumnScroll->minimumWidth() != w || FColumnScroll->maximumWidth() != w) {
+        FColumnScroll->setFixedWidth(w);
+        // The frame takes the new width at once, not on a later pass.
+        if (layout())
+            layout()->activate();
+    }
 }
 
 QGroupBox* TFrame_ZRL_BezierEditorBase::AddGroup(const char* Name, const QString& Caption) {

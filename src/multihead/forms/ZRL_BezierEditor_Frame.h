@@ -40,6 +40,8 @@ class QToolButton;
 class QVBoxLayout;
 class QWindow;
 
+class QScrollArea;
+
 namespace marlith {
 
 class TMouseUpDownEdit;
@@ -382,6 +384,10 @@ private:
     void HandleMouse(uint32_t Msg, QMouseEvent* Event);
 
     TZRL_TransparentPanel* FColumn = nullptr;
+    // The column's scroll box: as wide as the column's settings need (it
+    // scrolls up and down only), never narrower than 345.
+    QScrollArea* FColumnScroll = nullptr;
+    void FitColumnWidth();
     QVBoxLayout* FColumnLayout = nullptr;
     TZRL_TransparentPanel* FEditorPanel = nullptr;
     TZRL_EditorPaintBox* FPaintBox = nullptr;

@@ -10,6 +10,7 @@
 #include "multihead/forms/ZRL_MultiheadPresentationPreset_MainConfigurator_Editor_Frame.h"
 #include "multihead/forms/ZRL_MultiheadPresentationPreset_MultiHeadConfigurator_Editor_Frame.h"
 #include "multihead/forms/ZRL_Multihead_EditorNumbers.h"
+#include "render/devices/KTR_OpenVR.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "ui/forms/controls/ZRL_Components_Dialogs.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
@@ -21,6 +22,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -264,8 +266,43 @@ void TFrame_MultiheadEditor::BuildStereoPage() {
     QPushButton* vrDefault = defaultButton(vr, "Button_Default_VR_Main");
     vrGrid->addWidget(vrDefault, 1, 0);
     vrGrid->addWidget(StereoCheckBoxes[4], 1, 1);
+    auto* libraryLabel = new QLabel(QStringLiteral("VR library"), vr);
+    Edit_VR_LibraryPath = new QLineEdit(vr);
+    Edit_VR_LibraryPath->setObjectName(QStringLiteral("Edit_VR_LibraryPath"));
+    Edit_VR_LibraryPath->setToolTip(
+        QStringLiteral("Full path of the VR helper library (KTR_OpenVR_Manager); VR starts only from a full path"));
+    Button_VR_LibraryPath_Select = new QPushButton(QStringLiteral("..."), vr);
+    Button_VR_LibraryPath_Select->setObjectName(QStringLiteral("Button_VR_LibraryPath_Select"));
+    Button_VR_LibraryPath_Select->setToolTip(QStringLiteral("Select the VR helper library..."));
+    Button_VR_LibraryPath_Select->setAutoDefault(false);
+    Label_VR_LibraryStatus = new QLabel(vr);
+    Label_VR_LibraryStatus->setObjectName(QStringLiteral("Label_VR_LibraryStatus"));
+    Label_VR_LibraryStatus->setWordWrap(true);
+    vrGrid->addWidget(libraryLabel, 2, 0);
+    vrGrid->addWidget(Edit_VR_LibraryPath, 2, 1, 1, 2);
+    vrGrid->addWidget(Button_VR_LibraryPath_Select, 2, 3);
+    vrGrid->addWidget(Label_VR_LibraryStatus, 3, 0, 1, 4);
     vrGrid->setColumnStretch(2, 1);
     page->addWidget(vr);
+    connect(Edit_VR_LibraryPath, &QLineEdit::editingFinished, this,
+            [this] { ApplyVRLibraryPath(Edit_VR_LibraryPath->text().trimmed()); });
+    connect(Button_VR_LibraryPath_Select, &QPushButton::clicked, this, [this] {
+        if (!AskVRLibraryFileName)
+            return;
+        const QString chosen = AskVRLibraryFileName(Edit_VR_LibraryPath->text().trimmed());
+        if (chosen.isEmpty())
+            return;
+        Edit_VR_LibraryPath->setText(chosen);
+        ApplyVRLibraryPath(chosen);
+    });
+    AskVRLibraryFileName = [this](const QString& Start) {
+        TZRLOpenDialog dialog(this);
+        dialog.Filter = QStringLiteral("Shared libraries (*.so)|*.so|All files (*)|*");
+        dialog.InitialDir = Start.isEmpty() ? QString() : QFileInfo(Start).absolutePath();
+        dialog.FileName = Start;
+        return dialog.Execute(window()) ? dialog.FileName : QString();
+    };
+    ShowVRLibraryState();
     page->addStretch(1);
 
     connect(eyeDefault, &QPushButton::clicked, this, [this] {
@@ -370,6 +407,28 @@ void TFrame_MultiheadEditor::UpdateStereo3DControls(bool UpdateEyeValues, bool U
         StereoCheckBoxes[i]->setChecked(((rendered ? rendered : FEditedPreset)->*StereoSwitches[i].Get)());
 }
 
+void TFrame_MultiheadEditor::ApplyVRLibraryPath(const QString& Path) {
+    if (const auto r = RendererInstance())
+        r->ChangeOpenVR_LibraryPath(Path);
+    else
+        SetKTR_OpenVR_LibraryPath(Path);
+    ShowVRLibraryState();
+}
+
+void TFrame_MultiheadEditor::ShowVRLibraryState() {
+    const QString path = KTR_OpenVR_LibraryPath();
+    if (!Edit_VR_LibraryPath->hasFocus() && Edit_VR_LibraryPath->text() != path)
+        Edit_VR_LibraryPath->setText(path);
+    QString status;
+    if (path.isEmpty())
+        status = QStringLiteral("No VR library set: VR cannot start");
+    else if (const auto r = RendererInstance())
+        if (TKTR_OpenVR_Manager* vr = r->OpenVR_Manager())
+            status = vr->Active() ? QStringLiteral("VR active") : vr->LastHintStr();
+    if (Label_VR_LibraryStatus->text() != status)
+        Label_VR_LibraryStatus->setText(status);
+}
+
 void TFrame_MultiheadEditor::UpdateMultiAdapterList(bool AdjustItemIndexToCurrentPreset) {
     ComboBox_Multihead_PresetSelector->clear();
     if (!FAssignedAdapterConfigurator)
@@ -471,6 +530,7 @@ void TFrame_MultiheadEditor::Button_MultiheadPreset_SaveAsClick() {
 
 void TFrame_MultiheadEditor::IdleAction(int64_t IdleTime) {
     try {
+        ShowVRLibraryState();
         Frame_Multihead_MainConfigurator_Editor1->IdleAction(IdleTime);
         Frame_Multihead_HeadList_Editor1->IdleAction(IdleTime);
         if (!UpdateToCurrentPresetOfAssignedConfigurator || !FAssignedAdapterConfigurator || !FEditedPreset)

@@ -15,6 +15,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QWidget;
@@ -70,6 +72,15 @@ public:
     // The stereo and VR controls, in the order of the property table.
     std::vector<QCheckBox*> StereoCheckBoxes;
     std::vector<TMouseUpDownEdit*> StereoEdits;
+    // The full path of the VR helper library (the program's one setting,
+    // not the preset's), its "..." file choice and the VR manager's last
+    // status line.
+    QLineEdit* Edit_VR_LibraryPath = nullptr;
+    QPushButton* Button_VR_LibraryPath_Select = nullptr;
+    QLabel* Label_VR_LibraryStatus = nullptr;
+    // The library file the "..." button lets the operator choose (empty:
+    // cancelled). Default: the program's open dialog.
+    std::function<QString(const QString& Start)> AskVRLibraryFileName;
     // The stereo page's change mark.
     bool StereoChanged() const { return FStereoMark; }
 
@@ -81,6 +92,10 @@ private:
     void UpdateAssignedConfigurator();
     void SelectName(const QString& Name);
     void UpdateStereo3DControls(bool UpdateEyeValues, bool UpdateNVidiaValues);
+    // The renderer takes the path typed or chosen for the VR library.
+    void ApplyVRLibraryPath(const QString& Path);
+    // The path in force (unless the operator is typing) and the status line.
+    void ShowVRLibraryState();
     void FinishSelection();
     void FrameExit();
 

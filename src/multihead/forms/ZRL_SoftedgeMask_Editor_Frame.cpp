@@ -15,6 +15,7 @@
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 #include "ui/forms/controls/ZRL_TransparentPanel.h"
 
+#include <QEvent>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -77,6 +78,8 @@ TFrame_ZRL_SoftedgeMaskEditor::TFrame_ZRL_SoftedgeMaskEditor(QWidget* Owner)
     setObjectName(QStringLiteral("Frame_ZRL_SoftedgeMaskEditor"));
     Build();
     PlaceInfoPanels();
+    if (QWidget* panel = EditorPanel())
+        panel->installEventFilter(this);
 }
 
 TFrame_ZRL_SoftedgeMaskEditor::~TFrame_ZRL_SoftedgeMaskEditor() {
@@ -295,6 +298,13 @@ void TFrame_ZRL_SoftedgeMaskEditor::Build() {
 void TFrame_ZRL_SoftedgeMaskEditor::resizeEvent(QResizeEvent* Event) {
     TFrame_ZRL_BezierEditorBase::resizeEvent(Event);
     PlaceInfoPanels();
+}
+
+bool TFrame_ZRL_SoftedgeMaskEditor::eventFilter(QObject* Watched, QEvent* Event) {
+    const bool done = TFrame_ZRL_BezierEditorBase::eventFilter(Watched, Event);
+    if (Watched == EditorPanel() && Event->type() == QEvent::Resize)
+        PlaceInfoPanels();
+    return done;
 }
 
 void TFrame_ZRL_SoftedgeMaskEditor::PlaceInfoPanels() {

@@ -60,6 +60,8 @@ protected:
     void UpdatePointButtons() override;
     QWidget* NameList() const override;
     void resizeEvent(QResizeEvent* Event) override;
+    // The preview panel also changes its size with the settings column.
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void Build();

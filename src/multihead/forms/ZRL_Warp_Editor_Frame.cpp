@@ -279,9 +279,13 @@ void TFrame_ZRL_WarpEditor::Build() {
     connect(c.ComboBox_WarpMeshType, qOverload<int>(&QComboBox::activated), this, [this](int Index) {
         if (!FAssignedWarpConfiguration || Index < 0)
             return;
+        // The frame loop builds the mesh by the blend type.
+        if (!LockForRefill())
+            return;
         FAssignedWarpConfiguration->SetWarpCalcType(TZRL_MeshCalcType(Index));
         FAssignedWarpConfiguration->SetIsDirty(true);
         FAssignedWarpConfiguration->ForceRecalcAll(true);
+        UnlockForRefill();
         Paint();
     });
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{

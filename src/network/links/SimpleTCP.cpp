@@ -1216,8 +1216,23 @@ void TSimpleTCPClient::Connect() {
 }
 
 void TSimpleTCPClient::SocketError(TSocket Socket, int ErrorCode, bool FireEvent) {
-    if (ErrorCode != SimpleTCP_WSAEWOULDBLOCK)
-        SetConnected(false);
+    if (ErrorCode != SimpleTCP_WSAEWOULDBLOCK) {
+        if (FNotifyTarget && FNotifyTarget != this) {
+            // A connection a server accepted is ended by that server (its
+            // disconnect event, then the end of the connection object), once
+            // the call that failed has returned. Closing the socket here would
+            // leave an entry in the server's list that no later notice finds,
+            // and report the error without the connection's socket. Further
+            // failures until then are not reported again.
+            if (FDropRequested)
+                return;
+            FDropRequested = true;
+            if (FSocket != INVALID_SOCKET)
+                FNotifyTarget->PostSocketMessage(FSocket, SimpleTCP_FD_CLOSE, 0);
+        } else {
+            SetConnected(false);
+        }
+    }
     TCustomSimpleSocket::SocketError(Socket, ErrorCode, FireEvent);
 }
 

@@ -389,6 +389,8 @@ private:
     bool FAutoTryReconnect = false;
     bool FConditionallyConnected = false;
     bool FConnected = false;
+    // A connection a server accepted failed and its server was asked to drop it.
+    bool FDropRequested = false;
     TSimpleTCPNotifyEvent FOnConnected;
     TSimpleTCPNotifyEvent FOnDisconnected;
     TSimpleTCPClientDataAvailEvent FOnDataAvailable;

@@ -75,6 +75,11 @@ public:
     void OnNETEditExecute(const QString& Param);
     // The shared-editing step of the idle pass.
     void NETEditStep(int64_t Now);
+    // A step file of shared editing arrived for the open project, whose
+    // undo manager is not replaying: the next shared-editing step replays
+    // with it; while a project loads, or while the base level is still to
+    // be asked for, the base level is asked for again instead.
+    void NETEditStepFileArrived(bool ProjectLoading);
     // The state a fresh connection starts with: shared editing on, the base
     // level to be asked for.
     void ResetNETEditing();

@@ -178,4 +178,23 @@ public:
     virtual bool SearchHeadConfigurationFile(QString& FileName);
 };
 
+// The methods above whose default only answers empty, for the program's
+// list of the hooks it installs (THostHooks); a new one is added here too.
+#define MARLITH_KTRLAN_CLIENT_HOST_METHODS(X) X(ProgramNotRunning) X(MediaManagerStarted) X(ProgramBusy) \
+    X(ProjectLoading) X(CloseAboutBoxIfSplash) X(BringApplicationToFront) X(ProjectLoaded) \
+    X(LoadedProjectFileName) X(LoadedProject) X(OpenedProjectFileName) X(CloseOpenedProject) \
+    X(CloseAllProjectTabs) X(RequestCloseProgram) X(IdleFrequencyText) X(ExecuteShowNetworkRemoteCommand) \
+    X(SetPlaybackRate) X(DeviceStatusField) X(SetDeviceStatusField) X(DownloadedUndoStepFile) \
+    X(OpenDownloadedProject) X(ReloadSoftedgeMaskWhereUsed) X(ReloadWarpWhereUsed) X(EffectIncludeFiles) \
+    X(RendererScreenReady) X(SetRendererInfoMode) X(SetRendererBlendOutDurationActual) \
+    X(SetRendererBlendOutScreen) X(RendererBeginFreezeScreen) X(RendererEndFreezeScreen) \
+    X(SetRendererFullscreenResolutionIndex) X(SetRendererFullscreenRefreshrate) X(FullscreenModes) \
+    X(RendererIdleAction) X(RendererFrameStatistics) X(QuovantaEnabled) X(QuovantaFullscreen) \
+    X(QuovantaOutputMinimized) X(RestoreQuovantaOutput) X(SetQuovantaFullscreen) X(SetStretchOutputToScreen) \
+    X(ReloadQuovantaObjects) X(SetSurfaceFontText) X(SetColorManagementStatusText) X(TriggerPlayerStart) \
+    X(TriggerPlayerPause) X(TriggerPlayerStop) X(MultiheadPresetChangeTag) X(MultiheadPresetInClientMode) \
+    X(ReloadMultiheadPresetLeavingClientMode) X(MultiheadPresetManager) X(MultiheadModeOn) \
+    X(SetMultiheadMode) X(SetWindowedMultihead) X(RequestGlobalViewportUpdate)
+
+
 } // namespace marlith

@@ -412,6 +412,13 @@ void TKTRLANClientDownload::OnNETEditExecute(const QString& Param) {
     FNETEditNeedsExecute = true;
 }
 
+void TKTRLANClientDownload::NETEditStepFileArrived(bool ProjectLoading) {
+    if (ProjectLoading || FNETEditNeedsRestoreBaseLevelIndex)
+        FNETEditNeedsRestoreBaseLevelIndex = true;
+    else
+        FNETEditNeedsExecute = true;
+}
+
 void TKTRLANClientDownload::NETEditStep(int64_t Now) {
     TKTRLANClientHost& host = C.Host();
     if (host.ProjectLoading() || C.IdleAction_Rekursion.load() > 1)

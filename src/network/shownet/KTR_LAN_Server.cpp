@@ -10,12 +10,14 @@
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 
 #include <QFileInfo>
+#include <QStringList>
 #include <QHostAddress>
 #include <QIODevice>
 #include <QMetaObject>
 #include <QLocale>
 #include <QPointer>
 #include <QTime>
+#include <algorithm>
 #include <exception>
 
 namespace marlith {
@@ -190,6 +192,20 @@ void TKTRLANServerEngine::Initialize() {
         GlobalSettings_ReadBool(section, QStringLiteral("CaptureInputTimeOutEnabled"), false);
     FExecuteOnInputTimeOut =
         GlobalSettings_ReadString(section, QStringLiteral("ExecuteOnInputTimeOut"), QString());
+    FLocalMultihead = GlobalSettings_ReadBool(section, QStringLiteral("LocalMultihead"), false);
+    FLocalAllHeads = GlobalSettings_ReadBool(section, QStringLiteral("LocalAllHeads"), false);
+    FLocalSimulate = GlobalSettings_ReadBool(section, QStringLiteral("LocalSimulate"), false);
+    FLocalPreviewMode = GlobalSettings_ReadBool(section, QStringLiteral("LocalPreviewMode"), false);
+    {
+        // The own-screen heads: numbers of preset heads joined by ",".
+        const QStringList heads =
+            GlobalSettings_ReadString(section, QStringLiteral("LocalHeads"), QString())
+                .split(QLatin1Char(','), Qt::SkipEmptyParts);
+        FPrivateClient->SetHeadsCount(int(heads.size()));
+        for (int i = 0; i < FPrivateClient->GetHeadsCount(); ++i)
+            FPrivateClient->SetHeadsNr(i, std::clamp(heads[i].trimmed().toInt(), 0, 99));
+    }
+    NeedsUpdateLocalMultiheadConfiguration = true;
     FInitialized = true;
     SetEnabled(GlobalSettings_ReadBool(section, QStringLiteral("Enabled"), false));
 }
@@ -215,6 +231,14 @@ void TKTRLANServerEngine::DeInitialize() {
         GlobalSettings_WriteBool(section, QStringLiteral("CaptureInputTimeOutEnabled"),
                                  FCaptureInputTimeOut_Enabled);
         GlobalSettings_WriteString(section, QStringLiteral("ExecuteOnInputTimeOut"), FExecuteOnInputTimeOut);
+        GlobalSettings_WriteBool(section, QStringLiteral("LocalMultihead"), FLocalMultihead);
+        GlobalSettings_WriteBool(section, QStringLiteral("LocalAllHeads"), FLocalAllHeads);
+        GlobalSettings_WriteBool(section, QStringLiteral("LocalSimulate"), FLocalSimulate);
+        GlobalSettings_WriteBool(section, QStringLiteral("LocalPreviewMode"), FLocalPreviewMode);
+        QStringList heads;
+        for (int i = 0; FPrivateClient && i < FPrivateClient->GetHeadsCount(); ++i)
+            heads << QString::number(FPrivateClient->GetHeadsNr(i));
+        GlobalSettings_WriteString(section, QStringLiteral("LocalHeads"), heads.join(QLatin1Char(',')));
     }
     try {
         SimpleTCPServer_MotionCaptureConnect->SetListen(false);
@@ -763,6 +787,7 @@ void TKTRLANServerEngine::RunIdlePass(int64_t IdleTime) {
         UpdateClientsStatus();
     }
     CaptureIdleStep(IdleTime);
+    ApplyLocalScreen();
     if (NeedsUpdateMultiheadConfiguration) {
         NeedsUpdateMultiheadConfiguration = false;
         for (int i = 0; FDefinedClients && i < FDefinedClients->ClientsCount(); ++i)
@@ -779,6 +804,55 @@ void TKTRLANServerEngine::RunIdlePass(int64_t IdleTime) {
             if (TKTRLANServerClientsListItem* it = FDefinedClients->GetKTRLANServerClientsListItem(i))
                 it->IdleAction(IdleTime);
     }
+}
+
+// ---------------------------------------------------------------------------
+// The local screen
+
+void TKTRLANServerEngine::SetLocalMultihead(bool Value) {
+    FLocalMultihead = Value;
+    NeedsUpdateLocalMultiheadConfiguration = true;
+}
+
+void TKTRLANServerEngine::SetLocalAllHeads(bool Value) {
+    FLocalAllHeads = Value;
+    NeedsUpdateLocalMultiheadConfiguration = true;
+}
+
+void TKTRLANServerEngine::SetLocalSimulate(bool Value) {
+    FLocalSimulate = Value;
+    NeedsUpdateLocalMultiheadConfiguration = true;
+}
+
+void TKTRLANServerEngine::SetLocalPreviewMode(bool Value) {
+    FLocalPreviewMode = Value;
+    NeedsUpdateLocalMultiheadConfiguration = true;
+}
+
+TKTRLANServerLocalScreen TKTRLANServerEngine::LocalScreen() const {
+    TKTRLANServerLocalScreen s;
+    s.Multihead = LocalScreen_SimulateMode();
+    s.PreviewMode = LocalScreen_PreviewMode();
+    if (!s.Multihead)
+        return s;
+    s.AllHeads = FLocalAllHeads;
+    s.Simulate = FLocalSimulate;
+    if (!FLocalAllHeads && FPrivateClient)
+        for (int i = 0; i < FPrivateClient->GetHeadsCount(); ++i)
+            s.Heads.push_back(FPrivateClient->GetHeadsNr(i));
+    return s;
+}
+
+// The screen follows the group when it changed or was asked to (a new
+// preset, new own-screen heads).
+void TKTRLANServerEngine::ApplyLocalScreen() {
+    const TKTRLANServerLocalScreen now = LocalScreen();
+    if (!NeedsUpdateLocalMultiheadConfiguration && now == FAppliedLocalScreen)
+        return;
+    NeedsUpdateLocalMultiheadConfiguration = false;
+    const TKTRLANServerLocalScreen before = FAppliedLocalScreen;
+    FAppliedLocalScreen = now;
+    Host().ApplyLocalScreen(now, before);
 }
 
 // ---------------------------------------------------------------------------
@@ -921,6 +995,41 @@ void TKTRLANServerEngine::SendCommandStringToOtherClients(const QString& Command
             it->Host().compare(HostText(), Qt::CaseInsensitive) != 0)
             it->SendCommandString(CommandStr);
     }
+}
+
+void TKTRLANServerEngine::Send_LiveStreamBaseTime(const TKTRNETLiveStreamBaseTime& State) {
+    if (!BroadcastGateOpen())
+        return;
+    const QString text = KTRNETLiveStreamBaseTimeMessage(State);
+    ForEachReceiver([&](TKTRLANServerClientsListItem& It) { It.SendCommandString(text); });
+}
+
+void TKTRLANServerEngine::Send_Interactivity_InputData(int32_t ProcessingDestination, int32_t DestAddress,
+                                                       int64_t StartPos, int64_t Offset,
+                                                       const std::vector<float>& Values,
+                                                       const std::vector<bool>& ValuesInUse,
+                                                       TZRL_InteractivityValueCalcType ValueCalcType,
+                                                       float AddToValuesMultiplicator, int64_t FadeInTime,
+                                                       int64_t ExistsTime, int64_t FadeOutTime,
+                                                       bool CompleteOverride) {
+    if (!BroadcastGateOpen())
+        return;
+    SendCommandStringToOtherClients(
+        Build_InteractivityInputDataString(ProcessingDestination, DestAddress, StartPos, Offset, Values, ValuesInUse,
+                                           ValueCalcType, AddToValuesMultiplicator, FadeInTime, ExistsTime,
+                                           FadeOutTime, CompleteOverride),
+        nullptr);
+}
+
+void TKTRLANServerEngine::Send_Interactivity_InputLiveCorrectionData(
+    int32_t ProcessingDestination, int32_t DestAddress, int64_t StartPos, int64_t Offset,
+    const std::vector<TZRL_InteractivityValueData>& ValueData) {
+    if (!BroadcastGateOpen())
+        return;
+    SendCommandStringToOtherClients(
+        Build_InteractivityInputLiveCorrectionDataString(ProcessingDestination, DestAddress, StartPos, Offset,
+                                                         ValueData),
+        nullptr);
 }
 
 bool TKTRLANServerEngine::LiveStreamSenderAccepted(int Address, const QString& ClientHost, int64_t Now) {
@@ -1243,8 +1352,12 @@ void TKTRLANServerEngine::ForceUpdateGlobalColorManagementStatus() {
 void TKTRLANServerEngine::ForceUpdateMultiheadPreset() {
     if (Host().ProgramNotRunning())
         return;
-    if (FEnabled)
+    if (FEnabled) {
         NeedsUpdateMultiheadConfiguration = true;
+        // This screen shows the new preset with its own heads.
+        if (FLocalMultihead)
+            NeedsUpdateLocalMultiheadConfiguration = true;
+    }
 }
 
 // Each identified client whose heads (as the current preset defines them)

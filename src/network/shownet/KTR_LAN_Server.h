@@ -12,6 +12,8 @@
 // thread that created them.
 
 #include "core/Global_StartupManager.h"
+#include "interactivity/ZRL_InteractivityManagementClasses.h"
+#include "model/clock/LiveStreamBaseTime.h"
 #include "network/shownet/KTR_LAN_ConnectionManager.h"
 #include "network/shownet/KTR_LAN_ServerHost.h"
 #include "network/links/Network_TextHelpers.h"
@@ -21,6 +23,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace marlith {
 
@@ -92,6 +95,27 @@ public:
     bool TrustSelfJoinedClients() const { return FTrustSelfJoinedClients; }
     void SetTrustSelfJoinedClients(bool Value) { FTrustSelfJoinedClients = Value; }
 
+    // ----- the local screen -----
+    // "Multihead:" (the server's preset on this screen), "ALL heads",
+    // "Simulate" and "Preview mode"; they act while the server is enabled
+    // and are applied by the idle pass.
+    bool LocalMultihead() const { return FLocalMultihead; }
+    void SetLocalMultihead(bool Value);
+    bool LocalAllHeads() const { return FLocalAllHeads; }
+    void SetLocalAllHeads(bool Value);
+    bool LocalSimulate() const { return FLocalSimulate; }
+    void SetLocalSimulate(bool Value);
+    bool LocalPreviewMode() const { return FLocalPreviewMode; }
+    void SetLocalPreviewMode(bool Value);
+    // Enabled and "Multihead:" checked.
+    bool LocalScreen_SimulateMode() const { return FEnabled && FLocalMultihead; }
+    // Enabled and "Preview mode" checked.
+    bool LocalScreen_PreviewMode() const { return FEnabled && FLocalPreviewMode; }
+    // What this screen is to show now (the own-screen heads from the
+    // private item).
+    TKTRLANServerLocalScreen LocalScreen() const;
+    const TKTRLANServerLocalScreen& AppliedLocalScreen() const { return FAppliedLocalScreen; }
+
     // ----- clients -----
     TKTRLANServerClientsList* DefinedClients() const { return FDefinedClients.get(); }
     TKTRLANServerClientsListItem* PrivateClient() const { return FPrivateClient.get(); }
@@ -129,6 +153,21 @@ public:
     void Send_ExitProgram();
     void Send_SystemPowerOFF();
     void SendCommandStringToOtherClients(const QString& CommandStr, TSimpleTCPClient* ExceptConnection);
+    // The state of a loop player of this computer, so that the clients'
+    // players of the same address follow it.
+    void Send_LiveStreamBaseTime(const TKTRNETLiveStreamBaseTime& State);
+    // An input of a value object of this computer, and the object's fade
+    // state after it, for the clients' objects of the same destination and
+    // address (passed on to every client).
+    void Send_Interactivity_InputData(int32_t ProcessingDestination, int32_t DestAddress, int64_t StartPos,
+                                      int64_t Offset, const std::vector<float>& Values,
+                                      const std::vector<bool>& ValuesInUse,
+                                      TZRL_InteractivityValueCalcType ValueCalcType, float AddToValuesMultiplicator,
+                                      int64_t FadeInTime, int64_t ExistsTime, int64_t FadeOutTime,
+                                      bool CompleteOverride);
+    void Send_Interactivity_InputLiveCorrectionData(int32_t ProcessingDestination, int32_t DestAddress,
+                                                    int64_t StartPos, int64_t Offset,
+                                                    const std::vector<TZRL_InteractivityValueData>& ValueData);
     // One client at a time broadcasts the live stream of a player address:
     // another is refused until the first has been silent for 6000 ms.
     bool LiveStreamSenderAccepted(int Address, const QString& ClientHost, int64_t Now);
@@ -266,6 +305,13 @@ private:
     QString FCaptureClientAddress = QStringLiteral("127.0.0.1");
     std::unique_ptr<TKTRLANServerClientsList> FDefinedClients;
     std::unique_ptr<TKTRLANServerClientsListItem> FPrivateClient;
+
+    bool FLocalMultihead = false;
+    bool FLocalAllHeads = false;
+    bool FLocalSimulate = false;
+    bool FLocalPreviewMode = false;
+    TKTRLANServerLocalScreen FAppliedLocalScreen;
+    void ApplyLocalScreen();
 
     bool FInitialized = false;
     bool FIsDEInitialized = false;

@@ -279,6 +279,7 @@ private:
     void OnRequestFileInfos(QString& P);
     void OnRequestFileFrom(QString& P);
     void OnLiveStream(const QString& Keyword, QString& P);
+    void LogClientTriggered(bool Begin, int ListID, int ListIndex) const;
     // The local file a peer's name stands for, empty when a peer may not
     // have it.
     QString PeerRequestedFile(const QString& Name) const;

@@ -12,11 +12,28 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <vector>
 
 namespace marlith {
 
 class TKTRLANServerClientsListItem;
 class TZRL_MultiAdapterPresentationConfiguration_Preset;
+class TZRL_MultiAdapterPresentationConfiguration_Preset_Manager;
+
+// This computer's own screen as the server's local-screen group sets it.
+struct TKTRLANServerLocalScreen {
+    // The server's multi-head preset on this screen, with the own-screen
+    // heads (Heads, indexes into the preset) or all of them (AllHeads, or
+    // no heads assigned).
+    bool Multihead = false;
+    bool AllHeads = false;
+    std::vector<int> Heads;
+    // The heads side by side in the output window (windowed multihead).
+    bool Simulate = false;
+    // Black and freeze screen reach the clients, not this screen.
+    bool PreviewMode = false;
+    bool operator==(const TKTRLANServerLocalScreen&) const = default;
+};
 
 // The project-name answer's facts (file times are Windows file times).
 struct TKTRLANServerProjectInfo {
@@ -55,6 +72,15 @@ public:
     virtual QString ColorManagementStatusText() const { return QString(); }
     // The surface-font text of object device Address (0..299).
     virtual QString SurfaceFontText(int /*Address*/) const { return QString(); }
+    // The renderer's preset manager, which the server's Multihead page edits;
+    // nullptr while there is no renderer. Main thread.
+    virtual TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* MultiheadPresetManager() const {
+        return nullptr;
+    }
+    // Puts this computer's screen in the state Screen; Previous is the state
+    // applied before (all off the first time). Main thread.
+    virtual void ApplyLocalScreen(const TKTRLANServerLocalScreen& /*Screen*/,
+                                  const TKTRLANServerLocalScreen& /*Previous*/) {}
     // The renderer's current multi-head preset; nullptr while there is no
     // renderer. Main thread.
     virtual const TZRL_MultiAdapterPresentationConfiguration_Preset* MultiheadPreset() const { return nullptr; }
@@ -100,5 +126,14 @@ public:
     // commands of the operator's own settings).
     virtual void ExecuteInputTimeOutCommands(const QString& /*Commands*/) {}
 };
+
+// The methods above whose default only answers empty, for the program's
+// list of the hooks it installs (THostHooks); a new one is added here too.
+#define MARLITH_KTRLAN_SERVER_HOST_METHODS(X) X(ProgramNotRunning) X(ProgramShuttingDown) X(MediaPlaying) \
+    X(MediaState) X(LiveClockStream0Position) X(BlendOutDurationMS) X(FreezeScreenOn) \
+    X(FreezeScreenFadeDurationMS) X(ColorManagementStatusText) X(SurfaceFontText) X(MultiheadPreset) \
+    X(DeviceStatusField) X(ProjectInfo) X(ProjectLoading) X(ShowFileNamed) X(NETEditBaseLevelFields) \
+    X(ClientTriggered) X(ResetCaptureClientData) X(ProcessCaptureMotionData_Begin) \
+    X(ProcessCaptureMotionData) X(ProcessCaptureMotionData_End) X(ExecuteInputTimeOutCommands)
 
 } // namespace marlith

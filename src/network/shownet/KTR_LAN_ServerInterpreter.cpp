@@ -293,6 +293,7 @@ bool TKTRLANServerClientsListItem::ProcessOneMessage(bool& WantsProjectName) {
         const int id = int(SrvRequiredInt(CM::ExtractToNextSpacer(P), "list ID"));
         const int index = int(SrvRequiredInt(CM::ExtractToNextSpacer(P), "list index"));
         server.Host().ClientTriggered(true, id, index);
+        LogClientTriggered(true, id, index);
     } else if (is(u"^Request_SurfaceFont_TextData=")) {
         bool ok = false;
         const int address = P.trimmed().toInt(&ok);
@@ -306,6 +307,7 @@ bool TKTRLANServerClientsListItem::ProcessOneMessage(bool& WantsProjectName) {
         const int id = int(SrvRequiredInt(CM::ExtractToNextSpacer(P), "list ID"));
         const int index = int(SrvRequiredInt(CM::ExtractToNextSpacer(P), "list index"));
         server.Host().ClientTriggered(false, id, index);
+        LogClientTriggered(false, id, index);
     } else if (is(u"^SendLiveStreamBaseTime=")) {
         OnLiveStream(QStringLiteral("^SendLiveStreamBaseTime="), P);
     } else if (is(u"^SendLiveStreamTriggerStart=")) {
@@ -508,6 +510,14 @@ void TKTRLANServerClientsListItem::OnRequestFileFrom(QString& P) {
 
 // ---------------------------------------------------------------------------
 // Live streams
+
+// A client's answer to a trigger the server passed on: the operator sees in
+// the log which entry of the capture list the client began or ended.
+void TKTRLANServerClientsListItem::LogClientTriggered(bool Begin, int ListID, int ListIndex) const {
+    Log(QStringLiteral("Client[") + FName + QStringLiteral("]: triggered entry ") +
+        (Begin ? QStringLiteral("began [") : QStringLiteral("ended [")) + QString::number(ListID) +
+        QLatin1Char(';') + QString::number(ListIndex) + QLatin1Char(']'));
+}
 
 void TKTRLANServerClientsListItem::OnLiveStream(const QString& Keyword, QString& P) {
     TKTRLANServerEngine& server = *Server();

@@ -481,6 +481,13 @@ struct TGLProgramRec {
     // none yet), with its form in the first byte. Uniform values belong to
     // the program, not to a context, so one record serves every context.
     std::vector<std::vector<uint8_t>> UniformValues;
+    // The context that last bound the program (nullptr: none, or another
+    // context set a uniform since). A context keeps its own copy of a
+    // program's uniforms and does not see what another context set
+    // meanwhile; a value skipped as unchanged (here or by the driver) would
+    // leave it the stale one, so a context that takes the program over
+    // refreshes its copy first (GLRefreshUniforms).
+    const void* Context = nullptr;
     // For each location of an array of more than one element: the location
     // of its first element and the array's length (elements lie at
     // consecutive locations).
@@ -806,7 +813,6 @@ private:
 
     bool LookupTexture(TTextureHandle Handle, TGLTextureRec& Out) const;
     bool LookupBuffer(TBufferHandle Handle, TGLBufferRec& Out) const;
-    GLuint ProgramName(TProgramHandle Handle) const;
     // Attaches one image to Attachment of a framebuffer.
     static void AttachSurface(GLuint Framebuffer, GLenum Attachment, const TGLTextureRec& Texture,
                               const TSurfaceRef& Surface);
@@ -1208,12 +1214,6 @@ bool TGLRenderDevice::LookupBuffer(TBufferHandle Handle, TGLBufferRec& Out) cons
         return false;
     Out = it->second;
     return true;
-}
-
-GLuint TGLRenderDevice::ProgramName(TProgramHandle Handle) const {
-    std::lock_guard<std::mutex> lock(FLock);
-    const auto it = FPrograms.find(Handle.Id);
-    return it == FPrograms.end() ? 0 : it->second.Name;
 }
 
 HRESULT TGLRenderDevice::CreateTexture(const TTextureDesc& Desc, TTextureHandle& Texture) {
@@ -1939,6 +1939,13 @@ HRESULT TGLRenderDevice::StretchRect(const TSurfaceRef& Source, const TRect* Sou
         glEnable(GL_SCISSOR_TEST);
     glNamedFramebufferTexture(ctx->BlitReadFBO, attachment, 0, 0);
     glNamedFramebufferTexture(ctx->BlitDrawFBO, attachment, 0, 0);
+    // The blit framebuffers read and draw colour again: the window's
+    // present reads colour through the same framebuffer, and with no read
+    // buffer its blit would copy nothing.
+    if (srcDepth) {
+        glNamedFramebufferReadBuffer(ctx->BlitReadFBO, GL_COLOR_ATTACHMENT0);
+        glNamedFramebufferDrawBuffer(ctx->BlitDrawFBO, GL_COLOR_ATTACHMENT0);
+    }
     return GLErrorToResult(glGetError());
 }
 
@@ -2174,6 +2181,82 @@ HRESULT TGLRenderDevice::SetDepthStencilState(const TDepthStencilState& State) {
     return D3D_OK;
 }
 
+// Gives the driver Count elements of a uniform of program P.
+void GLSendUniform(GLuint P, int32_t Location, TUniformType Type, bool Transpose, uint32_t Count,
+                   const void* Data) {
+    const auto n = static_cast<GLsizei>(Count);
+    const auto* f = static_cast<const GLfloat*>(Data);
+    const auto* i = static_cast<const GLint*>(Data);
+    switch (Type) {
+    case TUniformType::Float:
+        glProgramUniform1fv(P, Location, n, f);
+        break;
+    case TUniformType::Vec2:
+        glProgramUniform2fv(P, Location, n, f);
+        break;
+    case TUniformType::Vec3:
+        glProgramUniform3fv(P, Location, n, f);
+        break;
+    case TUniformType::Vec4:
+        glProgramUniform4fv(P, Location, n, f);
+        break;
+    case TUniformType::Int:
+    case TUniformType::Bool:
+    case TUniformType::Sampler2D:
+    case TUniformType::SamplerCube:
+    case TUniformType::Sampler3D:
+    case TUniformType::Sampler2DShadow:
+    case TUniformType::Sampler2DMS:
+        glProgramUniform1iv(P, Location, n, i);
+        break;
+    case TUniformType::UInt:
+        glProgramUniform1uiv(P, Location, n, static_cast<const GLuint*>(Data));
+        break;
+    case TUniformType::IVec2:
+        glProgramUniform2iv(P, Location, n, i);
+        break;
+    case TUniformType::IVec3:
+        glProgramUniform3iv(P, Location, n, i);
+        break;
+    case TUniformType::IVec4:
+        glProgramUniform4iv(P, Location, n, i);
+        break;
+    case TUniformType::Mat3:
+        glProgramUniformMatrix3fv(P, Location, n, GL_FALSE, f);
+        break;
+    case TUniformType::Mat4:
+        glProgramUniformMatrix4fv(P, Location, n, Transpose ? GL_TRUE : GL_FALSE, f);
+        break;
+    case TUniformType::Other:
+        break;
+    }
+}
+
+// Makes the current context take every value the program holds. A context
+// keeps its own copy of a program's uniforms and refreshes it only for a
+// value it sees change, so a value another context set meanwhile to what
+// this one gives now (skipped as unchanged, here or by the driver) would
+// stay the old one: each remembered value goes to the driver once changed
+// in its lowest bit and then as it is.
+void GLRefreshUniforms(const TGLProgramRec& Program) {
+    for (size_t location = 0; location < Program.UniformValues.size(); ++location) {
+        const std::vector<uint8_t>& kept = Program.UniformValues[location];
+        if (kept.size() < 2)
+            continue;
+        const bool transpose = (kept[0] & 0x80u) != 0;
+        const auto type = static_cast<TUniformType>(kept[0] & 0x7Fu);
+        const uint32_t element = GLUniformElementBytes(type);
+        const size_t bytes = kept.size() - 1;
+        if (element == 0 || bytes % element != 0)
+            continue;
+        const auto count = static_cast<uint32_t>(bytes / element);
+        std::vector<uint8_t> changed(kept.begin() + 1, kept.end());
+        changed[0] ^= 1u;
+        GLSendUniform(Program.Name, static_cast<int32_t>(location), type, transpose, count, changed.data());
+        GLSendUniform(Program.Name, static_cast<int32_t>(location), type, transpose, count, kept.data() + 1);
+    }
+}
+
 HRESULT TGLRenderDevice::SetRasterizerState(const TRasterizerState& State) {
     TGLContextRec* ctx = Current();
     if (!ctx)
@@ -2190,7 +2273,19 @@ HRESULT TGLRenderDevice::SetProgram(TProgramHandle Program) {
         glUseProgram(0);
         return D3D_OK;
     }
-    const GLuint name = ProgramName(Program);
+    GLuint name = 0;
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        const auto it = FPrograms.find(Program.Id);
+        if (it != FPrograms.end()) {
+            name = it->second.Name;
+            // Used last by another context: this one takes what the program
+            // holds now.
+            if (name && it->second.Context != Current())
+                GLRefreshUniforms(it->second);
+            it->second.Context = Current();
+        }
+    }
     if (!name)
         return D3DERR_INVALIDCALL;
     glUseProgram(name);
@@ -2208,6 +2303,10 @@ HRESULT TGLRenderDevice::SetUniform(TProgramHandle Program, int32_t Location, TU
     if (it == FPrograms.end() || !it->second.Name)
         return D3DERR_INVALIDCALL;
     const GLuint p = it->second.Name;
+    // Set from another context than the one that bound it last: every
+    // context takes the program's values again when it binds it next.
+    if (it->second.Context != Current())
+        it->second.Context = nullptr;
     if (Location < 0)
         return D3D_OK; // not used by the program
     const uint32_t element = GLUniformElementBytes(Type);
@@ -2216,52 +2315,7 @@ HRESULT TGLRenderDevice::SetUniform(TProgramHandle Program, int32_t Location, TU
     if (!GLUniformChanged(it->second, Location, Count, static_cast<uint8_t>(Type), Data,
                           size_t(element) * Count))
         return D3D_OK;
-    const auto n = static_cast<GLsizei>(Count);
-    const auto* f = static_cast<const GLfloat*>(Data);
-    const auto* i = static_cast<const GLint*>(Data);
-    switch (Type) {
-    case TUniformType::Float:
-        glProgramUniform1fv(p, Location, n, f);
-        break;
-    case TUniformType::Vec2:
-        glProgramUniform2fv(p, Location, n, f);
-        break;
-    case TUniformType::Vec3:
-        glProgramUniform3fv(p, Location, n, f);
-        break;
-    case TUniformType::Vec4:
-        glProgramUniform4fv(p, Location, n, f);
-        break;
-    case TUniformType::Int:
-    case TUniformType::Bool:
-    case TUniformType::Sampler2D:
-    case TUniformType::SamplerCube:
-    case TUniformType::Sampler3D:
-    case TUniformType::Sampler2DShadow:
-    case TUniformType::Sampler2DMS:
-        glProgramUniform1iv(p, Location, n, i);
-        break;
-    case TUniformType::UInt:
-        glProgramUniform1uiv(p, Location, n, static_cast<const GLuint*>(Data));
-        break;
-    case TUniformType::IVec2:
-        glProgramUniform2iv(p, Location, n, i);
-        break;
-    case TUniformType::IVec3:
-        glProgramUniform3iv(p, Location, n, i);
-        break;
-    case TUniformType::IVec4:
-        glProgramUniform4iv(p, Location, n, i);
-        break;
-    case TUniformType::Mat3:
-        glProgramUniformMatrix3fv(p, Location, n, GL_FALSE, f);
-        break;
-    case TUniformType::Mat4:
-        glProgramUniformMatrix4fv(p, Location, n, GL_FALSE, f);
-        break;
-    case TUniformType::Other:
-        return D3DERR_INVALIDCALL;
-    }
+    GLSendUniform(p, Location, Type, false, Count, Data);
     return D3D_OK;
 }
 
@@ -2273,6 +2327,8 @@ HRESULT TGLRenderDevice::SetUniformMatrix4(TProgramHandle Program, int32_t Locat
     const auto it = FPrograms.find(Program.Id);
     if (it == FPrograms.end() || !it->second.Name)
         return D3DERR_INVALIDCALL;
+    if (it->second.Context != Current())
+        it->second.Context = nullptr;
     // A transposed upload is another value than the same floats untransposed.
     const uint8_t form = static_cast<uint8_t>(TUniformType::Mat4) | (Transpose ? 0x80u : 0u);
     if (Location >= 0 && GLUniformChanged(it->second, Location, Count, form, Data, size_t(Count) * 64))
@@ -2581,6 +2637,7 @@ HRESULT TGLRenderDevice::PresentToWindow(TWindowSurfaceHandle Surface, const TSu
     if (!GLBindContext(FDisplay, surface, ctx->Context))
         return D3DERR_DEVICELOST;
     AttachSurface(ctx->BlitReadFBO, GL_COLOR_ATTACHMENT0, texture, Source);
+    glNamedFramebufferReadBuffer(ctx->BlitReadFBO, GL_COLOR_ATTACHMENT0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, ctx->BlitReadFBO);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     // The context may last have drawn to another surface's buffer.

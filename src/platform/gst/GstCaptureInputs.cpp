@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace marlith::gst {
 
@@ -34,6 +35,36 @@ QStringList CaptureDeviceInputs(const QString& DevicePath) {
     }
     ::close(fd);
     return out;
+}
+
+bool SelectCaptureDeviceInput(const QString& DevicePath, int32_t Index, QString& Error) {
+    const auto reason = [](int Code) { return QString::fromLocal8Bit(std::strerror(Code)); };
+    if (Index < 0) {
+        Error = QStringLiteral("no input index");
+        return false;
+    }
+    if (!DevicePath.startsWith(QStringLiteral("/dev/"))) {
+        Error = QStringLiteral("not a device node");
+        return false;
+    }
+    const int fd = ::open(DevicePath.toLocal8Bit().constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        Error = QStringLiteral("open failed: ") + reason(errno);
+        return false;
+    }
+    int input = Index;
+    int r = 0;
+    do {
+        r = ::ioctl(fd, VIDIOC_S_INPUT, &input);
+    } while (r < 0 && errno == EINTR);
+    const int code = errno;
+    ::close(fd);
+    if (r < 0) {
+        Error = QStringLiteral("VIDIOC_S_INPUT failed: ") + reason(code);
+        return false;
+    }
+    Error.clear();
+    return true;
 }
 
 QStringList CaptureDeviceInputs(const TElementPtr& Element) {

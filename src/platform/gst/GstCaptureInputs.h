@@ -17,4 +17,11 @@ QStringList CaptureDeviceInputs(const TElementPtr& Element);
 // The same for a device node ("/dev/video0").
 QStringList CaptureDeviceInputs(const QString& DevicePath);
 
+// Switches the video4linux device at DevicePath to input Index (in the
+// order of CaptureDeviceInputs) before a capture reads it; the device keeps
+// the choice when this call's own handle closes. False with the reason in
+// Error when the path is no device node, cannot be opened or refuses the
+// input.
+bool SelectCaptureDeviceInput(const QString& DevicePath, int32_t Index, QString& Error);
+
 } // namespace marlith::gst

@@ -382,4 +382,23 @@ void TZRL_D3D_Renderer::OpenVR_PollEvents() {
     RendererLogMessage(QStringLiteral("KTR OpenVR: Releasing VR...OK"));
 }
 
+void TZRL_D3D_Renderer::ChangeOpenVR_LibraryPath(const QString& FullPath) {
+    if (FullPath == KTR_OpenVR_LibraryPath())
+        return;
+    TKTR_OpenVR_Manager* vr = OpenVR_Manager();
+    if (vr && vr->Active()) {
+        // The frame loop submits to the library under the rendering lock.
+        if (!EnterCriticalSection_Rendering(-1))
+            return;
+        TZRL_RenderingLockGuard guard(*this);
+        vr->Release_VR(false);
+        SetKTR_OpenVR_LibraryPath(FullPath);
+    } else {
+        SetKTR_OpenVR_LibraryPath(FullPath);
+    }
+    if (vr)
+        vr->SetOpenVRQuited(false);
+    SetNeedsAdjustGlobalViewPort(true);
+}
+
 } // namespace marlith

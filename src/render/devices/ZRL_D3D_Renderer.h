@@ -10,6 +10,7 @@
 // construction, teardown and complete lock (ZRL_D3D_Renderer.cpp), the
 // settings (…_Settings.cpp), the waits, events and locks (…_Waits.cpp).
 
+#include "core/ProgramHooks.h"
 #include "core/PublishedHook.h"
 #include "platform/gl/RenderDevice.h"
 #include "render/frame/ZRL_RenderPrepareHelperPool.h"
@@ -181,6 +182,7 @@ struct TQuovanta_CompleteObjectDeviceStatus;
 
 class TZRL_D3D_Renderer {
 public:
+    static constexpr const char* HookOwner = "TZRL_D3D_Renderer";
     // Builds the renderer in its fixed order; Clock (optional) replaces the
     // program clock for every time and wait of the renderer.
     explicit TZRL_D3D_Renderer(PQuovanta_CompleteGlobalDeviceStatus aGlobal_Status,
@@ -506,6 +508,13 @@ public:
     // The gamma ramp the fullscreen brightness gives (red, green, blue).
     std::array<std::array<uint16_t, 256>, 3> FullscreenGammaRamp() const;
     void SetBlendOutScreen(bool Value);
+    // A show server's preview of its own screen: the black and the freeze
+    // screen still run (the clients show them), this output does not.
+    void SetLocalScreenPreviewMode(bool Value) {
+        // A black screen that holds fades to what this output now shows.
+        if (FLocalScreenPreviewMode.exchange(Value) != Value)
+            FBlendOutScreenToggled = true;
+    }
     void SetBlendOutDurationDefault(int32_t Value);
     void SetBlendOutDurationActual(int32_t Value);
     bool Renderer_TimerEnabled() const;
@@ -607,68 +616,73 @@ public:
     // the show is locked or this instance is a client of a show-network
     // server; a modal dialog is showing; the foreground window belongs to
     // the main thread; hides the mouse cursor over the output.
-    std::function<bool(int Key)> GetAsyncKeyStateIfActiveHook;
-    std::function<bool()> ApplicationActiveHook;
-    std::function<void()> RestoreApplicationHook;
-    std::function<bool()> ShowLockedOrNetworkClientHook;
+    THook<bool(int Key)> GetAsyncKeyStateIfActiveHook{HookOwner, "GetAsyncKeyStateIfActiveHook"};
+    THook<bool()> ApplicationActiveHook{HookOwner, "ApplicationActiveHook"};
+    THook<void()> RestoreApplicationHook{HookOwner, "RestoreApplicationHook"};
+    THook<bool()> ShowLockedOrNetworkClientHook{HookOwner, "ShowLockedOrNetworkClientHook"};
     // Whether this computer is a show-network client that follows a server:
     // its freezes end on the server's command, not in the idle pass.
-    std::function<bool()> FollowsShowNetServerHook;
-    std::function<bool()> ModalDialogShowingHook;
-    std::function<bool()> ForegroundWindowOfMainThreadHook;
-    std::function<void()> HideMouseCursorHook;
+    THook<bool()> FollowsShowNetServerHook{HookOwner, "FollowsShowNetServerHook"};
+    THook<bool()> ModalDialogShowingHook{HookOwner, "ModalDialogShowingHook"};
+    THook<bool()> ForegroundWindowOfMainThreadHook{HookOwner, "ForegroundWindowOfMainThreadHook"};
+    THook<void()> HideMouseCursorHook{HookOwner, "HideMouseCursorHook"};
 
     // ---- Hooks for what lies above the renderer ------------------------------------
     // The main thread's window-message pump used by the long waits (repaints
     // the windows when due); nothing by default.
-    std::function<void()> RefreshWindowsIfDueHook;
+    THook<void()> RefreshWindowsIfDueHook{HookOwner, "RefreshWindowsIfDueHook"};
     // Whether the operator holds Escape in the active program.
-    std::function<bool()> EscapeHeldHook;
+    THook<bool()> EscapeHeldHook{HookOwner, "EscapeHeldHook"};
     // Whether the media manager is loading a project; whether any video is
     // busy (recompute = true asks for a fresh answer).
-    std::function<bool()> IsProjectLoadingHook;
-    std::function<bool(bool Recompute)> AnyVideoBusyHook;
-    // Device initialisation, run by the waits while a request is pending.
-    std::function<void()> Renderer_InitializeHook;
+    THook<bool()> IsProjectLoadingHook{HookOwner, "IsProjectLoadingHook"};
+    THook<bool(bool Recompute)> AnyVideoBusyHook{HookOwner, "AnyVideoBusyHook"};
+    // Replaces the device initialisation that the waits run while a request
+    // is pending (empty: the renderer's own Renderer_Initialize).
+    THook<void()> Renderer_InitializeHook{HookOwner, "Renderer_InitializeHook"};
     // The multi-head preset manager and warp manager: count a change of the
     // layout; whether head Index (-1: any) draws through a warp; recompute
     // the rendered preset.
-    std::function<void()> PresetManager_IncLastChangeTAGHook;
-    std::function<bool(int32_t Index)> WarpEnabledForHeadHook;
-    std::function<void()> Preset_UpdateHook;
+    THook<void()> PresetManager_IncLastChangeTAGHook{HookOwner, "PresetManager_IncLastChangeTAGHook"};
+    THook<bool(int32_t Index)> WarpEnabledForHeadHook{HookOwner, "WarpEnabledForHeadHook"};
+    THook<void()> Preset_UpdateHook{HookOwner, "Preset_UpdateHook"};
     // The scene manager's reload of its objects (argument: update only).
-    std::function<void(bool ForceUpdateOnly)> ForceReloadObjectsHook;
+    THook<void(bool ForceUpdateOnly)> ForceReloadObjectsHook{HookOwner, "ForceReloadObjectsHook"};
     // The owner of the output (the scene manager): whether its output is
     // on; whether the transport plays, and setting it to play (true) or to
     // pause (false).
-    std::function<bool()> OutputEnabledHook;
-    std::function<bool()> TransportPlayingHook;
-    std::function<void(bool Play)> SetTransportPlayingHook;
+    THook<bool()> OutputEnabledHook{HookOwner, "OutputEnabledHook"};
+    THook<bool()> TransportPlayingHook{HookOwner, "TransportPlayingHook"};
+    THook<void(bool Play)> SetTransportPlayingHook{HookOwner, "SetTransportPlayingHook"};
     // The program around the output: its main window has closed; the
     // application is minimised; the primary mouse button is held in the
     // active program; the window manager waits to restore the window
     // arrangement (and asking it to); the program's forms on the screens
     // the output covers are hidden for fullscreen output.
-    std::function<bool()> MainWindowClosedHook;
-    std::function<bool()> ApplicationMinimizedHook;
-    std::function<bool()> PrimaryMouseButtonHeldHook;
-    std::function<bool()> WindowManagerRestorePendingHook;
-    std::function<void()> RequestWindowManagerRestoreHook;
-    std::function<void()> HideFormsOnRenderedScreensHook;
+    THook<bool()> MainWindowClosedHook{HookOwner, "MainWindowClosedHook"};
+    THook<bool()> ApplicationMinimizedHook{HookOwner, "ApplicationMinimizedHook"};
+    THook<bool()> PrimaryMouseButtonHeldHook{HookOwner, "PrimaryMouseButtonHeldHook"};
+    THook<bool()> WindowManagerRestorePendingHook{HookOwner, "WindowManagerRestorePendingHook"};
+    THook<void()> RequestWindowManagerRestoreHook{HookOwner, "RequestWindowManagerRestoreHook"};
+    THook<void()> HideFormsOnRenderedScreensHook{HookOwner, "HideFormsOnRenderedScreensHook"};
     // The stereo driver's start (status 0: ready; the default reports that
     // there is no stereo support).
-    std::function<int32_t()> StereoDriverInitializeHook;
+    THook<int32_t()> StereoDriverInitializeHook{HookOwner, "StereoDriverInitializeHook"};
     // Loads the graphics library (true when loaded; the library is linked,
     // so the default answers true).
-    std::function<bool()> LoadRenderLibraryHook;
+    THook<bool()> LoadRenderLibraryHook{HookOwner, "LoadRenderLibraryHook"};
     // The heads of the rendered multi-head preset (1 without one).
-    std::function<int32_t()> PresetHeadsHook;
-    // Later stages of the set-up: the frame loop's fixed render states and
-    // helper surfaces, the effects, the head viewports; the presentation
-    // watchdog (prefix of its log lines).
-    std::function<void()> DeviceSetupHook;
-    std::function<void()> AdjustGlobalViewPortHook;
-    std::function<void(const QString& Prefix)> PresentationWatchdogHook;
+    THook<int32_t()> PresetHeadsHook{HookOwner, "PresetHeadsHook"};
+    // Later stages of the set-up: a step of its own once the device is
+    // ready, before the renderer sets up the effects and helper surfaces
+    // (empty: none; the scene pass sets the fixed render states each
+    // frame); a replacement of the head-viewport computation at the end of
+    // the set-up and in the frame loop (empty: the renderer's own, which the
+    // set-up leaves to the next frame); the presentation watchdog (prefix of
+    // its log lines).
+    THook<void()> DeviceSetupHook{HookOwner, "DeviceSetupHook"};
+    THook<void()> AdjustGlobalViewPortHook{HookOwner, "AdjustGlobalViewPortHook"};
+    THook<void(const QString& Prefix)> PresentationWatchdogHook{HookOwner, "PresentationWatchdogHook"};
 
     // ---- Frame loop (render/frame/ZRL_D3D_RenderTimerThread.cpp) -------------------
     // What the frame loop reads of the show: whether the media manager
@@ -703,11 +717,19 @@ public:
     std::atomic<int64_t> FrameByFramePlayPosition{-1};
     // The video engine's per-frame work: render newly arrived frames (true
     // when done), clear its in-sync marks, recompute its busy flag.
-    std::function<bool(bool RepaintAll)> RenderNewVideoFramesHook;
-    std::function<void()> ResetVideoFramesAreRenderedHook;
+    THook<bool(bool RepaintAll)> RenderNewVideoFramesHook{HookOwner, "RenderNewVideoFramesHook"};
+    THook<void()> ResetVideoFramesAreRenderedHook{HookOwner, "ResetVideoFramesAreRenderedHook"};
     // Frame by frame: whether every video playing at the position has drawn
     // its frame for it (a frame without it is not complete). Empty: true.
-    std::function<bool(int64_t Position)> AreAvailableVideoFramesRenderedHook;
+    THook<bool(int64_t Position)> AreAvailableVideoFramesRenderedHook{HookOwner,
+                                                                      "AreAvailableVideoFramesRenderedHook"};
+    // The video engine's players around the device's life: with
+    // ForceRelease every player gives up its pipeline (waited for), else
+    // with ForceUnload every player is taken back from its object, else
+    // every player may build its pipeline again and resyncs. The reset
+    // takes them back and releases them as the device and the objects go;
+    // an initialisation and an unload of all objects let them resync.
+    THook<void(bool ForceUnload, bool ForceRelease)> CheckVideoGraphsHook{HookOwner, "CheckVideoGraphsHook"};
 
     // The render-prepare worker pool the scene manager owns; render objects
     // run their per-vertex work on it. Without one set, the work runs on the
@@ -717,11 +739,11 @@ public:
         IZRL_RenderPrepareHelperPool* Pool = FRenderPrepareHelperPool.load();
         return Pool != nullptr ? *Pool : FInlineRenderPrepareHelperPool;
     }
-    std::function<void()> UpdateIsAnyVideoBusyHook;
+    THook<void()> UpdateIsAnyVideoBusyHook{HookOwner, "UpdateIsAnyVideoBusyHook"};
     // VR output: whether it is active; submission of the eye textures
     // (left, right) with the compositor's result (0: done).
-    std::function<bool()> VRActiveHook;
-    std::function<int32_t(gl::TTextureHandle Left, gl::TTextureHandle Right)> VRSubmitEyesHook;
+    THook<bool()> VRActiveHook{HookOwner, "VRActiveHook"};
+    THook<int32_t(gl::TTextureHandle Left, gl::TTextureHandle Right)> VRSubmitEyesHook{HookOwner, "VRSubmitEyesHook"};
     // Draws one head (FCurrentSwapChainNr / FCurrentViewportNr) of the
     // current frame: picks and clears its target, lets the scene manager draw
     // (EvRenderScene), lays the freeze, soft-edge, darkening, logo and
@@ -737,7 +759,12 @@ public:
     // and stops playback (StopPlaybackHook).
     TKTR_OpenVR_Manager* OpenVR_Manager() const;
     void OpenVR_PollEvents();
-    std::function<void()> StopPlaybackHook;
+    // A new full path of the VR helper library: a running VR connection is
+    // released under the rendering lock, an earlier quit is forgotten and
+    // the heads are laid out again, which starts VR from the new library
+    // when the rendered preset asks for it.
+    void ChangeOpenVR_LibraryPath(const QString& FullPath);
+    THook<void()> StopPlaybackHook{HookOwner, "StopPlaybackHook"};
     // The head windows of a fullscreen multi-head output: a double-click
     // leaves fullscreen through the output's owner; releasing the mouse
     // resets the renderer's input controllers.
@@ -745,8 +772,8 @@ public:
         if (OutputSetFullScreenHook)
             OutputSetFullScreenHook(false);
     }
-    std::function<void(bool FullScreen)> OutputSetFullScreenHook;
-    std::function<void()> ResetAllInputControllersHook;
+    THook<void(bool FullScreen)> OutputSetFullScreenHook{HookOwner, "OutputSetFullScreenHook"};
+    THook<void()> ResetAllInputControllersHook{HookOwner, "ResetAllInputControllersHook"};
 
     // ---- Head layout (render/frame/ZRL_D3D_Renderer_HeadLayout.cpp) ---------------
     // Recomputes every head's rectangles and vertices under the rendering
@@ -764,15 +791,17 @@ public:
     // presentation (nil: one head).
     TZRL_RenderedPresetView* RenderedPresetView = nullptr;
     // What lies above or beside the layout: the output window is maximised;
-    // a project is open; the warp of a head is to be recalculated; the logo
-    // quads follow the new layout; replacements of the renderer's own
-    // rebuild of the back-buffer render-target textures and freeze textures.
-    std::function<bool()> OutputWindowMaximizedHook;
-    std::function<bool()> ProjectOpenHook;
-    std::function<void(int32_t Head)> WarpForceRecalcHook;
-    std::function<void()> UpdateLogoVertexesHook;
-    std::function<void(bool Flag)> InitBackbufferRenderTargetTexturesHook;
-    std::function<void(bool Force)> PrepareFreezeScreenTexturesHook;
+    // a project is open; the warp of a head is to be recalculated;
+    // replacements of the renderer's own placing of the logo quads and
+    // rebuild of the back-buffer render-target textures and freeze textures
+    // after a new layout (empty: the renderer's own).
+    THook<bool()> OutputWindowMaximizedHook{HookOwner, "OutputWindowMaximizedHook"};
+    THook<bool()> ProjectOpenHook{HookOwner, "ProjectOpenHook"};
+    THook<void(int32_t Head)> WarpForceRecalcHook{HookOwner, "WarpForceRecalcHook"};
+    THook<void()> UpdateLogoVertexesHook{HookOwner, "UpdateLogoVertexesHook"};
+    THook<void(bool Flag)> InitBackbufferRenderTargetTexturesHook{HookOwner,
+                                                                  "InitBackbufferRenderTargetTexturesHook"};
+    THook<void(bool Force)> PrepareFreezeScreenTexturesHook{HookOwner, "PrepareFreezeScreenTexturesHook"};
 
     // ---- Back-buffer render-target textures and freeze (…_Backbuffer.cpp) -------
     // One head's render target and what the frame loop draws it with.
@@ -805,7 +834,7 @@ public:
     bool FTextOutInAbsolutePositions = false;
     D3DSURFACE_DESC FFreezeScreenTextureDesc;
     // The video engine's reset of its players' rendered-frame marks.
-    std::function<void()> ResetVideoRenderedMarksHook;
+    THook<void()> ResetVideoRenderedMarksHook{HookOwner, "ResetVideoRenderedMarksHook"};
 
     // ---- Back-buffer post-processing (render/frame/ZRL_D3D_Renderer_PostProcessing.cpp)
     // Turns the current head's render-target texture into its picture in
@@ -854,7 +883,7 @@ public:
     // no warps and no masks).
     TZRL_WarpAndMaskSource* WarpAndMaskSource = nullptr;
     // The global colour-management status of the scene manager (nil: none).
-    std::function<const TZRL_ColormanagementShaderStatus*()> GlobalColormanagementStatusHook;
+    THook<const TZRL_ColormanagementShaderStatus*()> GlobalColormanagementStatusHook{HookOwner, "GlobalColormanagementStatusHook"};
     // The global device's default status (background and blur in force
     // without an active command; nil: black and no blur).
     const TQuovanta_GlobalDeviceStatus* QuovantaDefaultGlobalDeviceStatus = nullptr;
@@ -862,24 +891,34 @@ public:
     // What the scene pass reads of its neighbours; empty hooks answer empty
     // texts, false and 0.
     struct TZRL_ScenePassHooks {
-        std::function<QString(int64_t PositionMS)> PositionToTimeStr;
-        std::function<double()> PlaybackRate;
-        std::function<bool()> MediaPlaying;
-        std::function<QString()> VolumeInfoStr, IdleFrequencyStr, ActiveVideosInfoStr;
-        std::function<int64_t()> TimeUntilShowVolumeInfo, TimeUntilShowSpeedInfo, LastIdlePassTimeMS;
-        std::function<bool()> NetworkClientEnabled;
+        static constexpr const char* HookOwner = "TZRL_ScenePassHooks";
+        THook<QString(int64_t PositionMS)> PositionToTimeStr{HookOwner, "PositionToTimeStr"};
+        THook<double()> PlaybackRate{HookOwner, "PlaybackRate"};
+        THook<bool()> MediaPlaying{HookOwner, "MediaPlaying"};
+        THook<QString()> VolumeInfoStr{HookOwner, "VolumeInfoStr"};
+        THook<QString()> IdleFrequencyStr{HookOwner, "IdleFrequencyStr"};
+        THook<QString()> ActiveVideosInfoStr{HookOwner, "ActiveVideosInfoStr"};
+        THook<int64_t()> TimeUntilShowVolumeInfo{HookOwner, "TimeUntilShowVolumeInfo"};
+        THook<int64_t()> TimeUntilShowSpeedInfo{HookOwner, "TimeUntilShowSpeedInfo"};
+        THook<int64_t()> LastIdlePassTimeMS{HookOwner, "LastIdlePassTimeMS"};
+        THook<bool()> NetworkClientEnabled{HookOwner, "NetworkClientEnabled"};
         // Asks the show-network server for the current text of the text
         // object at an address (0..299).
-        std::function<void(int32_t Address)> RequestSurfaceFontText;
+        THook<void(int32_t Address)> RequestSurfaceFontText{HookOwner, "RequestSurfaceFontText"};
         // The address of the user-controlled free camera (-1: none).
-        std::function<int32_t()> UserCameraAddress;
+        THook<int32_t()> UserCameraAddress{HookOwner, "UserCameraAddress"};
         // Objects to load, to release, to create, to prepare.
-        std::function<std::array<int32_t, 4>()> LoaderCounts;
-        std::function<bool()> OutputWindowMaximized;
+        THook<std::array<int32_t, 4>()> LoaderCounts{HookOwner, "LoaderCounts"};
+        THook<bool()> OutputWindowMaximized{HookOwner, "OutputWindowMaximized"};
     } ScenePassHooks;
     // The rendered preset as the last head layout read it.
     TZRL_RenderedPresetValues FRenderedPreset;
     bool FRenderedPresetValid = false;
+    // Counts the head layouts made: raised after a new layout and the values
+    // the objects' cameras are made of (the rendered preset, the corrected
+    // screen aspect, the scaling factor) are all written, so that an object
+    // whose camera was made before it makes its camera again.
+    std::atomic<uint32_t> FHeadLayoutCount{0};
     // Scene pass state.
     std::atomic<bool> FDraw_RenderTargetTextureLayer2{false};
     // The part of the information layer texture FLayer2UsedOf that may hold
@@ -1269,6 +1308,7 @@ public:
     std::atomic<int32_t> FBlendOutDurationDefault{1000};
     std::atomic<int32_t> FBlendOutDurationActual{0};
     std::atomic<bool> FBlendOutScreen{false};
+    std::atomic<bool> FLocalScreenPreviewMode{false};
     std::atomic<bool> FBlendOutScreenToggled{false};
     std::atomic<uint32_t> FDrawBackBufferRect_UntilTime{0};
     std::atomic<int32_t> FBrightness_FullScreen{0};

@@ -3,6 +3,7 @@
 #include "render/devices/ZRL_D3D_Renderer.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace marlith {
 
@@ -32,18 +33,34 @@ HRESULT TZRLDepthTextureHackObject::MakeDepthTexture(gl::TRenderDevice& Device, 
         return E_FAIL;
     const uint32_t w = std::max<uint32_t>(source.Width >> Source.Level, 1),
                    h = std::max<uint32_t>(source.Height >> Source.Level, 1);
-    if (w == 0 || h == 0 || formats.front() == D3DFMT_UNKNOWN)
+    if (w == 0 || h == 0)
         return E_FAIL;
     Unload();
-    gl::TTextureDesc desc;
-    desc.Width = w;
-    desc.Height = h;
-    desc.Levels = 1;
-    desc.Format = formats.front();
-    desc.Usage = D3DUSAGE_DEPTHSTENCIL;
-    const HRESULT hr = Device.CreateTexture(desc, m_pTexture);
-    if (SUCCEEDED(hr))
-        FTextureDevice = &Device;
+    // The depth buffer's own format first: a copy between depth buffers
+    // needs equal formats here; then the supported ones in their order,
+    // the first one the device makes (the driver formats of other
+    // platforms are listed but not made).
+    std::vector<D3DFORMAT> candidates;
+    if (std::find(formats.begin(), formats.end(), source.Format) != formats.end())
+        candidates.push_back(source.Format);
+    candidates.insert(candidates.end(), formats.begin(), formats.end());
+    HRESULT hr = E_FAIL;
+    for (const D3DFORMAT format : candidates) {
+        if (format == D3DFMT_UNKNOWN)
+            continue;
+        gl::TTextureDesc desc;
+        desc.Width = w;
+        desc.Height = h;
+        desc.Levels = 1;
+        desc.Format = format;
+        desc.Usage = D3DUSAGE_DEPTHSTENCIL;
+        hr = Device.CreateTexture(desc, m_pTexture);
+        if (SUCCEEDED(hr)) {
+            FTextureDevice = &Device;
+            return hr;
+        }
+        m_pTexture = {};
+    }
     return hr;
 }
 
@@ -66,6 +83,8 @@ HRESULT TZRLDepthTextureHackObject::GetSetDepthTexture(int32_t Stage, const gl::
     }
     // The copy leaves the depth buffer bound as it was.
     result = device->StretchRect(surface, nullptr, gl::TSurfaceRef{m_pTexture, 0, 0}, nullptr, D3DTEXF_POINT);
+    if (SUCCEEDED(result))
+        ++CopiesMade;
     if (SUCCEEDED(result) && Stage >= 0)
         result = device->SetTexture(static_cast<uint32_t>(Stage), m_pTexture);
     return result;

@@ -34,6 +34,8 @@ public:
     gl::TTextureHandle m_pTexture;
     gl::TSurfaceRef m_registeredDSS;
     int32_t NvAPI_Result = 0;
+    // Depth buffer copies made since the renderer started.
+    uint64_t CopiesMade = 0;
 
 private:
     HRESULT MakeDepthTexture(gl::TRenderDevice& Device, const gl::TSurfaceRef& Source);

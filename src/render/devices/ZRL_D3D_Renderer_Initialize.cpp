@@ -9,6 +9,7 @@
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/Monitors.h"
 #include "platform/gl/GLRenderDevice.h"
+#include "render/devices/KTR_OpenVR.h"
 #include "render/devices/ZRL_RendererHost.h"
 #include "render/devices/ZRL_Renderer_Types_Formats.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
@@ -455,6 +456,11 @@ bool TZRL_D3D_Renderer::InitializeSteps(QString& Opening, HRESULT& Running, bool
         // font's letters; without them no text reaches the output.
         ResetGlobalHWVertexBuffer();
         Check_and_Initialize_Helper_Surfaces();
+        // A quit of the VR runtime keeps the head layout from starting VR
+        // again; a new device is the user's restart of the output, so the
+        // layout below may start it once more.
+        if (TKTR_OpenVR_Manager* vr = OpenVR_Manager())
+            vr->SetOpenVRQuited(false);
         if (AdjustGlobalViewPortHook)
             AdjustGlobalViewPortHook();
         else
@@ -499,6 +505,10 @@ bool TZRL_D3D_Renderer::InitializeSteps(QString& Opening, HRESULT& Running, bool
             if (window)
                 window->Repaint();
             Stereo3D_UpdateActiveValues();
+            // The video players build their pipelines again (released by a
+            // reset before) and resync to the new device.
+            if (CheckVideoGraphsHook)
+                CheckVideoGraphsHook(false, false);
             const int64_t now = FClock->NowMS();
             if (FDoDrawBackBufferRect)
                 FDrawBackBufferRect_UntilTime = static_cast<uint32_t>(now + 3000);

@@ -4,9 +4,12 @@
 
 #include "core/Globale_Definitionen_Designtime.h"
 #include "core/Globale_Definitionen_Texts.h"
+#include "render/devices/KTR_OpenVR.h"
 #include "render/devices/ZRL_D3D_ResourceManager.h"
 #include "render/devices/ZRL_RendererHost.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
+#include "render/effects/ZRL_ShaderRendering_Effect.h"
+#include "render/effects/ZRL_ShaderRendering_Effect_RendererHost.h"
 
 #include <algorithm>
 #include <exception>
@@ -84,6 +87,23 @@ HRESULT TZRL_D3D_Renderer::Renderer_Reset(bool Release3DDevice, bool Release3DOb
     try {
         if (OutputDevice())
             result = ResetOrReleaseDevice(Release3DDevice, ResetDevice, loaderUnloadSet);
+        // VR submits from the device that goes: the session ends here,
+        // without the quit mark, so the head layout after the next device
+        // set-up starts it again. The frame thread is parked, so no submit
+        // overlaps the unload.
+        if (TKTR_OpenVR_Manager* vr = OpenVR_Manager(); vr && vr->Active()) {
+            RendererLog(QStringLiteral("Renderer_Reset: Unloading KTR_OpenVR..."));
+            vr->Release_VR(false);
+        }
+        // The objects go: every video player gives up its pipeline first,
+        // and the effects their programs, which belong to the device that
+        // goes (the next device compiles them again).
+        if (releaseObject) {
+            if (CheckVideoGraphsHook)
+                CheckVideoGraphsHook(true, true);
+            if (TZRL_ShaderRendering_Effect_Manager* effects = RendererEffectManager(this))
+                effects->UnloadEffects();
+        }
         if (releaseObject || unloadLibs) {
             if (RenderDevice()) {
                 RendererLog(QStringLiteral("Renderer_Reset: Releasing D3D_Object..."));
@@ -221,6 +241,10 @@ void TZRL_D3D_Renderer::UnloadAndReleaseAllResources(bool& LoaderUnloadSet) {
         // A frame that does not end in time is left alone: its resources
         // are not pulled away under it.
         if (EnterCriticalSection_Rendering(ZRLLongWaitMS)) {
+            // Every video player is taken back: none draws into a texture
+            // of the device that goes.
+            if (CheckVideoGraphsHook)
+                CheckVideoGraphsHook(true, false);
             FRenderer_Initialized = false;
             FNumSwapChainSwappings = 0;
             FCurrentViewport_Index = 0;

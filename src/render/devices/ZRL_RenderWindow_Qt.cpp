@@ -1,8 +1,60 @@
 #include "render/devices/ZRL_RenderWindow_Qt.h"
 
+#include "render/devices/ZRL_D3D_Renderer.h"
+
 #include <QGuiApplication>
+#include <QMouseEvent>
 
 namespace marlith {
+
+namespace {
+
+// A further head of the fullscreen multi-head output, with the mouse rules
+// of the output's own window: a left double-click leaves fullscreen;
+// releasing the left button after pressing it here (or while a drag cursor
+// is set) restores the cursor and resets the renderer's input controllers;
+// a right click while the left button is held toggles playback.
+class THeadWindow final : public QWindow {
+public:
+    explicit THeadWindow(TZRL_D3D_Renderer* Renderer) : FRenderer(Renderer) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* Event) override {
+        if (Event->button() == Qt::LeftButton)
+            FLeftDown = true;
+        Event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* Event) override {
+        if (Event->button() == Qt::LeftButton) {
+            if (FLeftDown || QGuiApplication::overrideCursor()) {
+                FLeftDown = false;
+                while (QGuiApplication::overrideCursor())
+                    QGuiApplication::restoreOverrideCursor();
+                unsetCursor();
+                if (FRenderer && FRenderer->ResetAllInputControllersHook)
+                    FRenderer->ResetAllInputControllersHook();
+            }
+        } else if (Event->button() == Qt::RightButton && (Event->buttons() & Qt::LeftButton) && FRenderer &&
+                   FRenderer->SetTransportPlayingHook) {
+            // The drag ends with the toggle.
+            FLeftDown = false;
+            const bool playing = FRenderer->TransportPlayingHook && FRenderer->TransportPlayingHook();
+            FRenderer->SetTransportPlayingHook(!playing);
+        }
+        Event->accept();
+    }
+    void mouseDoubleClickEvent(QMouseEvent* Event) override {
+        if (Event->button() == Qt::LeftButton && FRenderer)
+            FRenderer->HelperWindowDblClick();
+        Event->accept();
+    }
+
+private:
+    TZRL_D3D_Renderer* FRenderer;
+    bool FLeftDown = false;
+};
+
+} // namespace
 
 TZRL_QtRenderWindow::TZRL_QtRenderWindow(QWindow* Window) : FWindow(Window) {}
 
@@ -10,8 +62,9 @@ TZRL_QtRenderWindow::TZRL_QtRenderWindow(QWindow* Surface, QWindow* Frame) : FWi
 
 TZRL_QtRenderWindow::~TZRL_QtRenderWindow() = default;
 
-std::unique_ptr<TZRL_QtRenderWindow> TZRL_QtRenderWindow::CreateHeadWindow(const QRect& Bounds) {
-    auto window = std::make_unique<QWindow>();
+std::unique_ptr<TZRL_QtRenderWindow> TZRL_QtRenderWindow::CreateHeadWindow(const QRect& Bounds,
+                                                                          TZRL_D3D_Renderer* Renderer) {
+    std::unique_ptr<QWindow> window = std::make_unique<THeadWindow>(Renderer);
     window->setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     window->setTitle(QStringLiteral("Head"));
     window->setGeometry(Bounds);
@@ -89,9 +142,9 @@ void TZRL_QtRenderWindow::Repaint() {
         FWindow->requestUpdate();
 }
 
-TZRL_RenderWindowFactory QtHeadWindowFactory() {
-    return [](const QRect& Bounds) -> std::unique_ptr<TZRL_RenderWindow> {
-        return TZRL_QtRenderWindow::CreateHeadWindow(Bounds);
+TZRL_RenderWindowFactory QtHeadWindowFactory(TZRL_D3D_Renderer* Renderer) {
+    return [Renderer](const QRect& Bounds) -> std::unique_ptr<TZRL_RenderWindow> {
+        return TZRL_QtRenderWindow::CreateHeadWindow(Bounds, Renderer);
     };
 }
 

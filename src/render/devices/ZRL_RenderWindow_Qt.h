@@ -13,6 +13,8 @@
 
 namespace marlith {
 
+class TZRL_D3D_Renderer;
+
 class TZRL_QtRenderWindow final : public TZRL_RenderWindow {
 public:
     // Works on Window without owning it.
@@ -21,8 +23,10 @@ public:
     // window with controls of its own): placement, borders and state are
     // those of Frame, the client rectangle is Surface's on the screen.
     TZRL_QtRenderWindow(QWindow* Surface, QWindow* Frame);
-    // Makes and owns a head window covering Bounds.
-    static std::unique_ptr<TZRL_QtRenderWindow> CreateHeadWindow(const QRect& Bounds);
+    // Makes and owns a head window covering Bounds; its mouse reaches
+    // Renderer (none: the mouse does nothing).
+    static std::unique_ptr<TZRL_QtRenderWindow> CreateHeadWindow(const QRect& Bounds,
+                                                                TZRL_D3D_Renderer* Renderer = nullptr);
     ~TZRL_QtRenderWindow() override;
 
     QWindow* Window() const { return FWindow; }
@@ -51,7 +55,7 @@ private:
     std::unique_ptr<QWindow> FOwned;
 };
 
-// Head windows on the running display.
-TZRL_RenderWindowFactory QtHeadWindowFactory();
+// Head windows on the running display, their mouse reaching Renderer.
+TZRL_RenderWindowFactory QtHeadWindowFactory(TZRL_D3D_Renderer* Renderer = nullptr);
 
 } // namespace marlith

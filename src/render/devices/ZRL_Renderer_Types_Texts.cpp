@@ -75,6 +75,20 @@ TZRL_ColormanagementShaderStatus DefaultColormanagementShaderStatus() {
     return s;
 }
 
+bool ColormanagementLeavesColours(const TZRL_ColormanagementShaderStatus& V) {
+    const auto one = [](float Master, float Channel) { return Master * Channel == 1.0f; };
+    const auto none = [](float Master, float Channel) { return Master + Channel == 0.0f; };
+    return one(V.Brightness_Master, V.Brightness_R) && one(V.Brightness_Master, V.Brightness_G) &&
+           one(V.Brightness_Master, V.Brightness_B) && one(V.Contrast_Master, V.Contrast_R) &&
+           one(V.Contrast_Master, V.Contrast_G) && one(V.Contrast_Master, V.Contrast_B) &&
+           one(V.GammaCorrectionFactor_Master, V.GammaCorrectionFactor_R) &&
+           one(V.GammaCorrectionFactor_Master, V.GammaCorrectionFactor_G) &&
+           one(V.GammaCorrectionFactor_Master, V.GammaCorrectionFactor_B) && none(V.Invertion_Master, V.Invertion_R) &&
+           none(V.Invertion_Master, V.Invertion_G) && none(V.Invertion_Master, V.Invertion_B) &&
+           V.SoftedgeColorCorrection_GB_EffectFactor == 0.0f && V.SoftedgeColorCorrection_GR_EffectFactor == 0.0f &&
+           V.SoftedgeColorCorrection_RB_EffectFactor == 0.0f;
+}
+
 QString ColormanagementShaderStatusToStr(const TZRL_ColormanagementShaderStatus& Value) {
     QString out = QString::number(int(Value.CalculationMode)) + QLatin1Char(';');
     for (const auto& f : ZRL_ColormanagementFloatFields())

@@ -37,6 +37,11 @@ ZRL_ColormanagementFloatFields();
 // Mixed mode, brightness and contrast 1, master contrast knee 0.5, gamma 1,
 // everything else 0.
 TZRL_ColormanagementShaderStatus DefaultColormanagementShaderStatus();
+// Whether the colour-management pass with these values gives every pixel
+// back as it was: no inversion, brightness, contrast and gamma of 1 on every
+// channel (master times channel), no colour-cast correction. The contrast
+// knee changes nothing at contrast 1. The default record is such a one.
+bool ColormanagementLeavesColours(const TZRL_ColormanagementShaderStatus& Value);
 
 // The mode as a decimal integer and the 23 factors in record order, each
 // followed by ";".

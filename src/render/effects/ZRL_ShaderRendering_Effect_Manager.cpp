@@ -69,8 +69,16 @@ TZRL_ShaderRendering_EffectTechnique* TZRL_ShaderRendering_Effect_Manager::GetEf
             return nullptr;
         if (!known)
             effect->SetCompilerFlags(CompilerFlags);
-        if (IsMainThread() && CanCreateNewOne)
-            effect->InitializeEffect();
+        // Compiled here on the main thread; asked for by another thread (the
+        // object loader), the compile is filed for the main thread's next
+        // idle pass, which would otherwise leave it uncompiled until the
+        // effects are loaded again for some other reason.
+        if (CanCreateNewOne) {
+            if (IsMainThread())
+                effect->InitializeEffect();
+            else if (!effect->GetEffect())
+                FNeedsUpdateShaders = true;
+        }
         return effect->GetShaderRenderingTechnique(TechniqueToUse, CanCreateNewOne);
     } catch (const std::exception& e) {
         RendererLogMessage(QStringLiteral("TZRL_ShaderRendering_Effect_Manager.GetEffectTechnique(") + FileName +

@@ -6,6 +6,8 @@
 #include "render/devices/ZRL_Renderer_Types_Log.h"
 #include "render/objects/ZRL_D3D_Object.h"
 #include "render/objects/ZRL_PermanentObjectsManager.h"
+#include "platform/os/ProcessPriority.h"
+#include "platform/os/ThreadUtils.h"
 
 #include <algorithm>
 #include <cfenv>
@@ -52,6 +54,10 @@ bool TZRL_D3D_ObjectLoaderThread::IsCurrentThread() const {
 void TZRL_D3D_ObjectLoaderThread::Execute() {
     FThreadId = std::this_thread::get_id();
     pthread_setname_np(pthread_self(), "Object-loader");
+    // Loading never goes before drawing: where the processors are busy, the
+    // frame loop and the rasteriser threads drawing it get the time first
+    // and the load takes what is left.
+    os::SetCurrentThreadNice(os::ProcessNice() + ObjectLoaderNiceStep);
     RendererLog(QStringLiteral("KTR Renderer: Object-loader started"));
     std::fenv_t fenv;
     std::feholdexcept(&fenv);
@@ -302,6 +308,9 @@ void TZRL_D3D_Renderer::UnloadObjects() {
             }
         }
     }
+    // The video players the objects gave back resync.
+    if (CheckVideoGraphsHook)
+        CheckVideoGraphsHook(false, false);
     if (FD3DResoureReleaseManagerThread)
         FD3DResoureReleaseManagerThread->UnloadAll();
     LoadingObjects_NumTexturesUpdated = 0;

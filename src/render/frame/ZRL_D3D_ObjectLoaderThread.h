@@ -19,6 +19,10 @@ namespace marlith {
 class TZRL_D3D_Renderer;
 class TZRL_D3D_Object;
 
+// How many nice steps the loader thread runs below the process: its
+// decoding and uploads yield the processors to the frame loop.
+inline constexpr int ObjectLoaderNiceStep = 4;
+
 class TZRL_D3D_ObjectLoaderThread {
 public:
     explicit TZRL_D3D_ObjectLoaderThread(TZRL_D3D_Renderer* AAssigned_Renderer);

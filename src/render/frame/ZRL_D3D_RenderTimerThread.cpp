@@ -367,8 +367,8 @@ void TZRL_D3D_RenderTimerThread::DrawFrame(bool FrameByFrame) {
         if (r.CheckBackbufferSize() || r.FNeedsAdjustGlobalViewPort) {
             device->SetRenderTargets(nullptr, 0, {});
             if (r.AdjustGlobalViewPortHook) {
-                r.AdjustGlobalViewPortHook();
                 r.FNeedsAdjustGlobalViewPort = false;
+                r.AdjustGlobalViewPortHook();
             } else {
                 // Keeps the request when the layout could not take its lock.
                 r.AdjustGlobalViewPort(true);

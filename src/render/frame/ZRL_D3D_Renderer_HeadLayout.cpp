@@ -544,6 +544,9 @@ bool TZRL_D3D_Renderer::AdjustGlobalViewPort(bool Flag) {
         }
     } finish{*this, Flag, TZRL_RenderingLockGuard(*this)};
 
+    // The request is taken before the switches are read: a switch set while
+    // this layout runs asks again, and the next frame lays out with it.
+    FNeedsAdjustGlobalViewPort = false;
     TZRL_RenderedPresetValues preset;
     const bool multiheadMode = ActuallyUsingMultiheadMode();
     const bool havePreset = multiheadMode && RenderedPresetView && RenderedPresetView->Snapshot(preset);
@@ -565,7 +568,6 @@ bool TZRL_D3D_Renderer::AdjustGlobalViewPort(bool Flag) {
     }
     // 3.
     CheckBackbufferSize();
-    FNeedsAdjustGlobalViewPort = false;
     if (FDepthTexture)
         FDepthTexture->Unload();
     TZRL_HeadLayoutInput in;
@@ -596,7 +598,7 @@ bool TZRL_D3D_Renderer::AdjustGlobalViewPort(bool Flag) {
     in.NvAPI_3DVision_ON = NvAPI_3DVision_ON;
     in.RenderWindowClientWidth = FRenderWindowClientWidth;
     in.RenderWindowClientHeight = FRenderWindowClientHeight;
-    in.WarpEnabledForHead = WarpEnabledForHeadHook;
+    in.WarpEnabledForHead = WarpEnabledForHeadHook.Function();
     ZRL_CalcHeadLayout(in, preset, FHeadLayout);
     FRenderedPreset = preset;
     FRenderedPresetValid = havePreset;
@@ -612,6 +614,7 @@ bool TZRL_D3D_Renderer::AdjustGlobalViewPort(bool Flag) {
     Used_HeadsY = FHeadLayout.Used_HeadsY;
     FVirtualHead_Width = in.VirtualHeadWidth;
     FVirtualHead_Height = in.VirtualHeadHeight;
+    FHeadLayoutCount.fetch_add(1, std::memory_order_release);
     if (UpdateLogoVertexesHook)
         UpdateLogoVertexesHook();
     else

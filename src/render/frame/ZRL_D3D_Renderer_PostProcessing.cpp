@@ -8,6 +8,7 @@
 
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
+#include "render/devices/ZRL_Renderer_Types_Texts.h"
 #include "render/frame/ZRL_D3D_Renderer_2D.h"
 
 #include <algorithm>
@@ -150,7 +151,9 @@ bool TZRL_D3D_Renderer::ColorManagementShader_Begin() {
         }
     }
     const auto device = RenderDevice();
-    if (used.CalculationMode == cmssOFF || !device || FAILED(Prepare2DPrograms(*device)) || FCMProgram.IsNil())
+    // Values that change no colour need no pass: the head is drawn as it is.
+    if (used.CalculationMode == cmssOFF || ColormanagementLeavesColours(used) || !device ||
+        FAILED(Prepare2DPrograms(*device)) || FCMProgram.IsNil())
         return false;
     const auto set = [&](const char* Name, gl::TUniformType Type, const void* Value) {
         for (const auto& u : FCMUniforms) {
@@ -330,10 +333,11 @@ bool TZRL_D3D_Renderer::HeadPictureStraightFromSamples(gl::TRenderDevice& Device
         FBackbuffer_RenderTargetData.size() != 1 || VRActive() || FHeadLayout.ViewportOffsetPixels < 0 ||
         (FDraw_RenderTargetTextureLayer2 && !FBackbuffer_RenderTargetTextureLayer2.IsNil()))
         return false;
-    // The colour-management pass reads the head texture.
+    // The colour-management pass reads the head texture, unless its values
+    // leave every colour as it is (a fresh program's default record).
     if (GlobalColormanagementStatusHook) {
         const TZRL_ColormanagementShaderStatus* global = GlobalColormanagementStatusHook();
-        if (global && global->CalculationMode != cmssOFF)
+        if (global && global->CalculationMode != cmssOFF && !ColormanagementLeavesColours(*global))
             return false;
     }
     if (FHeadLayout.FViewPortHeadToBackbuffer.empty())

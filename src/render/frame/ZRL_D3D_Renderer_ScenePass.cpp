@@ -241,7 +241,8 @@ void TZRL_D3D_Renderer::ScenePass(gl::TRenderDevice& Device) {
         }
         const float f = FFreezeScreenFactor;
         const gl::TTextureHandle* frozen = ScenePassAt(FFreezeScreenTexture, head);
-        if (FFreezeScreenInProgress && f > 0 && frozen && !frozen->IsNil() && deviceArea) {
+        if (FFreezeScreenInProgress && f > 0 && frozen && !frozen->IsNil() && deviceArea &&
+            !FLocalScreenPreviewMode.load()) {
             const auto& tex = FHeadLayout.FViewPortBackBufferTexture.Viewport9;
             const float x = static_cast<float>(deviceArea->Viewport9.X) - FHeadLayout.ViewportOffsetPixels;
             const float y = static_cast<float>(deviceArea->Viewport9.Y) - FHeadLayout.ViewportOffsetPixels;
@@ -290,7 +291,7 @@ void TZRL_D3D_Renderer::ScenePass(gl::TRenderDevice& Device) {
             DrawViewportDarkness(1.0f);
         } else {
             TZRL_BlackoutState b;
-            b.Screen = FBlendOutScreen;
+            b.Screen = FBlendOutScreen && !FLocalScreenPreviewMode.load();
             b.Toggled = FBlendOutScreenToggled;
             b.StartTime = FBlendStartTime;
             b.DurationDefault = FBlendOutDurationDefault;

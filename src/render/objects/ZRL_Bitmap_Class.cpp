@@ -10,6 +10,7 @@
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/HighPerformanceTimer.h"
+#include "core/ProgramHooks.h"
 #include "render/devices/ZRL_Renderer_Types_Formats.h"
 
 #include <QPainter>
@@ -24,6 +25,8 @@ namespace marlith {
 namespace {
 
 std::atomic<TImageReloadQueueHook> ReloadQueueHook{nullptr};
+const THookProbe ReloadQueueHookEntry("TZRL_Bitmap", "ImageReloadQueueHook",
+                                      [] { return ReloadQueueHook.load() != nullptr; });
 
 uint32_t NextPowerOfTwoAtLeast8(int64_t Value) {
     uint32_t p = 8;
@@ -157,7 +160,38 @@ std::vector<QRect> ZRL_Bitmap_FillRectSquares(const QRect& R) {
 
 TZRL_Bitmap::TZRL_Bitmap() = default;
 
+bool TZRL_BitmapReloadTicket::Reload() {
+    std::lock_guard guard(FLock);
+    FQueued.store(false);
+    return FSource && FSource->Reload();
+}
+
+bool TZRL_BitmapReloadTicket::SourceGone() const {
+    std::lock_guard guard(FLock);
+    return FSource == nullptr;
+}
+
+void TZRL_BitmapReloadTicket::Forget() {
+    // Waits for a reload that runs now; later ones find no source.
+    std::lock_guard guard(FLock);
+    FSource = nullptr;
+}
+
+void TZRL_Bitmap::QueueForReload() {
+    const TImageReloadQueueHook hook = ReloadQueueHook.load();
+    if (!hook)
+        return;
+    if (!FReloadTicket)
+        FReloadTicket = std::make_shared<TZRL_BitmapReloadTicket>(this);
+    if (!FReloadTicket->FQueued.exchange(true))
+        hook(FReloadTicket);
+}
+
 TZRL_Bitmap::~TZRL_Bitmap() {
+    // A queued reload of this source is let go first (the ticket's lock is
+    // taken before this source's access lock, as the reload takes them).
+    if (FReloadTicket)
+        FReloadTicket->Forget();
     // Readers of other threads finish first: their data must stay until
     // they leave.
     if (!ApplicationTerminating.load()) {
@@ -233,8 +267,7 @@ bool TZRL_Bitmap::EnterImageAccessArea(TZRL_BitmapTileDevice* Device, bool* pErr
             Statistics_HDtoRAMTime_Last = 1;
             result = true;
         } else if (!OpenCacheFile()) {
-            if (TImageReloadQueueHook hook = ReloadQueueHook.load())
-                hook(this);
+            QueueForReload();
         } else {
             const int64_t start = ProgramClockMS();
             if (Device) {

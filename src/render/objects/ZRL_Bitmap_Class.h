@@ -128,9 +128,29 @@ QRect ZRL_Bitmap_CalcThumbRect(int32_t sWidth, int32_t sHeight, int32_t Width, i
 std::vector<QRect> ZRL_Bitmap_FillRectSquares(const QRect& aDrawRect);
 
 class TZRL_Bitmap;
+// A source's place in the main window's queue of sources to reload. The
+// queue keeps it (shared) while the source may go: Reload reloads the source
+// when it still exists and the source's destructor waits for a running
+// reload, so a queued source is never reloaded after it is gone. One per
+// source; queued once until its reload ran.
+class TZRL_BitmapReloadTicket {
+public:
+    explicit TZRL_BitmapReloadTicket(TZRL_Bitmap* Source) : FSource(Source) {}
+    // Main thread (the queue's idle pass); true when the source reloaded.
+    bool Reload();
+    bool SourceGone() const;
+
+private:
+    friend class TZRL_Bitmap;
+    void Forget();
+    mutable std::mutex FLock;
+    TZRL_Bitmap* FSource;
+    std::atomic<bool> FQueued{false};
+};
 // The main window's queue of sources to reload (installed by the window that
 // runs the queued Reload calls); without one a failed entry is only logged.
-using TImageReloadQueueHook = void (*)(TZRL_Bitmap* Source);
+// Called while the source's access lock is held: it only queues.
+using TImageReloadQueueHook = void (*)(std::shared_ptr<TZRL_BitmapReloadTicket> Source);
 void SetImageReloadQueueHook(TImageReloadQueueHook Hook);
 
 // The texture cache ("TextureCache", prefix "KTR_CI_") that holds the cache
@@ -232,6 +252,11 @@ public:
     void* AssignedToDataFile = nullptr;
 
 private:
+    friend class TZRL_BitmapReloadTicket;
+    // Hands the source to the reload queue once until its reload ran
+    // (under ImageAccessCS).
+    void QueueForReload();
+    std::shared_ptr<TZRL_BitmapReloadTicket> FReloadTicket;
     void RecordFileInfos();
     bool FileInfosMatch(const QString& FileName, const TFileInfoData& Recorded);
     bool CreateCacheFile(const QString& FileName);

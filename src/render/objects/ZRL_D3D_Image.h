@@ -388,6 +388,8 @@ public:
     // the draw's own target), and the shadow passes of the last shadow
     // draw as light slot * 8 + cube face.
     std::vector<int32_t> FLastDrawPassTargets, FLastDrawShadowPasses;
+    // The failure to copy the scene's depths was logged (once per object).
+    bool FSceneDepthFailureLogged = false;
 
     // Players taken at load time and handed back at unload.
     IZRL_PooledVideoPlayer* FVideoOnTexture_Player = nullptr;
@@ -449,6 +451,12 @@ private:
     // set its own).
     void BindStageTextures(TDrawWork& W);
     HRESULT BindTargetOnce(TDrawWork& W);
+    // For an own effect that declares it reads the scene's depths: copies
+    // the draw target's depth buffer into the renderer's depth texture and
+    // puts it at SceneDepthTextureStage (bTexSet of that stage tells the
+    // effect whether it is there).
+    void ProvideSceneDepthTexture(TDrawWork& W);
+    static constexpr uint32_t SceneDepthTextureStage = 11;
     HRESULT SubmitGeometry(TDrawWork& W, TZRL_ShaderRendering_EffectTechnique* T);
     HRESULT SubmitQuick(TDrawWork& W, bool BindTextures);
     HRESULT SubmitSorted(TDrawWork& W);

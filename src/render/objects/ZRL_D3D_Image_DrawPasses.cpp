@@ -10,6 +10,7 @@
 #include "render/objects/ZRL_D3D_Image_DrawWork.h"
 
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_D3D_Renderer_DepthTexture.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
 #include "render/devices/ZRL_Renderer_Types_Math.h"
 #include "render/devices/ZRL_Renderer_Types_Tables.h"
@@ -136,9 +137,38 @@ HRESULT TZRL_D3D_Image::BindTargetOnce(TDrawWork& W) {
                 hr = W.Device->Clear(flags, Used_IsRenderingContentDataSet.nRendertargetClearColor, z, 0);
         }
     }
+    // 5. An own effect that reads the scene's depths gets a copy of the
+    // target's depth buffer at its stage; other effects make no copy.
+    if (first && SUCCEEDED(hr))
+        ProvideSceneDepthTexture(W);
     W.TargetBound = true;
     W.TargetFirstCallDone = true;
     return hr;
+}
+
+void TZRL_D3D_Image::ProvideSceneDepthTexture(TDrawWork& W) {
+    if (!W.OwnEffect || !W.Technique || !FShaderPassInfos.ShaderNeedsDepthTexture_Actual || W.TargetDepth.IsNil())
+        return;
+    TZRL_D3D_Renderer& r = *W.Renderer;
+    if (r.FFormats.DepthTextures.empty())
+        return;
+    TZRL_ShaderRendering_Effect* fx = W.Technique->BaseEffect();
+    if (!fx)
+        return;
+    TZRLDepthTextureHackObject& depth = r.DepthTexture();
+    // Copied now, bound with the pass's other stage textures.
+    const bool made = SUCCEEDED(depth.GetSetDepthTexture(-1, &W.TargetDepth)) && !depth.m_pTexture.IsNil();
+    constexpr uint32_t stage = SceneDepthTextureStage;
+    W.StageTextures[stage] = made ? depth.m_pTexture : gl::TTextureHandle{};
+    W.TexSet[stage] = made;
+    fx->SetBool(fx->GetParameterByName(QStringLiteral("bTexSet[%1]").arg(stage)), made);
+    if (made)
+        TZRL_D3D_Renderer::AddTextToInfoString(r.STR_Rendertargets_Set, QStringLiteral("GetDepth:Target"));
+    else if (!FSceneDepthFailureLogged) {
+        FSceneDepthFailureLogged = true;
+        RendererLog(QStringLiteral("Scene depth texture for ") + ZRL_DrawerAddressText(W.Drawer) +
+                    QStringLiteral(": the depth buffer could not be copied"));
+    }
 }
 
 // ---------------------------------------------------------------------------

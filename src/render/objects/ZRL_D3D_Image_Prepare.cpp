@@ -217,6 +217,8 @@ void TZRL_D3D_Image::PrepareDrawing(bool AllowMultithreading) {
             // Render-content data: drawn into the output on every head.
             TZRLIsRenderingContentDataSet_CameraAndView& used = Used_IsRenderingContentDataSet_CameraAndView;
             used = {};
+            if (renderer)
+                used.mHeadLayoutCount = renderer->FHeadLayoutCount.load(std::memory_order_acquire);
             const bool multihead = renderer && renderer->ActuallyUsingMultiheadMode();
             const int32_t heads =
                 multihead && renderer->FRenderedPresetValid

@@ -167,12 +167,16 @@ int CompareTrianglesByDepth(const TZRL_D3D_VertexTriangle_AdditionalInfos* A,
                             const TZRL_D3D_VertexTriangle_AdditionalInfos* B);
 
 // The camera-relevant data of a preparation: into which target and with
-// which aspect and zoom the object renders.
+// which aspect and zoom the object renders, and for which head layout.
 struct TZRLIsRenderingContentDataSet_CameraAndView {
     bool mIsRenderingContentToRenderTarget = false;
     float mIsRenderingContentViewportRatio = 1.0f, mIsRenderingContentViewportZoomFactorX = 1.0f,
           mIsRenderingContentViewportZoomFactorY = 1.0f;
     int32_t mTargetWidth = 0, mTargetHeigth = 0;
+    // The renderer's head layout the camera was made for: a new layout
+    // (multi-head on or off, other heads to show, another screen aspect)
+    // changes the projection of every head.
+    uint32_t mHeadLayoutCount = 0;
     friend bool operator==(const TZRLIsRenderingContentDataSet_CameraAndView&,
                            const TZRLIsRenderingContentDataSet_CameraAndView&) = default;
 };

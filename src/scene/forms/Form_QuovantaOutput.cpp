@@ -8,6 +8,7 @@
 #include "render/devices/ZRL_Renderer_Types_Formats.h"
 #include "scene/Quovanta_Devices.h"
 #include "scene/Quovanta_Manager.h"
+#include "scene/forms/Quovanta_DisplayMenus.h"
 #include "ui/WindowFramework.h"
 #include "ui/forms/controls/ZRL_Components.h"
 
@@ -22,6 +23,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <limits>
 
 namespace marlith {
 
@@ -39,7 +41,25 @@ int RoundEven(double Value) {
     return int(std::nearbyint(Value));
 }
 
+// The main window's actions the caption buttons and pop-up menus run.
+constexpr const char* MainActionScreenOnly = "Action_ScreenOnly";
+constexpr const char* MainActionGlobalWarpEnabled = "Action_Screen_GlobalWarp_Enabled";
+constexpr const char* MainActionGlobalWarpEdit = "Action_Screen_GlobalWarp_Edit";
+constexpr const char* MainActionColormanagement = "Action_quovanta_Colormanagement";
+constexpr const char* MainActionFullscreenResolution = "Action_quovanta_FullscreenResolution";
+constexpr const char* MainActionWindowedMultihead = "Action_quovanta_WindowedMultihead";
+constexpr const char* MainActionManagePresets = "Action_quovanta_Managepresets";
+
 } // namespace
+
+QStringList TFormQuovantaOutput::MainActionsUsed() {
+    QStringList names;
+    for (const char* n : {MainActionScreenOnly, MainActionGlobalWarpEnabled, MainActionGlobalWarpEdit,
+                          MainActionColormanagement, MainActionFullscreenResolution,
+                          MainActionWindowedMultihead, MainActionManagePresets})
+        names << QLatin1String(n);
+    return names;
+}
 
 // ---------------------------------------------------------------------------
 // Sizing rules
@@ -381,22 +401,25 @@ void TFormQuovantaOutput::CreateControls() {
                   if (!(FServices.PresetInLanServerMode && FServices.PresetInLanServerMode()))
                       PopupAtCursor(QStringLiteral("PopupMenu_quovanta_MultiheadPresets"));
               });
+    // The manager's switch, which leaves a preset that runs as LAN server be.
     AddButton("ZRLSpeedButton_SimulateMultiheadInWindowedMode", QStringLiteral("S"),
               QStringLiteral("Simulate multiple heads in windowed mode"), [this] {
-                  if (FRenderer)
-                      FRenderer->SetWindowedMultihead(!FRenderer->FWindowedMultihead.load());
+                  if (FManager)
+                      FManager->Toggle_WindowedMultihead();
               });
     AddButton("ZRLSpeedButton_AntiAliasing_Enabled", QStringLiteral("AA"), QString(),
               [this] { PopupAtCursor(QStringLiteral("PopupMenu_quovanta_AntiAliasingModes")); });
     AddButton("ZRLSpeedButton_GlobalWarp_Enable", QStringLiteral("Warp"),
               QStringLiteral("Enable Screen-warp (Only available if not in multihead mode)"),
-              action("Action_Screen_GlobalWarp_Enabled"));
+              action(MainActionGlobalWarpEnabled));
     AddButton("ZRLSpeedButton_GlobalWarp_Select", QStringLiteral("ò"), QString(),
               [this] { PopupAtCursor(QStringLiteral("PopupMenu_quovanta_AvailableWarps")); });
+    // The Screen menu's own resolution menu, filled as it opens.
     AddButton("ZRLSpeedButton_SelectFullscreenResolution", QStringLiteral("ò"),
               QStringLiteral("Select resolution for fullscreen mode"), [this] {
-                  QAction* a = FServices.MainAction ? FServices.MainAction(QStringLiteral("Action_quovanta_FullscreenResolutions"))
-                                                    : nullptr;
+                  QAction* a = FServices.MainAction
+                                   ? FServices.MainAction(QLatin1String(MainActionFullscreenResolution))
+                                   : nullptr;
                   if (a && a->menu())
                       a->menu()->popup(Cursor());
               });
@@ -404,9 +427,9 @@ void TFormQuovantaOutput::CreateControls() {
               [this] { PopupAtCursor(QStringLiteral("PopupMenu_FullscreenRefreshrates")); });
     AddButton("ZRLSpeedButton_ScreenSettingsDialog", QStringLiteral("C"),
               QStringLiteral("Open screen-settings dialog (showing Colormanagement page)..."),
-              action("Action_Screen_Colormanagement_Global"));
-    AddButton("ZRLSpeedButton_ScreenOnly", QStringLiteral("O"), QStringLiteral("Hide all other windows except screen"),
-              action("Action_ScreenOnly"));
+              action(MainActionColormanagement));
+    AddButton("ZRLSpeedButton_ScreenOnly", QStringLiteral("O"),
+              QStringLiteral("Hide all other windows except screen"), action(MainActionScreenOnly));
     TZRLSpeedButton* move = AddButton("ZRLSpeedButton_MoveWindow", QStringLiteral("°"),
                                       QStringLiteral("Move window by dragging this button..."), nullptr);
     move->installEventFilter(this);
@@ -444,19 +467,22 @@ void TFormQuovantaOutput::PreparePopup(const QString& Name) {
         if (FServices.AddMultiheadPresetItems)
             FServices.AddMultiheadPresetItems(m);
         m->addSeparator();
-        for (const char* a : {"Action_quovanta_WindowedMultihead", "Action_quovanta_Managepresets"})
+        for (const char* a : {MainActionWindowedMultihead, MainActionManagePresets})
             if (QAction* action = mainAction(a))
                 m->addAction(action);
     } else if (m == PopupMenu_quovanta_AntiAliasingModes) {
-        m->clear();
-        if (FServices.BuildAntiAliasingModes)
-            FServices.BuildAntiAliasingModes(m);
+        // Every quality of every multisampling type the device offers, as
+        // the Screen menu lists them.
+        if (FManager)
+            Build_AntiAliasingModesSubMenu(*FManager, *m, nullptr);
+        else
+            m->clear();
     } else if (m == PopupMenu_quovanta_AvailableWarps) {
         m->clear();
         if (FServices.AddWarpPresetItems)
             FServices.AddWarpPresetItems(m);
         m->addSeparator();
-        if (QAction* action = mainAction("Action_Screen_GlobalWarp_Edit"))
+        if (QAction* action = mainAction(MainActionGlobalWarpEdit))
             m->addAction(action);
     } else if (m == PopupMenu_FullscreenRefreshrates) {
         m->clear();
@@ -572,6 +598,22 @@ bool TFormQuovantaOutput::RunCommand(const QString& Name) {
     } else if (Name == QLatin1String("MI_ReInitializeClick")) {
         if (FManager)
             FManager->ReInitialize();
+    } else if (Name == QLatin1String("MI_RefreshClick")) {
+        if (FManager)
+            FManager->ForceReloadObjects(false);
+    } else if (Name == QLatin1String("CameraToInitialPosition")) {
+        if (FManager)
+            FManager->ActiveCameraToInitialPosition();
+    } else if (Name == QLatin1String("CameraToShowPosition")) {
+        if (FManager)
+            FManager->ActiveCameraToShowPosition();
+    } else if (Name == QLatin1String("MI_EnableAllCamerasClick")) {
+        if (FManager)
+            FManager->Cameras_EnableAll();
+    } else if (Name == QLatin1String("MakeAScreenShot")) {
+        // Into the screenshots folder, once a fresh frame was drawn.
+        if (FManager)
+            FManager->MakeAScreenShot(QString(), std::numeric_limits<int32_t>::max(), true);
     } else if (Name == QLatin1String("MI_BrightnessFullscreenDefaultClick")) {
         if (FRenderer)
             FRenderer->SetBrightness_FullScreen(255);
@@ -1042,7 +1084,9 @@ void TFormQuovantaOutput::UpdateCaptionButtons(int64_t IdleTime) {
         zone.setBottom(height() / 2);
         if (zone.contains(p)) {
             if (!ZRLPanel_CaptionButtons->isVisible()) {
-                if (QAction* a = FServices.MainAction ? FServices.MainAction(QStringLiteral("Action_ScreenOnly")) : nullptr)
+                if (QAction* a = FServices.MainAction
+                                     ? FServices.MainAction(QLatin1String(MainActionScreenOnly))
+                                     : nullptr)
                     Button(QStringLiteral("ZRLSpeedButton_ScreenOnly"))->SetDown(a->isChecked());
                 ZRLPanel_CaptionButtons->show();
                 ZRLPanel_CaptionButtons->raise();
@@ -1064,7 +1108,8 @@ void TFormQuovantaOutput::UpdateCaptionButtons(int64_t IdleTime) {
     const auto setTag = [](TZRLSpeedButton* b, qlonglong v) { b->setProperty("Tag", v); };
 
     if (TZRLSpeedButton* b = Button(QStringLiteral("ZRLSpeedButton_ScreenOnly"))) {
-        if (QAction* a = FServices.MainAction ? FServices.MainAction(QStringLiteral("Action_ScreenOnly")) : nullptr) {
+        if (QAction* a =
+                FServices.MainAction ? FServices.MainAction(QLatin1String(MainActionScreenOnly)) : nullptr) {
             if (tag(b) == 0) {
                 b->setToolTip(a->toolTip());
                 setTag(b, 1);

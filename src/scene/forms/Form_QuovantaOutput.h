@@ -146,8 +146,6 @@ struct TQuovantaOutputServices {
     std::function<bool()> GlobalWarpEnabled;
     std::function<QString()> GlobalWarpName;
     std::function<int64_t()> WarpChangeTag;
-    // The anti-aliasing modes of the renderer, as menu items.
-    std::function<void(QMenu* Menu)> BuildAntiAliasingModes;
 };
 
 class TFormQuovantaOutput : public TFormKTR {
@@ -174,8 +172,9 @@ public:
     // Gives the client area that size, keeping the right edge.
     void SetClientWindowSize(int aWidth, int aHeight);
     // The window's own commands by their menu names ("MI_StayontopClick",
-    // "SetMaximizeToDesktop", "MI_BlendoutClick", ...); false when Name is
-    // none of them.
+    // "SetMaximizeToDesktop", "MI_BlendoutClick", "MI_RefreshClick", the
+    // camera commands, "MakeAScreenShot", ...); false when Name is none of
+    // them.
     bool RunCommand(const QString& Name);
     void CheckCursorVisibility(bool ForceVisible);
     void IdleAction(int64_t IdleTime) override;
@@ -198,6 +197,9 @@ public:
     QMenu* Menu(const QString& Name) const;
     // Builds the named pop-up menu as its opening does.
     void PreparePopup(const QString& Name);
+    // The names of the main window's actions the buttons and menus run
+    // (through TQuovantaOutputServices::MainAction).
+    static QStringList MainActionsUsed();
     bool CursorHidden() const { return FCursorHiding.Hidden(); }
     int64_t CaptionButtonsHideTime() const { return Next_CaptionButtonsHideTime; }
     int64_t ActivationTime() const { return WindowActivationTime; }

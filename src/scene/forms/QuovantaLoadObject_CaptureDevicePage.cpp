@@ -90,6 +90,7 @@ void TLoadObjectMediaPages::ShowCapturePages() {
         device && !device->FilterName().isEmpty());
     TZRL_DShowFilterConfiguration* extra = d.AdditionalVideoFilterConfig();
     Button_ConfigDialog_AdditionalVideoFilter->setEnabled(extra && !extra->FilterName().isEmpty());
+    ShowFilterConfigurations();
     const TZRL_MediaInformator* info = d.MediaInformator();
     loadobjecteditor::LoadShowCheck(CheckBox_UseReferenceClock, info && info->UseRefClock());
 }

@@ -68,6 +68,9 @@ public:
     void Button_CodecConfigDialog_CaptureClick();
     // The settings of the additional video element.
     void Button_ConfigDialog_AdditionalVideoFilterClick();
+    // "Add filter...": an element picked in the program's filter
+    // configurator is appended to the description's element configurations.
+    void Button_AddFilterConfigurationClick();
 
     // Whether the tab of a media sub-page (or of its scroll area) shows.
     bool PageShown(QWidget* Page) const;
@@ -94,6 +97,9 @@ public:
     TFrame_ZRL_DSFilterConfiguration* Frame_ZRL_DSFilterConfiguration_Crossbar = nullptr;
     TFrame_ZRL_DSFilterConfiguration* Frame_ZRL_DSFilterConfiguration_AdditionalVideoFilter = nullptr;
     QPushButton* Button_ConfigDialog_AdditionalVideoFilter = nullptr;
+    // The description's further element configurations, one line each.
+    QListWidget* ListBox_FilterConfigurations = nullptr;
+    QPushButton* Button_AddFilterConfiguration = nullptr;
     QCheckBox* CheckBox_UseReferenceClock = nullptr;
     // The inputs of the capture device, for the operator's information.
     QListWidget* ListBox_CrossbarInputs = nullptr;
@@ -123,6 +129,7 @@ private:
     void ShowWaveplayerGrid();
     void ShowCapturePages();
     void ShowCrossbarInputs();
+    void ShowFilterConfigurations();
     // Reloads the players whose used video decoder is the working
     // description's first used video element, so that changed settings
     // take effect.

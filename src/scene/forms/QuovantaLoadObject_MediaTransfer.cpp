@@ -110,6 +110,12 @@ void TransferLoadObjectMediaPages(const TLoadObjectTransferHost& Host, const ILo
             }
     }
 
+    // The further element configurations belong to the edited command.
+    if (IsEdited && !d->SameFilterConfiguration(&W)) {
+        announce(QStringLiteral("FilterConfiguration[..]"));
+        d->CopyFilterConfigurationFrom(&W);
+    }
+
     // The codec data: new preferences are taken by the edited command, and
     // by the selected ones when "Reset/Update" is ticked for them as well;
     // a new file has the used elements found again.

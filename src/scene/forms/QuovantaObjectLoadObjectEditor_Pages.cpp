@@ -1180,6 +1180,9 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateShaderPage() {
     layout->addWidget(g);
     connect(CheckBox_ShaderRendering, &QCheckBox::clicked, this, [this] { CheckBox_ShaderRenderingClick(); });
     connect(ComboBox_Shaderfile->lineEdit(), &QLineEdit::editingFinished, this, [this] { ComboBox_ShaderfileExit(); });
+    // A double click on the effect file shows it in the explorer, as on the
+    // other file boxes.
+    RegisterShowFileInExplorer(ComboBox_Shaderfile);
     connect(ComboBox_ShaderTechniqueToUse, &QComboBox::activated, this, [this] { ComboBox_ShaderTechniqueToUseSelect(); });
 
     PageControl_ShaderSettings = new QTabWidget(TabSheet_ShaderRendering);

@@ -72,7 +72,7 @@ void TBaseCustomMehrSpurControl::LogMultitrackMessage(const QString& Text) {
     GlobalLog(Text, true, false, QStringLiteral("KTR Multitrack manager"));
 }
 
-void BuildTimelinePaintResources() {
+void UpdateTimelinePaintColors() {
     TSpurPaintTextColors colors;
     colors.InTrack = clFont_InTrack;
     colors.InHeaderPanel = clFont_InHeaderPanel;
@@ -82,6 +82,15 @@ void BuildTimelinePaintResources() {
     colors.InHeaderPanelSubtrack = clFont_InHeaderPanelSubtrack;
     colors.InHeaderPanelSubtrackHighlighted = clFont_InHeaderPanelSubtrackHighlighted;
     SetSpurPaintTextColors(colors);
+    TCommandPaintColors commands;
+    commands.UnSelected = CmdColor_UnSelected;
+    commands.Selected_Normal = CmdColor_Selected_Normal;
+    commands.Selected_DurationZero = CmdColor_Selected_DurationZero;
+    SetCommandPaintColors(commands);
+}
+
+void BuildTimelinePaintResources() {
+    UpdateTimelinePaintColors();
     Caclulate_TrackImages();
 }
 

@@ -140,6 +140,9 @@ protected:
 
 // Builds the shared paint resources with the theme's text colours.
 void BuildTimelinePaintResources();
+// Copies the display colours of texts and commands into the tracks' and
+// commands' painting (after the operator or a theme changed them).
+void UpdateTimelinePaintColors();
 
 // One track as the commands see it.
 class TBaseCustomSpurControl : public QWidget, public TSpurControlView {

@@ -312,7 +312,14 @@ bool TCustomSpurControl::MehrSpurModusVerarbeitung() {
                     return true;
                 host.PausePlayback();
             }
-            tl->MoveLocatorCheckForFreezeScreen = false;
+            // The first move of the drag freezes the output when the
+            // scene manager is set to.
+            if (tl->MoveLocatorCheckForFreezeScreen) {
+                tl->MoveLocatorCheckForFreezeScreen = false;
+                if (TGlobalMediaManager* gmm = GlobalMediaManager())
+                    if (TMediaQuovantaManager* scene = gmm->QuovantaManager())
+                        scene->BeginGlobalFreezeScreenForLocatorMove();
+            }
             const int64_t p = snap(tl->Locator());
             if (TGlobalMediaManager* gmm = GlobalMediaManager())
                 gmm->SetPlayPosition(p);

@@ -792,6 +792,8 @@ void TMehrSpurControl::resizeEvent(QResizeEvent* Event) {
     EvResize();
     FMehrSpurPanel->Setze_Top(FMehrSpurPanel->y(), false);
     Invalidate_Tracks(true, false, nullptr, false);
+    // The locator line takes the new height on the next idle pass.
+    UpdateLocatorWindow(1);
 }
 
 void TMehrSpurControl::showEvent(QShowEvent* Event) {

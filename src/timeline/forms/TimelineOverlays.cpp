@@ -172,7 +172,10 @@ void TMehrSpurControl::UpdateLocatorWindow(int32_t Action) {
         const int32_t top = FScrollBarPanel && FScrollBarPanel->parentWidget() == parent
                                 ? FScrollBarPanel->y() + FScrollBarPanel->height() - 12
                                 : origin.y() - 12;
-        const QRect bounds(origin.x(), top, 1, height() + 14);
+        // Down to just below the tracks, and no further than the parent
+        // shows it.
+        const int32_t bottom = std::min(origin.y() + height() + 2, parent->height());
+        const QRect bounds(origin.x(), top, 1, std::max(1, bottom - top));
         if (forced || !Shown || bounds != LastBounds) {
             LastBounds = bounds;
             Shown = true;

@@ -1,6 +1,7 @@
 #include "ui/forms/Form_KTRBaseClass.h"
 
 #include "core/Global_Log.h"
+#include "core/forms/Globale_Definitionen_Widgets.h"
 #include "ui/UiSettings.h"
 #include "ui/WindowPlacement.h"
 #include "ui/WindowFramework.h"
@@ -447,7 +448,8 @@ void TFormKTRBaseClass::SortTabOrderByPosition(QWidget* Container) {
         return;
     QList<QWidget*> focusable;
     for (QWidget* w : Container->findChildren<QWidget*>())
-        if ((w->focusPolicy() & Qt::TabFocus) && w->window() == Container->window())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->window() == Container->window() &&
+            !IsPartOfCompoundControl(w, Container))
             focusable.append(w);
     std::stable_sort(focusable.begin(), focusable.end(), [Container](QWidget* a, QWidget* b) {
         const QPoint pa = a->mapTo(Container, QPoint(0, 0));

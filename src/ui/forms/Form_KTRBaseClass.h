@@ -78,7 +78,8 @@ public:
     // Enlarges Rect (keeping its top-left) to what the visible content of
     // CheckControl needs; never shrinks it.
     static void CalcNeededSizeForControl(QWidget* CheckControl, QRect& Rect);
-    // Tab order of all focusable children by position (top, then left).
+    // Tab order of all focusable children by position (top, then left); the
+    // parts of a compound control go with it (IsPartOfCompoundControl).
     static void SortTabOrderByPosition(QWidget* Container);
 
     bool NeedsAutoSetTabOrder() const { return FNeedsAutoSetTabOrder; }

@@ -2,8 +2,10 @@
 
 // What a person looking at a window would see cut: a shown child reaching out
 // of the parent that holds it (where that parent does not scroll it), a
-// one-line label or button text wider than its room, a tab bar whose tabs do
-// not fit and that has no arrows to reach the others. Each finding names the
+// field, box or button lower than its text needs, a scroll area's content
+// larger than its view in a direction it does not scroll, a one-line label, field or
+// button text (or a field's hint) wider than its room, a tab bar whose tabs
+// do not fit and that has no arrows to reach the others. Each finding names the
 // widget by its path of object (or class) names and says what is cut.
 
 #include <QAbstractButton>
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStringList>
 #include <QStyle>
@@ -46,14 +49,15 @@ inline int TextWidth(const QFontMetrics& Metrics, QString Text) {
 }
 
 // A parent whose children may lie partly outside it by design: a scroll
-// area's view, a page stack, a tab bar's tab buttons.
+// area's view, a page stack, a tab bar's tab buttons, the timeline, which
+// scrolls its panel of tracks itself.
 inline bool ScrollsItsChildren(const QWidget* Parent) {
     if (!Parent)
         return true;
     if (auto* area = qobject_cast<const QAbstractScrollArea*>(Parent->parentWidget()); area && area->viewport() == Parent)
         return true;
     return qobject_cast<const QStackedWidget*>(Parent) || qobject_cast<const QTabBar*>(Parent) ||
-           qobject_cast<const QAbstractScrollArea*>(Parent);
+           qobject_cast<const QAbstractScrollArea*>(Parent) || Parent->inherits("marlith::TBaseCustomMehrSpurControl");
 }
 
 inline QStringList ClippedWidgets(QWidget* Window) {
@@ -69,6 +73,27 @@ inline QStringList ClippedWidgets(QWidget* Window) {
             found << path + QStringLiteral(": (%1,%2 %3x%4) outside its parent's %5x%6")
                                 .arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height())
                                 .arg(parent->width()).arg(parent->height());
+        // A scroll area that cannot scroll a way its content is larger than
+        // its view: what lies beyond is out of reach.
+        if (auto* area = qobject_cast<QScrollArea*>(w); area && area->widget() && area->widget()->isVisibleTo(Window)) {
+            const QWidget* content = area->widget();
+            const QWidget* view = area->viewport();
+            if (area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff && content->width() > view->width() + 1)
+                found << path + QStringLiteral(": content %1 px wide in a view of %2 that does not scroll sideways")
+                                    .arg(content->width()).arg(view->width());
+            if (area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff && content->height() > view->height() + 1)
+                found << path + QStringLiteral(": content %1 px high in a view of %2 that does not scroll")
+                                    .arg(content->height()).arg(view->height());
+        }
+        // A field, box or button squeezed below the height its text needs:
+        // its text and frame are cut at the top and bottom.
+        if ((qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w) ||
+             qobject_cast<QPushButton*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) &&
+            !qobject_cast<QAbstractSpinBox*>(parent) && !qobject_cast<QComboBox*>(parent)) {
+            const int need = w->minimumSizeHint().height();
+            if (need > 0 && w->height() < need - 1)
+                found << path + QStringLiteral(": %1 px high, needs %2").arg(w->height()).arg(need);
+        }
         const QFontMetrics fm(w->font());
         if (auto* label = qobject_cast<QLabel*>(w)) {
             if (label->wordWrap() || label->text().isEmpty() || label->textFormat() == Qt::RichText ||
@@ -82,12 +107,14 @@ inline QStringList ClippedWidgets(QWidget* Window) {
             // A field shows its text from the start: what is wider is cut. A
             // path may be longer than any field and scrolls in it, as in
             // every file field.
-            const int need = TextWidth(fm, edit->text());
+            // An empty field shows its hint in its place.
+            const QString shown = edit->text().isEmpty() ? edit->placeholderText() : edit->text();
+            const int need = TextWidth(fm, shown);
             const int room = edit->contentsRect().width() - edit->textMargins().left() - edit->textMargins().right() - 4;
-            if (!edit->text().isEmpty() && !edit->text().contains(QLatin1Char('/')) && need > room + 1 &&
+            if (!shown.isEmpty() && !shown.contains(QLatin1Char('/')) && need > room + 1 &&
                 !qobject_cast<QComboBox*>(w->parentWidget()) &&
                 !qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
-                found << path + QStringLiteral(": \"%1\" needs %2 px, has %3").arg(edit->text()).arg(need).arg(room);
+                found << path + QStringLiteral(": \"%1\" needs %2 px, has %3").arg(shown).arg(need).arg(room);
         } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
             QStyleOptionComboBox option;
             option.initFrom(combo);
@@ -129,9 +156,22 @@ inline QStringList ClippedWidgets(QWidget* Window) {
             } else if (!button->icon().isNull()) {
                 need += button->iconSize().width() + 2;
             }
-            if (need > button->width())
+            // A push button draws its text within its frame and padding (a
+            // style sheet's too).
+            int room = button->width();
+            if (auto* push = qobject_cast<QPushButton*>(w)) {
+                QStyleOptionButton option;
+                option.initFrom(push);
+                option.text = push->text();
+                option.icon = push->icon();
+                option.iconSize = push->iconSize();
+                if (push->isFlat())
+                    option.features |= QStyleOptionButton::Flat;
+                room = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push).width();
+            }
+            if (need > room + 1)
                 found << path + QStringLiteral(": \"%1\" needs %2 px, has %3")
-                                    .arg(button->text()).arg(need).arg(button->width());
+                                    .arg(button->text()).arg(need).arg(room);
         }
     }
     return found;

@@ -19,6 +19,15 @@
 #include "control/Control_Commands.h"
 #include "core/forms/Form_Info.h"
 #include "control/forms/Control_SpurControl.h"
+#include "control/forms/Form_Comments.h"
+#include "control/forms/Form_KTR_HTTP_Server.h"
+#include "editors/forms/Form_CurveEditor.h"
+#include "interactivity/forms/Form_CaptureServer.h"
+#include "network/links/forms/Form_KTR_PJLink_Client.h"
+#include "network/links/forms/Form_KTR_TCPIP_Client.h"
+#include "network/links/forms/Form_KTR_TCPIP_Server.h"
+#include "network/links/forms/Form_ZRL_LAN_Adapter.h"
+#include "network/shownet/forms/Form_KTR_NETClient.h"
 #include "core/Global_Log.h"
 #include "editor/forms/settings/GlobalSettings_DLG.h"
 #include "editor/forms/tools/Form_Explorer.h"
@@ -34,6 +43,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QDir>
 #include <QFileInfo>
@@ -70,6 +81,11 @@ QSize ScreenSize(QSize Default) {
     if (parts.size() == 2 && parts[0].toInt() > 200 && parts[1].toInt() > 200)
         return QSize(parts[0].toInt(), parts[1].toInt());
     return Default;
+}
+
+// A caption as part of a file name: lower case, without spaces or slashes.
+QString FileNamePart(const QString& Caption) {
+    return Caption.toLower().remove(QLatin1Char(' ')).replace(QLatin1Char('/'), QLatin1Char('-'));
 }
 
 } // namespace screenset
@@ -167,21 +183,28 @@ protected:
         EXPECT_TRUE(cut.isEmpty()) << Name.toStdString() << ":\n  " << cut.join(QStringLiteral("\n  ")).toStdString();
     }
 
+    // The main window's picture, and what on it a person would see cut.
+    void SaveMain(const QString& Name) {
+        Save(Name, MainScreen());
+        const QStringList cut = ClippedWidgets(Main.get());
+        EXPECT_TRUE(cut.isEmpty()) << Name.toStdString() << ":\n  " << cut.join(QStringLiteral("\n  ")).toStdString();
+    }
+
     // The main window's states, from empty to playing; false when the
     // generated show did not open.
     bool WriteMainStates() {
-        Save(QStringLiteral("empty"), MainScreen());
+        SaveMain(QStringLiteral("empty"));
         if (!OpenGeneratedShow()) {
             ADD_FAILURE() << "the generated show did not open";
             return false;
         }
         TMehrSpurControl* tl = Timeline();
         tl->SetPositionBereich(0, 600000000);
-        Save(QStringLiteral("project_open"), MainScreen());
+        SaveMain(QStringLiteral("project_open"));
         tl->SetPositionBereich(25000000, 5000000);
-        Save(QStringLiteral("zoomed_in"), MainScreen());
+        SaveMain(QStringLiteral("zoomed_in"));
         tl->SetPositionBereich(0, 36000000000);
-        Save(QStringLiteral("zoomed_out"), MainScreen());
+        SaveMain(QStringLiteral("zoomed_out"));
         tl->SetPositionBereich(0, 600000000);
         Save(QStringLiteral("track_control"), TrackScreen(ControlSpurControlClass()));
         Save(QStringLiteral("track_wave"), TrackScreen(WaveSpurControlClass()));
@@ -192,7 +215,7 @@ protected:
                 tl->TrackPanels(i)->SetPredefinedTrackHeight(pth_Standard, false);
                 tl->ScrollInViewTrackNr(i);
             }
-        Save(QStringLiteral("track_object_all_rows"), MainScreen());
+        SaveMain(QStringLiteral("track_object_all_rows"));
         // All rows squeezed into 190 pixels: the captions that do not fit
         // their rows are left out.
         for (int32_t i = 0; i < tl->GetTrackCount(); ++i)
@@ -200,15 +223,15 @@ protected:
                 tl->TrackPanels(i)->resize(tl->TrackPanels(i)->width(), 190);
                 tl->ScrollInViewTrackNr(0);
             }
-        Save(QStringLiteral("track_object_squeezed"), MainScreen());
+        SaveMain(QStringLiteral("track_object_squeezed"));
         if (TCommandListmanager* m = tl->CommandListManager()) {
             if (TCommandList* l = m->GetCommandList(TControlCommand::Class(), 0, false); l && l->GetCommandCount() > 1)
                 m->Select(l->GetCommand(1));
         }
-        Save(QStringLiteral("command_selected"), MainScreen());
+        SaveMain(QStringLiteral("command_selected"));
         Media->SetStatus(msPlaying);
         tl->SetLocator(70000000);
-        Save(QStringLiteral("playing"), MainScreen());
+        SaveMain(QStringLiteral("playing"));
         Media->SetStatus(msStopped);
         return true;
     }
@@ -219,10 +242,14 @@ protected:
         if (!Container) {
             Container = std::make_unique<TFormKTRToolsContainer>();
             Container->resize(420, 520);
-            // The tool windows the program docks there.
+            // Every tool window and editor the program docks there.
+            QWidget* owner = Container.get();
             for (TFormKTR* form : std::initializer_list<TFormKTR*>{
-                     new TFormExplorer(Container.get()), new TFormInfos(Container.get()),
-                     new TFormMediaPlayer(Container.get()), new TFormWaveEditor(Container.get())}) {
+                     new TFormExplorer(owner), new TFormInfos(owner), new TFormMediaPlayer(owner),
+                     new TFormWaveEditor(owner), new TFormComments(owner), new TForm_KTR_NETClient(owner),
+                     new TFormCurveEditor(owner), new TFormKTRPJLinkClient(owner), new TFormKTRTCPIPClient(owner),
+                     new TFormKTRTCPIPServer(owner), new TFormKTR_LAN_Adapter_Manager(owner),
+                     new TFormCaptureServer(owner), new TFormKTR_HTTP_Server(owner)}) {
                 ToolForms.emplace_back(form);
                 Container->DockToolWindow(form);
                 // Shown as the window manager shows a docked window.
@@ -233,8 +260,7 @@ protected:
         EXPECT_TRUE(WaitExposed(Container.get()));
         for (int i = 0; i < Container->PageControl_ToolsWindow()->count(); ++i) {
             Container->PageControl_ToolsWindow()->setCurrentIndex(i);
-            SaveWindow(Prefix + QStringLiteral("tool_") +
-                           Container->PageControl_ToolsWindow()->tabText(i).toLower().remove(QLatin1Char(' ')),
+            SaveWindow(Prefix + QStringLiteral("tool_") + FileNamePart(Container->PageControl_ToolsWindow()->tabText(i)),
                        Container.get());
         }
         Container->hide();
@@ -275,7 +301,7 @@ protected:
         QString error;
         EXPECT_TRUE(StyleManager().SetActiveStyle(QString::fromLatin1(DefaultApplicationStyleName), error))
             << error.toStdString();
-        Save(QStringLiteral("dark_project_open"), MainScreen());
+        SaveMain(QStringLiteral("dark_project_open"));
         WriteWindows(QStringLiteral("dark_"));
         // The fixed look again for the tests after this one.
         qApp->setStyleSheet(QString());
@@ -314,7 +340,9 @@ TEST_F(TScreenSetTest, WritesTheScreenSet) {
     }
 }
 
-// The check finds what it is there to find, and passes what fits.
+// The check finds what it is there to find (a text cut, a child outside, a
+// field squeezed, a field's hint cut, a view that cannot reach its content, a
+// tab bar without room), and passes what fits.
 TEST(TClippedWidgetsTest, FindsCutTextsChildrenOutsideAndTabsWithoutRoom) {
     if (std::getenv("MARLITH_NO_X_DISPLAY"))
         GTEST_SKIP() << "no X display";
@@ -337,6 +365,20 @@ TEST(TClippedWidgetsTest, FindsCutTextsChildrenOutsideAndTabsWithoutRoom) {
     auto* outside = new QCheckBox(QStringLiteral("On"), panel);
     outside->setObjectName(QStringLiteral("Outside"));
     outside->setGeometry(170, 80, 60, 18);
+    auto* squeezed = new QLineEdit(QStringLiteral("1"), panel);
+    squeezed->setObjectName(QStringLiteral("Squeezed"));
+    squeezed->setGeometry(100, 4, 60, 6);
+    auto* hint = new QLineEdit(panel);
+    hint->setObjectName(QStringLiteral("Hint"));
+    hint->setPlaceholderText(QStringLiteral("A hint far wider than its field"));
+    hint->setGeometry(100, 30, 40, 22);
+    auto* view = new QScrollArea(panel);
+    view->setObjectName(QStringLiteral("View"));
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* wide = new QWidget;
+    wide->resize(150, 10);
+    view->setWidget(wide);
+    view->setGeometry(100, 56, 50, 40);
     auto* tabs = new QTabBar(&window);
     tabs->setObjectName(QStringLiteral("Tabs"));
     tabs->setUsesScrollButtons(false);
@@ -348,7 +390,8 @@ TEST(TClippedWidgetsTest, FindsCutTextsChildrenOutsideAndTabsWithoutRoom) {
     ASSERT_TRUE(WaitExposed(&window));
 
     const QString found = ClippedWidgets(&window).join(QLatin1Char('\n'));
-    for (const char* name : {"Panel/Cut:", "Panel/Outside:", "Tabs: tab \"Sound\""})
+    for (const char* name : {"Panel/Cut:", "Panel/Outside:", "Tabs: tab \"Sound\"", "Panel/Squeezed: 6 px high",
+                             "Panel/Hint: \"A hint", "Panel/View: content"})
         EXPECT_TRUE(found.contains(QLatin1String(name))) << name << " not found in:\n" << found.toStdString();
     for (const char* name : {"Fits", "Wrapped", "tab \"General\""})
         EXPECT_FALSE(found.contains(QLatin1String(name))) << name << " found in:\n" << found.toStdString();

@@ -578,6 +578,162 @@ TEST_F(UndoTest, TakingBackOwnStepsLeavesTheStepsOfOthers) {
     EXPECT_EQ(Undo->RedoCount(), 2);
 }
 
+// Taking back an editor's own steps goes value by value through each
+// command's record: a value only the editor changed goes back to what it was
+// at the opening; a value others changed (in a step of their own, or without
+// any step, as a shared-editing peer's replay does), in between the editor's
+// steps or since, keeps what the last change by others gave it. A command
+// others deleted meanwhile is not made again. An editor's step holds the
+// command it edits even when the selection has moved to another one.
+TEST_F(UndoTest, TakingBackOwnStepsKeepsEveryValueOthersChangedMeanwhile) {
+    struct TChange {
+        int64_t StartDelta = 0;
+        QString Comment; // empty: unchanged
+        QString Text;    // empty: unchanged
+        bool Delete = false;
+    };
+    struct TCase {
+        const char* Name;
+        TChange Editor;
+        TChange Others;
+        bool OthersRecordAStep;
+        TChange EditorAgain; // a second own step after the others' change
+        // Expected: the start relative to the opening, the comment, the text
+        // (empty: the command is gone).
+        int64_t Start;
+        QString Comment;
+        QString Text;
+        // The editor's second step is recorded with another command
+        // selected: the edited one is held all the same.
+        bool SelectionMoved = false;
+    };
+    const QString opened = QStringLiteral("added A");
+    const TCase cases[] = {
+        {"editor only", {0, "edited", "", false}, {}, false, {}, 0, opened, "A"},
+        {"start moved by others on the timeline",
+         {0, "edited", "", false},
+         {2000000, "", "", false},
+         true,
+         {},
+         2000000,
+         opened,
+         "A"},
+        {"start changed by both, others last (a peer)",
+         {1000000, "edited", "", false},
+         {2000000, "", "", false},
+         false,
+         {},
+         3000000,
+         opened,
+         "A"},
+        {"comment changed by both, others last",
+         {0, "edited", "B", false},
+         {0, "peer note", "", false},
+         true,
+         {},
+         0,
+         "peer note",
+         "A"},
+        {"others between two own steps",
+         {0, "one", "", false},
+         {2000000, "", "", false},
+         true,
+         {0, "two", "C", false},
+         2000000,
+         opened,
+         "A"},
+        {"others between own steps change what the editor changes again",
+         {0, "one", "", false},
+         {0, "peer note", "", false},
+         false,
+         {0, "two", "", false},
+         0,
+         "peer note",
+         "A"},
+        {"deleted by others", {0, "edited", "", false}, {0, "", "", true}, true, {}, 0, "", ""},
+        {"the selection moved elsewhere before the editor's second step",
+         {0, "one", "", false},
+         {2000000, "", "", false},
+         true,
+         {0, "two", "C", false},
+         2000000,
+         opened,
+         "A",
+         true},
+    };
+    const int32_t elsewhere = AddControl(5000000, QStringLiteral("Z"))->CommandGUID();
+    int64_t start = 10000000;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        start += 10000000;
+        auto* command = static_cast<TFakeControlCommand*>(AddControl(start, QStringLiteral("A")));
+        const int32_t guid = command->CommandGUID();
+        Undo->SetPopupMenu_BaseStepRestrictor_Undo(Undo->UndoCount());
+        const int32_t own = Undo->NewStepOwner();
+        auto change = [&](const TChange& Change) {
+            auto* k = static_cast<TFakeControlCommand*>(M->CommandOfGUID(guid));
+            ASSERT_NE(k, nullptr);
+            k->SetStartZeit(k->RequestedStartZeit() + Change.StartDelta);
+            if (!Change.Comment.isEmpty())
+                k->SetComment(Change.Comment);
+            if (!Change.Text.isEmpty())
+                k->FText = Change.Text;
+        };
+        // An editor's steps hold the command it edits beside the selection.
+        auto step = [&](int32_t Owner, const TChange& Change, int32_t Selected) {
+            Undo->SetRecordingOwner(Owner);
+            M->UndoStepAlsoHolds = Owner != 0 ? M->CommandOfGUID(guid) : nullptr;
+            SelectOnly(M->CommandOfGUID(Selected));
+            Undo->Merken(QStringLiteral("Edit"), true, false, false);
+            change(Change);
+            Undo->Merken(QStringLiteral("Edit"), false, true, false);
+            M->UndoStepAlsoHolds = nullptr;
+            Undo->SetRecordingOwner(0);
+        };
+        ASSERT_NO_FATAL_FAILURE(step(own, c.Editor, guid));
+        if (c.Others.Delete) {
+            ASSERT_NO_FATAL_FAILURE(Delete(guid));
+        } else if (c.OthersRecordAStep) {
+            ASSERT_NO_FATAL_FAILURE(step(0, c.Others, guid));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(change(c.Others));
+        }
+        const bool again = !c.EditorAgain.Comment.isEmpty();
+        if (again) {
+            ASSERT_NO_FATAL_FAILURE(step(own, c.EditorAgain, c.SelectionMoved ? elsewhere : guid));
+        }
+        const TState edited = Snapshot();
+        const int32_t count = Undo->UndoCount();
+        const bool editorOnly = !c.OthersRecordAStep && !c.Others.Delete && c.Others.Comment.isEmpty() &&
+                                c.Others.StartDelta == 0;
+
+        ASSERT_TRUE(Undo->TakeBackOwnSteps(own, QStringLiteral("Cancel")));
+        M->UpdateLists(false, true);
+        auto* k = static_cast<TFakeControlCommand*>(M->CommandOfGUID(guid));
+        if (c.Text.isEmpty()) {
+            EXPECT_TRUE(!k || k->CommandDeleted()) << "the deleted command was made again";
+            Undo->PopupMenus_BaseStepRestrictor_Reset();
+            continue;
+        }
+        ASSERT_NE(k, nullptr);
+        EXPECT_EQ(k->RequestedStartZeit(), start + c.Start);
+        EXPECT_EQ(k->Comment(), c.Comment);
+        EXPECT_EQ(k->FText, c.Text);
+        if (editorOnly) {
+            // Nothing but the editor changed it: its steps are undone.
+            EXPECT_EQ(Undo->RedoCount(), again ? 4 : 2);
+        } else {
+            // A step of its own, which undoes to the state before it.
+            EXPECT_EQ(Undo->UndoCount(), count + 2);
+            EXPECT_EQ(Undo->RedoCount(), 0);
+            ASSERT_TRUE(Undo->Undo(1, true));
+            EXPECT_EQ(Snapshot(), edited);
+            ASSERT_TRUE(Undo->Redo(1));
+        }
+        Undo->PopupMenus_BaseStepRestrictor_Reset();
+    }
+}
+
 TEST_F(UndoTest, StepFilesOfTwoOpenProjectsNeverShareNames) {
     const QString temp = Path_Temp();
     struct TCase {

@@ -13,6 +13,7 @@
 #include "multihead/ZRL_Warp_Rendering.h"
 #include "platform/gl/GLRenderDevice.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/frame/ZRL_D3D_Renderer_2D.h"
 #include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
 
 #include "support/WallClock.h"
@@ -333,6 +334,89 @@ TEST_F(WarpEditorGL, GridOutlineAndSoftedgeSideFollowTheirSettings) {
     EXPECT_EQ(Count(side, QRect(right - QPoint(1, 1), QSize(3, 3)), blue), 0);
 }
 
+// The editor's preview is drawn from a context of its own (the window's
+// thread) between the renderer's frames, which draw with the same 2D
+// programs from the renderer's context, and takes the size of its window:
+// the outline and the grid are drawn at every size, wide, narrow or tall,
+// after any frame, as the handles are. (A context kept its own copy of the
+// program's values: a value the renderer's context had set meanwhile to the
+// one the preview wanted was skipped as unchanged, and the preview's lines
+// were drawn as if textured, black.)
+TEST_F(WarpEditorGL, OutlineAndGridShowAtEveryPreviewSizeBetweenTheRenderersFrames) {
+    TZRL_WarpConfiguration& w = Warp();
+    w.Editor_ScreenBrightness = 0;
+    gl::TContextHandle preview;
+    ASSERT_EQ(Device->CreateContext(QStringLiteral("Preview"), preview), D3D_OK);
+    auto lit = [](const QColor& C) { return C.red() + C.green() + C.blue() > 30; };
+    // One frame of the renderer: a picture drawn textured, then its outline.
+    auto rendererFrame = [&] {
+        EXPECT_EQ(Device->MakeCurrent(Device->MainContext()), D3D_OK);
+        const gl::TSurfaceRef surface{Target, 0, 0};
+        Device->SetRenderTargets(&surface, 1, {});
+        Device->SetViewport(gl::TViewport{0, 0, 256, 256, 0, 1});
+        const TD3DTLVertex quad[4] = {ZRL_ScreenVertex(0, 0, 0, 0, 0xFFFFFFFFu),
+                                      ZRL_ScreenVertex(16, 0, 1, 0, 0xFFFFFFFFu),
+                                      ZRL_ScreenVertex(0, 16, 0, 1, 0xFFFFFFFFu),
+                                      ZRL_ScreenVertex(16, 16, 1, 1, 0xFFFFFFFFu)};
+        EXPECT_EQ(Renderer->Draw2DPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, 32,
+                                              Renderer->FBackbuffer_RenderTargetTextureData.RenderTargetTexture.Texture9),
+                  S_OK);
+        const TD3DTLVertex line[2] = {ZRL_ScreenVertex(0, 20, 0, 0, 0xFFFFFFFFu),
+                                      ZRL_ScreenVertex(16, 20, 0, 0, 0xFFFFFFFFu)};
+        EXPECT_EQ(Renderer->Draw2DPrimitiveUP(D3DPT_LINESTRIP, 1, line, 32, {}), S_OK);
+    };
+    const QSize sizes[] = {{256, 256}, {314, 572}, {345, 572}, {452, 572}, {314, 314}, {200, 700}, {700, 200}};
+    for (const QSize& size : sizes) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+        ASSERT_EQ(Device->MakeCurrent(preview), D3D_OK);
+        gl::TTextureDesc desc;
+        desc.Width = uint32_t(size.width());
+        desc.Height = uint32_t(size.height());
+        desc.Usage = D3DUSAGE_RENDERTARGET;
+        gl::TTextureHandle target;
+        ASSERT_EQ(Device->CreateTexture(desc, target), D3D_OK);
+        const gl::TViewport viewport{0, 0, desc.Width, desc.Height, 0, 1};
+        auto draw = [&] {
+            rendererFrame();
+            EXPECT_EQ(Device->MakeCurrent(preview), D3D_OK);
+            const gl::TSurfaceRef surface{target, 0, 0};
+            Device->SetRenderTargets(&surface, 1, {});
+            Device->SetViewport(viewport);
+            Device->Clear(D3DCLEAR_TARGET, Black, 1.0f, 0);
+            EXPECT_EQ(View().RenderEditor(*Renderer, *Device, 0), S_OK);
+            QImage image(size, QImage::Format_ARGB32);
+            EXPECT_EQ(Device->ReadSurface(surface, gl::TRect{0, 0, size.width(), size.height()}, image.bits(),
+                                          uint32_t(image.bytesPerLine())),
+                      D3D_OK);
+            return image;
+        };
+        auto pixel = [&](const TD3DVector& P) {
+            TD3DVector px{};
+            EXPECT_TRUE(ProjectToViewportPixel(P, Warp_EditorMatrices(w).WorldViewProj(), viewport, px));
+            return QPoint(int(std::floor(px.x)), int(std::floor(px.y)));
+        };
+        // The outline alone: lit in the middle of each side, between the
+        // side's handles; the handles too (a corner's).
+        w.Editor_GridBrightness = 0;
+        const QImage outline = draw();
+        for (const TD3DVector& side : {TD3DVector{-0.5f, 0, 0}, TD3DVector{0.5f, 0, 0}, TD3DVector{0, 0.5f, 0},
+                                       TD3DVector{0, -0.5f, 0}})
+            EXPECT_GT(Count(outline, QRect(pixel(side) - QPoint(1, 1), QSize(3, 3)), lit), 0)
+                << "outline at " << side.x << ", " << side.y;
+        EXPECT_GT(Count(outline, QRect(pixel({-0.5f, 0.5f, 0}) - QPoint(8, 8), QSize(16, 16)), IsWhite), 20)
+            << "the top left corner's handle";
+        // With the grid: its lines cross the inside of the screen, about
+        // one pixel in eight lit.
+        const QRect inside(pixel({-0.4f, 0.4f, 0}), pixel({-0.1f, 0.1f, 0}));
+        EXPECT_EQ(Count(outline, inside, lit), 0) << "no grid at brightness 0";
+        w.Editor_GridBrightness = 0.8f;
+        EXPECT_GT(Count(draw(), inside, lit), inside.width() * inside.height() / 8) << "the grid";
+        Device->ReleaseTexture(target);
+    }
+    ASSERT_EQ(Device->MakeCurrent(Device->MainContext()), D3D_OK);
+    Device->ReleaseContext(preview);
+}
+
 // Each handle kind, found by its colour in the read-back where the mouse
 // hovers it, dragged 5 pixels on an axis it may move on (keystone X 10
 // degrees, editor zoom 2, panned), is drawn under the mouse afterwards.
@@ -376,6 +460,30 @@ TEST_F(WarpEditorGL, AHandleIsDrawnWhereItIsPicked) {
 // The overlay's head outline needs the head's viewport and a back-buffer
 // texture with a size: a head beyond the list, or an empty texture, draws
 // the rest of the view without it.
+// The handle pictures hold their device weakly: a device that went (the
+// renderer made a new one, or released its own first) is not touched again,
+// and the next device gets pictures of its own.
+TEST(EditorHandlePicturesGL, ANewDeviceGetsItsOwnPicturesAndTheOldOneIsNotTouched) {
+    QString error;
+    auto first = std::shared_ptr<gl::TRenderDevice>(gl::CreateGLRenderDevice({}, error));
+    ASSERT_TRUE(first) << error.toStdString();
+    ASSERT_EQ(first->MakeCurrent(first->MainContext()), D3D_OK);
+    TZRL_EditorHandlePictures pictures;
+    pictures.Prepare(first);
+    EXPECT_FALSE(pictures[hpKreuz1].IsNil());
+    first.reset();
+
+    auto second = std::shared_ptr<gl::TRenderDevice>(gl::CreateGLRenderDevice({}, error));
+    ASSERT_TRUE(second) << error.toStdString();
+    ASSERT_EQ(second->MakeCurrent(second->MainContext()), D3D_OK);
+    pictures.Prepare(second);
+    for (int k = 0; k < hpCount; ++k)
+        EXPECT_FALSE(pictures[TZRL_EditorHandlePicture(k)].IsNil()) << k;
+    second.reset();
+    pictures.Release(); // the second device went too: only forgotten
+    EXPECT_TRUE(pictures[hpKreuz1].IsNil());
+}
+
 TEST_F(WarpEditorGL, AHeadWithoutViewportOrTextureSizeHasNoOutline) {
     TZRL_WarpConfiguration& w = Warp();
     w.Editor_ScreenBrightness = 0;

@@ -346,6 +346,37 @@ TEST(SimpleTCPLoopback, ErrorOnAServerConnectionFreesIt) {
     ASSERT_TRUE(WaitFor([&] { return net.Events.count(QStringLiteral("disconnected")) == 2; }));
 }
 
+// A send on an accepted connection that fails (its peer went before the
+// server saw the close) reports the error with the connection's socket and
+// has the server end the connection: a closed socket kept in the list would
+// find no later notice and stay there for good.
+TEST(SimpleTCPLoopback, FailedSendOnAServerConnectionHasTheServerEndIt) {
+    struct TTestConnection : TSimpleTCPClient {
+        using TSimpleTCPClient::SocketError;
+    };
+    // The handler a failing send calls, reached through a member pointer.
+    void (TSimpleTCPClient::*sendFailed)(TSocket, int, bool) = &TTestConnection::SocketError;
+    TLoopback net;
+    QList<TSocket> errorSockets;
+    net.Server->SetOnError([&](QObject*, TSocket Socket, int Code, const QString&) {
+        errorSockets << Socket;
+        net.Events << QStringLiteral("servererror:") + QString::number(Code);
+    });
+    ASSERT_TRUE(net.ListenAndConnect());
+    TSimpleTCPClient* conn = net.Connection();
+    ASSERT_NE(conn, nullptr);
+    const TSocket socket = conn->Socket();
+    net.Events.clear();
+    (conn->*sendFailed)(socket, SimpleTCP_WSAENOTCONN, true);
+    (conn->*sendFailed)(socket, SimpleTCP_WSAENOTCONN, true); // a second send of the same pass
+    EXPECT_EQ(errorSockets, QList<TSocket>{socket});
+    ASSERT_TRUE(WaitFor([&] { return net.Server->Connections().isEmpty(); }));
+    EXPECT_EQ(net.Events.mid(0, 4),
+              (QStringList{QStringLiteral("servererror:10057"), QStringLiteral("clientdisconnected"),
+                           QStringLiteral("destroy:server"), QStringLiteral("destroy:connection")}));
+    ASSERT_TRUE(WaitFor([&] { return net.Events.contains(QStringLiteral("disconnected")); }));
+}
+
 TEST(SimpleTCPLoopback, ServerConnectionReportsWriteReadyAfterItsQueueDrained) {
     TLoopback net;
     ASSERT_TRUE(net.ListenAndConnect());

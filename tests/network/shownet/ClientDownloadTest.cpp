@@ -32,6 +32,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -265,16 +266,47 @@ TEST_F(KTRLANClientDownloadTest, AnnouncedSizesBeyondTheLimitOrTheFreeSpaceAreRe
 }
 
 // Data that trickles in makes no progress: the download is given up after
-// its time-out all the same, and the program is free again.
+// its time-out all the same, while bytes still come, and the program is
+// free again.
 TEST_F(KTRLANClientDownloadTest, ATrickleOfDataDoesNotHoldTheDownloadOpen) {
     TDlServer server;
     Connect(server);
     const QString name = QStringLiteral("/Show/trickle.bin");
     server.Files[name] = DlBytes(1 << 20);
+    // Far less than makes progress, and more than the server sends before
+    // the download should be given up.
     server.Trickle = 30000;
+    server.TricklePaced = true;
+    // Each wait of the transfer is 10 ms of the clock, one dispatch of the
+    // sockets' events and at most one byte of the trickle: 3000 passes to
+    // the give-up rather than 30000 passes, each of which the trickle's
+    // round trips would keep busy for the whole of the event loop's time
+    // slice.
+    // A download held open is cancelled a while after it should have been
+    // given up, so that the test fails rather than waits for the trickle's
+    // end.
+    int64_t lastByteAt = 0;
+    int lastSent = 0;
+    const int64_t start = DlClockNs.load();
+    Download->SetWaitProc([&](int MS) {
+        DlAdvance(std::max(MS, 10));
+        if (DlClockNs.load() - start > 45'000'000'000LL)
+            Download->FCancelDownload = true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        server.TrickleStep();
+        if (server.TrickleSent != lastSent) {
+            lastSent = server.TrickleSent;
+            lastByteAt = DlClockNs.load();
+        }
+    });
     QString local = LocalOf(name);
     EXPECT_FALSE(Download->ReceiveFileFromServer(local, 3000, true, false));
-    EXPECT_TRUE(Logged(QStringLiteral("Download given up (no progress for ")));
+    const int64_t end = DlClockNs.load();
+    EXPECT_TRUE(Logged(QStringLiteral("Download given up (no progress for 30000 ms)")));
+    // Given up once the stall time passed, not held open by the trickle ...
+    EXPECT_LT(end - start, 35'000'000'000LL);
+    // ... which still went on then.
+    EXPECT_GT(lastByteAt, end - 1'000'000'000LL);
     EXPECT_FALSE(Client->ReceiveFileFromServer_InProgress);
     EXPECT_FALSE(Interpreter->FDownloadFileInProgress);
     EXPECT_FALSE(QFile::exists(local));

@@ -43,10 +43,13 @@ struct TScriptedShowServer {
             StreamPeer = Stream.nextPendingConnection();
             QObject::connect(StreamPeer, &QTcpSocket::readyRead, [this, p = StreamPeer] {
                 p->readAll();
-                // A trickle: one more byte for each confirmation.
+                // A trickle: one more byte for each confirmation (paced: at
+                // the next TrickleStep).
                 if (p == StreamPeer && TrickleLeft > 0) {
-                    --TrickleLeft;
-                    SendBytes(Files[Current].mid(TrickleSent++, 1));
+                    if (TricklePaced)
+                        TrickleConfirmed = true;
+                    else
+                        TrickleStep(true);
                 }
             });
         });
@@ -75,6 +78,16 @@ struct TScriptedShowServer {
             Peer->flush();
         }
     }
+    // The trickle's next byte, once the client confirmed the last (or
+    // Confirmed); whether one was sent.
+    bool TrickleStep(bool Confirmed = false) {
+        if (TrickleLeft <= 0 || !(Confirmed || TrickleConfirmed))
+            return false;
+        TrickleConfirmed = false;
+        --TrickleLeft;
+        SendBytes(Files[Current].mid(TrickleSent++, 1));
+        return true;
+    }
     void SendBytes(const QByteArray& Bytes) {
         if (StreamPeer) {
             StreamPeer->write(Bytes);
@@ -102,6 +115,7 @@ struct TScriptedShowServer {
                 SendText(QStringLiteral("^SendFileFrom=%1;").arg(pos) + Current + KTRNETEndTag());
                 if (Trickle > 0) {
                     TrickleLeft = Trickle - 1;
+                    TrickleConfirmed = false;
                     TrickleSent = int(pos) + 1;
                     SendBytes(Files[Current].mid(pos, 1));
                 } else {
@@ -122,6 +136,7 @@ struct TScriptedShowServer {
                 const QByteArray& b = Files[Current];
                 if (Trickle > 0) {
                     TrickleLeft = Trickle - 1;
+                    TrickleConfirmed = false;
                     TrickleSent = 1;
                     SendBytes(b.left(1));
                     continue;
@@ -155,6 +170,10 @@ struct TScriptedShowServer {
     // This many bytes of the file, one at a time, each when the client
     // confirms the last (0: the file at once).
     int Trickle = 0;
+    // The trickle's bytes are sent by TrickleStep only, at most one each
+    // call: at a pace that the test sets rather than its round trips.
+    bool TricklePaced = false;
+    bool TrickleConfirmed = false;
     int TrickleLeft = 0;
     int TrickleSent = 0;
     int64_t InfoTime = 0;

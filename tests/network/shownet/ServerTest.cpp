@@ -5,6 +5,7 @@
 
 #include "core/Global_Log.h"
 #include "core/HighPerformanceTimer.h"
+#include "interactivity/ZRL_InteractivityManagementClasses.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/MediaManagerFakes.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
@@ -683,6 +684,81 @@ TEST_F(KTRLANServerTest, BroadcastsSkipClientsThatMayNotHaveThem) {
     EXPECT_TRUE(SrvLogged(QStringLiteral("Sending NO Exit-command: Server is OFF")));
 }
 
+// Loop-player states and value inputs of the master reach an identified
+// client as their readers take them; nothing goes out while the server is
+// off or to the client that is the server's own computer.
+TEST_F(KTRLANServerTest, LoopPlayerStatesAndValueInputsReachTheClients) {
+    TRawPeer peer;
+    ConnectRaw(peer);
+    Server->UpdateClientsStatus();
+    TKTRNETLiveStreamBaseTime state;
+    state.LiveAVPlayerAddress = 7;
+    state.LiveClockPosition = 5000000;
+    state.StreamBaseTime = 123;
+    state.PlayPositionBaseTime_true = 40;
+    state.ActivePlayerIndex = 1;
+    state.IsPlaying = 1;
+    state.Time_Start = 4000000;
+    TZRL_InteractivityValueData fade;
+    fade.FValue_Soll = 0.5f;
+    fade.FSpeed_Begin = -2;
+    fade.FValue_Begin = 0.25f;
+    fade.FValue_Ist = 1;
+    struct TCase {
+        const char* Name;
+        std::function<void()> Send;
+        QString Text;
+    } cases[] = {
+        {"loop-player state", [&] { Server->Send_LiveStreamBaseTime(state); },
+         SrvE(u"^SendLiveStreamBaseTime=7;5000000;123;-1;40;-1;-1;-1;1;-1;1;4000000;-1;-1;-1;-1;\u00B0||\u00B0")},
+        {"value input",
+         [&] {
+             Server->Send_Interactivity_InputData(ivct_Object_Position, 17, 5000000, 0, {0.5f, 0.0f, 1.0f},
+                                                  {true, false, true}, ivctAbs, 0.0f, -1, -2, -1, false);
+         },
+         SrvE(u"^IA_InputData=2;17;5000000;0;3;0.5;0;1;-1;0;-1;0;0;-1;-2;-1;0;\u00B0||\u00B0")},
+        {"fade state", [&] { Server->Send_Interactivity_InputLiveCorrectionData(ivct_Object_A, 3, 10, 20, {fade}); },
+         SrvE(u"^IA_InputLiveCorrectionData=1;3;10;20;1;0.5;-2;0.25;1;\u00B0||\u00B0")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        peer.Bytes.clear();
+        c.Send();
+        EXPECT_TRUE(PumpUntil([&] { return peer.Text().contains(c.Text); }, 1, 2000)) << peer.Text().toStdString();
+        // The client reads it as a whole message.
+        EXPECT_EQ(peer.Text().count(c.Text), 1);
+    }
+    // The reader on a client takes the state over in its loop player of
+    // the address.
+    TKTRNETLiveStreamBaseTime read;
+    SetKTRNETLiveStreamBaseTimeProc([&](const TKTRNETLiveStreamBaseTime& T) {
+        read = T;
+        return true;
+    });
+    QString fields = cases[0].Text.mid(int(qstrlen("^SendLiveStreamBaseTime=")));
+    fields.chop(4);
+    EXPECT_TRUE(GetLANConnectionManager()->LiveStreamPlayers_EvaluateStreamBaseTime(fields));
+    SetKTRNETLiveStreamBaseTimeProc(nullptr);
+    EXPECT_EQ(KTRNETLiveStreamBaseTimeMessage(read), KTRNETLiveStreamBaseTimeMessage(state));
+
+    for (const char* off : {"own host", "server off"}) {
+        SCOPED_TRACE(off);
+        if (QLatin1String(off) == QLatin1String("own host"))
+            Server->SetHostText(QStringLiteral("127.0.0.1"));
+        else
+            Server->SetEnabled(false);
+        peer.Bytes.clear();
+        for (const TCase& c : cases)
+            c.Send();
+        for (int i = 0; i < 20; ++i) {
+            Pump();
+            Advance(5);
+        }
+        for (const TCase& c : cases)
+            EXPECT_FALSE(peer.Text().contains(c.Text.left(c.Text.indexOf(QLatin1Char('=')) + 1))) << c.Name;
+    }
+}
+
 // The own host that broadcasts skip: a display client on the server's
 // computer that connects to the server's bind address from another local
 // address is a client like any other.
@@ -1015,6 +1091,18 @@ TEST_F(KTRLANServerTest, RowsOfSilentPeersAreBoundedAndExpire) {
     EXPECT_EQ(SrvLogCount(QStringLiteral("clients that sent nothing yet")), 1) << "logged once for the flood";
     peers.clear();
     ASSERT_TRUE(PumpUntil([&] { return Server->ClientsConnected() == 0; }, 5, 10000));
+    // The time counts from when the server let each row's connection go,
+    // which can come a pass after the count of connected clients fell.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            TKTRLANServerClientsList* rows = Server->DefinedClients();
+            for (int i = 0; i < rows->ClientsCount(); ++i)
+                if (const TKTRLANServerClientsListItem* row = rows->GetKTRLANServerClientsListItem(i);
+                    row && row->Unheard() && !row->Unused())
+                    return false;
+            return true;
+        },
+        5, 10000));
     EXPECT_GT(Server->DefinedClients()->UnheardRows(), 0) << "rows go only after a while";
     Advance(KTRLANServerUnheardRowExpiryMS + 2000);
     for (int i = 0; i < 3; ++i)

@@ -109,6 +109,24 @@ TEST_F(EffectManagerTest, FrameThreadIsRefusedAtOnceAndTheRequestStaysFiled) {
     EXPECT_TRUE(fx->GetEffect());
 }
 
+TEST_F(EffectManagerTest, AnEffectFirstAskedForByAnotherThreadIsCompiledAtTheNextIdlePass) {
+    // The device's effects were loaded once already.
+    Manager->IdleAction(0);
+    ASSERT_FALSE(Manager->NeedsUpdateShaders());
+    const QString file = Write(QStringLiteral("Loaded.fx"), "technique First {}\n");
+    TZRL_ShaderRendering_EffectTechnique* technique = nullptr;
+    // The object loader asks for it: handed out uncompiled, the compile
+    // filed for the main thread.
+    std::thread loader([&] { technique = Manager->GetEffectTechnique(file, QStringLiteral("First"), 0, true); });
+    loader.join();
+    ASSERT_NE(technique, nullptr);
+    EXPECT_FALSE(technique->GetEffect(false));
+    EXPECT_TRUE(Manager->NeedsUpdateShaders());
+    Manager->IdleAction(0);
+    EXPECT_TRUE(technique->GetEffect(false));
+    EXPECT_FALSE(Manager->NeedsUpdateShaders());
+}
+
 TEST_F(EffectManagerTest, WorkerWaitsForTheMainThreadUpToItsBound) {
     auto* fx = Effect(File);
     fx->SetCompileWaitMS(50);

@@ -4,6 +4,7 @@
 // Each pass changes the colour in a way a hand calculation follows.
 
 #include "ImageDrawGLFixture.h"
+#include "render/devices/ZRL_D3D_Renderer_DepthTexture.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -197,6 +198,115 @@ TEST_F(ImageDrawPassesGL, AnOwnRenderTargetIsClearedOncePerFrameUnlessItKeepsIts
         EXPECT_EQ(unCleared, !c.Clear);
         Renderer->EvRenderScene = [this](void*) { Drawer->Draw(); };
     }
+}
+
+// The scene's depths as grey: an effect that declares it reads them gets
+// the depth texture at stage 11 (its flag bTexSet[11] set); the same
+// drawing without the declaration reads nothing there and shows green.
+const char* SceneDepthEffect = R"(float4x4 matWorldViewProj;
+bool bTexSet[16];
+sampler S0; sampler S1; sampler S2; sampler S3; sampler S4; sampler S5; sampler S6; sampler S7;
+sampler S8; sampler S9; sampler S10; sampler S11;
+struct VSOut { float4 Pos : POSITION; float2 Tex : TEXCOORD0; };
+VSOut VS(float3 Pos : POSITION, float2 Tex : TEXCOORD0) {
+    VSOut o;
+    o.Pos = mul(float4(Pos, 1.0), matWorldViewProj);
+    o.Tex = Tex;
+    return o;
+}
+float4 DepthAsGrey(float2 Tex : TEXCOORD0) : COLOR0 {
+    if (!bTexSet[11])
+        return float4(0.0, 1.0, 0.0, 1.0);
+    float d = tex2D(S11, Tex).r;
+    return float4(d, d, d, 1.0);
+}
+technique WithDepth {
+    // KTR-ShaderNeedsDepthTexture: Actual
+    pass P0 { VertexShader = compile vs_3_0 VS(); PixelShader = compile ps_3_0 DepthAsGrey(); }
+}
+technique WithoutDepth {
+    pass P0 { VertexShader = compile vs_3_0 VS(); PixelShader = compile ps_3_0 DepthAsGrey(); }
+}
+)";
+
+class ImageSceneDepthGL : public ImageDrawGL {
+public:
+    void LoadWithEffect(const char* Technique) {
+        const QString path = Dir.path() + QStringLiteral("/depth.fx");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(SceneDepthEffect);
+        file.close();
+        auto* t = RendererEffectManager(Renderer.get())->GetEffectTechnique(path, QLatin1String(Technique), 0, true);
+        ASSERT_TRUE(t && t->GetEffect(false)) << (t ? t->BaseEffect()->EffectErrorMessage().toStdString() : "");
+        AdjustValues = [path, Technique](TZRL_D3D_ImageValues& V) {
+            V.ShaderRendering = true;
+            V.ShaderFile = path;
+            V.ShaderTechniqueToUse = QLatin1String(Technique);
+        };
+        Load();
+        ASSERT_EQ(Image().UsedEffect, t);
+    }
+    // The head gets a depth buffer; each frame's scene leaves a near left
+    // half (0.25) and a far right half (0.75) in it before the object draws
+    // without depth testing.
+    void SceneWithTwoDepths() {
+        if (Renderer->Used_ZStencilSurface.IsNil())
+            ASSERT_EQ(Renderer->CreateNewDepthStencilSurface(Size, Size, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, false,
+                                                             Renderer->Used_ZStencilSurface),
+                      D3D_OK);
+        // As the device initialisation lists them on this platform: driver
+        // formats first, the depth buffer's own last.
+        Renderer->FFormats.DepthTextures = {FOURCC_INTZ, D3DFMT_R32F, D3DFMT_D16, D3DFMT_D24S8};
+        Params().DepthTestEnabled = false;
+        Renderer->EvRenderScene = [this](void*) {
+            const gl::TRect near{0, 0, Size / 2, Size}, far{Size / 2, 0, Size, Size};
+            Device->Clear(D3DCLEAR_ZBUFFER, 0, 0.25f, 0, &near, 1);
+            Device->Clear(D3DCLEAR_ZBUFFER, 0, 0.75f, 0, &far, 1);
+            Drawer->Draw();
+        };
+    }
+};
+
+TEST_F(ImageSceneDepthGL, AnEffectThatAsksForTheDepthTextureSeesTheScenesDepths) {
+    ASSERT_NO_FATAL_FAILURE(SceneWithTwoDepths());
+    ASSERT_NO_FATAL_FAILURE(LoadWithEffect("WithDepth"));
+    ASSERT_TRUE(Image().FShaderPassInfos.ShaderNeedsDepthTexture_Actual);
+    const QImage first = Frame();
+    for (const int y : {Size / 4, Size * 3 / 4}) {
+        EXPECT_NEAR(qRed(first.pixel(Size / 4, y)), 64, 2) << "near half, row " << y;
+        EXPECT_NEAR(qRed(first.pixel(Size * 3 / 4, y)), 191, 2) << "far half, row " << y;
+        EXPECT_EQ(qRed(first.pixel(Size / 4, y)), qGreen(first.pixel(Size / 4, y)));
+    }
+    ASSERT_TRUE(Renderer->FDepthTexture);
+    EXPECT_EQ(Renderer->FDepthTexture->CopiesMade, 1u);
+    EXPECT_TRUE(Renderer->STR_Rendertargets_Set.contains(QStringLiteral("GetDepth:Target")));
+    gl::TTextureDesc made;
+    ASSERT_EQ(Device->GetTextureDesc(Renderer->FDepthTexture->m_pTexture, made), D3D_OK);
+    EXPECT_EQ(made.Format, D3DFMT_D24S8) << "the depth buffer's own format";
+    // The next frame copies again into the same texture.
+    const gl::TTextureHandle texture = Renderer->FDepthTexture->m_pTexture;
+    Frame();
+    EXPECT_EQ(Renderer->FDepthTexture->CopiesMade, 2u);
+    EXPECT_EQ(Renderer->FDepthTexture->m_pTexture, texture);
+}
+
+TEST_F(ImageSceneDepthGL, AnEffectWithoutTheDeclarationMakesNoDepthCopy) {
+    ASSERT_NO_FATAL_FAILURE(SceneWithTwoDepths());
+    ASSERT_NO_FATAL_FAILURE(LoadWithEffect("WithoutDepth"));
+    const QImage image = Frame();
+    EXPECT_EQ(image.pixel(Size / 4, Size / 2) & 0xFFFFFFu, 0x00FF00u);
+    EXPECT_EQ(image.pixel(Size * 3 / 4, Size / 2) & 0xFFFFFFu, 0x00FF00u);
+    EXPECT_FALSE(Renderer->FDepthTexture) << "no depth texture was asked for";
+}
+
+TEST_F(ImageSceneDepthGL, WithoutADepthTextureFormatTheEffectIsToldTheTextureIsMissing) {
+    ASSERT_NO_FATAL_FAILURE(SceneWithTwoDepths());
+    Renderer->FFormats.DepthTextures.clear();
+    ASSERT_NO_FATAL_FAILURE(LoadWithEffect("WithDepth"));
+    const QImage image = Frame();
+    EXPECT_EQ(image.pixel(Size / 4, Size / 2) & 0xFFFFFFu, 0x00FF00u);
+    EXPECT_FALSE(Renderer->FDepthTexture && Renderer->FDepthTexture->CopiesMade > 0);
 }
 
 } // namespace

@@ -409,8 +409,11 @@ TEST_F(ScenePassGL, HeadPictureIsOpaqueWithTheSceneColoursWhateverTheScreenHeld)
 }
 
 TEST_F(ScenePassGL, MultisampledHeadGoesStraightToTheScreenOnlyWhereNothingReadsItsTexture) {
-    TZRL_ColormanagementShaderStatus managed = DefaultColormanagementShaderStatus();
+    // The default record is on but changes no colour; a darker one does.
+    const TZRL_ColormanagementShaderStatus neutral = DefaultColormanagementShaderStatus();
+    TZRL_ColormanagementShaderStatus managed = neutral;
     managed.CalculationMode = cmssMixed;
+    managed.Brightness_Master = 0.5f;
     struct TCase {
         const char* Name;
         std::function<void()> Arrange;
@@ -421,6 +424,8 @@ TEST_F(ScenePassGL, MultisampledHeadGoesStraightToTheScreenOnlyWhereNothingReads
         {"a warp", [this] { Source.WarpOn = true; }, false},
         {"colour management", [&] { Renderer->GlobalColormanagementStatusHook = [&] { return &managed; }; },
          false},
+        {"colour management that changes no colour",
+         [&] { Renderer->GlobalColormanagementStatusHook = [&] { return &neutral; }; }, true},
         {"the information layer", [this] { Renderer->SetCommandParameterString(QStringLiteral("X")); },
          false},
         {"motion blur", [this] { Global.S.DrawBackbufferTextureToBackbuffer_BlurFactor = 0.5f; }, false},

@@ -12,7 +12,7 @@ uint32_t FakeError = 0;
 uint32_t FakeWidth = 1000, FakeHeight = 1100;
 uint8_t FakeInitResult = 1;
 std::deque<uint32_t> FakeEvents;
-int FakeViewCalls = 0, FakeUnloadCalls = 0;
+int FakeViewCalls = 0, FakeUnloadCalls = 0, FakeResetCalls = 0;
 uint32_t FakeLastLeft = 0, FakeLastRight = 0;
 // Eye matrices a test scripted (left and right projection, left and right
 // view); without them the answers below are made up from the planes.
@@ -27,7 +27,7 @@ __attribute__((visibility("default"))) void FakeVR_Reset(uint8_t InitResult, uin
     FakeWidth = 1000;
     FakeHeight = 1100;
     FakeEvents.clear();
-    FakeViewCalls = FakeUnloadCalls = 0;
+    FakeViewCalls = FakeUnloadCalls = FakeResetCalls = 0;
     FakeEyesScripted = false;
 }
 __attribute__((visibility("default"))) void FakeVR_SetEyeMatrices(const float* LeftProjection,
@@ -46,6 +46,7 @@ __attribute__((visibility("default"))) void FakeVR_SetWantedSize(uint32_t W, uin
 }
 __attribute__((visibility("default"))) int FakeVR_ViewCalls() { return FakeViewCalls; }
 __attribute__((visibility("default"))) int FakeVR_UnloadCalls() { return FakeUnloadCalls; }
+__attribute__((visibility("default"))) int FakeVR_ResetCalls() { return FakeResetCalls; }
 __attribute__((visibility("default"))) uint32_t FakeVR_LastSubmitted(int Eye) {
     return Eye == 0 ? FakeLastLeft : FakeLastRight;
 }
@@ -103,5 +104,8 @@ __attribute__((visibility("default"))) uint8_t KTR_OpenVR_GetEyeViewMatrixes(flo
         L[i] = R[i] = (i % 5 == 0) ? 1.0f : 0.0f;
     return 1;
 }
-__attribute__((visibility("default"))) uint8_t KTR_OpenVR_ResetEyeMatrixes() { return 1; }
+__attribute__((visibility("default"))) uint8_t KTR_OpenVR_ResetEyeMatrixes() {
+    ++FakeResetCalls;
+    return 1;
+}
 }

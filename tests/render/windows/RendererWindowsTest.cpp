@@ -12,6 +12,7 @@
 #include <atomic>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
@@ -151,4 +152,60 @@ TEST_F(RendererWindowsTest, AGrabShowsTheLastFrameTheLoopDrew) {
     EXPECT_TRUE(WindowsTestSettle([&] { return WindowsTestPixel(centre) == (last.load() & 0xFFFFFF); }))
         << std::hex << WindowsTestPixel(centre) << " after " << std::dec << drawn << " frames";
     EXPECT_EQ(frames.load(), drawn) << "the loop drew on after it was stopped";
+}
+
+// The further head window of a fullscreen multi-head output answers the
+// mouse as the output's own window does.
+TEST_F(RendererWindowsTest, TheHeadWindowsMouseLeavesFullscreenResetsTheInputsAndTogglesPlayback) {
+    Renderer->HelperWindowFactory = QtHeadWindowFactory(Renderer.get());
+    std::vector<bool> fullscreenAsked;
+    int resets = 0;
+    bool playing = false;
+    Renderer->OutputSetFullScreenHook = [&](bool FullScreen) { fullscreenAsked.push_back(FullScreen); };
+    Renderer->ResetAllInputControllersHook = [&] { ++resets; };
+    Renderer->TransportPlayingHook = [&] { return playing; };
+    Renderer->SetTransportPlayingHook = [&](bool Play) { playing = Play; };
+    Renderer->PresetHeadsHook = [] { return 2; };
+    Renderer->FUseMultiheadMode = true;
+    Renderer->FUseD3DMultiheadMode = true;
+    Renderer->FRenderFullscreen = true;
+    ASSERT_TRUE(Renderer->Renderer_Initialize());
+    ASSERT_EQ(Renderer->FAdapterDeviceWindows.size(), 1u);
+    auto* head = dynamic_cast<TZRL_QtRenderWindow*>(Renderer->FAdapterDeviceWindows[0].get());
+    ASSERT_NE(head, nullptr);
+    QWindow* window = head->Window();
+    ASSERT_TRUE(WindowsTestSettle([&] { return window->isExposed(); }));
+    const QPointF at(50, 50);
+    const auto send = [&](QEvent::Type Type, Qt::MouseButton Button, Qt::MouseButtons Held) {
+        QMouseEvent event(Type, at, window->mapToGlobal(at), Button, Held, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &event);
+    };
+
+    // A plain left click: the inputs are reset on the release.
+    send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(resets, 1);
+    // A release without a press here resets nothing.
+    send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(resets, 1);
+    // Right click while the left button is held: playback on, then off.
+    for (const bool expected : {true, false}) {
+        send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonPress, Qt::RightButton, Qt::LeftButton | Qt::RightButton);
+        send(QEvent::MouseButtonRelease, Qt::RightButton, Qt::LeftButton);
+        EXPECT_EQ(playing, expected);
+        send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    }
+    // The toggle ended the drag: its release reset nothing.
+    EXPECT_EQ(resets, 1);
+    EXPECT_TRUE(fullscreenAsked.empty());
+    // A left double-click leaves fullscreen; a right one does not.
+    send(QEvent::MouseButtonDblClick, Qt::RightButton, Qt::RightButton);
+    EXPECT_TRUE(fullscreenAsked.empty());
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(fullscreenAsked, std::vector<bool>{false});
+    Renderer->OutputSetFullScreenHook = nullptr;
+    Renderer->ResetAllInputControllersHook = nullptr;
+    Renderer->TransportPlayingHook = nullptr;
+    Renderer->SetTransportPlayingHook = nullptr;
 }

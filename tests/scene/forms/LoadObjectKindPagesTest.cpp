@@ -6,6 +6,8 @@
 // them set opens and closes with OK unchanged. Besides: the list of the characters a font has, the file
 // boxes' double click to the explorer, the shader mask frame's alpha
 // browse and mipmap label, and the effect target sized to the image.
+// Cancel takes each control's values back from both commands; the memos'
+// size buttons change only how the editor shows them.
 
 #include "SceneEditorTestSupport.h"
 #include "core/FontStyles.h"
@@ -35,6 +37,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <functional>
+#include <vector>
 
 using namespace marlith;
 using namespace marlith::test;
@@ -60,113 +63,130 @@ protected:
         Edit->setText(Text);
         Q_EMIT Edit->editingFinished();
     }
+    // One control group of the kind pages: its apply box, what the
+    // operator does and what that makes of a command's values.
+    struct TCase {
+        const char* Box;
+        std::function<void(TForm*)> Edit;
+        std::function<void(S&)> Expect;
+    };
+    static std::vector<TCase> KindCases(const QString& folder) {
+        return {
+            {"CheckBox_Selected_Text_Font",
+             [](TForm* f) {
+                 QFont font(QStringLiteral("DejaVu Serif"));
+                 font.setPointSize(20);
+                 font.setBold(true);
+                 f->FontDialog_TextApply(font);
+                 Choose(f->ComboBox_Text_Type, 0);
+             },
+             [](S& s) {
+                 s.SurfaceFontName = QStringLiteral("DejaVu Serif");
+                 s.SurfaceFontHeight = 20;
+                 s.SurfaceFontStyle = fsBold;
+                 s.SurfaceFontType = sft2DTexture;
+             }},
+            {"CheckBox_Selected_Text_Type",
+             [](TForm* f) {
+                 Choose(f->ComboBox_Text_SurfaceFontTextAlignment_X, 2);
+                 Choose(f->ComboBox_Text_SurfaceFontTextAlignment_Y, 3);
+                 f->SpinEdit_Text_ScalingType->setValue(2);
+                 Type(f->FontValueEdits[0], QStringLiteral("0.75"));
+                 Type(f->FontValueEdits[1], QStringLiteral("1.5"));
+                 // A text that is no number keeps the value.
+                 Type(f->FontValueEdits[3], QStringLiteral("wide"));
+                 Type(f->FontValueEdits[4], QStringLiteral("0.25"));
+                 f->CheckBox_Text_NOT_CharactersOnly->click();
+             },
+             [](S& s) {
+                 s.SurfaceFontTextAlignment_X = sfaxRightAligned;
+                 s.SurfaceFontTextAlignment_Y = sfayCenteredComplete;
+                 s.SurfaceFontScalingType = 2;
+                 s.SurfaceFont_MaxLineWidth = 0.75f;
+                 s.SurfaceFont_LineSpacing = 1.5f;
+                 s.SurfaceFont3DDepth = 0.25f;
+                 s.SurfaceFontCharactersOnly = false;
+             }},
+            {"CheckBox_Selected_Text_Content",
+             [](TForm* f) { f->Memo_Text_Content->setPlainText(QStringLiteral("Hello\nWorld")); },
+             [](S& s) { s.SurfaceFont_Text = QStringLiteral("Hello\nWorld"); }},
+            {"CheckBox_Selected_Text_FilenameURLXML",
+             [](TForm* f) { Type(f->Edit_TextSource_FileNameURL, QStringLiteral("/show/news.xml")); },
+             [](S& s) { s.SurfaceFont_TextSourceFileNameURL = QStringLiteral("/show/news.xml"); }},
+            {"CheckBox_Selected_Text_Parsing",
+             [](TForm* f) {
+                 f->Memo_Font_XMLTaglistEditor->setPlainText(QStringLiteral("item.title@24"));
+                 f->CheckBox_Font_XMLParser_Enabled->click();
+                 f->CheckBox_Font_Parser_Enabled->click();
+             },
+             [](S& s) {
+                 s.SurfaceFont_XMLTagList = QStringLiteral("item.title@24");
+                 s.SurfaceFont_XMLParserEnabled = s.SurfaceFont_ParserEnabled = true;
+             }},
+            {"CheckBox_Selected_ThreedeeModel_Options",
+             [](TForm* f) {
+                 f->CheckBox_ThreedeeModel_Options_Autoscale->click();
+                 f->CheckBox_ThreeDeeModel_Options_LoadTextures->click();
+                 Choose(f->ComboBox_ThreeDeeModel_Options_TexCalctype[1], 2);
+                 f->CheckBox_ThreeDeeModel_Options_AutoCorrectTexCoords[2]->click();
+             },
+             [](S& s) {
+                 s.ThreeDeeModelAutoScale = s.ThreeDeeModelLoadOwnTextures = false;
+                 s.ThreeDeeModelTexCalcOp[1] = tcoXZ;
+                 s.ThreeDeeModelAutoCorrectTexCoords[2] = true;
+             }},
+            {"CheckBox_Selected_3DModel_Blend_Count",
+             // All four blend files a command holds.
+             [](TForm* f) { f->SpinEdit_3DModel_Blend_Count->setValue(4); },
+             [](S& s) { s.ThreeDeeModelFile_Blend = QStringList(4, QString()); }},
+            {"CheckBox_Selected_ZImage",
+             [folder](TForm* f) {
+                 // A name that is no picture is not taken and shows the kept one.
+                 Type(f->Edit_ZImagefile, QStringLiteral("notes.txt"));
+                 EXPECT_EQ(f->Edit_ZImagefile->text(), QString());
+                 Type(f->Edit_ZImagefile, folder + QStringLiteral("/depth.png"));
+             },
+             [folder](S& s) { s.ZImageFile = folder + QStringLiteral("/depth.png"); }},
+            {"CheckBox_Selected_ZImage",
+             [folder](TForm* f) {
+                 f->OpenImageDialog = [folder](const QString&) { return folder + QStringLiteral("/relief.png"); };
+                 f->findChild<QPushButton*>(QStringLiteral("Button_Browse_ZImage"))->click();
+             },
+             [folder](S& s) { s.ZImageFile = folder + QStringLiteral("/relief.png"); }},
+            {"CheckBox_Selected_Text_FilenameURLXML",
+             [](TForm* f) {
+                 f->OpenTextSourceDialog = [](const QString&) { return QStringLiteral("/show/ticker.txt"); };
+                 f->findChild<QPushButton*>(QStringLiteral("Button_TextSource_FileNameURL_Select"))->click();
+             },
+             [](S& s) { s.SurfaceFont_TextSourceFileNameURL = QStringLiteral("/show/ticker.txt"); }},
+            {"CheckBox_Selected_Appearance",
+             [](TForm* f) {
+                 EXPECT_EQ(f->ComboBox_BasicForm->count(), 18);
+                 EXPECT_EQ(f->ComboBox_BasicForm->itemText(3), QStringLiteral("Transformation: XZ-Ball"));
+                 Choose(f->ComboBox_BasicForm, 3);
+             },
+             [](S& s) { s.ImageForm = 6; }}, // misXZBallXZ
+            {"CheckBox_Selected_ImageScaling",
+             [](TForm* f) {
+                 f->CheckBox_quovanta_ScaleNewObjects_BIG->click();
+                 EXPECT_FALSE(f->CheckBox_quovanta_ScaleNewObjects_SMALL->isChecked());
+             },
+             [](S& s) { s.ImageTouchFromOutside = true; }},
+            {"CheckBox_Selected_Comment_Color",
+             [](TForm* f) {
+                 QComboBox* colours = f->TFrame_KTR_ColorBox_CommentColor->ColorBox_Color;
+                 Choose(colours, colours->findText(QStringLiteral("Red")));
+             },
+             [](S& s) { s.CommentColor = 0x0000FF; }},
+        };
+    }
 };
 
 TEST_F(LoadObjectKindPagesTest, EachControlChangesOnlyItsValuesOnTheEditedAndTheTickedCommands) {
     TQuovantaObjectLoadObjectCommand* edited = Add(2);
     TQuovantaObjectLoadObjectCommand* other = Add(3);
     const QString folder = Folder(QStringLiteral("kinds"));
-    struct TCase {
-        const char* Box;
-        std::function<void(TForm*)> Edit;
-        std::function<void(S&)> Expect;
-    };
-    const TCase cases[] = {
-        {"CheckBox_Selected_Text_Font",
-         [](TForm* f) {
-             QFont font(QStringLiteral("DejaVu Serif"));
-             font.setPointSize(20);
-             font.setBold(true);
-             f->FontDialog_TextApply(font);
-             Choose(f->ComboBox_Text_Type, 0);
-         },
-         [](S& s) {
-             s.SurfaceFontName = QStringLiteral("DejaVu Serif");
-             s.SurfaceFontHeight = 20;
-             s.SurfaceFontStyle = fsBold;
-             s.SurfaceFontType = sft2DTexture;
-         }},
-        {"CheckBox_Selected_Text_Type",
-         [](TForm* f) {
-             Choose(f->ComboBox_Text_SurfaceFontTextAlignment_X, 2);
-             Choose(f->ComboBox_Text_SurfaceFontTextAlignment_Y, 3);
-             f->SpinEdit_Text_ScalingType->setValue(2);
-             Type(f->FontValueEdits[0], QStringLiteral("0.75"));
-             Type(f->FontValueEdits[1], QStringLiteral("1.5"));
-             // A text that is no number keeps the value.
-             Type(f->FontValueEdits[3], QStringLiteral("wide"));
-             Type(f->FontValueEdits[4], QStringLiteral("0.25"));
-             f->CheckBox_Text_NOT_CharactersOnly->click();
-         },
-         [](S& s) {
-             s.SurfaceFontTextAlignment_X = sfaxRightAligned;
-             s.SurfaceFontTextAlignment_Y = sfayCenteredComplete;
-             s.SurfaceFontScalingType = 2;
-             s.SurfaceFont_MaxLineWidth = 0.75f;
-             s.SurfaceFont_LineSpacing = 1.5f;
-             s.SurfaceFont3DDepth = 0.25f;
-             s.SurfaceFontCharactersOnly = false;
-         }},
-        {"CheckBox_Selected_Text_Content",
-         [](TForm* f) { f->Memo_Text_Content->setPlainText(QStringLiteral("Hello\nWorld")); },
-         [](S& s) { s.SurfaceFont_Text = QStringLiteral("Hello\nWorld"); }},
-        {"CheckBox_Selected_Text_FilenameURLXML",
-         [](TForm* f) { Type(f->Edit_TextSource_FileNameURL, QStringLiteral("/show/news.xml")); },
-         [](S& s) { s.SurfaceFont_TextSourceFileNameURL = QStringLiteral("/show/news.xml"); }},
-        {"CheckBox_Selected_Text_Parsing",
-         [](TForm* f) {
-             f->Memo_Font_XMLTaglistEditor->setPlainText(QStringLiteral("item.title@24"));
-             f->CheckBox_Font_XMLParser_Enabled->click();
-             f->CheckBox_Font_Parser_Enabled->click();
-         },
-         [](S& s) {
-             s.SurfaceFont_XMLTagList = QStringLiteral("item.title@24");
-             s.SurfaceFont_XMLParserEnabled = s.SurfaceFont_ParserEnabled = true;
-         }},
-        {"CheckBox_Selected_ThreedeeModel_Options",
-         [](TForm* f) {
-             f->CheckBox_ThreedeeModel_Options_Autoscale->click();
-             f->CheckBox_ThreeDeeModel_Options_LoadTextures->click();
-             Choose(f->ComboBox_ThreeDeeModel_Options_TexCalctype[1], 2);
-             f->CheckBox_ThreeDeeModel_Options_AutoCorrectTexCoords[2]->click();
-         },
-         [](S& s) {
-             s.ThreeDeeModelAutoScale = s.ThreeDeeModelLoadOwnTextures = false;
-             s.ThreeDeeModelTexCalcOp[1] = tcoXZ;
-             s.ThreeDeeModelAutoCorrectTexCoords[2] = true;
-         }},
-        {"CheckBox_Selected_3DModel_Blend_Count",
-         // All four blend files a command holds.
-         [](TForm* f) { f->SpinEdit_3DModel_Blend_Count->setValue(4); },
-         [](S& s) { s.ThreeDeeModelFile_Blend = QStringList(4, QString()); }},
-        {"CheckBox_Selected_ZImage",
-         [&](TForm* f) {
-             // A name that is no picture is not taken and shows the kept one.
-             Type(f->Edit_ZImagefile, QStringLiteral("notes.txt"));
-             EXPECT_EQ(f->Edit_ZImagefile->text(), QString());
-             Type(f->Edit_ZImagefile, folder + QStringLiteral("/depth.png"));
-         },
-         [&](S& s) { s.ZImageFile = folder + QStringLiteral("/depth.png"); }},
-        {"CheckBox_Selected_Appearance",
-         [](TForm* f) {
-             EXPECT_EQ(f->ComboBox_BasicForm->count(), 18);
-             EXPECT_EQ(f->ComboBox_BasicForm->itemText(3), QStringLiteral("Transformation: XZ-Ball"));
-             Choose(f->ComboBox_BasicForm, 3);
-         },
-         [](S& s) { s.ImageForm = 6; }}, // misXZBallXZ
-        {"CheckBox_Selected_ImageScaling",
-         [](TForm* f) {
-             f->CheckBox_quovanta_ScaleNewObjects_BIG->click();
-             EXPECT_FALSE(f->CheckBox_quovanta_ScaleNewObjects_SMALL->isChecked());
-         },
-         [](S& s) { s.ImageTouchFromOutside = true; }},
-        {"CheckBox_Selected_Comment_Color",
-         [](TForm* f) {
-             QComboBox* colours = f->TFrame_KTR_ColorBox_CommentColor->ColorBox_Color;
-             Choose(colours, colours->findText(QStringLiteral("Red")));
-         },
-         [](S& s) { s.CommentColor = 0x0000FF; }},
-    };
+    const std::vector<TCase> cases = KindCases(folder);
     // Commands are found by their ids each time: an edit may give a
     // command back as a new object.
     const int32_t editedId = edited->CommandGUID(), otherId = other->CommandGUID();
@@ -197,6 +217,79 @@ TEST_F(LoadObjectKindPagesTest, EachControlChangesOnlyItsValuesOnTheEditedAndThe
         f->Button_OKClick();
         QApplication::processEvents();
     }
+}
+
+TEST_F(LoadObjectKindPagesTest, CancelTakesBackEachControlsValuesOnTheEditedAndTheTickedCommands) {
+    TQuovantaObjectLoadObjectCommand* edited = Add(2);
+    TQuovantaObjectLoadObjectCommand* other = Add(3);
+    const int32_t editedId = edited->CommandGUID(), otherId = other->CommandGUID();
+    const auto byId = [this](int32_t Id) { return static_cast<TQuovantaObjectLoadObjectCommand*>(M->CommandByGUID(Id)); };
+    const S editedBefore = edited->Settings(), otherBefore = other->Settings();
+    for (const TCase& k : KindCases(Folder(QStringLiteral("kinds")))) {
+        SCOPED_TRACE(k.Box);
+        edited = byId(editedId);
+        other = byId(otherId);
+        ASSERT_TRUE(edited && other);
+        S editedWants = editedBefore, otherWants = otherBefore;
+        k.Expect(editedWants);
+        k.Expect(otherWants);
+        TForm* f = Open(edited, {edited, other});
+        ASSERT_NE(f, nullptr);
+        k.Edit(f);
+        ASSERT_NE(Box(f, k.Box), nullptr);
+        Box(f, k.Box)->setChecked(true);
+        f->UpdateToProject();
+        QApplication::processEvents();
+        // Both commands hold the edit before Cancel takes it back.
+        ASSERT_TRUE(byId(editedId)->Settings() == editedWants);
+        ASSERT_TRUE(byId(otherId)->Settings() == otherWants);
+        f->Button_CancelClick();
+        QApplication::processEvents();
+        ASSERT_TRUE(byId(editedId) && byId(otherId));
+        EXPECT_TRUE(byId(editedId)->Settings() == editedBefore);
+        EXPECT_TRUE(byId(otherId)->Settings() == otherBefore);
+    }
+}
+
+TEST_F(LoadObjectKindPagesTest, TheMemoSizeButtonsStepTheirOwnMemosFontAndNoCommandValue) {
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    c->EditSettings().SurfaceFontName = FixtureFont;
+    const S before = c->Settings();
+    TForm* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    const struct {
+        const char* Button;
+        QPlainTextEdit* Memo;
+        QPlainTextEdit* Untouched;
+        int Step;
+    } cases[] = {
+        {"Button_Font_Content_Size_Plus", f->Memo_Text_Content, f->Memo_TextCharacters, 1},
+        {"Button_Font_Content_Size_Minus", f->Memo_Text_Content, f->Memo_TextCharacters, -1},
+        {"Button_Font_Characters_Size_Plus", f->Memo_TextCharacters, f->Memo_Text_Content, 1},
+        {"Button_Font_Characters_Size_Minus", f->Memo_TextCharacters, f->Memo_Text_Content, -1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Button);
+        auto* button = f->findChild<QPushButton*>(QLatin1String(k.Button));
+        ASSERT_NE(button, nullptr);
+        const int size = k.Memo->font().pointSize(), other = k.Untouched->font().pointSize();
+        ASSERT_GT(size, 2);
+        button->click();
+        button->click();
+        EXPECT_EQ(k.Memo->font().pointSize(), size + 2 * k.Step);
+        EXPECT_EQ(k.Untouched->font().pointSize(), other);
+    }
+    // The smallest size is 1.
+    auto* minus = f->findChild<QPushButton*>(QStringLiteral("Button_Font_Content_Size_Minus"));
+    for (int i = f->Memo_Text_Content->font().pointSize(); i > 0; --i)
+        minus->click();
+    EXPECT_EQ(f->Memo_Text_Content->font().pointSize(), 1);
+    f->UpdateToProject();
+    QApplication::processEvents();
+    EXPECT_FALSE(Editor->FSomeParameterChanged);
+    f->Button_OKClick();
+    QApplication::processEvents();
+    EXPECT_TRUE(c->Settings() == before);
 }
 
 TEST_F(LoadObjectKindPagesTest, ACommandWithEveryKindValueSetOpensAndClosesUnchanged) {
@@ -278,6 +371,13 @@ TEST_F(LoadObjectKindPagesTest, ADoubleClickOnAFileBoxShowsAnExistingFileInTheEx
     c->SetZImageFile(picture + QStringLiteral(".missing.png"));
     c->SetShaderMaskCount(1);
     c->ShaderMasks(0)->ImageInfos.AlphaFileName = picture;
+    const QString effect = Folder(QStringLiteral("effects")) + QStringLiteral("/glow.fx");
+    {
+        QFile file(effect);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("technique T {}\n");
+    }
+    c->SetShaderFile(effect);
     TForm* f = Open(c, {c});
     ASSERT_NE(f, nullptr);
     const auto doubleClick = [](QWidget* W) { QTest::mouseDClick(W, Qt::LeftButton, {}, QPoint(4, W->height() / 2)); };
@@ -285,7 +385,10 @@ TEST_F(LoadObjectKindPagesTest, ADoubleClickOnAFileBoxShowsAnExistingFileInTheEx
     doubleClick(f->Edit_ZImagefile);
     ASSERT_EQ(f->ShaderMaskEditorFrames.size(), 1u);
     doubleClick(f->ShaderMaskEditorFrames[0]->Edit_MaskAlphafile);
-    EXPECT_EQ(shown, QStringList({picture, picture})) << "a missing file is shown nowhere";
+    // The effect file's box is an editable list.
+    ASSERT_EQ(f->ComboBox_Shaderfile->currentText(), effect);
+    doubleClick(f->ComboBox_Shaderfile->lineEdit());
+    EXPECT_EQ(shown, QStringList({picture, picture, effect})) << "a missing file is shown nowhere";
     CommandEditor_ShowFileInExplorer() = nullptr;
     f->Button_OKClick();
 }

@@ -163,6 +163,14 @@ TEST_F(LoadObjectMediaPagesTest, ACaptureSourceShowsItsDevicePagesAndWritesItsCo
     f->Alles_Anzeigen();
     ASSERT_EQ(m->ListBox_CrossbarInputs->count(), 2);
     EXPECT_EQ(m->ListBox_CrossbarInputs->item(1)->text(), QStringLiteral("Composite"));
+    // No input chosen yet; choosing one stores it for the capture build and
+    // shows it chosen again.
+    EXPECT_EQ(m->ListBox_CrossbarInputs->currentRow(), -1);
+    EXPECT_EQ(w->CrossbarConfig()->PinIndex_PreferredVideoIn(), -1);
+    m->ListBox_CrossbarInputs->setCurrentRow(1);
+    EXPECT_EQ(w->CrossbarConfig()->PinIndex_PreferredVideoIn(), 1);
+    f->Alles_Anzeigen();
+    EXPECT_EQ(m->ListBox_CrossbarInputs->currentRow(), 1);
     EXPECT_TRUE(m->Frame_ZRL_DSFilterConfiguration_CaptureDevice->Button_CodecConfigDialog_Capture->isEnabled());
     m->CheckBox_UseReferenceClock->click();
     EXPECT_TRUE(w->MediaInformator()->UseRefClock());
@@ -176,6 +184,7 @@ TEST_F(LoadObjectMediaPagesTest, ACaptureSourceShowsItsDevicePagesAndWritesItsCo
     EXPECT_EQ(mine->SourceName(), QStringLiteral("Test camera"));
     EXPECT_EQ(mine->CaptureDeviceConfig()->FilterName(), QStringLiteral("Test camera"));
     EXPECT_EQ(mine->AdditionalVideoFilterConfig()->FilterName(), QStringLiteral("videoconvert"));
+    EXPECT_EQ(mine->CrossbarConfig()->PinIndex_PreferredVideoIn(), 1);
     EXPECT_TRUE(mine->MediaInformator()->UseRefClock());
     // The other capture command takes only the ticked clock.
     EXPECT_TRUE(theirs->MediaInformator()->UseRefClock());

@@ -6,9 +6,11 @@
 // on one of them with others selected too (auto update off, so that each
 // pass is the test's own).
 
+#include "ModelFakes.h"
 #include "ProjektFakes.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Command.h"
+#include "model/commands/CommandList_Manager_Registry.h"
 #include "scene/Quovanta_CommandClassLists.h"
 
 #include <QCheckBox>
@@ -24,7 +26,14 @@ protected:
 
     void SetUp() override {
         TProjektTest::SetUp();
+        // The model fakes bind the load command's class ID to a fake of
+        // theirs; the scene's own classes are bound first here, so that the
+        // project's undo steps (Cancel included) read their records back as
+        // scene commands. The other fakes keep their IDs.
+        RegisterCommandClasses();
         RegisterQuovantaCommandClasses();
+        RegisterCommandClass(TFakeControlCommand::Class());
+        RegisterCommandClass(TFakeVolumeCommand::Class());
         Projekt = NewProjekt(Folder(QStringLiteral("show")) + QStringLiteral("/Scene.mp"), Timeline);
         M = Projekt->CommandListManager();
         Editor = std::make_unique<TEditor>();

@@ -43,6 +43,7 @@
 #include <atomic>
 #include <future>
 #include <thread>
+#include <utility>
 
 using namespace marlith;
 using namespace marlith::test;
@@ -414,6 +415,67 @@ TEST_F(ObjectDeviceTest, AResetBesideTheLoadersPreparationWritesTheStatusInsideT
     const TQuovanta_ObjectDeviceStatus shown = Dev(12).PublishedStatus();
     EXPECT_FLOAT_EQ(shown.AmbientColor.a, 1.0f);
     EXPECT_EQ(Dev(12).Actual_LoadObjectCommand(), nullptr);
+}
+
+// The frame lets a device go (its address has no commands any more) while
+// a load holds the drawer's access area: the let-go is refused at once and
+// leaves the device as it was; once the area is free the device forgets its
+// command, empties its image and gives the image back after the loader's
+// unload.
+TEST_F(ObjectDeviceTest, LettingGoIsRefusedWhileALoadHoldsTheAreaAndMadeOnceItIsFree) {
+    auto* c = Load(12, 0, 10 * Second, Picture(64, 64, QStringLiteral("letgo.png")));
+    Frame(12, Second);
+    Loader(12);
+    ASSERT_TRUE(Screen(12).ObjectLoaded());
+    TImageDatei* image = c->Image(0);
+    ASSERT_EQ(image->ReferenceCount(), 2);
+
+    std::promise<void> release;
+    std::atomic<bool> held{false};
+    TZRL_Object_Drawer* drawer = Dev(12).QuovantaDrawer();
+    std::thread holder([&, done = release.get_future()] {
+        held.store(drawer->ObjectAccessArea_Enter(ZRL_WaitInfinite));
+        done.wait();
+        if (held.load())
+            drawer->ObjectAccessArea_Leave();
+    });
+    struct TLetGo {
+        std::promise<void>& Release;
+        std::thread& Holder;
+        bool Released = false;
+        void operator()() {
+            if (!std::exchange(Released, true))
+                Release.set_value();
+            if (Holder.joinable())
+                Holder.join();
+        }
+        ~TLetGo() { (*this)(); }
+    } letGo{release, holder};
+    while (!held.load())
+        std::this_thread::yield();
+
+    // A let-go that waited would only return once the holder lets go.
+    auto tried = std::async(std::launch::async, [&] { return Dev(12).TryLetCommandsGo(); });
+    ASSERT_EQ(tried.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the let-go waited for the held area";
+    EXPECT_FALSE(tried.get());
+    EXPECT_EQ(Dev(12).Actual_LoadObjectCommand(), c);
+    EXPECT_TRUE(Screen(12).Has_AssignedData());
+    EXPECT_EQ(image->ReferenceCount(), 2);
+
+    letGo();
+    EXPECT_TRUE(Dev(12).TryLetCommandsGo());
+    EXPECT_EQ(Dev(12).Actual_LoadObjectCommand(), nullptr);
+    EXPECT_FALSE(Screen(12).Has_AssignedData());
+    // The loader still holds the picture's textures until it has unloaded.
+    Dev(12).ReleaseFinishedImages();
+    EXPECT_EQ(image->ReferenceCount(), 2);
+    Loader(12);
+    EXPECT_FALSE(Screen(12).ObjectLoaded());
+    Dev(12).ReleaseFinishedImages();
+    EXPECT_EQ(image->ReferenceCount(), 1);
+    // Nothing left to let go.
+    EXPECT_TRUE(Dev(12).TryLetCommandsGo());
 }
 
 // A command freed with its clip: the mixer's reader that followed the

@@ -3,6 +3,8 @@
 
 #include "MehrSpurControlFixture.h"
 
+#include <algorithm>
+
 namespace marlith::test {
 
 using namespace mstest;
@@ -52,7 +54,9 @@ TEST_F(TOverlaysTest, LocatorLineHidesOutsideTheTrackAreaAndFollowsTheLocator) {
             EXPECT_EQ(w->parentWidget(), Sheet.get());
             EXPECT_EQ(w->width(), 1);
             EXPECT_EQ(w->x(), t->mapTo(Sheet.get(), QPoint(Px(t, c.Locator), 0)).x()) << c.Locator;
-            EXPECT_EQ(w->height(), Control->height() + 14);
+            // From the ruler down to just below the tracks, no further
+            // than the sheet shows it.
+            EXPECT_EQ(w->height(), std::min(Control->height() + 14, Sheet->height() - w->y()));
             EXPECT_TRUE(w->testAttribute(Qt::WA_TransparentForMouseEvents));
         }
     }

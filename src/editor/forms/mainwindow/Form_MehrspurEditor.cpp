@@ -27,8 +27,11 @@
 #include "model/clock/GlobalMedia_Manager.h"
 #include "platform/os/SingleInstance.h"
 #include "ui/ApplicationStyles.h"
+#include "ui/SysInfosSource.h"
 #include "ui/WindowFramework.h"
+#include "ui/forms/AboutMarlith2_DLG.h"
 #include "ui/forms/Progress_Dlg.h"
+#include "ui/forms/Sys_Infos_Thread.h"
 #include "ui/forms/controls/ZRL_Components.h"
 
 #include <QApplication>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/ZRL_RemoteCommands_Targets.h"
+#include "core/ProgramHooks.h"
 #include "editor/forms/mainwindow/MainActions_Goto.h"
 #include "editor/forms/mainwindow/MainActions_Styles.h"
 #include "editor/forms/mainwindow/MainActions_Volume.h"
@@ -54,6 +55,10 @@ class TMainDrops;
 class TMainDVEX;
 class TMainStreamingMedia;
 class TMainPopupMenus;
+class TAboutMarlith2Dialog;
+class TSysInfosAtomicSource;
+class TSys_Infos_Thread;
+class TZRLMultiValueInformator;
 
 // Program state the main window's idle pass acts on. A shutdown asked for
 // from outside the main thread only raises CloseRequested; the idle event
@@ -177,23 +182,35 @@ public:
     std::function<bool()> PrimaryMouseButtonDown;
     // What the pass asks of other subsystems; empty ones do nothing.
     struct TPassHooks {
-        std::function<bool(int64_t OldPos, int64_t NewPos)> CheckExec_OnGotoFrom;
-        std::function<bool(int64_t OldPos, int64_t NewPos)> ExecControlEventAtPos;
-        std::function<bool()> IgnoreFlag;
-        std::function<void()> ClearIgnoreFlag;
-        std::function<void()> CheckForFreezeScreen;
-        std::function<void()> Global_StartPlaying;
-        std::function<bool()> RendererBusy;
-        std::function<bool()> RendererReady;
-        std::function<void()> SaveWindowSettings;
-        std::function<void()> RestoreWindowSettings;
-        std::function<void()> PostponeRendererInit;
-        std::function<void()> UpdateLevelMeters;
-        std::function<bool(const QString& Name)> SetStyle;
-        std::function<void()> RendererLockEnter;
-        std::function<void()> RendererLockLeave;
-        std::function<void()> PollSystemVolume;
+        static constexpr const char* HookOwner = "TPassHooks";
+        THook<bool(int64_t OldPos, int64_t NewPos)> CheckExec_OnGotoFrom{HookOwner, "CheckExec_OnGotoFrom"};
+        THook<bool(int64_t OldPos, int64_t NewPos)> ExecControlEventAtPos{HookOwner, "ExecControlEventAtPos"};
+        THook<bool()> IgnoreFlag{HookOwner, "IgnoreFlag"};
+        THook<void()> ClearIgnoreFlag{HookOwner, "ClearIgnoreFlag"};
+        THook<void()> CheckForFreezeScreen{HookOwner, "CheckForFreezeScreen"};
+        THook<void()> Global_StartPlaying{HookOwner, "Global_StartPlaying"};
+        THook<bool()> RendererBusy{HookOwner, "RendererBusy"};
+        THook<bool()> RendererReady{HookOwner, "RendererReady"};
+        THook<void()> SaveWindowSettings{HookOwner, "SaveWindowSettings"};
+        THook<void()> RestoreWindowSettings{HookOwner, "RestoreWindowSettings"};
+        THook<void()> PostponeRendererInit{HookOwner, "PostponeRendererInit"};
+        THook<void()> UpdateLevelMeters{HookOwner, "UpdateLevelMeters"};
+        THook<bool(const QString& Name)> SetStyle{HookOwner, "SetStyle"};
+        THook<void()> RendererLockEnter{HookOwner, "RendererLockEnter"};
+        THook<void()> RendererLockLeave{HookOwner, "RendererLockLeave"};
+        THook<void()> PollSystemVolume{HookOwner, "PollSystemVolume"};
+        // The renderer's rates and the object loader's state for the
+        // system-information thread, every 200 ms.
+        THook<void(TSysInfosAtomicSource& Values)> RendererInfos{HookOwner, "RendererInfos"};
     } PassHooks;
+    // The value-graph rows of the information area: frames per second
+    // (with the objects waiting to load) and idle passes per second, fed by
+    // the system-information thread.
+    TZRLMultiValueInformator* ZRLMultiValueInformator_IDLE = nullptr;
+    TZRLMultiValueInformator* ZRLMultiValueInformator_GPU = nullptr;
+    // The system-information thread once the idle pass started it (not
+    // with ".NO_CPU_INFOS").
+    TSys_Infos_Thread* SysInfosThread() const { return CPU_Infos_Thread.get(); }
     // Queues an image to be reloaded by a later pass (any thread).
     void QueueImageToUpdate(std::shared_ptr<TReloadableImage> Image);
     int ImagesToUpdateCount() const;
@@ -209,7 +226,7 @@ public:
     void SetKeyboardLayoutSource(const TKeyboardLayoutSource* Layout);
     // Fills in what the window itself does not know (selection, undo,
     // clipboard, screen state) before each action update.
-    std::function<void(TActionStateInput&)> ActionStateHook;
+    THook<void(TActionStateInput&)> ActionStateHook{"TFormMehrspurEditor", "ActionStateHook"};
     // The window's part of the pass: the action update at most every
     // 200 ms, the bottom bar with it.
     void IdleAction(int64_t IdleTime) override;
@@ -252,10 +269,13 @@ public:
         // page up and page down.
         QString PresenterKeys[5];
     } Settings;
-    // Recently opened projects, newest first.
+    // Recently opened projects, newest first, at most 10.
     QStringList ProjectHistoryList;
     // Moves (or adds) FileName to the top of the history.
     void AddToProjectHistory(const QString& FileName);
+    // An entry of "Project history" chosen: opens it as "Open project..."
+    // does; refused while the program is busy.
+    bool OpenFromProjectHistory(const QString& FileName);
     void ReadMainSettings();
     void WriteMainSettings();
     void FormWillBeClosed() override;
@@ -298,7 +318,7 @@ public:
     std::function<QString(const QString& Filter, const QString& Preset)> OpenDialogHook;
     // Told the file name of each project whose tab was closed (the show
     // network's server closes it on its clients).
-    std::function<void(const QString& FileName)> OnProjectClosed;
+    THook<void(const QString& FileName)> OnProjectClosed{"TFormMehrspurEditor", "OnProjectClosed"};
     // The project dialogs' filter text.
     static QString ProjectFilesFilter(bool ForSaving);
     // The ending of filter entry Index (1-based) of Filter, with its dot;
@@ -331,7 +351,8 @@ public:
     // The media manager's schedule asks for the next loop end of the video
     // engine's loop players: the program installs the answer (program-clock
     // ms, 0 when none; that loop's stream end in EndPosition).
-    std::function<int64_t(int32_t PlayerAddress, int64_t* EndPosition)> NextLoopVideoEndHook;
+    THook<int64_t(int32_t PlayerAddress, int64_t* EndPosition)> NextLoopVideoEndHook{"TFormMehrspurEditor",
+                                                                                      "NextLoopVideoEndHook"};
     int64_t CalcTimeUntilNextLoopVideoEndsMS(int32_t PlayerAddress) override;
     int64_t LoopVideoStreamEndPosition(int32_t PlayerAddress) override;
 
@@ -372,7 +393,7 @@ public:
     void OpenCurveFile(const QString& FileName) override;
     // Hides or shows the other windows for ShowScreenOnly (installed by the
     // window manager; empty: nothing happens).
-    std::function<void(bool ScreenOnly, bool Focus)> ScreenOnlyHook;
+    THook<void(bool ScreenOnly, bool Focus)> ScreenOnlyHook{"TFormMehrspurEditor", "ScreenOnlyHook"};
 
     // The passing status-bar hint: set from any thread while the window is
     // visible; shown by UpdateStatusBarTempHint on the main thread.
@@ -438,10 +459,12 @@ public:
     // The screens changed: the window arrangement is restored unless the
     // output runs in real fullscreen or the window is minimised.
     void DisplayChangeEvent();
-    std::function<bool()> OutputInRealFullscreen;
-    // What the output menu acts on (installed by the output side; empty: no
-    // output).
-    std::function<TOutputMenuTarget*()> OutputMenuTarget;
+    // The output runs in real (exclusive) fullscreen; installed by the
+    // output side.
+    THook<bool()> OutputInRealFullscreen{"TFormMehrspurEditor", "OutputInRealFullscreen"};
+    // What the output menu acts on and its entries' marks show (installed
+    // by the output side; empty or nullptr: no output).
+    THook<TOutputMenuTarget*()> OutputMenuTarget{"TFormMehrspurEditor", "OutputMenuTarget"};
     // The end of the session: asked (true: it may end), then announced.
     bool WMQueryEndSession();
     void WMEndSession();
@@ -489,6 +512,8 @@ private:
     std::unique_ptr<TMainDVEX> FDVEX;
     std::unique_ptr<TMainStreamingMedia> FStreamingMedia;
     std::unique_ptr<TMainPopupMenus> FPopupMenus;
+    // The about box once the start-up splash is gone.
+    std::unique_ptr<TAboutMarlith2Dialog> FAboutBox;
     QObject* FWheelFilter = nullptr;
     void CompleteMenus();
     void UpdateStyleMenuChecks();
@@ -503,10 +528,20 @@ private:
     const TKeyboardLayoutSource* FLayoutSource = nullptr;
     bool FInActionUpdate = false;
     std::vector<QWidget*> FToolPanels;
-    QLabel* FLabelIdleFrequency = nullptr;
+    // The information area's contents (visible only while its panel is
+    // shown and not rolled up).
+    QWidget* FPanelInfosContent = nullptr;
+    bool FValueInformatorsInitialized = false;
+    void InitializeValueInformators();
+    // The thread's values, then the thread (which reads them and the rows
+    // until it is freed first).
+    std::unique_ptr<TSysInfosAtomicSource> FSysInfos;
+    std::unique_ptr<TSys_Infos_Thread> CPU_Infos_Thread;
     void RunPass(int64_t Now);
     void RunPlaybackRules();
     void RunTwoHundredMsBlock(int64_t Now);
+    // The system-information thread's start and the value graphs' upkeep.
+    void RunSysInfosBlock();
     void SwitchApplicationStyle();
     bool MouseDown() const;
     void InstallRoadTwo();

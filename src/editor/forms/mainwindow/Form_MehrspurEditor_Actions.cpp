@@ -3,11 +3,13 @@
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 
 #include "audio/ZRL_AudioGraphicDataStreamReader.h"
+#include "control/Control_Manager.h"
 #include "core/Global_Settings.h"
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/mainwindow/MainActions_Update.h"
+#include "editor/forms/mainwindow/MainApplicationEvents.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/project/CommandList_Manager_Projekt.h"
@@ -16,6 +18,7 @@
 #include "network/shownet/KTR_LAN_Client.h"
 #include "ui/ApplicationStyles.h"
 #include "ui/forms/ActionPictures.h"
+#include "ui/forms/controls/ZRL_ValueInformators.h"
 
 #include <QAction>
 #include <QFrame>
@@ -196,8 +199,15 @@ void TFormMehrspurEditor::CreateActions() {
         addAction(a);
     SetActionPictures(QList<QAction*>(FActions->Actions().begin(), FActions->Actions().end()));
     ApplyCodeShortCuts();
-    for (auto [target, source] : DoLastActions)
-        SetActionHintFrom(FActions->Action(QLatin1String(target)), FActions->Action(QLatin1String(source)), false, true);
+    // Each repeats the action it starts as (its hint says which).
+    for (auto [target, source] : DoLastActions) {
+        QAction* from = FActions->Action(QLatin1String(source));
+        SetActionHintFrom(FActions->Action(QLatin1String(target)), from, false, false);
+        FActions->Bind(QLatin1String(target), [from] {
+            if (from)
+                from->trigger();
+        });
+    }
 
     FActions->Bind(QStringLiteral("Action_Project_NewProject"), [this] { Project_New(); });
     FActions->Bind(QStringLiteral("Action_Project_Openproject"), [this] { Project_Open(); });
@@ -396,9 +406,15 @@ void TFormMehrspurEditor::BuildMenusAndBars() {
             panel->ContentLayout->addWidget(button);
         }
         if (def.Actions.empty()) {
-            FLabelIdleFrequency = new QLabel(QStringLiteral("UPS..."), panel->Content);
-            FLabelIdleFrequency->setObjectName(QStringLiteral("ZRLMultiValueInformator_IDLE"));
-            panel->ContentLayout->addWidget(FLabelIdleFrequency);
+            // The information area: the updates row, then the frames row.
+            FPanelInfosContent = panel->Content;
+            for (auto [row, name] : {std::pair{&ZRLMultiValueInformator_IDLE, "ZRLMultiValueInformator_IDLE"},
+                                     std::pair{&ZRLMultiValueInformator_GPU, "ZRLMultiValueInformator_GPU"}}) {
+                *row = new TZRLMultiValueInformator(panel->Content);
+                (*row)->setObjectName(QLatin1String(name));
+                (*row)->setFixedSize(60, 26);
+                panel->ContentLayout->addWidget(*row);
+            }
         }
         panel->SetRolledUp(GlobalSettings_ReadBool(ActionsSection, QLatin1String(def.Name) + QStringLiteral("_RollUpState"),
                                                    false));
@@ -568,6 +584,10 @@ void TFormMehrspurEditor::GatherActionState(TActionStateInput& In) {
     In.StartupFinished = StartupFinished.load();
     In.HistoryNotEmpty = !ProjectHistoryList.isEmpty();
     In.PlayerStatus = gmm ? gmm->Status() : msStopped;
+    // The continue flag the Continue ON / OFF entries set is the control
+    // manager's; the toggle entry's mark shows it.
+    if (const TControlManager* c = GlobalControlManager())
+        In.ContinueFlag = c->IgnoreActionNextRun();
     In.InsertValuesMode = Settings.InsertValuesMode;
     In.GridMode = Settings.GridMode;
     In.XFineMode = Settings.XFineMode;
@@ -579,6 +599,14 @@ void TFormMehrspurEditor::GatherActionState(TActionStateInput& In) {
     FActions->SetTag(QStringLiteral("Action_InformationsMode_Track_Main"), Settings.InformationsMode_Track);
     if (ActionStateHook)
         ActionStateHook(In);
+    // The output menu's marks follow what its entries switch.
+    if (TOutputMenuTarget* out = OutputMenuTarget ? OutputMenuTarget() : nullptr) {
+        In.InfoOverlay = out->RendererExists() && out->InfoMode();
+        In.D3DMultihead = out->UseD3DMultihead();
+        In.KeepAspectRatio = out->KeepAspectRatioInWindowMode();
+        In.StretchToScreen = out->StretchOutputToScreen();
+        In.VRActive = out->RendererExists() && out->VRActive();
+    }
 }
 
 void TFormMehrspurEditor::IdleAction(int64_t IdleTime) {
@@ -604,8 +632,6 @@ void TFormMehrspurEditor::IdleAction(int64_t IdleTime) {
                 Settings.InsertValuesMode = 0;
             if (!busy) {
                 UpdateBottomBar(FActionUpdater->Predicates());
-                if (FLabelIdleFrequency)
-                    FLabelIdleFrequency->setText(QStringLiteral("UPS ") + Str_IdleFrequency());
                 ++FinishedIdleActions;
             }
         }

@@ -12,10 +12,13 @@
 #include "editor/forms/tools/Form_HintText.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/ShowModel_Interfaces.h"
+#include "ui/SysInfosSource.h"
 #include "ui/WindowFramework.h"
 #include "ui/forms/Form_KTRBaseClass.h"
 #include "ui/forms/Progress_Dlg.h"
+#include "ui/forms/Sys_Infos_Thread.h"
 #include "ui/forms/controls/ZRL_Components.h"
+#include "ui/forms/controls/ZRL_ValueInformators.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -318,6 +321,8 @@ void TFormMehrspurEditor::RunPass(int64_t Now) {
     }
     ++IdleLoopNr;
     ++IdleFreqCounter;
+    if (FSysInfos)
+        FSysInfos->FIdleLoopNr.store(uint32_t(IdleLoopNr));
     if (Now - NextTimeToDisplayIdleFreq >= 1000) {
         QString text;
         try {
@@ -489,6 +494,7 @@ void TFormMehrspurEditor::RunTwoHundredMsBlock(int64_t Now) {
         if (image)
             image->Reload();
     }
+    RunSysInfosBlock();
     if (!IsBusy()) {
         switch (WindowManagerRequest.load()) {
         case 1:
@@ -510,6 +516,55 @@ void TFormMehrspurEditor::RunTwoHundredMsBlock(int64_t Now) {
             break;
         }
     }
+}
+
+void TFormMehrspurEditor::InitializeValueInformators() {
+    if (FValueInformatorsInitialized)
+        return;
+    FValueInformatorsInitialized = true;
+    const struct {
+        TZRLMultiValueInformator* Row;
+        const char* Suffix;
+        const char* Caption;
+    } rows[] = {{ZRLMultiValueInformator_GPU, " f/s", " FPS"}, {ZRLMultiValueInformator_IDLE, " /s", " UPS"}};
+    for (const auto& r : rows) {
+        if (!r.Row)
+            continue;
+        r.Row->Lock();
+        r.Row->SetNumValues(1);
+        if (TZRLSingleValueInformator* graph = r.Row->GetValueInformator(0)) {
+            graph->SetValueSuffix(QLatin1String(r.Suffix));
+            graph->SetCaption(QLatin1String(r.Caption));
+        }
+        r.Row->Unlock();
+    }
+}
+
+void TFormMehrspurEditor::RunSysInfosBlock() {
+    if (!FSysInfos)
+        FSysInfos = std::make_unique<TSysInfosAtomicSource>();
+    if (PassHooks.RendererInfos)
+        PassHooks.RendererInfos(*FSysInfos);
+    // The thread starts once; a failed start is tried again at the next
+    // block.
+    if (ShowCPUInfos.load() && !CPU_Infos_Thread && ZRLMultiValueInformator_GPU && ZRLMultiValueInformator_IDLE) {
+        LogEditorMessage(QStringLiteral("TSys_Infos_Thread.Create..."));
+        try {
+            CPU_Infos_Thread = std::make_unique<TSys_Infos_Thread>(FSysInfos.get(), ZRLMultiValueInformator_GPU,
+                                                                   ZRLMultiValueInformator_IDLE);
+            LogEditorMessage(QStringLiteral("TSys_Infos_Thread.Create... DONE"));
+        } catch (const std::exception& e) {
+            LogEditorMessage(QStringLiteral("TSys_Infos_Thread.Create... ") + QString::fromUtf8(e.what()));
+        }
+    }
+    InitializeValueInformators();
+    // The rows the thread changed repaint while the area shows.
+    if (FPanelInfosContent && FPanelInfosContent->isVisible())
+        for (TZRLMultiValueInformator* row : {ZRLMultiValueInformator_GPU, ZRLMultiValueInformator_IDLE})
+            if (row && row->NeedsRedraw()) {
+                row->SetNeedsRedraw(false);
+                row->InvalidateRow();
+            }
 }
 
 void TFormMehrspurEditor::SwitchApplicationStyle() {

@@ -595,6 +595,16 @@ bool TFormMehrspurEditor::Project_Open() {
     return list && list->Get_MehrSpurProjektDatei(name, !QFileInfo::exists(name), true, false);
 }
 
+bool TFormMehrspurEditor::OpenFromProjectHistory(const QString& FileName) {
+    TGlobalMediaManager* gmm = GlobalMediaManager();
+    if (IsBusy() || (gmm && gmm->GetIsBusyLoadingOrSaving()) || FileName.isEmpty())
+        return false;
+    TGlobalMehrspurProjektDateiManager* list = GlobalMehrspurProjektDateiManager();
+    // A project that is gone is searched and offered to be created, as a
+    // name typed into the open dialog is.
+    return list && list->Get_MehrSpurProjektDatei(FileName, !QFileInfo::exists(FileName), true, false);
+}
+
 bool TFormMehrspurEditor::Project_Save() {
     TGlobalMediaManager* gmm = GlobalMediaManager();
     if (IsBusy())

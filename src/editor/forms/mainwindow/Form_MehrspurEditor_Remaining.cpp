@@ -5,6 +5,7 @@
 #include "control/Control_Manager.h"
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/Global_Log.h"
+#include "core/MessageBox.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/mainwindow/MainActions_Info.h"
@@ -14,9 +15,11 @@
 #include "model/commands/ShowModel_Interfaces.h"
 #include "core/GlobalRegistry_Manager.h"
 #include "ui/ApplicationStyles.h"
+#include "ui/forms/AboutMarlith2_DLG.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QUrl>
 #include <QWidget>
 
@@ -129,7 +132,12 @@ void TFormMehrspurEditor::InstallRemainingActions() {
     BindGotoActions(*FActions, *FGoto);
 
     // ----- information modes -----
-    BindInformationModeActions(*FActions, [timeline] {
+    BindInformationModeActions(*FActions, [this, timeline] {
+        // The window keeps the modes the entries set (its pass shows them in
+        // the entries again, and they are stored with its settings).
+        Settings.InformationsMode_Headerpanel =
+            int(FActions->Tag(QStringLiteral("Action_InformationsMode_Headerpanel_Main")));
+        Settings.InformationsMode_Track = int(FActions->Tag(QStringLiteral("Action_InformationsMode_Track_Main")));
         // Headers and tracks paint the modes themselves: repaint every part.
         if (auto* w = dynamic_cast<QWidget*>(timeline())) {
             w->update();
@@ -153,11 +161,67 @@ void TFormMehrspurEditor::InstallRemainingActions() {
         return value;
     };
     s.OpenDocument = [](const QString& F) { QDesktopServices::openUrl(QUrl::fromLocalFile(F)); };
+    // No documentation's place is set and the program has no online
+    // documentation of its own: Help says so instead of doing nothing.
+    s.RunOnlineDocumentation = [] {
+        KTRMessageBox(QStringLiteral("No documentation is installed on this computer: its place is not set "
+                                     "(key \"KTR Documentation\", value \"Location\")."),
+                      QStringLiteral("Help"), MB_OK | MB_ICONINFORMATION);
+    };
     s.Log = [](const QString& L) { GlobalLog(L); };
     BindStyleActions(*FActions, *FStyles);
+    // The presenter modes are the window's settings: its keys follow them,
+    // its entries show them and they are stored with its settings.
+    FActions->Bind(QStringLiteral("Action_Mode_Presenter"),
+                   [this] { Settings.PresenterMode = !Settings.PresenterMode; });
+    FActions->Bind(QStringLiteral("Action_Mode_PresenterModeAlwaysToggleESCF5"),
+                   [this] { Settings.PresenterModeAlwaysToggleESCF5 = !Settings.PresenterModeAlwaysToggleESCF5; });
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState State) { FStyles->ApplicationActivated(State == Qt::ApplicationActive); });
+
+    // ----- about box, project history -----
+    FActions->Bind(QStringLiteral("Action_AboutMarlith2"), [this] {
+        // The splash of the start-up serves as the about box; once it is
+        // gone the window keeps one of its own.
+        TAboutMarlith2Dialog* about = StartupSplash();
+        if (!about) {
+            if (!FAboutBox)
+                FAboutBox = std::make_unique<TAboutMarlith2Dialog>();
+            about = FAboutBox.get();
+        }
+        about->Execute();
+    });
+    if (QAction* history = FActions->Action(QStringLiteral("Action_Project_ProjectHistory"))) {
+        auto* menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("PopupMenu_ProjectHistory"));
+        history->setMenu(menu);
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+            // The window keeps the newest first; the menu lists them so.
+            TProjectHistory entries;
+            for (qsizetype i = ProjectHistoryList.size() - 1; i >= 0; --i)
+                entries.Add(ProjectHistoryList[i]);
+            FillProjectHistoryMenu(menu, entries, [this](const QString& FileName) { OpenFromProjectHistory(FileName); });
+        });
+    }
+
+    // ----- the window menu's stay-on-top, entries this program does not offer -----
+    if (QAction* top = FActions->Action(QStringLiteral("Action_Windows_Stayontop"))) {
+        top->setCheckable(true);
+        FActions->Bind(QStringLiteral("Action_Windows_Stayontop"), [this, top] {
+            setWindowFlag(Qt::WindowStaysOnTopHint, top->isChecked());
+            show();
+        });
+    }
+    const std::pair<const char*, const char*> notOffered[] = {
+        {"Action_Modes_DVEX_ScanAllDevs", "D-VEX devices are not driven by this program: nothing is sent to them."},
+        {"Action_Modes_SingleMode_Active", "Shows whether single mode applies now (while Alt is held)."},
+        {"Action_quovanta_FullscreenResolution", "The display modes are not listed yet."},
+        {"Action_Screen_FullscreenRefreshrate", "The display modes are not listed yet."},
+        {"Action_Screen_AnitAliasing", "The display modes are not listed yet."},
+    };
+    for (const auto& [name, reason] : notOffered)
+        FActions->DisableWithReason(QLatin1String(name), QString::fromUtf8(reason));
 
     // ----- the timeline's host, header entries, faders, codec scan, tool-panel menus -----
     InstallMainWindowParts(*this);

@@ -31,6 +31,8 @@ void TFormMehrspurEditor::AddToProjectHistory(const QString& FileName) {
         if (ProjectHistoryList[i].compare(FileName, Qt::CaseInsensitive) == 0)
             ProjectHistoryList.removeAt(i);
     ProjectHistoryList.prepend(FileName);
+    while (ProjectHistoryList.size() > TProjectHistory::MaxEntries)
+        ProjectHistoryList.removeLast();
 }
 
 void TFormMehrspurEditor::FormWillBeClosed() {

@@ -9,6 +9,8 @@
 // application's event filter. Qt's own shortcut map no longer fires the
 // main window's actions, so a key runs one action once.
 
+#include "core/ProgramHooks.h"
+
 #include <QKeySequence>
 #include <QList>
 #include <QObject>
@@ -88,39 +90,40 @@ TMediaKeyReaction MediaKeyReaction(int Key, bool Shift, bool Ctrl);
 
 // ----- what the router asks of the program -----
 struct TKeyRouterHooks {
-    std::function<bool()> ProgramReady;
-    std::function<QString()> ParameterString;
-    std::function<void()> ClearParameterString;
-    std::function<bool()> PresenterMode;
-    std::function<bool()> PresenterAlwaysToggle;
+    static constexpr const char* HookOwner = "TKeyRouterHooks";
+    THook<bool()> ProgramReady{HookOwner, "ProgramReady"};
+    THook<QString()> ParameterString{HookOwner, "ParameterString"};
+    THook<void()> ClearParameterString{HookOwner, "ClearParameterString"};
+    THook<bool()> PresenterMode{HookOwner, "PresenterMode"};
+    THook<bool()> PresenterAlwaysToggle{HookOwner, "PresenterAlwaysToggle"};
     // The presenter key's command text (index as PresenterKeyIndex).
-    std::function<QString(int)> PresenterCommandText;
-    std::function<void(const QString&)> ExecuteRemoteCommand;
-    std::function<void()> ToggleBlendOutScreen;
-    std::function<bool()> OutputEnabled;
-    std::function<bool()> OutputFullscreen;
-    std::function<void()> EscapeFullscreen;
+    THook<QString(int)> PresenterCommandText{HookOwner, "PresenterCommandText"};
+    THook<void(const QString&)> ExecuteRemoteCommand{HookOwner, "ExecuteRemoteCommand"};
+    THook<void()> ToggleBlendOutScreen{HookOwner, "ToggleBlendOutScreen"};
+    THook<bool()> OutputEnabled{HookOwner, "OutputEnabled"};
+    THook<bool()> OutputFullscreen{HookOwner, "OutputFullscreen"};
+    THook<void()> EscapeFullscreen{HookOwner, "EscapeFullscreen"};
     // The output window when it exists.
-    std::function<QWidget*()> OutputWindow;
-    std::function<bool()> ScreenOnlyChecked;
-    std::function<void()> Activate_MainForm;
-    std::function<bool()> HasProject;
-    std::function<bool()> ModeIsLockedOrNormal;
-    std::function<void()> SetNormalMode;
-    std::function<void()> StartPause;
-    std::function<void()> Global_StartPlaying;
-    std::function<void()> Global_PausePlaying;
-    std::function<void()> Global_StopPlaying;
-    std::function<void()> GotoNextControlCommand;
-    std::function<void()> GotoPrevControlCommand;
-    std::function<void()> SystemVolumeChanged;
+    THook<QWidget*()> OutputWindow{HookOwner, "OutputWindow"};
+    THook<bool()> ScreenOnlyChecked{HookOwner, "ScreenOnlyChecked"};
+    THook<void()> Activate_MainForm{HookOwner, "Activate_MainForm"};
+    THook<bool()> HasProject{HookOwner, "HasProject"};
+    THook<bool()> ModeIsLockedOrNormal{HookOwner, "ModeIsLockedOrNormal"};
+    THook<void()> SetNormalMode{HookOwner, "SetNormalMode"};
+    THook<void()> StartPause{HookOwner, "StartPause"};
+    THook<void()> Global_StartPlaying{HookOwner, "Global_StartPlaying"};
+    THook<void()> Global_PausePlaying{HookOwner, "Global_PausePlaying"};
+    THook<void()> Global_StopPlaying{HookOwner, "Global_StopPlaying"};
+    THook<void()> GotoNextControlCommand{HookOwner, "GotoNextControlCommand"};
+    THook<void()> GotoPrevControlCommand{HookOwner, "GotoPrevControlCommand"};
+    THook<void()> SystemVolumeChanged{HookOwner, "SystemVolumeChanged"};
     // The about box when it shows; closed by Enter, Esc and Space.
-    std::function<QWidget*()> AboutBoxShowing;
+    THook<QWidget*()> AboutBoxShowing{HookOwner, "AboutBoxShowing"};
     // A form's pop-up menu (nullptr without).
-    std::function<QMenu*(QWidget* Form)> PopupMenuOf;
+    THook<QMenu*(QWidget* Form)> PopupMenuOf{HookOwner, "PopupMenuOf"};
     // Dialog windows of other subsystems that count as text input (command
     // editors).
-    std::function<bool(QWidget* Window)> IsTextInputWindow;
+    THook<bool(QWidget* Window)> IsTextInputWindow{HookOwner, "IsTextInputWindow"};
 };
 
 class TMainKeyRouter : public QObject {

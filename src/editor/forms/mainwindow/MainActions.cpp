@@ -396,11 +396,22 @@ struct TMenuFamily {
     const char* Prefix;
 };
 constexpr TMenuFamily MenuFamilies[] = {
+    // The play and scroll modes: their entries show the mode and open the
+    // modes to choose from, as their tool buttons drop them.
+    {"MainMenu_Playback", "Action_Playback_Playmode", "MI_Playback_Playmode", "Action_Playback_Playmode_"},
+    {"MainMenu_Playback", "Action_Playback_Scrollmode", "MI_Playback_Scrollmode", "Action_Playback_ScrollMode_"},
     {"MainMenu_Tracks", "Action_Tracks_Zoom", "MI_Tracks_Zoom", "Action_View_Zoom_"},
     {"MainMenu_Tracks", "Action_Tracks_Scroll", "MI_Tracks_Scroll", "Action_View_Scroll_"},
     {"MainMenu_Tracks", "Action_Tracks_Size", "MI_Tracks_Size", "Action_Tracks_Size_"},
     {"MainMenu_Tracks", "Action_Tracks_Select", "MI_Tracks_Select", "Action_Tracks_Select_"},
     {"MainMenu_Tracks", "Action_Tracks_Area", "MI_Tracks_Area", "Action_Area_"},
+    {"MainMenu_Project", "Action_Project_Export", "MI_Project_Export", "Action_Project_Export_"},
+    {"MainMenu_Edit", "Action_Edit_Commands_Select", "MI_Edit_Commands_Select", "Action_Commands_Select_"},
+    {"MainMenu_Screen", "Action_quovanta_BrightnessFullscreen", "MI_quovanta_BrightnessFullscreen",
+     "Action_quovanta_BrightnessFullscreen_"},
+    {"MainMenu_Screen", "Action_quovanta_ActualCamera", "MI_quovanta_ActualCamera", "Action_quovanta_ActualCamera_"},
+    {"MainMenu_Windows", "Action_WindowManager_Savewindows", "MI_WindowManager_Savewindows",
+     "Action_WindowManager_Save_"},
 };
 
 const TMenuFamily* FamilyOf(const QString& Category, const QString& Name) {
@@ -412,6 +423,21 @@ const TMenuFamily* FamilyOf(const QString& Category, const QString& Name) {
     return nullptr;
 }
 } // namespace
+
+bool TMainActionRegistry::DisableWithReason(const QString& Name, const QString& Reason) {
+    QAction* a = Action(Name);
+    if (!a)
+        return false;
+    a->setProperty(DisabledReasonProperty, Reason);
+    a->setStatusTip(a->statusTip().isEmpty() ? Reason : a->statusTip() + QStringLiteral("\r\n") + Reason);
+    a->setToolTip(a->statusTip());
+    a->setEnabled(false);
+    return true;
+}
+
+QString TMainActionRegistry::DisabledReason(const QAction* Action) {
+    return Action ? Action->property(DisabledReasonProperty).toString() : QString();
+}
 
 void TMainActionRegistry::FillMenuBar(QMenuBar* Bar) const {
     for (const TMainMenuCategory& c : MainMenuCategories()) {

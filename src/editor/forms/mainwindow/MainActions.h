@@ -81,6 +81,10 @@ const TKeyboardLayoutSource& SystemKeyboardLayout();
 QList<QKeySequence> ParseShortCutText(const QString& Text, const TKeyboardLayoutSource& Layout,
                                       QStringList* Unknown = nullptr);
 
+// The property of an action that this program cannot carry out here: the
+// reason, which its hint also gives; such an action stays disabled.
+inline constexpr const char* DisabledReasonProperty = "DisabledReason";
+
 class TMainActionRegistry : public QObject {
     Q_OBJECT
 public:
@@ -131,6 +135,11 @@ public:
 
     // Names of the actions that have no handler bound.
     QStringList UnboundNames() const;
+    // Disables the action for good with its reason (appended to its hint on
+    // a line of its own); false for an unknown name.
+    bool DisableWithReason(const QString& Name, const QString& Reason);
+    // The reason an action is disabled for good ("" when it is not).
+    static QString DisabledReason(const QAction* Action);
 
 Q_SIGNALS:
     // An action triggered that has no handler.

@@ -177,12 +177,25 @@ TMainActionUpdater::TMainActionUpdater(TMainActionRegistry& Registry) : FRegistr
     FRegistry.SetTag(QStringLiteral("Action_quovanta_BrightnessFullscreen"), -1);
 }
 
+QString TMainActionUpdater::VRResetEyesHint() {
+    return QStringLiteral("Reset the VR head set's eye views to the current head position");
+}
+
+QString TMainActionUpdater::VRResetEyesUnavailableHint() {
+    return QStringLiteral("Disabled: no VR head set is active (VR needs the VR helper library and a multi-head "
+                          "preset with VR on)");
+}
+
 QString TMainActionUpdater::MultiheadCaption(bool Enabled) {
     return Enabled ? QStringLiteral("Multihead") : QStringLiteral("Multihead (disabled by KTR-NET Server!)");
 }
 
 void TMainActionUpdater::SetEnabled(const char* Name, bool Value) {
-    if (QAction* a = FRegistry.Action(QLatin1String(Name)); a && a->isEnabled() != Value)
+    QAction* a = FRegistry.Action(QLatin1String(Name));
+    // An action this program cannot carry out stays disabled.
+    if (a && !TMainActionRegistry::DisabledReason(a).isEmpty())
+        Value = false;
+    if (a && a->isEnabled() != Value)
         a->setEnabled(Value);
 }
 
@@ -248,6 +261,12 @@ void TMainActionUpdater::Apply(const TActionStateInput& In) {
     SetChecked("Action_quovanta_Multihead", In.MultiheadOn);
     SetChecked("Action_quovanta_D3DMultihead", In.D3DMultihead);
     SetChecked("Action_quovanta_WindowedMultihead", In.WindowedMultihead);
+    SetChecked("Action_Screen_KeepAspectRatio", In.KeepAspectRatio);
+    SetChecked("Action_Screen_StretchToScreen", In.StretchToScreen);
+    // The eyes can be reset only while a VR head set shows the output; the
+    // hint says why the entry is disabled otherwise.
+    SetEnabled("Action_Screen_VR_Reset_Eyes", In.VRActive);
+    SetHint("Action_Screen_VR_Reset_Eyes", In.VRActive ? VRResetEyesHint() : VRResetEyesUnavailableHint());
     SetChecked("Action_Screen_GlobalWarp_Enabled", In.GlobalWarpOn);
     if (FRegistry.Tag(QStringLiteral("Action_quovanta_BrightnessFullscreen")) != In.Brightness) {
         FRegistry.SetTag(QStringLiteral("Action_quovanta_BrightnessFullscreen"), In.Brightness);

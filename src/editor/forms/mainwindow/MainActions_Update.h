@@ -78,6 +78,10 @@ struct TActionStateInput {
     bool MultiheadOn = false;
     bool D3DMultihead = false;
     bool WindowedMultihead = false;
+    bool KeepAspectRatio = false;
+    bool StretchToScreen = false;
+    // The renderer is initialised and its VR head-set view is active.
+    bool VRActive = false;
     bool GlobalWarpOn = false;
     QString GlobalWarpName;
 };
@@ -145,6 +149,10 @@ public:
     const TActionPredicates& Predicates() const { return FPredicates; }
     // The multi-head action's caption follows its enabled state.
     static QString MultiheadCaption(bool Enabled);
+    // The hint of "VR: Reset eyes" while a VR head set is active, and the
+    // reason it is disabled while none is.
+    static QString VRResetEyesHint();
+    static QString VRResetEyesUnavailableHint();
     // The last run met a value-insert mode it does not know and showed the
     // default instead; the owner sets its mode back to 0.
     bool InsertValuesModeWasReset = false;

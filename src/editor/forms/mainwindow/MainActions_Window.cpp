@@ -819,6 +819,9 @@ void TMainWindowParts::InstallScreen() {
             }
         e->setToolTip(Hint);
         e->setMaximumWidth(56);
+        // Room for five digits however narrow the window: a fade time in
+        // milliseconds shows whole.
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
         content->layout()->addWidget(e);
         return e;
     };
@@ -885,9 +888,18 @@ int TInformationsComboBox::ChosenIndex() {
 }
 
 void TInformationsComboBox::PlaceOverPanel() {
+    const int h = sizeHint().height();
+    if (FPanel->minimumHeight() != h - 2)
+        FPanel->setMinimumHeight(h - 2);
     const QRect r = FPanel->geometry();
-    setGeometry(r.left(), r.top() - 2, r.width() + 2, height());
+    setGeometry(r.left(), r.top() - 2, r.width() + 2, h);
     raise();
+}
+
+void TInformationsComboBox::changeEvent(QEvent* Event) {
+    QComboBox::changeEvent(Event);
+    if ((Event->type() == QEvent::StyleChange || Event->type() == QEvent::FontChange) && !FDropped)
+        PlaceOverPanel();
 }
 
 void TInformationsComboBox::showPopup() {

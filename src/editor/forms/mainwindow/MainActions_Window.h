@@ -172,13 +172,17 @@ public:
     TInformationsComboBox(QWidget* Panel, QWidget* Window);
     void showPopup() override;
     void hidePopup() override;
-    // Over the panel: top -2, left 0, the panel's width + 2.
+    // Over the panel: top -2, left 0, the panel's width + 2, its own height;
+    // the panel is kept tall enough for the box, so that the status bar
+    // shows it whole.
     void PlaceOverPanel();
     // The line last chosen (program-wide).
     static int ChosenIndex();
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+    // A new style or font gives the box another height.
+    void changeEvent(QEvent* Event) override;
 
 private:
     QWidget* FPanel;

@@ -386,6 +386,11 @@ void TForm_Export_CopyProject::IdleAction(int64_t IdleTime) {
 void TForm_Export_CopyProject::InitializeIfNeeded() {
     if (FNeedsToInitialize && isVisible()) {
         FNeedsToInitialize = false;
+        // A style sheet's least width would let the layout squeeze a button
+        // below its caption: each keeps the width its caption needs in the
+        // style it shows in.
+        for (QPushButton* b : findChildren<QPushButton*>())
+            b->setMinimumWidth(b->sizeHint().width());
         Frame_Export_CopyProject->Initialize(ProjectSource ? ProjectSource() : nullptr);
     }
 }

@@ -57,7 +57,9 @@ TFormKTR_LAN_Adapter_Manager::TFormKTR_LAN_Adapter_Manager(QWidget* Owner, TZRL_
     ScrollBox_Contents = new QScrollArea(Panel_BaseContent);
     ScrollBox_Contents->setWidgetResizable(true);
     Panel_Contents = new QWidget;
-    Panel_Contents->setMinimumSize(275, 550);
+    // As high as the adapter's page needs: the scroll box scrolls it
+    // instead of squeezing its rows.
+    Panel_Contents->setMinimumWidth(275);
     auto* contents = new QVBoxLayout(Panel_Contents);
     contents->setContentsMargins(0, 0, 0, 0);
     PageControl_Adapters = new QTabWidget(Panel_Contents);

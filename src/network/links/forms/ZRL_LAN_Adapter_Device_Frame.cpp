@@ -85,7 +85,8 @@ TMouseUpDownEdit* FrameNumber(const QString& Name, const QString& Hint, QWidget*
 
 TFrame_KTR_LAN_Adapter_Device::TFrame_KTR_LAN_Adapter_Device(QWidget* Owner) : QWidget(Owner) {
     setObjectName(QStringLiteral("Frame_KTR_LAN_Adapter_Device"));
-    setMinimumSize(370, 460);
+    // As high as its rows need (its layout says); never narrower than 370.
+    setMinimumWidth(370);
     auto* main = new QVBoxLayout(this);
 
     GroupBox_LAN_Adapter = new QGroupBox(QStringLiteral("KTR-NET Adapter"), this);

@@ -79,6 +79,33 @@ int TForm_KTR_NETServer::StartSyncOffsetTime() const {
     return Engine().StartSyncOffsetTime();
 }
 void TForm_KTR_NETServer::Send_Fullscreen(bool) {}
+bool TForm_KTR_NETServer::LocalScreen_SimulateMode() const {
+    return Engine().LocalScreen_SimulateMode();
+}
+bool TForm_KTR_NETServer::LocalScreen_PreviewMode() const {
+    return Engine().LocalScreen_PreviewMode();
+}
+
+void TForm_KTR_NETServer::Send_LiveStreamBaseTime(int32_t LiveAVPlayerAddress, int64_t LiveClockPosition,
+                                                  int64_t StreamBaseTime, int64_t PlayPositionBaseTime_false,
+                                                  int64_t PlayPositionBaseTime_true,
+                                                  int64_t PlayPositionCacheTime_false,
+                                                  int64_t PlayPositionCacheTime_true, int32_t Loop_NumLoopsDone,
+                                                  int32_t ActivePlayerIndex, int32_t PauseMode) {
+    TKTRNETLiveStreamBaseTime t;
+    t.LiveAVPlayerAddress = LiveAVPlayerAddress;
+    t.LiveClockPosition = LiveClockPosition;
+    t.StreamBaseTime = StreamBaseTime;
+    t.PlayPositionBaseTime_false = PlayPositionBaseTime_false;
+    t.PlayPositionBaseTime_true = PlayPositionBaseTime_true;
+    t.PlayPositionCacheTime_false = PlayPositionCacheTime_false;
+    t.PlayPositionCacheTime_true = PlayPositionCacheTime_true;
+    t.Loop_NumLoopsDone = Loop_NumLoopsDone;
+    t.ActivePlayerIndex = ActivePlayerIndex;
+    t.PauseMode = PauseMode;
+    // The run state and the four trigger times keep their "not set".
+    Engine().Send_LiveStreamBaseTime(t);
+}
 
 } // namespace marlith
 

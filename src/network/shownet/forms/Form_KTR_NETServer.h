@@ -35,6 +35,14 @@ public:
     int StartSyncOffsetTime() const;
     // Has no effect on the clients.
     void Send_Fullscreen(bool Fullscreen);
+    bool LocalScreen_SimulateMode() const;
+    bool LocalScreen_PreviewMode() const;
+    // A loop player's base times for the clients; the run state and the
+    // trigger times go out as not set (-1).
+    void Send_LiveStreamBaseTime(int32_t LiveAVPlayerAddress, int64_t LiveClockPosition, int64_t StreamBaseTime,
+                                 int64_t PlayPositionBaseTime_false, int64_t PlayPositionBaseTime_true,
+                                 int64_t PlayPositionCacheTime_false, int64_t PlayPositionCacheTime_true,
+                                 int32_t Loop_NumLoopsDone, int32_t ActivePlayerIndex, int32_t PauseMode);
 
 private:
     QWidget* Panel_BaseContent = nullptr;

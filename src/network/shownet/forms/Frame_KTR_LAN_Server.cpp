@@ -4,6 +4,8 @@
 #include "network/shownet/KTR_LAN_ConnectionManager.h"
 #include "network/shownet/KTR_LAN_ServerClientsList.h"
 #include "network/links/SimpleTCP.h"
+#include "multihead/forms/ZRL_Multihead_Editor_Frame.h"
+#include "network/shownet/forms/Form_KTR_LAN_Server_ClientHeadConfigurator.h"
 #include "network/shownet/forms/Frame_KTR_LAN_ServerConnection.h"
 
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -169,7 +172,65 @@ TFrame_KTRLANServer::TFrame_KTRLANServer(QWidget* Owner)
              Edit_ExecuteOnInputTimeOut})
         capture->addWidget(w);
 
-    auto* clientsBox = new QGroupBox(QStringLiteral("Clients"), this);
+    // What this computer's own screen shows while the server is enabled.
+    GroupBox_LocalScreenSettings = new QGroupBox(QStringLiteral("Local screen"), this);
+    GroupBox_LocalScreenSettings->setObjectName(QStringLiteral("GroupBox_LocalScreenSettings"));
+    auto* local = new QHBoxLayout(GroupBox_LocalScreenSettings);
+    CheckBox_MultiheadPreview = ServerFrameCheckBox(
+        GroupBox_LocalScreenSettings, QStringLiteral("CheckBox_MultiheadPreview"), QStringLiteral("Multihead:"),
+        QStringLiteral("Local multihead: Enable the servers multihead-configuration for this machine"));
+    Button_MultiheadPreview_Heads = ServerFrameButton(GroupBox_LocalScreenSettings,
+                                                      QStringLiteral("Button_MultiheadPreview_Heads"),
+                                                      QStringLiteral("def."), QString());
+    CheckBox_MultiheadPreviewALLHeads =
+        ServerFrameCheckBox(GroupBox_LocalScreenSettings, QStringLiteral("CheckBox_MultiheadPreviewALLHeads"),
+                            QStringLiteral("ALL heads /"), QStringLiteral("Preview all defined heads"));
+    CheckBox_SimulateMultiheadInWindowedMode = ServerFrameCheckBox(
+        GroupBox_LocalScreenSettings, QStringLiteral("CheckBox_SimulateMultiheadInWindowedMode"),
+        QStringLiteral("Simulate"), QStringLiteral("Simulate multihead in windowed mode"));
+    CheckBox_LocalScreen_PreviewMode = ServerFrameCheckBox(
+        GroupBox_LocalScreenSettings, QStringLiteral("CheckBox_LocalScreen_PreviewMode"),
+        QStringLiteral("Preview mode"), QStringLiteral("Ignore Black- and Freeze-screen on the local screen "));
+    Button_Open_GlobalColorManagement = ServerFrameButton(
+        GroupBox_LocalScreenSettings, QStringLiteral("Button_Open_GlobalColorManagement"),
+        QStringLiteral("Global Color-management"),
+        QStringLiteral("Opens Global-settings dialog showing Color-management page"));
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             CheckBox_MultiheadPreview, Button_MultiheadPreview_Heads, CheckBox_MultiheadPreviewALLHeads,
+             CheckBox_SimulateMultiheadInWindowedMode, CheckBox_LocalScreen_PreviewMode})
+        w->setEnabled(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             CheckBox_MultiheadPreview, Button_MultiheadPreview_Heads, CheckBox_MultiheadPreviewALLHeads,
+             CheckBox_SimulateMultiheadInWindowedMode, CheckBox_LocalScreen_PreviewMode,
+             Button_Open_GlobalColorManagement})
+        local->addWidget(w);
+    local->addStretch(1);
+
+    PageControl_Clients = new QTabWidget(this);
+    PageControl_Clients->setObjectName(QStringLiteral("PageControl_Clients"));
+    TabSheet_Clients = new QWidget;
+    TabSheet_Clients->setObjectName(QStringLiteral("TabSheet_Clients"));
+    TabSheet_Heads = new QWidget;
+    TabSheet_Heads->setObjectName(QStringLiteral("TabSheet_Heads"));
+    PageControl_Clients->addTab(TabSheet_Clients, QStringLiteral("Clients"));
+    PageControl_Clients->addTab(TabSheet_Heads, QStringLiteral("Multihead"));
+    auto* headsLayout = new QVBoxLayout(TabSheet_Heads);
+    headsLayout->setContentsMargins(0, 0, 0, 0);
+    // The heads' editor scrolls within its page: at its full height it would
+    // make the window taller than a small screen.
+    auto* headsScroll = new QScrollArea(TabSheet_Heads);
+    headsScroll->setObjectName(QStringLiteral("ScrollBox_Heads"));
+    headsScroll->setWidgetResizable(true);
+    headsScroll->setFrameShape(QFrame::NoFrame);
+    Frame_MultiheadEditor1 = new TFrame_MultiheadEditor(headsScroll);
+    Frame_MultiheadEditor1->setObjectName(QStringLiteral("Frame_MultiheadEditor1"));
+    headsScroll->setWidget(Frame_MultiheadEditor1);
+    headsLayout->addWidget(headsScroll, 1);
+
+    auto* clientsBox = new QGroupBox(QStringLiteral("Clients"), TabSheet_Clients);
+    auto* clientsPage = new QVBoxLayout(TabSheet_Clients);
+    clientsPage->setContentsMargins(0, 0, 0, 0);
+    clientsPage->addWidget(clientsBox, 1);
     auto* clientsLayout = new QVBoxLayout(clientsBox);
     auto* buttons = new QHBoxLayout;
     Button_Client_Add =
@@ -203,15 +264,20 @@ TFrame_KTRLANServer::TFrame_KTRLANServer(QWidget* Owner)
                                                       Button_ForceAllClientsToRequestUpdateOfProjectFiles,
                                                       Button_ExitClients, Button_PowerOffClients})
         buttons->addWidget(w);
+    // The switches for all clients on a row of their own: one row for all
+    // would make the window wider than a small screen.
+    auto* switches = new QHBoxLayout;
     for (const TServerAllSwitch& s : ServerAllSwitches) {
         QCheckBox* box = ServerFrameCheckBox(clientsBox, QString::fromLatin1(s.Name),
                                              QString::fromLatin1(s.Label), QString::fromUtf8(s.Hint));
         this->*(s.Box) = box;
-        buttons->addWidget(box);
+        switches->addWidget(box);
         connect(box, &QCheckBox::clicked, this, [this, box] { AllSwitchClicked(box); });
     }
     buttons->addStretch(1);
+    switches->addStretch(1);
     clientsLayout->addLayout(buttons);
+    clientsLayout->addLayout(switches);
     ScrollBox_Clients = new QScrollArea(clientsBox);
     ScrollBox_Clients->setObjectName(QStringLiteral("ScrollBox_Clients"));
     ScrollBox_Clients->setWidgetResizable(true);
@@ -233,7 +299,8 @@ TFrame_KTRLANServer::TFrame_KTRLANServer(QWidget* Owner)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(GroupBox_KTRLANServer);
     outer->addWidget(GroupBox_CaptureServer);
-    outer->addWidget(clientsBox, 1);
+    outer->addWidget(GroupBox_LocalScreenSettings);
+    outer->addWidget(PageControl_Clients, 1);
     outer->addWidget(statusBox);
 
     connect(CheckBox_ServerEnabled, &QCheckBox::toggled, this, [this] { CheckBox_ServerEnabledClick(); });
@@ -271,6 +338,14 @@ TFrame_KTRLANServer::TFrame_KTRLANServer(QWidget* Owner)
     connect(Button_ForceAllClientsToRequestUpdateOfProjectFiles, &QPushButton::clicked, this,
             [this] { FEngine->ForceUpdateCurrentProjectFilesToClients(); });
     connect(Button_ExitClients, &QPushButton::clicked, this, [this] { Button_ExitClientsClick(); });
+    for (QCheckBox* box : {CheckBox_MultiheadPreview, CheckBox_MultiheadPreviewALLHeads,
+                           CheckBox_SimulateMultiheadInWindowedMode, CheckBox_LocalScreen_PreviewMode})
+        connect(box, &QCheckBox::clicked, this, [this] { LocalScreenSwitchClicked(); });
+    connect(Button_MultiheadPreview_Heads, &QPushButton::clicked, this,
+            [this] { Button_MultiheadPreview_HeadsClick(); });
+    connect(Button_Open_GlobalColorManagement, &QPushButton::clicked, this,
+            [this] { Button_Open_GlobalColorManagementClick(); });
+    connect(PageControl_Clients, &QTabWidget::currentChanged, this, [this] { PageControl_ClientsChange(); });
     connect(Button_PowerOffClients, &QPushButton::clicked, this, [this] { Button_PowerOffClientsClick(); });
 }
 
@@ -327,6 +402,7 @@ void TFrame_KTRLANServer::ShowEngineSettings() {
     MouseUpDownEdit_CaptureInputTimeOut->setText(QString::number(FEngine->FCaptureServerTime_TimeOut_Exec));
     Edit_ExecuteOnInputTimeOut->setText(FEngine->FExecuteOnInputTimeOut);
     Edit_CaptureClientAddress->setText(FEngine->CaptureClientAddress());
+    ShowLocalScreen();
 }
 
 void TFrame_KTRLANServer::CheckBox_ServerEnabledClick() {
@@ -417,6 +493,60 @@ void TFrame_KTRLANServer::AllSwitchClicked(QCheckBox* Box) {
     }
 }
 
+// The switches of the local screen act on the user's click only (by code
+// they change no setting).
+void TFrame_KTRLANServer::LocalScreenSwitchClicked() {
+    FEngine->SetLocalMultihead(CheckBox_MultiheadPreview->isChecked());
+    FEngine->SetLocalAllHeads(CheckBox_MultiheadPreviewALLHeads->isChecked());
+    FEngine->SetLocalSimulate(CheckBox_SimulateMultiheadInWindowedMode->isChecked());
+    FEngine->SetLocalPreviewMode(CheckBox_LocalScreen_PreviewMode->isChecked());
+    if (CheckBox_ServerEnabled->isEnabled())
+        Frame_MultiheadEditor1->Changed = true;
+    ShowLocalScreen();
+}
+
+void TFrame_KTRLANServer::Button_MultiheadPreview_HeadsClick() {
+    TKTRLANServerClientsListItem* own = FEngine->PrivateClient();
+    if (!own)
+        return;
+    TKTR_LAN_Server_ClientHeadConfigurator::Execute(own, window());
+    FEngine->NeedsUpdateLocalMultiheadConfiguration = true;
+    if (CheckBox_ServerEnabled->isEnabled())
+        Frame_MultiheadEditor1->Changed = true;
+    ShowLocalScreen();
+}
+
+void TFrame_KTRLANServer::Button_Open_GlobalColorManagementClick() {
+    if (OnOpenGlobalColorManagement)
+        OnOpenGlobalColorManagement();
+}
+
+void TFrame_KTRLANServer::PageControl_ClientsChange() {
+    // The editor follows the renderer's presets from when its page shows.
+    if (PageControl_Clients->currentWidget() == TabSheet_Heads)
+        Frame_MultiheadEditor1->UpdateToCurrentPresetOfAssignedConfigurator = true;
+}
+
+void TFrame_KTRLANServer::ShowLocalScreen() {
+    const bool on = FEngine->Initialized() && FEngine->Enabled();
+    const bool multihead = on && FEngine->LocalMultihead();
+    CheckBox_MultiheadPreview->setEnabled(on);
+    CheckBox_LocalScreen_PreviewMode->setEnabled(on);
+    CheckBox_MultiheadPreviewALLHeads->setEnabled(multihead);
+    CheckBox_SimulateMultiheadInWindowedMode->setEnabled(multihead);
+    Button_MultiheadPreview_Heads->setEnabled(multihead && !FEngine->LocalAllHeads());
+    CheckBox_MultiheadPreview->setChecked(FEngine->LocalMultihead());
+    CheckBox_MultiheadPreviewALLHeads->setChecked(FEngine->LocalAllHeads());
+    CheckBox_SimulateMultiheadInWindowedMode->setChecked(FEngine->LocalSimulate());
+    CheckBox_LocalScreen_PreviewMode->setChecked(FEngine->LocalPreviewMode());
+    if (const TKTRLANServerClientsListItem* own = FEngine->PrivateClient()) {
+        const QString caption = own->GetHeadsModeDescr(true);
+        if (Button_MultiheadPreview_Heads->text() != caption)
+            Button_MultiheadPreview_Heads->setText(caption);
+        Button_MultiheadPreview_Heads->setToolTip(own->GetHeadsModeDescr(false));
+    }
+}
+
 TFrame_KTRLANServerConnection* TFrame_KTRLANServer::RowOf(const TKTRLANServerClientsListItem* Item) const {
     const auto it = FRows.find(Item);
     return it == FRows.end() ? nullptr : it->second;
@@ -462,6 +592,16 @@ void TFrame_KTRLANServer::IdleAction(int64_t IdleTime) {
     for (auto& [item, row] : FRows)
         row->UpdateFromListItem();
     CheckBox_ServerConnected->setChecked(FEngine->IsAnyClientConnected());
+    ShowLocalScreen();
+    // The Multihead page edits the renderer's presets (once there is one).
+    if (TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* presets = FEngine->Host().MultiheadPresetManager();
+        presets != Frame_MultiheadEditor1->AssignedAdapterConfigurator()) {
+        Frame_MultiheadEditor1->SetAssignedAdapterConfigurator(presets);
+        Frame_MultiheadEditor1->UpdateToCurrentPresetOfAssignedConfigurator = true;
+        Frame_MultiheadEditor1->Changed = false;
+    }
+    if (Frame_MultiheadEditor1->isVisible())
+        Frame_MultiheadEditor1->IdleAction(IdleTime);
     CheckBox_CaptureServerConnected->setChecked(FEngine->CaptureServerConnected());
     const long long lagMS = std::max<long long>(FEngine->FCaptureServerTime_TimeOut_Actual, 0);
     const QString lag = QString::asprintf("[%02lld:%02lld:%02lld.%03lld]", lagMS / 3600000,

@@ -1,13 +1,16 @@
 #pragma once
 
 // The server panel of the show network: the server's settings (port, upload
-// buffer, sync offset, NET editing), its state and one row per defined
-// client, with the "ALL" switches over the rows. It owns the server engine.
+// buffer, sync offset, NET editing), its state, what this computer's own
+// screen shows (the local screen), and two pages: one row per defined
+// client with the "ALL" switches over the rows, and the multi-head preset
+// editor. It owns the server engine.
 
 #include "network/shownet/KTR_LAN_Server.h"
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -18,11 +21,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QTabWidget;
 class QVBoxLayout;
 
 namespace marlith {
 
 class TFrame_KTRLANServerConnection;
+class TFrame_MultiheadEditor;
 class TKTRLANServerClientsListItem;
 
 class TFrame_KTRLANServer : public QWidget {
@@ -54,6 +59,16 @@ public:
     void Button_PowerOffClientsClick();
     // An "ALL" switch acts only for the user's click (it has the focus).
     void AllSwitchClicked(QCheckBox* Box);
+    // The local screen: its heads in the head configurator; the switches.
+    void Button_MultiheadPreview_HeadsClick();
+    void LocalScreenSwitchClicked();
+    void Button_Open_GlobalColorManagementClick();
+    void PageControl_ClientsChange();
+    bool LocalScreen_SimulateMode() const { return FEngine->LocalScreen_SimulateMode(); }
+    bool LocalScreen_PreviewMode() const { return FEngine->LocalScreen_PreviewMode(); }
+    // Opens the global settings on their colour-management page (installed
+    // by the program).
+    std::function<void()> OnOpenGlobalColorManagement;
 
     QGroupBox* GroupBox_KTRLANServer = nullptr;
     QLineEdit* Edit_Host = nullptr;
@@ -92,6 +107,17 @@ public:
     QCheckBox* CheckBox_ALL_StretchToExtents = nullptr;
     QCheckBox* CheckBox_ALL_InfoMode = nullptr;
     QCheckBox* CheckBox_ALL_BlackScreenMode = nullptr;
+    QGroupBox* GroupBox_LocalScreenSettings = nullptr;
+    QCheckBox* CheckBox_MultiheadPreview = nullptr;
+    QPushButton* Button_MultiheadPreview_Heads = nullptr;
+    QCheckBox* CheckBox_MultiheadPreviewALLHeads = nullptr;
+    QCheckBox* CheckBox_SimulateMultiheadInWindowedMode = nullptr;
+    QCheckBox* CheckBox_LocalScreen_PreviewMode = nullptr;
+    QPushButton* Button_Open_GlobalColorManagement = nullptr;
+    QTabWidget* PageControl_Clients = nullptr;
+    QWidget* TabSheet_Clients = nullptr;
+    QWidget* TabSheet_Heads = nullptr;
+    TFrame_MultiheadEditor* Frame_MultiheadEditor1 = nullptr;
     QScrollArea* ScrollBox_Clients = nullptr;
     QWidget* Panel_ClientList = nullptr;
     QLabel* Label_Status = nullptr;
@@ -99,6 +125,7 @@ public:
 private:
     void SyncRows();
     void ShowEngineSettings();
+    void ShowLocalScreen();
 
     std::unique_ptr<TKTRLANServerEngine> FEngine;
     QVBoxLayout* FRowsLayout = nullptr;

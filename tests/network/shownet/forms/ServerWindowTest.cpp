@@ -7,12 +7,14 @@
 #include "core/HighPerformanceTimer.h"
 #include "network/shownet/KTR_LAN_Server.h"
 #include "network/shownet/KTR_LAN_ServerClientsList.h"
+#include "network/shownet/KTR_LAN_ServerHost.h"
 #include "network/links/SimpleTCP.h"
 #include "network/shownet/forms/Form_KTR_LAN_Server_ClientHeadConfigurator.h"
 #include "network/shownet/forms/Form_KTR_NETServer.h"
 #include "network/shownet/forms/Frame_KTR_LAN_Server.h"
 #include "network/shownet/forms/Frame_KTR_LAN_ServerConnection.h"
 
+#include <QPushButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,6 +28,7 @@
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace marlith;
 
@@ -58,6 +61,9 @@ protected:
         // Each test starts from a disabled server on the loopback address.
         GlobalSettings_WriteBool(section, QStringLiteral("Enabled"), false);
         GlobalSettings_WriteString(section, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
+        for (const char* local : {"LocalMultihead", "LocalAllHeads", "LocalSimulate", "LocalPreviewMode"})
+            GlobalSettings_WriteBool(section, QLatin1String(local), false);
+        GlobalSettings_WriteString(section, QStringLiteral("LocalHeads"), QString());
         Form = std::make_unique<TForm_KTR_NETServer>();
         Form->resize(1200, 300);
         Form->show();
@@ -280,4 +286,102 @@ TEST_F(KTRNETServerWindow_, HeadConfiguratorFollowsTheHeadCount) {
     EXPECT_EQ(item->GetHeadsNr(1), 4);
     EXPECT_EQ(item->FNextSendMultiheadConfigurationTime, 0);
     EXPECT_EQ(item->GetHeadsModeDescr(true), QStringLiteral("2, 4, 0"));
+}
+
+namespace {
+// Records what the server asks of this computer's screen.
+class TLocalScreenHost final : public TKTRLANServerHost {
+public:
+    void ApplyLocalScreen(const TKTRLANServerLocalScreen& Screen, const TKTRLANServerLocalScreen& Previous) override {
+        Applied.push_back(Screen);
+        Previously.push_back(Previous);
+    }
+    std::vector<TKTRLANServerLocalScreen> Applied, Previously;
+};
+} // namespace
+
+// The local-screen group acts while the server is enabled: the user's
+// clicks reach this computer's screen with its own-screen heads; by code
+// they change nothing; disabling the server gives the screen back.
+TEST_F(KTRNETServerWindow_, LocalScreenSwitchesReachThisScreenWhileTheServerIsEnabled) {
+    TLocalScreenHost host;
+    Form->Engine().SetHost(&host);
+    Pass(0);
+    TFrame_KTRLANServer* f = F();
+    for (QWidget* w : std::initializer_list<QWidget*>{f->CheckBox_MultiheadPreview, f->CheckBox_LocalScreen_PreviewMode,
+                                                      f->CheckBox_SimulateMultiheadInWindowedMode})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(f->Button_Open_GlobalColorManagement->isEnabled());
+    QTcpSocket peer;
+    EnableAndConnect(peer);
+    Pass(0);
+    ASSERT_TRUE(f->CheckBox_MultiheadPreview->isEnabled());
+    EXPECT_FALSE(f->CheckBox_SimulateMultiheadInWindowedMode->isEnabled()); // only with "Multihead:"
+
+    // By code: no change reaches the screen.
+    host.Applied.clear();
+    f->CheckBox_LocalScreen_PreviewMode->setChecked(true);
+    Pass(0);
+    EXPECT_TRUE(host.Applied.empty());
+    EXPECT_FALSE(Form->LocalScreen_PreviewMode());
+    f->CheckBox_LocalScreen_PreviewMode->setChecked(false);
+
+    TKTRLANServerClientsListItem* own = Form->Engine().PrivateClient();
+    ASSERT_NE(own, nullptr);
+    own->SetHeadsCount(1);
+    own->SetHeadsNr(0, 1);
+    struct TStep {
+        const char* Name;
+        QCheckBox* Box;
+        TKTRLANServerLocalScreen Expected;
+    } steps[] = {
+        {"Multihead:", f->CheckBox_MultiheadPreview, {true, false, {1}, false, false}},
+        {"Simulate", f->CheckBox_SimulateMultiheadInWindowedMode, {true, false, {1}, true, false}},
+        {"ALL heads", f->CheckBox_MultiheadPreviewALLHeads, {true, true, {}, true, false}},
+        {"Preview mode", f->CheckBox_LocalScreen_PreviewMode, {true, true, {}, true, true}},
+    };
+    for (const TStep& s : steps) {
+        SCOPED_TRACE(s.Name);
+        host.Applied.clear();
+        ASSERT_TRUE(s.Box->isEnabled());
+        s.Box->click();
+        Pass(0);
+        ASSERT_EQ(host.Applied.size(), 1u);
+        EXPECT_TRUE(host.Applied.back() == s.Expected);
+    }
+    EXPECT_TRUE(Form->LocalScreen_SimulateMode());
+    EXPECT_TRUE(Form->LocalScreen_PreviewMode());
+    // Nothing more while nothing changes.
+    host.Applied.clear();
+    Pass(5);
+    EXPECT_TRUE(host.Applied.empty());
+
+    // Off with the server: the screen is told, with what it had before.
+    f->CheckBox_ServerEnabled->click();
+    Pass(0);
+    ASSERT_EQ(host.Applied.size(), 1u);
+    EXPECT_TRUE(host.Applied.back() == TKTRLANServerLocalScreen{});
+    EXPECT_TRUE(host.Previously.back() == steps[3].Expected);
+    EXPECT_FALSE(f->CheckBox_MultiheadPreview->isEnabled());
+    EXPECT_FALSE(Form->LocalScreen_SimulateMode());
+    Form->Engine().SetHost(nullptr);
+}
+
+// The window's base-time forwarder leaves the run state and the trigger
+// times unset for the clients' readers.
+TEST_F(KTRNETServerWindow_, BaseTimesLeaveTheRunStateUnset) {
+    QTcpSocket peer;
+    EnableAndConnect(peer);
+    // The peer on loopback is not the server's own computer.
+    Form->Engine().SetHostText(QStringLiteral("10.255.255.1"));
+    Form->Engine().UpdateClientsStatus();
+    QByteArray bytes;
+    QObject::connect(&peer, &QTcpSocket::readyRead, [&] { bytes += peer.readAll(); });
+    Form->Send_LiveStreamBaseTime(4, 100, 200, 1, 2, 3, 5, 6, 1, 0);
+    const QString expected =
+        QStringLiteral("^SendLiveStreamBaseTime=4;100;200;1;2;3;5;6;1;0;-1;-1;-1;-1;-1;-1;") + QString::fromUtf16(u"\u00B0||\u00B0");
+    EXPECT_TRUE(PassUntil([&] {
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2)
+            .contains(expected);
+    }));
 }
