@@ -850,6 +850,20 @@ protected:
             frames << (t - FrameClockAtSoakStart) / 1000 << "\n";
     }
 
+    // A recording that holds a pass that differs from the mix, with its
+    // witness and the sound server's profile, kept beside the table.
+    void KeepRecording(const TRecording& R, qint64 Zero) const {
+        if (CsvFile.isEmpty())
+            return;
+        const QString base = QFileInfo(CsvFile).absolutePath() + QLatin1Char('/') +
+                             QFileInfo(CsvFile).completeBaseName() + QStringLiteral("-pass-%1").arg(Zero);
+        for (const QString& suffix : {QString(), QStringLiteral(".witness.wav"), QStringLiteral(".profile")}) {
+            QFile::remove(base + QStringLiteral(".wav") + suffix);
+            QFile::copy(R.File + suffix, base + QStringLiteral(".wav") + suffix);
+        }
+        std::cout << "    the recording is kept as " << base.toStdString() << ".wav\n";
+    }
+
     // Each whole pass found in the sink's recording and compared with the
     // offline mix.
     void CompareSinkWithMix() {
@@ -893,6 +907,14 @@ protected:
                               << " after), rms " << a.Rms << (a.Covered ? "" : ", not covered")
                               << "; looked for at frame " << at << " of the " << rec.size()
                               << " frames recorded from " << r.FromMS << " ms to " << r.ToMS << " ms\n";
+                    // How loud the recording and its witness are there, the
+                    // mix beside them: a silent recording is a sink the
+                    // show did not play into, a loud one another sound.
+                    const test::TStereoFrames recSlice = slice(rec), witnessSlice = slice(witness);
+                    std::cout << "    loudness there: recording " << test::Loudness(recSlice, 0, recSlice.size())
+                              << ", witness " << test::Loudness(witnessSlice, 0, witnessSlice.size()) << ", mix "
+                              << test::Loudness(Mix, 0, Mix.size()) << "\n";
+                    KeepRecording(r, zero);
                 }
                 Counts.SinkStretchesLost += a.Mismatches;
             }
