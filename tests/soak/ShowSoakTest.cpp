@@ -86,6 +86,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -1161,6 +1162,24 @@ protected:
         EXPECT_TRUE(Playing()) << "the show stopped during the flood";
     }
 
+    // Ends a program started beside the show as the system does (SIGTERM)
+    // while the show plays on: its Stop() waits for the end with this
+    // process's main thread, the show's, held, and a loop pass's restart
+    // waited with it (seen: 4.8 s on a loaded host, while the program took
+    // that long to end). True when it ended by itself in time.
+    bool StopBesideTheShow(test::TProgramProcess& Program) {
+        if (Program.Running() && Program.ProcessId() > 0) {
+            ::kill(pid_t(Program.ProcessId()), SIGTERM);
+            TProgramHarness::RunUntil(
+                [&] {
+                    Watch();
+                    return !Program.Running();
+                },
+                test::SanitizerScaledMS(30000));
+        }
+        return Program.Stop();
+    }
+
     void ClientJoinsAndLeaves() {
         TKTRLANServerEngine* server = ShowServer ? ShowServer : (ShowServer = test::StartLoopbackShowServer(Harness));
         ASSERT_NE(server, nullptr) << "the program's show server does not listen";
@@ -1181,7 +1200,7 @@ protected:
             ProgramStartMS);
         EXPECT_TRUE(joined) << "the second program did not join the show network";
         Play(1000);
-        EXPECT_TRUE(client.Stop()) << "the second program did not end by itself";
+        EXPECT_TRUE(StopBesideTheShow(client)) << "the second program did not end by itself";
         Play(1000);
         EXPECT_TRUE(Playing()) << "the show stopped while a client joined or left";
     }
@@ -1312,7 +1331,7 @@ protected:
         } else if (whole) {
             ++Counts.RestartsWhole;
         }
-        EXPECT_TRUE(program.Stop()) << "the restarted program did not end by itself";
+        EXPECT_TRUE(StopBesideTheShow(program)) << "the restarted program did not end by itself";
         Play(500);
     }
 
