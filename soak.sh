@@ -8,6 +8,12 @@
 # (build/<preset>/soak/soak.csv); it exits non-zero when anything was lost.
 #   ./soak.sh [minutes]
 #   MARLITH_PRESET=dev ./soak.sh 30
+#   MARLITH_SOAK_BLOCK_MS=50 MARLITH_SOAK_BLOCKS=2 ./soak.sh 1   the sound
+#       output's block length and count for the show (its sound settings)
+#   MARLITH_SOAK_PLANT=silent-refill ./soak.sh 1   plants one fault no
+#       counter of the program reports (silent-refill, unqueued-block,
+#       frame-stall, marker-drop): the soak must then fail
+#   MARLITH_JOBS bounds the parallel compilations (default: all cores)
 set -euo pipefail
 cd "$(dirname "$0")"
 minutes="${1:-10}"
@@ -20,7 +26,7 @@ source tools/build-env.sh
 PRESET="${MARLITH_PRESET:-ci}"
 build="build/$PRESET"
 cmake --preset "$PRESET" >/dev/null
-cmake --build --preset "$PRESET" -j "$(nproc)" --target soak_tests marlith2
+cmake --build --preset "$PRESET" -j "${MARLITH_JOBS:-$(nproc)}" --target soak_tests marlith2
 
 source tools/test-services.sh
 trap stop_test_services EXIT

@@ -374,11 +374,12 @@ function(marlith_tests_alone)
 endfunction()
 
 # marlith_add_bench(<name> SOURCES <files...> DEPS <targets...> [XDISPLAY]
-#                   [ENVIRONMENT <VAR=value...>])
+#                   [AUDIOSINK] [ENVIRONMENT <VAR=value...>])
 #   One Google Benchmark program, run once for a moment as a test labelled
-#   bench; XDISPLAY gives it the test display, and it runs alone.
+#   bench; XDISPLAY gives it the test display, AUDIOSINK the PipeWire null
+#   sink (recording its monitor, as the sound tests do); either runs alone.
 function(marlith_add_bench name)
-  cmake_parse_arguments(ARG "XDISPLAY" "" "DEPS;SOURCES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "XDISPLAY;AUDIOSINK" "" "DEPS;SOURCES;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
   _marlith_common(${name})
@@ -391,10 +392,16 @@ function(marlith_add_bench name)
     # Mesa's lifetime allocations, which the GL tests do not check either).
     _marlith_sanitizer_env(sanitizer_env FALSE)
     set(env "MARLITH_BENCH_QUICK=1" ${sanitizer_env} ${ARG_ENVIRONMENT})
-    # A benchmark on the display runs alone: on the first slot's display
-    # (the one the test services export), with no test's window over it.
+    # A benchmark on the display or the sink runs alone: on the first slot's
+    # services (the ones the test services export), with no test's window
+    # over its own and no other sound in the sink.
     if(ARG_XDISPLAY)
       list(APPEND env "QT_QPA_PLATFORM=xcb")
+      set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+    endif()
+    if(ARG_AUDIOSINK)
+      file(WRITE "${CMAKE_BINARY_DIR}/needs-pipewire" "")
+      list(APPEND env "MARLITH_TEST_ALONE=1")
       set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
     endif()
     set_tests_properties(${name} PROPERTIES LABELS bench ENVIRONMENT "${env}")

@@ -22,6 +22,7 @@
 #include "scene/Quovanta_Manager.h"
 #include "scene/Quovanta_SetParametersCommand.h"
 #include "scene/Quovanta_ShaderCommands.h"
+#include "support/ProgramBenchMain.h"
 #include "support/ProgramHarness.h"
 
 #include <QApplication>
@@ -208,41 +209,5 @@ BENCHMARK(BM_PlainFadeLoop)->UseManualTime()->Unit(benchmark::kMicrosecond)->Ite
 } // namespace
 
 int main(int argc, char** argv) {
-    // A private home, so the program's settings and logs stay the bench's.
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/marlith-bench-XXXXXX"));
-    if (!home.isValid())
-        return 3;
-    for (const char* sub : {"/config", "/data", "/state", "/runtime", "/Documents", "/show"})
-        QDir().mkpath(home.path() + QLatin1String(sub));
-    const auto set = [&](const char* Name, const char* Sub) {
-        ::setenv(Name, (home.path() + QLatin1String(Sub)).toLocal8Bit().constData(), 1);
-    };
-    set("HOME", "");
-    set("XDG_CONFIG_HOME", "/config");
-    set("XDG_DATA_HOME", "/data");
-    set("XDG_STATE_HOME", "/state");
-    set("XDG_RUNTIME_DIR", "/runtime");
-    set("XDG_DOCUMENTS_DIR", "/Documents");
-    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    QApplication app(argc, argv);
-    RegisterMainThread();
-    benchmark::Initialize(&argc, argv);
-    auto show = std::make_unique<TShow>();
-    QString error;
-    // A show that does not open fails the run.
-    if (!OpenShow(*show, home.path() + QStringLiteral("/show"))) {
-        std::fprintf(stderr, "the show did not open: %s\n", qPrintable(show->Error));
-        show->Harness.Stop(error);
-        return 1;
-    }
-    Show = show.get();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Show = nullptr;
-    const bool stopped = show->Harness.Stop(error);
-    show.reset();
-    return stopped ? 0 : 1;
+    return marlith::test::RunProgramBenchmarks<TShow>(argc, argv, "xcb", Show, OpenShow);
 }

@@ -408,6 +408,7 @@ void TDirectSoundWavePlayer::DeInitializeLocked(int32_t AUsedByWavePlayerNr) {
     std::lock_guard pass(FPassLock);
     std::lock_guard lock(CS_SoundBufferAccess);
     FDeviceLost.store(false);
+    FDrySince = -1;
     if (FInitialized.load()) {
         FInitialized.store(false);
         BufferNotifyEvent.ResetEvent();
@@ -483,8 +484,11 @@ bool TDirectSoundWavePlayer::InitializeSoundBuffer(bool Force) {
     std::unique_ptr<TSoundOutput> out = checked ? FManager->OpenDirectSoundDevice(dev, error) : nullptr;
     const int64_t blockFrames = FBlockSize / align;
     MixingBuffer.assign(size_t(FBlockAnzahl) * size_t(FBlockSize), 0);
-    // Twice the ring: room for a ring converted to half the frequency.
-    if (!out || !out->Configure(SoundFormatOf(FWaveFormat), blockFrames, FBlockAnzahl * 2, error)) {
+    // The device holds the ring and no more: what is queued there is what
+    // a change (a volume command, a fade) waits for before it is heard. A
+    // block converted to a lower frequency fills more than a period; what
+    // does not fit waits in the pending frames.
+    if (!out || !out->Configure(SoundFormatOf(FWaveFormat), blockFrames, FBlockAnzahl, error)) {
         // The show does not stop for it: the player goes on as with a device
         // lost while playing (the position runs on the clock from the start,
         // the idle pass reopens the device at a bounded rate), said once.
@@ -934,7 +938,11 @@ int64_t TDirectSoundWavePlayer::UpdatePlayPositionBytes(bool ForceRead) {
         // device slower than the clock never lets it run away), never beyond
         // what was written and never back.
         auto extrapolate = [&] {
-            if (status != msPlaying || FLastReadTime < 0)
+            // A stream just started plays nothing until the sound server
+            // takes its first frames (it may take a while to join a new
+            // stream): until then the show stands with the sound, or the
+            // position would run up to a block ahead of what is heard.
+            if (status != msPlaying || FLastReadTime < 0 || LastDevicePlayed <= 0)
                 return;
             // A device that stalls holds it within one block of its last step.
             const int64_t bytes =
@@ -991,6 +999,10 @@ int64_t TDirectSoundWavePlayer::UpdatePlayPositionBytes(bool ForceRead) {
 }
 
 // ----- the ring ----------------------------------------------------------------------------------
+
+int64_t TDirectSoundWavePlayer::DevicePeriodFrames() const {
+    return FOutput ? std::max<int64_t>(1, FOutput->BufferFrames() / std::max(1, FBlockAnzahl)) : 1;
+}
 
 int64_t TDirectSoundWavePlayer::DeviceFramesForBlock() const {
     const int64_t blockFrames = FBlockSize / std::max(1, FWaveFormat.BlockAlign());
@@ -1120,6 +1132,7 @@ void TDirectSoundWavePlayer::FlushPending() {
         FPendingFrames -= n;
         FPendingOffset += n * align;
         FDeviceFramesWritten += n;
+        FFramesTakenEver += n;
     }
     if (FPendingFrames == 0)
         FPendingOffset = 0;
@@ -1132,7 +1145,9 @@ bool TDirectSoundWavePlayer::RoomCheck() {
     const int64_t ahead = FBytesPrepared - PlayPositionBytes;
     const bool behind = ahead < int64_t(FBlockAnzahl - 1) * FBlockSize;
     const int64_t avail = FOutput ? FOutput->Avail() : -1;
-    const bool room = FPendingFrames == 0 && avail >= std::min(DeviceFramesForBlock(), FOutput->BufferFrames());
+    // A block once a period is free (a block converted to a lower frequency
+    // is larger than a period: the rest waits in the pending frames).
+    const bool room = FPendingFrames == 0 && avail >= std::min(DeviceFramesForBlock(), DevicePeriodFrames());
     const int32_t inBuffer = int32_t(std::clamp<int64_t>(ahead, 0, INT32_MAX));
     FBytesInBuffer.store(inBuffer);
     FMinBytesInBuffer.store(std::min(FMinBytesInBuffer.load(), inBuffer));
@@ -1209,7 +1224,7 @@ bool TDirectSoundWavePlayer::ReopenLostDevice() {
     QString error;
     const int32_t align = std::max(1, FWaveFormat.BlockAlign());
     std::unique_ptr<TSoundOutput> out = FManager->OpenDirectSoundDevice(FActual_DevID.load(), error);
-    if (!out || !out->Configure(SoundFormatOf(FWaveFormat), FBlockSize / align, FBlockAnzahl * 2, error))
+    if (!out || !out->Configure(SoundFormatOf(FWaveFormat), FBlockSize / align, FBlockAnzahl, error))
         return false; // tried again on a later idle pass; the loss was reported once
     // A device that failed its check before it could be opened is checked
     // again now that it opens, for the frequencies it plays.
@@ -1224,6 +1239,7 @@ bool TDirectSoundWavePlayer::ReopenLostDevice() {
             UpdatePlayPositionBytes(true); // the clock's position up to now
             FOutput = std::move(out);
             FDeviceLost.store(false);
+            FDrySince = -1;
             ApplyRateLocked();
             ApplyVolumeLocked();
         }
@@ -1269,6 +1285,25 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
             ThreadHint("FillSoundBuffer[ERROR: Soundbuffer not ready: device disconnected -> DeActivate]...");
             DeInitializeLocked(-1);
             return;
+        }
+        if (st == TSoundOutputState::XRun && FDrySince >= 0 && FFramesTakenEver == FDryWritten) {
+            // Dry again without a frame taken since the last underrun: for
+            // as long as a stalled device is given, the stream plays
+            // nowhere. It is lost, and opened again.
+            const int64_t limit = std::max<int64_t>(StallLimitMS, 2 * int64_t(FBlockAnzahl) * FBlockSizeMS);
+            const int64_t dry = NowMS() - FDrySince;
+            if (dry >= limit) {
+                FDrySince = -1;
+                ThreadHint("FillSoundBuffer[Soundbuffer Lost -> Restore: the device took no frames for %lld ms "
+                           "-> reopening it]...",
+                           static_cast<long long>(dry));
+                CountDeviceDropOut("the device took no frames", dry);
+                DeviceLostLocked();
+                return;
+            }
+        } else if (st == TSoundOutputState::XRun) {
+            FDrySince = NowMS();
+            FDryWritten = FFramesTakenEver;
         }
         if (st == TSoundOutputState::XRun || st == TSoundOutputState::Suspended) {
             // All that was written has played: the position goes on from
@@ -1375,9 +1410,16 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
                                      Backwards) &&
             !IsPlaying())
             ThreadHint("FillSoundBuffer.WaveDataBlock[Playing] incomplete error");
+        if (FTestSilentRefills.load() > 0) {
+            FTestSilentRefills.fetch_sub(1);
+            std::memset(MixingBuffer.data(), 0, size_t(FBlockSize));
+        }
         {
             std::lock_guard lock(CS_SoundBufferAccess);
-            QueueSourceFrames(MixingBuffer.data(), FBlockSize / align);
+            if (FTestUnqueuedBlocks.load() > 0)
+                FTestUnqueuedBlocks.fetch_sub(1);
+            else
+                QueueSourceFrames(MixingBuffer.data(), FBlockSize / align);
             FBytesPrepared += FBlockSize;
             FBytesInBuffer.fetch_add(FBlockSize);
         }
@@ -1478,7 +1520,7 @@ void TDirectSoundWavePlayer::ThreadBody() {
                     // are ahead of the play position.
                     const int64_t block = DeviceFramesForBlock();
                     frames = std::max(block, out->BufferFrames() - int64_t(FBlockAnzahl - 1) * block);
-                    frames = std::min(frames, out->BufferFrames());
+                    frames = std::min(frames, DevicePeriodFrames());
                     wait = std::clamp(FBlockSizeMS, 5, 100);
                 }
             }

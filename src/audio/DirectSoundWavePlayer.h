@@ -98,6 +98,11 @@ public:
     // thread short of processor time does.
     void StallThreadOnceForTest(int32_t MS) { FTestStallMS.store(MS); }
     bool ThreadStallPendingForTest() const { return FTestStallMS.load() > 0; }
+    // Tests: faults no counter of the player sees. The next Blocks refills
+    // while playing go out silent in place of what the mixer made; the next
+    // Blocks refill blocks are counted as written but never reach the device.
+    void PlantSilentRefillsForTesting(int32_t Blocks) { FTestSilentRefills.store(Blocks); }
+    void PlantUnqueuedBlocksForTesting(int32_t Blocks) { FTestUnqueuedBlocks.store(Blocks); }
     // The least time between two tries to open a lost device, ms.
     static constexpr int64_t ReopenIntervalMS = 1000;
     // The least time a playing device may hold queued frames without
@@ -179,6 +184,8 @@ private:
     void QueueSourceFrames(const uint8_t* Data, int64_t Frames);
     void FlushPending();
     int64_t DeviceFramesForBlock() const;
+    // One period of the device's buffer (the buffer is BlockAnzahl of them).
+    int64_t DevicePeriodFrames() const;
     int64_t SourceFramesPlayed(int64_t DeviceFramesPlayed) const;
     void RecalcFormat(int32_t AChannels, int32_t ASampleRate, TZRL_AudioBitsPerSampleFormat Bits);
     void RecalcBlockSizeFromMS();
@@ -247,9 +254,17 @@ private:
     // given when that last changed, and the clock time of it (-1: not yet
     // watched). Read and written by the player's thread only.
     int64_t FStallPlayed = -1, FStallWritten = -1, FStallSince = -1;
+    // A stream that runs dry again and again and takes no frame in between
+    // (its sound server removed it: recovering it succeeds, every write
+    // runs dry): the frames written at its first such underrun and the
+    // clock time of it (-1: none). The player's thread only.
+    int64_t FDryWritten = -1, FDrySince = -1;
+    // Every frame a device of this player ever took (never rewound).
+    int64_t FFramesTakenEver = 0;
     std::atomic<int32_t> FDeviceDropOuts{0};
     std::atomic<int64_t> FLastCountedDropOutMS{-1}; // when the last drop-out was counted (-1: none)
     std::atomic<int32_t> FTestStallMS{0};
+    std::atomic<int32_t> FTestSilentRefills{0}, FTestUnqueuedBlocks{0};
     // The cycle watch: the read whose device frames were furthest ahead of
     // the clock (-1: none yet), when it was taken over the window, since
     // when the lag has stood beyond the limit (-1: it does not), the device

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace marlith {
@@ -625,6 +626,8 @@ bool TControlManager::ExecControlEventAtPos(int64_t Position, int64_t Position2)
             RunJumpHere(s.Marker);
             break;
         case TStep::Remote:
+            if (std::exchange(FTestDropMarkerCommand, false))
+                break;
             FHooks->ExecuteRemoteText(s.Text, s.Position, s.Position >= 0 ? s.Channel : 0);
             break;
         case TStep::JumpHere:

@@ -75,6 +75,9 @@ public:
     void LoadValues(TSectionItemDatei& ProjektDatei) override;
     bool IgnoreActionNextRun() const { return FIgnoreActionNextRun; }
     void SetIgnoreActionNextRun(bool Value) { FIgnoreActionNextRun = Value; }
+    // Tests: the next remote command a marker runs is dropped (its marker's
+    // line is still logged), as a lost command would be.
+    void DropNextMarkerCommandForTesting() { FTestDropMarkerCommand = true; }
     int32_t Address() const { return FAddress; }
 
     // ----- images -----
@@ -141,6 +144,7 @@ private:
     bool FLastPositionFound = false;
     TCustomCommand* FLastCommandFound = nullptr;
     bool FIgnoreActionNextRun = false;
+    bool FTestDropMarkerCommand = false;
     std::array<QImage, ControlEventCount> FActionImages;
 };
 

@@ -17,7 +17,11 @@ namespace {
 class TRendererScene final : public IZRL_VideoPlayerScene {
 public:
     explicit TRendererScene(TZRL_D3D_Renderer* R) : FRenderer(R) {}
-    int64_t GetPlayPosition() override { return State().PlayPosition; }
+    // The position the frame being drawn is seen at.
+    int64_t GetPlayPosition() override {
+        const auto s = State();
+        return s.PlayPosition + s.PresentationLead;
+    }
     TMediaStatus Status() override {
         const auto s = State();
         return !s.Exists ? msClosed : s.Stopped ? msStopped : msPlaying;

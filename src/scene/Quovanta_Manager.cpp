@@ -32,6 +32,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <vector>
 
@@ -188,6 +189,9 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
         state.Exists = gmm != nullptr;
         state.Stopped = FStatus.load() != msPlaying;
         state.PlayPosition = FPlayPosition.load();
+        // Frame by frame (an export, a screenshot) a frame shows the position
+        // as it is: it is not seen while the show runs on.
+        state.PresentationLead = R->WaitFor_UpdatedAndWaiting_Event() ? 0 : FPresentationLead.load();
         state.RenderSleepTime_Always_ON = FRenderSleepTime_Always_ON.load();
         state.RenderSleepTime_Always = FRenderSleepTime_Always.load();
         // An export's frames show the position it renders.
@@ -336,6 +340,11 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
             SetPlayPosition(position);
             R->FActualPlayPosition = position;
             R->FActualPlayPositionMS = position / 10000;
+            // The frame is seen once presented, the frame loop's latency
+            // later: its video frames are the show's at that moment.
+            if (FStatus.load() == msPlaying)
+                FPresentationLead.store(int64_t(std::llround(double(R->FPresentLatencyUS.load()) * 10.0 *
+                                                             gmm->GetPlaybackRate())));
         }
         DoPrepareScene();
     };
@@ -864,6 +873,9 @@ void TQuovantaManager::SetPlayPosition(int64_t Position) {
     // the position the transport stands at.
     const int64_t previous = FPlayPosition.exchange(Position);
     FPlayPosition_LastSet.store(previous);
+    // A position handed over (a jump, a stop) is shown as it is until the
+    // next frame of a playing show.
+    FPresentationLead.store(0);
     if (auto* videos = dynamic_cast<TGlobal_VideoObjectsManager*>(FRenderer->FVideoObjectsManager.get()))
         videos->UpdatePlayPosition(Position != previous);
 }

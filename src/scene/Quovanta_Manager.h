@@ -471,6 +471,9 @@ private:
     std::atomic<int32_t> FCameraModeChangedTag{0};
     std::atomic<int64_t> FPlayPosition_LastSet{0};
     std::atomic<int64_t> FPlayPosition{0};
+    // What the frame being drawn adds to the position for its video frames
+    // (TZRL_FrameMediaState::PresentationLead).
+    std::atomic<int64_t> FPresentationLead{0};
     bool FFinished_Initialization = false;
     bool SetEnabledRekursion = true;
     bool FVSync = true;

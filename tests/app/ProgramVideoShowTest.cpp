@@ -240,6 +240,31 @@ TEST_F(TProgramVideoShowTest, APlayingShowDrawsOneFramePerRefreshPeriod) {
     EXPECT_LE(frames, most) << "frames drawn in " << elapsed << " us at a refresh period of " << period << " us";
 }
 
+// A playing show's frame is seen once presented: its video frames are the
+// show's at that moment, the frame loop's own measured latency after the
+// position the frame took. A standing show's frames show its position as it
+// is.
+TEST_F(TProgramVideoShowTest, APlayingFramesVideoIsChosenForTheMomentTheFrameIsSeen) {
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    ASSERT_NE(gmm, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenEmptyShow());
+    gmm->SetStatus(msPlaying);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Manager->Status() == msPlaying; }, 5000));
+    const int64_t drawn = Renderer->RenderFrameNr.load();
+    TProgramHarness::RunUntil([&] { return Renderer->RenderFrameNr.load() >= drawn + 20; }, 10000);
+    const int64_t latency = Renderer->FPresentLatencyUS.load();
+    const int64_t lead = Renderer->FrameMediaState().PresentationLead;
+    EXPECT_GT(latency, 0) << "the frame loop measured no latency";
+    // The latency is smoothed over frames: the lead of one frame lies near it.
+    EXPECT_NEAR(double(lead), double(latency) * 10.0, double(latency) * 10.0 / 2 + 10000.0);
+    gmm->SetStatus(msPaused);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Manager->Status() == msPaused; }, 5000));
+    const int64_t paused = Renderer->RenderFrameNr.load();
+    TProgramHarness::RunUntil([&] { return Renderer->RenderFrameNr.load() >= paused + 2; }, 10000);
+    EXPECT_EQ(Renderer->FrameMediaState().PresentationLead, 0) << "a paused frame shows the position as it is";
+    gmm->SetStatus(msStopped);
+}
+
 TEST_F(TProgramVideoShowTest, ClicksKeysAndTheCursorOverTheOutput) {
     int64_t now = 500000;
     Output->Clock = [&] { return now; };

@@ -68,6 +68,51 @@ TEST_F(WavePlayerOnNullDevice, FullPreparationWritesTheRingAndRefillsKeepItAhead
     }
 }
 
+// The device holds the ring and no more (a block per period): what a
+// command changes is heard once the blocks queued before it have played,
+// not a second ring later. A ring below 150 ms is raised to 150 ms.
+TEST(WavePlayerDevices, TheDeviceHoldsTheRingAndNoMore)
+{
+    struct Case {
+        int32_t BlockMS, Blocks;
+        int64_t PeriodFrames;
+    };
+    for (const Case& c : {Case{500, 3, 22050}, Case{50, 2, 3307}, Case{100, 5, 4410}, Case{50, 20, 2205}}) {
+        TNullSoundRig rig;
+        TFakePlayerHost host;
+        TDirectSoundWavePlayer player(rig.Manager.get(), 0, QStringLiteral("WavePlayer[A]"), false);
+        player.SetHost(&host);
+        player.SetBlockSizeMS(c.BlockMS);
+        player.SetBlockAnzahl(c.Blocks);
+        ASSERT_TRUE(player.Initialize(0, QString(), 0, 2, 44100)) << c.BlockMS << " x " << c.Blocks;
+        ASSERT_NE(player.Output(), nullptr);
+        EXPECT_EQ(player.BlockSize(), c.PeriodFrames * 4) << c.BlockMS << " x " << c.Blocks;
+        EXPECT_EQ(player.Output()->BufferFrames(), c.Blocks * c.PeriodFrames) << c.BlockMS << " x " << c.Blocks;
+    }
+}
+
+// A sound server that takes its time over a new stream's first cycles
+// starts the sound late: the show's position waits for the first frames
+// played, so sound and position start together (it did run up to a block
+// ahead of what was heard).
+TEST_F(WavePlayerOnNullDevice, ThePositionWaitsForTheFirstFramesOfAStartedDevice)
+{
+    Rig.System->SetStalled(QStringLiteral("out0"), true);
+    StartPlaying();
+    for (int step = 0; step < 6; ++step) {
+        AdvanceMS(50);
+        Player->ExecutePass();
+        EXPECT_EQ(Player->PlayPosition(), 0) << "at " << (step + 1) * 50 << " ms, before the device played";
+    }
+    Rig.System->SetStalled(QStringLiteral("out0"), false);
+    for (int step = 0; step < 4; ++step) {
+        AdvanceMS(50);
+        Player->ExecutePass();
+    }
+    EXPECT_NEAR(double(Player->PlayPosition()), 200 * 44.1, 44.1 * 5) << "the position follows the device";
+    EXPECT_EQ(Player->DeviceDropOuts(), 0);
+}
+
 TEST_F(WavePlayerOnNullDevice, AStalledMixerGivesOneCountedUnderrunAndAFullPreparationInPlace)
 {
     StartPlaying();
@@ -149,6 +194,49 @@ TEST_F(WavePlayerOnNullDevice, ASuspendIsRecoveredCountedAndPreparedAgain)
     EXPECT_EQ(Player->NumErrors(), 1);
     EXPECT_TRUE(Host.Requests.back().ResetMixPosition);
     EXPECT_TRUE(Player->IsPlaying());
+}
+
+// A stream its sound server removed (its sink went away) recovers from each
+// underrun and runs dry again at the next write: it plays nowhere, so once
+// it has taken no frame for as long as a stalled device is given it is lost
+// and opened again, and plays once its device is back. Underruns with frames
+// taken between them (a loaded host) are no loss.
+TEST_F(WavePlayerOnNullDevice, AStreamThatRunsDryAtEveryWriteIsLostAndOpenedAgain)
+{
+    StartPlaying();
+    AdvanceMS(50);
+    Player->ExecutePass();
+    for (int i = 0; i < 3; ++i) {
+        AdvanceMS(1000); // no pass: an underrun, then a full preparation written
+        Player->ExecutePass();
+    }
+    EXPECT_EQ(Player->NumErrors(), 3);
+    EXPECT_EQ(Player->DeviceLosses(), 0) << "underruns with frames taken between them";
+
+    Rig.System->SetRemoved(QStringLiteral("out0"), true);
+    int passes = 0;
+    for (; passes < 30 && Player->DeviceLosses() == 0; ++passes) {
+        AdvanceMS(100);
+        Player->ExecutePass();
+    }
+    EXPECT_EQ(Player->DeviceLosses(), 1);
+    EXPECT_LE(passes, 12) << "lost once the ring played out and it took no frame for 2 rings (600 ms)";
+    const int64_t lostAt = Player->PlayPosition();
+    AdvanceMS(200);
+    Player->ExecutePass();
+    EXPECT_GE(Player->PlayPosition(), lostAt + 2 * BlockFrames) << "the position runs on the clock";
+
+    Rig.System->SetRemoved(QStringLiteral("out0"), false);
+    AdvanceMS(Player->ReopenIntervalMS);
+    ASSERT_TRUE(Player->ReopenLostDevice());
+    const int32_t errors = Player->NumErrors();
+    for (int i = 0; i < 10; ++i) {
+        AdvanceMS(100);
+        Player->ExecutePass();
+    }
+    EXPECT_EQ(Player->NumErrors(), errors) << "the reopened stream plays";
+    EXPECT_TRUE(Player->IsPlaying());
+    EXPECT_EQ(Player->DeviceLosses(), 1);
 }
 
 // A stop hands the mixer the position the device reached: the ring it drops

@@ -275,6 +275,49 @@ TEST(SinkRecordingAlignment, FollowsGapsAndStillTellsADifferentMix)
         << "end lag " << at.EndLag;
 }
 
+// A loop pass recorded between the silences of the jumps back, compared
+// over a range that leaves its edges out: the range holds one steady
+// loudness, which fits a wide span of lags. The pass is found where it lies
+// wherever in the recording it was looked for, at the sink's volume or a
+// little below it; a different sound there still differs.
+TEST(SinkRecordingAlignment, FindsALoopPassBetweenSilencesWhoseComparedRangeIsSteady)
+{
+    constexpr size_t Rate = test::SinkRate, Frames = 12 * Rate, From = Rate / 2, To = Frames - Rate / 2;
+    const std::vector<double> tone = test::WanderingTone(12.0, 441.0, 60.0, 0.25, 11);
+    const std::vector<double> other = test::WanderingTone(12.0, 441.0, 60.0, 0.25, 12);
+    test::TStereoFrames mix(Frames);
+    for (size_t f = 0; f < Frames; ++f)
+        mix[f] = {float(tone[f]), float(tone[f])};
+    const struct {
+        size_t Lead; // silence before the pass
+        double Volume;
+        const std::vector<double>* Played;
+        bool Differs;
+    } cases[] = {
+        {2 * Rate, 1.0, &tone, false},          {2 * Rate, 0.97, &tone, false},
+        {Rate * 3 / 2 + 17, 0.97, &tone, false}, {Rate * 5 / 2 + 301, 0.98, &tone, false},
+        {Rate * 7 / 4 + 5, 0.96, &tone, false},  {2 * Rate, 1.0, &other, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "lead " << c.Lead << ", volume " << c.Volume << ", differs " << c.Differs);
+        test::TStereoFrames rec(c.Lead);
+        for (size_t f = 0; f < Frames; ++f) {
+            const auto v = float((*c.Played)[f] * c.Volume);
+            rec.push_back({v, v});
+        }
+        rec.resize(rec.size() + 2 * Rate, {0.0f, 0.0f});
+        const test::TSinkAlignment at = test::AlignRecording(rec, mix, From, To, {});
+        if (c.Differs) {
+            EXPECT_GT(at.Mismatches, 0);
+            continue;
+        }
+        EXPECT_EQ(at.Mismatches, 0) << "from frame " << at.FirstMismatch << ", lag " << at.Lag;
+        EXPECT_TRUE(at.Covered);
+        EXPECT_NEAR(at.Lag, double(c.Lead), 1.0);
+        EXPECT_LT(at.Rms, 0.01);
+    }
+}
+
 // The server's profile as pw-profiler logs it (a line per cycle: four
 // columns of the driver, eight per follower): a late cycle, or one where a
 // node did not finish, is a gap at the recorder's place then; a cycle the

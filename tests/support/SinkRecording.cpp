@@ -277,36 +277,64 @@ TFollowed FollowRecording(const TStereoFrames& Rec, const TStereoFrames& Mix, si
         return e;
     };
     const std::vector<double> recEnvelope = envelope(Rec), mixEnvelope = envelope(Mix);
+    const int64_t firstE = -int64_t(From / Step);
+    std::vector<double> envelopeSums;
     int64_t coarse = 0;
     double closest = 1e300;
-    for (int64_t e = -int64_t(From / Step); e + int64_t(To / Step) < int64_t(recEnvelope.size()); ++e) {
+    for (int64_t e = firstE; e + int64_t(To / Step) < int64_t(recEnvelope.size()); ++e) {
         double sum = 0.0;
         for (size_t i = From / Step; i < To / Step; ++i) {
             const double d = recEnvelope[size_t(int64_t(i) + e)] - mixEnvelope[i];
             sum += d * d;
         }
+        envelopeSums.push_back(sum);
         if (sum < closest) {
             closest = sum;
             coarse = e * int64_t(Step);
         }
     }
+    // The envelope tells the lag only where the compared range holds a
+    // change of loudness. Over a steady sound (a tone the range holds from
+    // end to end) it is flat, and every lag that keeps the range within the
+    // recorded sound fits it about as well: those within four steps at the
+    // mix's mean loudness of the closest are as likely as it.
+    double meanLoudness = 0.0;
+    for (size_t i = From / Step; i < To / Step; ++i)
+        meanLoudness += mixEnvelope[i];
+    meanLoudness /= double(std::max<size_t>(1, To / Step - From / Step));
+    int64_t widestFrom = coarse, widestTo = coarse;
+    for (size_t k = 0; k < envelopeSums.size(); ++k)
+        if (envelopeSums[k] <= closest + 4 * meanLoudness * meanLoudness) {
+            widestFrom = std::min(widestFrom, (firstE + int64_t(k)) * int64_t(Step));
+            widestTo = std::max(widestTo, (firstE + int64_t(k)) * int64_t(Step));
+        }
 
     // Exactly by cross-correlation over the whole range around it (every
-    // other frame of the mix).
-    const int64_t lowest = coarse - 2 * int64_t(Step);
+    // other frame of the mix): near the closest envelope's lag, or anywhere
+    // the envelope fits as well where the correlation is clearly higher (a
+    // sound that differs from itself at other lags; a steady tone that
+    // matches itself whole periods away keeps the lag near the envelope's).
+    const int64_t lowest = widestFrom - 2 * int64_t(Step);
     const std::vector<double> correlation =
-        CrossCorrelation(Rec, Mix, From, To, lowest, size_t(4 * Step + 1));
-    int64_t fine = coarse;
-    double best = -1e300;
-    for (int64_t l = lowest; l <= coarse + 2 * int64_t(Step); ++l) {
-        if (l + int64_t(From) < 0 || l + int64_t(To) >= int64_t(Rec.size()))
-            continue;
-        const double sum = correlation[size_t(l - lowest)];
-        if (sum > best) {
-            best = sum;
-            fine = l;
+        CrossCorrelation(Rec, Mix, From, To, lowest, size_t(widestTo - widestFrom + 4 * int64_t(Step) + 1));
+    auto bestWithin = [&](int64_t Low, int64_t High, int64_t& At) {
+        double best = -1e300;
+        for (int64_t l = Low; l <= High; ++l) {
+            if (l + int64_t(From) < 0 || l + int64_t(To) >= int64_t(Rec.size()))
+                continue;
+            const double sum = correlation[size_t(l - lowest)];
+            if (sum > best) {
+                best = sum;
+                At = l;
+            }
         }
-    }
+        return best;
+    };
+    int64_t fine = coarse, anywhere = coarse;
+    const double nearBest = bestWithin(coarse - 2 * int64_t(Step), coarse + 2 * int64_t(Step), fine);
+    const double anywhereBest = bestWithin(lowest, widestTo + 2 * int64_t(Step), anywhere);
+    if (anywhereBest > nearBest + 0.25 * std::abs(nearBest))
+        fine = anywhere;
 
     // Then stretch by stretch: at the lag of the stretch before, or where
     // that does not match, at the nearest lag that does. A stretch that
@@ -605,7 +633,7 @@ bool TSinkRecorder::Start(const QString& File, QString& Error) {
         QStringLiteral("marlith-recorder-%1-%2").arg(QCoreApplication::applicationPid()).arg(++recorders);
     auto record = [&](QProcess& Recorder, const QString& Node, const QString& Into) {
         Recorder.start(Program(),
-                       {QStringLiteral("--target"), QStringLiteral("marlith-null-sink"), QStringLiteral("-P"),
+                       {QStringLiteral("--target"), FSink, QStringLiteral("-P"),
                         QStringLiteral("{ stream.capture.sink=true node.name=%1 }").arg(Node),
                         QStringLiteral("--rate"), QString::number(SinkRate), QStringLiteral("--channels"),
                         QStringLiteral("2"), QStringLiteral("--format"), QStringLiteral("s16"), Into});

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace marlith::test {
@@ -114,10 +115,16 @@ std::vector<double> WanderingTone(double Seconds, double CentreHz, double Deviat
 // The RMS of Frames over [From, To).
 double Loudness(const TStereoFrames& Frames, size_t From, size_t To);
 
-// pw-record on the null sink's monitor, with a second pw-record as its
-// witness and pw-profiler logging the sound server's cycles beside them.
+// The null sink the test services make: the default sink, shared by every
+// test that runs at the same time.
+inline constexpr const char* SharedSinkName = "marlith-null-sink";
+
+// pw-record on a null sink's monitor (the shared one unless Sink names
+// another), with a second pw-record as its witness and pw-profiler logging
+// the sound server's cycles beside them.
 class TSinkRecorder {
 public:
+    explicit TSinkRecorder(QString Sink = QLatin1String(SharedSinkName)) : FSink(std::move(Sink)) {}
     ~TSinkRecorder();
     // The recorder's path; empty when it is not installed.
     static QString Program();
@@ -137,7 +144,7 @@ public:
 private:
     QProcess FRecorder, FWitness, FProfiler;
     TStereoFrames FWitnessFrames;
-    QString FFile, FNodeName;
+    QString FSink, FFile, FNodeName;
     QByteArray FProfilerSaid; // what the profiler wrote to its output
     TServerGaps FServerGaps;
 };

@@ -28,8 +28,8 @@ public:
 class TWaveFileOutput final : public TClockedNullOutput {
 public:
     TWaveFileOutput(TSoundDeviceClock* Clock, const QString& Path, std::shared_ptr<std::atomic<bool>> Unplugged,
-                    std::shared_ptr<std::atomic<bool>> Stalled)
-        : TClockedNullOutput(Clock, std::move(Unplugged), std::move(Stalled)), FFile(Path) {}
+                    std::shared_ptr<std::atomic<bool>> Stalled, std::shared_ptr<std::atomic<bool>> Removed)
+        : TClockedNullOutput(Clock, std::move(Unplugged), std::move(Stalled), std::move(Removed)), FFile(Path) {}
     ~TWaveFileOutput() override { Finish(); }
 
     bool Configure(const TSoundFormat& Format, int64_t PeriodFrames, int32_t Periods, QString& Error) override {
@@ -112,8 +112,10 @@ QString SpeakerConfigText(uint32_t Config) {
 // ----- clocked null output -----------------------------------------------------------------
 
 TClockedNullOutput::TClockedNullOutput(TSoundDeviceClock* Clock, std::shared_ptr<std::atomic<bool>> Unplugged,
-                                       std::shared_ptr<std::atomic<bool>> Stalled)
-    : FClock(Clock ? Clock : &SteadySoundDeviceClock()), FUnplugged(std::move(Unplugged)), FStalled(std::move(Stalled)) {}
+                                       std::shared_ptr<std::atomic<bool>> Stalled,
+                                       std::shared_ptr<std::atomic<bool>> Removed)
+    : FClock(Clock ? Clock : &SteadySoundDeviceClock()), FUnplugged(std::move(Unplugged)), FStalled(std::move(Stalled)),
+      FRemoved(std::move(Removed)) {}
 
 bool TClockedNullOutput::Configure(const TSoundFormat& Format, int64_t PeriodFrames, int32_t Periods, QString& Error) {
     std::lock_guard guard(FStateLock);
@@ -196,6 +198,11 @@ int64_t TClockedNullOutput::Write(const void* Data, int64_t Frames) {
     const int64_t avail = Avail();
     if (avail < 0)
         return avail;
+    if (FRemoved && FRemoved->load()) {
+        FState = TSoundOutputState::XRun;
+        ++FXRuns;
+        return -EPIPE;
+    }
     const int64_t n = std::min(avail, std::max<int64_t>(Frames, 0));
     FQueue.append(static_cast<const char*>(Data), qsizetype(n * FFormat.FrameBytes()));
     return n;
@@ -322,6 +329,12 @@ void TNullSoundSystem::SetStalled(const QString& Name, bool Stalled) {
             d.Stalled->store(Stalled);
 }
 
+void TNullSoundSystem::SetRemoved(const QString& Name, bool Removed) {
+    for (const TDevice& d : FDevices)
+        if (d.Descr.Name == Name)
+            d.Removed->store(Removed);
+}
+
 QVector<TSoundDeviceDescr> TNullSoundSystem::Enumerate() {
     QVector<TSoundDeviceDescr> list;
     for (const TDevice& d : FDevices)
@@ -352,8 +365,8 @@ std::unique_ptr<TSoundOutput> TNullSoundSystem::Open(const TSoundDeviceDescr& De
                 return nullptr;
             }
             if (!d.WaveFilePath.isEmpty())
-                return std::make_unique<TWaveFileOutput>(FClock, d.WaveFilePath, d.Unplugged, d.Stalled);
-            return std::make_unique<TClockedNullOutput>(FClock, d.Unplugged, d.Stalled);
+                return std::make_unique<TWaveFileOutput>(FClock, d.WaveFilePath, d.Unplugged, d.Stalled, d.Removed);
+            return std::make_unique<TClockedNullOutput>(FClock, d.Unplugged, d.Stalled, d.Removed);
         }
     Error = QStringLiteral("no such device");
     return nullptr;

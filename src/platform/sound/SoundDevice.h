@@ -180,6 +180,10 @@ public:
         // Shared likewise: while set the device's streams run but take no
         // frames (their clock stands), as a sink nothing drives.
         std::shared_ptr<std::atomic<bool>> Stalled = std::make_shared<std::atomic<bool>>(false);
+        // Shared likewise: while set each write to the device's streams runs
+        // dry and recovering them succeeds, as a stream its sound server
+        // removed (its sink gone) is left.
+        std::shared_ptr<std::atomic<bool>> Removed = std::make_shared<std::atomic<bool>>(false);
     };
     explicit TNullSoundSystem(TSoundDeviceClock* Clock = nullptr);
     // A null device that plays 16 bits at 1,000..200,000 Hz, 8 channels.
@@ -196,6 +200,9 @@ public:
     // Stops the device taking frames (its streams stay running) or lets it
     // take them again.
     void SetStalled(const QString& Name, bool Stalled);
+    // Leaves the device's streams as their sound server leaves a stream it
+    // removed (every write runs dry), or lets them play again.
+    void SetRemoved(const QString& Name, bool Removed);
 
     QVector<TSoundDeviceDescr> Enumerate() override;
     bool Check(const TSoundDeviceDescr& Device, TSoundDeviceCaps& Caps, QString& Error) override;
@@ -215,7 +222,8 @@ private:
 class TClockedNullOutput : public TSoundOutput {
 public:
     explicit TClockedNullOutput(TSoundDeviceClock* Clock, std::shared_ptr<std::atomic<bool>> Unplugged = nullptr,
-                                std::shared_ptr<std::atomic<bool>> Stalled = nullptr);
+                                std::shared_ptr<std::atomic<bool>> Stalled = nullptr,
+                                std::shared_ptr<std::atomic<bool>> Removed = nullptr);
     bool Configure(const TSoundFormat& Format, int64_t PeriodFrames, int32_t Periods, QString& Error) override;
     const TSoundFormat& Format() const override { return FFormat; }
     int64_t BufferFrames() const override { return FBufferFrames; }
@@ -244,6 +252,7 @@ protected:
     TSoundDeviceClock* FClock;
     std::shared_ptr<std::atomic<bool>> FUnplugged;
     std::shared_ptr<std::atomic<bool>> FStalled;
+    std::shared_ptr<std::atomic<bool>> FRemoved;
     TSoundFormat FFormat;
     int64_t FBufferFrames = 0;
     TSoundOutputState FState = TSoundOutputState::Setup;

@@ -695,6 +695,10 @@ public:
         bool Exists = true;
         bool Stopped = false;
         int64_t PlayPosition = 0;
+        // How much later the show is when this frame is on screen (100-ns
+        // units: the frame loop's latency at the playing rate; 0 while the
+        // show stands): video frames are chosen for PlayPosition plus this.
+        int64_t PresentationLead = 0;
         int64_t LiveClockPosition = 0;
         // "Synchronize to refreshrate": each frame begins one refresh period
         // plus this offset (µs) after the one before.
@@ -1239,6 +1243,21 @@ public:
     std::atomic<int32_t> FPickActualAddress{-1};
     float RenderAverageIntervall = 100.0f;
     std::atomic<int64_t> RenderFrameNr{0};
+    // When each presented frame's present ended (µs of the renderer's clock),
+    // the last FramePresentTimesSize of them by their count: what a frame
+    // rate over seconds hides (one long gap among fast frames) shows here.
+    // Written by the frame thread only; any thread reads.
+    static constexpr int64_t FramePresentTimesSize = 8192;
+    std::array<std::atomic<int64_t>, FramePresentTimesSize> FramePresentTimes{};
+    std::atomic<int64_t> FramePresentCount{0};
+    // From a frame's begin (where it takes the show's position) to the end
+    // of its present, smoothed (µs): how much later than the position it
+    // was drawn for the frame is on screen.
+    std::atomic<int64_t> FPresentLatencyUS{0};
+    // Tests: the frame thread stands MS once before its next frame, as a
+    // loop held up by its device would.
+    void StallFrameLoopOnceForTesting(int32_t MS) { FTestFrameStallMS.store(MS); }
+    std::atomic<int32_t> FTestFrameStallMS{0};
     std::atomic<int64_t> FActualPlayPositionMS{0};
     std::atomic<float> RenderMinFPS{0.0f};
     int64_t RenderTime_FramePresent = 0, RenderTime_FrameBeginOld = 0, RenderTime_FrameBegin = 0,

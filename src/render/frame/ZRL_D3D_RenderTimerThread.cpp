@@ -376,6 +376,8 @@ void TZRL_D3D_RenderTimerThread::DrawFrame(bool FrameByFrame) {
         }
         r.RenderTime_FrameBeginOld = r.RenderTime_FrameBegin;
         SyncToRefreshRate(FrameByFrame);
+        if (const int32_t stall = r.FTestFrameStallMS.exchange(0); stall > 0)
+            clock.Sleep(stall);
         // 8. Frame begin.
         r.RendererIsIdle_Event->ResetEvent();
         r.RenderTime_FrameBegin = clock.NowMicroseconds();
@@ -626,6 +628,17 @@ void TZRL_D3D_RenderTimerThread::PresentStage(bool FrameByFrameFrame) {
     }
     Internal_Present();
     r.RendererIsIdle_Event->SetEvent();
+    {
+        const int64_t n = r.FramePresentCount.load(std::memory_order_relaxed);
+        r.FramePresentTimes[size_t(n % TZRL_D3D_Renderer::FramePresentTimesSize)].store(
+            r.RenderTime_FrameEndBehindPresent, std::memory_order_relaxed);
+        r.FramePresentCount.store(n + 1, std::memory_order_release);
+        // The picture is drawn for the position the frame took at its begin
+        // and seen once presented: smoothed over about ten frames.
+        const int64_t latency = std::max<int64_t>(0, r.RenderTime_FrameEndBehindPresent - r.RenderTime_FrameBegin);
+        const int64_t before = r.FPresentLatencyUS.load(std::memory_order_relaxed);
+        r.FPresentLatencyUS.store(before > 0 ? (before * 9 + latency) / 10 : latency, std::memory_order_relaxed);
+    }
     Statistics();
     r.AdapterReadyEvent->SetEvent();
     r.RendererRenderedNextFrame_Event->SetEvent();
