@@ -55,7 +55,9 @@ function(_marlith_common target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
-  if(TARGET marlith_pch)
+  # A test program reuses the tests' header instead (marlith_add_test).
+  get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+  if(TARGET marlith_pch AND NOT reused)
     target_precompile_headers(${target} REUSE_FROM marlith_pch)
   endif()
   # Under the thread sanitizer every executable starts its child processes
@@ -96,6 +98,25 @@ if(NOT TARGET marlith_pch)
   target_precompile_headers(marlith_pch PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch.h")
   set_target_properties(marlith_pch PROPERTIES UNITY_BUILD OFF)
 endif()
+
+# The tests' precompiled header: the shared one, the printers that let
+# GoogleTest print Qt strings as text, and GoogleTest itself. The printers
+# used to be force-included ahead of the shared header, which made GCC
+# ignore the precompiled header in every test source (an empty file took
+# 4.3 s instead of 0.7 s to compile).
+function(_marlith_test_pch)
+  if(TARGET marlith_test_pch)
+    return()
+  endif()
+  file(WRITE "${CMAKE_BINARY_DIR}/marlith_test_pch.cpp" "// precompiled header carrier of the tests\n")
+  add_library(marlith_test_pch STATIC "${CMAKE_BINARY_DIR}/marlith_test_pch.cpp")
+  target_link_libraries(marlith_test_pch PUBLIC Qt6::Core GTest::gtest GTest::gmock)
+  target_compile_options(marlith_test_pch PRIVATE ${MARLITH_WARNINGS} ${MARLITH_THREAD_FLAGS})
+  target_compile_definitions(marlith_test_pch PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
+  target_precompile_headers(marlith_test_pch PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch.h"
+      "${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h" <gtest/gtest.h> <gmock/gmock.h>)
+  set_target_properties(marlith_test_pch PROPERTIES UNITY_BUILD OFF)
+endfunction()
 
 function(marlith_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;UI_DEPS;UI_CYCLE_DEPS" ${ARGN})
@@ -231,7 +252,8 @@ function(marlith_add_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
-  target_compile_options(${name} PRIVATE -include "${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h")
+  _marlith_test_pch()
+  target_precompile_headers(${name} REUSE_FROM marlith_test_pch)
   target_compile_definitions(${name} PRIVATE
       MARLITH_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   _marlith_common(${name})

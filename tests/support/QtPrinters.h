@@ -1,4 +1,4 @@
-// Force-included into every test: GoogleTest prints Qt strings as text.
+// In every test's precompiled header: GoogleTest prints Qt strings as text.
 #pragma once
 
 #ifdef __cplusplus
