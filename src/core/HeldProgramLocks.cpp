@@ -4,6 +4,8 @@
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/MainThread.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -71,6 +73,13 @@ bool CheckNoProgramLockAtModal(const QString& What) {
     GlobalLog(text, true);
     if (TProgramLockAtModalHook hook = AtModalHook.load())
         hook(text);
+    // A program that a test started as a process of its own adds the hit to
+    // the file the test names; the test fails at the program's end.
+    if (const QString report = qEnvironmentVariable("MARLITH_MODAL_LOCK_REPORT"); !report.isEmpty()) {
+        QFile file(report);
+        if (file.open(QIODevice::Append))
+            file.write(text.toUtf8() + '\n');
+    }
     return false;
 }
 

@@ -22,7 +22,8 @@ int ProgramLocksHeldByThisThread();
 // Their names, the first taken first ("command lists, rendering lock").
 QString ProgramLocksHeldText();
 
-// Before a modal loop: false, logged and reported to the installed hook,
+// Before a modal loop: false, logged and reported to the installed hook
+// (and added to the file MARLITH_MODAL_LOCK_REPORT names, if it names one),
 // when the main thread holds a program lock. What names the question.
 bool CheckNoProgramLockAtModal(const QString& What);
 

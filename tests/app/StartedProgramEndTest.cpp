@@ -108,3 +108,27 @@ TEST(StartedProgramEnd, SanitizerReportOfTheProgramFailsTheTest) {
                                 f.find("heap-use-after-free") != std::string::npos);
     EXPECT_TRUE(reported) << failures.size() << " failures";
 }
+
+// A modal question the started program opened while its main thread held a
+// program lock (it adds each to the file the test names) fails the test at
+// the program's end, once; a program that opened none does not.
+TEST(StartedProgramEnd, AModalQuestionUnderAProgramLockFailsTheTest) {
+    const std::vector<std::string> failures = FailuresOf([] {
+        TStartedProgram shell;
+        shell.start(QStringLiteral("/bin/sh"),
+                    {QStringLiteral("-c"), QStringLiteral("echo 'Modal question while the main thread holds a program "
+                                                          "lock (command lists): Remove curves' "
+                                                          ">>\"$MARLITH_MODAL_LOCK_REPORT\"")});
+        ASSERT_TRUE(shell.waitForFinished(10000));
+        ASSERT_EQ(shell.exitCode(), 0);
+    });
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("held a program lock"), std::string::npos) << failures[0];
+    EXPECT_NE(failures[0].find("Remove curves"), std::string::npos) << failures[0];
+    EXPECT_TRUE(FailuresOf([] {
+                    TStartedProgram shell;
+                    shell.start(QStringLiteral("/bin/sh"),
+                                {QStringLiteral("-c"), QStringLiteral("test -n \"$MARLITH_MODAL_LOCK_REPORT\"")});
+                    ASSERT_TRUE(shell.waitForFinished(10000));
+                }).empty());
+}

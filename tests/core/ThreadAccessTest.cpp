@@ -4,6 +4,7 @@
 #include "core/MessageBox.h"
 #include "support/TestEnv.h"
 
+#include <QFile>
 #include <QStringList>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 using namespace marlith;
+using marlith::test::TestHome;
 using marlith::test::WaitFor;
 
 namespace {
@@ -630,8 +632,18 @@ TEST(SyncThreadAccessManager, HeldAccessIsCountedAndAQuestionUnderItIsReported) 
     ASSERT_TRUE(Enter(m, index, true));  // upgrade
     ASSERT_TRUE(Enter(m, index, false)); // nested
     EXPECT_EQ(ProgramLocksHeldByThisThread(), before + 1);
+    // A program a test started adds the hit to the file the test names.
+    const QString report = TestHome() + QStringLiteral("/modal-locks.txt");
+    QFile::remove(report);
+    qputenv("MARLITH_MODAL_LOCK_REPORT", report.toLocal8Bit());
     KTRMessageBox(QStringLiteral("Really?"), QStringLiteral("Question"), MB_YESNO, 0);
+    qunsetenv("MARLITH_MODAL_LOCK_REPORT");
     ASSERT_EQ(ModalHits.size(), 1);
+    {
+        QFile f(report);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(f.readAll()), ModalHits[0] + QLatin1Char('\n'));
+    }
     EXPECT_TRUE(ModalHits[0].contains(QStringLiteral("exclusive program access"))) << ModalHits[0].toStdString();
     EXPECT_TRUE(ModalHits[0].contains(QStringLiteral("Question - Really?"))) << ModalHits[0].toStdString();
     ASSERT_TRUE(Leave(m, index, false));

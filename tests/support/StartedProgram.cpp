@@ -49,7 +49,14 @@ TStartedProgram::TStartedProgram() {
         env.insert(key, options);
     }
 #endif
+    // The program adds each modal question it opened under a program lock
+    // to this file (core/HeldProgramLocks.h).
+    env.insert(QStringLiteral("MARLITH_MODAL_LOCK_REPORT"), ModalLockReport());
     setProcessEnvironment(env);
+}
+
+QString TStartedProgram::ModalLockReport() const {
+    return FReports.path() + QStringLiteral("/modal-locks.txt");
 }
 
 TStartedProgram::~TStartedProgram() {
@@ -67,6 +74,8 @@ QString TStartedProgram::SanitizerReports() const {
     QString all;
     const QDir dir(FReports.path());
     for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
+        if (dir.filePath(name) == ModalLockReport())
+            continue;
         QFile f(dir.filePath(name));
         if (f.open(QIODevice::ReadOnly))
             all += QString::fromLocal8Bit(f.readAll());
@@ -88,6 +97,15 @@ bool TStartedProgram::CheckEnd(int TimeOutMS) {
             waitForFinished(10000);
         }
     }
+    QString modalLocks;
+    {
+        QFile f(ModalLockReport());
+        if (f.open(QIODevice::ReadOnly))
+            modalLocks = QString::fromUtf8(f.readAll());
+    }
+    if (!modalLocks.isEmpty())
+        ADD_FAILURE() << what.toStdString() << " opened a modal question while its main thread held a program lock:\n"
+                      << modalLocks.toStdString();
     const QString reports = SanitizerReports();
     for (const QString& name : QDir(FReports.path()).entryList(QDir::Files))
         QFile::remove(FReports.filePath(name));

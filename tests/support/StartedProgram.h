@@ -4,7 +4,8 @@
 // helper), whose end is part of the test: when the object goes, a process
 // that crashed or aborted, ended with another exit code than the one
 // expected, did not end within its time when asked to, or left a sanitizer
-// report fails the test that started it. The sanitizers of a sanitizer build
+// report fails the test that started it, and so does a modal question the
+// program opened while its main thread held a program lock. The sanitizers of a sanitizer build
 // write their reports into a folder of the object's own (the started
 // process inherits the test's sanitizer options); each report is copied to
 // the test's error output, so the run's log keeps it.
@@ -32,7 +33,8 @@ public:
 
     // Fails the current test (ADD_FAILURE) for every fault of the process's
     // end: a crash or abort, another exit code, a process that did not end
-    // within TimeOutMS of SIGTERM (it is then killed), a sanitizer report.
+    // within TimeOutMS of SIGTERM (it is then killed), a sanitizer report,
+    // a modal question under a program lock.
     // Once per start: a later call (the destructor's) checks nothing again
     // until the process is started anew. True when the process had ended or
     // ended within the time by itself.
@@ -43,6 +45,7 @@ public:
     QString SanitizerReports() const;
 
 private:
+    QString ModalLockReport() const;
     QTemporaryDir FReports;
     int FExpectedExitCode = 0;
     bool FKilled = false;
