@@ -121,12 +121,18 @@ TEST_F(RendererWindowsTest, AWindowGrowingInsideTheBackBufferKeepsItsDevice) {
     const auto device = Renderer->OutputDevice();
     ASSERT_EQ(device->SwapChains().size(), 1u);
     EXPECT_EQ(device->SwapChains()[0].Width, 640u) << "a back buffer the size of the screen";
+    // The frame loop stops: it would take the new size itself and adjust
+    // the view port before the idle pass looks.
+    ASSERT_TRUE(Renderer->SetRenderer_TimerEnabled(false));
     Renderer->SetNeedsAdjustGlobalViewPort(false);
     Output.resize(500, 400);
     ASSERT_TRUE(WindowsTestSettle([&] { return Output.size() == QSize(500, 400); }));
-    Renderer->IdleAction();
+    // The idle pass looks at the window once a second.
+    EXPECT_TRUE(WindowsTestSettle([&] {
+        Renderer->IdleAction();
+        return Renderer->NeedsAdjustGlobalViewPort();
+    }));
     EXPECT_FALSE(Renderer->NeedsTo_Initialize());
-    EXPECT_TRUE(Renderer->NeedsAdjustGlobalViewPort());
     EXPECT_EQ(Renderer->OutputDevice(), device);
 }
 
