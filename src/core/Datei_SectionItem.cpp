@@ -5,12 +5,15 @@
 #include "core/Datei_Stream.h"
 #include "core/Global_Log.h"
 #include "core/Global_StartupManager.h"
+#include "core/HeldProgramLocks.h"
 #include "core/MainThread.h"
 #include "core/MessageBox.h"
 #include "core/ProgressDialog_Hook.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
@@ -1161,10 +1164,21 @@ void TSectionItemDatei::ResetMode() {
         if (!FLastSaveSucceeded) {
             const QString text =
                 QStringLiteral("Saving failed for: ") + QStringLiteral("\r\n") + FSavingDateiName;
-            if (IsMainThread() && !LogSaveFailureOnly)
-                KTRMessageBox(text, QStringLiteral("Program error"), MB_OK, DefaultMessageBoxTimeOutMS);
-            else
+            if (IsMainThread() && !LogSaveFailureOnly) {
+                // A save runs under the command lists' access: the question
+                // opens once the save has returned and let go of it, so that
+                // the output and the mixer do not wait on the operator.
+                if (ProgramLocksHeldByThisThread() > 0) {
+                    GlobalLog(QStringLiteral("Program error: ") + text);
+                    QTimer::singleShot(0, QCoreApplication::instance(), [text] {
+                        KTRMessageBox(text, QStringLiteral("Program error"), MB_OK, DefaultMessageBoxTimeOutMS);
+                    });
+                } else {
+                    KTRMessageBox(text, QStringLiteral("Program error"), MB_OK, DefaultMessageBoxTimeOutMS);
+                }
+            } else {
                 GlobalLog(QStringLiteral("Program error: ") + text);
+            }
         }
     }
     LogSaveFailureOnly = false;

@@ -1,5 +1,6 @@
 #include "CoreLogCapture.h"
 #include "core/Datei_SectionItem.h"
+#include "core/HeldProgramLocks.h"
 #include "core/Datei_Stream.h"
 #include "core/Global_StartupManager.h"
 #include "core/MessageBox.h"
@@ -27,6 +28,7 @@
 using namespace marlith;
 using marlith::test::TestHome;
 using marlith::test::TLogCapture;
+using marlith::test::WaitFor;
 
 namespace {
 
@@ -897,6 +899,30 @@ TEST(SectionItemDatei, ASaveFailureOnlyLoggedOpensNoMessageBoxAndIsForgottenAfte
         EXPECT_EQ(log.Contains(QStringLiteral("Messagebox [Program error - Saving failed for: ")), c.BoxExpected);
         EXPECT_EQ(log.Contains(QStringLiteral("Program error: Saving failed for: ")), !c.BoxExpected);
     }
+    SetSectionFileReplaceHookForTesting(nullptr);
+}
+
+// A save that fails while the main thread holds a program lock (a save from
+// the menu reads the command lists under their access) asks only once the
+// save has returned: a question under the lock fails the test (the test
+// main's modal-lock hook).
+TEST(SectionItemDatei, ASaveFailureUnderAProgramLockAsksOnceTheSaveReturned) {
+    const QString name = SectionTestFile(QStringLiteral("locked.mp"));
+    SetSectionFileReplaceHookForTesting(&SectionReplaceRefused);
+    TLogCapture log;
+    {
+        NoteProgramLockHeld("command lists", true);
+        TSectionItemDatei f;
+        f.SetDateiName(name);
+        f.SetMode(pdmWriting);
+        f.WriteString(QStringLiteral("S"), QStringLiteral("gen"), QStringLiteral("new"));
+        f.SetMode(pdmIdle);
+        NoteProgramLockHeld("command lists", false);
+        EXPECT_FALSE(f.LastSaveSucceeded());
+    }
+    EXPECT_TRUE(log.Contains(QStringLiteral("Program error: Saving failed for: ")));
+    EXPECT_FALSE(log.Contains(QStringLiteral("Messagebox [Program error - Saving failed for: ")));
+    EXPECT_TRUE(WaitFor([&] { return log.Contains(QStringLiteral("Messagebox [Program error - Saving failed for: ")); }));
     SetSectionFileReplaceHookForTesting(nullptr);
 }
 

@@ -1247,6 +1247,9 @@ protected:
         // by the program's own executable, killed at a random moment and
         // started again on the copy it saved.
         const QString folder = Fs + QStringLiteral("/kill");
+        // Each round on a copy of its own: the backups the program keeps of
+        // the earlier rounds' saves would fill the small file system.
+        QDir(folder).removeRecursively();
         QDir().mkpath(folder);
         const QString copy = folder + QStringLiteral("/Soak Show.KTR_Project_Quovanta_Veldt");
         QFile::remove(copy);
