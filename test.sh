@@ -30,9 +30,8 @@ status=0
 # Passing tests keep their whole output in the log (the sanitizers print
 # what they suppressed at the very end of each process). Tests that need a
 # display or the sound sink each take one of the test service slots that
-# the resource file names.
-ctest --preset "$PRESET" -j "$JOBS" --timeout 300 --resource-spec-file "$MARLITH_TEST_RESOURCE_SPEC" \
-  --test-output-size-passed 4000000 \
+# the resource file names (the test presets pass MARLITH_TEST_RESOURCE_SPEC).
+ctest --preset "$PRESET" -j "$JOBS" --timeout 300 --test-output-size-passed 4000000 \
   --test-output-size-failed 4000000 --test-output-truncation head "$@" || status=$?
 if [ "$PRESET" = asan ] || [ "$PRESET" = tsan ]; then
   ./tools/sanitizers/suppressed-counts.sh "build/$PRESET/Testing/Temporary/LastTest.log" || true
