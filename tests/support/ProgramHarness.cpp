@@ -4,6 +4,7 @@
 #include "audio/WaveMixer.h"
 #include "core/Global_Log.h"
 #include "core/Global_StartupManager.h"
+#include "core/Globale_Definitionen.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/windows/ApplicationClose.h"
@@ -54,6 +55,7 @@ bool TProgramHarness::Start(QString& Error, int TimeOutMS) {
         return false;
     }
     app->setQuitOnLastWindowClosed(false);
+    const bool scans = SeedFilterScan(Path_Configuration());
     FProgram.Start();
     const bool ready = RunUntil(
         [this] {
@@ -65,6 +67,8 @@ bool TProgramHarness::Start(QString& Error, int TimeOutMS) {
         TimeOutMS);
     if (!ready)
         Error = QStringLiteral("the program did not finish its start-up");
+    else if (scans)
+        KeepFilterScan(Path_Configuration());
     FReady = ready;
     return ready;
 }

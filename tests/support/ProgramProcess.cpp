@@ -99,6 +99,7 @@ bool TProgramProcess::Start(const QStringList& Args, QString& Error) {
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), FHome + QStringLiteral("/runtime"));
     env.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), FHome + QStringLiteral("/Documents"));
     FProcess.setProcessEnvironment(env);
+    SeedFilterScan(FHome + QStringLiteral("/Documents/KTR/Marlith2/Configuration"));
     FProcess.setProgram(FExecutable);
     FProcess.setArguments(Args);
     FProcess.setWorkingDirectory(FHome);

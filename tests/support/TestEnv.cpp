@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
@@ -79,6 +81,64 @@ QString ReadUtf16File(const QString& FileName) {
         return QString();
     const QByteArray bytes = f.readAll();
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+}
+
+namespace {
+
+// The files the program's filter scan writes into its configuration folder.
+constexpr const char* FilterScanFiles[] = {"CurrentFilters.txt", "CurrentSources.txt", "CurrentSplitters.txt",
+                                           "Unused_Codecs.txt"};
+
+// The kept scan, named after the plugin registry it was made with (the
+// registry file changes whenever a plugin is added or updated).
+QString KeptFilterScanFolder() {
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty())
+        cache = TestHome() + QStringLiteral("/cache");
+    const QFileInfo registry(qEnvironmentVariable("GST_REGISTRY"));
+    const QString stamp = registry.exists() ? QString::number(registry.size()) + QLatin1Char('-') +
+                                                  QString::number(registry.lastModified().toMSecsSinceEpoch())
+                                            : QStringLiteral("default");
+    return cache + QStringLiteral("/marlith-filter-scan-") + stamp;
+}
+
+} // namespace
+
+bool SeedFilterScan(const QString& ConfigurationFolder) {
+    const QString kept = KeptFilterScanFolder();
+    bool anyThere = false;
+    for (const char* name : FilterScanFiles)
+        anyThere = anyThere || QFileInfo::exists(ConfigurationFolder + QLatin1Char('/') + QLatin1String(name));
+    if (anyThere)
+        return false;
+    if (!QFileInfo::exists(kept + QStringLiteral("/CurrentFilters.txt")))
+        return true;
+    QDir().mkpath(ConfigurationFolder);
+    for (const char* name : FilterScanFiles)
+        QFile::copy(kept + QLatin1Char('/') + QLatin1String(name),
+                    ConfigurationFolder + QLatin1Char('/') + QLatin1String(name));
+    return false;
+}
+
+void KeepFilterScan(const QString& ConfigurationFolder) {
+    const QString kept = KeptFilterScanFolder();
+    if (QFileInfo::exists(kept))
+        return;
+    for (const char* name : FilterScanFiles)
+        if (!QFileInfo::exists(ConfigurationFolder + QLatin1Char('/') + QLatin1String(name)))
+            return;
+    // Written beside and renamed into place whole, so a test running beside
+    // this one finds either no kept scan or all of it.
+    const QString temp = kept + QStringLiteral(".") + QString::number(QCoreApplication::applicationPid());
+    QDir(temp).removeRecursively();
+    if (!QDir().mkpath(temp))
+        return;
+    bool copied = true;
+    for (const char* name : FilterScanFiles)
+        copied = copied && QFile::copy(ConfigurationFolder + QLatin1Char('/') + QLatin1String(name),
+                                       temp + QLatin1Char('/') + QLatin1String(name));
+    if (!copied || !QDir().rename(temp, kept))
+        QDir(temp).removeRecursively();
 }
 
 QStringList SplitCrLfLines(const QString& Text) {

@@ -42,4 +42,19 @@ QString ReadUtf16File(const QString& FileName);
 // Splits a text at CR LF into lines (without the empty tail).
 QStringList SplitCrLfLines(const QString& Text);
 
+// The program makes every element of the media framework once, at its first
+// start with a configuration folder, and keeps what it found there (about
+// two seconds on two cores); each test starts on a fresh home, so without a
+// kept scan every program start of the suite would scan again. The first
+// program a run starts on a clean folder leaves its scan in the test cache
+// (KeepFilterScan, called once the program is up); later starts find it in
+// their configuration folder (SeedFilterScan, before the start; files
+// already there are left alone). The program compares the kept list with
+// the elements it finds and scans again when they differ, so a kept scan of
+// another set of plugins costs only the scan.
+// SeedFilterScan returns true when the folder had none of the scan's files
+// and got none either: this start scans, and may keep what it finds.
+bool SeedFilterScan(const QString& ConfigurationFolder);
+void KeepFilterScan(const QString& ConfigurationFolder);
+
 } // namespace marlith::test
