@@ -89,7 +89,9 @@ stop_xvfb() {
 }
 
 # How many slots: MARLITH_TEST_SLOTS, or half the cores this process may run
-# on (from 1 to 4).
+# on, from 2 to 4 (1 on a single core). A program test spends most of its
+# time waiting for the program's timers and frames, so two of them share two
+# cores well; ctest's -j bounds how many tests run at once in any case.
 _marlith_slot_count() {
   local n="${MARLITH_TEST_SLOTS:-}"
   if [ -n "$n" ]; then
@@ -99,7 +101,8 @@ _marlith_slot_count() {
     fi
   else
     n=$(( $(nproc) / 2 ))
-    [ "$n" -ge 1 ] || n=1
+    [ "$n" -ge 2 ] || n=2
+    [ "$(nproc)" -ge 2 ] || n=1
     [ "$n" -le 4 ] || n=4
   fi
   echo "$n"

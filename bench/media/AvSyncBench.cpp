@@ -34,6 +34,7 @@
 #include "support/MediaClips.h"
 #include "support/ProgramBenchMain.h"
 #include "support/ProgramHarness.h"
+#include "support/StartLogo.h"
 
 #include <QApplication>
 #include <QDir>
@@ -132,6 +133,7 @@ bool OpenShow(TShow& S, const QString& Folder) {
     d->VideoMultibufferEnginge_BufferLengthTotal = Second;
     video->Reload(false, true);
     S.Scene->GetQuovanta_ObjectDevice(0)->SetEnabled(true);
+    test::EndStartLogo(*renderer);
     if (!TProgramHarness::RunUntil([&] { return renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; },
                                    40000)) {
         S.Error = QStringLiteral("the start-up logo did not fade");

@@ -33,6 +33,7 @@
 #include "render/objects/ZRL_D3D_Object.h"
 #include "support/ImageObjectCamera.h"
 #include "support/PictureObjects.h"
+#include "support/StartLogo.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -187,9 +188,11 @@ std::unique_ptr<TZRL_D3D_Renderer> MakeLoopRenderer(QWindow& Window, benchmark::
 // A started renderer fades its logo in and out over the first 10 s of its
 // frames, through the information layer, which takes the head picture the
 // long way round (resolved into the head texture, then drawn with the layer
-// over it); a show's steady frames come after it. Waits (at most 30 s), the
-// loop running, until the fade is over; false when it did not end.
-bool WaitForStartLogoFaded(const TZRL_D3D_Renderer& Renderer) {
+// over it); a show's steady frames come after it. The logo is not what is
+// measured: it is ended, and the loop (running) seen past it within 30 s;
+// false when it was not.
+bool WaitForStartLogoFaded(TZRL_D3D_Renderer& Renderer) {
+    test::EndStartLogo(Renderer);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (Renderer.TimeForInfosToFadeOut.load() != ZRL_LogoFadeIdle &&
            std::chrono::steady_clock::now() < deadline)

@@ -36,6 +36,7 @@
 #include "scene/Quovanta_Manager.h"
 #include "support/MediaClips.h"
 #include "support/ProgramHarness.h"
+#include "support/StartLogo.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
@@ -185,6 +186,7 @@ bool OpenShow(TShow& S, const QString& Folder) {
     for (int32_t a = 0; a < 4; ++a)
         S.Manager->GetQuovanta_ObjectDevice(a)->SetEnabled(true);
     S.Transport->SetPlayPosition(0);
+    test::EndStartLogo(*S.Renderer);
     if (!TProgramHarness::RunUntil(
             [&] {
                 const TZRL_D3D_Image* image = S.Image(0);

@@ -65,6 +65,7 @@ protected:
         Harness.Program().MediaManager()->SetPlayPosition(Second / 2);
         TZRL_D3D_Image* a = Scene->GetQuovanta_ObjectDevice(AddressA)->QuovantaDrawer()->ScreenImage();
         TZRL_D3D_Image* b = Scene->GetQuovanta_ObjectDevice(AddressB)->QuovantaDrawer()->ScreenImage();
+        test::EndStartLogo(*Renderer);
         ASSERT_TRUE(TProgramHarness::RunUntil(
             [&] {
                 return a->ObjectLoaded() && b->ObjectLoaded() &&

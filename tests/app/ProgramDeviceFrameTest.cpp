@@ -112,6 +112,7 @@ TEST_F(TProgramDeviceFrameTest, TheOutputShowsTheFadedObjectsOfTheShow) {
     gmm->SetPlayPosition(Second / 2);
     TZRL_D3D_Image* imageA = Scene->GetQuovanta_ObjectDevice(AddressA)->QuovantaDrawer()->ScreenImage();
     TZRL_D3D_Image* imageB = Scene->GetQuovanta_ObjectDevice(AddressB)->QuovantaDrawer()->ScreenImage();
+    test::EndStartLogo(*Renderer);
     ASSERT_TRUE(TProgramHarness::RunUntil(
         [&] {
             return imageA->ObjectLoaded() && imageB->ObjectLoaded() &&

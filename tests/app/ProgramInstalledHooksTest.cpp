@@ -111,6 +111,7 @@ protected:
     // logo or the play status over it.
     void ShowGreyOutput(const QString& Name) {
         ASSERT_NO_FATAL_FAILURE(ShowOutput());
+        test::EndStartLogo(*Renderer);
         ASSERT_TRUE(TProgramHarness::RunUntil(
             [&] { return Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; }, 30000));
         Scene->SetDisplay_PlayStatus(false);

@@ -23,6 +23,7 @@
 #include "scene/Quovanta_Manager.h"
 #include "support/MediaClips.h"
 #include "support/ProgramFixture.h"
+#include "support/StartLogo.h"
 
 #include <QFile>
 
@@ -218,6 +219,7 @@ TEST_F(TProgramLoadWhilePlayingTest, TheOutputDrawsWhileAClipLoadsAndWhileAMediu
     ASSERT_TRUE(
         TProgramHarness::RunUntil([&] { return vanishing->MediaInformator()->VideoStreamCount() > 0; }, 30000));
     ASSERT_TRUE(QFile::remove(missing));
+    test::EndStartLogo(*Renderer);
     ASSERT_TRUE(TProgramHarness::RunUntil(
         [&] { return Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; }, 40000));
 

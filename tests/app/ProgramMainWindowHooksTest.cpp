@@ -420,6 +420,7 @@ using TProgramScreenKeysTest = test::TProgramOutputTest;
 // the screen shows it.
 TEST_F(TProgramScreenKeysTest, CtrlBBlacksTheOutput) {
     ASSERT_NO_FATAL_FAILURE(ShowOutput());
+    test::EndStartLogo(*Renderer);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; },
                                           30000));
     Scene->SetDisplay_PlayStatus(false);

@@ -23,6 +23,7 @@
 #include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
 #include "support/PictureCompare.h"
 #include "support/ProgramHarness.h"
+#include "support/StartLogo.h"
 #include "support/TestEnv.h"
 #include "support/XTestInput.h"
 
@@ -186,6 +187,7 @@ protected:
         QWindow* screen = Screen();
         ASSERT_NE(screen, nullptr);
         // The start-up logo has faded out: only the heads' frames and labels.
+        test::EndStartLogo(*R);
         ASSERT_TRUE(TProgramHarness::RunUntil(
             [&] { return R->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; }, 20000));
         EXPECT_TRUE(Becomes("program_multihead_three_heads",

@@ -179,6 +179,7 @@ TEST_F(TProgramOutputMenuTest, InfoTextShowsOnTheOutputAndGoesAgain) {
     ASSERT_FALSE(Renderer->InfoMode.load());
     // The output as it shows without the text, once the renderer has drawn
     // for a while.
+    test::EndStartLogo(*Renderer);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; },
                                           40000));
     const QImage plain = GrabOutput();

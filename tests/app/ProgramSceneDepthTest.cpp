@@ -160,6 +160,7 @@ protected:
             Scene->GetQuovanta_ObjectDevice(a)->SetEnabled(true);
         Harness.Program().MediaManager()->SetPlayPosition(Second);
         TZRL_D3D_Image* image = Scene->GetQuovanta_ObjectDevice(Effect)->QuovantaDrawer()->ScreenImage();
+        test::EndStartLogo(*Renderer);
         ASSERT_TRUE(TProgramHarness::RunUntil(
             [&] {
                 for (const int32_t a : {Near, Far, Effect})

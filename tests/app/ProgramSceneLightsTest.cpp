@@ -98,6 +98,7 @@ TEST_F(TProgramSceneLightsTest, ALitShowIsPhotographedAndItsThumbnailSaved) {
     EXPECT_EQ(status.AmbientColor.a, 0.0f);
 
     TZRL_D3D_Image* image = Scene->GetQuovanta_ObjectDevice(Address)->QuovantaDrawer()->ScreenImage();
+    test::EndStartLogo(*Renderer);
     ASSERT_TRUE(TProgramHarness::RunUntil(
         [&] { return image->ObjectLoaded() && Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; },
         40000))

@@ -132,6 +132,7 @@ protected:
         Scene->GetQuovanta_ObjectDevice(Address)->SetEnabled(true);
         Harness.Program().MediaManager()->SetPlayPosition(Second);
         TZRL_D3D_Image* image = Scene->GetQuovanta_ObjectDevice(Address)->QuovantaDrawer()->ScreenImage();
+        test::EndStartLogo(*R);
         ASSERT_TRUE(TProgramHarness::RunUntil(
             [&] { return image->ObjectLoaded() && R->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; },
             40000))

@@ -152,6 +152,7 @@ TEST_F(TProgramTextObjectTest, ATextMadeInTheEditorShowsOnTheOutputAndComesBackF
     Scene->GetQuovanta_ObjectDevice(TextAddress)->SetEnabled(true);
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
     gmm->SetPlayPosition(Second);
+    test::EndStartLogo(*Renderer);
     ASSERT_TRUE(TProgramHarness::RunUntil(
         [&] { return TextDrawn(QStringLiteral("KTR")) && Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; },
         40000))

@@ -19,6 +19,7 @@
 #include "support/FfmpegTools.h"
 #include "support/MediaClips.h"
 #include "support/ProgramFixture.h"
+#include "support/StartLogo.h"
 #include "support/WavFile.h"
 
 #include <QApplication>
@@ -176,6 +177,7 @@ protected:
         ASSERT_NE(timeline, nullptr);
         timeline->SetAreaStart(AreaStart);
         timeline->SetAreaStop(AreaStop);
+        test::EndStartLogo(*Renderer);
         ASSERT_TRUE(TProgramHarness::RunUntil(
             [&] { return Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; }, 40000));
         Manager->SetDisplay_PlayStatus(false);

@@ -34,6 +34,7 @@
 #include "support/MediaClips.h"
 #include "support/OfflineMix.h"
 #include "support/ProgramFixture.h"
+#include "support/StartLogo.h"
 #include "support/ProgramProcess.h"
 #include "support/SinkRecording.h"
 #include "support/WavFile.h"
@@ -593,6 +594,7 @@ TEST_F(TProgramVideoShowPlayTest, APictureThenAVideoClipPlayOnTheOutput) {
     for (int32_t a : {0, 1})
         Manager->GetQuovanta_ObjectDevice(a)->SetEnabled(true);
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    test::EndStartLogo(*Renderer);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; },
                                           40000));
     ASSERT_NO_FATAL_FAILURE(OpenWebPage());

@@ -15,6 +15,7 @@
 #include "support/ImageObjectCamera.h"
 #include "support/PictureObjects.h"
 #include "support/ProgramFixture.h"
+#include "support/StartLogo.h"
 #include "support/XTestInput.h"
 
 #include <QGuiApplication>
@@ -104,6 +105,7 @@ protected:
         };
         Renderer->Renderer_Rendering_Mutex->Leave();
         Drawing = true;
+        test::EndStartLogo(*Renderer);
         EXPECT_TRUE(TProgramHarness::RunUntil(
             [&] { return Drawn.load() > 2 && Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; },
             40000));
