@@ -118,6 +118,26 @@ function(_marlith_test_pch)
   set_target_properties(marlith_test_pch PROPERTIES UNITY_BUILD OFF)
 endfunction()
 
+# The program tests' precompiled header: the tests' own and the program
+# headers of cmake/program_test_pch.h. Program tests that link the program
+# reuse it instead of the tests' header.
+function(_marlith_program_test_pch)
+  if(TARGET marlith_program_test_pch)
+    return()
+  endif()
+  file(WRITE "${CMAKE_BINARY_DIR}/marlith_program_test_pch.cpp"
+       "// precompiled header carrier of the program tests\n")
+  add_library(marlith_program_test_pch STATIC "${CMAKE_BINARY_DIR}/marlith_program_test_pch.cpp")
+  target_link_libraries(marlith_program_test_pch PUBLIC app_program Qt6::Core GTest::gtest GTest::gmock)
+  target_include_directories(marlith_program_test_pch PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+  target_compile_options(marlith_program_test_pch PRIVATE ${MARLITH_WARNINGS} ${MARLITH_THREAD_FLAGS})
+  target_compile_definitions(marlith_program_test_pch PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
+  target_precompile_headers(marlith_program_test_pch PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch.h"
+      "${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h" <gtest/gtest.h> <gmock/gmock.h>
+      "${PROJECT_SOURCE_DIR}/cmake/program_test_pch.h")
+  set_target_properties(marlith_program_test_pch PROPERTIES UNITY_BUILD OFF)
+endfunction()
+
 function(marlith_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;UI_DEPS;UI_CYCLE_DEPS" ${ARGN})
   set(dir "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -213,6 +233,29 @@ function(_marlith_sanitizer_env out check_leaks)
   set(${out} "${env}" PARENT_SCOPE)
 endfunction()
 
+# Most test and benchmark programs declare no QObject of their own; without
+# moc they skip its scan and the compilation of its empty output (half a
+# second each with the tests' precompiled header). moc looks at a target's
+# sources and the headers beside them of the same name; so does this.
+function(_marlith_automoc_if_needed target)
+  foreach(source IN LISTS ARGN)
+    if(NOT IS_ABSOLUTE "${source}")
+      set(source "${CMAKE_CURRENT_SOURCE_DIR}/${source}")
+    endif()
+    get_filename_component(dir "${source}" DIRECTORY)
+    get_filename_component(base "${source}" NAME_WE)
+    foreach(file "${source}" "${dir}/${base}.h")
+      if(EXISTS "${file}")
+        file(STRINGS "${file}" hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+        if(hits)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
+
 function(marlith_add_test name)
   cmake_parse_arguments(ARG "XDISPLAY;STARTS_PROGRAM" "TIMEOUT" "LABEL;DEPS;SOURCES;ENVIRONMENT;SHARED_PROGRAM_SUITES"
                         ${ARGN})
@@ -245,6 +288,7 @@ function(marlith_add_test name)
     math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 2")
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  _marlith_automoc_if_needed(${name} ${ARG_SOURCES})
   if(has_gui OR has_glwindow OR has_x11 OR has_program)
     target_link_libraries(${name} PRIVATE marlith_test_main_gui)
   else()
@@ -252,8 +296,13 @@ function(marlith_add_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
-  _marlith_test_pch()
-  target_precompile_headers(${name} REUSE_FROM marlith_test_pch)
+  if(has_program AND "app_program" IN_LIST ARG_DEPS)
+    _marlith_program_test_pch()
+    target_precompile_headers(${name} REUSE_FROM marlith_program_test_pch)
+  else()
+    _marlith_test_pch()
+    target_precompile_headers(${name} REUSE_FROM marlith_test_pch)
+  endif()
   target_compile_definitions(${name} PRIVATE
       MARLITH_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   _marlith_common(${name})
@@ -398,28 +447,38 @@ endfunction()
 # marlith_add_bench(<name> SOURCES <files...> DEPS <targets...> [XDISPLAY]
 #                   [AUDIOSINK] [ENVIRONMENT <VAR=value...>])
 #   One Google Benchmark program, run once for a moment as a test labelled
-#   bench; XDISPLAY gives it the test display, AUDIOSINK the PipeWire null
-#   sink (recording its monitor, as the sound tests do); either runs alone.
+#   bench; XDISPLAY gives it a test display (a slot's), AUDIOSINK the
+#   PipeWire null sink (recording its monitor, as the sound tests do) and
+#   runs it alone.
 function(marlith_add_bench name)
   cmake_parse_arguments(ARG "XDISPLAY;AUDIOSINK" "" "DEPS;SOURCES;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  _marlith_automoc_if_needed(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
   _marlith_common(${name})
   # Each benchmark once for a moment in the ordinary test run, so that none
   # stops building or running unnoticed; the timings come from ./bench.sh.
   if(MARLITH_BUILD_TESTS)
-    add_test(NAME ${name} COMMAND ${name} --benchmark_min_time=0.001)
+    # A benchmark on the display alone takes a test service slot, as the
+    # tests with windows do: a display of its own, with no test's window
+    # over its own (its moment's timings are not judged here). One on the
+    # sink runs alone, on the first slot's services (the ones the test
+    # services export), with no other sound in the sink.
+    if(ARG_XDISPLAY AND NOT ARG_AUDIOSINK)
+      add_test(NAME ${name} COMMAND "${PROJECT_SOURCE_DIR}/tools/test-slot.sh" "${MARLITH_TEST_ROOT}/slots"
+               $<TARGET_FILE:${name}> --benchmark_min_time=0.001)
+      set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "testslot:1")
+    else()
+      add_test(NAME ${name} COMMAND ${name} --benchmark_min_time=0.001)
+    endif()
     # Under a sanitizer a benchmark runs with the tests' suppressions; it
     # checks memory errors and races but not leaks (those that draw hold
     # Mesa's lifetime allocations, which the GL tests do not check either).
     _marlith_sanitizer_env(sanitizer_env FALSE)
     set(env "MARLITH_BENCH_QUICK=1" ${sanitizer_env} ${ARG_ENVIRONMENT})
-    # A benchmark on the display or the sink runs alone: on the first slot's
-    # services (the ones the test services export), with no test's window
-    # over its own and no other sound in the sink.
     if(ARG_XDISPLAY)
       list(APPEND env "QT_QPA_PLATFORM=xcb")
-      set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+      file(WRITE "${CMAKE_BINARY_DIR}/needs-xvfb" "")
     endif()
     if(ARG_AUDIOSINK)
       file(WRITE "${CMAKE_BINARY_DIR}/needs-pipewire" "")

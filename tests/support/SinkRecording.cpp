@@ -11,9 +11,12 @@
 #include <atomic>
 #include <cmath>
 #include <complex>
+#include <csignal>
 #include <cstring>
 #include <random>
 #include <vector>
+
+#include <sys/prctl.h>
 
 namespace marlith::test {
 
@@ -596,6 +599,12 @@ bool TSinkRecorder::Start(const QString& File, QString& Error) {
                                "name it in its folder's marlith_tests_alone");
         return false;
     }
+    // A test process that dies (an abort, a crash) runs no destructor: its
+    // recorders would live on, filling the disk and keeping the test
+    // runner's output pipe open until the test's time-out. The kernel ends
+    // them with us.
+    for (QProcess* p : {&FRecorder, &FWitness, &FProfiler})
+        p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     FFile = File;
     FServerGaps.clear();
     FWitnessFrames.clear();
