@@ -93,8 +93,8 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <limits>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -145,9 +145,10 @@ constexpr int64_t Second = 10000000; // 100-ns units
 constexpr int64_t ShowSeconds = 12;
 // The frame rate the soak holds the frame loop to (the software
 // rasteriser's rate); a frame later than three of its periods after the
-// one before is a freeze.
+// one before is a freeze. A sanitizer build draws each frame that many
+// times slower, and so is given that many periods more.
 constexpr int FramesPerSecond = 30;
-constexpr int64_t FreezeGapUS = 3 * 1000000 / FramesPerSecond;
+constexpr int64_t FreezeGapUS = int64_t(3) * 1000000 / FramesPerSecond * test::SanitizerWaitFactor();
 // The bounded floods: connections per port, and lines per TCP/IP connection.
 constexpr int FloodConnections = 60;
 constexpr int FloodLines = 20;
@@ -298,12 +299,12 @@ private:
     }
     void Sample() {
         std::vector<std::string> watched; // schedstat files
-        int64_t listedAt = std::numeric_limits<int64_t>::min();
+        std::optional<int64_t> listedAt; // when the threads were last listed
         const std::string self = "/proc/self/task/";
         const std::string server = DisplayServerTasks();
         while (FRun) {
             const int64_t now = FNowUS();
-            if (now - listedAt > 500000) {
+            if (!listedAt || now - *listedAt > 500000) {
                 listedAt = now;
                 watched.clear();
                 for (const QString& id : QDir(QString::fromStdString(self)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
