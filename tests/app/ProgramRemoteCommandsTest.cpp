@@ -321,7 +321,10 @@ TEST_F(TProgramRemoteCommandsTest, WebChannelsCarryTheProgramsValues) {
     }
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return answers == channels.size(); }, 5000));
 
-    // The sources as the pass reads them, then the pass.
+    // The sources as the pass reads them, then the pass. The idle passes
+    // give their rate once they have run for a second.
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !Main->Str_IdleFrequency().isEmpty(); }, 10000))
+        << "the idle passes never gave their rate";
     const TMainVolumeSpeed& volume = Main->VolumeSpeed();
     const QString idle = Main->Str_IdleFrequency();
     const int32_t percent = volume.ApplicationVolume.Max > 0 ? int32_t(volume.SysVol) * 100 / volume.ApplicationVolume.Max : 0;
@@ -339,7 +342,6 @@ TEST_F(TProgramRemoteCommandsTest, WebChannelsCarryTheProgramsValues) {
         EXPECT_TRUE(TProgramHarness::RunUntil([&] { return published[channel].contains(text); }, 5000))
             << channel.toStdString() << ": " << text.toStdString() << " not in "
             << published[channel].join(QLatin1Char('|')).toStdString();
-    EXPECT_FALSE(idle.isEmpty());
     // The output renders on this display: its frame rate comes above 0.
     EXPECT_TRUE(TProgramHarness::RunUntil(
         [&] {
