@@ -16,6 +16,7 @@
 #include "scene/Quovanta_Manager.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/MainActions.h"
+#include "editor/forms/mainwindow/MainActions_Update.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramHarness.h"
@@ -632,9 +633,14 @@ protected:
         TOperatorView view(Main, Harness, watched);
 
         // The window's idle passes update the entries and fields; a change
-        // is taken once one of them has run after it.
+        // is taken once one of them has run after it. The entries' update
+        // runs at most every 200 ms; asked for at the next pass instead (a
+        // pass comes every 100 ms at rest), the walk waits less for each of
+        // its hundreds of updates and sees the same.
         auto settled = [&] {
             const int64_t passes = Main->FinishedIdleActions;
+            if (TMainActionUpdater* updater = Main->ActionUpdater())
+                updater->NextIdleAction = 0;
             return TProgramHarness::RunUntil([&] { return Main->FinishedIdleActions > passes; }, 5000);
         };
         // Chosen from the event loop, as a menu chooses it: a dialog it

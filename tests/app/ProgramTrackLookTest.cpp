@@ -107,9 +107,10 @@ TEST_F(TProgramTrackLookTest, TrackNamesSpanTheirHeaders) {
         EXPECT_TRUE(TProgramHarness::RunUntil([&] { return name->width() >= header->width() / 3; }, 5000))
             << "name " << name->width() << " px in a header of " << header->width();
         EXPECT_LE(name->x() + name->width(), header->width()) << "the name reaches out of its header";
-        if (!name->text().isEmpty())
+        if (!name->text().isEmpty()) {
             EXPECT_GE(name->width(), std::min(QFontMetrics(name->font()).horizontalAdvance(name->text()),
                                               header->width() / 3));
+        }
     }
 }
 
