@@ -28,6 +28,7 @@
 #include "network/shownet/forms/Form_KTR_NETClient.h"
 #include "network/shownet/forms/Form_KTR_NETServer.h"
 #include "network/shownet/forms/Frame_KTR_LAN_Client.h"
+#include "platform/sound/SystemMasterVolume.h"
 #include "scene/forms/Quovanta_SpurControl.h"
 #include "timeline/forms/MehrSpurControl.h"
 #include "ui/ApplicationStyles.h"
@@ -137,6 +138,9 @@ void TProgram::Stop() {
     RemoveShowModelWiring();
     RemoveWindowManager();
     ProgramForms().DestroyForms();
+    // The windows read and set the system volume through a mixer kept open:
+    // it goes with them (its connection to the sound server and thread).
+    ReleaseMasterMixer();
     // What the windows left for the event loop's next turn (the about box,
     // popups) goes now: the loop has ended and takes no further turn.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <mutex>
 
@@ -42,11 +43,59 @@ snd_mixer_elem_t* FindMasterElement(TMasterMixer* Mixer)
     return nullptr;
 }
 
-// Closes the mixer when the scope ends, whichever way it ends.
-struct TMixerCloser {
-    TMasterMixer* Mixer;
-    ~TMixerCloser() { CloseMasterMixer(Mixer); }
+// The mixer the routines read and set through, kept open between calls.
+// Opening one connects to the sound server anew (the PipeWire plug-in makes
+// a context, loads its modules and starts a thread of its own): on a busy
+// machine that takes the caller tens of milliseconds, and the main window
+// reads volume and mute every 200 ms. What others change reaches the kept
+// mixer as events, taken in before each use; a mixer whose events fail
+// (its device went away) is closed and opened again. While the device
+// cannot be opened, the reads try again at most once a second; the set
+// routines, which the operator calls, try at once.
+struct TKeptMixer {
+    std::mutex Lock;
+    TMasterMixer* Mixer = nullptr;
+    QString Device;
+    std::chrono::steady_clock::time_point NextOpenAttempt{};
 };
+TKeptMixer& Kept()
+{
+    static TKeptMixer* K = new TKeptMixer; // left to the process's end, as the sound server's library is
+    return *K;
+}
+constexpr std::chrono::seconds ReopenAfterFailure{1};
+
+void CloseKept(TKeptMixer& K)
+{
+    CloseMasterMixer(K.Mixer);
+    K.Mixer = nullptr;
+}
+
+// Runs Use(mixer) on the kept mixer under its lock; false when there is
+// none to use.
+template <typename F>
+bool WithKeptMixer(bool OpenAtOnce, F&& Use)
+{
+    TKeptMixer& K = Kept();
+    const QString Device = MasterMixerDevice();
+    std::lock_guard Guard(K.Lock);
+    if (K.Mixer && K.Device != Device)
+        CloseKept(K);
+    if (K.Mixer && snd_mixer_handle_events(K.Mixer->Handle) < 0)
+        CloseKept(K);
+    if (!K.Mixer) {
+        const auto Now = std::chrono::steady_clock::now();
+        if (!OpenAtOnce && K.Device == Device && Now < K.NextOpenAttempt)
+            return false;
+        K.Device = Device;
+        K.Mixer = OpenMasterMixer(Device);
+        if (!K.Mixer) {
+            K.NextOpenAttempt = Now + ReopenAfterFailure;
+            return false;
+        }
+    }
+    return Use(K.Mixer);
+}
 
 } // namespace
 
@@ -121,48 +170,64 @@ int GetMasterMuteControl(TMasterMixer* Mixer, TMasterMixerControl& Control)
 
 bool SetMasterVolume(uint32_t Volume)
 {
-    TMixerCloser Mixer{OpenMasterMixer()};
-    TMasterMixerControl Control;
-    if (!Mixer.Mixer || GetMasterVolumeControl(Mixer.Mixer, Control) != 0)
-        return false;
-    long Value = static_cast<long>(std::min<uint64_t>(Volume, static_cast<uint64_t>(LONG_MAX)));
-    Value = std::clamp(Value, Control.Minimum, Control.Maximum);
-    return snd_mixer_selem_set_playback_volume_all(FindMasterElement(Mixer.Mixer), Value) >= 0;
+    return WithKeptMixer(true, [Volume](TMasterMixer* Mixer) {
+        TMasterMixerControl Control;
+        if (GetMasterVolumeControl(Mixer, Control) != 0)
+            return false;
+        long Value = static_cast<long>(std::min<uint64_t>(Volume, static_cast<uint64_t>(LONG_MAX)));
+        Value = std::clamp(Value, Control.Minimum, Control.Maximum);
+        return snd_mixer_selem_set_playback_volume_all(FindMasterElement(Mixer), Value) >= 0;
+    });
 }
 
 uint32_t GetMasterVolume()
 {
-    TMixerCloser Mixer{OpenMasterMixer()};
-    TMasterMixerControl Control;
-    if (!Mixer.Mixer || GetMasterVolumeControl(Mixer.Mixer, Control) != 0)
-        return 0;
-    long Value = 0;
-    if (snd_mixer_selem_get_playback_volume(FindMasterElement(Mixer.Mixer), SND_MIXER_SCHN_FRONT_LEFT, &Value) < 0
-        || Value < 0)
-        return 0;
-    return static_cast<uint32_t>(Value);
+    uint32_t Volume = 0;
+    WithKeptMixer(false, [&Volume](TMasterMixer* Mixer) {
+        TMasterMixerControl Control;
+        long Value = 0;
+        if (GetMasterVolumeControl(Mixer, Control) != 0
+            || snd_mixer_selem_get_playback_volume(FindMasterElement(Mixer), SND_MIXER_SCHN_FRONT_LEFT, &Value) < 0
+            || Value < 0)
+            return false;
+        Volume = static_cast<uint32_t>(Value);
+        return true;
+    });
+    return Volume;
 }
 
 bool SetMasterMute(bool Mute)
 {
-    TMixerCloser Mixer{OpenMasterMixer()};
-    TMasterMixerControl Control;
-    if (!Mixer.Mixer || GetMasterMuteControl(Mixer.Mixer, Control) != 0)
-        return false;
-    // The playback switch is on when sound plays.
-    return snd_mixer_selem_set_playback_switch_all(FindMasterElement(Mixer.Mixer), Mute ? 0 : 1) >= 0;
+    return WithKeptMixer(true, [Mute](TMasterMixer* Mixer) {
+        TMasterMixerControl Control;
+        if (GetMasterMuteControl(Mixer, Control) != 0)
+            return false;
+        // The playback switch is on when sound plays.
+        return snd_mixer_selem_set_playback_switch_all(FindMasterElement(Mixer), Mute ? 0 : 1) >= 0;
+    });
 }
 
 bool GetMasterMute()
 {
-    TMixerCloser Mixer{OpenMasterMixer()};
-    TMasterMixerControl Control;
-    if (!Mixer.Mixer || GetMasterMuteControl(Mixer.Mixer, Control) != 0)
-        return false;
-    int On = 1;
-    if (snd_mixer_selem_get_playback_switch(FindMasterElement(Mixer.Mixer), SND_MIXER_SCHN_FRONT_LEFT, &On) < 0)
-        return false;
-    return On == 0;
+    bool Muted = false;
+    WithKeptMixer(false, [&Muted](TMasterMixer* Mixer) {
+        TMasterMixerControl Control;
+        int On = 1;
+        if (GetMasterMuteControl(Mixer, Control) != 0
+            || snd_mixer_selem_get_playback_switch(FindMasterElement(Mixer), SND_MIXER_SCHN_FRONT_LEFT, &On) < 0)
+            return false;
+        Muted = On == 0;
+        return true;
+    });
+    return Muted;
+}
+
+void ReleaseMasterMixer()
+{
+    TKeptMixer& K = Kept();
+    std::lock_guard Guard(K.Lock);
+    CloseKept(K);
+    K.NextOpenAttempt = {};
 }
 
 int OpenMasterMixerCount()

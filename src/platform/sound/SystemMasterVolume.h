@@ -2,9 +2,10 @@
 
 // The system's master volume and mute through ALSA's simple mixer: the
 // element "Master" of the mixer device, else "PCM" (playback volume and
-// playback switch). The routines keep no state: every call opens the mixer
-// anew and closes it on every way out. Failures are not reported: the set
-// routines and GetMasterMute answer false, GetMasterVolume 0.
+// playback switch). The routines share one mixer that they keep open
+// between calls (opened again when the device setting changes or the device
+// went away; ReleaseMasterMixer closes it). Failures are not reported: the
+// set routines and GetMasterMute answer false, GetMasterVolume 0.
 
 #include <QString>
 #include <cstdint>
@@ -39,7 +40,11 @@ bool SetMasterMute(bool Mute);
 // True when muted; false also when it cannot be read.
 bool GetMasterMute();
 
-// How many mixers are open now (every routine closes its own).
+// Closes the mixer the routines keep open (at the program's end); the next
+// routine opens it again.
+void ReleaseMasterMixer();
+
+// How many mixers are open now (the routines' kept one included).
 int OpenMasterMixerCount();
 
 } // namespace marlith
