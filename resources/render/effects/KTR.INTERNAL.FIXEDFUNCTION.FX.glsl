@@ -59,6 +59,22 @@ vec2 StageCoordinates(int Stage, vec4 OwnSet, vec3 P, vec3 N, vec3 V) {
     return (mTexTransformation[Stage] * vec4(r, 0.0)).xy;
 }
 
+#ifdef FF_PLAIN_PICTURE
+// The plain picture's vertex program, a small part of the general one below:
+// the effect draws with it only where that part is all the general program
+// would compute (no lights, stage 0 on its own coordinates, no curvilinear
+// projection; the pixel program asks for no specular light and no fog). A
+// software rasteriser compiles a vertex program for the first draw that uses
+// it, on the thread that draws the frame: the general one held that frame
+// up for several hundred milliseconds.
+void main() {
+    gl_Position = vec4(inPos.xyz, 1.0) * matWorldViewProj;
+    vTex01 = vec4((mTexTransformation[0] * vec4(inTex0.xy, 1.0, 0.0)).xy, 0.0, 0.0);
+    vTex2Fog = vec4(0.0, 0.0, 1.0, 0.0);
+    vDiffuse = vec4(clamp(vEmissiveColor.rgb + vAmbientColor.rgb * vGlobalAmbient.rgb, 0.0, 1.0), vAmbientColor.a);
+    vSpecularOut = vec4(0.0);
+}
+#else
 void main() {
     vec4 pos = vec4(inPos.xyz, 1.0);
     vec3 normal = length(inNormal) > 0.0 ? normalize(inNormal) : inNormal;
@@ -133,6 +149,7 @@ void main() {
         f = fFogEnd != fFogStart ? (fFogEnd - dist) / (fFogEnd - fFogStart) : 1.0;
     vTex2Fog.z = clamp(f, 0.0, 1.0);
 }
+#endif
 //@entry FF_PS
 #version 450
 // Three texture stages combined as the fixed pipeline does: each stage

@@ -305,9 +305,12 @@ struct TZRL_EffectInstance {
                 PlainPictureWanted = FloatValue("VideoSourceRenderer_fBlendFactor") == 1.0f;
                 return PlainPictureWanted;
             }
+            // The plain vertex program neither lights, generates stage 0's
+            // coordinates nor projects curvilinearly.
             PlainPictureWanted =
                 IntValue("bTexSet[0]") != 0 && IntValue("iColorOpType[1]") == 0 && IntValue("bSpecular") == 0 &&
-                IntValue("iFogType") == 0 && IntValue("bAlphaTestEnable") == 0 &&
+                IntValue("iFogType") == 0 && IntValue("bAlphaTestEnable") == 0 && IntValue("iNumLights") == 0 &&
+                IntValue("iTexGenType[0]") == 0 && IntValue("bCurvilinearProjection") == 0 &&
                 ModulatesTextureAndDiffuse("iColorOpType[0]", "iColorOpArg1[0]", "iColorOpMod1[0]",
                                            "iColorOpArg2[0]", "iColorOpMod2[0]") &&
                 ModulatesTextureAndDiffuse("iAlphaOpType[0]", "iAlphaOpArg1[0]", "iAlphaOpMod1[0]",
@@ -857,6 +860,7 @@ HRESULT TZRL_ShaderRendering_Effect::CompileOnMainThread() {
                         TPassProgram plain;
                         if (pass.Program.FragmentShader.find(PlainPictureDefine) != std::string::npos) {
                             gl::TProgramSource source = pass.Program;
+                            source.VertexShader = WithDefine(source.VertexShader, PlainPictureDefine);
                             source.FragmentShader = WithDefine(source.FragmentShader, PlainPictureDefine);
                             FEffectResult = device->CreateProgram(source, plain.Program, log);
                             if (FAILED(FEffectResult)) {

@@ -815,6 +815,9 @@ TEST_F(FixedFunctionGLTest, StagesChainUntilADisabledOneAndFogMixesIn) {
 TEST_F(FixedFunctionGLTest, ThePlainPictureAndTheStatesThatLeaveItDrawTheirOwnColours) {
     const TRgba s0 = StageRef(3, ArgTexture, ArgDiffuse, Diffuse, Tex0);
     const TRgba fog{1, 0, 0, 1};
+    TRgba lit = s0;
+    for (int c = 0; c < 3; ++c)
+        lit[c] = Sat(Tex0[c] * Sat(Diffuse[c] * 1.5f));
     using TSet = std::function<void(TZRL_ShaderRendering_Effect&)>;
     struct TCase {
         const char* What;
@@ -850,6 +853,16 @@ TEST_F(FixedFunctionGLTest, ThePlainPictureAndTheStatesThatLeaveItDrawTheirOwnCo
          },
          TRgba{(s0[0] + fog[0]) / 2, (s0[1] + fog[1]) / 2, (s0[2] + fog[2]) / 2, s0[3]}},
         {"modulate twice", {4, ArgTexture, ArgDiffuse}, nullptr, StageRef(4, ArgTexture, ArgDiffuse, Diffuse, Tex0)},
+        // A light's ambient part (the quad has no normal, so nothing of its
+        // diffuse part) adds to the diffuse colour: the vertex program of
+        // the general form lights, the plain one does not.
+        {"plain picture in a light", {3, ArgTexture, ArgDiffuse},
+         [](TZRL_ShaderRendering_Effect& e) {
+             SetI(e, "iNumLights", 1);
+             SetI(e, "lights[0].iType", 1);
+             SetV(e, "lights[0].vAmbient", TRgba{0.5f, 0.5f, 0.5f, 1});
+         },
+         lit},
         {"plain at last", {3, ArgTexture, ArgDiffuse}, nullptr, s0},
     };
     for (const auto& c : cases) {
@@ -858,6 +871,7 @@ TEST_F(FixedFunctionGLTest, ThePlainPictureAndTheStatesThatLeaveItDrawTheirOwnCo
                 SetInts(e, m, {0, 0, 0});
             SetI(e, "bAlphaTestEnable", 0);
             SetI(e, "iAlphaFunc", 8);
+            SetI(e, "iNumLights", 0);
             if (c.More)
                 c.More(e);
         });
