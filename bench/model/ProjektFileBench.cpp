@@ -334,12 +334,15 @@ void ProjektBenchOpen(benchmark::State& State, int32_t Count, bool OneList) {
         State.ResumeTiming();
     }
     ProjektBenchReport(State, base, Count);
-    // The memory an open takes beyond what the opened project holds: at
-    // most the file's size.
+    // The process's peak during the opens: at most what the opened project
+    // holds plus the file's size. Compared as the peak itself, never zero:
+    // a peak no higher than what is held is the best an open can do, and a
+    // goal is met only by a measured value above zero.
+    const double fileMB = double(bench.Bytes.size()) / (1024.0 * 1024.0);
     State.counters["HeldMB"] = double(heldKB) / 1024.0;
-    State.counters["PeakOverHeldMB"] = double(ProjektBenchStatusKB("VmHWM:") - heldKB) / 1024.0;
-    State.counters["FileMB"] = double(bench.Bytes.size()) / (1024.0 * 1024.0);
-    State.counters["goal_max_PeakOverHeldMB"] = double(bench.Bytes.size()) / (1024.0 * 1024.0);
+    State.counters["OpenPeakMB"] = double(ProjektBenchStatusKB("VmHWM:")) / 1024.0;
+    State.counters["FileMB"] = fileMB;
+    State.counters["goal_max_OpenPeakMB"] = double(heldKB) / 1024.0 + fileMB;
 }
 
 // The baselines: the project's bytes read into memory; the same bytes

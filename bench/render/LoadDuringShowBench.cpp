@@ -21,6 +21,10 @@
 //     ("missing_medium_fps_ratio", goal at most 1.1: the output keeps its
 //     frame rate), with the longest frame meanwhile against the median
 //     ("missing_medium_frame_ratio", goal at most 2).
+// The show then plays a second time in the same program: its ratios
+// ("again_load_frame_ratio", "again_steady_frame_ratio", no goals) show what
+// of the first play's longest frames was paid once per kind of draw (the
+// software rasteriser's compile of its programs) rather than per load.
 
 #include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
@@ -209,6 +213,100 @@ double Median(std::vector<double> V) {
 
 TShow* Show = nullptr;
 
+// The show played once from its start to its end, with the frames the
+// watching thread saw; false when it did not reach its end.
+bool PlayOnce(TShow& S, std::vector<TFrameSeen>& Seen) {
+    Seen.clear();
+    Seen.reserve(4096);
+    std::atomic<bool> watching{true};
+    std::thread watcher([&] {
+        int64_t last = S.Renderer->RenderFrameNr.load();
+        const auto start = std::chrono::steady_clock::now();
+        while (watching) {
+            const int64_t frames = S.Renderer->RenderFrameNr.load();
+            if (frames != last) {
+                last = frames;
+                TFrameSeen f;
+                f.Microseconds =
+                    std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+                        .count();
+                f.Frames = frames;
+                f.Loading = S.Loading(PictureAddress) || S.Loading(ClipAddress);
+                f.Missing = S.Loading(MissingAddress);
+                Seen.push_back(f);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    S.Transport->SetPlayPosition(0);
+    S.Transport->SetStatus(msPlaying);
+    const bool played = TProgramHarness::RunUntil([&] { return S.Transport->GetPlayPosition() >= ShowEnd; },
+                                                  int(ShowEnd / 10000) + 60000);
+    watching = false;
+    watcher.join();
+    S.Transport->SetStatus(msStopped);
+    return played;
+}
+
+// What one play of the show measured.
+struct TPlayFigures {
+    double Median = 0, LongestLoad = 0, LongestSteady = 0, LongestMissing = 0, Fps = 0, MissingFps = 0;
+    int Loads = 0;
+    bool Complete = false; // loads, steady frames and frames with the medium missing were seen
+};
+
+// The gaps between frames; a gap over several frames counts as one of its
+// mean length. The first second of playing is left out.
+TPlayFigures Figures(const std::vector<TFrameSeen>& Seen) {
+    TPlayFigures r;
+    std::vector<double> steady;
+    double steadyMS = 0, missingMS = 0;
+    int64_t steadyFrames = 0, missingFrames = 0;
+    // Frames still counted with the load that ended before them.
+    constexpr int FirstDrawFrames = 3;
+    int64_t firstDraws = 0;
+    bool anyMissing = false;
+    for (size_t i = 1; i < Seen.size(); ++i) {
+        const TFrameSeen& a = Seen[i - 1];
+        const TFrameSeen& b = Seen[i];
+        if (b.Microseconds < 1000000)
+            continue;
+        const double ms = double(b.Microseconds - a.Microseconds) / 1000.0;
+        const int64_t frames = std::max<int64_t>(1, b.Frames - a.Frames);
+        if (b.Loading && !a.Loading)
+            ++r.Loads;
+        const bool firstDraw = firstDraws > 0;
+        firstDraws = a.Loading && !b.Loading ? FirstDrawFrames : std::max<int64_t>(0, firstDraws - frames);
+        if (a.Loading || b.Loading || firstDraw) {
+            r.LongestLoad = std::max(r.LongestLoad, ms / double(frames));
+        } else if (a.Missing && b.Missing) {
+            anyMissing = true;
+            r.LongestMissing = std::max(r.LongestMissing, ms / double(frames));
+            missingMS += ms;
+            missingFrames += frames;
+        } else if (!a.Missing && !b.Missing) {
+            r.LongestSteady = std::max(r.LongestSteady, ms / double(frames));
+            steady.push_back(ms / double(frames));
+            steadyMS += ms;
+            steadyFrames += frames;
+        }
+    }
+    r.Complete = r.Loads > 0 && !steady.empty() && anyMissing;
+    if (!r.Complete)
+        return r;
+    r.Median = Median(steady);
+    r.Fps = double(steadyFrames) * 1000.0 / steadyMS;
+    r.MissingFps = double(missingFrames) * 1000.0 / missingMS;
+    return r;
+}
+
+// The show is played twice. The first play is the one measured against
+// the goals. The second, the same show again in the same program, tells
+// apart what the first play's frames paid once: a software rasteriser
+// compiles the programs of each kind of draw on its first use, on the
+// thread that draws the frame (the driver keeps them for later runs on the
+// machine, where the first play then looks like the second); its figures
+// are reported beside, without goals.
 void BM_LoadsIntoAPlayingShow(benchmark::State& State) {
     if (!Show) {
         State.SkipWithError("the show did not open");
@@ -216,101 +314,50 @@ void BM_LoadsIntoAPlayingShow(benchmark::State& State) {
     }
     TShow& S = *Show;
     std::vector<TFrameSeen> seen;
+    TPlayFigures first, again;
     for (auto _ : State) {
-        seen.clear();
-        seen.reserve(4096);
-        std::atomic<bool> watching{true};
-        std::thread watcher([&] {
-            int64_t last = S.Renderer->RenderFrameNr.load();
-            const auto start = std::chrono::steady_clock::now();
-            while (watching) {
-                const int64_t frames = S.Renderer->RenderFrameNr.load();
-                if (frames != last) {
-                    last = frames;
-                    TFrameSeen f;
-                    f.Microseconds = std::chrono::duration_cast<std::chrono::microseconds>(
-                                         std::chrono::steady_clock::now() - start)
-                                         .count();
-                    f.Frames = frames;
-                    f.Loading = S.Loading(PictureAddress) || S.Loading(ClipAddress);
-                    f.Missing = S.Loading(MissingAddress);
-                    seen.push_back(f);
-                }
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-        });
-        S.Transport->SetPlayPosition(0);
-        S.Transport->SetStatus(msPlaying);
-        const bool played = TProgramHarness::RunUntil([&] { return S.Transport->GetPlayPosition() >= ShowEnd; },
-                                                      int(ShowEnd / 10000) + 60000);
-        watching = false;
-        watcher.join();
-        S.Transport->SetStatus(msStopped);
-        if (!played) {
+        if (!PlayOnce(S, seen)) {
             State.SkipWithError("the show did not play to its end");
             return;
         }
-    }
-    // The gaps between frames; a gap over several frames counts as one of
-    // its mean length. The first second of playing is left out.
-    std::vector<double> steady, missing;
-    double longestLoad = 0, longestMissing = 0, longestSteady = 0, steadyMS = 0, missingMS = 0;
-    int64_t steadyFrames = 0, missingFrames = 0;
-    int loads = 0;
-    // Frames still counted with the load that ended before them.
-    constexpr int FirstDrawFrames = 3;
-    int64_t firstDraws = 0;
-    for (size_t i = 1; i < seen.size(); ++i) {
-        const TFrameSeen& a = seen[i - 1];
-        const TFrameSeen& b = seen[i];
-        if (b.Microseconds < 1000000)
-            continue;
-        const double ms = double(b.Microseconds - a.Microseconds) / 1000.0;
-        const int64_t frames = std::max<int64_t>(1, b.Frames - a.Frames);
-        if (b.Loading && !a.Loading)
-            ++loads;
-        const bool firstDraw = firstDraws > 0;
-        firstDraws = a.Loading && !b.Loading ? FirstDrawFrames : std::max<int64_t>(0, firstDraws - frames);
-        if (a.Loading || b.Loading || firstDraw) {
-            longestLoad = std::max(longestLoad, ms / double(frames));
-        } else if (a.Missing && b.Missing) {
-            longestMissing = std::max(longestMissing, ms / double(frames));
-            missing.push_back(ms / double(frames));
-            missingMS += ms;
-            missingFrames += frames;
-        } else if (!a.Missing && !b.Missing) {
-            longestSteady = std::max(longestSteady, ms / double(frames));
-            steady.push_back(ms / double(frames));
-            steadyMS += ms;
-            steadyFrames += frames;
+        first = Figures(seen);
+        State.PauseTiming();
+        if (!PlayOnce(S, seen)) {
+            State.SkipWithError("the show did not play to its end the second time");
+            return;
         }
+        again = Figures(seen);
+        State.ResumeTiming();
     }
-    if (loads == 0 || steady.empty() || missing.empty()) {
+    if (!first.Complete || !again.Complete) {
         State.SkipWithError("no load, no steady frames or no frames with the medium missing were seen");
         return;
     }
-    const double median = Median(steady);
-    const double fps = double(steadyFrames) * 1000.0 / steadyMS;
-    const double missingFps = double(missingFrames) * 1000.0 / missingMS;
-    State.counters["loads"] = loads;
-    State.counters["median_frame_ms"] = median;
-    State.counters["longest_load_frame_ms"] = longestLoad;
-    State.counters["longest_steady_frame_ms"] = longestSteady;
-    State.counters["load_frame_ratio"] = longestLoad / median;
+    State.counters["loads"] = first.Loads;
+    State.counters["median_frame_ms"] = first.Median;
+    State.counters["longest_load_frame_ms"] = first.LongestLoad;
+    State.counters["longest_steady_frame_ms"] = first.LongestSteady;
+    State.counters["load_frame_ratio"] = first.LongestLoad / first.Median;
     State.counters["goal_max_load_frame_ratio"] = 2.0;
-    State.counters["fps"] = fps;
-    State.counters["missing_medium_fps"] = missingFps;
-    State.counters["missing_medium_fps_ratio"] = fps / missingFps;
+    State.counters["fps"] = first.Fps;
+    State.counters["missing_medium_fps"] = first.MissingFps;
+    State.counters["missing_medium_fps_ratio"] = first.Fps / first.MissingFps;
     State.counters["goal_max_missing_medium_fps_ratio"] = 1.1;
-    State.counters["missing_medium_frame_ratio"] = longestMissing / median;
+    State.counters["missing_medium_frame_ratio"] = first.LongestMissing / first.Median;
     State.counters["goal_max_missing_medium_frame_ratio"] = 2.0;
-    std::fprintf(stderr,
-                 "frames: median %.1f ms, longest while nothing loads %.1f ms, longest while loading %.1f ms "
-                 "(%.2fx, goal 2x) over %d loads; "
-                 "%.1f fps, %.1f fps with the medium missing (%.2fx, goal 1.1x), longest then %.1f ms (%.2fx, "
-                 "goal 2x)\n",
-                 median, longestSteady, longestLoad, longestLoad / median, loads, fps, missingFps, fps / missingFps, longestMissing,
-                 longestMissing / median);
+    State.counters["again_load_frame_ratio"] = again.LongestLoad / again.Median;
+    State.counters["again_steady_frame_ratio"] = again.LongestSteady / again.Median;
+    const auto report = [](const char* What, const TPlayFigures& F) {
+        std::fprintf(stderr,
+                     "%s: frames a median %.1f ms, longest while nothing loads %.1f ms (%.2fx), longest while "
+                     "loading %.1f ms (%.2fx) over %d loads; %.1f fps, %.1f fps with the medium missing (%.2fx), "
+                     "longest then %.1f ms (%.2fx)\n",
+                     What, F.Median, F.LongestSteady, F.LongestSteady / F.Median, F.LongestLoad,
+                     F.LongestLoad / F.Median, F.Loads, F.Fps, F.MissingFps, F.Fps / F.MissingFps, F.LongestMissing,
+                     F.LongestMissing / F.Median);
+    };
+    report("first play (goals: loading 2x, missing medium 1.1x and 2x)", first);
+    report("second play (no goals)", again);
 }
 BENCHMARK(BM_LoadsIntoAPlayingShow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
