@@ -88,7 +88,7 @@ struct TCaption {
     QPainter& G;
     QRect Rect;
     int32_t Box = 0;
-    QStringList Texts;
+    QStringList Texts{};
     bool ThumbnailDrawn = false;
     const QImage* MediaThumbnail = nullptr;
 

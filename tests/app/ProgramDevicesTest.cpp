@@ -205,8 +205,9 @@ TEST_F(TProgramDevicesTest, F12OpensTheDeviceSettingsOnTheRealManager) {
         for (const auto& s : steps) {
             Form.MouseUpDownEdit_MasterVDVexAddress->setText(QLatin1String(s.From));
             (s.Up ? Form.Button_NextVDVexAddress : Form.Button_PrevVDVexAddress)->click();
-            if (QLatin1String(s.From) != QLatin1String("x"))
+            if (QLatin1String(s.From) != QLatin1String("x")) {
                 EXPECT_EQ(Form.MouseUpDownEdit_MasterVDVexAddress->text(), QLatin1String(s.To)) << s.From;
+            }
         }
         Form.Button_Exit->click();
     };

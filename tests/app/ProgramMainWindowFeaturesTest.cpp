@@ -136,15 +136,18 @@ TEST_F(TProgramAtStartTest, TheActionsCarryTheirCaptionsHintsAndKeys) {
         SCOPED_TRACE(row.Name.toStdString());
         QAction* action = Main->Actions().Action(row.Name);
         ASSERT_NE(action, nullptr) << "no action";
-        if (row.Caption != QLatin1String("-"))
+        if (row.Caption != QLatin1String("-")) {
             EXPECT_EQ(MenuText(action->text()), MenuText(row.Caption));
+        }
         // A hint may carry more lines below its first (the state, the keys).
-        if (row.Hint != QLatin1String("-"))
+        if (row.Hint != QLatin1String("-")) {
             EXPECT_EQ(QString(action->statusTip()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
                           .section(QLatin1Char('\n'), 0, int(row.Hint.count(QLatin1Char('\n')))),
                       row.Hint);
-        if (row.Keys != QLatin1String("-"))
+        }
+        if (row.Keys != QLatin1String("-")) {
             EXPECT_EQ(KeysText(action->shortcuts()), KeysText(Keys(row.Keys)));
+        }
     }
 }
 

@@ -85,7 +85,15 @@ TEST(StartedProgramEnd, ChildReadsFreedMemory) {
         GTEST_SKIP() << "runs only as the child of SanitizerReportOfTheProgramFailsTheTest";
     auto* values = new volatile int[4]{1, 2, 3, 4};
     delete[] values;
+    // The read after the delete is this child's purpose.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
     [[maybe_unused]] const int read = values[2];
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     std::exit(0);
 }
 

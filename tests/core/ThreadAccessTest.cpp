@@ -50,7 +50,7 @@ bool OtherThreadGets(TSyncThreadAccessManager& M, bool Exclusive) {
 struct TOwnEntryReader {
     TSyncThreadAccessManager& M;
     int32_t Index = -1;
-    std::vector<TSyncThreadAccessManager::TThreadEntry*> Levels;
+    std::vector<TSyncThreadAccessManager::TThreadEntry*> Levels{};
     int Inline = 0;
 
     bool EnterShared() {

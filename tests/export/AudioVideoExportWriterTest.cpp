@@ -101,10 +101,11 @@ void WriteNoise(const TExportWriterSettings& S, int Frames, uint32_t Seed) {
     uint32_t r = Seed;
     for (int k = 0; k < Frames; ++k) {
         const int64_t start = std::llround(k * 1e7 / S.FPS), end = std::llround((k + 1) * 1e7 / S.FPS);
-        if (S.Audio || S.Technique == TExportTechnique::DS_WMV)
+        if (S.Audio || S.Technique == TExportTechnique::DS_WMV) {
             ASSERT_EQ(writer.Source().DeliverNewData(sound.data(), int64_t(sound.size() * 2), int64_t(sound.size() * 2),
                                                      false, start, end),
                       0);
+        }
         for (size_t i = 0; i < picture.size(); ++i)
             picture[i] = Seed ? uint8_t((r = r * 1664525u + 1013904223u) >> 24) : uint8_t((i / 4 + size_t(k)) * 3);
         ASSERT_EQ(writer.Source().DeliverNewData(picture.data(), int64_t(picture.size()), w * 4, true, start, end), 0)

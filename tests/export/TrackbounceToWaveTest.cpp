@@ -608,8 +608,9 @@ TEST_F(Trackbounce, SerialDataQueuedDuringTheExportIsInTheLowestBits) {
     h.DVEXSetPlayPosition = [&](int64_t P) { dvexPosition = P; };
     h.DVEXPlayPosition = [&] { return dvexPosition; };
     h.DVEXFillNextBuffer = [&] {
-        if (dvexPosition == areaStart)
+        if (dvexPosition == areaStart) {
             EXPECT_TRUE(Mixer->LBE_AddData(areaStart, 1, 6, data.data(), int32_t(data.size())));
+        }
         dvexPosition = areaStop + 1;
     };
     const QString file = Dir.filePath(QStringLiteral("lbe.WAV"));

@@ -380,8 +380,9 @@ TEST_F(QuovantaCommandsTest, EveryClassIsRegisteredWithItsIdentityAndValueTable)
         EXPECT_EQ(r.Class->SubTrackNr(), r.SubTrack) << name.toStdString();
         auto* c = New(r.Class);
         EXPECT_EQ(c->Num_Values(), r.Values) << name.toStdString();
-        if (r.Values > 0)
+        if (r.Values > 0) {
             EXPECT_EQ(c->Value_Names(0), QString::fromLatin1(r.Name0)) << name.toStdString();
+        }
         EXPECT_FLOAT_EQ(c->DefaultValue(0), r.Default0) << name.toStdString();
         EXPECT_FLOAT_EQ(c->MinValue(0), r.Min0) << name.toStdString();
         EXPECT_FLOAT_EQ(c->MaxValue(0), r.Max0) << name.toStdString();

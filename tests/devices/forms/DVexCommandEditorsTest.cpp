@@ -164,8 +164,9 @@ TEST_F(DVexCommandEditorsTest, TheRS232GridKeepsItsThreeFormsOfEachByteInStep) {
     };
     for (const Case& k : cases) {
         f->StringGrid_RS2332DataSetEditText(k.Row, 1, QString::fromUtf8(k.Typed));
-        if (k.Row != TForm_DVEXRS232CommandEditor::rowHex || QByteArray(k.Typed) != "zz")
+        if (k.Row != TForm_DVEXRS232CommandEditor::rowHex || QByteArray(k.Typed) != "zz") {
             EXPECT_EQ(cell(1, 1), QString::fromUtf8(k.Str)) << k.Typed;
+        }
         EXPECT_EQ(cell(2, 1), QString::fromLatin1(k.Int)) << k.Typed;
         EXPECT_EQ(cell(3, 1), QString::fromLatin1(k.Hex)) << k.Typed;
     }

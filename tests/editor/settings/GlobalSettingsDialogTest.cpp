@@ -158,9 +158,10 @@ TEST_F(GlobalSettingsDialog, IsANonModalStayOnTopWindowWithItsPagesInOrder) {
     QCoreApplication::processEvents();
     for (QTabWidget* pages : {f.PageControl_GlobalSettings, f.PageControl_Quovanta_Settings}) {
         for (int i = 0; i < pages->count(); ++i)
-            if (pages->isTabVisible(i))
+            if (pages->isTabVisible(i)) {
                 EXPECT_LE(pages->tabBar()->tabRect(i).right(), pages->tabBar()->width())
                     << pages->tabText(i).toStdString();
+            }
     }
     for (int i = 0; i < f.PageControl_GlobalSettings->count(); ++i) {
         if (!f.PageControl_GlobalSettings->isTabVisible(i))
@@ -880,8 +881,9 @@ TEST_F(GlobalSettingsDialog, TextureFormatListsComeFromTheRenderersChoiceAndWait
             EXPECT_EQ(list->itemText(k), gl.isEmpty() ? D3DFormatToStr(format)
                                                       : gl + QStringLiteral(" (") + D3DFormatToStr(format) + QLatin1Char(')'));
         }
-        if (i == 0)
+        if (i == 0) {
             EXPECT_EQ(list->itemText(0), QStringLiteral("GL_RGBA8 (") + D3DFormatToStr(D3DFMT_A8R8G8B8) + QLatin1Char(')'));
+        }
         EXPECT_EQ(list->currentIndex(), list->count() - 1);
     }
     // "Def." picks each list's first format; the renderer keeps its wishes

@@ -84,8 +84,9 @@ TEST_F(ElementSettings, OffersTheWritableSettingsOfEachKindButNoPlaces) {
     EXPECT_NE(flags->findChild<QCheckBox*>(QStringLiteral("Flag_audio")), nullptr);
     EXPECT_EQ(dialog.PropertyEdit(QStringLiteral("uri")), nullptr);
     for (const gst::TElementPropertyInfo& p : gst::ElementProperties(dialog.Element()))
-        if (p.ConstructOnly)
+        if (p.ConstructOnly) {
             EXPECT_EQ(dialog.PropertyEdit(p.Name), nullptr) << p.Name.toStdString();
+        }
 }
 
 TEST_F(ElementSettings, AChangedFrequencySurvivesARestartAndReachesEveryLaterElement) {

@@ -191,9 +191,10 @@ TEST_F(ElementChoosers, EnterInAStreamEditStoresTheFittedValuesOnceFocusLossAndL
         EXPECT_EQ(config.MediaFormatPreferredVideoOut_DestX(), c.Stored);
         EXPECT_EQ(config.MediaFormatPreferredVideoOut_DestY(), height);
         EXPECT_EQ(announced.size(), c.Announcements) << announced.join(QLatin1Char('|')).toStdString();
-        if (c.Announcements)
+        if (c.Announcements) {
             EXPECT_EQ(announced, (QStringList{QStringLiteral("before Change capture filter settings"),
                                               QStringLiteral("after Change capture filter settings")}));
+        }
     }
 
     // A refresh leaves the text of the edit being typed in.

@@ -459,8 +459,9 @@ TEST(CommandMemoryTest, PiecesStayApartAndEmptiedBlocksGoBack) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(pieces[0].Memory) % 16, 0u);
     ASSERT_TRUE(intact());
     const int64_t full = CommandMemoryBlockBytes();
-    if (blocksCounted)
+    if (blocksCounted) {
         EXPECT_GE(full - before, int64_t(15000 * (200 + 216)));
+    }
 
     // Every other pair freed and made anew: the places are taken again.
     std::vector<size_t> freed;
@@ -483,8 +484,9 @@ TEST(CommandMemoryTest, PiecesStayApartAndEmptiedBlocksGoBack) {
         TCustomCommand::operator delete(p.Memory);
     TCustomCommand::operator delete(nullptr);
     EXPECT_LE(CommandMemoryBlockBytes() - before, int64_t(2) * (2 << 20));
-    if (!blocksCounted)
+    if (!blocksCounted) {
         EXPECT_EQ(full, before);
+    }
 }
 
 // Large arrays (the staged records of a binary block) are mapped whole from

@@ -251,10 +251,11 @@ public:
     // half (0.25) and a far right half (0.75) in it before the object draws
     // without depth testing.
     void SceneWithTwoDepths() {
-        if (Renderer->Used_ZStencilSurface.IsNil())
+        if (Renderer->Used_ZStencilSurface.IsNil()) {
             ASSERT_EQ(Renderer->CreateNewDepthStencilSurface(Size, Size, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, false,
                                                              Renderer->Used_ZStencilSurface),
                       D3D_OK);
+        }
         // As the device initialisation lists them on this platform: driver
         // formats first, the depth buffer's own last.
         Renderer->FFormats.DepthTextures = {FOURCC_INTZ, D3DFMT_R32F, D3DFMT_D16, D3DFMT_D24S8};

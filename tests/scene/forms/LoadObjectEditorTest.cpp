@@ -619,8 +619,9 @@ TEST_F(LoadObjectEditorTest, TheMaskPanelFollowsTheActiveMaskPageAndForgetsItsAp
         EXPECT_EQ(f->Panel_LoadImage_MaskData->parentWidget(), page);
         EXPECT_EQ(f->Edit_Maskfile->text(), slot == 2 ? QStringLiteral("/show/two.png") : QString());
         for (const char* b : boxes)
-            if (QCheckBox* box = f->Panel_LoadImage_MaskData->findChild<QCheckBox*>(QLatin1String(b)))
+            if (QCheckBox* box = f->Panel_LoadImage_MaskData->findChild<QCheckBox*>(QLatin1String(b))) {
                 EXPECT_FALSE(box->isChecked()) << b << " on mask " << slot;
+            }
     }
     // A video mask plays one mipmap, uncompressed; the page says so.
     f->Copy.New_ImageData[1].ImageMipmapCount = 5;

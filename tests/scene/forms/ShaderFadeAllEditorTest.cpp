@@ -88,8 +88,9 @@ TEST_F(ShaderFadeAllEditorTest, OpeningWritesNothingAndDescriptionsFillOnlyTheir
     EXPECT_EQ(ValuesOf(c), before);
     EXPECT_EQ(f->ValueFields[30]->text(), QStringLiteral("0.784"));
     for (int32_t i = 0; i < TForm::ValueCount; ++i)
-        if (f->DescriptionBoxes[size_t(i)])
+        if (f->DescriptionBoxes[size_t(i)]) {
             EXPECT_EQ(f->DescriptionBoxes[size_t(i)]->text(), i == 3 ? QStringLiteral("glow strength") : QString()) << i;
+        }
     EXPECT_EQ(f->ColorGroups[1]->title(), QStringLiteral("colorShaderVar[1] tint of the rim"));
     EXPECT_EQ(f->ColorGroups[0]->title(), QStringLiteral("colorShaderVar[0]"));
     EXPECT_EQ(f->ComboBox_ShaderValuePresets->count(), 2);
