@@ -699,6 +699,24 @@ protected:
         ASSERT_FALSE(Saved.isEmpty());
     }
 
+    // The show played once, unwatched, up to its clip's third second: the
+    // first draw of each kind of picture in a process waits for the graphics
+    // driver to build its programs (over 100 ms each in the software
+    // rasteriser, where its cache of them is empty), a cost of the first
+    // play that the load benchmark measures. The soak judges what faults
+    // do to a show that has played.
+    void DrawEachKindOnce() {
+        Media->SetPlayPosition(0);
+        Media->SetStatus(msPlaying);
+        const int64_t frames = Renderer->FramePresentCount.load();
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Media->GetPlayPosition() >= 8 * Second; }, 20000))
+            << "the show did not play through its picture and into its clip";
+        EXPECT_GT(Renderer->FramePresentCount.load(), frames);
+        Media->SetStatus(msStopped);
+        Media->SetPlayPosition(0);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Media->Status() == msStopped; }, 5000));
+    }
+
     // The main window's "Save project"; true when the program says it saved.
     bool Save() {
         ++Counts.Saves;
@@ -1379,6 +1397,7 @@ TEST_F(TShowSoakTest, TheShowPlaysOnThroughInjectedFaultsAndNothingIsLost) {
     ASSERT_NE(remote, nullptr);
     TWaveMixer* mixer = Harness.Program().WaveMixer();
     ASSERT_NE(mixer, nullptr);
+    ASSERT_NO_FATAL_FAILURE(DrawEachKindOnce());
     // What the sink should play each pass: the show's offline mix, made
     // while the show stands with its sound devices released.
     mixer->ReleaseSoundDevices();
