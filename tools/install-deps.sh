@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential pkg-config cmake ninja-build ccache
+  build-essential pkg-config cmake ninja-build ccache lld
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6opengl6-dev
   qt6-websockets-dev qt6-httpserver-dev qt6-serialport-dev qt6-image-formats-plugins qt6-svg-dev
   libgl-dev libegl-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 mesa-utils libx11-dev libxcb1-dev
