@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleFactory>
@@ -39,6 +40,19 @@ inline bool WaitExposed(QWidget* W) {
     while (!(W->windowHandle() && W->windowHandle()->isExposed()) && t.elapsed() < 5000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     return W->windowHandle() && W->windowHandle()->isExposed();
+}
+
+// The build date is masked in a picture, but its text's width (from "Dec 31
+// 2026" to "Jan  1 2027") still moved the label and its mask: the window's
+// pictures show a fixed date of the same form.
+inline void FixBuildDate(QWidget* Main) {
+    auto* label = Main->findChild<QLabel*>(QStringLiteral("Label_VersionInfo"));
+    if (!label)
+        return;
+    const QString text = label->text();
+    const QString key = QStringLiteral("Compilation date: ");
+    if (const qsizetype at = text.indexOf(key); at >= 0)
+        label->setText(text.left(at + key.size()) + QStringLiteral("Jan 01 2000"));
 }
 
 inline void MaskChangingTexts(QImage& Image, QWidget* Main) {
@@ -89,6 +103,7 @@ protected:
     }
     virtual void BeforeMainWindow() {}
     void ShowMain(QSize Size) {
+        FixBuildDate(Main.get());
         Main->setFixedSize(Size);
         Main->show();
         ASSERT_TRUE(WaitExposed(Main.get()));
