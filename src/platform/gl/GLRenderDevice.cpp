@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
@@ -594,6 +595,37 @@ struct TGLStreamBinding {
 constexpr uint32_t GLMaxStreams = 16;
 constexpr uint32_t GLMaxColourTargets = 8;
 
+// What a vertex array is bound to: its layout and, for each stream the
+// layout reads, the buffer, offset and stride (the draw from memory binds
+// the context's stream buffer to stream 0 with its stride).
+struct TGLVertexArrayKey {
+    uint32_t Layout = 0;
+    uint32_t StreamBuffer = 0; // 1: the context's stream buffer on stream 0
+    uint32_t UsedStreams = 0;  // bit per stream the layout reads
+    std::array<uint32_t, GLMaxStreams * 3> Streams{}; // buffer id, offset, stride; 0 where unused
+    bool operator==(const TGLVertexArrayKey&) const = default;
+};
+
+struct TGLVertexArrayKeyHash {
+    size_t operator()(const TGLVertexArrayKey& K) const noexcept {
+        uint64_t h = 1469598103934665603ull;
+        const auto mix = [&h](uint64_t V) { h = (h ^ V) * 1099511628211ull; };
+        mix(K.Layout);
+        mix(K.StreamBuffer);
+        mix(K.UsedStreams);
+        for (uint32_t m = K.UsedStreams, s = 0; m; m >>= 1, ++s)
+            if (m & 1u)
+                for (uint32_t k = 0; k < 3; ++k)
+                    mix(K.Streams[s * 3 + k]);
+        return static_cast<size_t>(h);
+    }
+};
+
+struct TGLVertexArray {
+    GLuint Name = 0;
+    GLuint IndexBuffer = 0; // the element buffer it holds now
+};
+
 struct TGLContextRec {
     uint32_t Id = 0;
     EGLContext Context = EGL_NO_CONTEXT;
@@ -606,7 +638,24 @@ struct TGLContextRec {
     GLuint BlitReadFBO = 0;
     GLuint BlitDrawFBO = 0;
     GLuint StreamBuffer = 0;
-    std::unordered_map<uint32_t, GLuint> VertexArrays; // by layout id
+    // One vertex array for each layout and set of stream bindings, bound
+    // once when it is made: a vertex array re-bound for every object makes
+    // a driver that merges the streams of a steady array change how it
+    // fetches the vertices after a few re-bindings, and a software
+    // rasteriser then builds every vertex program it draws anew, in the
+    // middle of a show.
+    std::unordered_map<TGLVertexArrayKey, TGLVertexArray, TGLVertexArrayKeyHash> VertexArrays;
+    // The streams each layout reads (bit per stream), learnt when its first
+    // vertex array is made.
+    std::unordered_map<uint32_t, uint32_t> LayoutStreams;
+    // Buffers released while another context was current: the vertex arrays
+    // of this context that hold them go at its next draw (under the
+    // device's lock; the flag tells without it).
+    std::vector<uint32_t> ReleasedBuffers;
+    std::atomic<bool> HasReleasedBuffers{false};
+    // Set by the context's thread when it makes its first vertex array:
+    // contexts that never draw are told of no buffers.
+    std::atomic<bool> HasVertexArrays{false};
     // What is bound.
     TSurfaceRef Colours[GLMaxColourTargets];
     uint32_t ColourCount = 0;
@@ -822,7 +871,11 @@ private:
     bool ValidSurface(const TSurfaceRef& Surface, TGLTextureRec& Texture) const;
     // Binds the vertex array of the current layout with the current streams.
     HRESULT PrepareDraw(TGLContextRec& Ctx, bool UseStreamBuffer, uint32_t UPStride);
-    GLuint VertexArrayFor(TGLContextRec& Ctx, TVertexLayoutHandle Layout);
+    // The vertex array of Key, made and bound to its buffers on first use; 0
+    // when the layout or one of the buffers is unknown.
+    GLuint VertexArrayFor(TGLContextRec& Ctx, const TGLVertexArrayKey& Key, TGLVertexArray*& Entry);
+    // Deletes Ctx's vertex arrays that hold one of the buffers (Ctx is current).
+    static void ForgetVertexArraysOf(TGLContextRec& Ctx, const std::vector<uint32_t>& Buffers);
 
     TGLRenderDeviceOptions FOptions;
     EGLDisplay FDisplay = EGL_NO_DISPLAY;
@@ -1349,8 +1402,38 @@ HRESULT TGLRenderDevice::CreateBuffer(const TBufferDesc& Desc, const void* Initi
 }
 
 void TGLRenderDevice::ReleaseBuffer(TBufferHandle Buffer) {
+    if (Buffer.IsNil())
+        return;
     if (const GLuint name = TakeForDelete(FBuffers, Buffer.Id, FPendingBuffers))
         glDeleteBuffers(1, &name);
+    // A vertex array keeps its buffer's store alive: those of the calling
+    // thread's context go now, those of the others at their next draw.
+    TGLContextRec* current = Current();
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        for (auto& [id, ctx] : FContexts)
+            if (ctx.get() != current && ctx->HasVertexArrays.load(std::memory_order_acquire)) {
+                ctx->ReleasedBuffers.push_back(Buffer.Id);
+                ctx->HasReleasedBuffers.store(true, std::memory_order_release);
+            }
+    }
+    if (current)
+        ForgetVertexArraysOf(*current, {Buffer.Id});
+}
+
+void TGLRenderDevice::ForgetVertexArraysOf(TGLContextRec& Ctx, const std::vector<uint32_t>& Buffers) {
+    for (auto it = Ctx.VertexArrays.begin(); it != Ctx.VertexArrays.end();) {
+        const TGLVertexArrayKey& k = it->first;
+        bool holds = false;
+        for (uint32_t m = k.UsedStreams, s = 0; m && !holds && !k.StreamBuffer; m >>= 1, ++s)
+            holds = (m & 1u) && std::find(Buffers.begin(), Buffers.end(), k.Streams[s * 3]) != Buffers.end();
+        if (holds) {
+            glDeleteVertexArrays(1, &it->second.Name);
+            it = Ctx.VertexArrays.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 HRESULT TGLRenderDevice::CreateVertexLayout(const std::vector<TVertexElement>& Elements,
@@ -1377,11 +1460,15 @@ void TGLRenderDevice::ReleaseVertexLayout(TVertexLayoutHandle Layout) {
     // The vertex array of the calling thread's context goes now; those of
     // other contexts go with their context.
     if (TGLContextRec* ctx = Current()) {
-        const auto it = ctx->VertexArrays.find(Layout.Id);
-        if (it != ctx->VertexArrays.end()) {
-            glDeleteVertexArrays(1, &it->second);
-            ctx->VertexArrays.erase(it);
+        for (auto it = ctx->VertexArrays.begin(); it != ctx->VertexArrays.end();) {
+            if (it->first.Layout == Layout.Id) {
+                glDeleteVertexArrays(1, &it->second.Name);
+                it = ctx->VertexArrays.erase(it);
+            } else {
+                ++it;
+            }
         }
+        ctx->LayoutStreams.erase(Layout.Id);
         if (ctx->Layout == Layout)
             ctx->Layout = {};
     }
@@ -2423,17 +2510,33 @@ HRESULT TGLRenderDevice::SetIndexBuffer(TBufferHandle Buffer, D3DFORMAT Format) 
     return D3D_OK;
 }
 
-GLuint TGLRenderDevice::VertexArrayFor(TGLContextRec& Ctx, TVertexLayoutHandle Layout) {
-    const auto it = Ctx.VertexArrays.find(Layout.Id);
-    if (it != Ctx.VertexArrays.end())
-        return it->second;
+GLuint TGLRenderDevice::VertexArrayFor(TGLContextRec& Ctx, const TGLVertexArrayKey& Key, TGLVertexArray*& Entry) {
+    const auto it = Ctx.VertexArrays.find(Key);
+    if (it != Ctx.VertexArrays.end()) {
+        Entry = &it->second;
+        return it->second.Name;
+    }
     std::vector<TVertexElement> elements;
+    std::array<GLuint, GLMaxStreams> names{};
+    // Set before the buffers are looked up under the lock, so that a buffer
+    // released meanwhile is either not found here or reported to this
+    // context.
+    Ctx.HasVertexArrays.store(true, std::memory_order_release);
     {
         std::lock_guard<std::mutex> lock(FLock);
-        const auto l = FLayouts.find(Layout.Id);
+        const auto l = FLayouts.find(Key.Layout);
         if (l == FLayouts.end())
             return 0;
         elements = l->second;
+        for (uint32_t m = Key.UsedStreams, s = 0; m && !Key.StreamBuffer; m >>= 1, ++s) {
+            const uint32_t id = Key.Streams[s * 3];
+            if (!(m & 1u) || id == 0)
+                continue;
+            const auto b = FBuffers.find(id);
+            if (b == FBuffers.end())
+                return 0;
+            names[s] = b->second.Name;
+        }
     }
     GLuint vao = 0;
     glCreateVertexArrays(1, &vao);
@@ -2445,38 +2548,73 @@ GLuint TGLRenderDevice::VertexArrayFor(TGLContextRec& Ctx, TVertexLayoutHandle L
         glVertexArrayAttribFormat(vao, loc, f.Size, f.Type, f.Normalized, e.Offset);
         glVertexArrayAttribBinding(vao, loc, e.Stream);
     }
-    Ctx.VertexArrays.emplace(Layout.Id, vao);
+    if (Key.StreamBuffer) {
+        glVertexArrayVertexBuffer(vao, 0, Ctx.StreamBuffer, 0, static_cast<GLsizei>(Key.Streams[2]));
+    } else {
+        for (uint32_t m = Key.UsedStreams, s = 0; m; m >>= 1, ++s)
+            if (m & 1u)
+                glVertexArrayVertexBuffer(vao, s, names[s], Key.Streams[s * 3 + 1],
+                                          static_cast<GLsizei>(Key.Streams[s * 3 + 2]));
+    }
+    Entry = &Ctx.VertexArrays.emplace(Key, TGLVertexArray{vao, 0}).first->second;
     return vao;
 }
 
 HRESULT TGLRenderDevice::PrepareDraw(TGLContextRec& Ctx, bool UseStreamBuffer, uint32_t UPStride) {
     if (Ctx.Layout.IsNil())
         return D3DERR_INVALIDCALL;
-    const GLuint vao = VertexArrayFor(Ctx, Ctx.Layout);
+    if (Ctx.HasReleasedBuffers.load(std::memory_order_acquire)) {
+        std::vector<uint32_t> released;
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            released.swap(Ctx.ReleasedBuffers);
+            Ctx.HasReleasedBuffers.store(false, std::memory_order_relaxed);
+        }
+        ForgetVertexArraysOf(Ctx, released);
+    }
+    auto streams = Ctx.LayoutStreams.find(Ctx.Layout.Id);
+    if (streams == Ctx.LayoutStreams.end()) {
+        uint32_t mask = 0;
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            const auto l = FLayouts.find(Ctx.Layout.Id);
+            if (l == FLayouts.end())
+                return D3DERR_INVALIDCALL;
+            for (const auto& e : l->second)
+                mask |= 1u << e.Stream;
+        }
+        streams = Ctx.LayoutStreams.emplace(Ctx.Layout.Id, mask).first;
+    }
+    TGLVertexArrayKey key;
+    key.Layout = Ctx.Layout.Id;
+    if (UseStreamBuffer) {
+        key.StreamBuffer = 1;
+        key.UsedStreams = 1;
+        key.Streams[2] = UPStride;
+    } else {
+        key.UsedStreams = streams->second;
+        for (uint32_t m = key.UsedStreams, s = 0; m; m >>= 1, ++s)
+            if (m & 1u) {
+                const TGLStreamBinding& b = Ctx.Streams[s];
+                key.Streams[s * 3] = b.Buffer.Id;
+                key.Streams[s * 3 + 1] = b.Offset;
+                key.Streams[s * 3 + 2] = b.Stride;
+            }
+    }
+    TGLVertexArray* entry = nullptr;
+    const GLuint vao = VertexArrayFor(Ctx, key, entry);
     if (!vao)
         return D3DERR_INVALIDCALL;
-    if (UseStreamBuffer) {
-        glVertexArrayVertexBuffer(vao, 0, Ctx.StreamBuffer, 0, static_cast<GLsizei>(UPStride));
-    } else {
-        for (uint32_t s = 0; s < GLMaxStreams; ++s) {
-            const TGLStreamBinding& b = Ctx.Streams[s];
-            GLuint name = 0;
-            if (!b.Buffer.IsNil()) {
-                TGLBufferRec buf;
-                if (!LookupBuffer(b.Buffer, buf))
-                    return D3DERR_INVALIDCALL;
-                name = buf.Name;
-            }
-            glVertexArrayVertexBuffer(vao, s, name, b.Offset, static_cast<GLsizei>(b.Stride));
-        }
-    }
     GLuint index = 0;
     if (!Ctx.IndexBuffer.IsNil()) {
         TGLBufferRec buf;
         if (LookupBuffer(Ctx.IndexBuffer, buf))
             index = buf.Name;
     }
-    glVertexArrayElementBuffer(vao, index);
+    if (entry->IndexBuffer != index) {
+        glVertexArrayElementBuffer(vao, index);
+        entry->IndexBuffer = index;
+    }
     glBindVertexArray(vao);
     return D3D_OK;
 }

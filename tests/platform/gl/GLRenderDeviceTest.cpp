@@ -176,6 +176,50 @@ TEST_F(GLRenderDeviceTest, TexturedQuadKeepsTheImageUpright) {
     EXPECT_EQ(PixelAt(image, 3 * Size / 4, 3 * Size / 4), 0xFFFFFFFFu);
 }
 
+// Each object has a vertex buffer of its own and all draw through one
+// layout: every draw takes its own buffer's geometry, also after a buffer
+// went and another (maybe of the same driver name) came.
+TEST_F(GLRenderDeviceTest, VertexBuffersOfOneLayoutEachDrawTheirOwnGeometry) {
+    const auto buffer = [&](float X0, float X1, float Y0, float Y1) {
+        const std::array<TQuadVertex, 4> quad{{{X0, Y1, 0.5f, 0, 0}, {X1, Y1, 0.5f, 0, 0}, {X0, Y0, 0.5f, 0, 0},
+                                                {X1, Y0, 0.5f, 0, 0}}};
+        TBufferHandle b;
+        EXPECT_EQ(Device->CreateBuffer({TBufferKind::Vertex, sizeof quad, false}, quad.data(), b), D3D_OK);
+        return b;
+    };
+    const auto draw = [&](TBufferHandle B, float R, float G, float Bl) {
+        SetTint(R, G, Bl, 1);
+        ASSERT_EQ(Device->SetProgram(Program), D3D_OK);
+        ASSERT_EQ(Device->SetTexture(0, Image), D3D_OK);
+        ASSERT_EQ(Device->SetSampler(0, Sampler), D3D_OK);
+        ASSERT_EQ(Device->SetVertexLayout(Layout), D3D_OK);
+        ASSERT_EQ(Device->SetVertexBuffer(0, B, 0, sizeof(TQuadVertex)), D3D_OK);
+        ASSERT_EQ(Device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    };
+    // The image's top-left texel is red: the tint picks what shows of it.
+    TBufferHandle left = buffer(-1, 0, -1, 1), right = buffer(0, 1, -1, 1);
+    for (int round = 0; round < 6; ++round) {
+        ASSERT_EQ(Device->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+        draw(left, 1, 1, 1);
+        draw(right, 0.5f, 1, 1);
+        const auto image = ReadTarget(Target);
+        ASSERT_EQ(PixelAt(image, Size / 4, Size / 2), 0xFFFF0000u) << "round " << round;
+        const D3DCOLOR half = PixelAt(image, 3 * Size / 4, Size / 2);
+        ASSERT_EQ(half & 0xFF00FFFFu, 0xFF000000u) << "round " << round;
+        ASSERT_NEAR(int((half >> 16) & 0xFF), 128, 1) << "round " << round;
+    }
+    Device->ReleaseBuffer(left);
+    const TBufferHandle top = buffer(-1, 1, 0, 1);
+    ASSERT_EQ(Device->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+    draw(top, 1, 1, 1);
+    const auto image = ReadTarget(Target);
+    EXPECT_EQ(PixelAt(image, Size / 4, Size / 4), 0xFFFF0000u);
+    EXPECT_EQ(PixelAt(image, Size / 4, 3 * Size / 4), 0xFF000000u);
+    EXPECT_EQ(PixelAt(image, 3 * Size / 4, Size / 4), 0xFFFF0000u);
+    Device->ReleaseBuffer(right);
+    Device->ReleaseBuffer(top);
+}
+
 TEST_F(GLRenderDeviceTest, ViewportPlacesTheDrawingFromTheTopLeft) {
     ASSERT_EQ(Device->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
     ASSERT_EQ(Device->SetViewport(TViewport{0, 0, Size / 2, Size / 4, 0.0f, 1.0f}), D3D_OK);
