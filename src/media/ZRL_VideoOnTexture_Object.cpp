@@ -117,6 +117,7 @@ TGlobal_VideoObjectsManager::~TGlobal_VideoObjectsManager() {
         SetForceReloadHook({});
     if (FRenderer) {
         FRenderer->RenderNewVideoFramesHook = nullptr;
+        FRenderer->RehearseFirstDrawsHook = nullptr;
         FRenderer->ResetVideoFramesAreRenderedHook = nullptr;
         FRenderer->AreAvailableVideoFramesRenderedHook = nullptr;
         FRenderer->UpdateIsAnyVideoBusyHook = nullptr;

@@ -122,6 +122,19 @@ void InstallVideoEngineRendererFactory(TZRL_RendererComponentFactories& Factorie
             return m->RenderNewVideoFrames(0, RepaintAll);
         };
         R->ResetVideoFramesAreRenderedHook = [m] { m->ResetVideoFramesAreRendered(); };
+        // The conversion's programs, drawn once on each device as soon as
+        // the renderer has made the video-source effect (at start-up or when
+        // a project opens), in the render target format of the objects'
+        // video textures.
+        R->RehearseFirstDrawsHook = [R] {
+            auto* effects = dynamic_cast<TZRL_ShaderRendering_Effect_Manager*>(R->FShaderRendering_Effect_Manager.get());
+            TZRL_ShaderRendering_EffectTechnique* video = effects ? effects->VideoSourceRenderer() : nullptr;
+            if (!video || !video->BaseEffect() || !video->GetEffect(false))
+                return false;
+            // A failed draw was logged; it is not tried again on every frame.
+            ZRL_RehearseVideoSourceEffect(R->RenderDevice(), *video, R->FTextureFormat_Wanted_RenderTargets.load());
+            return true;
+        };
         R->AreAvailableVideoFramesRenderedHook = [m](int64_t Position) {
             return m->AreAvailableVideoFramesRendered(Position);
         };

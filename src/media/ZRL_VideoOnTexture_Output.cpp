@@ -852,3 +852,70 @@ HRESULT TZRL_VideoTextureOutput::RenderVideoRTBackbuffersToDestTextures(const gl
 }
 
 } // namespace marlith
+
+namespace marlith {
+
+namespace {
+
+// The rehearsal's output: the device and the effect, and a clear before
+// each draw as the renderer's players have.
+class TZRL_RehearsalOutputHost final : public IZRL_VideoTextureOutputHost {
+public:
+    TZRL_RehearsalOutputHost(std::shared_ptr<gl::TRenderDevice> D, TZRL_ShaderRendering_EffectTechnique& E)
+        : FDevice(std::move(D)), FEffect(E) {}
+    std::shared_ptr<gl::TRenderDevice> OutputDevice() override { return FDevice; }
+    TZRL_ShaderRendering_EffectTechnique* OutputVideoSourceEffect() override { return &FEffect; }
+    bool OutputClearFirst(int32_t) override { return true; }
+
+private:
+    std::shared_ptr<gl::TRenderDevice> FDevice;
+    TZRL_ShaderRendering_EffectTechnique& FEffect;
+};
+
+} // namespace
+
+bool ZRL_RehearseVideoSourceEffect(const std::shared_ptr<gl::TRenderDevice>& Device,
+                                   TZRL_ShaderRendering_EffectTechnique& Effect, D3DFORMAT DestinationFormat) {
+    if (!Device || !Effect.BaseEffect() || !Effect.GetEffect(false))
+        return false;
+    // A 66 x 38 picture; its planar 4:2:0 frame takes half its height again
+    // in the luminance texture, as the decoders' frames do.
+    constexpr int32_t W = 66, H = 38, HIn = H * 3 / 2;
+    gl::TTextureHandle destination;
+    if (Device->CreateTexture({gl::TTextureKind::Texture2D, W, H, 1, 1, DestinationFormat, D3DUSAGE_RENDERTARGET},
+                              destination) != D3D_OK)
+        return false;
+    bool ok = true;
+    {
+        TZRL_RehearsalOutputHost host(Device, Effect);
+        TZRL_VideoTextureOutput output(&host);
+        output.FVideoFormat = MAKEFOURCC('I', '4', '2', '0');
+        output.FVideoSourceFormatDesc = QStringLiteral("I420");
+        output.FMultibuffer_FrameBlendingTechnique = fbtLinearBlend;
+        const gl::TRect picture{0, 0, W, H}, frame{0, 0, W, HIn};
+        ok = output.SetDestTexture(destination, false) == D3D_OK &&
+             output.CheckCreateMBFrameBlenderTextures(D3DFMT_L8, W, HIn, picture, true, false) == S_OK;
+        TZRL_VideoSampleData frames[2];
+        for (int k = 0; k < 2 && ok; ++k) {
+            ok = frames[k].Initialize(D3DFMT_L8, W, HIn, 1.0f);
+            if (ok) {
+                std::memset(frames[k].Bits(), 128, size_t(frames[k].FPitch) * size_t(HIn));
+                frames[k].FStartTime = k * 400000;
+            }
+        }
+        gl::TRect target;
+        // One frame: drawn at its full weight.
+        ok = ok && output.PrepareNextRTBackBufferData(frames[0], frame, 0, -1, target) == D3D_OK;
+        output.FCachedActualStreamPosition = 0;
+        ok = ok && output.RenderVideoRTBackbuffersToDestTextures(picture, 1.0f, false) == D3D_OK;
+        // Two frames, a quarter of the way from the first to the second:
+        // blended.
+        ok = ok && output.PrepareNextRTBackBufferData(frames[1], frame, 400000, 0, target) == D3D_OK;
+        output.FCachedActualStreamPosition = 100000;
+        ok = ok && output.RenderVideoRTBackbuffersToDestTextures(picture, 1.0f, false) == D3D_OK;
+    }
+    Device->ReleaseTexture(destination);
+    return ok;
+}
+
+} // namespace marlith

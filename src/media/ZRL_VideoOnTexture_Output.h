@@ -72,6 +72,17 @@ int32_t ZRL_VideoSourceMethod(D3DFORMAT VideoFormat, D3DFORMAT BackBufferFormat,
 // "0.75[1.00]": the blend factor of back buffer 0 and the master factor.
 QString ZRL_FadeFactorInfoStr(float Factor, float Blendfactor);
 
+class TZRL_ShaderRendering_EffectTechnique;
+// Draws the video-source effect once with each of its programs (a frame at
+// its full weight, two frames blended) from two small frames of planar
+// 4:2:0 in luminance textures into a texture of DestinationFormat, on the
+// calling thread's context, as a clip's frames are drawn: the sizes are no
+// powers of two, as a clip's are not. A driver that builds a program's code
+// at its first draw does so here. False when the effect is not made yet or
+// a draw failed.
+bool ZRL_RehearseVideoSourceEffect(const std::shared_ptr<gl::TRenderDevice>& Device,
+                                   TZRL_ShaderRendering_EffectTechnique& Effect, D3DFORMAT DestinationFormat);
+
 // Adds a piece to a player's information text: the piece becomes the whole
 // text with Reset, when it holds a line feed or when the text has grown
 // beyond 1000 characters.

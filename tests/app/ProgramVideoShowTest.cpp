@@ -597,6 +597,10 @@ TEST_F(TProgramVideoShowPlayTest, APictureThenAVideoClipPlayOnTheOutput) {
     test::EndStartLogo(*Renderer);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; },
                                           40000));
+    // The video conversion's first draws were rehearsed on the renderer's
+    // device once the opened project had the effects made, before the show
+    // plays.
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->FFirstDrawsRehearsals.load() == 1; }, 20000));
     ASSERT_NO_FATAL_FAILURE(OpenWebPage());
     gmm->SetPlayPosition(0);
     ASSERT_TRUE(TProgramHarness::RunUntil(

@@ -130,4 +130,26 @@ TEST_F(VideoTextureOutputGL, TwoFramesBlendByTheStreamPosition) {
     }
 }
 
+// The start-up rehearsal of the video-source effect: nothing before the
+// effect is made; then both of its programs draw (in either render target
+// format) into a texture of the rehearsal's own, leaving the others alone.
+TEST_F(VideoTextureOutputGL, TheEffectsRehearsalDrawsOnceTheEffectIsMadeAndTouchesNoOtherTexture) {
+    Effects = std::make_unique<TZRL_ShaderRendering_Effect_Manager>(&Host);
+    TZRL_ShaderRendering_EffectTechnique* effect = Effects->VideoSourceRenderer();
+    ASSERT_NE(effect, nullptr);
+    ASSERT_TRUE(effect->BaseEffect());
+    if (effect->GetEffect(false))
+        effect->BaseEffect()->UnloadEffect();
+    EXPECT_FALSE(ZRL_RehearseVideoSourceEffect(Host.Device, *effect, D3DFMT_X8R8G8B8));
+    effect->BaseEffect()->InitializeEffect();
+    ASSERT_TRUE(effect->GetEffect(false));
+    const TBgra kept{10, 20, 30, 255};
+    Output = std::make_unique<TZRL_VideoTextureOutput>(&Host);
+    ASSERT_EQ(Output->SetDestTexture(Destination, false), D3D_OK);
+    ASSERT_EQ(Output->DrawTextureToRenderTarget(Filled(kept), 0, true, 0, 1.0f, 0), D3D_OK);
+    for (const D3DFORMAT format : {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8})
+        EXPECT_TRUE(ZRL_RehearseVideoSourceEffect(Host.Device, *effect, format)) << format;
+    ExpectDestination(kept, 1, "the destination of another output");
+}
+
 } // namespace videotextureoutputgltest

@@ -718,6 +718,18 @@ public:
     // The video engine's per-frame work: render newly arrived frames (true
     // when done), clear its in-sync marks, recompute its busy flag.
     THook<bool(bool RepaintAll)> RenderNewVideoFramesHook{HookOwner, "RenderNewVideoFramesHook"};
+    // Once for each device, on the frame thread just before a frame's video
+    // work: the video engine draws its conversion programs once, hidden, so
+    // that a driver building a program's code at its first draw (a
+    // software rasteriser takes a tenth of a second and more for each)
+    // does so while the program starts or a project opens, not at the first
+    // frames of the first clip a show plays. True when done for this device;
+    // false asks again at the next frame (the programs are not made yet).
+    THook<bool()> RehearseFirstDrawsHook{HookOwner, "RehearseFirstDrawsHook"};
+    // The device RehearseFirstDrawsHook was done for (frame thread only),
+    // and how many devices it was done for (read by any thread).
+    std::weak_ptr<gl::TRenderDevice> FFirstDrawsRehearsedDevice;
+    std::atomic<int32_t> FFirstDrawsRehearsals{0};
     THook<void()> ResetVideoFramesAreRenderedHook{HookOwner, "ResetVideoFramesAreRenderedHook"};
     // Frame by frame: whether every video playing at the position has drawn
     // its frame for it (a frame without it is not complete). Empty: true.

@@ -401,7 +401,14 @@ void TZRL_D3D_RenderTimerThread::DrawFrame(bool FrameByFrame) {
                         QStringLiteral(" skipped, rendering lock busy"));
         FLastResult = beginScene;
         FSceneBegun = beginScene >= 0;
-        // 10. Video.
+        // 10. Video, once on each device after its first draws' rehearsal.
+        if (beginScene == 0 && r.RehearseFirstDrawsHook) {
+            const std::shared_ptr<gl::TRenderDevice> device = r.RenderDevice();
+            if (device && r.FFirstDrawsRehearsedDevice.lock() != device && r.RehearseFirstDrawsHook()) {
+                r.FFirstDrawsRehearsedDevice = device;
+                r.FFirstDrawsRehearsals.fetch_add(1);
+            }
+        }
         if (r.VideoPlaybackActive() > 0 && r.RenderNewVideoFramesHook &&
             r.RenderNewVideoFramesHook(r.FNeedsRepaintAllVideoTextures))
             r.FNeedsRepaintAllVideoTextures = false;
