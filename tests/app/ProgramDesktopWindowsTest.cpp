@@ -236,10 +236,11 @@ TEST_F(TProgramDesktopWindowsTest, EveryWindowAndDialogOpensWithinTheScreen) {
                 EXPECT_TRUE(work.contains(frame)) << Describe(Dialog) << ": " << Describe(frame) << " outside "
                                                   << Describe(work);
                 const QSize need = Dialog->minimumSizeHint();
-                if (need.isValid())
+                if (need.isValid()) {
                     EXPECT_TRUE(Dialog->width() >= need.width() && Dialog->height() >= need.height())
                         << Describe(Dialog) << ": content cut, " << Dialog->width() << "x" << Dialog->height()
                         << " for " << need.width() << "x" << need.height();
+                }
                 ExpectWhole(Dialog, screen);
                 // The warp editor on full HD: its settings whole without
                 // scrolling, the head's preview landscape.
@@ -461,11 +462,12 @@ TEST_F(TProgramDesktopWindowsTest, EveryCommandEditorOpensWithinTheScreen) {
                     // most: each of its entries shows whole across (once the
                     // list has been laid out in the page's size).
                     for (QScrollArea* list : pages->widget(i)->findChildren<QScrollArea*>())
-                        if (list->isVisible())
+                        if (list->isVisible()) {
                             EXPECT_TRUE(TProgramHarness::RunUntil(
                                 [&] { return !list->horizontalScrollBar()->isVisible(); }, 2000))
                                 << "page \"" << pages->tabText(i).toStdString() << "\": "
                                 << list->objectName().toStdString() << " scrolls sideways";
+                        }
                     int right = 0;
                     for (int t = 0; t < pages->count(); ++t)
                         if (pages->isTabVisible(t))

@@ -213,8 +213,9 @@ TEST_F(TProgramDeviceFrameTest, TheOutputShowsTheFadedObjectsOfTheShow) {
         "\\+P: \\d{2,}\\.\\d{2}ms Total: (\\d{2,}\\.\\d{2})ms$"));
     const QRegularExpressionMatch timing = timingLine.match(Scene->PrepareFrameTimeStr());
     EXPECT_TRUE(timing.hasMatch()) << Scene->PrepareFrameTimeStr().toStdString();
-    if (timing.hasMatch())
+    if (timing.hasMatch()) {
         EXPECT_LE(timing.captured(1).toDouble(), timing.captured(2).toDouble());
+    }
 
     // Closing the project empties the used list.
     QAction* close = Entry("Action_CloseProject");

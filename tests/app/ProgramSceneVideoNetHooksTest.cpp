@@ -157,8 +157,9 @@ TEST_F(TProgramSceneVideoNetHooksTest, ObjectDevicesFollowTheOpenShowsCommandsOn
         },
         30000))
         << "the scrolling object's clock is not on the live clock";
-    if (slave)
+    if (slave) {
         EXPECT_EQ(slave->SpeedRate(), 2.5);
+    }
 
     // Before its start there is none.
     gmm->SetPlayPosition(0);

@@ -230,9 +230,10 @@ TEST_F(TProgramViewSwitchesTest, DraggingTheLocatorWhilePlayingFreezesTheOutputW
         ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->GetPlayPosition() > from + 3 * Second; }, 5000))
             << "the locator did not move: " << gmm->GetPlayPosition();
         EXPECT_EQ(froze, on);
-        if (on)
+        if (on) {
             EXPECT_GT(stale, 0) << "the output never showed the frozen picture while the locator moved (" << samples
                                 << " samples)";
+        }
         // Afterwards the output follows the locator.
         EXPECT_TRUE(TProgramHarness::RunUntil([&] { return grey() > atStart + 40; }, 10000))
             << "the output did not follow the locator: " << atStart << " then " << grey();
