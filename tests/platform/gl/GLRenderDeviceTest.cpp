@@ -104,11 +104,22 @@ protected:
         ASSERT_EQ(Device->SetUniform(Program, TintLocation, TUniformType::Vec4, 1, tint), D3D_OK);
     }
 
-    void DrawQuad(TTextureHandle Texture, float Z) {
+    void UseQuadProgram(TTextureHandle Texture) {
         ASSERT_EQ(Device->SetProgram(Program), D3D_OK);
         ASSERT_EQ(Device->SetTexture(0, Texture), D3D_OK);
         ASSERT_EQ(Device->SetSampler(0, Sampler), D3D_OK);
         ASSERT_EQ(Device->SetVertexLayout(Layout), D3D_OK);
+    }
+
+    // The strip of four vertices in Buffer, with the image.
+    void DrawBuffer(TBufferHandle Buffer) {
+        ASSERT_NO_FATAL_FAILURE(UseQuadProgram(Image));
+        ASSERT_EQ(Device->SetVertexBuffer(0, Buffer, 0, sizeof(TQuadVertex)), D3D_OK);
+        ASSERT_EQ(Device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    }
+
+    void DrawQuad(TTextureHandle Texture, float Z) {
+        ASSERT_NO_FATAL_FAILURE(UseQuadProgram(Texture));
         const auto quad = FullQuad(Z);
         ASSERT_EQ(Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad.data(), sizeof(TQuadVertex)), D3D_OK);
     }
@@ -189,12 +200,7 @@ TEST_F(GLRenderDeviceTest, VertexBuffersOfOneLayoutEachDrawTheirOwnGeometry) {
     };
     const auto draw = [&](TBufferHandle B, float R, float G, float Bl) {
         SetTint(R, G, Bl, 1);
-        ASSERT_EQ(Device->SetProgram(Program), D3D_OK);
-        ASSERT_EQ(Device->SetTexture(0, Image), D3D_OK);
-        ASSERT_EQ(Device->SetSampler(0, Sampler), D3D_OK);
-        ASSERT_EQ(Device->SetVertexLayout(Layout), D3D_OK);
-        ASSERT_EQ(Device->SetVertexBuffer(0, B, 0, sizeof(TQuadVertex)), D3D_OK);
-        ASSERT_EQ(Device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+        DrawBuffer(B);
     };
     // The image's top-left texel is red: the tint picks what shows of it.
     TBufferHandle left = buffer(-1, 0, -1, 1), right = buffer(0, 1, -1, 1);
@@ -406,12 +412,7 @@ TEST_F(GLRenderDeviceTest, UploadsWithAWiderPitchAndLockedBuffers) {
     EXPECT_EQ(Device->LockBuffer(buffer, 0, 0, 0, &data), D3DERR_INVALIDCALL) << "locked twice";
     ASSERT_EQ(Device->UnlockBuffer(buffer), D3D_OK);
     ASSERT_EQ(Device->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
-    ASSERT_EQ(Device->SetProgram(Program), D3D_OK);
-    ASSERT_EQ(Device->SetTexture(0, Image), D3D_OK);
-    ASSERT_EQ(Device->SetSampler(0, Sampler), D3D_OK);
-    ASSERT_EQ(Device->SetVertexLayout(Layout), D3D_OK);
-    ASSERT_EQ(Device->SetVertexBuffer(0, buffer, 0, sizeof(TQuadVertex)), D3D_OK);
-    ASSERT_EQ(Device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    ASSERT_NO_FATAL_FAILURE(DrawBuffer(buffer));
     const auto image = ReadTarget(Target);
     EXPECT_EQ(PixelAt(image, 1, 1), red);
     EXPECT_EQ(PixelAt(image, Size - 2, Size - 2), blue);
