@@ -623,7 +623,9 @@ struct TGLVertexArrayKeyHash {
 
 struct TGLVertexArray {
     GLuint Name = 0;
-    GLuint IndexBuffer = 0; // the element buffer it holds now
+    // The device's id of the element buffer it holds now (ids are never
+    // reused, unlike the driver's names); 0 for none.
+    uint32_t IndexBuffer = 0;
 };
 
 struct TGLContextRec {
@@ -1422,11 +1424,17 @@ void TGLRenderDevice::ReleaseBuffer(TBufferHandle Buffer) {
 }
 
 void TGLRenderDevice::ForgetVertexArraysOf(TGLContextRec& Ctx, const std::vector<uint32_t>& Buffers) {
+    const auto released = [&Buffers](uint32_t Id) { return std::find(Buffers.begin(), Buffers.end(), Id) != Buffers.end(); };
     for (auto it = Ctx.VertexArrays.begin(); it != Ctx.VertexArrays.end();) {
         const TGLVertexArrayKey& k = it->first;
+        // An element buffer that went is let go as well.
+        if (it->second.IndexBuffer != 0 && released(it->second.IndexBuffer)) {
+            glVertexArrayElementBuffer(it->second.Name, 0);
+            it->second.IndexBuffer = 0;
+        }
         bool holds = false;
         for (uint32_t m = k.UsedStreams, s = 0; m && !holds && !k.StreamBuffer; m >>= 1, ++s)
-            holds = (m & 1u) && std::find(Buffers.begin(), Buffers.end(), k.Streams[s * 3]) != Buffers.end();
+            holds = (m & 1u) && released(k.Streams[s * 3]);
         if (holds) {
             glDeleteVertexArrays(1, &it->second.Name);
             it = Ctx.VertexArrays.erase(it);
@@ -2605,15 +2613,13 @@ HRESULT TGLRenderDevice::PrepareDraw(TGLContextRec& Ctx, bool UseStreamBuffer, u
     const GLuint vao = VertexArrayFor(Ctx, key, entry);
     if (!vao)
         return D3DERR_INVALIDCALL;
-    GLuint index = 0;
-    if (!Ctx.IndexBuffer.IsNil()) {
+    if (entry->IndexBuffer != Ctx.IndexBuffer.Id) {
+        GLuint index = 0;
         TGLBufferRec buf;
-        if (LookupBuffer(Ctx.IndexBuffer, buf))
+        if (!Ctx.IndexBuffer.IsNil() && LookupBuffer(Ctx.IndexBuffer, buf))
             index = buf.Name;
-    }
-    if (entry->IndexBuffer != index) {
         glVertexArrayElementBuffer(vao, index);
-        entry->IndexBuffer = index;
+        entry->IndexBuffer = index ? Ctx.IndexBuffer.Id : 0;
     }
     glBindVertexArray(vao);
     return D3D_OK;

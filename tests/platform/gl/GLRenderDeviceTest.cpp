@@ -226,6 +226,49 @@ TEST_F(GLRenderDeviceTest, VertexBuffersOfOneLayoutEachDrawTheirOwnGeometry) {
     Device->ReleaseBuffer(top);
 }
 
+// Index buffers taking turns on one vertex buffer: each draw takes its own
+// indices, also from a buffer made after another went.
+TEST_F(GLRenderDeviceTest, IndexBuffersTakingTurnsEachDrawTheirOwnTriangle) {
+    const auto quad = FullQuad(0.5f);
+    TBufferHandle vertices;
+    ASSERT_EQ(Device->CreateBuffer({TBufferKind::Vertex, sizeof quad, false}, quad.data(), vertices), D3D_OK);
+    const auto indices = [&](std::array<uint16_t, 3> I) {
+        TBufferHandle b;
+        EXPECT_EQ(Device->CreateBuffer({TBufferKind::Index, sizeof I, false}, I.data(), b), D3D_OK);
+        return b;
+    };
+    // Top left, top right, bottom left: the upper left triangle; top right,
+    // bottom right, bottom left: the lower right one (both clockwise).
+    const std::array<uint16_t, 3> upper{0, 1, 2}, lower{1, 3, 2};
+    const auto draw = [&](TBufferHandle I) {
+        ASSERT_NO_FATAL_FAILURE(UseQuadProgram(Image));
+        ASSERT_EQ(Device->SetVertexBuffer(0, vertices, 0, sizeof(TQuadVertex)), D3D_OK);
+        ASSERT_EQ(Device->SetIndexBuffer(I, D3DFMT_INDEX16), D3D_OK);
+        ASSERT_EQ(Device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 1), D3D_OK);
+    };
+    // The texel under the upper left corner is red, under the lower right
+    // one white; neither is black.
+    const auto shows = [&](bool Upper, bool Lower, const char* What) {
+        const auto image = ReadTarget(Target);
+        EXPECT_EQ(PixelAt(image, Size / 8, Size / 8) != 0xFF000000u, Upper) << What;
+        EXPECT_EQ(PixelAt(image, 7 * Size / 8, 7 * Size / 8) != 0xFF000000u, Lower) << What;
+    };
+    TBufferHandle a = indices(upper);
+    const TBufferHandle b = indices(lower);
+    for (int round = 0; round < 6; ++round) {
+        ASSERT_EQ(Device->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+        draw(round % 2 ? b : a);
+        shows(round % 2 == 0, round % 2 == 1, round % 2 ? "lower" : "upper");
+    }
+    Device->ReleaseBuffer(a);
+    a = indices(lower);
+    ASSERT_EQ(Device->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+    draw(a);
+    shows(false, true, "the new buffer's lower triangle");
+    for (TBufferHandle h : {a, b, vertices})
+        Device->ReleaseBuffer(h);
+}
+
 TEST_F(GLRenderDeviceTest, ViewportPlacesTheDrawingFromTheTopLeft) {
     ASSERT_EQ(Device->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
     ASSERT_EQ(Device->SetViewport(TViewport{0, 0, Size / 2, Size / 4, 0.0f, 1.0f}), D3D_OK);
