@@ -6,6 +6,7 @@
 #include "media/ZRL_VideoOnTexture_Object.h"
 
 #include "core/Global_StartupManager.h"
+#include "media/ZRL_VideoOnTexture_Output.h"
 #include "media/ZRL_VideoOnTexture_Player.h"
 #include "render/effects/ZRL_ShaderRendering_Effect.h"
 
