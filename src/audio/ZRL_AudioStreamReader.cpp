@@ -564,9 +564,10 @@ void TZRL_AudioStreamReader::LoadOrUpdate() {
                 if (own->MediaInformator()->AudioStreamCount() > 0 && !own->SameDataAs(assigned, true, false, true, true)) {
                     reload = true;
                 } else if (!own->SameDataAs(assigned, false, false, true, true)) {
+                    // Said once done: whoever reads the line finds the copy updated.
+                    own->CopyDataFrom(assigned, true, true, false);
                     ReaderLog(QStringLiteral("LoadOrUpdate: Update MediaData from command(") + Identity() +
                               QLatin1Char(')'));
-                    own->CopyDataFrom(assigned, true, true, false);
                 }
             } else {
                 reload = true;

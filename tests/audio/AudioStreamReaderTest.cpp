@@ -263,7 +263,8 @@ TEST_F(AudioStreamReaderTest, DescriptionChangesUpdateOrReload) {
     ClearMemoryLog();
     command.SetAudioMasterVolumeFactor(0.5);
     r->TriggerUpdateStreamingMediaDataObject();
-    ASSERT_TRUE(WaitUntil(*r, [&] { return logHas("LoadOrUpdate: Update MediaData from command("); }));
+    ASSERT_TRUE(WaitUntil(*r, [&] { return logHas("LoadOrUpdate: Update MediaData from command("); }))
+        << MemoryLog().toStdString();
     EXPECT_TRUE(r->Loaded());
     EXPECT_FALSE(logHas("Unload("));
     EXPECT_EQ(r->OwnMediaData()->AudioMasterVolumeFactor(), 0.5);
@@ -273,7 +274,8 @@ TEST_F(AudioStreamReaderTest, DescriptionChangesUpdateOrReload) {
     command.SetSourceName(FileOf(Dir, b));
     command.CheckForUpdate();
     r->TriggerUpdateStreamingMediaDataObject();
-    ASSERT_TRUE(WaitUntil(*r, [&] { return logHas("LoadOrUpdate: Reload MediaData from command(") && r->Loaded(); }));
+    ASSERT_TRUE(WaitUntil(*r, [&] { return logHas("LoadOrUpdate: Reload MediaData from command(") && r->Loaded(); }))
+        << MemoryLog().toStdString();
     EXPECT_TRUE(logHas("Unload("));
     ASSERT_TRUE(r->RequestSourceSpan(0, Second / 2));
     ASSERT_TRUE(r->WaitForSourceSpan(20000));
