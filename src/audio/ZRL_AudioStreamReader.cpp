@@ -11,6 +11,7 @@
 #include "render/devices/ZRL_Renderer_Types_Log.h"
 
 #include <QMutex>
+#include <QScopeGuard>
 #include <chrono>
 #include <cstdarg>
 #include <cstring>
@@ -557,8 +558,21 @@ void TZRL_AudioStreamReader::LoadOrUpdate() {
         std::lock_guard guard(FAssigned_StreamingMediaDataObject_CS);
         TZRL_StreamingMediaDataObject* assigned = FAssignedData;
         TZRL_StreamingMediaDataObject* own = FOwnData.get();
+        // The command's data is held for reading from the comparison to the
+        // copy: a change between them (another file while a level is
+        // taken over) would be copied without the reload it needs, and the
+        // copy would then say the reader plays the new file. Not had
+        // within the wait, the command is looked at again next time.
+        bool held = false;
+        bool reload = false;
         if (assigned && assigned != own) {
-            bool reload = false;
+            held = assigned->Lock();
+            if (!held)
+                ReaderLog(QStringLiteral("LoadOrUpdate: the command's data is busy (") + Identity() +
+                          QStringLiteral("), looked at again later"));
+        }
+        if (held) {
+            const auto release = qScopeGuard([&] { assigned->UnLock(); });
             if (assigned->AudioSourceIndex() == own->AudioSourceIndex() &&
                 assigned->SourceName().compare(own->SourceName(), Qt::CaseInsensitive) == 0) {
                 if (own->MediaInformator()->AudioStreamCount() > 0 && !own->SameDataAs(assigned, true, false, true, true)) {
@@ -577,10 +591,12 @@ void TZRL_AudioStreamReader::LoadOrUpdate() {
                 own->CopyDataFrom(assigned, true, true, false);
                 ReaderLog(QStringLiteral("LoadOrUpdate: Reload MediaData from command(") + before +
                           QStringLiteral(" -> ") + Identity() + QLatin1Char(')'));
-                if (FLoaded.load())
-                    Unload();
             }
         }
+        // The pipeline goes once the command is let go: an edit of it does
+        // not wait for that.
+        if (reload && FLoaded.load())
+            Unload();
         if (own->CheckForUpdate()) {
             ReaderLog(QStringLiteral("LoadOrUpdate: CheckForUpdate(") + Identity() + QLatin1Char(')'));
             if (FLoaded.load())

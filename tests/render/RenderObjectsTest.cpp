@@ -370,6 +370,9 @@ TEST(RenderPermanentObjects, RemoveAndClearKeepWhatIsLoadedOrLent) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(rig.Renderer->WaitForObjectLoader_Idle(false, 5000));
     ASSERT_TRUE(loaded->ObjectLoaded());
+    // From here the test unloads: a loader still polling would unload the
+    // emptied object as soon as it is removed, before the test looks at it.
+    rig.Renderer->FObjectLoaderThread->Stop();
     a.Drawer.SetScreenImage(nullptr);
     EXPECT_FALSE(loaded->Object_InUse());
     // Lent: in use by a drawer.
@@ -391,8 +394,6 @@ TEST(RenderPermanentObjects, RemoveAndClearKeepWhatIsLoadedOrLent) {
     // Unloaded, the empty keeper waits for Clear (or for its ID again).
     loaded->UnloadObject(false);
     EXPECT_EQ(m.IDs().size(), 2);
-    // Clear leaves an object the loader works on right now for next time.
-    ASSERT_TRUE(rig.Renderer->WaitForObjectLoader_Idle(false, 5000));
     m.Clear();
     EXPECT_EQ(m.IDs(), QStringList{QStringLiteral("Lent")});
     EXPECT_FALSE(rig.Listed(loaded));
