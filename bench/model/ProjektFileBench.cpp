@@ -496,6 +496,13 @@ void ProjektBenchUndoRestore(benchmark::State& State, int32_t Count) {
         undo->Merken(QStringLiteral("bench"), true, false, false);
         undo->Merken(QStringLiteral("bench"), false, false, false);
     }
+    // One undo and redo before the timed ones, as the raw read fills its
+    // buffers once before it is timed: the first restore maps the memory
+    // its staged records keep for the next.
+    if (!undo->Undo(1, true) || !undo->Redo(1)) {
+        State.SkipWithError("the step was not restored");
+        return;
+    }
     bool undoNext = true;
     for (auto _ : State) {
         if (!(undoNext ? undo->Undo(1, true) : undo->Redo(1)) ||
