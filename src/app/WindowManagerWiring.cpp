@@ -439,6 +439,27 @@ void InstallWindowManager(TProgramForms& Forms) {
         In.UserControlsCamera = screen->UserCameraControlActive();
         In.GlobalWarpOn = screen->GlobalWarpEnabled();
         In.GlobalWarpName = screen->GlobalWarpName();
+        // The output window's own switches.
+        if (const TFormQuovantaOutput* output = ProgramOutputForm()) {
+            In.OutputVisible = output->isVisible();
+            In.StayOnTop = output->StayOnTop();
+            In.MaximizeToDesktop = output->MaximizeToDesktop();
+            In.OutputMaximized = output->isMaximized();
+        }
+        // The renderer's black screen and fullscreen brightness.
+        if (const TZRL_RendererRef r = RendererInstance()) {
+            In.BlackScreen = r->FBlendOutScreen.load();
+            In.Brightness = r->FBrightness_FullScreen.load();
+        }
+        // The active camera, and whether any camera of the show is free.
+        const int32_t camera = screen->ActiveSceneDevice();
+        In.CameraAddress = QString::number(camera);
+        In.CameraFree = screen->FreeCameraMode(camera);
+        In.CameraSynchronized = !In.CameraFree;
+        In.CameraAtInitialPosition = screen->CameraHasInitialStatus(camera);
+        const std::vector<TCameraDevice> cameras = screen->UsedObjectDevices();
+        In.NoCameraFree = In.CameraSynchronized &&
+                          std::none_of(cameras.begin(), cameras.end(), [](const TCameraDevice& D) { return D.FreeCamera; });
         FillMultiheadActionState(In);
     };
     main->ScreenOnlyHook = [wm](bool ScreenOnly, bool Focus) { wm->ShowScreenOnly(ScreenOnly, Focus); };

@@ -9,6 +9,7 @@
 // moment while the show loops.
 
 #include "app/OutputRenderer.h"
+#include "app/ProgramScreenTarget.h"
 #include "control/KTR_WebServer.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/Global_Log.h"
@@ -127,6 +128,48 @@ TEST_F(TProgramVideoShowTest, TheOutputWindowIsTheScreenFormTheRendererDrawsInto
     EXPECT_EQ(Output->StayOnTop(), !before);
     stayOnTop->trigger();
     EXPECT_EQ(Output->StayOnTop(), before);
+}
+
+// The screen menu's marks and captions show the output window's and the
+// renderer's state, whoever changed it.
+TEST_F(TProgramVideoShowTest, TheScreenMenuShowsTheOutputWindowsAndTheRenderersState) {
+    ASSERT_NO_FATAL_FAILURE(OpenEmptyShow());
+    const auto action = [&](const char* Name) { return Main->Actions().Action(QLatin1String(Name)); };
+    QAction* stayOnTop = action("Action_quovanta_StayonTop");
+    QAction* fullDesktop = action("Action_quovanta_MaximizeToDesktop");
+    QAction* black = action("Action_quovanta_Toggle_BlackScreen");
+    QAction* brightness = action("Action_quovanta_BrightnessFullscreen");
+    QAction* camera = action("Action_quovanta_ActualCamera");
+    QAction* synced = action("Action_quovanta_ActualCamera_EnabledSyncronizedToProject");
+    QAction* allDefault = action("Action_quovanta_AllCamerasDefault");
+    ASSERT_TRUE(stayOnTop && fullDesktop && black && brightness && camera && synced && allDefault);
+    const auto shows = [](const std::function<bool()>& Holds) { return TProgramHarness::RunUntil(Holds, 5000); };
+
+    // Full desktop can be chosen while the output window is shown.
+    ASSERT_TRUE(Output->isVisible());
+    EXPECT_TRUE(shows([&] { return fullDesktop->isEnabled(); }));
+    // Switched on the output window itself (its own menu, a remote
+    // command), not through the entry, which would mark itself.
+    const bool onTop = Output->StayOnTop();
+    for (const bool on : {!onTop, onTop}) {
+        Output->SetStayOnTop(on);
+        EXPECT_TRUE(shows([&] { return stayOnTop->isChecked() == on; })) << "stay on top " << on;
+    }
+    for (const bool on : {true, false}) {
+        Renderer->SetBlendOutScreen(on);
+        EXPECT_TRUE(shows([&] { return black->isChecked() == on; })) << "black screen " << on;
+    }
+    Renderer->SetBrightness_FullScreen(300);
+    EXPECT_TRUE(shows([&] { return brightness->text() == QStringLiteral("Fullscreen Brightness (300)"); }))
+        << brightness->text().toStdString();
+    Renderer->SetBrightness_FullScreen(app::TProgramScreenTarget::DefaultBrightness);
+    EXPECT_TRUE(shows([&] { return brightness->text() == QStringLiteral("Fullscreen Brightness (255)"); }))
+        << brightness->text().toStdString();
+    // No camera of the show is free: the active one follows the project.
+    EXPECT_TRUE(shows([&] { return camera->text().startsWith(QStringLiteral("Actual camera [")); }))
+        << camera->text().toStdString();
+    EXPECT_TRUE(synced->isChecked());
+    EXPECT_TRUE(allDefault->isChecked());
 }
 
 TEST_F(TProgramVideoShowTest, TheCaptionButtonsFollowTheRendererAndThePresets) {
