@@ -67,8 +67,12 @@ public:
     TQuovanta_CompleteGlobalDeviceStatus Status;
     // The device's settings object (owned).
     TQuovanta_GlobalDeviceSettings& Settings() { return *FSettings; }
-    // Pushes the settings object into the running renderer.
+    // Pushes the settings object into the running renderer, and takes its
+    // default render-target size for the images loaded from then on.
     void Activate();
+    // The default render-target size of the settings last activated; false
+    // while none were (the scene manager's own defaults serve then).
+    bool RendertargetDefaults(bool& OfBackbuffer, int32_t& Width, int32_t& Height) const;
     // The custom settings, then the display settings and the reserved list.
     void SaveValues(TSectionItemDatei& ProjektDatei) override;
     void LoadValues(TSectionItemDatei& ProjektDatei) override;
@@ -85,6 +89,12 @@ private:
     void UpdateCaptureCommands(TCommandListmanager& Commands, int64_t APosition);
 
     std::unique_ptr<TQuovanta_GlobalDeviceSettings> FSettings;
+    // Copies of the settings' render-target defaults for the loader thread,
+    // which must not read the settings while the dialog writes them.
+    std::atomic<bool> FRendertargetDefaultsSet{false};
+    std::atomic<bool> FRendertargetDefault_OfBackbuffer{true};
+    std::atomic<int32_t> FRendertargetDefault_Width{1920};
+    std::atomic<int32_t> FRendertargetDefault_Height{1080};
     // Compared only, never read: the command whose list was made current.
     const TCustomCommand* FCurrent_QuovantaGlobalSetCaptureCommandsCommand = nullptr;
 };

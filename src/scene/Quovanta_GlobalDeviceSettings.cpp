@@ -60,6 +60,7 @@ void ActivateGlobalDeviceSettings(const TQuovanta_GlobalDeviceDisplaySettings& S
     R.SetAspectRatio_World(S.AspectRatio_Project);
     R.SetAutoCalcAspectRatio(S.AutoCalcAspectRatio);
     R.SetUseShaders(S.UseShaders);
+    R.FCurvilinearProjection.store(S.CurvilinearProjection);
     R.SetBackbuffer_PostProcessing_Enabled(S.BackbufferTextureEnabled);
     R.SetNeedsAdjustGlobalViewPort(true);
     R.SetVideo_AutoSyncToVideo_RenderTime(S.Video_AutoSyncToVideo_RenderTime);
@@ -140,9 +141,24 @@ void RemoveGlobalDeviceSettingsDefaults() {
 // The global device's part
 
 void TQuovanta_GlobalDevice::Activate() {
-    const TZRL_RendererRef renderer = RendererInstance();
-    if (const auto* settings = DisplaySettingsOf(FSettings.get()); settings && renderer)
+    const auto* settings = DisplaySettingsOf(FSettings.get());
+    if (!settings)
+        return;
+    FRendertargetDefault_OfBackbuffer.store(settings->DEF_RendertargetSize_OfBackbuffer);
+    FRendertargetDefault_Width.store(settings->DEF_RendertargetSize_Width);
+    FRendertargetDefault_Height.store(settings->DEF_RendertargetSize_Height);
+    FRendertargetDefaultsSet.store(true);
+    if (const TZRL_RendererRef renderer = RendererInstance())
         ActivateGlobalDeviceSettings(*settings, *renderer);
+}
+
+bool TQuovanta_GlobalDevice::RendertargetDefaults(bool& OfBackbuffer, int32_t& Width, int32_t& Height) const {
+    if (!FRendertargetDefaultsSet.load())
+        return false;
+    OfBackbuffer = FRendertargetDefault_OfBackbuffer.load();
+    Width = FRendertargetDefault_Width.load();
+    Height = FRendertargetDefault_Height.load();
+    return true;
 }
 
 void TQuovanta_GlobalDevice::SaveValues(TSectionItemDatei& ProjektDatei) {

@@ -258,7 +258,11 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
             TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* presets = RendererPresetManager(R);
             return !presets || presets->IsAVisibleHeadInList(&Heads);
         };
+        // The project's default render-target size; before a project's
+        // settings were activated, the manager's own.
         environment.DefaultRendertargetSize = [this](bool& OfBackbuffer, int32_t& Width, int32_t& Height) {
+            if (FQuovanta_GlobalDevice && FQuovanta_GlobalDevice->RendertargetDefaults(OfBackbuffer, Width, Height))
+                return;
             OfBackbuffer = DEF_RendertargetSize_OfBackbuffer();
             Width = DEF_RendertargetSize_Width();
             Height = DEF_RendertargetSize_Height();

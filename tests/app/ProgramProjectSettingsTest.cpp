@@ -14,6 +14,7 @@
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_ReservedTextureOrSurfaceList.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/Quovanta_Devices.h"
 #include "scene/Quovanta_Manager.h"
 #include "support/ProgramHarness.h"
 #include "support/TestEnv.h"
@@ -131,6 +132,17 @@ TEST(TProgramProjectSettingsTest, DisplaySettingsAndReservedResourcesAreKeptWith
     EXPECT_FALSE(renderer->FVideo_UseMultibufferVideoEngineByDefault.load());
     EXPECT_TRUE(renderer->FVideo_FPSLimiter_Enabled.load());
     EXPECT_EQ(renderer->FVideo_FPSLimiter_FPS.load(), 24);
+    // Objects that leave the choice to the project draw with its curvilinear
+    // projection, and new render targets take its default size.
+    EXPECT_TRUE(renderer->FCurvilinearProjection.load());
+    TQuovantaManager* scene = harness.Program().QuovantaManager();
+    ASSERT_NE(scene, nullptr);
+    bool ofBackbuffer = true;
+    int32_t width = 0, height = 0;
+    ASSERT_TRUE(scene->GetQuovanta_GlobalDevice()->RendertargetDefaults(ofBackbuffer, width, height));
+    EXPECT_FALSE(ofBackbuffer);
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
 
     // "Save project" from the menu writes the file.
     TFormMehrspurEditor* main = harness.Program().MainWindow();

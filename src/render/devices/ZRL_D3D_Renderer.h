@@ -1251,6 +1251,9 @@ public:
     std::atomic<int32_t> FRenderSleepTime_MaxWFG{-1};
     std::atomic<bool> FUseQueryEvent{true};
     std::atomic<bool> FUseShaders{false};
+    // The project's curvilinear projection (its display settings), for the
+    // objects that leave the choice to the project.
+    std::atomic<bool> FCurvilinearProjection{false};
     std::atomic<bool> FHideCursor{false};
     std::atomic<int32_t> FPickActualAddress{-1};
     float RenderAverageIntervall = 100.0f;

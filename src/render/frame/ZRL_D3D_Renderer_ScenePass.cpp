@@ -545,6 +545,7 @@ void TZRL_D3D_Renderer::ScenePassInformation(gl::TRenderDevice& Device, bool Mul
     }
     d.VSyncOff = !FVSync;
     d.FullscreenMultihead = FRenderFullscreen && FUsingFullscreenMultiheadMode;
+    d.Curvilinear = FCurvilinearProjection && FShaderRenderingEffect_ObjectDraw_Default;
     d.NvAPIText = NvAPI_InfoString;
     d.Brightness = FBrightness_FullScreen;
     d.Multihead = Multihead;

@@ -674,11 +674,12 @@ HRESULT TZRL_D3D_Image::SetCameraAndViewportParameters(TZRL_ShaderRendering_Effe
     const auto setV = [&](size_t Name, const void* Data, uint32_t Bytes) {
         result = fx.SetValue(handle(Name), Data, Bytes);
     };
-    // 2. Curvilinear projection: 1 on, another value off, 0 the program's
-    // setting (off on this platform).
+    // 2. Curvilinear projection: 1 on, another value off, 0 the project's
+    // display setting.
     const auto values = Assigned_Values();
     const uint8_t curvilinear = values ? values->CurvilinearProjection : 0;
-    result = fx.SetBool(handle(H::Curvilinear), curvilinear == 1);
+    result = fx.SetBool(handle(H::Curvilinear),
+                        curvilinear == 1 || (curvilinear == 0 && r->FCurvilinearProjection.load()));
     // 3. Viewport, each size by the parameter's declared type.
     const gl::TViewport vp = device->GetViewport();
     ZRL_SetEffectSize(fx, handle(H::ViewportX), vp.X);

@@ -276,4 +276,42 @@ TEST_F(ImageDrawGL, ViewportSizesFollowTheParametersTypesAndAnUnknownSceneDevice
     EXPECT_EQ(Image().SetCameraAndViewportParameters(nullptr, false), 1);
 }
 
+// A flag of the object draw's effect.
+constexpr const char* CurvilinearEffect = R"(
+bool bCurvilinearProjection;
+float4 VS(float4 P : POSITION) : POSITION { return P; }
+float4 PS() : COLOR0 { return bCurvilinearProjection ? float4(1, 1, 1, 1) : float4(0, 0, 0, 1); }
+technique T { pass P0 { VertexShader = compile vs_3_0 VS(); PixelShader = compile ps_3_0 PS(); } }
+)";
+
+// An object's own choice of the curvilinear projection (1 on, 2 off), or the
+// project's display setting where it leaves it to the project (0).
+TEST_F(ImageDrawGL, CurvilinearProjectionIsTheObjectsChoiceOrElseTheProjects) {
+    const QString path = Dir.path() + QStringLiteral("/Curvilinear.fx");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(CurvilinearEffect);
+    file.close();
+    TZRL_ShaderRendering_EffectTechnique* t =
+        RendererEffectManager(Renderer.get())->GetEffectTechnique(path, QStringLiteral("T"), 0, true);
+    ASSERT_TRUE(t && t->GetEffect(false)) << (t ? t->BaseEffect()->EffectErrorMessage().toStdString() : "");
+    TZRL_ShaderRendering_Effect& fx = *t->BaseEffect();
+    const struct {
+        uint8_t Object;
+        bool Project;
+        bool Expected;
+    } rows[] = {{0, false, false}, {0, true, true}, {1, false, true}, {2, true, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "object " << int(row.Object) << ", project " << row.Project);
+        AdjustValues = [&](TZRL_D3D_ImageValues& V) { V.CurvilinearProjection = row.Object; };
+        ASSERT_NO_FATAL_FAILURE(Load());
+        Renderer->FCurvilinearProjection.store(row.Project);
+        // (Its answer is that of the last parameter set: this effect has few.)
+        Image().SetCameraAndViewportParameters(t, true);
+        int32_t on = -1;
+        fx.GetValue(fx.GetParameterByName(QStringLiteral("bCurvilinearProjection")), &on, 4);
+        EXPECT_EQ(on != 0, row.Expected);
+    }
+}
+
 } // namespace
