@@ -10,6 +10,7 @@
 #include "app/QuovantaManagerSeed.h"
 #include "control/forms/Form_Comments.h"
 #include "core/CachedFile_Manager.h"
+#include "devices/DVex_Manager.h"
 #include "core/Global_Settings.h"
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen.h"
@@ -219,10 +220,29 @@ void InstallHousekeeping(TFormMehrspurEditor& Main) {
         };
         return hooks;
     };
-    // The WAVE export. This program has no D-VEX manager: its part of the
-    // export stays out.
+    // The WAVE export. With last-bit encoding the D-VEX manager's data go
+    // into the file: its play position starts at the area and is stepped
+    // with the mix (its devices send nothing on this platform, so the
+    // encoded bits stay clear).
     h.Hooks.RunWaveExportDialog = [areaHooks] {
         TTrackbounceDialogHooks hooks = areaHooks();
+        const auto dvex = [] { return GlobalDVexManager(); };
+        hooks.Run.DVEXSetPlayPosition = [dvex](int64_t Position) {
+            if (TDVexManager* d = dvex())
+                d->SetPlayPosition(Position);
+        };
+        hooks.Run.DVEXUpdateEveryUsedParameter = [dvex] {
+            if (TDVexManager* d = dvex())
+                d->AllDevicesNeedsToUpdateEveryUsedParameter();
+        };
+        hooks.Run.DVEXFillNextBuffer = [dvex] {
+            if (TDVexManager* d = dvex())
+                d->FillNextBuffer(0, 0);
+        };
+        hooks.Run.DVEXPlayPosition = [dvex] {
+            const TDVexManager* d = dvex();
+            return d ? d->PlayPosition() : int64_t(0);
+        };
         // The written file shows at once in its wave editor tab, which the
         // export closes when asked to.
         hooks.Run.RefreshWaveEditControl = [] {

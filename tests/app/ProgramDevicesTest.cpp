@@ -5,8 +5,13 @@
 
 #include "app/ProgramForms.h"
 #include "core/Global_Settings.h"
+#include "devices/DVex_Device.h"
 #include "devices/DVex_Manager.h"
 #include "devices/forms/DVex_DeviceSettingsDLG.h"
+#include "export/forms/TrackbounceToWave_DLG.h"
+#include "audio/WaveMixer.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "support/SinkRecording.h"
 #include "support/PictureCompare.h"
 #include "ProgramAtStartFixture.h"
 #include "support/ProgramFixture.h"
@@ -23,6 +28,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QCheckBox>
+#include <QApplication>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -214,6 +223,62 @@ TEST_F(TProgramDevicesTest, F12OpensTheDeviceSettingsOnTheRealManager) {
     entry->trigger();
     dlg->OnShown = nullptr;
     EXPECT_EQ(shown, 1);
+}
+
+// The WAVE export with last-bit encoding takes the D-VEX manager along: it
+// asks every device to send its used parameters again from the area's
+// start (the manager sends nothing here, so the marks stay).
+TEST_F(TProgramDevicesTest, TheWaveExportWithLastBitEncodingHasTheDVexDevicesSendTheirParametersAgain) {
+    const QString folder = ShowFolder(QStringLiteral("lbe"));
+    const QString project = folder + QStringLiteral("/lbe.mp");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TWaveSpurControl"), 80},
+                                                   {QStringLiteral("TDVEXSpurControl"), 80}},
+                                                  {}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TDVexManager* manager = GlobalDVexManager();
+    ASSERT_NE(manager, nullptr);
+    TDVEXDevice* device = manager->GetDVEXDevive(0);
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(device->UpdateParameterList() & ((1u << DVEXParameterCount) - 1), 0u);
+    device->NeedsUpdateOfParameter.fill(false);
+    TMehrSpurControl* timeline = Timeline();
+    ASSERT_NE(timeline, nullptr);
+    timeline->SetAreaStart(3 * Second);
+    timeline->SetAreaStop(4 * Second);
+
+    const QString file = folder + QStringLiteral("/bounce.wav");
+    bool answered = false;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* form = qobject_cast<TForm_TrackbounceToWave_Dialog*>(QApplication::activeModalWidget());
+        if (!form || answered)
+            return;
+        answered = true;
+        form->SetWaveFileName(file);
+        form->SetMethod(form->RadioButton_CreateNewFile);
+        form->CheckBox_EnableLastBitEncoding->setChecked(true);
+        form->Button_OK->click();
+    });
+    answer.start();
+    QAction* entry = Entry("Action_Project_Export_WavetracksAsWaveFile");
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry->isEnabled());
+    entry->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return answered && !QApplication::activeModalWidget(); }, 30000))
+        << "the WAVE export did not run";
+    answer.stop();
+    for (int32_t p = 0; p < DVEXParameterCount; ++p)
+        EXPECT_EQ(device->NeedsUpdateOfParameter[size_t(p)],
+                  DVEXParameterIn(device->UpdateParameterList(), TDVEXParameter(p)))
+            << "parameter " << p;
+    // The area's second, written whole.
+    const test::TStereoFrames frames = test::ReadWav16(file);
+    const TMediaWaveMixer* mixer = Harness.Program().MediaManager()->WaveMixer();
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_NEAR(double(frames.size()), double(mixer->SampleRate()), mixer->SampleRate() / 100.0);
 }
 
 // Without a CD drive the CD page says so and the player stays off.
