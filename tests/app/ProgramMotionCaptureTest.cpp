@@ -17,8 +17,10 @@
 #include "model/commands/CommandList_Manager_List.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "network/links/Network_TextHelpers.h"
+#include "network/links/Network_Neighborhood.h"
 #include "network/links/SimpleTCP.h"
 #include "network/links/forms/Form_KTR_TCPIP_Server.h"
+#include "network/shownet/KTR_LAN_ConnectionManager.h"
 #include "network/shownet/KTR_LAN_Server.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "scene/Quovanta_InteractivityCommands.h"
@@ -27,7 +29,9 @@
 
 #include <QFile>
 #include <QHostAddress>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
 #include <QTcpSocket>
 #include <QUdpSocket>
 
@@ -177,6 +181,60 @@ TEST_F(TProgramMotionCaptureTest, TheCaptureServerReportsAMovingBall) {
     manager->SetCurrentCommandList(nullptr);
     manager->CommandList_Delete(list);
     StopServers();
+}
+
+// The capture window's fields as the operator works them: a double-click
+// restores a configuration field's default, one on the port field lists
+// the neighbourhood's computers as hosts, and opening the empty host list
+// fills it and takes the first computer.
+TEST_F(TProgramMotionCaptureTest, TheCaptureWindowsDoubleClicksRestoreDefaultsAndListTheHosts) {
+    TFormCaptureServer* capture = app::ProgramForms().FormCaptureServer;
+    ASSERT_NE(capture, nullptr);
+    const struct {
+        QLineEdit* Field;
+        float TCaptureBlobSettings::*Setting;
+        const char* Default;
+        float Value;
+    } fields[] = {{capture->Edit_ObjectDelta, &TCaptureBlobSettings::MaxDelta_Object, "000.0100", 0.01f},
+                  {capture->Edit_MaxDistance, &TCaptureBlobSettings::MaxDelta_Distance, "000.1000", 0.1f},
+                  {capture->Edit_MinSize, &TCaptureBlobSettings::ObjectSize_Min, "000.0000", 0.0f},
+                  {capture->Edit_MaxSize, &TCaptureBlobSettings::ObjectSize_Max, "001.0000", 1.0f}};
+    TCaptureBlobSettings& settings = capture->CapturedObjects().Settings;
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.Default);
+        // Typed: the setting follows every change.
+        f.Field->clear();
+        QTest::keyClicks(f.Field, QStringLiteral("0.25"));
+        EXPECT_FLOAT_EQ(settings.*f.Setting, 0.25f);
+        QTest::mouseDClick(f.Field, Qt::LeftButton);
+        EXPECT_EQ(f.Field->text(), QLatin1String(f.Default));
+        EXPECT_FLOAT_EQ(settings.*f.Setting, f.Value);
+    }
+
+    TKTR_LANConnectionManager* lan = GetLANConnectionManager();
+    ASSERT_NE(lan, nullptr);
+    // A computer the show network met.
+    ASSERT_TRUE(TNetworkNeighborhood::AddSeenComputer(QStringLiteral("localhost")));
+    struct TForget {
+        ~TForget() { TNetworkNeighborhood::ClearSeenComputers(); }
+    } forget;
+    capture->ComboBox_Host->clear();
+    capture->ComboBox_Host->setEditText(QString());
+    QTest::mouseDClick(capture->ComboBox_Port->lineEdit(), Qt::LeftButton);
+    const QStringList computers = lan->GetAvailableComputers();
+    ASSERT_FALSE(computers.isEmpty()) << "the neighbourhood lists no computer";
+    QStringList listed;
+    for (int i = 0; i < capture->ComboBox_Host->count(); ++i)
+        listed << capture->ComboBox_Host->itemText(i);
+    EXPECT_EQ(listed, computers);
+    EXPECT_TRUE(capture->ComboBox_Host->currentText().isEmpty()) << "the double-click changed the host";
+
+    capture->ComboBox_Host->clear();
+    capture->ComboBox_Host->setEditText(QString());
+    capture->FillHostListIfEmpty();
+    EXPECT_EQ(capture->ComboBox_Host->count(), computers.size());
+    EXPECT_EQ(capture->ComboBox_Host->currentText(), computers.front());
+    capture->ComboBox_Host->setEditText(QString());
 }
 
 // The capture-input commands editor on the project's command: elements

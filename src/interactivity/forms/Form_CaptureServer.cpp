@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -119,6 +120,8 @@ TFormCaptureServer::TFormCaptureServer(QWidget* Owner)
         edit->setToolTip(QLatin1String(Hint));
         cgrid->addWidget(edit, Row, Column + 1);
         connect(edit, &QLineEdit::editingFinished, this, [this] { ApplyNumbers(); });
+        connect(edit, &QLineEdit::textEdited, this, [this] { ApplyNumbers(); });
+        edit->installEventFilter(this);
         return edit;
     };
     Edit_ObjectDelta = numberField("Object delta:",
@@ -161,6 +164,9 @@ TFormCaptureServer::TFormCaptureServer(QWidget* Owner)
     connect(SpinEdit_Level, &QSpinBox::valueChanged, this, [this](int Value) { FProcessingTexLevel = Value; });
     connect(ComboBox_Host->lineEdit(), &QLineEdit::editingFinished, this, [this] { ApplyHost(); });
     connect(ComboBox_Port->lineEdit(), &QLineEdit::editingFinished, this, [this] { ApplyPort(); });
+    ComboBox_Port->installEventFilter(this);
+    ComboBox_Port->lineEdit()->installEventFilter(this);
+    ComboBox_Host->installEventFilter(this);
     connect(Edit_Pipeline, &QLineEdit::editingFinished, this, [this] { SetPipelineText(Edit_Pipeline->text()); });
     // A window saved as enabled connects at start-up.
     if (FEnabled)
@@ -295,6 +301,51 @@ void TFormCaptureServer::ApplyPort() {
     if (ok && port >= 0 && port <= 65533)
         FPort = uint16_t(port + 2);
     ApplyHost();
+}
+
+bool TFormCaptureServer::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::MouseButtonDblClick) {
+        if (Watched == ComboBox_Port || Watched == ComboBox_Port->lineEdit())
+            RefreshHostList();
+        for (QLineEdit* field : {Edit_ObjectDelta, Edit_MaxDistance, Edit_MinSize, Edit_MaxSize})
+            if (Watched == field)
+                RestoreDefault(field);
+    } else if (Event->type() == QEvent::MouseButtonPress && Watched == ComboBox_Host) {
+        FillHostListIfEmpty(); // before the list drops down
+    }
+    return TFormKTRToolsWindow::eventFilter(Watched, Event);
+}
+
+void TFormCaptureServer::RefreshHostList() {
+    TKTR_LANConnectionManager* m = GetLANConnectionManager();
+    if (!m)
+        return;
+    m->UpdateStatus(true);
+    const QString text = ComboBox_Host->currentText();
+    ComboBox_Host->clear();
+    ComboBox_Host->addItems(m->GetAvailableComputers());
+    ComboBox_Host->setEditText(text);
+}
+
+void TFormCaptureServer::FillHostListIfEmpty() {
+    TKTR_LANConnectionManager* m = GetLANConnectionManager();
+    if (!m || ComboBox_Host->count() > 0)
+        return;
+    const QString text = ComboBox_Host->currentText();
+    const QStringList computers = m->GetAvailableComputers();
+    ComboBox_Host->addItems(computers);
+    if (text.trimmed().isEmpty() && !computers.isEmpty()) {
+        ComboBox_Host->setEditText(computers.front());
+        ApplyHost();
+    } else {
+        ComboBox_Host->setEditText(text);
+    }
+}
+
+void TFormCaptureServer::RestoreDefault(QLineEdit* Field) {
+    const float value = Field == Edit_ObjectDelta ? 0.01f : Field == Edit_MaxDistance ? 0.1f : Field == Edit_MinSize ? 0.0f : 1.0f;
+    Field->setText(NumberText(value));
+    ApplyNumbers();
 }
 
 void TFormCaptureServer::ApplyNumbers() {

@@ -54,6 +54,14 @@ public:
     void IdleAction(int64_t IdleTime) override;
     void FormWillBeClosed() override;
 
+    // The host list: a double-click on the port field reads the network
+    // neighbourhood again and lists its computers; opening the empty list
+    // fills it (and an empty host field takes the first computer).
+    void RefreshHostList();
+    void FillHostListIfEmpty();
+    // A double-click on a capture configuration field restores its default.
+    void RestoreDefault(QLineEdit* Field);
+
     // "^SendExitProgram°": the program closes on its main window's next idle
     // pass (installed by the program).
     std::function<void()> OnCloseProgramRequest;
@@ -101,6 +109,9 @@ public:
     QLineEdit* Edit_MaxSize = nullptr;
     QCheckBox* CheckBox_ReAssignIDs = nullptr;
     QLineEdit* Edit_Pipeline = nullptr;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void ReadSettings();
