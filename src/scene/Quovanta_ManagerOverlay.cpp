@@ -4,6 +4,7 @@
 
 #include "scene/Quovanta_Manager.h"
 
+#include "core/Globale_Definitionen_Texts.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
@@ -23,6 +24,7 @@ void TQuovantaManager::PublishOverlaySelection() {
         if (FQuovanta_ObjectDevice[i] && FQuovanta_ObjectDevice[i]->Selected())
             selection.SelectedObjects.set(i);
     selection.ActuallySelectedObject = SelectedObjectDevice();
+    selection.AltHeld = (GetAsyncKeyStateIfActive(0x12) & 0x8000) != 0; // VK_MENU
     TCommandListmanager* clm = gmm ? gmm->CommandListManager() : nullptr;
     if (clm && selection.ShowObjectStatusInformations) {
         TCommandListAccessGuard access(clm, false, 20);

@@ -166,6 +166,10 @@ struct TZRL_OverlaySelection {
     bool LightCommandSelected = false;
     int32_t LightCommandAddress = -1;
     int64_t LightCommandStart = 0, LightCommandEnd = -1;
+    // The Alt key is down while the program is the active application: the
+    // selected object's model or text shows its normals instead of its
+    // wireframe.
+    bool AltHeld = false;
 };
 void ZRL_PublishOverlaySelection(const TZRL_OverlaySelection& Selection);
 TZRL_OverlaySelection ZRL_PublishedOverlaySelection();

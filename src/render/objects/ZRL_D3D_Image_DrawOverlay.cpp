@@ -12,6 +12,8 @@
 #include "render/devices/ZRL_Renderer_Types_Log.h"
 #include "render/devices/ZRL_Renderer_Types_Math.h"
 #include "render/effects/ZRL_ShaderRendering_Effect.h"
+#include "render/frame/ZRL_D3D_Renderer_MeshNormals.h"
+#include "render/objects/ZRL_D3D_Image_Model.h"
 
 #include <atomic>
 #include <cmath>
@@ -197,16 +199,24 @@ void TZRL_D3D_Image::DrawOverlay(TDrawWork& W) {
     };
     commit();
     W.Device->SetVertexLayout(ZRL_ObjectVertexLayout(W.Device));
-    // 6. The selected object's geometry as a wireframe.
+    // 6. The selected object's geometry as a wireframe; with Alt held on
+    // the scene manager's selected object a model shows its normals and a
+    // text its letters' normals instead, scaled by v.
     if (objectSelected) {
+        const bool normals = selection.AltHeld && selection.ActuallySelectedObject == address;
         if (FLayoutType == qvltImage && FVertexListCount > 0) {
             SubmitQuick(W, false);
         } else if (FLayoutType == qvlt3DModel && FModel) {
-            DrawMeshModel(W, false);
+            const std::shared_ptr<TZRL_ModelMesh> mesh = FModel;
+            if (normals && mesh->VertexBuffer)
+                ZRL_RenderMeshNormals(&r, d, mesh->Worker.data(), mesh->NumVertices(),
+                                      mesh->Stride == 72 ? vdc3DMeshVertexNTB : vdcD3DVertex, T, float(v));
+            else
+                DrawMeshModel(W, false);
             // The marks below are drawn from object vertices.
             W.Device->SetVertexLayout(ZRL_ObjectVertexLayout(W.Device));
         } else if (FLayoutType == qvltText) {
-            DrawSurfaceFontText(W, false, false, float(v));
+            DrawSurfaceFontText(W, false, normals, float(v));
         }
     }
     // 7. p: the marker's pulse (250 ms time base).

@@ -256,6 +256,34 @@ TEST_F(ImageDrawModelGL, ASelectedModelShowsItsWireframe) {
     EXPECT_EQ(elsewhere, 0);
 }
 
+// With Alt held on the scene manager's selected object the model shows its
+// normals instead of its wireframe: the quad faces the camera, so its
+// normals run towards it and the wire over its edges is gone.
+TEST_F(ImageDrawModelGL, WithAltHeldTheSelectedModelShowsItsNormalsInsteadOfItsWireframe) {
+    LoadModel(false);
+    TZRL_OverlaySelection selection;
+    selection.ShowObjectStatusInformations = true;
+    selection.SelectedObjects.set(Address, true);
+    selection.ActuallySelectedObject = Address;
+    ZRL_PublishOverlaySelection(selection);
+    const QImage wire = ModelFrame();
+    selection.AltHeld = true;
+    ZRL_PublishOverlaySelection(selection);
+    const QImage normals = ModelFrame();
+    ZRL_PublishOverlaySelection({});
+    int darker = 0, lighter = 0;
+    for (int y = 0; y < Size; ++y)
+        for (int x = 0; x < Size; ++x) {
+            const QRgb a = wire.pixel(x, y), b = normals.pixel(x, y);
+            if (a == b)
+                continue;
+            const bool brighter = qRed(b) + qGreen(b) + qBlue(b) > qRed(a) + qGreen(a) + qBlue(a);
+            (brighter ? lighter : darker) += 1;
+        }
+    EXPECT_GT(darker, Size) << "the wireframe is still drawn";
+    EXPECT_EQ(lighter, 0);
+}
+
 TEST_F(ImageDrawModelGL, UnloadingGivesTheModelBack) {
     LoadModel(false);
     Image().UnloadObject(true);
