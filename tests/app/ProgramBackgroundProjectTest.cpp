@@ -11,6 +11,7 @@
 #include "support/ProgramFixture.h"
 #include "support/SinkRecording.h"
 #include "support/WavFile.h"
+#include "support/WaveExportDialog.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -133,26 +134,10 @@ TEST_F(TProgramBackgroundProjectTest, OnlyTheActiveProjectsClipsSoundAndExport) 
     {
         SCOPED_TRACE("WAVE export");
         const QString file = folder + QStringLiteral("/bounce.wav");
-        bool answered = false;
-        QTimer answer;
-        answer.setInterval(20);
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* form = qobject_cast<TForm_TrackbounceToWave_Dialog*>(QApplication::activeModalWidget());
-            if (!form || answered)
-                return;
-            answered = true;
-            form->SetWaveFileName(file);
-            form->SetMethod(form->RadioButton_CreateNewFile);
-            form->Button_OK->click();
-        });
-        answer.start();
         QAction* entry = Entry("Action_Project_Export_WavetracksAsWaveFile");
         ASSERT_NE(entry, nullptr);
         ASSERT_TRUE(entry->isEnabled());
-        entry->trigger();
-        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return answered && !QApplication::activeModalWidget(); }, 30000))
-            << "the WAVE export did not run";
-        answer.stop();
+        ASSERT_TRUE(test::RunWaveExportFromMenu(entry, file, {}, 30000)) << "the WAVE export did not run";
         judge(test::ReadWav16(file));
     }
 }

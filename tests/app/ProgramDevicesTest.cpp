@@ -12,6 +12,7 @@
 #include "audio/WaveMixer.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "support/SinkRecording.h"
+#include "support/WaveExportDialog.h"
 #include "support/PictureCompare.h"
 #include "ProgramAtStartFixture.h"
 #include "support/ProgramFixture.h"
@@ -249,27 +250,12 @@ TEST_F(TProgramDevicesTest, TheWaveExportWithLastBitEncodingHasTheDVexDevicesSen
     timeline->SetAreaStop(4 * Second);
 
     const QString file = folder + QStringLiteral("/bounce.wav");
-    bool answered = false;
-    QTimer answer;
-    answer.setInterval(20);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* form = qobject_cast<TForm_TrackbounceToWave_Dialog*>(QApplication::activeModalWidget());
-        if (!form || answered)
-            return;
-        answered = true;
-        form->SetWaveFileName(file);
-        form->SetMethod(form->RadioButton_CreateNewFile);
-        form->CheckBox_EnableLastBitEncoding->setChecked(true);
-        form->Button_OK->click();
-    });
-    answer.start();
     QAction* entry = Entry("Action_Project_Export_WavetracksAsWaveFile");
     ASSERT_NE(entry, nullptr);
-    ASSERT_TRUE(entry->isEnabled());
-    entry->trigger();
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return answered && !QApplication::activeModalWidget(); }, 30000))
+    ASSERT_TRUE(test::RunWaveExportFromMenu(
+        entry, file, [](TForm_TrackbounceToWave_Dialog& Form) { Form.CheckBox_EnableLastBitEncoding->setChecked(true); },
+        30000))
         << "the WAVE export did not run";
-    answer.stop();
     for (int32_t p = 0; p < DVEXParameterCount; ++p)
         EXPECT_EQ(device->NeedsUpdateOfParameter[size_t(p)],
                   DVEXParameterIn(device->UpdateParameterList(), TDVEXParameter(p)))

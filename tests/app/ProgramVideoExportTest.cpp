@@ -21,6 +21,7 @@
 #include "support/ProgramFixture.h"
 #include "support/StartLogo.h"
 #include "support/WavFile.h"
+#include "support/WaveExportDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -204,27 +205,9 @@ protected:
     // The WAVE export of the area from the Project menu; its samples.
     std::vector<int16_t> WaveExport() {
         const QString file = Folder + QStringLiteral("/bounce.wav");
-        bool answered = false;
-        QTimer answer;
-        answer.setInterval(20);
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* form = qobject_cast<TForm_TrackbounceToWave_Dialog*>(QApplication::activeModalWidget());
-            if (!form || answered)
-                return;
-            answered = true;
-            form->SetWaveFileName(file);
-            form->SetMethod(form->RadioButton_CreateNewFile);
-            form->Button_OK->click();
-        });
-        answer.start();
         QAction* entry = Entry("Action_Project_Export_WavetracksAsWaveFile");
         EXPECT_NE(entry, nullptr);
-        if (!entry)
-            return {};
-        entry->trigger();
-        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return answered && !QApplication::activeModalWidget(); }, 60000))
-            << "the WAVE export did not run";
-        answer.stop();
+        EXPECT_TRUE(test::RunWaveExportFromMenu(entry, file)) << "the WAVE export did not run";
         return test::FfmpegDecodedSound(file, Rate);
     }
 

@@ -202,6 +202,17 @@ public:
             ASSERT_TRUE(FitImageGridToClipRect(*Drawer, -1.0f, -1.0f, 2.0f, 2.0f));
         }
     }
+    // Technique "T" of an effect written from Source into the test's folder.
+    void EffectTechnique(const QString& FileName, const char* Source, TZRL_ShaderRendering_EffectTechnique*& Technique) {
+        const QString path = Dir.path() + QLatin1Char('/') + FileName;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Source);
+        file.close();
+        Technique = RendererEffectManager(Renderer.get())->GetEffectTechnique(path, QStringLiteral("T"), 0, true);
+        ASSERT_TRUE(Technique && Technique->GetEffect(false))
+            << (Technique ? Technique->BaseEffect()->EffectErrorMessage().toStdString() : "");
+    }
     // Target's LoadObject on a context of its own, as the object loader
     // runs it; its result.
     bool LoadOnLoaderContext(TZRL_D3D_Image& Target) {

@@ -240,14 +240,8 @@ TEST_F(ImageDrawGL, AMaskLevelModulatesThePicture) {
 }
 
 TEST_F(ImageDrawGL, ViewportSizesFollowTheParametersTypesAndAnUnknownSceneDeviceTakesTheOwnCamera) {
-    const QString path = Dir.path() + QStringLiteral("/Sizes.fx");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(SizesEffect);
-    file.close();
-    TZRL_ShaderRendering_EffectTechnique* t =
-        RendererEffectManager(Renderer.get())->GetEffectTechnique(path, QStringLiteral("T"), 0, true);
-    ASSERT_TRUE(t && t->GetEffect(false)) << (t ? t->BaseEffect()->EffectErrorMessage().toStdString() : "");
+    TZRL_ShaderRendering_EffectTechnique* t = nullptr;
+    ASSERT_NO_FATAL_FAILURE(EffectTechnique(QStringLiteral("Sizes.fx"), SizesEffect, t));
     ASSERT_EQ(Device->SetViewport(gl::TViewport{8, 0, 1920, 1080, 0.0f, 1.0f}), D3D_OK);
     SceneStatus.S.Camera.Camera_PositionVector = {1.0f, 2.0f, 3.0f};
     TZRL_ShaderRendering_Effect& fx = *t->BaseEffect();
@@ -287,14 +281,8 @@ technique T { pass P0 { VertexShader = compile vs_3_0 VS(); PixelShader = compil
 // An object's own choice of the curvilinear projection (1 on, 2 off), or the
 // project's display setting where it leaves it to the project (0).
 TEST_F(ImageDrawGL, CurvilinearProjectionIsTheObjectsChoiceOrElseTheProjects) {
-    const QString path = Dir.path() + QStringLiteral("/Curvilinear.fx");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(CurvilinearEffect);
-    file.close();
-    TZRL_ShaderRendering_EffectTechnique* t =
-        RendererEffectManager(Renderer.get())->GetEffectTechnique(path, QStringLiteral("T"), 0, true);
-    ASSERT_TRUE(t && t->GetEffect(false)) << (t ? t->BaseEffect()->EffectErrorMessage().toStdString() : "");
+    TZRL_ShaderRendering_EffectTechnique* t = nullptr;
+    ASSERT_NO_FATAL_FAILURE(EffectTechnique(QStringLiteral("Curvilinear.fx"), CurvilinearEffect, t));
     TZRL_ShaderRendering_Effect& fx = *t->BaseEffect();
     const struct {
         uint8_t Object;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace marlith;
 using namespace marlith::test;
 using namespace marlith::test::imagedraw;
@@ -230,6 +232,24 @@ TEST_F(ImageDrawModelGL, AMaskFollowsItsCoordinatesOverTheModelsMesh) {
     }
 }
 
+// The pixels of After that differ from Before, by whether they got lighter
+// or darker (the sum of the three channels).
+struct TChangedPixels {
+    int Lighter = 0, Darker = 0;
+};
+TChangedPixels ChangedPixels(const QImage& Before, const QImage& After) {
+    TChangedPixels changed;
+    for (int y = 0; y < std::min(Before.height(), After.height()); ++y)
+        for (int x = 0; x < std::min(Before.width(), After.width()); ++x) {
+            const QRgb a = Before.pixel(x, y), b = After.pixel(x, y);
+            if (a == b)
+                continue;
+            const bool brighter = qRed(b) + qGreen(b) + qBlue(b) > qRed(a) + qGreen(a) + qBlue(a);
+            (brighter ? changed.Lighter : changed.Darker) += 1;
+        }
+    return changed;
+}
+
 TEST_F(ImageDrawModelGL, ASelectedModelShowsItsWireframe) {
     LoadModel(false);
     TZRL_OverlaySelection selection;
@@ -243,17 +263,9 @@ TEST_F(ImageDrawModelGL, ASelectedModelShowsItsWireframe) {
     ZRL_PublishOverlaySelection({});
     // The wire lies on the faces' edges: over the quad's outline and its
     // diagonal, lighter than the picture below (ONE / INVSRCALPHA).
-    int lighter = 0, elsewhere = 0;
-    for (int y = 0; y < Size; ++y)
-        for (int x = 0; x < Size; ++x) {
-            const QRgb a = plain.pixel(x, y), b = selected.pixel(x, y);
-            if (a == b)
-                continue;
-            const bool brighter = qRed(b) + qGreen(b) + qBlue(b) > qRed(a) + qGreen(a) + qBlue(a);
-            (brighter ? lighter : elsewhere) += 1;
-        }
-    EXPECT_GT(lighter, Size) << "no wireframe over the model";
-    EXPECT_EQ(elsewhere, 0);
+    const TChangedPixels changed = ChangedPixels(plain, selected);
+    EXPECT_GT(changed.Lighter, Size) << "no wireframe over the model";
+    EXPECT_EQ(changed.Darker, 0);
 }
 
 // With Alt held on the scene manager's selected object the model shows its
@@ -271,17 +283,9 @@ TEST_F(ImageDrawModelGL, WithAltHeldTheSelectedModelShowsItsNormalsInsteadOfItsW
     ZRL_PublishOverlaySelection(selection);
     const QImage normals = ModelFrame();
     ZRL_PublishOverlaySelection({});
-    int darker = 0, lighter = 0;
-    for (int y = 0; y < Size; ++y)
-        for (int x = 0; x < Size; ++x) {
-            const QRgb a = wire.pixel(x, y), b = normals.pixel(x, y);
-            if (a == b)
-                continue;
-            const bool brighter = qRed(b) + qGreen(b) + qBlue(b) > qRed(a) + qGreen(a) + qBlue(a);
-            (brighter ? lighter : darker) += 1;
-        }
-    EXPECT_GT(darker, Size) << "the wireframe is still drawn";
-    EXPECT_EQ(lighter, 0);
+    const TChangedPixels changed = ChangedPixels(wire, normals);
+    EXPECT_GT(changed.Darker, Size) << "the wireframe is still drawn";
+    EXPECT_EQ(changed.Lighter, 0);
 }
 
 TEST_F(ImageDrawModelGL, UnloadingGivesTheModelBack) {
