@@ -89,12 +89,14 @@ private:
     void UpdateCaptureCommands(TCommandListmanager& Commands, int64_t APosition);
 
     std::unique_ptr<TQuovanta_GlobalDeviceSettings> FSettings;
-    // Copies of the settings' render-target defaults for the loader thread,
-    // which must not read the settings while the dialog writes them.
-    std::atomic<bool> FRendertargetDefaultsSet{false};
-    std::atomic<bool> FRendertargetDefault_OfBackbuffer{true};
-    std::atomic<int32_t> FRendertargetDefault_Width{1920};
-    std::atomic<int32_t> FRendertargetDefault_Height{1080};
+    // A copy of the settings' render-target defaults for the loader thread,
+    // which must not read the settings while the dialog writes them; taken
+    // whole under the lock, so that no size mixes two activations.
+    mutable std::mutex FRendertargetDefaultsLock;
+    bool FRendertargetDefaultsSet = false;
+    bool FRendertargetDefault_OfBackbuffer = true;
+    int32_t FRendertargetDefault_Width = 1920;
+    int32_t FRendertargetDefault_Height = 1080;
     // Compared only, never read: the command whose list was made current.
     const TCustomCommand* FCurrent_QuovantaGlobalSetCaptureCommandsCommand = nullptr;
 };

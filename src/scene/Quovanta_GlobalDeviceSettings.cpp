@@ -144,20 +144,24 @@ void TQuovanta_GlobalDevice::Activate() {
     const auto* settings = DisplaySettingsOf(FSettings.get());
     if (!settings)
         return;
-    FRendertargetDefault_OfBackbuffer.store(settings->DEF_RendertargetSize_OfBackbuffer);
-    FRendertargetDefault_Width.store(settings->DEF_RendertargetSize_Width);
-    FRendertargetDefault_Height.store(settings->DEF_RendertargetSize_Height);
-    FRendertargetDefaultsSet.store(true);
+    {
+        std::lock_guard lock(FRendertargetDefaultsLock);
+        FRendertargetDefault_OfBackbuffer = settings->DEF_RendertargetSize_OfBackbuffer;
+        FRendertargetDefault_Width = settings->DEF_RendertargetSize_Width;
+        FRendertargetDefault_Height = settings->DEF_RendertargetSize_Height;
+        FRendertargetDefaultsSet = true;
+    }
     if (const TZRL_RendererRef renderer = RendererInstance())
         ActivateGlobalDeviceSettings(*settings, *renderer);
 }
 
 bool TQuovanta_GlobalDevice::RendertargetDefaults(bool& OfBackbuffer, int32_t& Width, int32_t& Height) const {
-    if (!FRendertargetDefaultsSet.load())
+    std::lock_guard lock(FRendertargetDefaultsLock);
+    if (!FRendertargetDefaultsSet)
         return false;
-    OfBackbuffer = FRendertargetDefault_OfBackbuffer.load();
-    Width = FRendertargetDefault_Width.load();
-    Height = FRendertargetDefault_Height.load();
+    OfBackbuffer = FRendertargetDefault_OfBackbuffer;
+    Width = FRendertargetDefault_Width;
+    Height = FRendertargetDefault_Height;
     return true;
 }
 

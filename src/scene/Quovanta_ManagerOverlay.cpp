@@ -24,7 +24,10 @@ void TQuovantaManager::PublishOverlaySelection() {
         if (FQuovanta_ObjectDevice[i] && FQuovanta_ObjectDevice[i]->Selected())
             selection.SelectedObjects.set(i);
     selection.ActuallySelectedObject = SelectedObjectDevice();
-    selection.AltHeld = (GetAsyncKeyStateIfActive(0x12) & 0x8000) != 0; // VK_MENU
+    // The key state (a query of the display server) only where it can
+    // change what the overlay draws.
+    if (selection.ShowObjectStatusInformations && selection.ActuallySelectedObject >= 0)
+        selection.AltHeld = (GetAsyncKeyStateIfActive(0x12) & 0x8000) != 0; // VK_MENU
     TCommandListmanager* clm = gmm ? gmm->CommandListManager() : nullptr;
     if (clm && selection.ShowObjectStatusInformations) {
         TCommandListAccessGuard access(clm, false, 20);
