@@ -17,8 +17,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QTimer>
 
 #include <cmath>
 #include <cstdlib>

@@ -9,7 +9,6 @@
 #include "devices/DVex_Manager.h"
 #include "devices/forms/DVex_DeviceSettingsDLG.h"
 #include "export/forms/TrackbounceToWave_DLG.h"
-#include "audio/WaveMixer.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "support/SinkRecording.h"
 #include "support/WaveExportDialog.h"
@@ -29,10 +28,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QTimer>
 #include <QCheckBox>
-#include <QApplication>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>

@@ -23,7 +23,6 @@
 #include "support/WavFile.h"
 #include "support/WaveExportDialog.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -32,7 +31,6 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
