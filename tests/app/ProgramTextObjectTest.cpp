@@ -60,6 +60,11 @@ protected:
         drawer->ObjectAccessArea_Leave();
         return text;
     }
+    // A jump of the paused transport passes through "Stopped" for half a
+    // second; the output's status line says "Paused" again after it.
+    bool PausedAgain(TGlobalMediaManager* Media) {
+        return Media->Status() == msPaused && Renderer->StatusStr() == QLatin1String("Paused");
+    }
     // What the output shows, compared with the reference picture.
     void ExpectOutputAsReference(const char* Name) {
         const QString reference = QStringLiteral(MARLITH_FIXTURES_DIR "/scene/") + QLatin1String(Name);
@@ -154,7 +159,10 @@ TEST_F(TProgramTextObjectTest, ATextMadeInTheEditorShowsOnTheOutputAndComesBackF
     gmm->SetPlayPosition(Second);
     test::EndStartLogo(*Renderer);
     ASSERT_TRUE(TProgramHarness::RunUntil(
-        [&] { return TextDrawn(QStringLiteral("KTR")) && Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; },
+        [&] {
+            return TextDrawn(QStringLiteral("KTR")) && Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle &&
+                   PausedAgain(gmm);
+        },
         40000))
         << "the text object was not loaded\n" << Get_Log().right(3000).toStdString();
     ExpectOutputAsReference("text_object_output.png");
@@ -180,7 +188,7 @@ TEST_F(TProgramTextObjectTest, ATextMadeInTheEditorShowsOnTheOutputAndComesBackF
     EXPECT_TRUE(Command()->Settings() == made) << "the saved show opened again holds other values";
     Scene->GetQuovanta_ObjectDevice(TextAddress)->SetEnabled(true);
     gmm->SetPlayPosition(Second);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return TextDrawn(QStringLiteral("KTR")); }, 40000));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return TextDrawn(QStringLiteral("KTR")) && PausedAgain(gmm); }, 40000));
     ExpectOutputAsReference("text_object_output.png");
 }
 
