@@ -219,7 +219,10 @@ TEST_F(TProgramModelContentTest, AModelWithAMaskShowsTheMaskWhereItsCoordinatesP
     }));
     const QString reference = QStringLiteral(MARLITH_FIXTURES_DIR "/render/model_with_mask.png");
     if (!qEnvironmentVariableIsEmpty("MARLITH_WRITE_REFERENCES")) {
-        TProgramHarness::RunUntil([] { return false; }, 2000);
+        // The back buffer's outline, shown for a while after the output
+        // changed, is not part of the picture.
+        TProgramHarness::RunUntil([&] { return Renderer->FDrawBackBufferRect_UntilTime.load() == 0; }, 10000);
+        TProgramHarness::RunFor(500);
         GrabOutput().save(reference);
     }
     QString report;
