@@ -123,11 +123,13 @@ TEST_F(TProgramLoadObjectEditorTest, EditChangesThePictureOfTheSavedProjectAndUn
     editor->PageControl_Editor->setCurrentWidget(editor->findChild<QWidget*>(QStringLiteral("TabSheet_LoadImage_Image")));
     TProgramHarness::RunUntil([&] { return editor->Edit_Imagefile->text() == oldPicture; }, 5000);
     EXPECT_EQ(editor->Edit_Imagefile->text(), oldPicture);
-    Grab(editor, "load_object_editor_picture.png");
-    // Typed keys reach the field once the editor is the active window.
+    // Typed keys reach the field once the editor is the active window; the
+    // picture is taken then too, since the focus frame and the page's scroll
+    // offset follow the activation.
     editor->activateWindow();
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return QApplication::activeWindow() == editor; }, 5000))
         << "the editor did not become the active window";
+    Grab(editor, "load_object_editor_picture.png");
     editor->Edit_Imagefile->setFocus();
     editor->Edit_Imagefile->selectAll();
     QTest::keyClicks(editor->Edit_Imagefile, newPicture);
