@@ -647,6 +647,15 @@ protected:
         // opens runs its loop inside the wait, where the view closes it.
         auto choose = [](QAction* A) { QMetaObject::invokeMethod(A, &QAction::trigger, Qt::QueuedConnection); };
 
+        // Opening the show froze the output until it was loaded; under load
+        // the freeze can outlast the idle passes below, and its end would
+        // then read as a change the program made on its own.
+        if (TQuovantaManager* scene = Harness.Program().QuovantaManager()) {
+            if (TZRL_D3D_Renderer* r = scene->Renderer()) {
+                ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !r->FFreezeScreenInProgress.load(); }, 30000));
+            }
+        }
+
         // Once the project's opening has run its course, the program left
         // alone shows the same: a change seen after an entry is the entry's.
         {
