@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <random>
+#include <set>
 #include <thread>
 
 using namespace marlith;
@@ -257,23 +258,37 @@ TEST_F(ConcurrencyTest, CommandsFreedWhileReadersWalkAreNeverFreedUnderThem) {
     std::vector<TCustomCommand*> commands;
     for (int i = 0; i < 150; ++i)
         commands.push_back(Add<TPlainCommand>(i * 100, 50, i % 4));
+    // What a walk may see: the positions of the commands as they were made.
+    // A command read after it was freed shows other values (or trips the
+    // address sanitizer).
+    std::set<std::pair<int64_t, int64_t>> made;
+    for (const TCustomCommand* c : commands)
+        made.emplace(c->StartZeit(), c->Dauer());
     std::atomic<bool> running{true};
-    std::atomic<int64_t> sum{0};
+    std::atomic<int64_t> walks{0};
+    std::atomic<int64_t> seen{0};
+    std::atomic<int64_t> wrong{0};
     auto reader = [&] {
         while (running.load()) {
             TCommandsSearchStruct s;
             if (!Manager->InitCommandsAccess(s, false))
                 continue;
-            int64_t total = 0;
-            for (TCustomCommand* c = Manager->FindFirstCommand(s); c; c = Manager->FindNextCommand(s))
-                total += c->StartZeit() + c->Dauer();
+            for (TCustomCommand* c = Manager->FindFirstCommand(s); c; c = Manager->FindNextCommand(s)) {
+                seen.fetch_add(1);
+                if (!made.count({c->StartZeit(), c->Dauer()}))
+                    wrong.fetch_add(1);
+            }
             Manager->ReleaseCommandsAccess(s, false);
-            sum.fetch_add(total);
+            walks.fetch_add(1);
         }
     };
     std::thread r1(reader);
     std::thread r2(reader);
     std::thread r3(reader);
+    // The freeing starts once the readers walk the full lists.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (seen.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
     for (TCustomCommand* c : commands)
         delete c;
     running.store(false);
@@ -281,7 +296,9 @@ TEST_F(ConcurrencyTest, CommandsFreedWhileReadersWalkAreNeverFreedUnderThem) {
     r2.join();
     r3.join();
     EXPECT_EQ(Manager->CommandsCount(), 0);
-    EXPECT_GE(sum.load(), 0);
+    EXPECT_GT(seen.load(), 0);
+    EXPECT_GT(walks.load(), 0);
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 class ProjektConcurrencyTest : public TProjektTest {
