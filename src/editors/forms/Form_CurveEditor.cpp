@@ -5,6 +5,7 @@
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen.h"
 #include "core/Globale_Definitionen_FileTypes.h"
+#include "core/MessageBox.h"
 #include "model/commands/Curve_DragData.h"
 #include "model/commands/Curve_Manager.h"
 #include "timeline/forms/ScrollZoomBars.h"
@@ -586,7 +587,11 @@ void TFormCurveEditor::SaveCopyAs() {
     }
     if (chosen.isEmpty())
         return;
-    curve->CopyToFile(chosen);
+    if (!curve->CopyToFile(chosen)) {
+        KTRMessageBox(QStringLiteral("The curve could not be copied to\r\n") + chosen,
+                      QStringLiteral("Save copy as..."), MB_OK | MB_ICONWARNING, DefaultMessageBoxTimeOutMS);
+        return;
+    }
     GlobalCurveManager()->Get_Curve(chosen);
 }
 

@@ -5,7 +5,9 @@
 #include "core/Globale_Definitionen_FileTypes.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <numbers>
 
@@ -123,16 +125,34 @@ int32_t TCurve::CalcNumValues() {
     return n;
 }
 
-void TCurve::CopyToFile(const QString& AFileName) {
-    if (!DataStream)
-        return;
+bool TCurve::CopyToFile(const QString& AFileName) {
+    if (!DataStream || AFileName.isEmpty())
+        return false;
+    // The curve's own file (under any spelling of its path) is already the
+    // copy: removing the target first would remove the curve.
+    const QFileInfo source(GetCurveName());
+    const QFileInfo target(AFileName);
+    if (target.exists() && source.canonicalFilePath() == target.canonicalFilePath())
+        return true;
     if (!DataStream->EnterCriticalArea())
-        return;
-    DataStream->Close();
-    QFile::remove(AFileName);
-    QFile::copy(GetCurveName(), AFileName);
-    DataStream->Open();
+        return false;
+    // What is written so far goes to the file first. (Closing and opening
+    // the stream again would empty a curve made in this session: its
+    // stream creates the file when it opens.)
+    bool copied = DataStream->Flush();
+    // The copy goes to a file of its own and replaces the target only once
+    // it is whole: a failed copy leaves an existing target as it was.
+    const QString part = AFileName + QStringLiteral(".part");
+    QFile::remove(part);
+    copied = copied && QFile::copy(GetCurveName(), part);
+    copied = copied && ::rename(QFile::encodeName(part).constData(), QFile::encodeName(AFileName).constData()) == 0;
+    if (!copied) {
+        QFile::remove(part);
+        GlobalLog(QStringLiteral("Curve: copying ") + GetCurveName() + QStringLiteral(" to ") + AFileName +
+                  QStringLiteral(" failed"));
+    }
     DataStream->LeaveCriticalArea();
+    return copied;
 }
 
 int32_t TCurve::ValueAt(int32_t Index) const {

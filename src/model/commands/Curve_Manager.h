@@ -44,9 +44,10 @@ public:
     std::function<void(TCurve*)> OnNumValuesChanged;
 
     int32_t CalcNumValues();
-    // Copies the file to AFileName (overwriting); a failed copy is not
-    // reported.
-    void CopyToFile(const QString& AFileName);
+    // Copies the file to AFileName, replacing it once the copy is whole;
+    // false when the copy failed (an existing target is then unchanged).
+    // Naming the curve's own file does nothing and answers true.
+    bool CopyToFile(const QString& AFileName);
 
     int32_t GetValueAtPosition(int32_t APosition) const;
     void SetValueAtPosititon(int32_t APosition, int32_t Wert);

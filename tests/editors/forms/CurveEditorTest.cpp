@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -258,6 +260,30 @@ TEST_F(CurveWindowTest, DropsOpenCurvesOnlyWhenAllAreCurves) {
     EXPECT_EQ(Window->DateiSheetCount(), 0);
     Window->ProcessDroppedFiles({one, two}, QPoint());
     EXPECT_EQ(Window->DateiSheetCount(), 2);
+}
+
+// "Save copy as..." onto the curve's own file keeps the curve; a copy
+// elsewhere holds the same values and opens in a sheet of its own.
+TEST_F(CurveWindowTest, SaveCopyAsKeepsTheCurveAndOpensTheCopy) {
+    TCurve* c = Open("made.CRV", 200);
+    ASSERT_TRUE(c);
+    const QString copy = Dir.path() + "/copy.CRV";
+    QStringList answers{c->GetCurveName(), copy};
+    Window->OpenDialogProc = [&](const QString&) { return answers.isEmpty() ? QString() : answers.takeFirst(); };
+    Window->SaveCopyAs();
+    EXPECT_EQ(Window->DateiSheetCount(), 1);
+    Window->SaveCopyAs();
+    EXPECT_EQ(Window->DateiSheetCount(), 2);
+    const auto bytes = [](const QString& Name) {
+        QFile f(Name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_EQ(QFileInfo(c->GetCurveName()).size(), c->DataOffset() + 200 * 4);
+    EXPECT_EQ(bytes(copy), bytes(c->GetCurveName()));
+    TCurve* opened = GlobalCurveManager()->Get_Curve(copy);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->NumValues(), 200);
+    EXPECT_EQ(opened->GetValueAtPosition(150), 150 * 1000);
 }
 
 // A project that closes lets its commands' curves go while their sheets

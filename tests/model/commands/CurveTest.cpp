@@ -2,7 +2,9 @@
 
 #include "core/Datei_Stream.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -193,6 +195,45 @@ TEST_F(CurveTest, OneObjectPerNameWhateverTheExtensionAndCase) {
     EXPECT_EQ(manager.Get_Curve(QString()), nullptr);
     EXPECT_EQ(first->NumValues(), 101);
     EXPECT_TRUE(manager.IsSupportedFile(QStringLiteral("/a/b.Crv")));
+}
+
+// A copy replaces its target only once whole; naming the curve's own file
+// (also through another spelling of its path) leaves the curve as it is.
+TEST_F(CurveTest, ACopyOverTheCurvesOwnFileKeepsItAndAFailedCopyKeepsTheTarget) {
+    TGlobalCurveManager manager;
+    TCurve* curve = manager.Get_Curve(File(QStringLiteral("own.CRV")));
+    ASSERT_NE(curve, nullptr);
+    const auto bytes = [](const QString& Name) {
+        QFile f(Name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray own = bytes(curve->GetCurveName());
+    ASSERT_FALSE(own.isEmpty());
+    for (const QString& same : {curve->GetCurveName(), Dir.path() + QStringLiteral("/./own.CRV")}) {
+        EXPECT_TRUE(curve->CopyToFile(same)) << same.toStdString();
+        EXPECT_EQ(bytes(curve->GetCurveName()), own);
+        EXPECT_EQ(curve->NumValues(), 101);
+    }
+
+    const QString copy = File(QStringLiteral("copy.CRV"));
+    {
+        QFile old(copy);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("older content");
+    }
+    EXPECT_TRUE(curve->CopyToFile(copy));
+    EXPECT_EQ(bytes(copy), own);
+    EXPECT_EQ(bytes(curve->GetCurveName()), own) << "the curve made in this session keeps its file";
+    EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral(".part")));
+
+    // A target that cannot be replaced (a folder with content) stays.
+    const QString folder = File(QStringLiteral("folder.CRV"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/inside")));
+    EXPECT_FALSE(curve->CopyToFile(folder));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/inside")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral(".part")));
+    EXPECT_EQ(bytes(curve->GetCurveName()), own);
+    EXPECT_EQ(curve->GetValueAtPosition(100), CurveValueOne);
 }
 
 } // namespace marlith::test
