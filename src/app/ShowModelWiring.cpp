@@ -157,6 +157,18 @@ void InstallMissingFileHooks() {
             return projekt && projekt->IsLoadingCommands();
         };
         hooks.NETClientEnabled = [] { return ShowModelServices().NETClientEnabled(); };
+        // A file asked about once the project's reading had given back its
+        // locks: the commands naming it take it now, and a file chosen under
+        // another name changes the project.
+        hooks.FileFoundLater = [](const QString& OldName, const QString& NewName) {
+            TGlobalMediaManager* gmm = GlobalMediaManager();
+            TCommandListmanager* commands = gmm ? gmm->CommandListManager() : nullptr;
+            if (!commands || commands->UsedFileFoundLater(OldName) == 0 ||
+                OldName.compare(NewName, Qt::CaseInsensitive) == 0)
+                return;
+            if (TMediaProjekt* projekt = gmm->MehrSpurProjekt())
+                projekt->SetProjektChanged();
+        };
         dlg->SetHooks(hooks);
     }
     InstallFileNotFoundForm();

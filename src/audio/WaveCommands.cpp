@@ -10,6 +10,7 @@
 #include "media/ZRL_MediaStreamInfos.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
 #include "model/commands/CommandList_Manager_Registry.h"
 #include "wave/WaveDatei_Manager.h"
 
@@ -165,6 +166,22 @@ void TWaveReferenceCommand::SetWaveDateiName(const QString& Value) {
     if (FStreamingMediaDataObject->SourceName() != Value)
         FStreamingMediaDataObject->SetSourceName(Value);
     FWaveDateiName = Value;
+}
+
+void TWaveReferenceCommand::UsedFilesWereUpdated() {
+    TWaveCommand::UsedFilesWereUpdated();
+    if (FWaveDateiReference || FWaveDateiName.isEmpty() ||
+        UrlOrFileExtension(FWaveDateiName).compare(QStringLiteral(".WAV"), Qt::CaseInsensitive) != 0)
+        return;
+    TGlobalWaveDateiManager* manager = GlobalWaveDateiManager.load();
+    QString name = FWaveDateiName;
+    // Looked for without the lock (the search may ask); taken under it, as
+    // the waveform painting reads the reference under shared access.
+    TWaveDatei* found = manager ? manager->Get_WaveDatei(name, 0, 0, false) : nullptr;
+    TCommandListAccessGuard access(ParentCommandListManager(), true);
+    if (ParentCommandListManager() && !access.Granted())
+        return;
+    SetWaveDateiReference(found);
 }
 
 void TWaveReferenceCommand::SetVolumeL(int32_t Value) {

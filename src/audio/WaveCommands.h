@@ -95,6 +95,9 @@ public:
     bool LoadData(TSectionItemDatei& ZielDatei, const QString& Section) override;
     bool CheckDauer(bool ForcedCheck) override;
     bool UsedFileNamesToStringList(QStringList& AStringList) override;
+    // A clip whose file was missing when it was read takes the file once
+    // it is found.
+    void UsedFilesWereUpdated() override;
     bool StreamingMediaData_Force_CheckForUpdate() override;
 
     // ----- on the wave track (WaveCommands_Paint.cpp) -----

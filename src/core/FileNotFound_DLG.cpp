@@ -6,11 +6,16 @@
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/MainThread.h"
+#include "core/HeldProgramLocks.h"
 #include "core/MessageBox.h"
 #include "core/SearchPath_Manager.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QObject>
+#include <QTimer>
+#include <algorithm>
 #include <mutex>
 
 namespace marlith {
@@ -39,7 +44,7 @@ void SetFileNotFoundFormFactory(TFileNotFoundFormFactory Factory) {
     FormFactory = std::move(Factory);
 }
 
-TFileNotFoundDLG::TFileNotFoundDLG() = default;
+TFileNotFoundDLG::TFileNotFoundDLG() : FPostContext(std::make_unique<QObject>()) {}
 TFileNotFoundDLG::~TFileNotFoundDLG() = default;
 
 void TFileNotFoundDLG::Log(const QString& Text) const {
@@ -51,7 +56,7 @@ bool TFileNotFoundDLG::Loading() const {
 }
 
 bool TFileNotFoundDLG::CancelAllAllowed() const {
-    return Loading() || Ask(FHooks.IsLoadingCommands);
+    return Loading() || FAskingDeferred.load() || Ask(FHooks.IsLoadingCommands);
 }
 
 bool TFileNotFoundDLG::Canceled_All() const {
@@ -90,7 +95,7 @@ bool TFileNotFoundDLG::Execute(QString& FileName, const TFileNotFoundOpenDialog&
         return true;
     {
         std::lock_guard guard(FLock);
-        if (Loading()) {
+        if (Loading() || FAskingDeferred.load()) {
             if (FCanceledFilesList.contains(FileName.toLower()))
                 return false;
         } else {
@@ -123,6 +128,10 @@ bool TFileNotFoundDLG::Execute(QString& FileName, const TFileNotFoundOpenDialog&
             Log(QStringLiteral("Not asked outside the main thread: ") + FileName);
         else if (!unattended.isEmpty())
             Log(QStringLiteral("Not asked (") + unattended + QStringLiteral("): ") + FileName);
+        else if (factory && ProgramLocksHeldByThisThread() > 0)
+            // The output, the mixer and the network wait for those locks:
+            // the question comes once they are free.
+            Defer(FileName, CanCreateFile, SearchTheFile, AllowNETSearch);
         else if (factory)
             form = factory(*this, Open_DLG);
         if (form) {
@@ -174,6 +183,60 @@ bool TFileNotFoundDLG::Execute(QString& FileName, const TFileNotFoundOpenDialog&
     if (!result && CanCreateFile)
         result = FolderOfExists(FileName);
     return result;
+}
+
+void TFileNotFoundDLG::Defer(const QString& FileName, bool CanCreateFile, bool SearchTheFile, bool AllowNETSearch) {
+    bool post = false;
+    {
+        std::lock_guard guard(FLock);
+        const bool known = std::any_of(FDeferred.begin(), FDeferred.end(), [&](const TDeferredFile& D) {
+            return D.Name.compare(FileName, Qt::CaseInsensitive) == 0;
+        });
+        if (known)
+            return;
+        FDeferred.push_back({FileName, CanCreateFile, SearchTheFile, AllowNETSearch});
+        post = !std::exchange(FAskDeferredPosted, true);
+    }
+    Log(QStringLiteral("Asked once the program's locks are given back: ") + FileName);
+    if (post)
+        PostAskDeferred(0);
+}
+
+void TFileNotFoundDLG::PostAskDeferred(int DelayMS) {
+    QTimer::singleShot(DelayMS, FPostContext.get(), [this] { AskDeferred(); });
+}
+
+int TFileNotFoundDLG::DeferredCount() const {
+    std::lock_guard guard(FLock);
+    return int(FDeferred.size());
+}
+
+void TFileNotFoundDLG::AskDeferred() {
+    // A nested event loop of the code that holds the lock runs this too:
+    // the files wait for a turn without it.
+    if (!IsMainThread() || ProgramLocksHeldByThisThread() > 0 || FShowing.load() || FAskingDeferred.load()) {
+        PostAskDeferred(50);
+        return;
+    }
+    std::vector<TDeferredFile> files;
+    {
+        std::lock_guard guard(FLock);
+        files.swap(FDeferred);
+        FAskDeferredPosted = false;
+        FCanceledFilesList.clear();
+        FCanceled_All_FileTypesList.clear();
+    }
+    FAskingDeferred.store(true);
+    for (const TDeferredFile& file : files) {
+        QString name = file.Name;
+        if (Execute(name, {}, file.CanCreateFile, file.SearchTheFile, true, true, file.AllowNETSearch) &&
+            FileExistsFollowLink(name) && FHooks.FileFoundLater)
+            FHooks.FileFoundLater(file.Name, name);
+    }
+    FAskingDeferred.store(false);
+    std::lock_guard guard(FLock);
+    FCanceledFilesList.clear();
+    FCanceled_All_FileTypesList.clear();
 }
 
 TFileNotFoundDLG* FileNotFoundDialog() {

@@ -12,6 +12,9 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
+
+class QObject;
 
 namespace marlith {
 
@@ -54,6 +57,9 @@ struct TFileNotFoundHooks {
     std::function<bool()> NETClientEnabled;
     // The global settings dialog on its search-path page; true when confirmed.
     std::function<bool()> EditSearchPath;
+    // A file asked about only after the program's locks were given back
+    // (see AskDeferred) exists now under NewName: what uses OldName takes it.
+    std::function<void(const QString& OldName, const QString& NewName)> FileFoundLater;
 };
 
 class TFileNotFoundDLG {
@@ -64,10 +70,19 @@ public:
     TFileNotFoundDLG& operator=(const TFileNotFoundDLG&) = delete;
 
     // True: FileName names an existing file now, or (with CanCreateFile) the
-    // caller may create it. Only the main thread asks the operator.
+    // caller may create it. Only the main thread asks the operator, and only
+    // while it holds none of the program's locks: a question that comes
+    // under one (a project, macro or undo step being read) answers false
+    // for now and is asked once the locks are given back (AskDeferred).
     bool Execute(QString& FileName, const TFileNotFoundOpenDialog& Open_DLG, bool CanCreateFile, bool SearchTheFile,
                  bool ShowSearchDialog, bool AllowCanceled_All, bool AllowNETSearch);
     void ClearCanceledFilesList();
+    // Asks about the files put off while a program lock was held, each once;
+    // a file that exists afterwards goes to FileFoundLater. Posted to the
+    // event loop by the first file put off; with a lock still held it waits
+    // for a later turn.
+    void AskDeferred();
+    int DeferredCount() const;
 
     // The current ending is cancelled for all files; false empties the list.
     bool Canceled_All() const;
@@ -90,6 +105,14 @@ public:
 
 private:
     bool Loading() const;
+    struct TDeferredFile {
+        QString Name;
+        bool CanCreateFile = false;
+        bool SearchTheFile = false;
+        bool AllowNETSearch = false;
+    };
+    void Defer(const QString& FileName, bool CanCreateFile, bool SearchTheFile, bool AllowNETSearch);
+    void PostAskDeferred(int DelayMS);
 
     // The lists are cleared from loader threads too (the section file's
     // mode changes).
@@ -100,6 +123,13 @@ private:
     QStringList FCanceled_All_FileTypesList; // lower case
     TFileNotFoundHooks FHooks;
     TSearchPathManager* FSearchPathManager = nullptr;
+    std::vector<TDeferredFile> FDeferred;
+    bool FAskDeferredPosted = false;
+    // While the put-off files are asked about, "... All" may be used and
+    // the names cancelled are not asked again, as during a load.
+    std::atomic<bool> FAskingDeferred{false};
+    // The posted asking ends with the dialog object.
+    std::unique_ptr<QObject> FPostContext;
 };
 
 // Installed by the form library; without one no question is asked.

@@ -4,6 +4,7 @@
 // picture file typed in and OK change the command and the saved project,
 // and Undo from the Edit menu brings the old picture back.
 
+#include "core/forms/Form_FileNotFoundDLG.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/mainwindow/MainActions_Popups.h"
@@ -12,6 +13,7 @@
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Command.h"
 #include "model/project/CommandList_Manager_Projekt.h"
+#include "audio/WaveCommands.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/forms/QuovantaObjectLoadObjectEditor_DLG.h"
 #include "ProgramLoadObjectEditorFixture.h"
@@ -20,7 +22,9 @@
 #include "support/PictureCompare.h"
 #include "support/ProgramFixture.h"
 #include "support/TestEnv.h"
+#include "support/WavFile.h"
 #include "timeline/forms/CustomSpurControl.h"
+#include "wave/WaveDatei_Manager.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,6 +35,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -39,8 +44,13 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace marlith {
 namespace programloadobjecteditor {
@@ -367,6 +377,72 @@ TEST_F(TProgramLoadObjectEditorTest, ADoubleClickOnTheImageFileShowsItInTheExplo
         << "the explorer shows " << explorer->ViewPath().toStdString();
     QTest::mouseClick(editor->scButton_Cancel, Qt::LeftButton);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
+}
+
+
+// A picture and a sound that moved are asked for once the open has given
+// back its locks (the output and the mixer wait for them): the operator's
+// answers go to the commands, and the project counts as changed.
+TEST_F(TProgramLoadObjectEditorTest, MissingFilesAreAskedForAfterTheOpenAndTheAnswersAreTaken) {
+    const QString folder = ShowFolder(QStringLiteral("missingfiles"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/moved")));
+    // Renamed as well as moved: no search path finds them.
+    const QString gonePicture = folder + QStringLiteral("/gone/red.png");
+    const QString goneSound = folder + QStringLiteral("/gone/tone.wav");
+    const QString picture = Picture(folder + QStringLiteral("/moved"), QStringLiteral("renamed.png"), Qt::red);
+    const QString sound = folder + QStringLiteral("/moved/renamed.wav");
+    ASSERT_TRUE(test::WriteStereoToneWav(sound, std::vector<double>(44100, 0.25), 44100));
+    const QString project = folder + QStringLiteral("/Moved.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(
+        project, 60 * Second,
+        {{QStringLiteral("TQuovantaObjectSpurControl"), 80}, {QStringLiteral("TWaveSpurControl"), 80}},
+        {PictureCommand(gonePicture), TProgramHarness::WaveClipCommand(goneSound, 0, Second)}));
+    // The questions as the operator sees them: each missing name, then the
+    // moved file typed in and OK. (A question under a program lock fails
+    // the test by itself.)
+    struct TAnswering {
+        QMap<QString, QString> Answers;
+        QStringList Asked;
+        bool On = true;
+    };
+    const auto state = std::make_shared<TAnswering>();
+    state->Answers = {{gonePicture, picture}, {goneSound, sound}};
+    const auto answer = std::make_shared<std::function<void()>>();
+    *answer = [state, weak = std::weak_ptr<std::function<void()>>(answer)] {
+        if (!state->On)
+            return;
+        if (auto* question = OpenWindow<TForm_FileNotFoundDLG>(); question && question->isModal()) {
+            const QString asked = question->Edit_FileName->text();
+            state->Asked << asked;
+            question->Edit_FileName->setText(state->Answers.value(asked));
+            question->Button_OK->click();
+        }
+        if (const auto next = weak.lock())
+            QTimer::singleShot(5, [next] { (*next)(); });
+    };
+    QTimer::singleShot(0, [answer] { (*answer)(); });
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TQuovantaObjectLoadObjectCommand* command = Command(PictureGUID);
+    auto* clip = test::ProgramCommandByGUID<TWaveReferenceCommand>(Timeline(), 31);
+    ASSERT_NE(command, nullptr);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            return command->Settings().ImageData[0].ImageInfos.RGBFileName == picture &&
+                   clip->WaveDateiReference() != nullptr;
+        },
+        10000))
+        << command->Settings().ImageData[0].ImageInfos.RGBFileName.toStdString();
+    state->On = false;
+    state->Asked.sort();
+    EXPECT_EQ(state->Asked, (QStringList{gonePicture, goneSound}));
+    EXPECT_NE(command->Image(0), nullptr) << "the found picture was not taken";
+    ASSERT_NE(clip->WaveDateiReference(), nullptr) << "the found sound was not taken";
+    EXPECT_EQ(clip->WaveDateiReference()->DataFileName(), sound);
+    TMehrSpurProjekt* projekt = Timeline()->MehrSpurProjekt();
+    ASSERT_NE(projekt, nullptr);
+    EXPECT_TRUE(projekt->FileDirty());
 }
 
 } // namespace programloadobjecteditor

@@ -1,14 +1,20 @@
 #include "CoreTestFiles.h"
 #include "core/FileNotFound_DLG.h"
 #include "core/Globale_Definitionen.h"
+#include "core/HeldProgramLocks.h"
 #include "core/SearchPath_Manager.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace marlith;
 using namespace marlith::test;
@@ -198,4 +204,45 @@ TEST_F(FileNotFoundFixture, NestedAndWorkerThreadCallsAskNothing) {
     worker.join();
     EXPECT_FALSE(fromWorker);
     EXPECT_EQ(Script.Created, 1);
+}
+
+// Under a program lock nothing is asked: each missing name is put off once
+// and asked when the event loop turns with the lock given back; a file
+// found then goes to the hook under the name it was missing as.
+TEST_F(FileNotFoundFixture, QuestionsUnderAProgramLockComeOnceTheLockIsGivenBack) {
+    std::vector<std::pair<QString, QString>> found;
+    TFileNotFoundHooks hooks = Dlg.Hooks();
+    hooks.FileFoundLater = [&](const QString& Old, const QString& New) { found.emplace_back(Old, New); };
+    Dlg.SetHooks(hooks);
+    WriteTestFile(P("elsewhere/picked.png"));
+    Script.Steps.push_back([this](QString& Edited) {
+        Edited = P("elsewhere/picked.png");
+        return FileNotFound_mrOK;
+    });
+    Script.Steps.push_back([](QString&) { return FileNotFound_mrCancel; });
+
+    const auto runEvents = [](const std::function<bool()>& Done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!Done() && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    const QString a = P("gone/a.png"), b = P("gone/b.png");
+    NoteProgramLockHeld("test lock", true);
+    for (const QString& name : {a, P("gone/A.PNG"), b}) {
+        QString asked = name;
+        EXPECT_FALSE(Ask(asked)) << name.toStdString();
+    }
+    EXPECT_EQ(Dlg.DeferredCount(), 2);
+    // The event loop turning while the lock is still held asks nothing.
+    runEvents([] { return false; });
+    EXPECT_EQ(Script.Shown, 0);
+    NoteProgramLockHeld("test lock", false);
+    runEvents([&] { return Script.Shown == 2; });
+    EXPECT_EQ(Script.Shown, 2);
+    EXPECT_EQ(Dlg.DeferredCount(), 0);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].first, a);
+    EXPECT_EQ(found[0].second, P("elsewhere/picked.png"));
 }

@@ -277,6 +277,11 @@ public:
     // A moved file found by its bare name among the used files: the stored
     // full name closest to aCompleteFileName that exists.
     bool SearchFileNameInUsedFiles(QString& aCompleteFileName);
+    // A file that was missing when the commands naming it were read exists
+    // now (the operator was asked once the reading had given back its
+    // locks): each command naming OldName takes its files again. Main
+    // thread, no lock held; the number of commands that did.
+    int32_t UsedFileFoundLater(const QString& OldName);
     // Starts a changed-file scan not before NextTimeToCheck (program clock).
     void ForceScanAndUpdateAllFilesInCommandsWithUsedFilesList(int64_t NextTimeToCheck);
     bool ScanForChangedFilesInProgress() const;

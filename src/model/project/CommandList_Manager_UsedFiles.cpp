@@ -170,6 +170,45 @@ void TCommandListmanager::FinishUsedFilesLists() {
     }
 }
 
+int32_t TCommandListmanager::UsedFileFoundLater(const QString& OldName) {
+    // The GUIDs first, under shared access; each command then takes its
+    // files without a lock held by this call (its reload takes the lock it
+    // needs, after its files were looked for).
+    UpdateLists(false, true);
+    std::vector<int32_t> guids;
+    {
+        TCommandListAccessGuard access(this, false);
+        if (!access.Granted())
+            return 0;
+        QStringList files;
+        for (int32_t i = 0, n = FCommandsWithUsedFilesList->Count(); i < n; ++i) {
+            TCustomCommand* c = FCommandsWithUsedFilesList->GetCommand(i);
+            files.clear();
+            if (c && !c->CommandDeleted() && c->UsedFileNamesToStringList(files) &&
+                std::any_of(files.begin(), files.end(),
+                            [&](const QString& F) { return F.compare(OldName, Qt::CaseInsensitive) == 0; }))
+                guids.push_back(c->CommandGUID());
+        }
+    }
+    int32_t taken = 0;
+    for (const int32_t guid : guids) {
+        TCustomCommand* c = nullptr;
+        {
+            TCommandListAccessGuard access(this, false);
+            if (access.Granted())
+                c = CommandOfGUID(guid);
+        }
+        if (!c || c->CommandDeleted())
+            continue;
+        c->UsedFilesWereUpdated();
+        ++taken;
+    }
+    CommandListManager_Log(QStringLiteral("File found after reading: ") + OldName +
+                               QStringLiteral(" (taken by %1 command(s))").arg(taken),
+                           true);
+    return taken;
+}
+
 TCustomCommand* TCommandListmanager::CommandsWithUsedFiles(int32_t Index) {
     TCommandListAccessGuard access(this, false);
     return access.Granted() ? FCommandsWithUsedFilesList->GetCommand(Index) : nullptr;
