@@ -36,6 +36,11 @@ ctest --preset "$PRESET" -j "$JOBS" --timeout 300 --test-output-size-passed 4000
 if [ "$PRESET" = asan ] || [ "$PRESET" = tsan ]; then
   ./tools/sanitizers/suppressed-counts.sh "build/$PRESET/Testing/Temporary/LastTest.log" || true
 fi
-./tools/skipped-tests.sh "build/$PRESET/Testing/Temporary/LastTest.log" || status=1
+# Under CI only the skips that the build itself explains are allowed.
+allowed_skips=""
+if [ "${CI:-}" = "true" ] && [ "$PRESET" = ci ]; then
+  allowed_skips=tools/ci-allowed-skips.txt
+fi
+./tools/skipped-tests.sh "build/$PRESET/Testing/Temporary/LastTest.log" $allowed_skips || status=1
 echo "test.sh: finished in $(( $(date +%s) - start )) s with status $status"
 exit $status

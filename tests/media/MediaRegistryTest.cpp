@@ -98,8 +98,8 @@ TEST_F(MediaRegistry, StoredNamesCreateNoSinksWritersOrSenders) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        if (!gst::ElementFactoryExists(QLatin1String(c.Name)))
-            continue;
+        // Every one is installed with the program's plugins.
+        ASSERT_TRUE(gst::ElementFactoryExists(QLatin1String(c.Name)));
         gst::TElementPtr element;
         TGUID clsid;
         int32_t index = -1;
@@ -111,8 +111,8 @@ TEST_F(MediaRegistry, StoredNamesCreateNoSinksWritersOrSenders) {
 }
 
 TEST_F(MediaRegistry, DefaultCodecsComeFromTheFilterCategory) {
-    EXPECT_TRUE(Manager->SetDefault_VideoCodec(QStringLiteral("avdec_h264")) ||
-                !gst::ElementFactoryExists(QStringLiteral("avdec_h264")));
+    ASSERT_TRUE(gst::ElementFactoryExists(QStringLiteral("avdec_h264")));
+    EXPECT_TRUE(Manager->SetDefault_VideoCodec(QStringLiteral("avdec_h264")));
     EXPECT_TRUE(Manager->SetDefault_SourceCodec(QStringLiteral("File Source (Async.)")));
     TZRL_DShowFilterConfiguration* source = Manager->Default_SourceCodec();
     EXPECT_EQ(source->FilterName(), QStringLiteral("File Source (Async.)"));

@@ -454,13 +454,30 @@ qsizetype ProjectLines(const QByteArray& Bytes) {
         .count(QStringLiteral("\r\n"));
 }
 
-// Runs a pw-cli command against the test services' PipeWire; its output.
-QString PwCli(const QStringList& Args) {
+// Runs a PipeWire tool against the test services' sound server; its output,
+// led by "Error:" when the tool did not start, did not end in time, crashed
+// or ended with a status other than 0 (the callers look for "rror").
+QString PwTool(const QString& Tool, const QStringList& Args, QByteArray* Output = nullptr) {
     QProcess p;
-    p.start(QStringLiteral("pw-cli"), Args);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    p.start(Tool, Args);
+    const bool started = p.waitForStarted(10000);
+    const bool finished = started && p.waitForFinished(10000);
+    const QByteArray out = p.readAllStandardOutput();
+    if (Output)
+        *Output = out;
+    QString said = QString::fromUtf8(out + p.readAllStandardError());
+    if (!started)
+        return QStringLiteral("Error: %1 did not start: ").arg(Tool) + p.errorString();
+    if (!finished) {
+        p.kill();
+        p.waitForFinished(1000);
+        return QStringLiteral("Error: %1 did not end within 10 s: ").arg(Tool) + said;
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QStringLiteral("Error: %1 ended with status %2: ").arg(Tool).arg(p.exitCode()) + said;
+    return said;
 }
+QString PwCli(const QStringList& Args) { return PwTool(QStringLiteral("pw-cli"), Args); }
 
 // The setting that has a second program play on the discard device, not
 // into the sink the soak records.
@@ -514,10 +531,11 @@ QString RemoveOwnSink() { return PwCli({QStringLiteral("destroy"), QString::from
 // the session manager would move them onto the shared sink, where other
 // tests' sound plays.) Empty, or what went wrong.
 QString RemoveStreamsOfOwnSink() {
-    QProcess dump;
-    dump.start(QStringLiteral("pw-dump"), {});
-    dump.waitForFinished(10000);
-    const QJsonArray objects = QJsonDocument::fromJson(dump.readAllStandardOutput()).array();
+    QByteArray dumped;
+    if (const QString dumpSaid = PwTool(QStringLiteral("pw-dump"), {}, &dumped);
+        dumpSaid.startsWith(QStringLiteral("Error:")))
+        return dumpSaid;
+    const QJsonArray objects = QJsonDocument::fromJson(dumped).array();
     QString said;
     int removed = 0;
     for (const QJsonValue& o : objects) {

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -100,6 +101,11 @@ int main(int argc, char** argv) {
     const char* label = std::getenv("MARLITH_TEST_LABEL");
     const char* display = std::getenv("DISPLAY");
     if (label && std::strcmp(label, "x11") == 0 && (!display || !*display)) {
+        // Under CI the display is a test service that must have started.
+        if (const char* ci = std::getenv("CI"); ci && std::strcmp(ci, "true") == 0) {
+            std::fprintf(stderr, "a test of real windows without an X display (DISPLAY is not set) under CI\n");
+            return 2;
+        }
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("MARLITH_NO_X_DISPLAY", "1", 1);
     }

@@ -509,7 +509,6 @@ TEST_F(KTRLANClientDownloadTest, AServerThatIsGoneCostsNoMoreThanTheTimeOut) {
         const int64_t before = ProgramClockMS();
         EXPECT_FALSE(Download->ReceiveFileFromServer(missing, 3000, force, false));
         const int64_t waited = ProgramClockMS() - before;
-        EXPECT_GE(waited, 0);
         EXPECT_LE(waited, 3000 + 600); // one wait step beyond the deadline at most
         EXPECT_FALSE(QFileInfo::exists(missing));
     }

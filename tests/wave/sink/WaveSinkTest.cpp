@@ -114,7 +114,7 @@ TEST_F(WaveSinkTest, ThePlayerPlaysEveryFrameOfTheOwnerIntoTheSink) {
 TEST_F(WaveSinkTest, TheRecorderWritesCapturedBlocksIntoAWaveFileWithAValidHeader) {
     const int device = IndexOf(WaveInDevices(), QStringLiteral("pipewire"));
     if (device < 0)
-        GTEST_SKIP() << "ALSA capture device \"pipewire\" is not listed";
+        FAIL() << "ALSA capture device \"pipewire\" is not listed although the test services started its sink";
     TGlobalWaveDateiManager manager;
     auto* wave = new TWaveDatei(&manager);
     const QString target = QDir(test::TestHome()).filePath(QStringLiteral("wave_sink_recorded.wav"));

@@ -128,8 +128,7 @@ TEST_F(LANAdapterDeviceFrameTest, ATimeoutIsNotedOnce) {
     Device.IdleAction(nullptr, 100000);
     Device.SetConnectionCheckedTime(1);
     Device.IdleAction(nullptr, 100001);
-    if (!Device.DisconnectedCausedByTimeout())
-        GTEST_SKIP() << "the connection failed before the ping";
+    ASSERT_TRUE(Device.DisconnectedCausedByTimeout()) << "the unanswered ping was not noted as a time-out";
     Frame.IdleAction(nullptr, 0);
     Frame.IdleAction(nullptr, 0);
     int notes = 0;
