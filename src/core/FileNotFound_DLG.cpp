@@ -114,6 +114,7 @@ bool TFileNotFoundDLG::Execute(QString& FileName, const TFileNotFoundOpenDialog&
     }
 
     bool result = false;
+    bool deferred = false;
     if (ShowSearchDialog && !Canceled_All() && !Ask(FHooks.IsMacroLoading) && !Ask(FHooks.NETClientEnabled)) {
         // A loader thread must not open a window: it gets the answer of the
         // rows without a question.
@@ -128,7 +129,7 @@ bool TFileNotFoundDLG::Execute(QString& FileName, const TFileNotFoundOpenDialog&
             Log(QStringLiteral("Not asked outside the main thread: ") + FileName);
         else if (!unattended.isEmpty())
             Log(QStringLiteral("Not asked (") + unattended + QStringLiteral("): ") + FileName);
-        else if (factory && ProgramLocksHeldByThisThread() > 0)
+        else if ((deferred = factory && ProgramLocksHeldByThisThread() > 0))
             // The output, the mixer and the network wait for those locks:
             // the question comes once they are free.
             Defer(FileName, CanCreateFile, SearchTheFile, AllowNETSearch);
@@ -180,7 +181,8 @@ bool TFileNotFoundDLG::Execute(QString& FileName, const TFileNotFoundOpenDialog&
             FShowing.store(false);
         }
     }
-    if (!result && CanCreateFile)
+    // A file put off is created only once the operator says so.
+    if (!result && CanCreateFile && !deferred)
         result = FolderOfExists(FileName);
     return result;
 }

@@ -228,11 +228,13 @@ TEST_F(FileNotFoundFixture, QuestionsUnderAProgramLockComeOnceTheLockIsGivenBack
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     };
-    const QString a = P("gone/a.png"), b = P("gone/b.png");
+    const QString a = P("gone/a.png"), b = P("media/b.png");
     NoteProgramLockHeld("test lock", true);
     for (const QString& name : {a, P("gone/A.PNG"), b}) {
         QString asked = name;
-        EXPECT_FALSE(Ask(asked)) << name.toStdString();
+        // Not even one the caller could create: its creation waits for the
+        // operator's answer too.
+        EXPECT_FALSE(Ask(asked, name == b)) << name.toStdString();
     }
     EXPECT_EQ(Dlg.DeferredCount(), 2);
     // The event loop turning while the lock is still held asks nothing.
