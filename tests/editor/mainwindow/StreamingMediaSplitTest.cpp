@@ -147,7 +147,8 @@ protected:
                     return &t;
             return nullptr;
         };
-        h.CreateCommand = [this](TSpurControlView* Track, int64_t Start) -> TCustomCommand* {
+        h.CreateCommand = [this](TSpurControlView* Track, int64_t Start,
+                                 std::vector<TCustomCommand*>&) -> TCustomCommand* {
             if (!CanCreate)
                 return nullptr;
             auto* c = NewCommand<TLoadObjectStandIn>(M);

@@ -386,8 +386,9 @@ void TFormMehrspurEditor::InstallShowActions() {
     BindDVEXActions(*FActions, *FDVEX);
 
     // ----- play from and split at the locator -----
-    // The scene object tracks supply what the edit needs of their commands
-    // (until then no command is a load-object command and it does nothing).
+    // The program fills in what the edit needs of the scene object tracks
+    // and their commands (without it no command is a load-object command
+    // and it does nothing).
     FStreamingMedia = std::make_unique<TMainStreamingMedia>();
     TStreamingMediaHooks& sm = FStreamingMedia->Hooks;
     sm.Timeline = control;

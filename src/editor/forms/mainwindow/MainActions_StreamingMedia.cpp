@@ -197,14 +197,21 @@ bool TMainStreamingMedia::Run(TStreamingMediaMode Mode, TCommandListmanager* m, 
 
     // Step 2: the new command on the other track.
     const QString step2 = text + QStringLiteral(" [2/3 Inserting new command]");
-    TCustomCommand* added = Hooks.CreateCommand(track, locator - blend);
+    std::vector<TCustomCommand*> along;
+    TCustomCommand* added = Hooks.CreateCommand(track, locator - blend, along);
     if (!added) {
         Log(Mode, ": Insert new command FAILED -> break...");
         UndoStep1 = true;
         return false;
     }
+    // The step takes back the new command with the commands made with it.
     m->UnSelectAll();
+    m->MultiSelect = true;
     added->SetSelected(true);
+    for (TCustomCommand* c : along)
+        if (c)
+            c->SetSelected(true);
+    m->MultiSelect = false;
     merken(step2, true, true);
     merken(step2, false, false);
 

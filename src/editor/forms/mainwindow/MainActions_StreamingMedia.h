@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 namespace marlith {
 
@@ -25,9 +26,9 @@ enum TStreamingMediaMode : uint8_t { smmNoCut, smmCutFront, smmCutEnd, smmSplit,
 // The text that opens every undo step and log line of a mode.
 QString StreamingMediaModeText(TStreamingMediaMode Mode);
 
-// What the edit needs of the scene tracks and their commands. The scene
-// object tracks answer it; until they exist every hook may be left empty
-// (no command is then a load-object command).
+// What the edit needs of the scene tracks and their commands. The program
+// answers it from the scene object tracks and their load-object commands;
+// every hook may be left empty (no command is then a load-object command).
 struct TStreamingMediaHooks {
     std::function<TMehrSpurControlView*()> Timeline;
     std::function<bool(TCustomCommand*)> IsLoadObjectCommand;
@@ -47,8 +48,10 @@ struct TStreamingMediaHooks {
     // track other than Target, else the nearest of any; nullptr without.
     std::function<TSpurControlView*(TSpurControlView* Target)> OtherObjectTrack;
     // Creates a load-object command on Track at Start (no undo record of
-    // its own); nullptr when it could not.
-    std::function<TCustomCommand*(TSpurControlView* Track, int64_t Start)> CreateCommand;
+    // its own); nullptr when it could not. The commands made along with it
+    // (its fades) go into Along: they belong to its undo step.
+    std::function<TCustomCommand*(TSpurControlView* Track, int64_t Start, std::vector<TCustomCommand*>& Along)>
+        CreateCommand;
     // The new command takes the media and settings of the old one.
     std::function<void(TCustomCommand* From, TCustomCommand* To)> LoadReferenceData;
     std::function<int32_t()> ImageFadeTimeMS;
