@@ -1,5 +1,6 @@
 #include "app/MainWindowWiring.h"
 
+#include "app/LoadObjectCommandsWiring.h"
 #include "app/OutputRenderer.h"
 #include "app/ProgramForms.h"
 #include "app/QuovantaManagerSeed.h"
@@ -301,6 +302,7 @@ void InstallMainWindowWiring(TProgramForms& Forms) {
     InstallKeyRouterHooks(*main);
     InstallOutputHooks(*main);
     BindCopyProject(*main);
+    InstallLoadObjectCommandsWiring(*main);
     {
         std::lock_guard lock(QueueTargetLock);
         QueueTarget = main;

@@ -4,8 +4,9 @@
 // (a start after a marker once the renderer is ready, the loop and exclude
 // rules' ignore flag and freeze, the renderer's readiness and complete lock
 // around a style switch, the system volume), the key router's remaining
-// ones, the queue of images to reload, and the renderer's questions about
-// the program's windows, transport and main window.
+// ones, the queue of images to reload, the edits of the scene's load-object
+// commands, and the renderer's questions about the program's windows,
+// transport and main window.
 
 namespace marlith {
 class TQuovantaManager;

@@ -1,0 +1,238 @@
+// The program started in this process and worked as the operator works it:
+// the menu of a load-object command on an object track reloads and rebuilds
+// its picture from a changed file, plays its clip from the locator or splits
+// it there onto the next object track, and the codec scan of the Functions
+// menu checks the clip and tells its result in a box.
+
+#include "ProgramCommandMenus.h"
+#include "core/MessageBox.h"
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Command.h"
+#include "render/objects/ZRL_Bitmap_Class.h"
+#include "scene/Quovanta_ImageCache.h"
+#include "scene/Quovanta_LoadObjectCommand.h"
+#include "support/MediaClips.h"
+#include "support/ProgramFixture.h"
+#include "support/TestEnv.h"
+
+#include <QImage>
+#include <QSize>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace marlith {
+namespace programloadobjectcommandmenu {
+
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10000000; // 100-ns units
+constexpr int32_t CommandGUID = 71;
+const QString LoadMenu = QStringLiteral("PopupMenu_Quovanta_LoadImageCommand");
+
+// The boxes the program showed while a test ran, answered with their
+// default button.
+struct TShownBox {
+    QString Text;
+    QString Caption;
+};
+std::vector<TShownBox> Shown;
+int SeeBox(const QString& Text, const QString& Caption, uint32_t Flags, int) {
+    Shown.push_back({Text, Caption});
+    return MessageBoxDefaultResult(Flags);
+}
+
+class TProgramLoadObjectCommandMenuTest : public test::TProgramTest {
+protected:
+    void TearDown() override {
+        if (ProgramMessageBox)
+            SetMessageBoxHook(ProgramMessageBox);
+        Shown.clear();
+        test::TProgramTest::TearDown();
+    }
+    TQuovantaObjectLoadObjectCommand* Command(int32_t Address) {
+        TCommandListmanager* m = Timeline()->MehrSpurProjekt()->CommandListManager();
+        TCustomCommand* last = nullptr;
+        for (int32_t i = 0; TCustomCommand* c = m->Commands(i, last); ++i)
+            if (c->Address() == Address && !c->CommandDeleted() &&
+                c->CommandClass()->InheritsFrom(TQuovantaObjectLoadObjectCommand::Class()))
+                return static_cast<TQuovantaObjectLoadObjectCommand*>(c);
+        return nullptr;
+    }
+    // The commands at Address.
+    int32_t CommandsAt(int32_t Address) {
+        TCommandListmanager* m = Timeline()->MehrSpurProjekt()->CommandListManager();
+        int32_t n = 0;
+        TCustomCommand* last = nullptr;
+        for (int32_t i = 0; TCustomCommand* c = m->Commands(i, last); ++i)
+            n += c->Address() == Address && !c->CommandDeleted() ? 1 : 0;
+        return n;
+    }
+    // Opens Project (object tracks at the addresses 5 and 6) with the one
+    // load command at address 5 from 2 s for 10 s (Lines add to it) and
+    // unlocks editing; the command, or nullptr with a failure noted.
+    TQuovantaObjectLoadObjectCommand* OpenShow(const QString& Project, const QStringList& Lines) {
+        QStringList command{QStringLiteral("Type=13"), QStringLiteral("CommandGUID=%1").arg(CommandGUID),
+                            QStringLiteral("Address=5"), QStringLiteral("StartTime=%1").arg(2 * Second),
+                            QStringLiteral("Duration=%1").arg(10 * Second)};
+        command += Lines;
+        EXPECT_TRUE(TProgramHarness::WriteProjectFile(Project, 60 * Second,
+                                                      {{QStringLiteral("TQuovantaObjectSpurControl"), 80, 5},
+                                                       {QStringLiteral("TQuovantaObjectSpurControl"), 80, 6}},
+                                                      {command}));
+        QString error;
+        if (!Harness.OpenProjectFromMenu(Project, error)) {
+            ADD_FAILURE() << error.toStdString();
+            return nullptr;
+        }
+        Entry("Action_EditMode_UnLock")->trigger();
+        EXPECT_TRUE(TProgramHarness::RunUntil(
+            [&] { return Timeline()->SpurBearbeitungsModus() == SBM_Normal; }, 10000))
+            << "editing stayed locked";
+        TQuovantaObjectLoadObjectCommand* c =
+            test::ProgramCommandByGUID<TQuovantaObjectLoadObjectCommand>(Timeline(), CommandGUID);
+        EXPECT_NE(c, nullptr) << "the project's command was not read";
+        return c;
+    }
+    // The show of a clip of 4 s played on the command's image texture, the
+    // locator at 3.5 s (1.5 s into the command); the command, or nullptr
+    // with a failure noted.
+    TQuovantaObjectLoadObjectCommand* OpenClipShow(const QString& Name, QString& Clip) {
+        Clip = MakeShowClip(Name, 100);
+        if (Clip.isEmpty())
+            return nullptr;
+        // The commands that move with its edges reach 0.5 s into it, as its
+        // fades would.
+        TQuovantaObjectLoadObjectCommand* c =
+            OpenShow(ShowFolder(Name) + QStringLiteral("/Clip.KTR_Project_Quovanta_Veldt"),
+                     {QStringLiteral("ASCTime_MoveStartZeit=%1").arg(Second / 2),
+                      QStringLiteral("ASCTime_MoveDauer=%1").arg(Second / 2)});
+        if (!c)
+            return nullptr;
+        c->StreamingMediaDataObject()->SetSourceType(smstFileNameURL);
+        c->StreamingMediaDataObject()->SetSourceName(Clip);
+        c->SetStreamAudio(true);
+        c->SetVideoPlayback(0, true);
+        c->Reload(false, true);
+        Harness.Program().MediaManager()->SetPlayPosition(Locator);
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Timeline()->Locator() == Locator; }, 5000))
+            << "the locator did not move";
+        return c;
+    }
+    // The size of the picture the command holds now (empty without one).
+    static QSize PictureSize(TQuovantaObjectLoadObjectCommand* C) {
+        TImageDatei* image = C ? C->Image(0) : nullptr;
+        TZRL_Bitmap* bitmap = image ? image->Image() : nullptr;
+        return bitmap ? QSize(bitmap->OriginalWidth(), bitmap->OriginalHeight()) : QSize();
+    }
+    static void WritePicture(const QString& File, QSize Size, Qt::GlobalColor Color) {
+        QImage image(Size, QImage::Format_RGB32);
+        image.fill(Color);
+        ASSERT_TRUE(image.save(File)) << File.toStdString();
+    }
+
+    static constexpr int64_t Locator = 35 * Second / 10;
+    TMessageBoxHookProc ProgramMessageBox = nullptr;
+};
+
+TEST_F(TProgramLoadObjectCommandMenuTest, ReloadAndRebuildTakeTheChangedPictureFile) {
+    const QString folder = ShowFolder(QStringLiteral("loadobjectreload"));
+    const QString picture = folder + QStringLiteral("/picture.png");
+    ASSERT_NO_FATAL_FAILURE(WritePicture(picture, QSize(64, 48), Qt::red));
+    TQuovantaObjectLoadObjectCommand* c =
+        OpenShow(folder + QStringLiteral("/Picture.KTR_Project_Quovanta_Veldt"),
+                 {QStringLiteral("ImageFile=") + picture});
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return PictureSize(c) == QSize(64, 48); }, 10000))
+        << "the picture was not loaded";
+
+    // The file changes behind the command's back; each entry takes it.
+    const struct {
+        const char* Entry;
+        QSize Size;
+        Qt::GlobalColor Color;
+    } cases[] = {{"Reload image(s)", {100, 30}, Qt::blue}, {"Rebuild image(s)", {40, 80}, Qt::green}};
+    QSize before(64, 48);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Entry);
+        ASSERT_NO_FATAL_FAILURE(WritePicture(picture, k.Size, k.Color));
+        EXPECT_EQ(PictureSize(c), before) << "the command took the file before the entry";
+        ASSERT_TRUE(test::RunFromCommandMenu(Main, Timeline(), c, LoadMenu, QLatin1String(k.Entry)));
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return PictureSize(c) == k.Size; }, 10000))
+            << "the picture is " << PictureSize(c).width() << "x" << PictureSize(c).height();
+        before = k.Size;
+    }
+}
+
+TEST_F(TProgramLoadObjectCommandMenuTest, PlayFromTheLocatorKeepsTheCommandAndPlaysFromThere) {
+    QString clip;
+    TQuovantaObjectLoadObjectCommand* c = OpenClipShow(QStringLiteral("loadobjectplayfrom"), clip);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->StreamingMediaDataObject()->PlayFromPos(), 0);
+    ASSERT_TRUE(test::RunFromCommandMenu(Main, Timeline(), c, LoadMenu,
+                                         QStringLiteral("Play from locator - no cut")));
+    EXPECT_TRUE(
+        TProgramHarness::RunUntil([&] { return c->StreamingMediaDataObject()->PlayFromPos() != 0; }, 5000));
+    EXPECT_EQ(c->StreamingMediaDataObject()->PlayFromPos(), Locator - 2 * Second);
+    EXPECT_EQ(c->StartZeit(), 2 * Second);
+    EXPECT_EQ(c->Dauer(), 10 * Second);
+    EXPECT_EQ(Command(6), nullptr) << "no command was to be made";
+}
+
+TEST_F(TProgramLoadObjectCommandMenuTest, SplitAtTheLocatorPutsTheRestOnTheNextObjectTrack) {
+    QString clip;
+    TQuovantaObjectLoadObjectCommand* c = OpenClipShow(QStringLiteral("loadobjectsplit"), clip);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->ASCTime_MoveDauer(), Second / 2);
+    ASSERT_TRUE(
+        test::RunFromCommandMenu(Main, Timeline(), c, LoadMenu, QStringLiteral("Split at locator - cut")));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Command(6) != nullptr; }, 5000))
+        << "no command was made on the other object track";
+    // The command ends at the locator; the new one plays on from there to
+    // where the command ended.
+    EXPECT_EQ(c->StartZeit(), 2 * Second);
+    EXPECT_EQ(c->StartZeit() + c->Dauer(), Locator);
+    EXPECT_EQ(c->StreamingMediaDataObject()->PlayFromPos(), 0);
+    TQuovantaObjectLoadObjectCommand* rest = Command(6);
+    EXPECT_EQ(rest->StartZeit(), Locator);
+    EXPECT_EQ(rest->StartZeit() + rest->Dauer(), 12 * Second);
+    EXPECT_EQ(rest->StreamingMediaDataObject()->SourceName(), clip);
+    EXPECT_EQ(rest->StreamingMediaDataObject()->PlayFromPos(), Locator - 2 * Second);
+    EXPECT_TRUE(rest->Settings().ImageData[0].VideoPlayback);
+    ASSERT_GT(CommandsAt(6), 1) << "the new command came without its fades";
+
+    // Its three undo steps from the Edit menu take everything back: the
+    // new command goes with its fades.
+    QAction* undo = Entry("Action_Edit_Undo");
+    ASSERT_NE(undo, nullptr);
+    for (int step = 0; step < 3; ++step) {
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return undo->isEnabled(); }, 5000)) << "step " << step;
+        undo->trigger();
+    }
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            TQuovantaObjectLoadObjectCommand* old = Command(5);
+            return old && old->StartZeit() + old->Dauer() == 12 * Second && CommandsAt(6) == 0;
+        },
+        10000))
+        << CommandsAt(6) << " command(s) left on the other object track";
+}
+
+TEST_F(TProgramLoadObjectCommandMenuTest, TheCodecScanChecksTheClipAndTellsTheResult) {
+    QString clip;
+    TQuovantaObjectLoadObjectCommand* c = OpenClipShow(QStringLiteral("loadobjectcodecs"), clip);
+    ASSERT_NE(c, nullptr);
+    ProgramMessageBox = GetMessageBoxHook();
+    SetMessageBoxHook(&SeeBox);
+    QAction* scan = Entry("Action_EditMode_Function_CheckFiltergraphs");
+    ASSERT_NE(scan, nullptr);
+    scan->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !Shown.empty(); }, 20000)) << "no result box came";
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0].Caption, QStringLiteral("Checking used codecs finished"));
+    EXPECT_EQ(Shown[0].Text, QStringLiteral("0 of 1 stream-configurations changed"));
+}
+
+} // namespace programloadobjectcommandmenu
+} // namespace marlith
