@@ -10,14 +10,17 @@
 #include "media/ZRL_MediaStreamInfos.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
 #include "model/commands/CommandList_Manager_Command.h"
 #include "model/commands/ShowModel_Interfaces.h"
+#include "model/project/CommandList_Manager_Projekt.h"
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/Quovanta_ModifierLoadObjectCommand.h"
 #include "scene/forms/Quovanta_SpurControl.h"
 #include "timeline/MehrSpurControlHost.h"
 
+#include <QTimer>
 #include <cstdlib>
 
 namespace marlith::app {
@@ -119,15 +122,28 @@ void InstallStreamingMediaHooks(TFormMehrspurEditor& Main) {
             m->UpdateLists(false, true);
         return c;
     };
-    // The new command takes the old one's media and settings; its object
-    // device takes it again (its images come with the next reload, which
-    // may ask for missing files: never under the lock held here).
-    sm.LoadReferenceData = [](TCustomCommand* From, TCustomCommand* To) {
+    // The new command takes the old one's media and settings. Its images
+    // come once the edit gave the command lists back (the reload may ask
+    // for missing files, never under the lock the edit holds); the command
+    // is looked for again then, it may have gone.
+    sm.LoadReferenceData = [&Main, timeline = sm.Timeline](TCustomCommand* From, TCustomCommand* To) {
         TQuovantaObjectLoadObjectCommand* to = LoadObjectCommand(To);
         if (!to || !From)
             return;
         to->LoadReferenceDataFromCommand(From, false);
-        to->ForceUpdateToDevice(true);
+        QTimer::singleShot(0, &Main, [timeline, guid = to->CommandGUID()] {
+            TMehrSpurControlView* c = timeline ? timeline() : nullptr;
+            TMehrSpurProjekt* p = c ? c->MehrSpurProjekt() : nullptr;
+            TCommandListmanager* m = p ? p->CommandListManager() : nullptr;
+            TQuovantaObjectLoadObjectCommand* load = nullptr;
+            {
+                TCommandListAccessGuard access(m, false);
+                if (m && access.Granted())
+                    load = LoadObjectCommand(m->CommandByGUID(guid));
+            }
+            if (load && !load->CommandDeleted())
+                load->Reload(false, true);
+        });
     };
 }
 

@@ -120,9 +120,10 @@ protected:
             << "the locator did not move";
         return c;
     }
-    // The size of the picture the command holds now (empty without one).
-    static QSize PictureSize(TQuovantaObjectLoadObjectCommand* C) {
-        TImageDatei* image = C ? C->Image(0) : nullptr;
+    // The size of the picture the command holds now in Slot (empty without
+    // one).
+    static QSize PictureSize(TQuovantaObjectLoadObjectCommand* C, int32_t Slot = 0) {
+        TImageDatei* image = C ? C->Image(Slot) : nullptr;
         TZRL_Bitmap* bitmap = image ? image->Image() : nullptr;
         return bitmap ? QSize(bitmap->OriginalWidth(), bitmap->OriginalHeight()) : QSize();
     }
@@ -184,6 +185,13 @@ TEST_F(TProgramLoadObjectCommandMenuTest, SplitAtTheLocatorPutsTheRestOnTheNextO
     QString clip;
     TQuovantaObjectLoadObjectCommand* c = OpenClipShow(QStringLiteral("loadobjectsplit"), clip);
     ASSERT_NE(c, nullptr);
+    // The clip shows through a mask picture.
+    const QString mask = ShowFolder(QStringLiteral("loadobjectsplit")) + QStringLiteral("/mask.png");
+    ASSERT_NO_FATAL_FAILURE(WritePicture(mask, QSize(32, 24), Qt::white));
+    c->SetImageFile(1, mask);
+    c->Reload(false, true);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return PictureSize(c, 1) == QSize(32, 24); }, 10000))
+        << "the mask was not loaded";
     ASSERT_EQ(c->ASCTime_MoveDauer(), Second / 2);
     ASSERT_TRUE(
         test::RunFromCommandMenu(Main, Timeline(), c, LoadMenu, QStringLiteral("Split at locator - cut")));
@@ -200,6 +208,8 @@ TEST_F(TProgramLoadObjectCommandMenuTest, SplitAtTheLocatorPutsTheRestOnTheNextO
     EXPECT_EQ(rest->StreamingMediaDataObject()->SourceName(), clip);
     EXPECT_EQ(rest->StreamingMediaDataObject()->PlayFromPos(), Locator - 2 * Second);
     EXPECT_TRUE(rest->Settings().ImageData[0].VideoPlayback);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return PictureSize(rest, 1) == QSize(32, 24); }, 10000))
+        << "the new command shows no mask";
     ASSERT_GT(CommandsAt(6), 1) << "the new command came without its fades";
 
     // Its three undo steps from the Edit menu take everything back: the
