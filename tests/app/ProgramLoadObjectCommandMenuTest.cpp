@@ -98,16 +98,17 @@ protected:
     // The show of a clip of 4 s played on the command's image texture, the
     // locator at 3.5 s (1.5 s into the command); the command, or nullptr
     // with a failure noted.
-    TQuovantaObjectLoadObjectCommand* OpenClipShow(const QString& Name, QString& Clip) {
+    TQuovantaObjectLoadObjectCommand* OpenClipShow(const QString& Name, QString& Clip,
+                                                   int64_t EdgeStretch = Second / 2) {
         Clip = MakeShowClip(Name, 100);
         if (Clip.isEmpty())
             return nullptr;
-        // The commands that move with its edges reach 0.5 s into it, as its
-        // fades would.
+        // The commands that move with its edges reach EdgeStretch into it
+        // (0.5 s: as its fades would).
         TQuovantaObjectLoadObjectCommand* c =
             OpenShow(ShowFolder(Name) + QStringLiteral("/Clip.KTR_Project_Quovanta_Veldt"),
-                     {QStringLiteral("ASCTime_MoveStartZeit=%1").arg(Second / 2),
-                      QStringLiteral("ASCTime_MoveDauer=%1").arg(Second / 2)});
+                     {QStringLiteral("ASCTime_MoveStartZeit=%1").arg(EdgeStretch),
+                      QStringLiteral("ASCTime_MoveDauer=%1").arg(EdgeStretch)});
         if (!c)
             return nullptr;
         c->StreamingMediaDataObject()->SetSourceType(smstFileNameURL);
@@ -227,6 +228,28 @@ TEST_F(TProgramLoadObjectCommandMenuTest, SplitAtTheLocatorPutsTheRestOnTheNextO
         },
         10000))
         << CommandsAt(6) << " command(s) left on the other object track";
+}
+
+// The stretches that move with the command's edges (3 s each) keep it at
+// least 6 s long: it cannot end 1.5 s after its start, and nothing is split.
+TEST_F(TProgramLoadObjectCommandMenuTest, ASplitTheCommandsEdgesHoldBackChangesNothing) {
+    QString clip;
+    TQuovantaObjectLoadObjectCommand* c =
+        OpenClipShow(QStringLiteral("loadobjectheldsplit"), clip, 3 * Second);
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(
+        test::RunFromCommandMenu(Main, Timeline(), c, LoadMenu, QStringLiteral("Split at locator - cut")));
+    TQuovantaObjectLoadObjectCommand* old = nullptr;
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            old = Command(5);
+            return old && old->StartZeit() + old->Dauer() == 12 * Second;
+        },
+        10000))
+        << "the command was left shortened";
+    EXPECT_EQ(old->StartZeit(), 2 * Second);
+    EXPECT_EQ(old->StreamingMediaDataObject()->PlayFromPos(), 0);
+    EXPECT_EQ(CommandsAt(6), 0) << "a command was made on the other object track";
 }
 
 TEST_F(TProgramLoadObjectCommandMenuTest, TheCodecScanChecksTheClipAndTellsTheResult) {

@@ -24,6 +24,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -70,6 +71,12 @@ public:
         Media.SetPlaybackRate(D.ReadFloat());
         return !D.ReadFailed();
     }
+    // The shortest the command may become (the load-object command's edges
+    // keep the stretches that move with them).
+    void SetDauer(int64_t Value) override {
+        TCustomMoveDauerAndStartZeitWithOthersCommand::SetDauer(std::max(Value, MinDauer));
+    }
+    int64_t MinDauer = 0;
     TZRL_StreamingMediaDataObject Media;
 };
 
@@ -387,6 +394,27 @@ TEST_F(StreamingMediaSplitTest, AFailedInsertionTakesTheFirstStepBack) {
     EXPECT_EQ(Lines(), QStringList{StreamingMediaModeText(smmSplit) +
                                    QStringLiteral(": Insert new command FAILED -> break...")});
     EXPECT_EQ(State(), before);
+}
+
+TEST_F(StreamingMediaSplitTest, AnEdgeTheCommandHoldsBackTakesTheStepBack) {
+    // Locator at 13 s, 3 s into the command, which stays at least 8 s long.
+    for (const TStreamingMediaMode mode : {smmCutFront, smmCutEnd, smmSplit, smmSplitBlend}) {
+        TLoadObjectStandIn* clip = Clip();
+        clip->MinDauer = 8 * SecondPos;
+        const auto before = State();
+        Timeline->FLocator = 13 * SecondPos;
+        Lines().clear();
+        EXPECT_FALSE(Split.StreamingMedia_PlayFromOrSplitAtLocator(mode)) << int(mode);
+        EXPECT_EQ(Lines(), QStringList{StreamingMediaModeText(mode) +
+                                       QStringLiteral(": Parameters out of range -> nothing done...")})
+            << int(mode);
+        EXPECT_EQ(State(), before) << int(mode);
+        EXPECT_EQ(Other(), nullptr) << int(mode);
+        M->SelectAll(nullptr);
+        M->SetActualCommand(nullptr);
+        M->DeleteAllSelected(false, false);
+        Undo->Reset();
+    }
 }
 
 // Copying a load-object command that is being edited copies its companions

@@ -15,6 +15,10 @@ namespace streamingmedia {
 int64_t RoundMediaPosition(double V) {
     return int64_t(std::nearbyint(V));
 }
+// The command lies from Start to End.
+bool Spans(const TCustomCommand* C, int64_t Start, int64_t End) {
+    return C->StartZeit() == Start && C->StartZeit() + C->Dauer() == End;
+}
 } // namespace streamingmedia
 
 using namespace streamingmedia;
@@ -96,7 +100,8 @@ bool TMainStreamingMedia::StreamingMedia_PlayFromOrSplitAtLocator(TStreamingMedi
     }
     m->ClearCommandsInProgress(nullptr);
     m->Leave_CS_CommandListManager(true, nullptr);
-    // A split whose new half could not be made takes its first step back.
+    // An edit that could not be finished (a split whose new half could not
+    // be made, an edge held back) takes its first step back.
     if (undoStep1 && Hooks.UndoStep)
         Hooks.UndoStep();
     return changed && !undoStep1;
@@ -124,6 +129,7 @@ bool TMainStreamingMedia::Run(TStreamingMediaMode Mode, TCommandListmanager* m, 
 
     const int64_t locator = tl->Locator();
     const int64_t start = cmd->StartZeit();
+    const int64_t oldEnd = start + cmd->Dauer();
     const int64_t offset = locator - start;
     const double rate = media->PlaybackRate();
     const int64_t newFrom = RoundMediaPosition(double(media->PlayFromPos()) + double(offset) * rate);
@@ -154,6 +160,13 @@ bool TMainStreamingMedia::Run(TStreamingMediaMode Mode, TCommandListmanager* m, 
         int32_t dy = 0;
         m->ProcessCommandsInProgress(cmd, edge, dx, dy);
         merken(text, false, false);
+        // An edge the command's own limits held back would play the wrong
+        // frames: the step is taken back.
+        if (Mode == smmCutFront ? !Spans(cmd, locator, oldEnd) : !Spans(cmd, start, oldEnd - offset)) {
+            Log(Mode, ": Parameters out of range -> nothing done...");
+            UndoStep1 = true;
+            return false;
+        }
         return true;
     }
 
@@ -164,7 +177,6 @@ bool TMainStreamingMedia::Run(TStreamingMediaMode Mode, TCommandListmanager* m, 
         Log(Mode, ": No track for new command found -> nothing done...");
         return false;
     }
-    const int64_t oldEnd = start + cmd->Dauer();
     int64_t blend = 0;
     if (Mode == smmSplitBlend) {
         const int32_t ms = Hooks.ImageFadeTimeMS ? Hooks.ImageFadeTimeMS() : 0;
@@ -194,6 +206,12 @@ bool TMainStreamingMedia::Run(TStreamingMediaMode Mode, TCommandListmanager* m, 
     m->ProcessCommandsInProgress(cmd, msmMoveDauer, dx, dy);
     merken(step1, false, false);
     m->UnSelectAll();
+    // The command's own limits held its end back: the halves would overlap.
+    if (!Spans(cmd, start, locator)) {
+        Log(Mode, ": Parameters out of range -> nothing done...");
+        UndoStep1 = true;
+        return false;
+    }
 
     // Step 2: the new command on the other track.
     const QString step2 = text + QStringLiteral(" [2/3 Inserting new command]");
