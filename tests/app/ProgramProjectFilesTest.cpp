@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -277,6 +278,56 @@ TEST_F(TProgramProjectFilesTest, AFileThatIsNoProjectIsNotReadOrSavedOverUnasked
     Save();
     EXPECT_NE(answers.Find(QStringLiteral("Project opened from a damaged file")), nullptr);
     EXPECT_EQ(FileBytes(project), notes);
+}
+
+// A backup copy saved from the menu goes to the show's own file: the show's
+// open tab is closed first, and its "save changes?" comes while the save
+// holds none of the program's locks (the program suite fails a question
+// under one). Answered No, the show's edits are dropped, and Yes to
+// overwriting puts the backup's commands into the show's file.
+TEST_F(TProgramProjectFilesTest, SavingABackupClosesTheOpenShowOfItsNameAskingWithoutLocks) {
+    const QString folder = ShowFolder(QStringLiteral("backupsave"));
+    const QString show = folder + QStringLiteral("/Show.KTR_Project_Quovanta_Veldt");
+    const QString backup = show + QStringLiteral("_Backup_Actual");
+    const std::vector<TProgramHarness::TProjectTrack> tracks{{QStringLiteral("TControlSpurControl"), 40}};
+    const auto cue = [](int32_t Guid) {
+        return QStringList{QStringLiteral("Type=9"), QStringLiteral("CommandGUID=%1").arg(Guid),
+                           QStringLiteral("Address=0"), QStringLiteral("StartTime=%1").arg(Guid * Second),
+                           QStringLiteral("Duration=0")};
+    };
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(backup, 60 * Second, tracks, {cue(1), cue(2), cue(3)}));
+    TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox& Seen) -> QPushButton* {
+        if (Seen.Text.startsWith(QLatin1String("Do you want to save changes before closing?")))
+            return Box.Button_NoCancel;
+        if (Seen.Caption == QLatin1String("Project already exists!"))
+            return Box.Button_YesOK;
+        return Seen.Unattended == IDNO ? Box.Button_NoCancel : Box.Button_YesOK;
+    });
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(show, tracks, {cue(7)}, commands));
+    TMehrSpurProjekt* edited = Main->ActiveProjekt();
+    ASSERT_NE(edited, nullptr);
+    edited->SetFileDirty(true);
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(backup, error)) << error.toStdString();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return Main->ActiveProjekt() && Main->ActiveProjekt()->ProjektDateiName() == backup; }, 10000));
+    ASSERT_EQ(Main->ProjektSheetCount(), 2);
+
+    Save();
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !gmm->GetIsBusyLoadingOrSaving(); }, 30000));
+    const auto asked = std::find_if(answers.Shown.begin(), answers.Shown.end(), [](const TShownBox& B) {
+        return B.Text.startsWith(QLatin1String("Do you want to save changes before closing?"));
+    });
+    EXPECT_NE(asked, answers.Shown.end()) << "the show's tab closed without asking about its changes";
+    EXPECT_EQ(Main->ProjektSheetCount(), 1);
+    ASSERT_NE(Main->ActiveProjekt(), nullptr);
+    EXPECT_EQ(Main->ActiveProjekt()->ProjektDateiName(), show);
+    const QByteArray bytes = FileBytes(show);
+    const QString saved =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    EXPECT_TRUE(saved.contains(QStringLiteral("CommandCount=3"))) << saved.left(600).toStdString();
 }
 
 // The timeline adds no D-VEX or DMX track: "Configure tracks" does not offer

@@ -648,11 +648,13 @@ bool TMehrSpurProjekt::SaveProjekt(TMehrSpurControlView* Control) {
         const QString old = DataFileName();
         const QString ext = ExtractFileExtAny(old);
         const QString newName = old.left(old.size() - ext.size()) + ProjectFileType().Ending;
-        services.Sheet_Close(newName);
-        // The rename needs the shared hold given back (it unselects), and it
+        // The sheet of the file saved to goes first; its closing may ask to
+        // save its own changes, so the shared hold is given back before it.
+        // The rename needs the hold given back too (it unselects), and it
         // runs before the media manager is told that a save runs: a rename
         // is refused while a project is being saved.
         m->Leave_CS_CommandListManager(false);
+        services.Sheet_Close(newName);
         const bool renamed = RenameProjekt(newName);
         if (!m->Enter_CS_CommandListManager(false)) {
             ChangeBusyCount(false);
