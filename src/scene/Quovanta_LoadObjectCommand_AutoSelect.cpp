@@ -26,6 +26,9 @@
 #include "scene/Quovanta_ImageCache.h"
 #include "scene/Quovanta_Manager.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <exception>
 #include <set>
 #include <utility>
@@ -531,12 +534,15 @@ void TQuovantaObjectLoadObjectCommand::BuildCommandsInProgressList(TQuovantaObje
     const int64_t elapsed = ProgramClockMS() - ASC.StartTime;
     QuovantaTrack_Log((ASC.Continue ? QStringLiteral("ASC finished OK...") : QStringLiteral("ASC canceled...")) +
                       QStringLiteral("  (") + QString::number(elapsed) + QStringLiteral("ms)"));
-    // Shown only now, with the command lists free, so that the rest of the
-    // program is not held up while the box waits.
+    // Shown once the callers (the idle update and the drag hold the command
+    // lists around the run) have let go of the locks, so that the rest of
+    // the program is not held up while the box waits.
     if (ASC.TimeOutBoxPending) {
         ASC.TimeOutBoxPending = false;
-        KTRMessageBox(QStringLiteral("Needed too long! (Endless recursive call?!)"),
-                      QStringLiteral("BuildCommandsInProgress failed"), MB_OK, 20000);
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            KTRMessageBox(QStringLiteral("Needed too long! (Endless recursive call?!)"),
+                          QStringLiteral("BuildCommandsInProgress failed"), MB_OK, 20000);
+        });
     }
 }
 

@@ -5,6 +5,9 @@
 
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
+#include "core/HeldProgramLocks.h"
+#include "core/HighPerformanceTimer.h"
+#include "core/MessageBox.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_List.h"
@@ -20,11 +23,15 @@
 #include "scene/Quovanta_SetParametersCommand.h"
 #include "scene/Quovanta_ShaderCommands.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace marlith;
 using namespace marlith::test;
@@ -1257,4 +1264,62 @@ TEST_F(QuovantaCommandsTest, ACaptureInputCommandKeepsItsOwnListInItsSectionAndR
     const size_t before = lists.Lists.size();
     delete copy;
     EXPECT_EQ(lists.Lists.size(), before - 1);
+}
+
+namespace qcmdtest {
+
+// The message boxes shown and the program locks the showing thread held.
+struct TAutoSelectBoxes {
+    QStringList Captions;
+    std::vector<int> LocksHeld;
+};
+TAutoSelectBoxes AutoSelectBoxes;
+int RecordAutoSelectBox(const QString&, const QString& Caption, uint32_t, int) {
+    AutoSelectBoxes.Captions << Caption;
+    AutoSelectBoxes.LocksHeld.push_back(ProgramLocksHeldByThisThread());
+    return IDOK;
+}
+
+// While set, every reading of the clock is 11 s on from the one before: an
+// auto-select run finds its time up at its first step.
+std::atomic<bool> ClockRaces{false};
+std::atomic<int64_t> ClockAheadNS{0};
+int64_t RacingCounter() {
+    if (ClockRaces.load())
+        ClockAheadNS.fetch_add(int64_t(11) * 1'000'000'000);
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+               .count() +
+           ClockAheadNS.load();
+}
+
+} // namespace qcmdtest
+
+// The idle update holds the command lists while the auto-select runs: a
+// run out of time says so once the update has given them back, not while
+// the output and the mixer would wait on the box.
+TEST_F(QuovantaCommandsTest, AnAutoSelectOutOfTimeIsToldOnceTheListsAreFree) {
+    auto* base =
+        static_cast<TQuovantaObjectLoadObjectCommand*>(New(TQuovantaObjectLoadObjectCommand::Class()));
+    base->SetStartZeit(0);
+    base->SetDauer(10000000);
+    Manager->UpdateLists(false, true);
+    Manager->Select(base);
+    Manager->SetActualCommand(base);
+    ASSERT_TRUE(base->Selected());
+    AutoSelectBoxes = {};
+    const TMessageBoxHookProc before = GetMessageBoxHook();
+    SetMessageBoxHook(&RecordAutoSelectBox);
+    SetCounterSourceForTesting(&RacingCounter);
+    ClockRaces = true;
+    TQuovantaObjectLoadObjectCommand::UpdateCommandsInProgressList(base, msmMoveCommand);
+    ClockRaces = false;
+    EXPECT_TRUE(AutoSelectBoxes.Captions.isEmpty()) << "the box came while the lists were held";
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    SetCounterSourceForTesting(nullptr);
+    SetMessageBoxHook(before);
+    EXPECT_EQ(AutoSelectBoxes.Captions, QStringList{QStringLiteral("BuildCommandsInProgress failed")});
+    EXPECT_EQ(AutoSelectBoxes.LocksHeld, std::vector<int>{0});
+    Manager->ClearCommandsInProgress(nullptr);
 }
