@@ -7,6 +7,7 @@
 #include "core/Datei_SectionItem.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Texts.h"
+#include "core/HeldProgramLocks.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MessageBox.h"
 #include "core/ProgressDialog_Hook.h"
@@ -17,7 +18,9 @@
 #include "model/commands/CommandList_Manager_Registry.h"
 #include "model/clock/GlobalMedia_Manager.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QTimer>
 #include <cstdint>
 #include <vector>
 
@@ -144,13 +147,14 @@ bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition,
     if (media)
         media->SetIsMacroLoading(true);
     bool result = false;
+    TMacroLoadError error;
     TCommandListmanager* m = FCommandListManager.get();
     if (FileExistsFollowLink(AFileName)) {
         // The manager bounds the wait; a refusal inserts nothing.
         if (m->Enter_CS_CommandListManager(true)) {
-            result =
-                LoadMacro_Locked(AFileName, DestPosition, DestAddress, BaseTrack,
-                                 AutoAdjustDrawOrderOfSelectedCommands, CheckConnectionsOfSelectedCommands);
+            result = LoadMacro_Locked(AFileName, DestPosition, DestAddress, BaseTrack,
+                                      AutoAdjustDrawOrderOfSelectedCommands,
+                                      CheckConnectionsOfSelectedCommands, error);
             m->Leave_CS_CommandListManager(true);
             CheckProjectLength(false);
         } else {
@@ -163,13 +167,32 @@ bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition,
     projektDatei.unlock();
     if (media)
         media->SetIsMacroLoading(false);
+    // Why the macro was refused is shown once the locks are given back; a
+    // caller that still holds one (a drag over a track, a paste from the
+    // mouse) has given it back when the posted box opens.
+    if (!error.Text.isEmpty()) {
+        if (ProgramLocksHeldByThisThread() == 0) {
+            KTRMessageBox(error.Text, error.Caption, MB_OK, DefaultMessageBoxTimeOutMS);
+        } else {
+            // A drag tries the macro again at every move over the track: the
+            // same refusal is posted once until it has been shown.
+            static QStringList posted;
+            if (!posted.contains(error.Text)) {
+                posted.append(error.Text);
+                QTimer::singleShot(0, QCoreApplication::instance(), [error] {
+                    KTRMessageBox(error.Text, error.Caption, MB_OK, DefaultMessageBoxTimeOutMS);
+                    posted.removeAll(error.Text);
+                });
+            }
+        }
+    }
     return result;
 }
 
 bool TMehrSpurProjekt::LoadMacro_Locked(const QString& AFileName, int64_t DestPosition, int32_t DestAddress,
                                         TSpurControlView* BaseTrack,
                                         bool AutoAdjustDrawOrderOfSelectedCommands,
-                                        bool CheckConnectionsOfSelectedCommands) {
+                                        bool CheckConnectionsOfSelectedCommands, TMacroLoadError& Error) {
     TGlobalMediaManager* media = GlobalMediaManager();
     TShowModelServices& services = ShowModelServices();
     TCommandListmanager* m = FCommandListManager.get();
@@ -186,15 +209,15 @@ bool TMehrSpurProjekt::LoadMacro_Locked(const QString& AFileName, int64_t DestPo
         media->CollectedAddressesInfosForAllTrackTypes_Read(check, MacroGlobals);
         QString info;
         if (!media->CollectedAddressesInfosForAllTrackTypes_AreCompatible(&info)) {
-            KTRMessageBox(info, QStringLiteral("Macro not loadable..."), MB_OK, DefaultMessageBoxTimeOutMS);
+            Error = {info, QStringLiteral("Macro not loadable...")};
             return false;
         }
     }
     if (!ProjektLayoutConvertible(version)) {
-        KTRMessageBox(QStringLiteral("The macro ") + AFileName + QStringLiteral(" of version ") +
-                          TSectionItemDatei::FloatToText(version) +
-                          QStringLiteral(" needs a conversion this program cannot do yet."),
-                      QStringLiteral("Macro load error"), MB_OK, DefaultMessageBoxTimeOutMS);
+        Error = {QStringLiteral("The macro ") + AFileName + QStringLiteral(" of version ") +
+                     TSectionItemDatei::FloatToText(version) +
+                     QStringLiteral(" needs a conversion this program cannot do yet."),
+                 QStringLiteral("Macro load error")};
         return false;
     }
     int64_t n = check.ReadInteger(MacroGlobals, QStringLiteral("CommandCount"), 0);
@@ -222,9 +245,9 @@ bool TMehrSpurProjekt::LoadMacro_Locked(const QString& AFileName, int64_t DestPo
     }
     check.ResetMode();
     auto loadError = [&]() {
-        KTRMessageBox(QStringLiteral("The macro contains commands with too large addresses or unknown "
-                                     "commandtypes, which could not be loaded."),
-                      QStringLiteral("Macro load error"), MB_OK, DefaultMessageBoxTimeOutMS);
+        Error = {QStringLiteral("The macro contains commands with too large addresses or unknown "
+                                "commandtypes, which could not be loaded."),
+                 QStringLiteral("Macro load error")};
         return false;
     };
     if (!loadable)

@@ -314,9 +314,14 @@ private:
     void OldLayout_RebuildLoadObjectCommands();
     void OldLayout_SetNewDefaultParameters(double Version, bool OnlySelected, bool Macro);
     void OldLayout_ConvertDVEXAddresses();
+    // Why a macro was refused, shown once the locks are given back.
+    struct TMacroLoadError {
+        QString Text;
+        QString Caption;
+    };
     bool LoadMacro_Locked(const QString& AFileName, int64_t DestPosition, int32_t DestAddress,
                           TSpurControlView* BaseTrack, bool AutoAdjustDrawOrderOfSelectedCommands,
-                          bool CheckConnectionsOfSelectedCommands);
+                          bool CheckConnectionsOfSelectedCommands, TMacroLoadError& Error);
 
     int32_t FProjectID = 0;
     std::unique_ptr<TUndo_Manager> FUndoManager;

@@ -3,15 +3,18 @@
 
 #include "model/ProjektFakes.h"
 #include "model/SceneFakes.h"
+#include "core/HeldProgramLocks.h"
 #include "core/MessageBox.h"
 #include "support/TestEnv.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <condition_variable>
 #include <set>
 #include <thread>
+#include <vector>
 
 using namespace marlith;
 using namespace marlith::test;
@@ -23,6 +26,8 @@ constexpr int64_t MacroSecond = 10000000LL;
 struct TMacroBoxes {
     QStringList Captions;
     QStringList Texts;
+    // The program locks the showing thread held at each box.
+    std::vector<int> LocksHeld;
 };
 TMacroBoxes& MacroBoxes() {
     static TMacroBoxes b;
@@ -31,6 +36,7 @@ TMacroBoxes& MacroBoxes() {
 int MacroTestMessageBox(const QString& Text, const QString& Caption, uint32_t, int) {
     MacroBoxes().Captions.append(Caption);
     MacroBoxes().Texts.append(Text);
+    MacroBoxes().LocksHeld.push_back(ProgramLocksHeldByThisThread());
     return IDOK;
 }
 
@@ -273,6 +279,7 @@ TEST_F(MacroTest, MacrosThatCannotLoadCompletelyInsertNothing) {
         EXPECT_EQ(Commands(*Target), before);
         EXPECT_EQ(Target->CommandListManager()->SelectedCommandsCount(), 0);
         ASSERT_EQ(MacroBoxes().Captions, QStringList{c.Caption});
+        EXPECT_EQ(MacroBoxes().LocksHeld, std::vector<int>{0}) << "the box came under the load's locks";
         if (c.Caption == QLatin1String("Macro not loadable...")) {
             EXPECT_TRUE(MacroBoxes().Texts[0].contains(QStringLiteral("track addresses used: 9")))
                 << MacroBoxes().Texts[0].toStdString();
@@ -283,6 +290,25 @@ TEST_F(MacroTest, MacrosThatCannotLoadCompletelyInsertNothing) {
     EXPECT_FALSE(Target->LoadMacro(Dir + QStringLiteral("/Empty.KTR_Macro"), 0, 0, nullptr, false, false));
     EXPECT_FALSE(Target->LoadMacro(Dir + QStringLiteral("/Missing.KTR_Macro"), 0, 0, nullptr, false, false));
     EXPECT_EQ(Commands(*Target), before);
+}
+
+// A macro dragged over a track is loaded under the drag's hold of the
+// command lists: why it cannot load is shown once the event loop turns,
+// after the caller has given the hold back.
+TEST_F(MacroTest, ARefusalUnderTheCallersLockIsShownOnceItIsGivenBack) {
+    const QString file = Dir + QStringLiteral("/Unknown.KTR_Macro");
+    WriteMacroFile(file, QStringLiteral("5.30"), {},
+                   {{QStringLiteral("Type=77"), QStringLiteral("Address=0")}});
+    TCommandListmanager* m = Target->CommandListManager();
+    ASSERT_TRUE(m->Enter_CS_CommandListManager(true));
+    EXPECT_FALSE(Target->LoadMacro(file, 0, 0, Track(FakeControlTrackClass(), 0), false, false));
+    EXPECT_TRUE(MacroBoxes().Captions.isEmpty()) << "the box came while the caller held the lock";
+    m->Leave_CS_CommandListManager(true);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(MacroBoxes().Captions, QStringList{QStringLiteral("Macro load error")});
+    EXPECT_EQ(MacroBoxes().LocksHeld, std::vector<int>{0});
+    EXPECT_TRUE(Commands(*Target).isEmpty());
 }
 
 TEST_F(MacroTest, ALoadThatCannotHaveTheLockInTimeInsertsNothing) {
