@@ -150,16 +150,24 @@ void TWaveReferenceCommand::SetWaveDateiReference(TWaveDatei* Value) {
         FWaveDateiReference->AddReference(this);
 }
 
+TWaveDatei* TWaveReferenceCommand::LookUpWaveDatei(const QString& Value) {
+    if (UrlOrFileExtension(Value).compare(QStringLiteral(".WAV"), Qt::CaseInsensitive) != 0)
+        return nullptr;
+    TGlobalWaveDateiManager* manager = GlobalWaveDateiManager.load();
+    QString name = Value;
+    return manager ? manager->Get_WaveDatei(name, 0, 0, false) : nullptr;
+}
+
 void TWaveReferenceCommand::SetWaveDateiName(const QString& Value) {
     if (Value == FWaveDateiName)
         return;
-    if (UrlOrFileExtension(Value).compare(QStringLiteral(".WAV"), Qt::CaseInsensitive) != 0) {
-        SetWaveDateiReference(nullptr);
-    } else {
-        TGlobalWaveDateiManager* manager = GlobalWaveDateiManager.load();
-        QString name = Value;
-        SetWaveDateiReference(manager ? manager->Get_WaveDatei(name, 0, 0, false) : nullptr);
-    }
+    SetWaveDateiName(Value, LookUpWaveDatei(Value));
+}
+
+void TWaveReferenceCommand::SetWaveDateiName(const QString& Value, TWaveDatei* Reference) {
+    if (Value == FWaveDateiName)
+        return;
+    SetWaveDateiReference(Reference);
     // A description that already names the source keeps its stream data.
     if (FStreamingMediaDataObject->SourceType() != smstFileNameURL)
         FStreamingMediaDataObject->SetSourceType(smstFileNameURL);

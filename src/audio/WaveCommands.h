@@ -68,6 +68,11 @@ public:
     TZRL_StreamingMediaDataObject* StreamingMediaDataObject() const { return FStreamingMediaDataObject.get(); }
     QString WaveDateiName() const { return FWaveDateiName; }
     void SetWaveDateiName(const QString& Value);
+    // The wave file SetWaveDateiName takes for Value (nullptr for other
+    // media). Looking it up may ask the operator: an edit made under the
+    // program's locks looks it up before taking them and hands it over.
+    static TWaveDatei* LookUpWaveDatei(const QString& Value);
+    void SetWaveDateiName(const QString& Value, TWaveDatei* Reference);
     int32_t VolumeL() const { return FVolumeL; }
     int32_t VolumeR() const { return FVolumeR; }
     void SetVolumeL(int32_t Value);

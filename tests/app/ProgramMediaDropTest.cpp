@@ -2,7 +2,10 @@
 // file without sound the track could play is refused, and the status bar and
 // the hint window say why; a playable WAV file lands without an error in the
 // log, and the status bar says what the drop did in the operator's words, not
-// as a log line.
+// as a log line. What a drop asks (a wave file the waveform cannot be read
+// from, a project file without its header, a macro that cannot be loaded)
+// is asked once the drop has given back the program's locks: the program
+// suite fails a question that comes under one.
 
 #include "audio/WaveCommands.h"
 #include "core/Global_Log.h"
@@ -16,13 +19,18 @@
 #include "support/ProgramHarness.h"
 #include "support/TestEnv.h"
 #include "support/WavFile.h"
+#include "ui/forms/KTRDialogMessage.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace marlith {
@@ -44,7 +52,111 @@ int WaveClipCount(TGlobalMediaManager* Gmm) {
     return count;
 }
 
-class TProgramMediaDropTest : public test::TProgramTest {};
+// Answers the program's message boxes as they show: Answer picks the button
+// of each by its caption and text; Shown gets the captions and texts.
+class TDropBoxAnswers {
+public:
+    explicit TDropBoxAnswers(std::function<QPushButton*(TFormKTRDialogWithTimeOut&)> Answer)
+        : FAnswer(std::move(Answer)) {
+        QObject::connect(&FPoll, &QTimer::timeout, [this] {
+            TFormKTRDialogWithTimeOut* box = TKTRDialogWithTimeOut::ActiveBox();
+            if (!box || !box->isVisible() || box->property("answered").toBool())
+                return;
+            box->setProperty("answered", true);
+            Shown << box->windowTitle() + QLatin1Char('|') + box->Label_MessageText->text();
+            if (QPushButton* b = FAnswer(*box))
+                b->click();
+        });
+        FPoll.start(10);
+    }
+    bool Saw(const QString& Text) const {
+        return std::any_of(Shown.begin(), Shown.end(), [&](const QString& S) { return S.contains(Text); });
+    }
+    QStringList Shown;
+
+private:
+    std::function<QPushButton*(TFormKTRDialogWithTimeOut&)> FAnswer;
+    QTimer FPoll;
+};
+
+class TProgramMediaDropTest : public test::TProgramTest {
+protected:
+    // A show with one wave track, open with editing unlocked; the track.
+    TWaveSpurControl* OpenWaveShow(const QString& Folder) {
+        const QString project = Folder + QStringLiteral("/Show.KTR_Project_Quovanta_Veldt");
+        EXPECT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                      {{QStringLiteral("TWaveSpurControl"), 80}}, {}));
+        QString error;
+        EXPECT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+        return UnlockedTrack<TWaveSpurControl>();
+    }
+    static QPoint Inside(QWidget* Track) { return QPoint(Track->width() / 4, Track->height() / 2); }
+};
+
+// A WAV file of 24 bits: the track plays it, but its waveform cannot be
+// read, which the wave files say in two boxes. They come once the drop has
+// let go of the locks, and the clip lands all the same.
+TEST_F(TProgramMediaDropTest, AWavTheWaveformCannotReadIsToldWithoutLocksAndStillLands) {
+    const QString folder = ShowFolder(QStringLiteral("mediadrop24"));
+    const QString wide = folder + QStringLiteral("/wide.wav");
+    QByteArray samples(44100 * 2 * 3, '\0');
+    ASSERT_TRUE(test::WriteWavFile(wide, samples, 2, 44100, 24));
+    TWaveSpurControl* track = OpenWaveShow(folder);
+    ASSERT_NE(track, nullptr);
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    TDropBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box) { return Box.Button_YesOK; });
+    ASSERT_TRUE(TProgramHarness::DropFileOn(track, Inside(track), wide));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return WaveClipCount(gmm) == 1; }, 10000))
+        << "the drop did not land; boxes: " << answers.Shown.join('\n').toStdString();
+    EXPECT_TRUE(answers.Saw(QStringLiteral("Only 16bit wave files")))
+        << answers.Shown.join('\n').toStdString();
+}
+
+// A project file dropped on a track opens once the drop has given back its
+// locks; the question of a file without the project header comes then, and
+// Yes opens the file in a tab of its own.
+TEST_F(TProgramMediaDropTest, AProjectFileDroppedOnATrackOpensAskingWithoutLocks) {
+    const QString folder = ShowFolder(QStringLiteral("mediadropproject"));
+    TWaveSpurControl* track = OpenWaveShow(folder);
+    ASSERT_NE(track, nullptr);
+    const QString notes = folder + QStringLiteral("/notes.KTR_Project_Quovanta_Veldt");
+    {
+        QFile f(notes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Running order\r\nCommand_0\r\nopening\r\n");
+    }
+    TDropBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box) { return Box.Button_YesOK; });
+    ASSERT_TRUE(TProgramHarness::DropFileOn(track, Inside(track), notes));
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return Main->ActiveProjekt() && Main->ActiveProjekt()->ProjektDateiName() == notes; }, 20000))
+        << "the dropped project did not open; boxes: " << answers.Shown.join('\n').toStdString();
+    EXPECT_TRUE(answers.Saw(QStringLiteral("Confirm action"))) << answers.Shown.join('\n').toStdString();
+    EXPECT_EQ(Main->ProjektSheetCount(), 2);
+}
+
+// A macro dragged onto a track is loaded at the first contact; one that
+// holds an entry of no known kind inserts nothing, and why is shown once the
+// drag has given back its locks.
+TEST_F(TProgramMediaDropTest, AMacroThatCannotLoadIsToldWithoutLocksAndInsertsNothing) {
+    const QString folder = ShowFolder(QStringLiteral("mediadropmacro"));
+    TWaveSpurControl* track = OpenWaveShow(folder);
+    ASSERT_NE(track, nullptr);
+    const QString macro = folder + QStringLiteral("/Broken.KTR_Macro");
+    {
+        QFile f(macro);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[KTR Marlith 2 Multitrack Project]\r\nVersion=5.30\r\nFiletype=Macro\r\n[Macro_Globals]\r\n"
+                "CommandCount=1\r\n[CmdNr_0]\r\nType=99999\r\nAddress=0\r\nStartTime=0\r\n");
+    }
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    TDropBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box) { return Box.Button_YesOK; });
+    TProgramHarness::DropFileOn(track, Inside(track), macro);
+    ASSERT_TRUE(
+        TProgramHarness::RunUntil([&] { return answers.Saw(QStringLiteral("Macro load error")); }, 10000))
+        << "the operator was not told; boxes: " << answers.Shown.join('\n').toStdString();
+    EXPECT_EQ(gmm->CommandListManager()->CommandsCount(), 0);
+    EXPECT_FALSE(gmm->IsMacroLoading());
+}
 
 TEST_F(TProgramMediaDropTest, AFileWithoutPlayableSoundIsRefusedWithAReason) {
     const QString folder = ShowFolder(QStringLiteral("mediadrop"));

@@ -306,7 +306,9 @@ TEST_F(TProgramShowNetworkTest, DisplayClientFetchesAndOpensTheServersShowWithIt
     // its step files: its project grows as the server's does, and the
     // project itself is not fetched again.
     ASSERT_NO_FATAL_FAILURE(DropClipAt(toneB, 20 * Second));
-    ASSERT_GT(served->ProjektLength(), 63 * Second);
+    // The clip lands once the drop has given back the playback lock.
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return served->ProjektLength() > 63 * Second; }, 10000))
+        << "the dropped clip did not land: the project is " << served->ProjektLength() << " long";
     const QString edited = Media->PositionToTimeStr(served->ProjektLength(), true);
     EXPECT_TRUE(TProgramHarness::RunUntil(
         [&] { return ClientWeb.Last(QStringLiteral("ProjectLength")) == edited; }, 30000))

@@ -6,6 +6,7 @@
 #include "core/Globale_Definitionen_Designtime.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Texts.h"
+#include "core/HeldProgramLocks.h"
 #include "media/ZRL_MediaInformator.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
@@ -26,6 +27,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QTimer>
 #include <algorithm>
 
 namespace marlith {
@@ -524,6 +527,8 @@ TMehrSpurmodus TWaveSpurControl::CalcNextMehrSpurModus() {
             const QString file = OpenStreamingMediaFile ? OpenStreamingMediaFile() : QString();
             if (file.isEmpty())
                 return msmIdle;
+            // Opened before the lock is taken: the opening may ask.
+            TWaveDatei* wave = TWaveReferenceCommand::LookUpWaveDatei(file);
             {
                 TCommandListAccessGuard access(m, true);
                 if (!access.Granted())
@@ -531,7 +536,7 @@ TMehrSpurmodus TWaveSpurControl::CalcNextMehrSpurModus() {
                 m->UnSelectAll();
                 auto* clip = NewCommand<TWaveReferenceCommand>(m);
                 clip->SetAddress(FAddress);
-                clip->SetWaveDateiName(file);
+                clip->SetWaveDateiName(file, wave);
                 clip->SetPlayFromPosition(0);
                 clip->SetStartZeit(PixelToPosition(MausPos.x(), true));
                 clip->SetDauer(MaxCommandPosition);
@@ -706,6 +711,28 @@ void TWaveSpurControl::DragDropEvent(QObject* Sender, const QStringList& Source,
                            "or a video with sound."));
         return;
     }
+    // A drop from the window system comes with the playback lock held (a
+    // drop on the main window with the command lists): the file, whose
+    // opening may ask the operator, is inserted once they are given back.
+    if (ProgramLocksHeldByThisThread() > 0) {
+        QPointer<TWaveSpurControl> self(this);
+        QTimer::singleShot(0, this, [self, file, areaStart, areaLength, X] {
+            if (self)
+                self->InsertDroppedFile(file, areaStart, areaLength, X);
+        });
+        return;
+    }
+    InsertDroppedFile(file, areaStart, areaLength, X);
+}
+
+void TWaveSpurControl::InsertDroppedFile(const QString& File, int64_t AreaStart, int64_t AreaLength,
+                                         int32_t X) {
+    TCommandListmanager* m = CommandListManager();
+    if (!m || !FBaseMSControl || FBaseMSControl->SpurBearbeitungsModus() == SBM_Locked)
+        return;
+    // Opened before the lock is taken: the opening may ask (a wave format
+    // the waveform cannot be drawn from, a file that cannot be opened).
+    TWaveDatei* wave = TWaveReferenceCommand::LookUpWaveDatei(File);
     TCommandListProject* p = m->MehrSpurProjekt();
     // What the drop did is said once the lock is given back: the status
     // bar's repaint may draw the tracks, which read the clips.
@@ -718,21 +745,21 @@ void TWaveSpurControl::DragDropEvent(QObject* Sender, const QStringList& Source,
             return;
         m->UnSelectAll();
         QString text;
-        const QString shortName = QFileInfo(file).fileName();
+        const QString shortName = QFileInfo(File).fileName();
         if (TWaveReferenceCommand* c = ClipNear(X)) {
             said = shortName + QStringLiteral(" replaces the clip at ") + TimeText(c->StartZeit()) +
                    QStringLiteral(" on wave track %1 (Undo takes it back).").arg(FAddress + 1);
             c->SetSelected(true);
-            text = QStringLiteral("Wave-track[%1]: Dropping audio-file[").arg(FAddress) + file +
+            text = QStringLiteral("Wave-track[%1]: Dropping audio-file[").arg(FAddress) + File +
                    QStringLiteral("] over ") + c->CommandDescription(true);
             if (p)
                 p->UndoManager_Merken(text, true, true, false);
-            c->SetWaveDateiName(file);
+            c->SetWaveDateiName(File, wave);
             c->StreamingMediaData_Force_CheckForUpdate();
-            if (areaStart != 0)
-                c->SetPlayFromPosition(areaStart);
-            if (areaLength > 0)
-                c->SetDauer(areaLength);
+            if (AreaStart != 0)
+                c->SetPlayFromPosition(AreaStart);
+            if (AreaLength > 0)
+                c->SetDauer(AreaLength);
             c->RecalcCalulatedPositions(true, true);
             c->InvalidateCommand();
         } else {
@@ -740,14 +767,14 @@ void TWaveSpurControl::DragDropEvent(QObject* Sender, const QStringList& Source,
             n->SetAddress(FAddress);
             n->SetStartZeit(PixelToPosition(X, true));
             n->SetSelected(true);
-            n->SetWaveDateiName(file);
+            n->SetWaveDateiName(File, wave);
             n->StreamingMediaData_Force_CheckForUpdate();
-            if (areaStart != 0)
-                n->SetPlayFromPosition(areaStart);
-            const int64_t duration = areaLength > 0 ? areaLength : n->AudioStreamDuration();
+            if (AreaStart != 0)
+                n->SetPlayFromPosition(AreaStart);
+            const int64_t duration = AreaLength > 0 ? AreaLength : n->AudioStreamDuration();
             n->SetDauer(duration);
             n->RecalcCalulatedPositions(true, true);
-            text = QStringLiteral("Wave-track[%1]: Dropping audio-file[").arg(FAddress) + file +
+            text = QStringLiteral("Wave-track[%1]: Dropping audio-file[").arg(FAddress) + File +
                    QStringLiteral("] at position") + TimeText(n->StartZeit());
             said = shortName + QStringLiteral(" inserted at ") + TimeText(n->StartZeit()) +
                    QStringLiteral(" on wave track %1 (Undo takes it back).").arg(FAddress + 1);

@@ -120,6 +120,9 @@ private:
                         int64_t& AreaLength) const;
     // True when File holds an audio stream the mixer can play.
     static bool HasPlayableAudio(const QString& File);
+    // The drop of File (with the area of a wave editor drag) at X: a new
+    // clip, or the clip near X takes the file.
+    void InsertDroppedFile(const QString& File, int64_t AreaStart, int64_t AreaLength, int32_t X);
     TWaveReferenceCommand* ClipNear(int32_t X);
     std::vector<TWaveSpurControl*> WaveTracks() const;
     void InvalidateOwnTracks();

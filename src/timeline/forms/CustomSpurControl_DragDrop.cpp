@@ -345,8 +345,13 @@ void TCustomSpurControl::DragDropEvent(QObject* /*Sender*/, const QStringList& S
         return;
     for (const QString& name : Source) {
         if (IsProjectFile(name, true)) {
-            if (TGlobalMehrspurProjektDateiManager* files = GlobalMehrspurProjektDateiManager())
-                files->Get_MehrSpurProjektDatei(name, true, true, false);
+            // The drop holds the playback lock (the main window's drop the
+            // command lists): the project opens once they are given back, as
+            // its questions and the open itself must not hold up the output.
+            QTimer::singleShot(0, QCoreApplication::instance(), [name] {
+                if (TGlobalMehrspurProjektDateiManager* files = GlobalMehrspurProjektDateiManager())
+                    files->Get_MehrSpurProjektDatei(name, true, true, false);
+            });
             break;
         }
         if (name == tl->Actual_DragDropFileName()) {
