@@ -9,10 +9,12 @@
 #include "core/MessageBox.h"
 #include "core/ProgressDialog_Hook.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <QTimer>
 #include <algorithm>
 
 namespace marlith {
@@ -719,13 +721,19 @@ QString TCachedFileAccessManager::CacheLocation() {
             return FCacheLocation;
         location = FCacheLocation;
     }
-    // Outside the lock: making the folder again may ask the operator.
-    SetCacheLocation(location);
+    // Outside this call's lock, but the callers may hold it (an entry made
+    // under it asks for the folder): a folder that cannot be made again is
+    // told once the event loop turns, after they have given it back.
+    ChangeCacheLocation(location, true);
     std::lock_guard guard(FAccess_CS);
     return FCacheLocation;
 }
 
 void TCachedFileAccessManager::SetCacheLocation(const QString& Value) {
+    ChangeCacheLocation(Value, false);
+}
+
+void TCachedFileAccessManager::ChangeCacheLocation(const QString& Value, bool PostRefusal) {
     FileCheckCounter.fetch_add(1);
     std::unique_lock guard(FAccess_CS);
     QString location = Value;
@@ -758,10 +766,15 @@ void TCachedFileAccessManager::SetCacheLocation(const QString& Value) {
             FCacheLocation = location;
         // The box waits without the lock.
         guard.unlock();
-        KTRMessageBox(refusal, caption, MB_OK | MB_ICONERROR, QuestionTimeOutMS);
+        if (PostRefusal)
+            QTimer::singleShot(0, QCoreApplication::instance(), [refusal, caption] {
+                KTRMessageBox(refusal, caption, MB_OK | MB_ICONERROR, QuestionTimeOutMS);
+            });
+        else
+            KTRMessageBox(refusal, caption, MB_OK | MB_ICONERROR, QuestionTimeOutMS);
         FileCheckCounter.fetch_sub(1);
         if (fallBack)
-            SetCacheLocation(QString());
+            ChangeCacheLocation(QString(), PostRefusal);
         return;
     }
     FCacheLocation = location;

@@ -214,6 +214,9 @@ private:
     void DeleteCacheFilesIn(const QString& Folder);
     // Another live cache with this prefix that uses Folder, else empty.
     QString OtherCacheIn(const QString& Folder) const;
+    // SetCacheLocation; with PostRefusal a folder that cannot be used is told
+    // from the event loop (the caller may hold the manager lock).
+    void ChangeCacheLocation(const QString& Value, bool PostRefusal);
     // Guard holds the manager lock; it is given back while a question waits.
     void MoveCacheData(const QString& OldLocation, const QString& OldListFileName,
                        std::unique_lock<std::recursive_mutex>& Guard);

@@ -3,15 +3,19 @@
 #include "core/Datei_SectionItem.h"
 #include "core/MessageBox.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 using namespace marlith;
 using namespace marlith::test;
@@ -26,6 +30,14 @@ struct TAskLog {
     // manager meanwhile (its lock is free while the question waits).
     TCachedFileAccessManager* Probe = nullptr;
     QStringList LockedDuring;
+    // Loaders still waiting for the lock when their question was answered;
+    // joined once the lock is given back.
+    std::vector<std::thread> Waiting;
+    void JoinWaiting() {
+        for (std::thread& t : Waiting)
+            t.join();
+        Waiting.clear();
+    }
 };
 TAskLog* CurrentAsk = nullptr;
 int RecordingMessageBox(const QString& Text, const QString&, uint32_t, int) {
@@ -33,17 +45,22 @@ int RecordingMessageBox(const QString& Text, const QString&, uint32_t, int) {
         return IDNO;
     CurrentAsk->Texts << Text;
     if (TCachedFileAccessManager* m = CurrentAsk->Probe) {
-        std::atomic<bool> got{false};
-        std::thread loader([&] {
+        auto got = std::make_shared<std::atomic<bool>>(false);
+        std::thread loader([m, got] {
             m->GetFileInfosCount();
-            got = true;
+            *got = true;
         });
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!got && std::chrono::steady_clock::now() < until)
+        while (!*got && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (!got)
+        if (*got) {
+            loader.join();
+        } else {
             CurrentAsk->LockedDuring << Text;
-        loader.join(); // (it gets the lock once the question is answered)
+            // It gets the lock once the question is answered and whoever
+            // holds the lock has given it back.
+            CurrentAsk->Waiting.push_back(std::move(loader));
+        }
     }
     return CurrentAsk->Answer;
 }
@@ -414,6 +431,17 @@ TEST_F(CachedFileMove, NoQuestionKeepsTheCacheLocked) {
              M->RegisterFileAccess(big, "/media/big.avi", QString());
              M->Save();
          }},
+        // The folder went while the program ran and a file took its name: an
+        // entry made under the lock finds the folder cannot be made again.
+        {"the folder gone when an entry is made", IDNO,
+         [&] {
+             const QString folder = M->CacheLocation();
+             ASSERT_TRUE(QDir(folder).removeRecursively());
+             WriteTestFile(folder.chopped(1), QByteArray("not a folder"));
+             MakeFile(Dir.path() + "/KTR_CT_later.avi", 4);
+             M->GetFileInfos(Dir.path() + "/KTR_CT_later.avi", true);
+             QCoreApplication::processEvents();
+         }},
         {"a folder that cannot be made", IDNO,
          [&] { M->SetCacheLocation(QStringLiteral("/proc/no-cache-here/")); }},
     };
@@ -423,6 +451,7 @@ TEST_F(CachedFileMove, NoQuestionKeepsTheCacheLocked) {
         Ask.LockedDuring.clear();
         Ask.Answer = c.Answer;
         c.Run();
+        Ask.JoinWaiting();
         EXPECT_FALSE(Ask.Texts.isEmpty()) << "nothing was asked";
         EXPECT_TRUE(Ask.LockedDuring.isEmpty()) << Ask.LockedDuring.join('|').toStdString();
     }
