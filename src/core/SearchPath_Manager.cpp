@@ -412,7 +412,7 @@ bool TSearchPathManager::SearchFile(QString& FileName, bool CanRekurse, bool Sea
         return true;
     if (FileName.isEmpty())
         return false;
-    std::lock_guard guard(FCSSearching);
+    std::unique_lock guard(FCSSearching);
     SearchRekursion.fetch_add(1);
     const TSearchPathHooks hooks = Hooks();
     auto ask = [](const std::function<bool()>& F) { return F && F(); };
@@ -570,8 +570,15 @@ bool TSearchPathManager::SearchFile(QString& FileName, bool CanRekurse, bool Sea
     if (AllowNETSearch && SearchKTRNETMode() && !FileName.isEmpty() && IsDrivePath(FileName) &&
         (!SkipNETSearchIfRecursedSearchInProgress || SearchRekursion.load() == 1)) {
         if (!found || ask(hooks.UndoNETStepInProgress)) {
-            if (hooks.ReceiveFileFromServer)
+            // The download waits for the server (in an event loop of its
+            // own): the other threads' searches go on meanwhile. What it
+            // needs is in locals; the session list is written under the lock
+            // again.
+            if (hooks.ReceiveFileFromServer) {
+                guard.unlock();
                 found = hooks.ReceiveFileFromServer(FileName, NETReceiveTimeOutMS, false, found);
+                guard.lock();
+            }
         }
     }
     if (!found && FileName.isEmpty())

@@ -7,6 +7,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
 using namespace marlith;
 using namespace marlith::test;
 
@@ -148,6 +154,44 @@ TEST_F(SearchPathFixture, LinkLoopIsIndexedOnce) {
     EXPECT_FALSE(Search(name));
     const QStringList folders = M->IndexedFolders();
     EXPECT_EQ(folders.filter(QStringLiteral("/media/")).size(), 2) << folders.join(' ').toStdString();
+}
+
+// A file fetched from the show server takes as long as the server does:
+// meanwhile another thread's use of the manager does not wait for it, and
+// the fetched file is the answer.
+TEST_F(SearchPathFixture, AFetchFromTheServerKeepsNoOtherThreadWaiting) {
+    std::vector<std::thread> waiting;
+    bool otherGotThrough = false;
+    int fetches = 0;
+    TSearchPathHooks hooks;
+    hooks.ReceiveFileFromServer = [&](QString& FileName, int, bool, bool) {
+        ++fetches;
+        auto got = std::make_shared<std::atomic<bool>>(false);
+        std::thread other([this, got] {
+            (void)M->FirstSearchPath();
+            *got = true;
+        });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!*got && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        otherGotThrough = *got;
+        if (*got)
+            other.join();
+        else
+            waiting.push_back(std::move(other)); // it gets in once the search has returned
+        FileName = P("fetched/clip.avi");
+        WriteTestFile(FileName);
+        return true;
+    };
+    M->SetHooks(hooks);
+    QString name = P("server-only/clip.avi");
+    EXPECT_TRUE(M->SearchFile(name, true, false, false, true));
+    for (std::thread& t : waiting)
+        t.join();
+    EXPECT_TRUE(otherGotThrough) << "another thread waited for the fetch";
+    EXPECT_EQ(name, P("fetched/clip.avi"));
+    EXPECT_EQ(fetches, 1);
+    M->SetHooks({});
 }
 
 TEST(SearchPathFile, ReadInEachStoredEncoding) {
