@@ -287,26 +287,38 @@ void TMehrSpurProjekt::CloseQuery(bool& CanClose) {
     if (!CanClose || !FileDirty() || ApplicationInactive.load())
         return;
     TShowModelServices& services = ShowModelServices();
-    int answer = IDYES;
-    if (services.MainWindowVisible() && !services.UnattendedShutdown()) {
-        if (services.NETClientEnabled())
-            answer = IDNO;
-        else
-            answer = KTRMessageBox(QStringLiteral("Do you want to save changes before closing?"),
-                                   QStringLiteral("[") + ProjektBareName(DataFileName()) +
-                                       QStringLiteral("] modified"),
-                                   MB_YESNOCANCEL | MB_ICONQUESTION, DefaultMessageBoxTimeOutMS);
-    }
-    if (services.UnattendedShutdown() && !services.NETClientEnabled()) {
-        // Nobody can be asked and the project file is not overwritten
-        // unattended: the edits go into a recovery copy beside it.
-        const QString recovery = SaveRecoveryCopy();
-        if (!recovery.isEmpty())
-            CommandListManager_Log(QStringLiteral("Closing unattended: the changes of ") + DataFileName() +
-                                   QStringLiteral(" are kept in ") + recovery);
-        CanClose = true;
+    if (services.NETClientEnabled()) {
+        // A show-network client is always locked: its changes are the
+        // server's editing replayed here, and the server keeps them in its
+        // own project file. The local copy stays the server's saved version,
+        // so nothing is saved over it, asked or not.
+        CommandListManager_Log(QStringLiteral("Closing on a show-network client: ") + DataFileName() +
+                               QStringLiteral(" is left as the server saved it"));
         return;
     }
+    const bool unattended = services.UnattendedShutdown();
+    if (unattended || !services.MainWindowVisible()) {
+        // Nobody can be asked and the project file is not overwritten
+        // without the operator: the edits go into a recovery copy beside it.
+        const QString recovery = SaveRecoveryCopy();
+        if (!recovery.isEmpty()) {
+            CommandListManager_Log(QStringLiteral("Closing without a question: the changes of ") +
+                                   DataFileName() + QStringLiteral(" are kept in ") + recovery);
+            return;
+        }
+        // Without the copy the close would lose the edits: only an end of
+        // the session, which cannot wait, closes anyway.
+        CanClose = unattended;
+        CommandListManager_Log(QStringLiteral("Closing without a question: the changes of ") + DataFileName() +
+                               (unattended ? QStringLiteral(" could not be kept in a recovery copy")
+                                           : QStringLiteral(" could not be kept in a recovery copy; the "
+                                                            "project stays open")));
+        return;
+    }
+    const int answer = KTRMessageBox(QStringLiteral("Do you want to save changes before closing?"),
+                                     QStringLiteral("[") + ProjektBareName(DataFileName()) +
+                                         QStringLiteral("] modified"),
+                                     MB_YESNOCANCEL | MB_ICONQUESTION, DefaultMessageBoxTimeOutMS);
     if (answer == IDYES) {
         if (FMehrSpurControl && FMehrSpurControl->IsMehrSpurControl() && SaveProjekt(FMehrSpurControl))
             return;

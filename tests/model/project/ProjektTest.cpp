@@ -5,9 +5,12 @@
 #include "core/Datei_Stream.h"
 #include "core/MainThread.h"
 #include "core/MessageBox.h"
+#include "core/Versions_Manager.h"
 #include "model/project/Undo_Manager.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <thread>
 
 using namespace marlith;
@@ -110,24 +113,38 @@ TEST_F(ProjektTest, TheCloseQuestionSavesAsksOrClosesAsTheSituationSays) {
         bool Visible;
         bool NetClient;
         bool Unattended;
+        bool RecoveryBlocked; // the recovery copy cannot be written
         int Answer;
         bool ExpectCanClose;
         bool ExpectAsked;
         bool ExpectSaved;
+        bool ExpectRecovery;
     };
     const TCase cases[] = {
-        {"hidden main window saves without asking", false, false, false, IDNO, true, false, true},
-        {"Yes saves", true, false, false, IDYES, true, true, true},
-        {"No closes without saving", true, false, false, IDNO, true, true, false},
-        {"Cancel keeps the project open", true, false, false, IDCANCEL, false, true, false},
-        {"a show-network client never saves", true, true, false, IDYES, true, false, false},
-        {"an unattended shutdown closes without overwriting the file", true, false, true, IDYES, true, false,
-         false},
+        {"Yes saves", true, false, false, false, IDYES, true, true, true, false},
+        {"No closes without saving", true, false, false, false, IDNO, true, true, false, false},
+        {"Cancel keeps the project open", true, false, false, false, IDCANCEL, false, true, false, false},
+        {"a hidden main window keeps the edits in a recovery copy", false, false, false, false, IDYES, true, false,
+         false, true},
+        {"a hidden main window without a recovery copy keeps the project open", false, false, false, true, IDYES,
+         false, false, false, false},
+        {"an unattended shutdown closes without overwriting the file", true, false, true, false, IDYES, true, false,
+         false, true},
+        {"an unattended shutdown closes even without a recovery copy", true, false, true, true, IDYES, true, false,
+         false, false},
+        {"a show-network client never saves", true, true, false, false, IDYES, true, false, false, false},
+        {"a show-network client never saves when shut down unattended", true, true, true, false, IDYES, true, false,
+         false, false},
+        {"a show-network client never saves behind a hidden main window", false, true, false, false, IDYES, true,
+         false, false, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
         const QString file =
             Folder(QStringLiteral("close")) + QStringLiteral("/Close.KTR_Project_Quovanta_Veldt");
+        const QString recovery = TVersions_Manager::BackupFileName(file, 0);
+        if (c.RecoveryBlocked)
+            ASSERT_TRUE(QDir().mkpath(recovery + QStringLiteral("_Backup_Actual")));
         TFakeMehrSpurControl timeline;
         auto p = NewProjekt(file, timeline);
         p->SetFileDirty(true);
@@ -140,6 +157,8 @@ TEST_F(ProjektTest, TheCloseQuestionSavesAsksOrClosesAsTheSituationSays) {
         EXPECT_EQ(canClose, c.ExpectCanClose);
         EXPECT_EQ(BoxAnswer().Asked > 0, c.ExpectAsked);
         EXPECT_EQ(QFile::exists(file), c.ExpectSaved);
+        EXPECT_EQ(QFileInfo(recovery).isFile(), c.ExpectRecovery);
+        EXPECT_EQ(p->FileDirty(), !c.ExpectSaved) << "only a save over the file makes the project clean";
         timeline.FProjekt = nullptr;
     }
     Services = TProjektFakeServices();
