@@ -17,15 +17,19 @@
 #include "model/commands/CommandList_Manager_Command.h"
 #include "model/commands/CommandList_Manager_Registry.h"
 #include "model/project/CommandList_Manager_Projekt.h"
+#include "model/project/forms/Export_CopyProject_DLG.h"
 #include "ui/forms/KTRDialogMessage.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 #include "support/ProgramFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -328,6 +332,83 @@ TEST_F(TProgramProjectFilesTest, SavingABackupClosesTheOpenShowOfItsNameAskingWi
     const QString saved =
         QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
     EXPECT_TRUE(saved.contains(QStringLiteral("CommandCount=3"))) << saved.left(600).toStdString();
+}
+
+// "Copy project..." of a modified show whose picture cannot be written to
+// the destination: the report counts the file that was not copied, warns,
+// and says that the copy holds the show as it was last saved; the show is
+// not saved behind the operator's back.
+TEST_F(TProgramProjectFilesTest, CopyProjectReportsTheFilesNotCopiedAndTheUnsavedChanges) {
+    const QString folder = ShowFolder(QStringLiteral("copyreport"));
+    const QString picture = TProgramHarness::PlainPicture(folder + QStringLiteral("/slide.png"),
+                                                          qRgba(20, 120, 200, 255));
+    ASSERT_FALSE(picture.isEmpty());
+    const QString project = folder + QStringLiteral("/Tour.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 60}},
+                                                  {TProgramHarness::PictureLoadCommand(picture, 0, 70, Second,
+                                                                                       10 * Second)}));
+    const QByteArray saved = FileBytes(project);
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TMehrSpurProjekt* show = Main->ActiveProjekt();
+    ASSERT_NE(show, nullptr);
+    show->SetFileDirty(true);
+
+    // The picture's place in the destination is taken by a folder.
+    const QString destFolder = ShowFolder(QStringLiteral("copyreport_dest"));
+    const QString destProject = destFolder + QStringLiteral("/Carried.KTR_Project_Quovanta_Veldt");
+    QString targetFolder, targetFile;
+    ASSERT_TRUE(CopyProjectTarget(picture, destProject, destFolder + QLatin1Char('/'), TMountPointSource(),
+                                  targetFolder, targetFile, error))
+        << error.toStdString();
+    ASSERT_TRUE(QDir().mkpath(targetFile));
+
+    TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox&) { return Box.Button_YesOK; });
+    QAction* copy = Main->Actions().Action(QStringLiteral("Action_Project_Export_CopyProject"));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return copy->isEnabled(); }, 5000));
+    bool returned = false, copied = false;
+    QStringList listed;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TForm_Export_CopyProject*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || dialog->Frame_Export_CopyProject->Entries().empty())
+            return;
+        watch.stop();
+        TFrame_Export_CopyProject* frame = dialog->Frame_Export_CopyProject;
+        for (const TCopyProjectEntry& e : frame->Entries())
+            listed << QFileInfo(e.FileName).fileName();
+        frame->Edit_Destination->setText(destProject);
+        frame->CheckBox_OverwriteAll->setChecked(true);
+        frame->CheckBox_IgnoreErrors->setChecked(true);
+        dialog->Button_OK->click();
+        copied = true;
+        dialog->close();
+    });
+    watch.start(50);
+    QTimer::singleShot(0, [&] {
+        copy->trigger();
+        returned = true;
+    });
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return returned; }, 60000));
+    ASSERT_TRUE(copied) << "the copy dialog did not come up";
+    EXPECT_EQ(listed, QStringList({QStringLiteral("slide.png"), QStringLiteral("Tour.KTR_Project_Quovanta_Veldt")}));
+
+    const TShownBox* report = answers.Find(QStringLiteral("Copying files"));
+    ASSERT_NE(report, nullptr) << "the copy gave no report";
+    for (const char* part : {"Not all files were copied!", "Copied: 1", "Errors: 1",
+                             "Skipped (source missing or target kept): 0", "The project has unsaved changes",
+                             "the copy holds the project as it was last saved"})
+        EXPECT_TRUE(report->Text.contains(QLatin1String(part)))
+            << part << " missing from: " << report->Text.toStdString();
+    EXPECT_FALSE(report->Text.contains(QStringLiteral("succesfully"))) << report->Text.toStdString();
+    EXPECT_EQ(FileBytes(destProject), saved) << "the copy holds the show as last saved";
+    EXPECT_EQ(FileBytes(project), saved) << "the show was saved behind the operator's back";
+    EXPECT_TRUE(show->FileDirty());
+    // The show is left modified: the close question would come at the
+    // fixture's end.
+    show->SetFileDirty(false);
 }
 
 // The timeline adds no D-VEX or DMX track: "Configure tracks" does not offer

@@ -115,6 +115,15 @@ struct TCopyProjectResult {
     int64_t BytesCopied = 0;
 };
 
+// The report of a finished run (not cancelled): the files copied, those
+// with errors and those skipped; a warning when any file was not copied or
+// when the project has unsaved changes (its file is copied as last saved).
+struct TCopyProjectReport {
+    QString Text;
+    bool Warning = false;
+};
+TCopyProjectReport CopyProjectReport(const TCopyProjectResult& Result, bool ProjectModified);
+
 // Copies the checked entries to DestProjectFile's folder (which exists).
 TCopyProjectResult RunCopyProject(const std::vector<TCopyProjectEntry>& Entries, const QString& DestProjectFile,
                                   bool OverwriteAll, bool IgnoreErrors, const TMountPointSource& Mounts,

@@ -261,7 +261,7 @@ void TFrame_Export_CopyProject::Edit_DestinationExit() {
     }
 }
 
-bool TFrame_Export_CopyProject::CopyFiles() {
+bool TFrame_Export_CopyProject::CopyFiles(bool ProjectModified) {
     const QString D = CopyProjectFolderPart(Edit_Destination->text());
     if (D.isEmpty()) {
         CopyProjectLog(QStringLiteral("Copy project failed: Destination path and filename empty"));
@@ -348,9 +348,11 @@ bool TFrame_Export_CopyProject::CopyFiles() {
     if (Canceled)
         KTRMessageBox(QStringLiteral("There was an error copying files!"), QStringLiteral("Canceled copying files"),
                       MB_OK | MB_ICONINFORMATION);
-    else
-        KTRMessageBox(QStringLiteral("Files were copied succesfully!"), QStringLiteral("Copying files"),
-                      MB_OK | MB_ICONINFORMATION);
+    else {
+        const TCopyProjectReport report = CopyProjectReport(result, ProjectModified);
+        KTRMessageBox(report.Text, QStringLiteral("Copying files"),
+                      MB_OK | (report.Warning ? MB_ICONWARNING : MB_ICONINFORMATION));
+    }
     return true;
 }
 
@@ -396,7 +398,10 @@ void TForm_Export_CopyProject::InitializeIfNeeded() {
 }
 
 void TForm_Export_CopyProject::Button_OKClick() {
-    Frame_Export_CopyProject->CopyFiles();
+    // The project file is copied as last saved: the report tells when the
+    // project has changes that are not in it.
+    TMehrSpurProjekt* project = ProjectSource ? ProjectSource() : nullptr;
+    Frame_Export_CopyProject->CopyFiles(project && project->FileDirty());
     // The copy keeps the window open.
     SetModalResult(mrNone);
 }

@@ -62,7 +62,9 @@ public:
     // question, a foreign ending after a question).
     void Edit_DestinationExit();
     // Copies the checked files; true when the run ended with its report.
-    bool CopyFiles();
+    // ProjectModified: the project has unsaved changes, which the copied
+    // project file does not hold.
+    bool CopyFiles(bool ProjectModified = false);
     void SelectAll(bool Checked);
     void RecountBytesToCopy();
 

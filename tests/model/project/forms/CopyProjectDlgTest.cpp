@@ -20,9 +20,11 @@ using namespace marlith;
 namespace {
 
 QStringList CopyDlgAsked;
+uint32_t CopyDlgLastFlags = 0;
 int CopyDlgAnswer = IDYES;
-int CopyDlgMessageBox(const QString& Text, const QString& Caption, uint32_t, int) {
+int CopyDlgMessageBox(const QString& Text, const QString& Caption, uint32_t Flags, int) {
     CopyDlgAsked << Caption + QStringLiteral(": ") + Text;
+    CopyDlgLastFlags = Flags;
     return CopyDlgAnswer;
 }
 
@@ -101,6 +103,68 @@ TEST_F(CopyProjectDlgTest, CopyAsksForAMissingFolderAndReportsSuccess) {
     CopyDlgAsked.clear();
     EXPECT_FALSE(Frame.CopyFiles());
     EXPECT_EQ(CopyDlgAsked, QStringList({"Overwrite and proceed?: Destination project already exists"}));
+}
+
+// The final report counts what was not copied and warns then; a project with
+// unsaved changes is told that the copy holds it as last saved.
+TEST_F(CopyProjectDlgTest, TheReportCountsFilesNotCopiedAndTellsOfUnsavedChanges) {
+    struct TCase {
+        const char* What;
+        bool MissingSource;  // a used file that does not exist
+        bool TargetIsFolder; // the clip's target cannot be written
+        bool Modified;
+        QStringList Expected; // parts of the report
+        bool ExpectWarning;
+    };
+    const TCase cases[] = {
+        {"everything copied", false, false, false, {"Files were copied succesfully!"}, false},
+        {"a missing source is skipped",
+         true,
+         false,
+         false,
+         {"Not all files were copied!", "Copied: 2", "Errors: 0", "Skipped (source missing or target kept): 1"},
+         true},
+        {"a target that cannot be written is an error",
+         false,
+         true,
+         false,
+         {"Not all files were copied!", "Copied: 1", "Errors: 1", "Skipped (source missing or target kept): 0"},
+         true},
+        {"unsaved changes are not in the copy",
+         false,
+         false,
+         true,
+         {"Files were copied succesfully!", "The project has unsaved changes",
+          "the copy holds the project as it was last saved"},
+         true},
+    };
+    int n = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        QStringList names{Project, Clip};
+        if (c.MissingSource)
+            names << Stick + "/Media/gone.mp4";
+        Frame.InitializeFromNames(Project, names);
+        Frame.CheckBox_OverwriteAll->setChecked(true);
+        Frame.CheckBox_IgnoreErrors->setChecked(true);
+        const QString dest = Dir.path() + QStringLiteral("/report%1").arg(n++);
+        ASSERT_TRUE(QDir().mkpath(dest));
+        if (c.TargetIsFolder)
+            ASSERT_TRUE(QDir().mkpath(dest + "/Media/a.mp4"));
+        Frame.Edit_Destination->setText(dest + "/Carried" + CopyProjectEnding());
+        CopyDlgAsked.clear();
+        CopyDlgLastFlags = 0;
+        EXPECT_TRUE(Frame.CopyFiles(c.Modified));
+        ASSERT_FALSE(CopyDlgAsked.isEmpty());
+        const QString report = CopyDlgAsked.last();
+        EXPECT_TRUE(report.startsWith("Copying files: " + c.Expected.first())) << report.toStdString();
+        for (const QString& part : c.Expected)
+            EXPECT_TRUE(report.contains(part)) << part.toStdString() << " missing from: " << report.toStdString();
+        if (!c.ExpectWarning)
+            EXPECT_EQ(report, "Copying files: Files were copied succesfully!");
+        EXPECT_EQ(CopyDlgLastFlags & 0xF0u, c.ExpectWarning ? uint32_t(MB_ICONWARNING) : uint32_t(MB_ICONINFORMATION));
+        EXPECT_TRUE(QFileInfo::exists(dest + "/Carried" + CopyProjectEnding()));
+    }
 }
 
 TEST_F(CopyProjectDlgTest, TheDialogKeepsItsWindowOpenAfterCopying) {
