@@ -226,6 +226,15 @@ void TMehrSpurProjekt::OldLayout_RebuildLoadObjectCommands() {
     if (!conv)
         return;
     m->UpdateLists(false, true);
+    // What the rebuild changed: the project is then not the file as saved.
+    int32_t moved = 0;
+    int32_t resized = 0;
+    int32_t deleted = 0;
+    auto setDauer = [&resized](TCustomCommand* C, int64_t Dauer) {
+        if (C->Dauer() != Dauer)
+            ++resized;
+        C->SetDauer(Dauer);
+    };
     const TCommandClass fades[] = {CommandClassFromID(ConversionFadeColorRGBClassID, nullptr),
                                    CommandClassFromID(ConversionFadeColorAClassID, nullptr)};
     if (loadObject) {
@@ -254,14 +263,15 @@ void TMehrSpurProjekt::OldLayout_RebuildLoadObjectCommands() {
                         e = s;
                 }
                 if (e != std::numeric_limits<int64_t>::max()) {
+                    ++moved;
                     c->SetStartZeit(e);
                     conv->SetPreloadTime(c, e - p);
                 }
                 TCustomCommand* next = k + 1 < commands.size() ? commands[k + 1] : nullptr;
                 if (next && !next->CommandDeleted())
-                    c->SetDauer(next->StartZeit() - c->StartZeit());
+                    setDauer(c, next->StartZeit() - c->StartZeit());
                 else if (!next)
-                    c->SetDauer(m->MaxPositionInProjekt(false) - c->StartZeit());
+                    setDauer(c, m->MaxPositionInProjekt(false) - c->StartZeit());
             }
         }
         for (int32_t a = 0; a <= loadObject->MAXAddress(); ++a) {
@@ -269,8 +279,10 @@ void TMehrSpurProjekt::OldLayout_RebuildLoadObjectCommands() {
                 OldLayoutCommandsOf(m->GetCommandList(loadObject, a, false));
             for (auto it = commands.rbegin(); it != commands.rend(); ++it)
                 if (!(*it)->CommandDeleted() && conv->GetImageFile(*it, 0).isEmpty() &&
-                    conv->IndexObjectToDraw(*it) == 0)
+                    conv->IndexObjectToDraw(*it) == 0) {
                     (*it)->DeleteCommand();
+                    ++deleted;
+                }
         }
     }
     if (modifier) {
@@ -283,14 +295,26 @@ void TMehrSpurProjekt::OldLayout_RebuildLoadObjectCommands() {
                     continue;
                 if (conv->ModifierImageFile(c).isEmpty()) {
                     if (k > 0 && !commands[k - 1]->CommandDeleted())
-                        commands[k - 1]->SetDauer(c->StartZeit() - commands[k - 1]->StartZeit());
+                        setDauer(commands[k - 1], c->StartZeit() - commands[k - 1]->StartZeit());
                     c->DeleteCommand();
+                    ++deleted;
                 } else if (k + 1 == commands.size() && c->Dauer() == 0) {
-                    c->SetDauer(m->MaxPositionInProjekt(false) - c->StartZeit());
+                    setDauer(c, m->MaxPositionInProjekt(false) - c->StartZeit());
                 }
             }
         }
     }
+    if (moved + resized + deleted == 0)
+        return;
+    CommandListManager_Log(QStringLiteral("[V4.09]Converter: Rebuilding the load-object commands of an older "
+                                          "project: ") +
+                           QString::number(moved) + QStringLiteral(" moved to their fade, ") +
+                           QString::number(resized) + QStringLiteral(" durations changed, ") +
+                           QString::number(deleted) + QStringLiteral(" commands without a picture deleted"));
+    // The project differs from its file: it opens modified, so that the
+    // rebuilt commands are saved or the operator is asked before closing.
+    if (TGlobalMediaManager* media = GlobalMediaManager())
+        media->SetIsModifiedWhileLoading(true);
 }
 
 // ---------------------------------------------------------------------------

@@ -126,13 +126,14 @@ TEST_F(OldLayoutTest, EachOlderLayoutOpensConvertedAndSavesAsTheCurrentOne) {
         {"Layout30",
          "TQuovantaObjectSpurControl@0 TControlSpurControl@2 | TControlCommand@2 10000+5000 | 600000 ms",
          false, false, ""},
-        {"Layout408", // load-object commands rebuilt, the D-VEX commands only flagged
+        {"Layout408", // load-object commands rebuilt (the project opens modified), the D-VEX commands only
+                      // flagged
          "TQuovantaObjectSpurControl@0 TControlSpurControl@0 | TControlCommand@0 20000+2000; "
          "TQuovantaModifierLoadObjectCommand@0 1000+5000; TQuovantaObjectFadeColorACommand@0 2000+0; "
          "TQuovantaObjectFadeColorRGBCommand@0 3000+0; TQuovantaObjectLoadObjectCommand@0 2000+3000 "
          "pre=1000; "
          "TQuovantaObjectLoadObjectCommand@0 8000+14000 pre=0 | 600000 ms",
-         true, false, ""},
+         true, true, ""},
         {"Layout413", // "TSpeakerSupportCommand" from the first address on; DMX flagged
          "TControlSpurControl@0 TControlSpurControl@1 | TControlCommand@0 1000+1000; TControlCommand@1 "
          "2000+1000 "
