@@ -4,6 +4,7 @@
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/Global_Log.h"
 #include "core/Globale_Definitionen_Texts.h"
+#include "core/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -109,7 +110,9 @@ TFrame_ZRL_CommandsInputsPreset::TFrame_ZRL_CommandsInputsPreset(QWidget* Parent
 
 TFrame_ZRL_CommandsInputsPreset::~TFrame_ZRL_CommandsInputsPreset() {
     DetachOwner();
-    SaveCurrentPresetIfModified();
+    // The window is going: a failed save is logged, no question opens while
+    // the widgets are taken down.
+    SaveCurrentPresetIfModified(false);
 }
 
 void TFrame_ZRL_CommandsInputsPreset::DetachOwner() {
@@ -350,19 +353,35 @@ void TFrame_ZRL_CommandsInputsPreset::DoubleClickLine(int Row, int Column) {
     }
 }
 
-void TFrame_ZRL_CommandsInputsPreset::SaveCurrentPresetIfModified() {
-    if (!FChangedData || !FAssigned_CommandsInputsPreset)
-        return;
-    FChangedData = false;
-    if (!FAssigned_CommandsInputsPreset->PresetName().isEmpty())
-        FAssigned_CommandsInputsPreset->SaveToFile(FAssigned_CommandsInputsPreset->PresetName());
+bool TFrame_ZRL_CommandsInputsPreset::SaveAssignedPreset(const QString& Name, bool TellFailure) {
+    TZRL_RemoteCommand_InputsPreset* p = FAssigned_CommandsInputsPreset;
+    if (p->SaveToFile(Name)) {
+        FChangedData = false;
+        return true;
+    }
+    // The changes stay marked, so that the next save (or closing the
+    // window) writes them once the file can be written.
+    const QString text = QStringLiteral("The inputs preset [") + p->PresetName() +
+                         QStringLiteral("] could not be saved to:\r\n") + p->FilePath() +
+                         QStringLiteral("\r\n\r\nIts changes are kept here until it is saved.");
+    GlobalLog(QStringLiteral("Remote-commands manager: ") + text);
+    if (TellFailure)
+        KTRMessageBox(text, QStringLiteral("Saving the inputs preset failed"), MB_OK | MB_ICONERROR,
+                      DefaultMessageBoxTimeOutMS);
+    return false;
+}
+
+bool TFrame_ZRL_CommandsInputsPreset::SaveCurrentPresetIfModified(bool TellFailure) {
+    if (!FChangedData || !FAssigned_CommandsInputsPreset ||
+        FAssigned_CommandsInputsPreset->PresetName().isEmpty())
+        return true;
+    return SaveAssignedPreset(FAssigned_CommandsInputsPreset->PresetName(), TellFailure);
 }
 
 void TFrame_ZRL_CommandsInputsPreset::SavePreset() {
     if (!FAssigned_CommandsInputsPreset)
         return;
-    FAssigned_CommandsInputsPreset->SaveToFile(ComboBox_PresetName->currentText());
-    FChangedData = false;
+    SaveAssignedPreset(ComboBox_PresetName->currentText(), true);
     NeedsUpdateInputPresets = true;
 }
 
@@ -382,8 +401,19 @@ void TFrame_ZRL_CommandsInputsPreset::MI_DeleteThisPresetClick() {
     UpdateInputs();
 }
 
+bool TFrame_ZRL_CommandsInputsPreset::SaveBeforeSwitching() {
+    if (SaveCurrentPresetIfModified())
+        return true;
+    // The preset whose changes could not be saved stays assigned: switching
+    // would leave them without their mark.
+    const QSignalBlocker block(ComboBox_PresetName);
+    ComboBox_PresetName->setEditText(FAssigned_CommandsInputsPreset->PresetName());
+    return false;
+}
+
 void TFrame_ZRL_CommandsInputsPreset::NameBoxLeft() {
-    SaveCurrentPresetIfModified();
+    if (!SaveBeforeSwitching())
+        return;
     const QString text = ComboBox_PresetName->currentText();
     if (text.isEmpty())
         return;
@@ -395,7 +425,8 @@ void TFrame_ZRL_CommandsInputsPreset::NameBoxLeft() {
 }
 
 void TFrame_ZRL_CommandsInputsPreset::NameChosen(int Index) {
-    SaveCurrentPresetIfModified();
+    if (!SaveBeforeSwitching())
+        return;
     const QString text = ComboBox_PresetName->itemText(Index);
     if (Index < 0 || (FAssigned_CommandsInputsPreset && text == FAssigned_CommandsInputsPreset->PresetName()))
         return;
@@ -405,7 +436,8 @@ void TFrame_ZRL_CommandsInputsPreset::NameChosen(int Index) {
 }
 
 void TFrame_ZRL_CommandsInputsPreset::NameEntered() {
-    SaveCurrentPresetIfModified();
+    if (!SaveBeforeSwitching())
+        return;
     if (FOnPresetNameChanged)
         FOnPresetNameChanged(this, ComboBox_PresetName->currentText());
     UpdateInputs();

@@ -56,7 +56,9 @@ public:
     // Both lists are rebuilt by the next idle pass.
     void UpdateInputs();
     void IdleAction(int64_t IdleTime);
-    void SaveCurrentPresetIfModified();
+    // Saves a modified preset under its name; false (the operator told when
+    // TellFailure, the changes kept marked) when it could not be written.
+    bool SaveCurrentPresetIfModified(bool TellFailure = true);
 
     void AddInput();
     void DeleteInput();
@@ -94,6 +96,12 @@ private:
     void NameChosen(int Index);
     void NameEntered();
     void StartEditing(int Row, int Column);
+    // Saves the assigned preset under Name; the changed mark goes only with
+    // a save that succeeded.
+    bool SaveAssignedPreset(const QString& Name, bool TellFailure);
+    // Saves a modified preset before another is chosen; false (the name box
+    // back on the preset) when it could not be saved.
+    bool SaveBeforeSwitching();
 
     TZRL_RemoteCommands_Manager* FManager;
     TZRL_RemoteCommand_InputsPreset* FAssigned_CommandsInputsPreset = nullptr;

@@ -5,9 +5,11 @@
 #include "network/links/forms/ZRL_CommandsInputsPreset_Frame.h"
 
 #include "TCPIPTestSupport.h"
+#include "core/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -52,6 +54,12 @@ protected:
     std::unique_ptr<TFrame_ZRL_CommandsInputsPreset> Frame;
     QStringList Names;
 };
+
+QStringList InputsPresetFrameBoxes;
+int InputsPresetFrameBox(const QString& Text, const QString& Caption, uint32_t, int) {
+    InputsPresetFrameBoxes.append(Caption + QStringLiteral(": ") + Text);
+    return IDOK;
+}
 
 } // namespace inputsframetest
 
@@ -169,4 +177,62 @@ TEST_F(InputsPresetFrame, TheServerWindowSavesAModifiedPresetWhenItCloses) {
     reread.LoadFromFile(QString());
     ASSERT_EQ(reread.InputsCount(), 1);
     EXPECT_EQ(reread.GetInputs(0)->InputString(), QStringLiteral("edited"));
+}
+
+// A preset whose file cannot be written keeps its changes marked and the
+// operator is told; the preset stays chosen. Once the file can be written
+// the next save takes the changes and clears the mark.
+TEST_F(InputsPresetFrame, APresetThatCannotBeWrittenStaysModifiedAndTheOperatorIsTold) {
+    struct TCase {
+        const char* What;
+        std::function<void()> Save;
+    };
+    const TCase cases[] = {
+        {"the save button", [this] { Frame->BitBtn_Save->click(); }},
+        {"choosing another preset by name",
+         [this] {
+             QLineEdit* edit = Frame->ComboBox_PresetName->lineEdit();
+             edit->setText(QStringLiteral("Other"));
+             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+             QApplication::sendEvent(edit, &enter);
+         }},
+    };
+    SetMessageBoxHook(&InputsPresetFrameBox);
+    int n = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString name = QStringLiteral("Locked%1").arg(n++);
+        TZRL_RemoteCommand_InputsPreset* p = Preset(name, QStringLiteral("A"), QStringLiteral(".STOP"));
+        Frame->SetAssigned_CommandsInputsPreset(p);
+        Frame->CheckBox_EditInputs->setChecked(true);
+        Frame->InputsModel->item(0, 1)->setText(QStringLiteral("kept"));
+        ASSERT_TRUE(Frame->ChangedData());
+        // The file's saving name is taken by a folder: nothing can be written.
+        const QString blocker = InputPresetFilePath(name) + QStringLiteral("_Backup_Actual");
+        ASSERT_TRUE(QDir().mkpath(blocker));
+        InputsPresetFrameBoxes.clear();
+        Names.clear();
+        c.Save();
+        EXPECT_TRUE(Frame->ChangedData()) << "the changes lost their mark";
+        ASSERT_EQ(InputsPresetFrameBoxes.size(), 1);
+        EXPECT_TRUE(InputsPresetFrameBoxes[0].startsWith(QStringLiteral("Saving the inputs preset failed: The inputs preset [") +
+                                             name + QStringLiteral("] could not be saved")))
+            << InputsPresetFrameBoxes[0].toStdString();
+        EXPECT_TRUE(Names.isEmpty()) << "another preset was chosen over the unsaved one";
+        EXPECT_EQ(Frame->Assigned_CommandsInputsPreset(), p);
+        EXPECT_EQ(Frame->ComboBox_PresetName->currentText(), name);
+        EXPECT_FALSE(QFileInfo::exists(InputPresetFilePath(name)));
+
+        // Writable again: the save takes the changes.
+        ASSERT_TRUE(QDir(blocker).removeRecursively());
+        InputsPresetFrameBoxes.clear();
+        Frame->BitBtn_Save->click();
+        EXPECT_FALSE(Frame->ChangedData());
+        EXPECT_TRUE(InputsPresetFrameBoxes.isEmpty());
+        TZRL_RemoteCommand_InputsPreset reread(M.get(), name);
+        reread.LoadFromFile(QString());
+        ASSERT_EQ(reread.InputsCount(), 1);
+        EXPECT_EQ(reread.GetInputs(0)->InputString(), QStringLiteral("kept"));
+    }
+    SetMessageBoxHook(nullptr);
 }
