@@ -14,6 +14,10 @@
 #include "multihead/ZRL_Warp_Rendering.h"
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/Globale_Definitionen.h"
+#include "core/Versions_Manager.h"
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "ui/WindowFramework.h"
 #include "app/ProgramForms.h"
 #include "network/shownet/forms/Form_KTR_NETServer.h"
 #include "ui/forms/KTRDialogMessage.h"
@@ -287,6 +291,57 @@ TEST_F(TProgramShowNetCommandsTest, ServerHandsItsHeadsAndDeviceStatesToAClient)
         << text().left(400).toStdString();
     EXPECT_EQ(text().count(QStringLiteral("^Deliver_SurfaceFont_TextData=")), 1) << text().left(400).toStdString();
     server->SetEnabled(false);
+}
+
+// A modified show closed without questions (as the end of the session or a
+// close order does it): the show file stays as it was saved; the edits go
+// into a recovery copy beside it, except on a display client, whose show is
+// the server's and is never saved over.
+TEST_F(TProgramShowNetCommandsTest, AnUnattendedCloseNeverSavesOverTheShow) {
+    TFormMehrspurEditor* main = Harness.Program().MainWindow();
+    ASSERT_NE(main, nullptr);
+    test::TScriptedShowServer server;
+    ASSERT_TRUE(server.Command.isListening());
+    const QString folder = test::TestHome() + QStringLiteral("/shows/unattended-close");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct TCase {
+        const char* What;
+        bool DisplayClient;
+        bool ExpectRecovery;
+    };
+    const TCase cases[] = {
+        {"on its own the edits go into a recovery copy", false, true},
+        {"a display client keeps the server's show as it is", true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (c.DisplayClient)
+            ASSERT_NE(test::ConnectToScriptedShowServer(Harness, server), nullptr);
+        const QString project =
+            folder + (c.DisplayClient ? QStringLiteral("/Client") : QStringLiteral("/Alone")) +
+            QStringLiteral(".KTR_Project_Quovanta_Veldt");
+        ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * 10000000ll,
+                                                      {{QStringLiteral("TControlSpurControl"), 50}}, {}));
+        QFile file(project);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        file.close();
+        QString error;
+        ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+        TMehrSpurProjekt* show = main->ActiveProjekt();
+        ASSERT_NE(show, nullptr);
+        show->SetFileDirty(true);
+
+        CloseWithoutConfirmation.store(true);
+        const bool closed = main->Project_Close();
+        CloseWithoutConfirmation.store(false);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(main->ActiveProjekt(), nullptr);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), saved) << "the show was saved over without a question";
+        file.close();
+        EXPECT_EQ(QFileInfo(TVersions_Manager::BackupFileName(project, 0)).isFile(), c.ExpectRecovery);
+    }
 }
 
 // The program's own executable as a display client of the program in this
