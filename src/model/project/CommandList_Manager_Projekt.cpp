@@ -309,16 +309,17 @@ void TMehrSpurProjekt::CloseQuery(bool& CanClose) {
         // Without the copy the close would lose the edits: only an end of
         // the session, which cannot wait, closes anyway.
         CanClose = unattended;
-        CommandListManager_Log(QStringLiteral("Closing without a question: the changes of ") + DataFileName() +
+        CommandListManager_Log(QStringLiteral("Closing without a question: the changes of ") +
+                               DataFileName() +
                                (unattended ? QStringLiteral(" could not be kept in a recovery copy")
                                            : QStringLiteral(" could not be kept in a recovery copy; the "
                                                             "project stays open")));
         return;
     }
-    const int answer = KTRMessageBox(QStringLiteral("Do you want to save changes before closing?"),
-                                     QStringLiteral("[") + ProjektBareName(DataFileName()) +
-                                         QStringLiteral("] modified"),
-                                     MB_YESNOCANCEL | MB_ICONQUESTION, DefaultMessageBoxTimeOutMS);
+    const int answer =
+        KTRMessageBox(QStringLiteral("Do you want to save changes before closing?"),
+                      QStringLiteral("[") + ProjektBareName(DataFileName()) + QStringLiteral("] modified"),
+                      MB_YESNOCANCEL | MB_ICONQUESTION, DefaultMessageBoxTimeOutMS);
     if (answer == IDYES) {
         if (FMehrSpurControl && FMehrSpurControl->IsMehrSpurControl() && SaveProjekt(FMehrSpurControl))
             return;

@@ -345,10 +345,11 @@ TCopyProjectResult RunCopyProject(const std::vector<TCopyProjectEntry>& Entries,
     if (result.Canceled)
         CopyProjectLog(QStringLiteral("Copy project failed: CANCELED"));
     else if (result.Errors > 0 || result.Skipped > 0)
-        CopyProjectLog(QStringLiteral("Copy project finished with files not copied: %1 copied, %2 errors, %3 skipped")
-                           .arg(result.Copied)
-                           .arg(result.Errors)
-                           .arg(result.Skipped));
+        CopyProjectLog(
+            QStringLiteral("Copy project finished with files not copied: %1 copied, %2 errors, %3 skipped")
+                .arg(result.Copied)
+                .arg(result.Errors)
+                .arg(result.Skipped));
     else
         CopyProjectLog(QStringLiteral("Copy project finished: OK"));
     return result;
@@ -361,19 +362,21 @@ TCopyProjectReport CopyProjectReport(const TCopyProjectResult& Result, bool Proj
         report.Text = QStringLiteral("Files were copied succesfully!");
     } else {
         report.Warning = true;
-        report.Text = QStringLiteral("Not all files were copied!") + crlf + crlf + QStringLiteral("Copied: ") +
-                      QString::number(Result.Copied) + crlf + QStringLiteral("Errors: ") +
-                      QString::number(Result.Errors) + crlf +
-                      QStringLiteral("Skipped (source missing or target kept): ") + QString::number(Result.Skipped) +
-                      crlf + crlf + QStringLiteral("The log names each file that was not copied.");
+        report.Text = QStringLiteral("Not all files were copied!") + crlf + crlf +
+                      QStringLiteral("Copied: ") + QString::number(Result.Copied) + crlf +
+                      QStringLiteral("Errors: ") + QString::number(Result.Errors) + crlf +
+                      QStringLiteral("Skipped (source missing or target kept): ") +
+                      QString::number(Result.Skipped) + crlf + crlf +
+                      QStringLiteral("The log names each file that was not copied.");
     }
     if (ProjectModified) {
         // The project file is copied as it is on disk, the other files as
         // the commands in memory use them.
         report.Warning = true;
-        report.Text += crlf + crlf +
-                       QStringLiteral("The project has unsaved changes: the copy holds the project as it was last "
-                                      "saved. Save the project and copy again to carry the changes.");
+        report.Text +=
+            crlf + crlf +
+            QStringLiteral("The project has unsaved changes: the copy holds the project as it was last "
+                           "saved. Save the project and copy again to carry the changes.");
     }
     return report;
 }
