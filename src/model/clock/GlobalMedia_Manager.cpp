@@ -342,6 +342,10 @@ void TGlobalMediaManager::AssignMehrSpurControl(TMediaMehrSpurControl* Wert) {
         FMehrSpurProjekt.store(projekt);
         Wert->ReapplySpurBearbeitungsModus();
         FCommandListManager.store(projekt->CommandListManager());
+        // The group action shows this project's selection from the next
+        // idle pass on.
+        if (TCommandListmanager* commands = projekt->CommandListManager())
+            commands->NeedsUpdate_HinweisText.store(true);
         SetPlayPosition(Wert->Locator());
     } else {
         FMehrSpurProjekt.store(nullptr);

@@ -498,6 +498,8 @@ void TCommandListmanager::IdleAction(int64_t IdleTime) {
     try {
         if (NeedsDisplayTitel.exchange(false) && ParentMehrSpurProjekt)
             ParentMehrSpurProjekt->FireFileDirtyChanged();
+        // The main window's group action shows what is selected.
+        Ausgabe_Hinweistext();
         TCustomCommand* actual = FActualCommand.load();
         if (actual && !actual->CommandDeleted() && !DragDropDropping())
             actual->IdleAction(IdleTime);

@@ -449,6 +449,18 @@ public:
     void SetInsertValuesInterpolationMode(TInsertValuesInterpolationMode Mode);
     // Whether single mode applies now (Alt held switches it on).
     bool Action_Modes_SingleMode_Active();
+    // The check mark of the Modes menu's single mode (false before the
+    // actions exist).
+    bool SingleModeChecked() const;
+    void SetSingleModeChecked(bool Value);
+    // Brings the selected commands into view (unless the actual command is
+    // in view already), as after an undo step.
+    void ZoomToSelectedCommands();
+    // The group action shows the selection: what it holds as its caption,
+    // what a click on it does as its hint, and the matching image. Without
+    // an open project it shows its own caption and hint again.
+    void SetGroupActionDisplay(const QString& Caption, const QString& Hint, int ImageIndex);
+    void ResetGroupActionDisplay();
     // The Alt key state (injectable; empty: the keyboard's).
     std::function<bool()> AltKeyDown;
     // Back to the normal edit mode unless locked; true when it changed.
@@ -497,6 +509,8 @@ private:
     std::unique_ptr<TMainTimeFields> FTimeFields;
     std::unique_ptr<TConfigurateTracksDLG> FConfigurateTracks;
     TSingleModeAltRule FSingleModeAltRule;
+    // The group action shows a selection (not its own caption).
+    bool FGroupActionDisplayShown = false;
     void InstallShowActions();
     void InstallFieldGestures();
     // Volume and speed, goto, styles, help and the project history.
@@ -603,6 +617,16 @@ public:
     bool CommandEditor_CloseOpen() override;
     // The snap mode of the Modes menu: edits and drops snap to commands.
     bool SnapModeChecked() const override;
+    // The single, fine and absolute-connection modes of the Modes menu.
+    bool SingleModeActive() const override;
+    bool SingleModeChecked() const override;
+    void SetSingleModeChecked(bool Value) override;
+    bool XFineModeChecked() const override;
+    bool SwapYFineModeChecked() const override;
+    bool AbsoluteConnectionChecked() const override;
+    // After an undo step the timeline shows the restored commands.
+    void Zoom_Selected() override;
+    void SetGroupActionDisplay(const QString& Caption, const QString& Hint, int ImageIndex) override;
 };
 
 // The main window's log wrapper: source "KTR Multitrack-Editor", repaint

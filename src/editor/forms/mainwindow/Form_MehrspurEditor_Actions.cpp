@@ -619,6 +619,8 @@ void TFormMehrspurEditor::IdleAction(int64_t IdleTime) {
         if (FActionUpdater && IdleTime - FActionUpdater->NextIdleAction >= 200) {
             TActionStateInput in;
             GatherActionState(in);
+            if (!in.ProjectOpen)
+                ResetGroupActionDisplay();
             // A show-network client's timeline is held locked; the lock
             // leaves the project's stored edit password alone.
             TMehrSpurControlView* control = nullptr;

@@ -3,6 +3,7 @@
 // closing tabs, the title suffix and the project commands.
 #include "core/Global_Log.h"
 #include "core/Global_StartupManager.h"
+#include "core/MainThread.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/MessageBox.h"
@@ -427,6 +428,53 @@ bool TMainWindowShowModelServices::MainWindowHasMehrSpurControl() const {
 bool TMainWindowShowModelServices::SnapModeChecked() const {
     TFormMehrspurEditor* w = TFormMehrspurEditor::Instance();
     return w && w->Settings.SnapMode;
+}
+
+// Alt held switches the single mode's check mark, on the main thread only:
+// other threads read the mark as it stands.
+bool TMainWindowShowModelServices::SingleModeActive() const {
+    TFormMehrspurEditor* w = TFormMehrspurEditor::Instance();
+    if (!w)
+        return false;
+    return IsMainThread() ? w->Action_Modes_SingleMode_Active() : w->Settings.SingleMode;
+}
+
+bool TMainWindowShowModelServices::SingleModeChecked() const {
+    TFormMehrspurEditor* w = TFormMehrspurEditor::Instance();
+    if (!w)
+        return false;
+    return IsMainThread() ? w->SingleModeChecked() : w->Settings.SingleMode;
+}
+
+void TMainWindowShowModelServices::SetSingleModeChecked(bool Value) {
+    if (TFormMehrspurEditor* w = TFormMehrspurEditor::Instance(); w && IsMainThread())
+        w->SetSingleModeChecked(Value);
+}
+
+bool TMainWindowShowModelServices::XFineModeChecked() const {
+    TFormMehrspurEditor* w = TFormMehrspurEditor::Instance();
+    return w && w->Settings.XFineMode;
+}
+
+bool TMainWindowShowModelServices::SwapYFineModeChecked() const {
+    TFormMehrspurEditor* w = TFormMehrspurEditor::Instance();
+    return w && w->Settings.YFineMode;
+}
+
+bool TMainWindowShowModelServices::AbsoluteConnectionChecked() const {
+    TFormMehrspurEditor* w = TFormMehrspurEditor::Instance();
+    return w && w->Settings.AbsoluteConnection;
+}
+
+void TMainWindowShowModelServices::Zoom_Selected() {
+    if (TFormMehrspurEditor* w = TFormMehrspurEditor::Instance(); w && IsMainThread())
+        w->ZoomToSelectedCommands();
+}
+
+void TMainWindowShowModelServices::SetGroupActionDisplay(const QString& Caption, const QString& Hint,
+                                                         int ImageIndex) {
+    if (TFormMehrspurEditor* w = TFormMehrspurEditor::Instance(); w && IsMainThread())
+        w->SetGroupActionDisplay(Caption, Hint, ImageIndex);
 }
 
 bool TMainWindowShowModelServices::MainWindowVisible() const {

@@ -10,6 +10,7 @@
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/KeyRouting.h"
 #include "editor/forms/mainwindow/MainActions.h"
+#include "editor/forms/mainwindow/MainActions_View.h"
 #include "editor/forms/mainwindow/MainApplicationEvents.h"
 #include "editor/forms/mainwindow/MainEditModes.h"
 #include "editor/forms/mainwindow/MainTimeFields.h"
@@ -405,12 +406,58 @@ void TFormMehrspurEditor::SetInsertValuesInterpolationMode(TInsertValuesInterpol
 }
 
 bool TFormMehrspurEditor::Action_Modes_SingleMode_Active() {
-    QAction* single = FActions->Action(QStringLiteral("Action_Modes_SingleMode"));
+    QAction* single = FActions ? FActions->Action(QStringLiteral("Action_Modes_SingleMode")) : nullptr;
+    if (!single)
+        return false;
     const bool alt = AltKeyDown ? AltKeyDown() : bool(QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier);
     return FSingleModeAltRule.Query(alt, single->isChecked(), [single] {
         single->trigger();
         return single->isChecked();
     });
+}
+
+bool TFormMehrspurEditor::SingleModeChecked() const {
+    QAction* single = FActions ? FActions->Action(QStringLiteral("Action_Modes_SingleMode")) : nullptr;
+    return single && single->isChecked();
+}
+
+void TFormMehrspurEditor::SetSingleModeChecked(bool Value) {
+    // The check mark alone: the action's own handler (which refreshes the
+    // commands being edited) is for the operator's switch.
+    if (QAction* single = FActions ? FActions->Action(QStringLiteral("Action_Modes_SingleMode")) : nullptr)
+        single->setChecked(Value);
+}
+
+void TFormMehrspurEditor::ZoomToSelectedCommands() {
+    if (FViewActions)
+        FViewActions->Zoom_Selected(false);
+}
+
+void TFormMehrspurEditor::SetGroupActionDisplay(const QString& Caption, const QString& Hint, int ImageIndex) {
+    QAction* group = FActions ? FActions->Action(QStringLiteral("Action_Edit_Group")) : nullptr;
+    if (!group)
+        return;
+    group->setText(Caption);
+    group->setStatusTip(Hint);
+    group->setToolTip(Hint);
+    FActions->SetImageIndex(QStringLiteral("Action_Edit_Group"), ImageIndex);
+    FGroupActionDisplayShown = true;
+}
+
+void TFormMehrspurEditor::ResetGroupActionDisplay() {
+    if (!FGroupActionDisplayShown || !FActions)
+        return;
+    FGroupActionDisplayShown = false;
+    QAction* group = FActions->Action(QStringLiteral("Action_Edit_Group"));
+    for (const TMainActionDef& def : MainActionTable())
+        if (group && QLatin1String(def.Name) == QLatin1String("Action_Edit_Group")) {
+            const QString hint = QString::fromUtf8(def.Hint);
+            group->setText(QString::fromUtf8(def.Caption));
+            group->setStatusTip(hint);
+            group->setToolTip(hint);
+            FActions->SetImageIndex(QStringLiteral("Action_Edit_Group"), def.ImageIndex);
+            break;
+        }
 }
 
 bool TFormMehrspurEditor::Reset_SpurBearbeitungsmodus() {

@@ -1,0 +1,300 @@
+// The Modes menu of the program started in this process reaching the edits
+// of its show: single mode (checked, or Alt held) selects one member of a
+// group, the Y-fine mode makes the mouse steps of a DMX value fine, the
+// absolute-connection mode decides whether a pasted command keeps pointing
+// where it pointed; the group action shows what is selected; an undo step
+// brings the commands it restored into view.
+
+#include "control/Control_Commands.h"
+#include "core/MessageBox.h"
+#include "control/forms/Control_SpurControl.h"
+#include "devices/DMX_Commands.h"
+#include "model/commands/CommandList_Manager_Access.h"
+#include "model/commands/ShowModel_Interfaces.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "model/project/CommandList_Manager_ProjektDateiManager.h"
+#include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/Quovanta_SetParametersCommand.h"
+#include "scene/forms/Quovanta_SpurControl.h"
+#include "support/ProgramFixture.h"
+
+#include <QTest>
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programeditmodes {
+
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10'000'000; // 100-ns units
+
+class TProgramEditModesTest : public test::TProgramTest {
+protected:
+    // The menu entry of Name once the window's update pass has it enabled.
+    QAction* Enabled(const char* Name) {
+        QAction* a = Entry(Name);
+        EXPECT_NE(a, nullptr) << Name;
+        EXPECT_TRUE(a && TProgramHarness::RunUntil([&] { return a->isEnabled(); }, 5000)) << Name << " stays disabled";
+        return a;
+    }
+    // Selects exactly Selection, as clicks with Ctrl leave it.
+    void SelectOnly(std::initializer_list<TCustomCommand*> Selection) {
+        TCommandListAccessGuard access(Commands, true, 10000);
+        ASSERT_TRUE(access.Granted());
+        Commands->UnSelectAll();
+        const bool multi = Commands->MultiSelect;
+        Commands->MultiSelect = true;
+        for (TCustomCommand* c : Selection)
+            c->SetSelected(true);
+        Commands->MultiSelect = multi;
+    }
+    // The point of Track over C where the operator aims (its middle), once
+    // the mouse resting there makes C the current command.
+    bool AimAt(TCustomSpurControl* Track, TCustomCommand* C, QPoint& At) {
+        const int x = Track->PositionToPixel(C->StartZeit() + C->Dauer() / 2, false);
+        int y = 1;
+        while (y < Track->height() && Track->CommandAtPos(QPoint(x, y)) != C)
+            y += 2;
+        if (y >= Track->height())
+            return false;
+        At = QPoint(x, y);
+        QTest::mouseMove(Track, At);
+        int moves = 0;
+        return TProgramHarness::RunUntil(
+            [&] {
+                if (Commands->ActualCommand() == C)
+                    return true;
+                QTest::mouseMove(Track, At + QPoint(++moves % 2, 0));
+                return false;
+            },
+            5000);
+    }
+    TCommandListmanager* Commands = nullptr;
+};
+
+// The section of a control command at address 0 from Start for Duration
+// seconds.
+QStringList ControlCommand(int32_t GUID, int64_t Start, int64_t Duration) {
+    return {QStringLiteral("Type=9"), QStringLiteral("CommandGUID=%1").arg(GUID), QStringLiteral("Address=0"),
+            QStringLiteral("StartTime=%1").arg(Start * Second), QStringLiteral("Duration=%1").arg(Duration * Second)};
+}
+
+int AnswerWithOK(const QString&, const QString&, uint32_t, int) {
+    return IDOK;
+}
+
+// Each mode entry's check mark is what the show's edits are told; with
+// single mode (checked, or Alt held) a click on a grouped command selects
+// it alone, without, its whole group; Y-fine makes a DMX value's mouse step
+// a tenth; the group action names the selection and what a click on it does.
+TEST_F(TProgramEditModesTest, TheModesEntriesReachTheEditsOfTheShow) {
+    const QString folder = ShowFolder(QStringLiteral("editmodes"));
+    OpenShow(folder + QStringLiteral("/Modes.KTR_Project_Quovanta_Veldt"),
+             {{QStringLiteral("TControlSpurControl"), 60}, {QStringLiteral("TDMXSpurControl"), 60}},
+             {ControlCommand(101, 2, 2), ControlCommand(102, 6, 2)}, Commands, 60 * Second);
+    ASSERT_NE(Commands, nullptr);
+    TCustomCommand* first = Commands->CommandByGUID(101);
+    TCustomCommand* second = Commands->CommandByGUID(102);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    TDMXFadeValueCommand* dmx = nullptr;
+    {
+        TCommandListAccessGuard access(Commands, true, 10000);
+        ASSERT_TRUE(access.Granted());
+        dmx = AddCommand<TDMXFadeValueCommand>(Commands, 0, 10 * Second, Second);
+        CommandsEdited(Commands);
+    }
+    auto* track = UnlockedTrack<TControlSpurControl>();
+    ASSERT_NE(track, nullptr);
+    Timeline()->SetPositionBereich(0, 20 * Second);
+    TShowModelServices& services = ShowModelServices();
+
+    struct TModeEntry {
+        const char* Entry;
+        std::function<bool()> Told;
+    };
+    const TModeEntry entries[] = {
+        {"Action_Modes_SingleMode", [&] { return services.SingleModeChecked(); }},
+        {"Action_Modes_SwapXFineMode", [&] { return services.XFineModeChecked(); }},
+        {"Action_Modes_SwapYFineMode", [&] { return services.SwapYFineModeChecked(); }},
+        {"Action_Modes_AbsoluteConnection", [&] { return services.AbsoluteConnectionChecked(); }},
+    };
+    for (const TModeEntry& e : entries) {
+        SCOPED_TRACE(e.Entry);
+        QAction* entry = Enabled(e.Entry);
+        ASSERT_NE(entry, nullptr);
+        const bool before = e.Told();
+        entry->trigger();
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return e.Told() != before; }, 5000)) << "switched";
+        entry->trigger();
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return e.Told() == before; }, 5000)) << "switched back";
+    }
+    EXPECT_TRUE(services.AbsoluteConnectionChecked()) << "the entry starts checked";
+
+    // Two commands selected, then grouped from the menu: the group action
+    // says so.
+    QAction* group = Entry("Action_Edit_Group");
+    ASSERT_NE(group, nullptr);
+    SelectOnly({first, second});
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return group->text() == QStringLiteral("2 commands selected"); }, 5000))
+        << group->text().toStdString();
+    EXPECT_TRUE(group->statusTip().contains(QStringLiteral("Click to build a group of selected commands [G]")))
+        << group->statusTip().toStdString();
+    Enabled("Action_Edit_Group")->trigger();
+    ASSERT_NE(first->TopGroupID(), -1);
+    ASSERT_EQ(first->TopGroupID(), second->TopGroupID());
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return group->text() == QStringLiteral("Group of 2 commands selected"); }, 5000))
+        << group->text().toStdString();
+    EXPECT_TRUE(group->statusTip().contains(QStringLiteral("Click to ungroup selected group [G]")))
+        << group->statusTip().toStdString();
+
+    // A click on the first command, single mode checked or not, Alt held
+    // or not.
+    QAction* single = Entry("Action_Modes_SingleMode");
+    struct TClick {
+        bool Checked;
+        bool Alt;
+        int32_t Selected;
+    };
+    for (const TClick k : {TClick{false, false, 2}, TClick{true, false, 1}, TClick{false, true, 1}}) {
+        SCOPED_TRACE(testing::Message() << "checked " << k.Checked << ", Alt " << k.Alt);
+        SelectOnly({});
+        if (single->isChecked() != k.Checked)
+            single->trigger();
+        ASSERT_EQ(single->isChecked(), k.Checked);
+        bool alt = k.Alt;
+        Main->AltKeyDown = [&alt] { return alt; };
+        // Holding Alt switches single mode on as the timeline keeps asking.
+        if (k.Alt)
+            ASSERT_TRUE(TProgramHarness::RunUntil([&] { return services.SingleModeActive(); }, 5000));
+        QPoint at;
+        ASSERT_TRUE(AimAt(track, first, at)) << "the mouse over the command does not make it the current one";
+        QTest::mouseClick(track, Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return first->Selected(); }, 5000)) << "the click selects";
+        TProgramHarness::RunFor(300);
+        EXPECT_EQ(Commands->SelectedCommandsCount(), k.Selected);
+        EXPECT_EQ(second->Selected(), k.Selected == 2);
+        // Letting go of Alt switches it off again.
+        alt = false;
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return services.SingleModeActive() == k.Checked; }, 5000));
+        Main->AltKeyDown = nullptr;
+    }
+    if (single->isChecked())
+        single->trigger();
+
+    // A DMX value's mouse step, Y-fine off and on.
+    QAction* yfine = Entry("Action_Modes_SwapYFineMode");
+    auto step = [&] {
+        float v = 100.0f;
+        dmx->Add_Value(v, 1, 0);
+        return double(v) - 100.0;
+    };
+    ASSERT_FALSE(services.SwapYFineModeChecked());
+    const double coarse = step();
+    yfine->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return services.SwapYFineModeChecked(); }, 5000));
+    const double fine = step();
+    yfine->trigger();
+    EXPECT_GT(fine, 0.0);
+    EXPECT_DOUBLE_EQ(coarse, 10.0 * fine);
+}
+
+// A command linked to the object one address below it is copied and pasted
+// three addresses further: with absolute connections it still points to
+// that object, without, to the one below its new address.
+TEST_F(TProgramEditModesTest, APastedCommandKeepsItsConnectionOnlyWithAbsoluteConnections) {
+    const QString folder = ShowFolder(QStringLiteral("editmodespaste"));
+    OpenShow(folder + QStringLiteral("/Paste.KTR_Project_Quovanta_Veldt"),
+             {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
+             {TProgramHarness::PictureLoadCommand(QString(), 40, 50, Second, 40 * Second)}, Commands);
+    ASSERT_NE(Commands, nullptr);
+    TQuovantaObjectSetParametersCommand* child = nullptr;
+    {
+        TCommandListAccessGuard access(Commands, true, 10000);
+        ASSERT_TRUE(access.Granted());
+        child = AddCommand<TQuovantaObjectSetParametersCommand>(Commands, 41, 2 * Second, Second);
+        child->SetParametersStatus.ConnectedToObject = -1;
+        CommandsEdited(Commands);
+    }
+    auto* track = UnlockedTrack<TQuovantaObjectSpurControl>();
+    ASSERT_NE(track, nullptr);
+    SelectOnly({child});
+    Enabled("Action_Edit_Copy")->trigger();
+    ASSERT_NE(Enabled("Action_Edit_Paste"), nullptr);
+    auto* projekt = dynamic_cast<TMehrSpurProjekt*>(Commands->MehrSpurProjekt());
+    ASSERT_NE(projekt, nullptr);
+    QAction* absolute = Entry("Action_Modes_AbsoluteConnection");
+    ASSERT_NE(absolute, nullptr);
+    ASSERT_TRUE(absolute->isChecked()) << "the entry starts checked";
+
+    struct TPaste {
+        bool Absolute;
+        int32_t Link;
+    };
+    int64_t at = 10 * Second;
+    for (const TPaste k : {TPaste{true, -4}, TPaste{false, -1}}) {
+        SCOPED_TRACE(testing::Message() << "absolute " << k.Absolute);
+        if (absolute->isChecked() != k.Absolute)
+            absolute->trigger();
+        ASSERT_EQ(absolute->isChecked(), k.Absolute);
+        // Pasted where a click in paste mode on the track at address 44 puts it.
+        ASSERT_TRUE(GlobalMehrspurProjektDateiManager()->PasteCommandsFromClipboard(projekt, at, 44, track));
+        auto* pasted = dynamic_cast<TQuovantaObjectSetParametersCommand*>(Commands->SelectedCommand());
+        ASSERT_NE(pasted, nullptr);
+        ASSERT_NE(pasted, child);
+        EXPECT_EQ(pasted->Address(), 44);
+        EXPECT_EQ(pasted->SetParametersStatus.ConnectedToObject, k.Link);
+        at += 5 * Second;
+    }
+    absolute->trigger();
+    EXPECT_EQ(child->SetParametersStatus.ConnectedToObject, -1) << "the copied command stays as it was";
+}
+
+// A command far outside the view is deleted from the menu; undo brings it
+// back, selected, and the timeline scrolls to it.
+TEST_F(TProgramEditModesTest, UndoBringsTheRestoredCommandsIntoView) {
+    const QString folder = ShowFolder(QStringLiteral("editmodesundo"));
+    OpenShow(folder + QStringLiteral("/Undo.KTR_Project_Quovanta_Veldt"), {{QStringLiteral("TControlSpurControl"), 60}},
+             {}, Commands, 600 * Second);
+    ASSERT_NE(Commands, nullptr);
+    TControlCommand* far = nullptr;
+    {
+        TCommandListAccessGuard access(Commands, true, 10000);
+        ASSERT_TRUE(access.Granted());
+        AddCommand<TControlCommand>(Commands, 0, Second, Second);
+        far = AddCommand<TControlCommand>(Commands, 0, 500 * Second, 2 * Second);
+        CommandsEdited(Commands);
+    }
+    ASSERT_NE(UnlockedTrack<TControlSpurControl>(), nullptr);
+    const int32_t guid = far->CommandGUID();
+    TMehrSpurControl* timeline = Timeline();
+    timeline->SetPositionBereich(0, 60 * Second);
+    SelectOnly({far});
+    // The operator answers OK to removing the selected commands.
+    const TMessageBoxHookProc program = GetMessageBoxHook();
+    SetMessageBoxHook(&AnswerWithOK);
+    Enabled("Action_Edit_Delete")->trigger();
+    SetMessageBoxHook(program);
+    const auto restored = [&] {
+        TCustomCommand* c = Commands->CommandOfGUID(guid);
+        return c && !c->CommandDeleted();
+    };
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !restored(); }, 5000)) << "the command was not deleted";
+    timeline->SetPositionBereich(0, 60 * Second);
+    ASSERT_LT(timeline->Position() + timeline->Bereich(), 500 * Second);
+    Enabled("Action_Edit_Undo")->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil(restored, 10000))
+        << "undo did not bring the command back";
+    const auto inView = [&] {
+        const int64_t p = timeline->Position();
+        return p <= 500 * Second && 502 * Second <= p + timeline->Bereich();
+    };
+    EXPECT_TRUE(TProgramHarness::RunUntil(inView, 5000))
+        << "view " << timeline->Position() << " + " << timeline->Bereich();
+}
+
+} // namespace programeditmodes
+} // namespace marlith
