@@ -16,6 +16,7 @@
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/Quovanta_SetParametersCommand.h"
 #include "scene/forms/Quovanta_SpurControl.h"
+#include "ProgramCommandMenus.h"
 #include "support/ProgramFixture.h"
 
 #include <QTest>
@@ -153,7 +154,8 @@ TEST_F(TProgramEditModesTest, TheModesEntriesReachTheEditsOfTheShow) {
 
     // A click on the first command, single mode checked or not, Alt held
     // or not.
-    QAction* single = Entry("Action_Modes_SingleMode");
+    QAction* single = Enabled("Action_Modes_SingleMode");
+    ASSERT_NE(single, nullptr);
     struct TClick {
         bool Checked;
         bool Alt;
@@ -251,6 +253,53 @@ TEST_F(TProgramEditModesTest, APastedCommandKeepsItsConnectionOnlyWithAbsoluteCo
     }
     absolute->trigger();
     EXPECT_EQ(child->SetParametersStatus.ConnectedToObject, -1) << "the copied command stays as it was";
+}
+
+// A load-object command being edited is copied with its companion, in
+// single mode; the operator's single mode is as it was after the copy.
+TEST_F(TProgramEditModesTest, CopyingALoadObjectBeingEditedLeavesSingleModeAsTheOperatorSetIt) {
+    const QString folder = ShowFolder(QStringLiteral("editmodescopy"));
+    OpenShow(folder + QStringLiteral("/Copy.KTR_Project_Quovanta_Veldt"),
+             {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
+             {TProgramHarness::PictureLoadCommand(QString(), 40, 50, Second, 40 * Second)}, Commands);
+    ASSERT_NE(Commands, nullptr);
+    auto* load = test::ProgramCommandByGUID<TQuovantaObjectLoadObjectCommand>(Timeline(), 50);
+    ASSERT_NE(load, nullptr);
+    TQuovantaObjectSetParametersCommand* child = nullptr;
+    {
+        TCommandListAccessGuard access(Commands, true, 10000);
+        ASSERT_TRUE(access.Granted());
+        child = AddCommand<TQuovantaObjectSetParametersCommand>(Commands, 40, 2 * Second, Second);
+        CommandsEdited(Commands);
+    }
+    ASSERT_NE(UnlockedTrack<TQuovantaObjectSpurControl>(), nullptr);
+    QAction* single = Enabled("Action_Modes_SingleMode");
+    ASSERT_NE(single, nullptr);
+    for (const bool checked : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "single mode " << checked);
+        if (single->isChecked() != checked)
+            single->trigger();
+        ASSERT_EQ(single->isChecked(), checked);
+        SelectOnly({load});
+        QAction* copy = Enabled("Action_Edit_Copy");
+        ASSERT_NE(copy, nullptr);
+        // The load command's end is being dragged, its companion along.
+        {
+            TCommandListAccessGuard access(Commands, true, 10000);
+            ASSERT_TRUE(access.Granted());
+            Commands->SetActualCommand(load);
+            Commands->ClearCommandsInProgress(load);
+            Commands->AddCommandInProgress(load, cipaMoveDauer, false);
+            Commands->AddCommandInProgress(child, cipaMoveCommand, false);
+        }
+        ASSERT_TRUE(Commands->IsCommandInProgress(load));
+        copy->trigger();
+        EXPECT_EQ(single->isChecked(), checked);
+        EXPECT_EQ(ShowModelServices().SingleModeChecked(), checked);
+        EXPECT_TRUE(load->Selected());
+        EXPECT_FALSE(child->Selected()) << "the companion gets its own selection back";
+        Commands->ClearCommandsInProgress(nullptr);
+    }
 }
 
 // A command far outside the view is deleted from the menu; undo brings it

@@ -287,16 +287,9 @@ void TFormMehrspurEditor::InstallShowActions() {
                                             Settings.Macro_FileName,
                                             MacroFileType().Descr + QStringLiteral(" (*") + ending + QLatin1Char(')'));
     };
-    e.SingleModeActive = [this] {
-        QAction* a = FActions->Action(QStringLiteral("Action_Modes_SingleMode_Active"));
-        return a && a->isChecked();
-    };
-    e.SetSingleModeChecked = [this](bool Value) {
-        if (QAction* a = FActions->Action(QStringLiteral("Action_Modes_SingleMode"))) {
-            a->setCheckable(true);
-            a->setChecked(Value);
-        }
-    };
+    // The copy puts back the operator's check mark of single mode.
+    e.SingleModeActive = [this] { return SingleModeChecked(); };
+    e.SetSingleModeChecked = [this](bool Value) { SetSingleModeChecked(Value); };
     e.EditLockedRefused = [this] { SayEditingLocked(QStringLiteral("Editing")); };
     BindEditActions(*FActions, *FEditActions);
 
