@@ -2,12 +2,13 @@
 // of its show: single mode (checked, or Alt held) selects one member of a
 // group, the Y-fine mode makes the mouse steps of a DMX value fine, the
 // absolute-connection mode decides whether a pasted command keeps pointing
-// where it pointed; the group action shows what is selected; an undo step
-// brings the commands it restored into view.
+// where it pointed, and copying a load-object command being edited leaves
+// single mode as the operator set it; the group action shows what is
+// selected; an undo step brings the commands it restored into view.
 
 #include "control/Control_Commands.h"
-#include "core/MessageBox.h"
 #include "control/forms/Control_SpurControl.h"
+#include "core/MessageBox.h"
 #include "devices/DMX_Commands.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "model/commands/ShowModel_Interfaces.h"
