@@ -364,8 +364,13 @@ void TDVexManager::SetNumBuffers(int32_t Value) {
 }
 
 void TDVexManager::SetGlobalStandbyMode(bool Value) {
+    const bool starts = Value && !FSettings.GlobalStandbyMode;
     FSettings.GlobalStandbyMode = Value;
     NeedsUpdateOfGlobalStandbyMode = true;
+    if (starts && FStandbySlideNr >= 0)
+        for (auto& d : FDVEXDevice)
+            if (d->Enabled())
+                d->SetSlideNr(FStandbySlideNr);
     ActualizeDevices(true);
     for (auto& d : FDVEXDevice)
         d->SetNeedsDisplayDevState(true);

@@ -118,7 +118,11 @@ public:
     int32_t NumBuffers() const { return FSettings.NumBuffers; }
     void SetNumBuffers(int32_t Value);
     bool GlobalStandbyMode() const { return FSettings.GlobalStandbyMode; }
+    // Switching standby on takes every enabled device's magazine to
+    // StandbySlideNr; -1 leaves the magazines where they are.
     void SetGlobalStandbyMode(bool Value);
+    int32_t StandbySlideNr() const { return FStandbySlideNr; }
+    void SetStandbySlideNr(int32_t Value) { FStandbySlideNr = Value < 0 ? -1 : Value; }
     int32_t AutoStandbyDelay() const { return FSettings.AutoStandbyDelay; }
     void SetAutoStandbyDelay(int32_t Value);
     bool AutoStandbyEnabled() const { return FSettings.AutoStandbyEnabled; }
@@ -177,6 +181,7 @@ private:
     std::array<int32_t, 32> FDevNrForVDVEXAddress{};
     std::array<TDVEXDevTyp, 32> FDevTypeForVDVEXAddress{};
     bool NeedsUpdateOfGlobalStandbyMode = true;
+    int32_t FStandbySlideNr = -1;
     // Set by the media manager, possibly from another thread than the idle
     // pass that reads them.
     std::atomic<int64_t> FPlayPosition{0};

@@ -8,6 +8,7 @@
 #include "devices/DVex_Device.h"
 #include "devices/DVex_Manager.h"
 #include "devices/forms/DVex_DeviceSettingsDLG.h"
+#include "editor/forms/mainwindow/MainActions_DVEX.h"
 #include "export/forms/TrackbounceToWave_DLG.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "support/SinkRecording.h"
@@ -31,6 +32,7 @@
 #include <QCheckBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -220,6 +222,56 @@ TEST_F(TProgramDevicesTest, F12OpensTheDeviceSettingsOnTheRealManager) {
     entry->trigger();
     dlg->OnShown = nullptr;
     EXPECT_EQ(shown, 1);
+}
+
+// F10 switches the D-VEX projector to standby with its magazine sent to
+// slide 0; F9 switches standby alone, the magazine stays where it is.
+// Leaving standby moves no magazine.
+TEST_F(TProgramDevicesTest, F10SendsTheMagazinesToSlideZeroAsStandbyStarts) {
+    const QString project = ShowFolder(QStringLiteral("devices")) + QStringLiteral("/standby.mp");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TDVEXSpurControl"), 80}}, {}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TDVexManager* manager = GlobalDVexManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_FALSE(manager->GlobalStandbyMode());
+    TDVEXDevice* projector = manager->GetDVEXDevive(0);
+    ASSERT_NE(projector, nullptr);
+    projector->SetEnabled(true);
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            Main->raise();
+            Main->activateWindow();
+            QApplication::setActiveWindow(Main);
+            return QApplication::activeWindow() == Main;
+        },
+        5000));
+    QAction* zero = Entry("Action_Modes_DVEX_StandbyZero");
+    ASSERT_NE(zero, nullptr);
+    EXPECT_EQ(zero->shortcut(), QKeySequence(Qt::Key_F10));
+
+    struct TCase {
+        const char* Name;
+        Qt::Key Key;
+        bool Standby;
+        int32_t Slide; // afterwards
+    };
+    for (const TCase& c : {TCase{"F9 on", Qt::Key_F9, true, 7}, TCase{"F9 off", Qt::Key_F9, false, 7},
+                           TCase{"F10 on", Qt::Key_F10, true, 0}, TCase{"F10 off", Qt::Key_F10, false, 0},
+                           TCase{"F9 on after F10", Qt::Key_F9, true, 7}, TCase{"F9 off again", Qt::Key_F9, false, 7}}) {
+        SCOPED_TRACE(c.Name);
+        // The projector stands at slide 7 before each switch on.
+        if (!manager->GlobalStandbyMode())
+            projector->SetSlideNr(7);
+        projector->NeedsUpdateOfParameter.fill(false);
+        // A switch of its own (the switch takes one a second).
+        Main->DVEX().AllowedNextTime_DVEXStandbyToggle = 0;
+        QTest::keyClick(Main->windowHandle(), c.Key);
+        EXPECT_EQ(manager->GlobalStandbyMode(), c.Standby);
+        EXPECT_EQ(projector->SlideNr(), c.Slide);
+        // A magazine that moves is sent its new slide.
+        EXPECT_EQ(projector->NeedsUpdateOfParameter[ppSlideNr], c.Standby && c.Slide == 0);
+    }
 }
 
 // The WAVE export with last-bit encoding takes the D-VEX manager along: it

@@ -270,6 +270,40 @@ TEST_F(DVexManagerTest, StandbyDelayAndPlayPositionSteps) {
     }
 }
 
+// Standby starting takes an enabled projector's magazine to the standby
+// slide, unless that is -1; standby already on or ending moves nothing, and
+// a disabled projector is left alone.
+TEST_F(DVexManagerTest, StandbyStartingSendsTheMagazineToTheStandbySlide) {
+    struct Case {
+        const char* Name;
+        bool Enabled;
+        int32_t StandbySlide;
+        bool From, To;
+        int32_t Expected;
+    };
+    for (const Case& k : {Case{"plain standby", true, -1, false, true, 12},
+                          Case{"standby with 0-position", true, 0, false, true, 0},
+                          Case{"another slide", true, 3, false, true, 3},
+                          Case{"standby already on", true, 0, true, true, 12},
+                          Case{"standby ends", true, 0, true, false, 12},
+                          Case{"a disabled projector", false, 5, false, true, 12}}) {
+        SCOPED_TRACE(k.Name);
+        DVex->SetGlobalStandbyMode(k.From);
+        Dev->SetEnabled(true);
+        Dev->SetSlideNr(12);
+        Dev->SetEnabled(k.Enabled);
+        DVex->SetStandbySlideNr(k.StandbySlide);
+        Dev->NeedsUpdateOfParameter.fill(false);
+        DVex->SetGlobalStandbyMode(k.To);
+        EXPECT_EQ(DVex->GlobalStandbyMode(), k.To);
+        EXPECT_EQ(Dev->SlideNr(), k.Expected);
+        // A magazine that moves is sent its new slide.
+        EXPECT_EQ(Dev->NeedsUpdateOfParameter[ppSlideNr], k.Expected != 12);
+    }
+    DVex->SetStandbySlideNr(-7);
+    EXPECT_EQ(DVex->StandbySlideNr(), -1);
+}
+
 TEST_F(DVexManagerTest, TheManagerSettingsRoundTripThroughTheProjectAndTheRecord) {
     DVex->SetvDVEXAddressForDevNr(0, 5);
     DVex->SetNumBuffers(12);

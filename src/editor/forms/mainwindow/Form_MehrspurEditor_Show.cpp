@@ -356,6 +356,10 @@ void TFormMehrspurEditor::InstallShowActions() {
         if (TDVexManager* m = GlobalDVexManager())
             m->SetGlobalStandbyMode(On);
     };
+    dv.SetStandbySlideNr = [](int32_t Nr) {
+        if (TDVexManager* m = GlobalDVexManager())
+            m->SetStandbySlideNr(Nr);
+    };
     dv.AutoStandbyEnabled = [] { return GlobalDVexManager() && GlobalDVexManager()->AutoStandbyEnabled(); };
     dv.SetAutoStandbyEnabled = [](bool On) {
         if (TDVexManager* m = GlobalDVexManager())
