@@ -25,6 +25,8 @@
 #include "app/QuovantaManagerSeed.h"
 #include "app/ShowNetworkHosts.h"
 #include "editor/forms/mainwindow/MainActions.h"
+#include "editor/forms/mainwindow/MainActions_Edit.h"
+#include "editor/forms/mainwindow/MainActions_Transport.h"
 #include "editor/forms/mainwindow/MainActions_Volume.h"
 #include "editor/forms/mainwindow/MainActions_Window.h"
 #include "model/clock/GlobalMedia_Manager.h"
@@ -436,6 +438,28 @@ void BindLoopPlayerHooks(TFormMehrspurEditor& Main) {
     Main.NextLoopVideoEndHook = [](int32_t PlayerAddress, int64_t* EndPosition) -> int64_t {
         TGlobal_VideoObjectsManager* engine = ProgramVideoEngine();
         return engine ? engine->CalcTimeUntilNextLoopVideoEndsMS(PlayerAddress, false, EndPosition) : 0;
+    };
+}
+
+void BindSceneStateHooks(TFormMehrspurEditor& Main) {
+    const auto displayPlayStatus = [] {
+        const TQuovantaManager* m = ProgramSceneManager();
+        return m && m->Display_PlayStatus();
+    };
+    Main.VolumeSpeed().Hooks.DisplayPlayStatus = displayPlayStatus;
+    Main.Transport().Hooks.DisplayPlayStatus = displayPlayStatus;
+    // The operator steers the active scene's camera: user camera control is
+    // on and the camera is free (the mouse then flies it over the output).
+    const auto freeCamera = [] {
+        const TQuovantaManager* m = ProgramSceneManager();
+        const TQuovanta_SceneDevice* camera = m ? m->Quovanta_ActiveSceneDevice() : nullptr;
+        return m && m->UserCameraControlActive() && camera && camera->FreeCameraMode();
+    };
+    Main.Transport().Hooks.FreeCameraMode = freeCamera;
+    Main.VolumeSpeed().Hooks.FreeCameraMode = freeCamera;
+    Main.GotoActions().Hooks.FreeCameraMode = freeCamera;
+    Main.EditActions().Hooks.FreeCameraSteering = [freeCamera] {
+        return freeCamera() && GetAsyncKeyStateIfActive(0x01) < 0;
     };
 }
 

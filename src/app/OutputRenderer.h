@@ -39,6 +39,12 @@ void BindScreenDisplayMenus(TFormMehrspurEditor& Main);
 // next loop end.
 void BindLoopPlayerHooks(TFormMehrspurEditor& Main);
 
+// The main window's reach into the scene manager: the volume and speed
+// texts show on the output while it shows the play status, and the keys and
+// Delete leave the show alone while the operator steers the free camera
+// with the mouse.
+void BindSceneStateHooks(TFormMehrspurEditor& Main);
+
 // The output window while it lives (nil without windows).
 TFormQuovantaOutput* ProgramOutputForm();
 

@@ -25,6 +25,7 @@
 #include "editor/forms/tools/Form_KTRToolsContainer.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/MainActions_DVEX.h"
+#include "editor/forms/mainwindow/MainActions_Transport.h"
 #include "editors/forms/Form_CurveEditor.h"
 #include "interactivity/ZRL_InteractivityManagementClasses.h"
 #include "model/commands/CommandList_Manager.h"
@@ -57,6 +58,7 @@
 #include "wave/forms/Form_MediaPlayer.h"
 #include "wave/forms/Form_WaveEditor.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
@@ -139,6 +141,7 @@ QWidget* CreateMainEditor(TProgramForms& F) {
     BindOutputKeys(*F.FormMehrspurEditor);
     BindMultiheadPresetMenu(*F.FormMehrspurEditor);
     BindLoopPlayerHooks(*F.FormMehrspurEditor);
+    BindSceneStateHooks(*F.FormMehrspurEditor);
     BindScreenDisplayMenus(*F.FormMehrspurEditor);
     BindLastBitEncoding(F.FormMehrspurEditor->DVEX());
     // The output window's idle pass (its frame, caption buttons and cursor).
@@ -175,6 +178,17 @@ QWidget* CreateWaveEditor(TProgramForms& F) {
         return gmm && gmm->Status() == msPlaying;
     };
     main->AddIdleAction([wave = F.FormWaveEditor](int64_t IdleTime) { wave->IdleAction(IdleTime); });
+    // Fast forward and backward move the wave editor's locator while the
+    // operator works in it (its window is the active one and shows it).
+    TTransportHooks& t = main->Transport().Hooks;
+    t.WaveEditorActive = [main, wave = QPointer<TFormWaveEditor>(F.FormWaveEditor)] {
+        return wave && wave->isVisible() && wave->window() != main &&
+               wave->window() == QApplication::activeWindow();
+    };
+    t.WaveEditorSpulen = [wave = QPointer<TFormWaveEditor>(F.FormWaveEditor)](int64_t MS) {
+        if (wave)
+            wave->Spulen(int32_t(std::clamp<int64_t>(MS, INT32_MIN, INT32_MAX)));
+    };
     F.FormWaveEditor->RecordHooks.FreeSoundDevice = [](uint32_t DevID) {
         if (TGlobalMediaManager* gmm = GlobalMediaManager())
             gmm->Check_SoundWaveOutDriverBlockedByDirectSoundOutput_andStopIfSo(int32_t(DevID));

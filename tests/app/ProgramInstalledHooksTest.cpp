@@ -1,20 +1,28 @@
 // What the hooks the program installs at start do in the running program:
 // the loop and exclude jumps of the main window's pass with the "continue"
 // flag and the global freeze, the system volume as the sound server has it,
-// and the key router's presenter full stop, volume keys and the pop-up menu
-// shortcuts of a file editor window.
+// the key router's presenter full stop, volume keys and the pop-up menu
+// shortcuts of a file editor window, fast forward in the wave editor, the
+// volume and speed texts of the output, and the keys left to the free
+// camera while the operator steers it.
 
 #include "app/ProgramForms.h"
+#include "control/Control_Commands.h"
 #include "control/Control_Manager.h"
 #include "core/Global_Log.h"
+#include "core/HighPerformanceTimer.h"
+#include "core/MessageBox.h"
+#include "editor/forms/mainwindow/MainActions_Transport.h"
 #include "editor/forms/mainwindow/MainActions_Volume.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "scene/Quovanta_Devices.h"
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_Manager.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramOutputFixture.h"
 #include "wave/forms/Form_WaveEditor.h"
+#include "wave/forms/WaveEditControl.h"
 
 #include <QFile>
 #include <QProcess>
@@ -68,6 +76,16 @@ bool WriteSilentWave(const QString& Path, int32_t Frames) {
     u32(data);
     f.write(QByteArray(int(data), '\0'));
     return f.flush();
+}
+
+// The questions the program asked, each answered with Cancel.
+int& CancelledQuestions() {
+    static int count = 0;
+    return count;
+}
+int CancelEveryQuestion(const QString&, const QString&, uint32_t, int) {
+    ++CancelledQuestions();
+    return IDCANCEL;
 }
 
 // The fixture of the area and screen tests: a show with a control track and
@@ -429,6 +447,176 @@ TEST_F(TProgramInstalledHooksTest, AWaveEditorMenuShortcutComesBeforeTheMainWind
     QTest::keyClick(Main->windowHandle(), Qt::Key_F3, Qt::ShiftModifier);
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Main->FPlaymode == pmLoopBereich; }, 5000))
         << "the key did not run the main window's entry in the main window";
+}
+
+// Fast forward and backward (Right and Left) move the wave editor's locator
+// while the operator works in the wave editor, and the show's play position
+// while they work in the main window.
+TEST_F(TProgramInstalledHooksTest, FastForwardMovesTheWaveEditorsLocatorWhileItIsActive) {
+    ASSERT_NO_FATAL_FAILURE(OpenAreaShow(QStringLiteral("WaveLocator")));
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    TFormWaveEditor* editor = Harness.Program().Forms()->FormWaveEditor;
+    ASSERT_NE(editor, nullptr);
+    const QString wave = ShowFolder(QStringLiteral("installedhooks")) + QStringLiteral("/locator.wav");
+    ASSERT_TRUE(WriteSilentWave(wave, 5 * 44100));
+    editor->Sheet_Open(wave);
+    TWaveEditControl* control = nullptr;
+    ASSERT_TRUE(editor->AssignedWaveEditControl(control));
+    ASSERT_TRUE(Activate(Main));
+    QTest::keyClick(Main->windowHandle(), Qt::Key_F7);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return editor->isVisible(); }, 10000))
+        << "F7 did not show the wave editor";
+    control->SetLocator(0);
+    gmm->SetPlayPosition(10 * Second);
+
+    struct TCase {
+        const char* Name;
+        bool InWaveEditor;
+        Qt::Key Key;
+        int32_t Locator;  // samples
+        int64_t Position; // 100-ns units
+    };
+    for (const TCase& c : {TCase{"right in the wave editor", true, Qt::Key_Right, 44100, 10 * Second},
+                           TCase{"again", true, Qt::Key_Right, 2 * 44100, 10 * Second},
+                           TCase{"left in the wave editor", true, Qt::Key_Left, 44100, 10 * Second},
+                           TCase{"right in the main window", false, Qt::Key_Right, 44100, 11 * Second},
+                           TCase{"left in the main window", false, Qt::Key_Left, 44100, 10 * Second}}) {
+        SCOPED_TRACE(c.Name);
+        QWidget* window = c.InWaveEditor ? editor->window() : static_cast<QWidget*>(Main);
+        ASSERT_TRUE(Activate(window));
+        if (c.InWaveEditor) {
+            editor->PageControl_Dateien->setFocus();
+            ASSERT_TRUE(
+                TProgramHarness::RunUntil([&] { return editor->isAncestorOf(QApplication::focusWidget()); }, 5000));
+        }
+        // Each press a step of its own (presses in quick succession are
+        // taken as one).
+        Main->Transport().NextGlobalPositionPrevNext = 0;
+        QTest::keyClick(window->windowHandle(), c.Key);
+        EXPECT_EQ(control->Locator(), c.Locator);
+        EXPECT_EQ(gmm->GetPlayPosition(), c.Position);
+    }
+}
+
+// A change of the playback volume or speed shows its text on the output for
+// a while, when the output shows the play status.
+TEST_F(TProgramInstalledHooksTest, AVolumeOrSpeedChangeShowsItsTextOnTheOutput) {
+    ASSERT_NO_FATAL_FAILURE(OpenAreaShow(QStringLiteral("VolumeText")));
+    TQuovantaManager* scene = Harness.Program().QuovantaManager();
+    ASSERT_NE(scene, nullptr);
+    TZRL_D3D_Renderer* renderer = scene->Renderer();
+    ASSERT_NE(renderer, nullptr);
+    auto& pass = renderer->ScenePassHooks;
+    ASSERT_TRUE(pass.TimeUntilShowVolumeInfo && pass.TimeUntilShowSpeedInfo && pass.VolumeInfoStr);
+    struct TCase {
+        const char* Entry;
+        const THook<int64_t()>* Until;
+    };
+    const TCase cases[] = {{"Action_PlaybackVolumeUP", &pass.TimeUntilShowVolumeInfo},
+                           {"Action_PlaybackVolumeDOWN", &pass.TimeUntilShowVolumeInfo},
+                           {"Action_Speed_Faster", &pass.TimeUntilShowSpeedInfo},
+                           {"Action_Speed_Slower", &pass.TimeUntilShowSpeedInfo}};
+    for (const bool display : {false, true}) {
+        scene->SetDisplay_PlayStatus(display);
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.Entry) + (display ? " with the play status" : " without"));
+            QAction* entry = Entry(c.Entry);
+            ASSERT_NE(entry, nullptr);
+            ASSERT_TRUE(TProgramHarness::RunUntil([&] { return entry->isEnabled(); }, 5000));
+            const int64_t was = (*c.Until)();
+            const int64_t before = ProgramClockMS();
+            entry->trigger();
+            if (display)
+                EXPECT_GT((*c.Until)(), before) << "the text does not show after the change";
+            else
+                EXPECT_EQ((*c.Until)(), was) << "the text shows without the play status";
+        }
+    }
+    EXPECT_TRUE(pass.VolumeInfoStr().startsWith(QStringLiteral("Volume: "))) << pass.VolumeInfoStr().toStdString();
+    Harness.Program().MediaManager()->SetPlaybackRate(1.0);
+}
+
+// While the operator steers the free camera with the left button held,
+// Delete and the keys that move the show are the camera's: no command is
+// deleted, the show keeps its position and speed. Without either the keys
+// act on the show again.
+TEST_F(TProgramInstalledHooksTest, SteeringTheFreeCameraLeavesTheShowAlone) {
+    ASSERT_NO_FATAL_FAILURE(ShowOutput());
+    ASSERT_NO_FATAL_FAILURE(OpenAreaShow(QStringLiteral("FreeCamera")));
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    {
+        TCommandListAccessGuard access(Commands, true);
+        auto* marker = NewCommand<TControlCommand>(Commands);
+        marker->SetAddress(0);
+        marker->SetStartZeit(Second);
+        marker->SetSelected(true);
+    }
+    CommandsEdited(Commands);
+    ASSERT_EQ(Commands->SelectedCommandsCount(), 1);
+    TMehrSpurControl* timeline = Timeline();
+    ASSERT_NE(timeline, nullptr);
+    if (timeline->SpurBearbeitungsModus() == SBM_Locked) {
+        QAction* unlock = Entry("Action_EditMode_UnLock");
+        ASSERT_NE(unlock, nullptr);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return unlock->isEnabled(); }, 5000));
+        unlock->trigger();
+    }
+    ASSERT_NE(timeline->SpurBearbeitungsModus(), SBM_Locked);
+    QAction* remove = Entry("Action_Edit_Delete");
+    ASSERT_NE(remove, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return remove->isEnabled(); }, 5000));
+    TQuovanta_SceneDevice* camera = Scene->GetQuovanta_SceneDevice(0);
+    ASSERT_NE(camera, nullptr);
+    Scene->SetQuovanta_ActiveSceneDevice(camera);
+    const TMessageBoxHookProc program = GetMessageBoxHook();
+    SetMessageBoxHook(&CancelEveryQuestion);
+    const QPoint centre(Output->width() / 2, Output->height() / 2);
+
+    struct TKey {
+        const char* Name;
+        Qt::Key Key;
+    };
+    const TKey keys[] = {{"Delete", Qt::Key_Delete},
+                         {"fast forward", Qt::Key_Right},
+                         {"faster", Qt::Key_Up},
+                         {"next control command", Qt::Key_PageDown}};
+    struct TCase {
+        const char* Name;
+        bool CameraControl;
+        bool ButtonHeld;
+        bool KeysAct;
+    };
+    for (const TCase& c : {TCase{"steering the camera", true, true, false},
+                           TCase{"camera control without the button", true, false, true},
+                           TCase{"the button without camera control", false, true, true}}) {
+        SCOPED_TRACE(c.Name);
+        Scene->SetUserCameraControlActive(c.CameraControl);
+        camera->SetFreeCameraMode(c.CameraControl);
+        ASSERT_TRUE(Activate(Main));
+        if (c.ButtonHeld)
+            QTest::mousePress(Output, Qt::LeftButton, {}, centre);
+        ASSERT_EQ(bool(QGuiApplication::mouseButtons() & Qt::LeftButton), c.ButtonHeld);
+        for (const TKey& k : keys) {
+            SCOPED_TRACE(k.Name);
+            gmm->SetPlayPosition(0);
+            gmm->SetPlaybackRate(1.0);
+            Main->Transport().NextGlobalPositionPrevNext = 0;
+            const int questions = CancelledQuestions();
+            QTest::keyClick(Main->windowHandle(), k.Key);
+            const bool acted = CancelledQuestions() != questions || gmm->GetPlayPosition() != 0 ||
+                               gmm->GetPlaybackRate() != 1.0;
+            EXPECT_EQ(acted, c.KeysAct) << "position " << gmm->GetPlayPosition() << ", rate "
+                                        << gmm->GetPlaybackRate() << ", questions "
+                                        << CancelledQuestions() - questions;
+        }
+        if (c.ButtonHeld)
+            QTest::mouseRelease(Output, Qt::LeftButton, {}, centre);
+    }
+    SetMessageBoxHook(program);
+    Scene->SetUserCameraControlActive(false);
+    camera->SetFreeCameraMode(false);
+    gmm->SetPlaybackRate(1.0);
+    EXPECT_EQ(Commands->SelectedCommandsCount(), 1) << "a command was deleted";
 }
 
 } // namespace programinstalledhooks

@@ -491,6 +491,7 @@ public:
     TMainStreamingMedia& StreamingMedia() const { return *FStreamingMedia; }
     TMainPopupMenus& PopupMenus() const { return *FPopupMenus; }
     TMainVolumeSpeed& VolumeSpeed() const { return *FVolumeSpeed; }
+    TMainGoto& GotoActions() const { return *FGoto; }
     void ProcessDroppedFiles(const QStringList& FileNames, const QPoint& DropPoint) override;
 
 protected:

@@ -14,6 +14,7 @@
 #include "platform/sound/SystemMasterVolume.h"
 #include "model/commands/ShowModel_Interfaces.h"
 #include "core/GlobalRegistry_Manager.h"
+#include "core/Globale_Definitionen_Texts.h"
 #include "ui/ApplicationStyles.h"
 #include "ui/forms/AboutMarlith2_DLG.h"
 
@@ -128,6 +129,13 @@ void TFormMehrspurEditor::InstallRemainingActions() {
     g.SetParameterString = [](const QString& S) {
         if (TZRL_RemoteCommands_Manager* r = RemoteCommands_Manager())
             r->SetParameterString(S);
+    };
+    // The keys that steer a free camera: the left button held and the
+    // entry run from its shortcut.
+    g.LeftButtonDown = [] { return GetAsyncKeyStateIfActive(0x01) < 0; };
+    g.ShortcutHeld = [this](const QString& ActionName) {
+        QAction* a = FActions->Action(ActionName);
+        return a && !a->shortcuts().isEmpty() && ExecutingbyShortCut();
     };
     BindGotoActions(*FActions, *FGoto);
 
