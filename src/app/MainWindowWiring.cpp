@@ -44,6 +44,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 
 #include <mutex>
 
@@ -440,9 +441,12 @@ void InstallRendererProgramHooks(TQuovantaManager& Manager) {
         TFormMehrspurEditor* main = TFormMehrspurEditor::Instance();
         return main ? main->VolumeSpeed().TimeUntilShowVolumeInfoStrOnScreen() : 0;
     };
+    // The speed shows after a speed key and after a drag of the speed fader.
     s.TimeUntilShowSpeedInfo = []() -> int64_t {
         TFormMehrspurEditor* main = TFormMehrspurEditor::Instance();
-        return main ? main->VolumeSpeed().TimeUntilShowSpeedInfoStrOnScreen() : 0;
+        return main ? std::max(main->VolumeSpeed().TimeUntilShowSpeedInfoStrOnScreen(),
+                               main->Transport().FTimeUntilShowSpeedInfoStrOnScreen)
+                    : 0;
     };
     s.IdleFrequencyStr = [] {
         TFormMehrspurEditor* main = TFormMehrspurEditor::Instance();

@@ -13,17 +13,20 @@
 #include "core/HighPerformanceTimer.h"
 #include "core/MessageBox.h"
 #include "editor/forms/mainwindow/MainActions_Transport.h"
+#include "editor/forms/mainwindow/MainActions_Window.h"
 #include "editor/forms/mainwindow/MainActions_Volume.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "scene/Quovanta_Devices.h"
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_Manager.h"
+#include "ui/forms/controls/SchiebeRegler_Component.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramOutputFixture.h"
 #include "wave/forms/Form_WaveEditor.h"
 #include "wave/forms/WaveEditControl.h"
 
+#include <QCursor>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -534,6 +537,46 @@ TEST_F(TProgramInstalledHooksTest, AVolumeOrSpeedChangeShowsItsTextOnTheOutput) 
     }
     EXPECT_TRUE(pass.VolumeInfoStr().startsWith(QStringLiteral("Volume: "))) << pass.VolumeInfoStr().toStdString();
     Harness.Program().MediaManager()->SetPlaybackRate(1.0);
+}
+
+// Dragging the speed fader of the top bar changes the speed and shows it on
+// the output, when the output shows the play status.
+TEST_F(TProgramInstalledHooksTest, DraggingTheSpeedFaderShowsTheSpeedOnTheOutput) {
+    ASSERT_NO_FATAL_FAILURE(OpenAreaShow(QStringLiteral("SpeedFader")));
+    Scene = Harness.Program().QuovantaManager();
+    ASSERT_NE(Scene, nullptr);
+    Renderer = Scene->Renderer();
+    ASSERT_NE(Renderer, nullptr);
+    TMainWindowParts* parts = TMainWindowParts::Of(*Main);
+    ASSERT_TRUE(parts && parts->Faders());
+    TSchiebeRegler* fader = parts->Faders()->Speed();
+    ASSERT_TRUE(fader && fader->isVisible());
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    const auto& until = Renderer->ScenePassHooks.TimeUntilShowSpeedInfo;
+    ASSERT_TRUE(until);
+    for (const bool display : {false, true}) {
+        SCOPED_TRACE(display ? "with the play status" : "without");
+        Scene->SetDisplay_PlayStatus(display);
+        gmm->SetPlaybackRate(1.0);
+        ASSERT_TRUE(Activate(Main));
+        const int64_t was = until();
+        const int64_t before = ProgramClockMS();
+        const QPoint from = fader->rect().center();
+        QTest::mousePress(fader, Qt::LeftButton, {}, from);
+        ASSERT_TRUE(fader->MouseChangingValue()) << "the fader does not take the press";
+        for (int dx = 3; dx <= 30; dx += 3)
+            QTest::mouseMove(fader, from + QPoint(dx, 0));
+        const double rate = gmm->GetPlaybackRate();
+        const int64_t shown = until();
+        QTest::mouseRelease(fader, Qt::LeftButton, {}, from + QPoint(30, 0));
+        EXPECT_FALSE(fader->MouseChangingValue());
+        EXPECT_GT(rate, 1.0) << "the drag did not change the speed";
+        if (display)
+            EXPECT_GT(shown, before) << "the speed does not show after the drag";
+        else
+            EXPECT_EQ(shown, was) << "the speed shows without the play status";
+    }
+    gmm->SetPlaybackRate(1.0);
 }
 
 // While the operator steers the free camera with the left button held,
