@@ -1,7 +1,7 @@
 // The program's device windows worked as the operator works them: the D-VEX
-// device settings opened with F12, the wave editor's "Mixer" button
-// starting the desktop's volume control, and the media player's audio CD
-// page with and without a drive.
+// device settings opened with F12, the D-VEX standby keys, the wave
+// editor's "Mixer" button starting the desktop's volume control, and the
+// media player's audio CD page with and without a drive.
 
 #include "app/ProgramForms.h"
 #include "core/Global_Settings.h"
