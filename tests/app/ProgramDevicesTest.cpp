@@ -5,6 +5,7 @@
 
 #include "app/ProgramForms.h"
 #include "core/Global_Settings.h"
+#include "core/HighPerformanceTimer.h"
 #include "devices/DVex_Device.h"
 #include "devices/DVex_Manager.h"
 #include "devices/forms/DVex_DeviceSettingsDLG.h"
@@ -264,8 +265,9 @@ TEST_F(TProgramDevicesTest, F10SendsTheMagazinesToSlideZeroAsStandbyStarts) {
         if (!manager->GlobalStandbyMode())
             projector->SetSlideNr(7);
         projector->NeedsUpdateOfParameter.fill(false);
-        // A switch of its own (the switch takes one a second).
-        Main->DVEX().AllowedNextTime_DVEXStandbyToggle = 0;
+        // A switch of its own (the switch takes one a second; the program's
+        // clock counts from its start, which may be less than a second ago).
+        Main->DVEX().AllowedNextTime_DVEXStandbyToggle = ProgramClockMS() - 10000;
         QTest::keyClick(Main->windowHandle(), c.Key);
         EXPECT_EQ(manager->GlobalStandbyMode(), c.Standby);
         EXPECT_EQ(projector->SlideNr(), c.Slide);
