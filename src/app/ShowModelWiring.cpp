@@ -6,14 +6,17 @@
 #include "audio/WavePlayer_Interface.h"
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/FileNotFound_DLG.h"
+#include "core/Global_StartupManager.h"
 #include "devices/Import_Manager.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/SearchPath_Manager.h"
 #include "core/forms/Form_FileNotFoundDLG.h"
+#include "core/forms/Form_SearchPathDLG.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/settings/Frame_ReservedResourcesManager.h"
 #include "editor/forms/settings/ProjektSettings_DLG.h"
 #include "media/Global_streamingMEDIAObjectsManager.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
 #include "media/ZRL_streamingMEDIA_Base.h"
 #include "media/ZRL_VideoOnTexture_Object.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
@@ -24,13 +27,17 @@
 #include "model/project/CommandList_Manager_ProjektDateiManager.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/ShowModel_Interfaces.h"
+#include "model/project/ProjektSettings_GlobalDevice.h"
 #include "model/project/forms/Export_CopyProject_DLG.h"
+#include "multihead/ZRL_Multihead_Renderer.h"
 #include "network/shownet/KTR_LAN_Client.h"
 #include "network/shownet/KTR_LAN_ConnectionManager.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "wave/WaveDatei_Manager.h"
 #include "wave/forms/Form_WaveEditor.h"
 #include "wave/forms/WaveEditControl.h"
+
+#include <QApplication>
 
 namespace marlith::app {
 
@@ -157,6 +164,15 @@ void InstallMissingFileHooks() {
             return projekt && projekt->IsLoadingCommands();
         };
         hooks.NETClientEnabled = [] { return ShowModelServices().NETClientEnabled(); };
+        // "Edit Search-path..." of the (modal) question: the search-path list
+        // edited modally over it; confirmed, the question searches again.
+        hooks.EditSearchPath = [] {
+            TSearchPathManager* spm = SearchPathManager();
+            if (!spm)
+                return false;
+            TForm_SearchPathDLG form(*spm, QApplication::activeModalWidget());
+            return form.Execute();
+        };
         // A file asked about once the project's reading had given back its
         // locks: the commands naming it take it now, and a file chosen under
         // another name changes the project.
@@ -205,6 +221,27 @@ void InstallMissingFileHooks() {
 
 TMediaManagerShowModelServices WiringServices;
 
+// What the multi-head layout takes from the show model: the media manager,
+// whether a project is open and the screen aspect ratio of its display
+// settings (the presets that take their ratios from the project).
+TMultiheadProjectFacts ProgramMultiheadProjectFacts() {
+    TMultiheadProjectFacts facts;
+    TGlobalMediaManager* gmm = GlobalMediaManager();
+    if (!gmm)
+        return facts;
+    facts.GlobalMediaManagerExists = true;
+    if (!gmm->MehrSpurProjekt())
+        return facts;
+    TProjektSettingsClass* settings = gmm->GetProjectSettingsOfActiveProject();
+    const TQuovanta_GlobalDeviceDisplaySettings* display =
+        settings ? DisplaySettingsOf(settings->GlobalDeviceSettings()) : nullptr;
+    if (display) {
+        facts.ProjectOpen = true;
+        facts.AspectRatio_Screen = display->AspectRatio_Screen;
+    }
+    return facts;
+}
+
 // The media sources of a project that runs as show-network client name the
 // server's files by their place in the download folder; a file missing
 // there is fetched from the server when its source is set (while the
@@ -230,6 +267,52 @@ public:
     }
 };
 TProgramStreamingMediaSourceHooks StreamingMediaSourceWiring;
+
+// What a clip's media description asks of the program: changes under the
+// locator reach the mixer and the video players, new descriptions take the
+// renderer's multibuffer settings and times are written in the program's
+// time format.
+class TProgramStreamingMediaDataHooks final : public TStreamingMediaDataHooks {
+public:
+    bool ApplicationIsClosing() override {
+        return !StartupFinished.load() || ShowModelServices().MainWindowClosing();
+    }
+    QString MSToTimeStr(int64_t MS) override {
+        TGlobalMediaManager* gmm = GlobalMediaManager();
+        return gmm ? gmm->MSToTimeStr(MS) : TStreamingMediaDataHooks::MSToTimeStr(MS);
+    }
+    bool MixerState(int64_t& MixPosition, bool& WantedPaused) override {
+        TWaveMixer* mixer = GlobalWaveMixer.load();
+        if (!mixer)
+            return false;
+        MixPosition = mixer->MixPosition();
+        WantedPaused = mixer->WantedStatus() == msPaused;
+        return true;
+    }
+    void MixerForceStreamsUpdate() override {
+        if (TWaveMixer* mixer = GlobalWaveMixer.load())
+            mixer->ForceStreamsUpdate();
+    }
+    void MixerRequestBufferUpdate() override {
+        if (TWaveMixer* mixer = GlobalWaveMixer.load())
+            mixer->RequestBufferUpdate();
+    }
+    void VideoObjectsCheckVideos() override {
+        const TZRL_RendererRef r = RendererInstance();
+        if (auto* videos = r ? dynamic_cast<TGlobal_VideoObjectsManager*>(r->FVideoObjectsManager.get()) : nullptr)
+            videos->CheckVideos();
+    }
+    void MultibufferDefaults(int64_t& TotalLength, int64_t& PositionOffset,
+                             TZRL_FrameBlendingTechnique& Technique) override {
+        TStreamingMediaDataHooks::MultibufferDefaults(TotalLength, PositionOffset, Technique);
+        if (const TZRL_RendererRef r = RendererInstance()) {
+            TotalLength = r->FVideo_Multibuffer_TotalLength.load();
+            PositionOffset = r->FVideo_Multibuffer_PositionOffset.load();
+            Technique = r->FVideo_Multibuffer_FrameBlendingTechnique.load();
+        }
+    }
+};
+TProgramStreamingMediaDataHooks StreamingMediaDataWiring;
 
 // What the project settings dialog takes from the engines of this program.
 TProjektSettingsDialogHooks ProjektSettingsDialogWiring() {
@@ -329,6 +412,8 @@ void InstallShowModelWiring() {
     SetReservedResourcesEditorHooks(ReservedResourcesEditorWiring());
     InstallMissingFileHooks();
     SetStreamingMediaSourceHooks(&StreamingMediaSourceWiring);
+    SetMultiheadProjectFactsHook(&ProgramMultiheadProjectFacts);
+    SetStreamingMediaDataHooks(&StreamingMediaDataWiring);
     TRemoteCommandsHooks hooks = RemoteCommandsHooks();
     // Asked on the network threads: read through the guard that outlives
     // the manager, never through its bare address.
@@ -355,6 +440,8 @@ void RemoveShowModelWiring() {
     SetRemoteCommandsHooks(hooks);
     SetWaveDateiLookupHooks({});
     SetStreamingMediaSourceHooks(nullptr);
+    SetMultiheadProjectFactsHook(nullptr);
+    SetStreamingMediaDataHooks(nullptr);
     SetFileNotFoundFormFactory(nullptr);
     if (TSearchPathManager* spm = SearchPathManager())
         spm->SetHooks({});

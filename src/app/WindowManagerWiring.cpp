@@ -17,6 +17,8 @@
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/ZRLIniFile.h"
 #include "core/forms/Form_Info.h"
+#include "core/Monitors.h"
+#include "ui/WindowPlacement.h"
 #include "editor/forms/windows/ApplicationClose.h"
 #include "editor/forms/tools/Form_Explorer.h"
 #include "editor/forms/tools/Form_KTRToolsContainer.h"
@@ -44,6 +46,7 @@
 #include "network/shownet/forms/Form_KTR_NETServer.h"
 #include "wave/forms/Form_MediaPlayer.h"
 #include "wave/forms/Form_WaveEditor.h"
+#include "render/objects/ZRL_Bitmap_Class.h"
 #include "wave/forms/WaveEditControl.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "model/project/CommandList_Manager_ProjektDateiManager.h"
@@ -73,6 +76,26 @@
 namespace marlith::app {
 
 namespace {
+
+// The monitors the renderer covers with full-screen output (bit i = monitor
+// i): dialogs there move to a free monitor, the about box does not fade
+// over the show's picture.
+uint64_t ProgramFullScreenMonitors() {
+    const TZRL_RendererRef r = RendererInstance();
+    if (!r || !r->D3D_DeviceIfAny() || !r->FActuallyFullScreen.load())
+        return 0;
+    uint64_t covered = 0;
+    const int count = std::min(int(CurrentMonitors().size()), 64);
+    for (int i = 0; i < count; ++i)
+        if (r->MonitorIsRendered(i))
+            covered |= uint64_t(1) << i;
+    return covered;
+}
+
+bool ProgramFullScreenAt(const QRect& Bounds) {
+    const int monitor = MonitorIndexNearestPoint(CurrentMonitors(), Bounds.center());
+    return monitor >= 0 && monitor < 64 && (ProgramFullScreenMonitors() & (uint64_t(1) << monitor)) != 0;
+}
 
 // The screen output is switched on (the scene manager is enabled).
 bool ProgramOutputEnabled() {
@@ -520,7 +543,14 @@ void InstallWindowManager(TProgramForms& Forms) {
         const TGlobalMediaManager* gmm = GlobalMediaManager();
         return gmm && (gmm->Status() == msPlaying || gmm->Status() == msRecording);
     };
+    TFormKTRDialog::SetFullScreenMonitorsHook(&ProgramFullScreenMonitors);
+    TForm_AboutDialog_Marlith2::SetFullScreenAtHook(&ProgramFullScreenAt);
     TShutdownServices services;
+    // The wave editor's player and recorder stop with the show.
+    services.StopWaveEditor = [editor = QPointer<TFormWaveEditor>(Forms.FormWaveEditor)] {
+        if (editor)
+            editor->Stop_All();
+    };
     services.PrepareStreamingManager = [] {
         if (TGlobal_streamingMEDIAObjectsManager* m = GlobalStreamingMediaObjectsManager())
             m->BeforeShutDown();
@@ -532,6 +562,12 @@ void InstallWindowManager(TProgramForms& Forms) {
     services.SaveExplorerCache = [] {
         if (CachedFilesManager)
             CachedFilesManager->Save();
+    };
+    // The texture cache's index: its manager's destructor leaves the save
+    // out once the program terminates, so the shutdown saves it here.
+    services.SaveTextureCache = [] {
+        if (TextureCacheManager)
+            TextureCacheManager->Save();
     };
     AddMainWindowShutdownSteps(close, *main, wm, services);
     InstallApplicationClose(&close);
@@ -582,6 +618,8 @@ void ArrangeWindowsAtStartup(TProgramForms& Forms) {
 
 void RemoveWindowManager() {
     CommandEditor_ShowFileInExplorer() = nullptr;
+    TFormKTRDialog::SetFullScreenMonitorsHook(nullptr);
+    TForm_AboutDialog_Marlith2::SetFullScreenAtHook(nullptr);
     InstallApplicationClose(nullptr);
     RemoveGlobalSettingsDialog();
     if (Wiring && Wiring->Host.Main) {

@@ -1,0 +1,254 @@
+// What the program gives the libraries below it: the multi-head layout takes
+// the open project's screen aspect ratio, the file-not-found question's
+// "Edit Search-path..." edits the search folders and searches again, media
+// descriptions take the renderer's settings and the time format, dialogs
+// leave the monitor of the full-screen output, and the shutdown saves the
+// texture cache's index.
+
+#include "core/CachedFile_Manager.h"
+#include "core/FileNotFound_DLG.h"
+#include "core/SearchPath_Manager.h"
+#include "core/forms/Form_FileNotFoundDLG.h"
+#include "core/forms/Form_SearchPathDLG.h"
+#include "core/Globale_Definitionen.h"
+#include "core/Globale_Definitionen_Designtime.h"
+#include "app/QuovantaManagerSeed.h"
+#include "core/Monitors.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "scene/Quovanta_Manager.h"
+#include "ui/forms/Form_KTRDialog.h"
+#include "model/project/ProjektSettings.h"
+#include "model/project/ProjektSettings_GlobalDevice.h"
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
+#include "multihead/ZRL_Multihead_RendererGlue.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/objects/ZRL_Bitmap_Class.h"
+#include "support/ProgramFixture.h"
+
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace marlith {
+namespace programshowmodelhooks {
+
+using test::TProgramHarness;
+
+template <class T> T* ModalWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible() && t->isModal())
+            return t;
+    return nullptr;
+}
+
+class TProgramShowModelHooksTest : public test::TProgramTest {};
+
+// A preset that takes its ratios from the project is laid out with the open
+// project's screen aspect ratio (not the output's); without a project the
+// preset's ratio is the output's.
+TEST_F(TProgramShowModelHooksTest, MultiheadPresetsAreLaidOutWithTheProjectsAspectRatio) {
+    TZRL_D3D_Renderer* r = Harness.Program().Renderer();
+    ASSERT_NE(r, nullptr);
+    TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* presets = RendererPresetManager(r);
+    ASSERT_NE(presets, nullptr);
+    TZRL_MultiAdapterPresentationConfiguration_Preset* preset = presets->CurrentPreset();
+    ASSERT_NE(preset, nullptr);
+    ASSERT_GT(preset->AdaptersCount(), 0);
+
+    // No project: the preset's ratio follows the output's screen.
+    r->SetAspectRatio_Screen(1.6f);
+    preset->SetAspectratio_Preset(3.0f);
+    preset->SetAspectratio_Preset_From_Project(true);
+    preset->Update_Preset();
+    EXPECT_FLOAT_EQ(1.6f, preset->Aspectratio_Preset());
+
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(ShowFolder(QStringLiteral("multiheadratio")) + QStringLiteral("/Show.KTR_Project_Quovanta_Veldt"),
+                                     {{QStringLiteral("TControlSpurControl"), 50}}, {}, commands));
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    ASSERT_NE(gmm, nullptr);
+    TProjektSettingsClass* settings = gmm->GetProjectSettingsOfActiveProject();
+    ASSERT_NE(settings, nullptr);
+    TQuovanta_GlobalDeviceDisplaySettings* display = DisplaySettingsOf(settings->GlobalDeviceSettings());
+    ASSERT_NE(display, nullptr);
+    display->AspectRatio_Screen = 2.5f;
+    r->SetAspectRatio_Screen(1.6f);
+
+    // Both the preset's and the head's ratio come from the project.
+    preset->SetAspectratio_Head(1.0f);
+    preset->SetAspectratio_Head_From_Project(true);
+    preset->Update_Preset();
+    EXPECT_FLOAT_EQ(2.5f, preset->Aspectratio_Preset());
+    EXPECT_FLOAT_EQ(2.5f, preset->Aspectratio_Head());
+}
+
+// "Edit Search-path..." of the file-not-found question edits the search
+// folders modally over it: confirmed, the folder typed there is kept and the
+// file is searched and found in it; cancelled, the folders stay as they
+// were and the question is asked on.
+TEST_F(TProgramShowModelHooksTest, EditSearchPathOfTheMissingFileQuestionSearchesTheEditedFolders) {
+    TFileNotFoundDLG* dlg = FileNotFoundDialog();
+    TSearchPathManager* spm = SearchPathManager();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_NE(spm, nullptr);
+    spm->SetMainThreadWaitMS(30000);
+    const QString folder = ShowFolder(QStringLiteral("searchpath"));
+    const QString found = folder + QStringLiteral("/found.wav");
+    {
+        QFile f(found);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("RIFF");
+    }
+    const QString before = spm->SearchPath();
+
+    struct TCase {
+        const char* Name;
+        bool Confirm;
+    };
+    for (const TCase& c : {TCase{"confirmed", true}, TCase{"cancelled", false}}) {
+        SCOPED_TRACE(c.Name);
+        spm->SetSearchPath(before);
+        // The answering timer outlives this body's stack: its state is shared.
+        struct TAnswering {
+            bool Confirm = false;
+            bool On = true;
+            bool EditClicked = false;
+            int Unanswered = 0;
+            bool Edited = false;
+            bool Cancelled = false;
+        };
+        const auto state = std::make_shared<TAnswering>();
+        state->Confirm = c.Confirm;
+        const QString add = folder;
+        const auto answer = std::make_shared<std::function<void()>>();
+        *answer = [state, add, weak = std::weak_ptr<std::function<void()>>(answer)] {
+            if (!state->On)
+                return;
+            if (auto* edit = ModalWindow<TForm_SearchPathDLG>()) {
+                state->Edited = true;
+                edit->Memo_SearchPath->appendPlainText(add);
+                (state->Confirm ? edit->Button_OK : edit->Button_CANCEL)->click();
+            } else if (auto* question = ModalWindow<TForm_FileNotFoundDLG>()) {
+                if (!state->Edited) {
+                    // Its modal editor opens from the click: the click is
+                    // queued so that this timer goes on answering.
+                    if (!state->EditClicked) {
+                        state->EditClicked = true;
+                        QMetaObject::invokeMethod(question->Button_EditSearchPath, &QPushButton::click,
+                                                  Qt::QueuedConnection);
+                    } else if (++state->Unanswered == 400) {
+                        // The button opened no editor: the question is
+                        // given up and the checks below tell.
+                        question->Button_CANCEL->click();
+                    }
+                } else if (!state->Confirm && !state->Cancelled) {
+                    state->Cancelled = true;
+                    question->Button_CANCEL->click();
+                }
+            }
+            if (const auto next = weak.lock())
+                QTimer::singleShot(5, [next] { (*next)(); });
+        };
+        QTimer::singleShot(0, [answer] { (*answer)(); });
+        QString name = test::TestHome() + QStringLiteral("/nowhere/found.wav");
+        const bool result = dlg->Execute(name, nullptr, false, true, true, true, false);
+        state->On = false;
+        EXPECT_TRUE(state->Edited);
+        if (c.Confirm) {
+            EXPECT_TRUE(result);
+            EXPECT_EQ(QFileInfo(found).canonicalFilePath(), QFileInfo(name).canonicalFilePath()) << name.toStdString();
+            EXPECT_TRUE(spm->SearchPath().contains(folder)) << spm->SearchPath().toStdString();
+        } else {
+            EXPECT_FALSE(result);
+            EXPECT_TRUE(state->Cancelled);
+            EXPECT_EQ(before, spm->SearchPath());
+        }
+    }
+    spm->SetSearchPath(before);
+}
+
+// A new clip's media description takes the renderer's multibuffer settings,
+// and the media times are written in the program's time format.
+TEST_F(TProgramShowModelHooksTest, MediaDescriptionsTakeTheRenderersSettingsAndTheTimeFormat) {
+    TZRL_D3D_Renderer* r = Harness.Program().Renderer();
+    ASSERT_NE(r, nullptr);
+    r->FVideo_Multibuffer_TotalLength.store(2500000);
+    r->FVideo_Multibuffer_PositionOffset.store(700000);
+    r->FVideo_Multibuffer_FrameBlendingTechnique.store(TZRL_FrameBlendingTechnique(3));
+    {
+        TZRL_StreamingMediaDataObject data;
+        EXPECT_EQ(2500000, data.VideoMultibufferEnginge_BufferLengthTotal);
+        EXPECT_EQ(700000, data.VideoMultibufferEnginge_BufferOffset);
+        EXPECT_EQ(3, int(data.VideoMultibufferEnginge_FrameBlendingTechnique));
+    }
+
+    const uint8_t format = TimeFormat.load();
+    TimeFormat.store(ZeitFormatMS);
+    const int64_t ms = 61234;
+    EXPECT_EQ(SamplesToZeitFormatStr(ms, 1000, ZeitFormatMS, false), StreamingMediaDataHooks().MSToTimeStr(ms));
+    EXPECT_NE(MSToTimeStr_HMSZ(ms), StreamingMediaDataHooks().MSToTimeStr(ms));
+    TimeFormat.store(format);
+}
+
+// A dialog opened on the monitor that shows the full-screen output moves to
+// a free monitor (the dialog is given a second monitor beside the
+// display's).
+TEST_F(TProgramShowModelHooksTest, ADialogOnTheFullScreenOutputsMonitorMovesToAFreeOne) {
+    TZRL_D3D_Renderer* r = Harness.Program().Renderer();
+    TQuovantaManager* scene = ProgramQuovantaManager();
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(scene, nullptr);
+    TMonitorList monitors = CurrentMonitors();
+    ASSERT_EQ(1u, monitors.size());
+    TMonitorInfo free = monitors[0];
+    free.Bounds.translate(monitors[0].Bounds.width(), 0);
+    free.WorkArea.translate(monitors[0].Bounds.width(), 0);
+    free.Primary = false;
+    monitors.push_back(free);
+
+    // The output runs while a show is open.
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(ShowFolder(QStringLiteral("fullscreendialog")) + QStringLiteral("/Show.KTR_Project_Quovanta_Veldt"),
+                                     {{QStringLiteral("TControlSpurControl"), 50}}, {}, commands));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return r->Renderer_Initialized(); }, 30000));
+
+    scene->SetFullScreen(true);
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return r->Renderer_Initialized() && r->FActuallyFullScreen.load(); }, 30000));
+    // A dialog opened meanwhile, on the output's monitor.
+    TFormKTRDialog dialog(QStringLiteral("Form_FullScreenMonitorDialog"));
+    dialog.SetMonitorsForTesting(monitors);
+    dialog.resize(300, 200);
+    dialog.show();
+    dialog.move(monitors[0].WorkArea.center() - QPoint(150, 100));
+    ASSERT_TRUE(monitors[0].Bounds.contains(dialog.geometry().center()));
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return free.Bounds.contains(dialog.geometry().center()); }, 10000))
+        << dialog.geometry().x() << "," << dialog.geometry().y();
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.hide();
+    scene->SetFullScreen(false);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !r->FActuallyFullScreen.load(); }, 30000));
+}
+
+// The texture cache's index is written by the shutdown: the manager's own
+// destructor leaves its save out once the program terminates.
+TEST_F(TProgramShowModelHooksTest, TheShutdownSavesTheTextureCachesIndex) {
+    ASSERT_NE(TextureCacheManager, nullptr);
+    const QString list = TextureCacheManager->CacheListFileName();
+    ASSERT_FALSE(list.isEmpty());
+    QFile::remove(list);
+    ASSERT_FALSE(QFile::exists(list));
+    TextureCacheManager->NeedsToSave = true;
+    QString error;
+    EXPECT_TRUE(Harness.Stop(error)) << error.toStdString();
+    EXPECT_TRUE(QFile::exists(list)) << list.toStdString();
+}
+
+} // namespace programshowmodelhooks
+} // namespace marlith
