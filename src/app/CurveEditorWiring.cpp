@@ -1,11 +1,14 @@
 #include "app/CurveEditorWiring.h"
 
 #include "core/FileNotFound_DLG.h"
+#include "core/MessageBox.h"
 #include "devices/forms/ImportML1Curves_DLG.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editors/forms/Form_CurveEditor.h"
 #include "model/commands/Curve_Manager.h"
+#include "model/commands/ShowModel_Interfaces.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QPointer>
 
@@ -16,8 +19,22 @@ TFormCurveEditor* CreateCurveEditor(TFormMehrspurEditor& Main) {
     // The other entries of the curve manager's hooks stay as they are.
     TCurveManagerHooks hooks = CurveManagerHooks();
     editor->InstallSheetHooks(hooks);
+    // A file that is no curve is told. The curve may be opened while a
+    // project is read under the program's locks: the message comes once
+    // control is back in the event loop.
+    hooks.ShowMessage = [](const QString& Text, const QString& Caption, int TimeOutMS) {
+        QMetaObject::invokeMethod(
+            qApp, [Text, Caption, TimeOutMS] { KTRMessageBox(Text, Caption, MB_OK | MB_ICONERROR, TimeOutMS); },
+            Qt::QueuedConnection);
+    };
     SetCurveManagerHooks(std::move(hooks));
     InstallML1CurveImport(*editor);
+    // An edited curve repaints the timeline's tracks that draw it.
+    editor->OnInvalidateCurveTracks = [main = QPointer<TFormMehrspurEditor>(&Main)] {
+        TMehrSpurControlView* view = nullptr;
+        if (main && main->AssignedMehrSpurControl(view) && view)
+            view->Invalidate_Tracks();
+    };
     Main.SetWindowIdleAction(QStringLiteral("CurveEditor"),
                              [curves = QPointer<TFormCurveEditor>(editor)](int64_t IdleTime) {
                                  if (curves)
@@ -51,6 +68,7 @@ void InstallCurveFileNotFound(TFormCurveEditor& Editor) {
 
 void ReleaseCurveEditor() {
     TCurveManagerHooks hooks = CurveManagerHooks();
+    hooks.ShowMessage = nullptr;
     hooks.IsSheet_Open = nullptr;
     hooks.Sheet_Open = nullptr;
     SetCurveManagerHooks(std::move(hooks));
