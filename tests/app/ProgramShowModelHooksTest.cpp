@@ -7,7 +7,9 @@
 
 #include "core/CachedFile_Manager.h"
 #include "core/FileNotFound_DLG.h"
+#include "core/MessageBox.h"
 #include "core/SearchPath_Manager.h"
+#include "model/commands/Curve_Manager.h"
 #include "core/forms/Form_FileNotFoundDLG.h"
 #include "core/forms/Form_SearchPathDLG.h"
 #include "core/Globale_Definitionen.h"
@@ -234,6 +236,29 @@ TEST_F(TProgramShowModelHooksTest, ADialogOnTheFullScreenOutputsMonitorMovesToAF
     dialog.hide();
     scene->SetFullScreen(false);
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !r->FActuallyFullScreen.load(); }, 30000));
+}
+
+// A file opened as a curve that is not one is told to the operator.
+TEST_F(TProgramShowModelHooksTest, AFileThatIsNoCurveIsTold) {
+    const QString file = ShowFolder(QStringLiteral("nocurve")) + QStringLiteral("/NoCurve.CRV");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a curve at all");
+    }
+    static QStringList told;
+    told.clear();
+    static TMessageBoxHookProc program = nullptr;
+    program = GetMessageBoxHook();
+    SetMessageBoxHook([](const QString& Text, const QString& Caption, uint32_t, int) -> int {
+        told << Caption + QStringLiteral(": ") + Text;
+        return IDOK;
+    });
+    ASSERT_NE(GlobalCurveManager(), nullptr);
+    GlobalCurveManager()->Get_Curve(file);
+    EXPECT_TRUE(TProgramHarness::RunUntil([] { return !told.isEmpty(); }, 10000));
+    SetMessageBoxHook(program);
+    EXPECT_EQ(QStringList{QStringLiteral("TCurve-error: This file is not a curve-file")}, told);
 }
 
 // The texture cache's index is written by the shutdown: the manager's own
