@@ -2,6 +2,7 @@
 
 #include "app/ProgramForms.h"
 #include "app/QuovantaManagerSeed.h"
+#include "audio/WaveCommands.h"
 #include "audio/WaveMixer.h"
 #include "audio/WavePlayer_Interface.h"
 #include "control/ZRL_RemoteCommands_Manager.h"
@@ -314,6 +315,19 @@ public:
 };
 TProgramStreamingMediaDataHooks StreamingMediaDataWiring;
 
+// A wave clip that reaches a show-network client in a binary edit or undo
+// step names the server's file: the client looks it up in its search paths
+// (the server asked when none holds it), as the clips of an opened project.
+class TProgramWaveCommandHooks final : public TWaveCommandHooks {
+public:
+    bool NetworkClientIdentified() override { return ShowModelServices().NETClientIdentified(); }
+    bool SearchFile(QString& FileName) override {
+        TSearchPathManager* spm = SearchPathManager();
+        return spm && spm->SearchFile(FileName, true, true, false, true);
+    }
+};
+TProgramWaveCommandHooks WaveCommandWiring;
+
 // What the project settings dialog takes from the engines of this program.
 TProjektSettingsDialogHooks ProjektSettingsDialogWiring() {
     TProjektSettingsDialogHooks hooks;
@@ -414,6 +428,7 @@ void InstallShowModelWiring() {
     SetStreamingMediaSourceHooks(&StreamingMediaSourceWiring);
     SetMultiheadProjectFactsHook(&ProgramMultiheadProjectFacts);
     SetStreamingMediaDataHooks(&StreamingMediaDataWiring);
+    SetWaveCommandHooks(&WaveCommandWiring);
     TRemoteCommandsHooks hooks = RemoteCommandsHooks();
     // Asked on the network threads: read through the guard that outlives
     // the manager, never through its bare address.
@@ -442,6 +457,7 @@ void RemoveShowModelWiring() {
     SetStreamingMediaSourceHooks(nullptr);
     SetMultiheadProjectFactsHook(nullptr);
     SetStreamingMediaDataHooks(nullptr);
+    SetWaveCommandHooks(nullptr);
     SetFileNotFoundFormFactory(nullptr);
     if (TSearchPathManager* spm = SearchPathManager())
         spm->SetHooks({});

@@ -11,6 +11,7 @@
 #include "control/forms/Form_Comments.h"
 #include "core/CachedFile_Manager.h"
 #include "devices/DVex_Manager.h"
+#include "core/Global_Log.h"
 #include "core/Global_Settings.h"
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen.h"
@@ -579,6 +580,26 @@ void InstallWindowManager(TProgramForms& Forms) {
         return ApplicationClosing();
     };
     session->GiveUp = [] { QCoreApplication::quit(); };
+    // Before the session's close (which may give up and quit), each
+    // modified project's edits go into a recovery copy beside it; the
+    // project file itself is left alone. A show-network client's project is
+    // the server's copy and has none.
+    session->WriteRecoveryCopies = [] {
+        TGlobalMehrspurProjektDateiManager* projects = GlobalMehrspurProjektDateiManager();
+        if (!projects || ShowModelServices().NETClientEnabled())
+            return;
+        for (int i = 0; i < projects->GetDataFileCount(); ++i) {
+            TMehrSpurProjekt* projekt = projects->Projekt(i);
+            if (!projekt || !projekt->FileDirty())
+                continue;
+            const QString recovery = projekt->SaveRecoveryCopy();
+            GlobalLog(recovery.isEmpty()
+                          ? QStringLiteral("End of session: no recovery copy of ") + projekt->DataFileName() +
+                                QStringLiteral(" could be written")
+                          : QStringLiteral("End of session: the changes of ") + projekt->DataFileName() +
+                                QStringLiteral(" are kept in ") + recovery);
+        }
+    };
     session->OutputEnabled = [] { return ProgramOutputEnabled(); };
     session->ReInitializeRenderer = [](const QString& Reason) {
         if (const TZRL_RendererRef r = RendererInstance())
