@@ -18,6 +18,8 @@
 #include "core/Monitors.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "scene/Quovanta_Manager.h"
+#include "editor/forms/windows/ProgramSession.h"
+#include "model/project/CommandList_Manager_Projekt.h"
 #include "ui/forms/Form_KTRDialog.h"
 #include "model/project/ProjektSettings.h"
 #include "model/project/ProjektSettings_GlobalDevice.h"
@@ -28,6 +30,7 @@
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "support/ProgramFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -259,6 +262,31 @@ TEST_F(TProgramShowModelHooksTest, AFileThatIsNoCurveIsTold) {
     EXPECT_TRUE(TProgramHarness::RunUntil([] { return !told.isEmpty(); }, 10000));
     SetMessageBoxHook(program);
     EXPECT_EQ(QStringList{QStringLiteral("TCurve-error: This file is not a curve-file")}, told);
+}
+
+// Before the session's close (which may give up and quit), a modified
+// project's edits are kept in a recovery copy beside the untouched project.
+TEST_F(TProgramShowModelHooksTest, TheSessionEndKeepsAModifiedProjectInARecoveryCopy) {
+    const QString folder = ShowFolder(QStringLiteral("recovery"));
+    const QString project = folder + QStringLiteral("/Show.KTR_Project_Quovanta_Veldt");
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(project, {{QStringLiteral("TControlSpurControl"), 50}}, {}, commands));
+    QFile saved(project);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray before = saved.readAll();
+    saved.close();
+    const QStringList filesBefore = QDir(folder).entryList(QDir::Files);
+    auto* projekt = dynamic_cast<TMehrSpurProjekt*>(Harness.Program().MediaManager()->MehrSpurProjekt());
+    ASSERT_NE(projekt, nullptr);
+    projekt->SetProjektChanged();
+    auto* session = qApp->findChild<TProgramSession*>();
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(bool(session->WriteRecoveryCopies));
+    session->WriteRecoveryCopies();
+    const QStringList filesAfter = QDir(folder).entryList(QDir::Files);
+    EXPECT_EQ(filesBefore.size() + 1, filesAfter.size()) << filesAfter.join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(before, saved.readAll());
 }
 
 // The texture cache's index is written by the shutdown: the manager's own
