@@ -265,7 +265,8 @@ TEST_F(TProgramShowModelHooksTest, AFileThatIsNoCurveIsTold) {
 }
 
 // Before the session's close (which may give up and quit), a modified
-// project's edits are kept in a recovery copy beside the untouched project.
+// project's edits are kept in a recovery copy beside the untouched project,
+// once.
 TEST_F(TProgramShowModelHooksTest, TheSessionEndKeepsAModifiedProjectInARecoveryCopy) {
     const QString folder = ShowFolder(QStringLiteral("recovery"));
     const QString project = folder + QStringLiteral("/Show.KTR_Project_Quovanta_Veldt");
@@ -287,6 +288,10 @@ TEST_F(TProgramShowModelHooksTest, TheSessionEndKeepsAModifiedProjectInARecovery
     EXPECT_EQ(filesBefore.size() + 1, filesAfter.size()) << filesAfter.join(QLatin1Char(' ')).toStdString();
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(before, saved.readAll());
+    // The unattended close that follows finds the edits kept: no second copy
+    // takes another backup's place.
+    EXPECT_FALSE(projekt->SaveRecoveryCopy().isEmpty());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), filesAfter);
 }
 
 // The texture cache's index is written by the shutdown: the manager's own

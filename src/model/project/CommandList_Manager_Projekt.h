@@ -20,6 +20,7 @@
 #include "model/project/Undo_Manager.h"
 
 #include <QString>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -174,7 +175,8 @@ public:
     void CloseQuery(bool& CanClose);
     // Writes the project as it is into its newest backup name (the project
     // file is left alone); the copy's name, or "" when it could not be
-    // written.
+    // written. Edits already kept in a copy that is still there (no undo
+    // step since) are not written again: each copy takes a backup's place.
     QString SaveRecoveryCopy();
     bool ImportML1DiaSchau(const QString& SourceFileName);
     // Keeps the length at least one minute beyond the last command and at
@@ -361,6 +363,9 @@ private:
     bool FKTR_NET_Client_Mode = false;
     int32_t FNETEdit_BaseLevelUndoCount = 0;
     int32_t FNETEdit_BaseLevelEndungsIndex = 0;
+    // The last recovery copy and the undo steps it holds.
+    QString FRecoveryCopy;
+    std::array<int32_t, 3> FRecoveryCopyEdits{};
     QString FEnableEditPassword;
     // Written on the main thread under the command lists' repaint-request
     // lock (SetMehrSpurControlPointer): other threads' repaint requests read it.

@@ -843,6 +843,15 @@ QString TMehrSpurProjekt::SaveRecoveryCopy() {
     if (!control || !control->IsMehrSpurControl())
         return QString();
     const QString name = DataFileName();
+    const std::array<int32_t, 3> edits =
+        FUndoManager ? std::array<int32_t, 3>{FUndoManager->EndungsIndex(), FUndoManager->UndoCount(),
+                                              FUndoManager->RedoCount()}
+                     : std::array<int32_t, 3>{-1, -1, -1};
+    if (FUndoManager && !FRecoveryCopy.isEmpty() && edits == FRecoveryCopyEdits && QFileInfo::exists(FRecoveryCopy)) {
+        CommandListManager_Log(QStringLiteral("Recovery copy of project: ") + name + QStringLiteral(" -> ") +
+                               FRecoveryCopy + QStringLiteral(" holds these edits already"));
+        return FRecoveryCopy;
+    }
     TCommandListmanager* m = FCommandListManager.get();
     if (!m->Enter_CS_CommandListManager(false))
         return QString();
@@ -863,7 +872,9 @@ QString TMehrSpurProjekt::SaveRecoveryCopy() {
     m->Leave_CS_CommandListManager(false);
     CommandListManager_Log(QStringLiteral("Recovery copy of project: ") + name + QStringLiteral(" -> ") +
                            recovery + (written ? QStringLiteral("...OK") : QStringLiteral("...FAILED")));
-    return written ? recovery : QString();
+    FRecoveryCopy = written ? recovery : QString();
+    FRecoveryCopyEdits = edits;
+    return FRecoveryCopy;
 }
 
 } // namespace marlith
