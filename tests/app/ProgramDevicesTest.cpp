@@ -239,14 +239,7 @@ TEST_F(TProgramDevicesTest, F10SendsTheMagazinesToSlideZeroAsStandbyStarts) {
     TDVEXDevice* projector = manager->GetDVEXDevive(0);
     ASSERT_NE(projector, nullptr);
     projector->SetEnabled(true);
-    ASSERT_TRUE(TProgramHarness::RunUntil(
-        [&] {
-            Main->raise();
-            Main->activateWindow();
-            QApplication::setActiveWindow(Main);
-            return QApplication::activeWindow() == Main;
-        },
-        5000));
+    ASSERT_TRUE(ActivateMain());
     QAction* zero = Entry("Action_Modes_DVEX_StandbyZero");
     ASSERT_NE(zero, nullptr);
     EXPECT_EQ(zero->shortcut(), QKeySequence(Qt::Key_F10));

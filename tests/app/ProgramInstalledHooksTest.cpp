@@ -378,14 +378,7 @@ TEST_F(TProgramSystemVolumeTest, AVolumeKeyShowsTheSystemsNewVolumeAtOnce) {
     ASSERT_TRUE(SetVolume(50));
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Readout() == QStringLiteral("App-Vol: 50%"); }, 5000))
         << "the readout says " << Readout().toStdString();
-    ASSERT_TRUE(TProgramHarness::RunUntil(
-        [&] {
-            Main->raise();
-            Main->activateWindow();
-            QApplication::setActiveWindow(Main);
-            return QApplication::activeWindow() == Main;
-        },
-        5000));
+    ASSERT_TRUE(ActivateMain());
     struct TCase {
         const char* Name;
         Qt::Key Key;

@@ -15,6 +15,7 @@
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "support/MediaClips.h"
+#include "support/ProgramBoxAnswers.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramHarness.h"
 #include "support/TestEnv.h"
@@ -52,32 +53,8 @@ int WaveClipCount(TGlobalMediaManager* Gmm) {
     return count;
 }
 
-// Answers the program's message boxes as they show: Answer picks the button
-// of each by its caption and text; Shown gets the captions and texts.
-class TDropBoxAnswers {
-public:
-    explicit TDropBoxAnswers(std::function<QPushButton*(TFormKTRDialogWithTimeOut&)> Answer)
-        : FAnswer(std::move(Answer)) {
-        QObject::connect(&FPoll, &QTimer::timeout, [this] {
-            TFormKTRDialogWithTimeOut* box = TKTRDialogWithTimeOut::ActiveBox();
-            if (!box || !box->isVisible() || box->property("answered").toBool())
-                return;
-            box->setProperty("answered", true);
-            Shown << box->windowTitle() + QLatin1Char('|') + box->Label_MessageText->text();
-            if (QPushButton* b = FAnswer(*box))
-                b->click();
-        });
-        FPoll.start(10);
-    }
-    bool Saw(const QString& Text) const {
-        return std::any_of(Shown.begin(), Shown.end(), [&](const QString& S) { return S.contains(Text); });
-    }
-    QStringList Shown;
-
-private:
-    std::function<QPushButton*(TFormKTRDialogWithTimeOut&)> FAnswer;
-    QTimer FPoll;
-};
+using test::TBoxAnswers;
+using test::TShownBox;
 
 class TProgramMediaDropTest : public test::TProgramTest {
 protected:
@@ -104,12 +81,12 @@ TEST_F(TProgramMediaDropTest, AWavTheWaveformCannotReadIsToldWithoutLocksAndStil
     TWaveSpurControl* track = OpenWaveShow(folder);
     ASSERT_NE(track, nullptr);
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-    TDropBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box) { return Box.Button_YesOK; });
+    TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox&) { return Box.Button_YesOK; });
     ASSERT_TRUE(TProgramHarness::DropFileOn(track, Inside(track), wide));
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return WaveClipCount(gmm) == 1; }, 10000))
-        << "the drop did not land; boxes: " << answers.Shown.join('\n').toStdString();
+        << "the drop did not land; boxes: " << answers.ShownText().toStdString();
     EXPECT_TRUE(answers.Saw(QStringLiteral("Only 16bit wave files")))
-        << answers.Shown.join('\n').toStdString();
+        << answers.ShownText().toStdString();
 }
 
 // A project file dropped on a track opens once the drop has given back its
@@ -125,12 +102,12 @@ TEST_F(TProgramMediaDropTest, AProjectFileDroppedOnATrackOpensAskingWithoutLocks
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("Running order\r\nCommand_0\r\nopening\r\n");
     }
-    TDropBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box) { return Box.Button_YesOK; });
+    TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox&) { return Box.Button_YesOK; });
     ASSERT_TRUE(TProgramHarness::DropFileOn(track, Inside(track), notes));
     ASSERT_TRUE(TProgramHarness::RunUntil(
         [&] { return Main->ActiveProjekt() && Main->ActiveProjekt()->ProjektDateiName() == notes; }, 20000))
-        << "the dropped project did not open; boxes: " << answers.Shown.join('\n').toStdString();
-    EXPECT_TRUE(answers.Saw(QStringLiteral("Confirm action"))) << answers.Shown.join('\n').toStdString();
+        << "the dropped project did not open; boxes: " << answers.ShownText().toStdString();
+    EXPECT_TRUE(answers.Saw(QStringLiteral("Confirm action"))) << answers.ShownText().toStdString();
     EXPECT_EQ(Main->ProjektSheetCount(), 2);
 }
 
@@ -149,11 +126,11 @@ TEST_F(TProgramMediaDropTest, AMacroThatCannotLoadIsToldWithoutLocksAndInsertsNo
                 "CommandCount=1\r\n[CmdNr_0]\r\nType=99999\r\nAddress=0\r\nStartTime=0\r\n");
     }
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-    TDropBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box) { return Box.Button_YesOK; });
+    TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox&) { return Box.Button_YesOK; });
     TProgramHarness::DropFileOn(track, Inside(track), macro);
     ASSERT_TRUE(
         TProgramHarness::RunUntil([&] { return answers.Saw(QStringLiteral("Macro load error")); }, 10000))
-        << "the operator was not told; boxes: " << answers.Shown.join('\n').toStdString();
+        << "the operator was not told; boxes: " << answers.ShownText().toStdString();
     EXPECT_EQ(gmm->CommandListManager()->CommandsCount(), 0);
     EXPECT_FALSE(gmm->IsMacroLoading());
 }

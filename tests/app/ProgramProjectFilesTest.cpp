@@ -20,6 +20,7 @@
 #include "model/project/forms/Export_CopyProject_DLG.h"
 #include "ui/forms/KTRDialogMessage.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
+#include "support/ProgramBoxAnswers.h"
 #include "support/ProgramFixture.h"
 
 #include <QApplication>
@@ -53,46 +54,8 @@ using test::TProgramHarness;
 
 constexpr int64_t Second = 10000000;
 
-// A box of the program's message box as it showed: its caption, text and
-// the answer it gives when nobody answers.
-struct TShownBox {
-    QString Caption;
-    QString Text;
-    int Unattended = 0;
-};
-
-// Answers the program's message boxes as they show, one after the other:
-// Answer picks the button of each (by the box seen); Shown gets them all.
-class TBoxAnswers {
-public:
-    explicit TBoxAnswers(std::function<QPushButton*(TFormKTRDialogWithTimeOut&, const TShownBox&)> Answer)
-        : FAnswer(std::move(Answer)) {
-        QObject::connect(&FPoll, &QTimer::timeout, [this] {
-            TFormKTRDialogWithTimeOut* box = TKTRDialogWithTimeOut::ActiveBox();
-            // A new box may take the memory of the one before: each is
-            // marked once it was answered.
-            if (!box || !box->isVisible() || box->property("answered").toBool())
-                return;
-            box->setProperty("answered", true);
-            const TShownBox seen{box->windowTitle(), box->Label_MessageText->text(), box->QuitAnswer()};
-            Shown.push_back(seen);
-            if (QPushButton* b = FAnswer(*box, seen))
-                b->click();
-        });
-        FPoll.start(10);
-    }
-    const TShownBox* Find(const QString& Caption) const {
-        for (const TShownBox& b : Shown)
-            if (b.Caption == Caption)
-                return &b;
-        return nullptr;
-    }
-    std::vector<TShownBox> Shown;
-
-private:
-    std::function<QPushButton*(TFormKTRDialogWithTimeOut&, const TShownBox&)> FAnswer;
-    QTimer FPoll;
-};
+using test::TBoxAnswers;
+using test::TShownBox;
 
 QByteArray FileBytes(const QString& File) {
     QFile f(File);

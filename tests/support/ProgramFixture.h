@@ -146,6 +146,18 @@ protected:
         EXPECT_TRUE(TProgramHarness::RunUntil([&] { return track->isVisible() && track->width() > 100; }, 10000));
         return track;
     }
+    // Makes the main window the active window, so that typed keys reach
+    // it; false when it did not become active within 5 s.
+    bool ActivateMain() {
+        return TProgramHarness::RunUntil(
+            [&] {
+                Main->raise();
+                Main->activateWindow();
+                QApplication::setActiveWindow(Main);
+                return QApplication::activeWindow() == Main;
+            },
+            5000);
+    }
     // The visible top-level window of class T, if one is open.
     template <class T>
     static T* OpenWindow() {
