@@ -78,6 +78,13 @@ QString DecodePathFile(const QByteArray& Data) {
 
 using namespace search_path_detail;
 
+QString SearchPathLineOfFile(const QString& FileName) {
+    QString folder = QFileInfo(FileName).absolutePath();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return QDir::toNativeSeparators(folder);
+}
+
 QString SearchPathFileName() {
     return Path_Configuration() + QLatin1Char('/') + QLatin1String(ProgramFolderName) +
            QStringLiteral("_SearchPathes.txt");

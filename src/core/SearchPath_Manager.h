@@ -70,6 +70,9 @@ struct TSearchPathHooks {
 QString SearchPathFileName();
 // The file name of the search-path file when it was kept in Path_Program.
 QString OldSearchPathFileName();
+// The line of a search-path list for the folder of FileName: the folder
+// with a closing separator, in the system's spelling.
+QString SearchPathLineOfFile(const QString& FileName);
 
 class TSearchPathManager {
 public:

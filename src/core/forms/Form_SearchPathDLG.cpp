@@ -2,9 +2,7 @@
 
 #include "core/SearchPath_Manager.h"
 
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -41,10 +39,7 @@ TForm_SearchPathDLG::TForm_SearchPathDLG(TSearchPathManager& Manager, QWidget* P
 TForm_SearchPathDLG::~TForm_SearchPathDLG() = default;
 
 void TForm_SearchPathDLG::AddSearchPathOfFile(const QString& FileName) {
-    QString folder = QFileInfo(FileName).absolutePath();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    Memo_SearchPath->appendPlainText(QDir::toNativeSeparators(folder));
+    Memo_SearchPath->appendPlainText(SearchPathLineOfFile(FileName));
 }
 
 bool TForm_SearchPathDLG::Execute() {

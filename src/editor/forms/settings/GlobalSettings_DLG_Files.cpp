@@ -251,10 +251,7 @@ void TForm_GlobalSettingsDLG::ApplyFileTypeLink(QTreeWidgetItem* Item) {
 }
 
 void TForm_GlobalSettingsDLG::AddSearchPathOfFile(const QString& FileName) {
-    QString folder = QFileInfo(FileName).absolutePath();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    Memo_SearchPath->appendPlainText(QDir::toNativeSeparators(folder));
+    Memo_SearchPath->appendPlainText(SearchPathLineOfFile(FileName));
 }
 
 void TForm_GlobalSettingsDLG::ApplyFilePages() {
