@@ -8,7 +8,6 @@
 #include "model/commands/Curve_Manager.h"
 #include "model/commands/ShowModel_Interfaces.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QPointer>
 
@@ -23,9 +22,7 @@ TFormCurveEditor* CreateCurveEditor(TFormMehrspurEditor& Main) {
     // project is read under the program's locks: the message comes once
     // control is back in the event loop.
     hooks.ShowMessage = [](const QString& Text, const QString& Caption, int TimeOutMS) {
-        QMetaObject::invokeMethod(
-            qApp, [Text, Caption, TimeOutMS] { KTRMessageBox(Text, Caption, MB_OK | MB_ICONERROR, TimeOutMS); },
-            Qt::QueuedConnection);
+        KTRMessageBoxWithoutLocks(Text, Caption, MB_OK | MB_ICONERROR, TimeOutMS, true);
     };
     SetCurveManagerHooks(std::move(hooks));
     InstallML1CurveImport(*editor);

@@ -178,14 +178,13 @@ void TWaveReferenceCommand::SetWaveDateiName(const QString& Value, TWaveDatei* R
 
 void TWaveReferenceCommand::UsedFilesWereUpdated() {
     TWaveCommand::UsedFilesWereUpdated();
-    if (FWaveDateiReference || FWaveDateiName.isEmpty() ||
-        UrlOrFileExtension(FWaveDateiName).compare(QStringLiteral(".WAV"), Qt::CaseInsensitive) != 0)
+    if (FWaveDateiReference || FWaveDateiName.isEmpty())
         return;
-    TGlobalWaveDateiManager* manager = GlobalWaveDateiManager.load();
-    QString name = FWaveDateiName;
     // Looked for without the lock (the search may ask); taken under it, as
     // the waveform painting reads the reference under shared access.
-    TWaveDatei* found = manager ? manager->Get_WaveDatei(name, 0, 0, false) : nullptr;
+    TWaveDatei* found = LookUpWaveDatei(FWaveDateiName);
+    if (!found)
+        return;
     TCommandListAccessGuard access(ParentCommandListManager(), true);
     if (ParentCommandListManager() && !access.Granted())
         return;

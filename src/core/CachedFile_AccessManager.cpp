@@ -9,12 +9,10 @@
 #include "core/MessageBox.h"
 #include "core/ProgressDialog_Hook.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
-#include <QTimer>
 #include <algorithm>
 
 namespace marlith {
@@ -766,12 +764,7 @@ void TCachedFileAccessManager::ChangeCacheLocation(const QString& Value, bool Po
             FCacheLocation = location;
         // The box waits without the lock.
         guard.unlock();
-        if (PostRefusal)
-            QTimer::singleShot(0, QCoreApplication::instance(), [refusal, caption] {
-                KTRMessageBox(refusal, caption, MB_OK | MB_ICONERROR, QuestionTimeOutMS);
-            });
-        else
-            KTRMessageBox(refusal, caption, MB_OK | MB_ICONERROR, QuestionTimeOutMS);
+        KTRMessageBoxWithoutLocks(refusal, caption, MB_OK | MB_ICONERROR, QuestionTimeOutMS, PostRefusal);
         FileCheckCounter.fetch_sub(1);
         if (fallBack)
             ChangeCacheLocation(QString(), PostRefusal);

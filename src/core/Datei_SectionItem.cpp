@@ -10,10 +10,8 @@
 #include "core/MessageBox.h"
 #include "core/ProgressDialog_Hook.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
@@ -1168,14 +1166,9 @@ void TSectionItemDatei::ResetMode() {
                 // A save runs under the command lists' access: the question
                 // opens once the save has returned and let go of it, so that
                 // the output and the mixer do not wait on the operator.
-                if (ProgramLocksHeldByThisThread() > 0) {
+                if (ProgramLocksHeldByThisThread() > 0)
                     GlobalLog(QStringLiteral("Program error: ") + text);
-                    QTimer::singleShot(0, QCoreApplication::instance(), [text] {
-                        KTRMessageBox(text, QStringLiteral("Program error"), MB_OK, DefaultMessageBoxTimeOutMS);
-                    });
-                } else {
-                    KTRMessageBox(text, QStringLiteral("Program error"), MB_OK, DefaultMessageBoxTimeOutMS);
-                }
+                KTRMessageBoxWithoutLocks(text, QStringLiteral("Program error"), MB_OK);
             } else {
                 GlobalLog(QStringLiteral("Program error: ") + text);
             }

@@ -2,6 +2,10 @@
 
 #include "core/Global_Log.h"
 #include "core/HeldProgramLocks.h"
+#include "core/MainThread.h"
+
+#include <QCoreApplication>
+#include <QTimer>
 
 #include <atomic>
 
@@ -134,6 +138,16 @@ int KTRMessageBox(const QString& Text, const QString& Caption, uint32_t Flags, i
     GlobalLog(QStringLiteral("Messagebox [") + Caption + QStringLiteral(" - ") + Text + QLatin1Char(']') +
               MessageBoxResultText(result));
     return result;
+}
+
+void KTRMessageBoxWithoutLocks(const QString& Text, const QString& Caption, uint32_t Flags, int TimeOutMS,
+                               bool Post) {
+    if (!Post && IsMainThread() && ProgramLocksHeldByThisThread() == 0) {
+        KTRMessageBox(Text, Caption, Flags, TimeOutMS);
+        return;
+    }
+    QTimer::singleShot(0, QCoreApplication::instance(),
+                       [Text, Caption, Flags, TimeOutMS] { KTRMessageBox(Text, Caption, Flags, TimeOutMS); });
 }
 
 } // namespace marlith

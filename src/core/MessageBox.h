@@ -61,6 +61,13 @@ void SetMessageBoxHook(TMessageBoxHookProc Hook);
 TMessageBoxHookProc GetMessageBoxHook();
 int KTRMessageBox(const QString& Text, const QString& Caption, uint32_t Flags,
                   int TimeOutMS = DefaultMessageBoxTimeOutMS);
+// A message whose answer nobody waits for: shown at once when this thread
+// holds none of the program's locks (and is the main thread), else posted
+// to the main thread's event loop, which shows it once the code that holds
+// them has returned. Posted always with Post: a caller's own lock that the
+// program's count does not know is held too.
+void KTRMessageBoxWithoutLocks(const QString& Text, const QString& Caption, uint32_t Flags,
+                               int TimeOutMS = DefaultMessageBoxTimeOutMS, bool Post = false);
 
 // Work that nobody at the screen asked for: while a scope lives on a thread
 // (a remote command, a marker, a show-network message or the capture input

@@ -26,9 +26,6 @@
 #include "scene/Quovanta_ImageCache.h"
 #include "scene/Quovanta_Manager.h"
 
-#include <QCoreApplication>
-#include <QTimer>
-
 #include <exception>
 #include <set>
 #include <utility>
@@ -539,10 +536,8 @@ void TQuovantaObjectLoadObjectCommand::BuildCommandsInProgressList(TQuovantaObje
     // the program is not held up while the box waits.
     if (ASC.TimeOutBoxPending) {
         ASC.TimeOutBoxPending = false;
-        QTimer::singleShot(0, QCoreApplication::instance(), [] {
-            KTRMessageBox(QStringLiteral("Needed too long! (Endless recursive call?!)"),
-                          QStringLiteral("BuildCommandsInProgress failed"), MB_OK, 20000);
-        });
+        KTRMessageBoxWithoutLocks(QStringLiteral("Needed too long! (Endless recursive call?!)"),
+                                  QStringLiteral("BuildCommandsInProgress failed"), MB_OK, 20000);
     }
 }
 
