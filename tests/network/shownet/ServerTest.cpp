@@ -1061,12 +1061,17 @@ TEST_F(KTRLANServerTest, TheServersListenOnlyWhereTheSettingsSay) {
         if (r.Bind)
             server.SetBindAddress(QString::fromLatin1(r.Bind));
         EXPECT_EQ(server.BindAddress(), QString::fromLatin1(r.Bind && *r.Bind ? r.Bind : "127.0.0.1"));
-        ASSERT_TRUE(server.SetPortText(QString::number(Port)));
+        // A port found free for this row just before it listens: the tests
+        // beside this one take ports of the same range for their own
+        // connections while it runs.
+        const uint16_t port = SrvFreePortPair();
+        ASSERT_NE(port, 0);
+        ASSERT_TRUE(server.SetPortText(QString::number(port)));
         server.SetEnabled(true);
         ASSERT_TRUE(server.CommandServer()->Listen());
         for (const char* to : {"127.0.0.1", "127.0.0.2"}) {
             QTcpSocket s;
-            s.connectToHost(QHostAddress(QString::fromLatin1(to)), Port);
+            s.connectToHost(QHostAddress(QString::fromLatin1(to)), port);
             const bool reached = s.waitForConnected(3000);
             EXPECT_EQ(reached, QLatin1String(to) == QLatin1String("127.0.0.1") || r.ReachedElsewhere) << to;
         }
