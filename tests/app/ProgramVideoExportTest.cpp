@@ -29,7 +29,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -69,19 +68,12 @@ double Psnr(const QByteArray& A, const QByteArray& B) {
 
 // Every picture of File's video as GStreamer decodes it, BGRx at W × H.
 std::vector<QByteArray> GstDecodedFrames(const QString& File) {
-    QProcess p;
-    p.start(QStringLiteral("gst-launch-1.0"),
-            {QStringLiteral("-q"), QStringLiteral("filesrc"), QStringLiteral("location=") + File, QStringLiteral("!"),
-             QStringLiteral("decodebin"), QStringLiteral("!"), QStringLiteral("videoconvert"), QStringLiteral("!"),
-             QStringLiteral("video/x-raw,format=BGRx,width=%1,height=%2").arg(W).arg(H), QStringLiteral("!"),
-             QStringLiteral("fdsink"), QStringLiteral("fd=1")});
-    QByteArray all;
-    while (p.state() != QProcess::NotRunning || p.bytesAvailable() > 0) {
-        p.waitForReadyRead(1000);
-        all += p.readAllStandardOutput();
-        if (p.state() == QProcess::NotRunning && p.bytesAvailable() == 0)
-            break;
-    }
+    const QByteArray all = test::ToolOutput(
+        QStringLiteral("gst-launch-1.0"),
+        {QStringLiteral("-q"), QStringLiteral("filesrc"), QStringLiteral("location=") + File, QStringLiteral("!"),
+         QStringLiteral("decodebin"), QStringLiteral("!"), QStringLiteral("videoconvert"), QStringLiteral("!"),
+         QStringLiteral("video/x-raw,format=BGRx,width=%1,height=%2").arg(W).arg(H), QStringLiteral("!"),
+         QStringLiteral("fdsink"), QStringLiteral("fd=1")});
     std::vector<QByteArray> frames;
     for (qsizetype at = 0; at + W * H * 4 <= all.size(); at += W * H * 4)
         frames.push_back(all.mid(at, W * H * 4));

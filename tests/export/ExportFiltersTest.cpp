@@ -5,9 +5,9 @@
 #include "export/ZRL_DS_WaveDestFilter.h"
 #include "export/ZRL_DSquovantaStreamingSource.h"
 #include "platform/gst/GstAppStreams.h"
+#include "support/FfmpegTools.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <chrono>
@@ -245,11 +245,7 @@ TEST(ExportDestFilter, InputCheckTakesRawAudioMpegAudioAndVideo) {
 
 // Source → (encoder) → destination on a real pipeline; ffprobe judges the file.
 QString Probe(const QString& File, const QString& Entries) {
-    QProcess p;
-    p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                        Entries, QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"), File});
-    p.waitForFinished(20000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return test::FfprobeValues(File, {QStringLiteral("-show_entries"), Entries});
 }
 
 TEST(ExportDestFilter, SoundThroughTheSourceBecomesAWaveOrMp3File) {
