@@ -461,7 +461,8 @@ TEST_F(MediaManagerSoundCard, AClipPlaysInStepWithTheSinkAndGoesOnAfterARestart)
 
     // Stopped and started again at 5 s: the show goes on from there.
     Manager->SetStatus(msStopped);
-    RunUntil([&] { return Mixer->ActualStatus() == msStopped; }, [&] { Idle(); }, 5000);
+    ASSERT_TRUE(RunUntil([&] { return Mixer->ActualStatus() == msStopped; }, [&] { Idle(); }, 5000))
+        << "the mixer did not stop";
     Manager->SetPlayPosition(5 * Second);
     Manager->SetStatus(msPlaying);
     ASSERT_TRUE(RunUntil([&] { return Mixer->ActualStatus() == msPlaying && Manager->GetPlayPosition() > 5 * Second + Second / 5; },
@@ -572,7 +573,8 @@ TEST_F(MediaManagerSoundCard, TheSinkPlaysTheOfflineMixOfTheShowAndItsMutes)
         EXPECT_TRUE(played) << "the locator stopped at " << last;
         EXPECT_TRUE(monotonic) << "the locator went back";
         Manager->SetStatus(msStopped);
-        RunUntil([&] { return Mixer->ActualStatus() == msStopped; }, [&] { Idle(); }, 5000);
+        EXPECT_TRUE(RunUntil([&] { return Mixer->ActualStatus() == msStopped; }, [&] { Idle(); }, 5000))
+            << "the mixer did not stop";
         test::TStereoFrames frames = rec.Stop(error);
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         ServerGaps = rec.ServerGaps();

@@ -132,17 +132,21 @@ protected:
     }
     // Moves the test clock on by MS in steps of 10 ms, running the idle pass
     // after each and letting the player's thread keep its ring ahead (or
-    // find its device gone). Each position the mixer reports is handed to
-    // Seen.
+    // find its device gone); a thread that does neither within the wait
+    // fails the test. Each position the mixer reports is handed to Seen.
     void Run(int64_t MS, const std::function<void(int64_t)>& Seen = {}) {
         for (int64_t t = 0; t < MS; t += 10) {
             Rig.Clock.Advance(10000);
             Mixer->IdleAction(0);
-            WaitUntil([&] {
-                return Player->DeviceLost() ||
-                       (Player->IsPlaying() && !Player->NeedsFullPreparation() &&
-                        Player->BytesPrepared() - Player->PlayPosition() * 4 >= 2 * BlockBytes);
-            });
+            if (!WaitUntil([&] {
+                    return Player->DeviceLost() ||
+                           (Player->IsPlaying() && !Player->NeedsFullPreparation() &&
+                            Player->BytesPrepared() - Player->PlayPosition() * 4 >= 2 * BlockBytes);
+                })) {
+                ADD_FAILURE() << "the player's thread did not keep its ring two blocks ahead (" << t << " ms into "
+                              << MS << " ms)";
+                return;
+            }
             if (Seen)
                 Seen(Mixer->UpdatePlayposition());
         }

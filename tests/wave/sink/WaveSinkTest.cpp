@@ -104,6 +104,7 @@ TEST_F(WaveSinkTest, ThePlayerPlaysEveryFrameOfTheOwnerIntoTheSink) {
     EXPECT_EQ(player.NumFehler(), 0);
     marlith::test::RunEventsFor(300); // the sound server's latency
     const test::TStereoFrames rec = recorder.Stop(error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     const test::TSinkAlignment at =
         test::AlignRecording(rec, mix, test::SinkRate / 10, tone.size() - test::SinkRate / 10,
                              recorder.ServerGaps(), recorder.Witness());
