@@ -27,7 +27,9 @@ if [ -z "${DISPLAY:-}" ]; then
     start_xvfb
 fi
 out="$(mktemp -d)"
-trap 'stop_pipewire; stop_xvfb; rm -rf "$out"' EXIT
+# A service that ended during the run (said by stop_test_services) ends
+# the run with status 1: the benchmarks after it measured without it.
+trap 'rm -rf "$out"; stop_test_services' EXIT
 programs=("$@")
 if [ ${#programs[@]} -eq 0 ]; then
     mapfile -t programs < <(find build/bench/bench -maxdepth 1 -type f -executable -name 'bench_*' -printf '%f\n' | sort)

@@ -42,5 +42,12 @@ if [ "${CI:-}" = "true" ] && [ "$PRESET" = ci ]; then
   allowed_skips=tools/ci-allowed-skips.txt
 fi
 ./tools/skipped-tests.sh "build/$PRESET/Testing/Temporary/LastTest.log" $allowed_skips || status=1
+# A service that ended during the run left the tests after it without
+# their display or sink: the run fails with it.
+if ! stop_test_services; then
+  echo "test.sh: a test service ended during the run (see above)"
+  status=1
+fi
+trap - EXIT
 echo "test.sh: finished in $(( $(date +%s) - start )) s with status $status"
 exit $status

@@ -77,15 +77,22 @@ start_xvfb() {
   return 0
 }
 
+# Status 1 when a display ended before its stop: the window tests after
+# that moment had none.
 stop_xvfb() {
-  local i
+  local i status=0
   for i in "${!_marlith_xvfb_pids[@]}"; do
+    if ! kill -0 "${_marlith_xvfb_pids[$i]}" 2>/dev/null; then
+      echo "test-services: Xvfb (process ${_marlith_xvfb_pids[$i]}) ended during the run; the window tests after that had no display" >&2
+      status=1
+    fi
     kill "${_marlith_xvfb_pids[$i]}" 2>/dev/null || true
     wait "${_marlith_xvfb_pids[$i]}" 2>/dev/null || true
     [ -z "${_marlith_xvfb_pid_files[$i]}" ] || rm -f "${_marlith_xvfb_pid_files[$i]}"
   done
   _marlith_xvfb_pids=()
   _marlith_xvfb_pid_files=()
+  return $status
 }
 
 # How many slots: MARLITH_TEST_SLOTS, or half the cores this process may run
@@ -239,6 +246,22 @@ _marlith_start_pipewire() {
     _marlith_service_missing "PipeWire did not start (see $dir/pipewire.log): the sound tests have no sink"
     return
   fi
+  # The session manager links the tests' streams to the sink: a server
+  # without it plays nothing the tests record. It is there once it is a
+  # client of the server.
+  local managed=""
+  for _ in $(seq 50); do
+    if PIPEWIRE_RUNTIME_DIR="$dir" XDG_RUNTIME_DIR="$dir" timeout 5 pw-cli ls Client 2>/dev/null |
+       grep -q 'application.name = "WirePlumber"'; then
+      managed=1
+      break
+    fi
+    sleep 0.1
+  done
+  if [ -z "$managed" ]; then
+    _marlith_service_missing "WirePlumber did not connect to PipeWire (see $dir/wireplumber.log): the sound tests' streams are not linked"
+    return
+  fi
   local out
   if ! out="$(PIPEWIRE_RUNTIME_DIR="$dir" XDG_RUNTIME_DIR="$dir" pw-cli create-node adapter \
     '{ factory.name=support.null-audio-sink node.name=marlith-null-sink media.class=Audio/Sink object.linger=true audio.position=[FL FR] }' 2>&1)" ||
@@ -281,14 +304,16 @@ _marlith_end_pipewire_in() {
 }
 
 stop_pipewire() {
-  local dir f pid
+  local dir f pid status=0
   for dir in "${_marlith_pw_dirs[@]}"; do
     # A sound server or session manager that ended before its stop took the
-    # sound of the tests after that moment with it: said, with its log.
+    # sound of the tests after that moment with it: said, with its log, and
+    # status 1.
     for f in pipewire wireplumber; do
       pid="$(cat "$dir/$f.pid" 2>/dev/null || true)"
       if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
         echo "test-services: $f ended during the run; the sound tests after that had no sink (see $dir/$f.log)" >&2
+        status=1
       fi
     done
     _marlith_end_pipewire_in "$dir"
@@ -301,9 +326,13 @@ stop_pipewire() {
   if [ -n "${_marlith_pw_bus:-}" ]; then
     unset DBUS_SESSION_BUS_ADDRESS _marlith_pw_bus
   fi
+  return $status
 }
 
+# Status 1 when a service ended during the run (see stop_pipewire, stop_xvfb).
 stop_test_services() {
-  stop_pipewire
-  stop_xvfb
+  local status=0
+  stop_pipewire || status=1
+  stop_xvfb || status=1
+  return $status
 }
