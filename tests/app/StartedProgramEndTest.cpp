@@ -77,6 +77,27 @@ TEST(StartedProgramEnd, AnAbortOfTheRunningProgramFailsTheTest) {
                     shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 3")});
                     ASSERT_TRUE(shell.waitForFinished(10000));
                 }).empty());
+
+    // A run that aborted fails the test when the same object starts its
+    // program again without checking it, once; a run checked before the
+    // new start is not checked again.
+    const auto twice = [](bool CheckFirst) {
+        return FailuresOf([&] {
+            TStartedProgram shell;
+            shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("kill -ABRT $$")});
+            ASSERT_TRUE(shell.waitForFinished(10000));
+            if (CheckFirst)
+                shell.CheckEnd();
+            shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 0")});
+            ASSERT_TRUE(shell.waitForFinished(10000));
+        });
+    };
+    for (const bool checkFirst : {false, true}) {
+        SCOPED_TRACE(checkFirst ? "checked before the new start" : "started again unchecked");
+        const std::vector<std::string> again = twice(checkFirst);
+        ASSERT_EQ(again.size(), 1u);
+        EXPECT_NE(again[0].find("crashed or aborted"), std::string::npos) << again[0];
+    }
 }
 
 // The child of the next test: a read of freed memory.

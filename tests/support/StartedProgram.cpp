@@ -29,11 +29,23 @@ bool HoldsReport(const QString& Text) {
 
 TStartedProgram::TStartedProgram() {
     setProcessChannelMode(QProcess::ForwardedChannels);
-    // A process started again is checked again.
-    QObject::connect(this, &QProcess::started, [this] {
+    // A process started again is checked again. The run before is checked
+    // first, unless that was done: by the time a new start begins, Qt has
+    // forgotten how that run ended, so its end is kept as it comes.
+    QObject::connect(this, &QProcess::finished, [this](int Code, QProcess::ExitStatus Status) {
+        FEndCode = Code;
+        FEndStatus = Status;
+    });
+    QObject::connect(this, &QProcess::stateChanged, [this](QProcess::ProcessState State) {
+        if (State != QProcess::Starting)
+            return;
+        if (FRan && !FChecked)
+            ReportEnd(0, FEndStatus, FEndCode);
+        FRan = false;
         FChecked = false;
         FKilled = false;
     });
+    QObject::connect(this, &QProcess::started, [this] { FRan = true; });
     // The test's environment, which a caller may add to
     // (processEnvironment()).
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -86,8 +98,6 @@ QString TStartedProgram::SanitizerReports() const {
 bool TStartedProgram::CheckEnd(int TimeOutMS) {
     if (FChecked)
         return true;
-    FChecked = true;
-    const QString what = QStringLiteral("the started program ") + program();
     bool endedInTime = true;
     if (state() != QProcess::NotRunning) {
         terminate();
@@ -97,6 +107,13 @@ bool TStartedProgram::CheckEnd(int TimeOutMS) {
             waitForFinished(10000);
         }
     }
+    ReportEnd(endedInTime ? 0 : SanitizerScaledMS(TimeOutMS), exitStatus(), exitCode());
+    return endedInTime;
+}
+
+void TStartedProgram::ReportEnd(int KilledAfterMS, QProcess::ExitStatus Status, int Code) {
+    FChecked = true;
+    const QString what = QStringLiteral("the started program ") + program();
     QString modalLocks;
     {
         QFile f(ModalLockReport());
@@ -118,16 +135,15 @@ bool TStartedProgram::CheckEnd(int TimeOutMS) {
     if (HoldsReport(reports))
         ADD_FAILURE() << what.toStdString() << " left a sanitizer report:\n" << reports.toStdString();
     if (FKilled || error() == QProcess::FailedToStart)
-        return endedInTime;
-    if (!endedInTime)
-        ADD_FAILURE() << what.toStdString() << " did not end within " << SanitizerScaledMS(TimeOutMS)
+        return;
+    if (KilledAfterMS > 0)
+        ADD_FAILURE() << what.toStdString() << " did not end within " << KilledAfterMS
                       << " ms of SIGTERM and was killed";
-    else if (exitStatus() == QProcess::CrashExit)
+    else if (Status == QProcess::CrashExit)
         ADD_FAILURE() << what.toStdString() << " crashed or aborted (ended by a signal)";
-    else if (exitCode() != FExpectedExitCode)
-        ADD_FAILURE() << what.toStdString() << " ended with exit code " << exitCode() << " (expected "
+    else if (Code != FExpectedExitCode)
+        ADD_FAILURE() << what.toStdString() << " ended with exit code " << Code << " (expected "
                       << FExpectedExitCode << ")";
-    return endedInTime;
 }
 
 } // namespace marlith::test

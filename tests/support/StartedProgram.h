@@ -36,8 +36,9 @@ public:
     // within TimeOutMS of SIGTERM (it is then killed), a sanitizer report,
     // a modal question under a program lock.
     // Once per start: a later call (the destructor's) checks nothing again
-    // until the process is started anew. True when the process had ended or
-    // ended within the time by itself.
+    // until the process is started anew; a start of a process whose end was
+    // not checked yet checks that end first. True when the process had ended
+    // or ended within the time by itself.
     bool CheckEnd(int TimeOutMS = 60000);
 
     // The sanitizer reports the process left since the last check; empty
@@ -46,10 +47,18 @@ public:
 
 private:
     QString ModalLockReport() const;
+    // The checks of an end (CheckEnd) once the process no longer runs:
+    // KilledAfterMS is the time of SIGTERM after which it was killed (0 when
+    // it ended by itself), Status and Code how it ended.
+    void ReportEnd(int KilledAfterMS, QProcess::ExitStatus Status, int Code);
     QTemporaryDir FReports;
     int FExpectedExitCode = 0;
     bool FKilled = false;
     bool FChecked = false;
+    // A start since the last check, and how its process ended (finished).
+    bool FRan = false;
+    QProcess::ExitStatus FEndStatus = QProcess::NormalExit;
+    int FEndCode = 0;
 };
 
 } // namespace marlith::test
