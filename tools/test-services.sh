@@ -249,13 +249,19 @@ _marlith_start_pipewire() {
   # The session manager links the tests' streams to the sink: a server
   # without it plays nothing the tests record. It is there once it is a
   # client of the server.
-  local managed=""
+  # (The list is read whole before it is looked at: a pipe into a grep
+  # that stops at its first match would end pw-cli early, which pipefail in
+  # the caller takes for a failure.)
+  local managed="" clients
   for _ in $(seq 50); do
-    if PIPEWIRE_RUNTIME_DIR="$dir" XDG_RUNTIME_DIR="$dir" timeout 5 pw-cli ls Client 2>/dev/null |
-       grep -q 'application.name = "WirePlumber"'; then
-      managed=1
-      break
-    fi
+    clients="$(PIPEWIRE_RUNTIME_DIR="$dir" XDG_RUNTIME_DIR="$dir" timeout 5 pw-cli ls Client 2>/dev/null)" ||
+      clients=""
+    case "$clients" in
+      *'application.name = "WirePlumber"'*)
+        managed=1
+        break
+        ;;
+    esac
     sleep 0.1
   done
   if [ -z "$managed" ]; then
