@@ -68,12 +68,13 @@ double Psnr(const QByteArray& A, const QByteArray& B) {
 
 // Every picture of File's video as GStreamer decodes it, BGRx at W × H.
 std::vector<QByteArray> GstDecodedFrames(const QString& File) {
-    const QByteArray all = test::ToolOutput(
-        QStringLiteral("gst-launch-1.0"),
-        {QStringLiteral("-q"), QStringLiteral("filesrc"), QStringLiteral("location=") + File, QStringLiteral("!"),
-         QStringLiteral("decodebin"), QStringLiteral("!"), QStringLiteral("videoconvert"), QStringLiteral("!"),
-         QStringLiteral("video/x-raw,format=BGRx,width=%1,height=%2").arg(W).arg(H), QStringLiteral("!"),
-         QStringLiteral("fdsink"), QStringLiteral("fd=1")});
+    const QByteArray all =
+        test::ToolOutput(QStringLiteral("gst-launch-1.0"),
+                         {QStringLiteral("-q"), QStringLiteral("filesrc"), QStringLiteral("location=") + File,
+                          QStringLiteral("!"), QStringLiteral("decodebin"), QStringLiteral("!"),
+                          QStringLiteral("videoconvert"), QStringLiteral("!"),
+                          QStringLiteral("video/x-raw,format=BGRx,width=%1,height=%2").arg(W).arg(H),
+                          QStringLiteral("!"), QStringLiteral("fdsink"), QStringLiteral("fd=1")});
     std::vector<QByteArray> frames;
     for (qsizetype at = 0; at + W * H * 4 <= all.size(); at += W * H * 4)
         frames.push_back(all.mid(at, W * H * 4));

@@ -295,7 +295,8 @@ TEST_F(TProgramVideoShowTest, APlayingFramesVideoIsChosenForTheMomentTheFrameIsS
     gmm->SetStatus(msPlaying);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Manager->Status() == msPlaying; }, 5000));
     const int64_t drawn = Renderer->RenderFrameNr.load();
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->RenderFrameNr.load() >= drawn + 20; }, 10000))
+    ASSERT_TRUE(
+        TProgramHarness::RunUntil([&] { return Renderer->RenderFrameNr.load() >= drawn + 20; }, 10000))
         << "the playing show was not drawn";
     const int64_t latency = Renderer->FPresentLatencyUS.load();
     const int64_t lead = Renderer->FrameMediaState().PresentationLead;
@@ -305,7 +306,8 @@ TEST_F(TProgramVideoShowTest, APlayingFramesVideoIsChosenForTheMomentTheFrameIsS
     gmm->SetStatus(msPaused);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Manager->Status() == msPaused; }, 5000));
     const int64_t paused = Renderer->RenderFrameNr.load();
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->RenderFrameNr.load() >= paused + 2; }, 10000))
+    ASSERT_TRUE(
+        TProgramHarness::RunUntil([&] { return Renderer->RenderFrameNr.load() >= paused + 2; }, 10000))
         << "the paused show was not drawn";
     EXPECT_EQ(Renderer->FrameMediaState().PresentationLead, 0) << "a paused frame shows the position as it is";
     gmm->SetStatus(msStopped);
@@ -677,7 +679,8 @@ TEST_F(TProgramVideoShowPlayTest, APictureThenAVideoClipPlayOnTheOutput) {
         // published: two frames further on.
         const int64_t before = PagePosition();
         const int64_t drawn = Renderer->RenderFrameNr.load();
-        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->RenderFrameNr.load() >= drawn + 2; }, 5000))
+        ASSERT_TRUE(
+            TProgramHarness::RunUntil([&] { return Renderer->RenderFrameNr.load() >= drawn + 2; }, 5000))
             << "no frame drawn after " << double(before) / Second << " s";
         const QImage img = Grab(x);
         const int64_t after = NextPagePosition();

@@ -143,8 +143,8 @@ protected:
                            (Player->IsPlaying() && !Player->NeedsFullPreparation() &&
                             Player->BytesPrepared() - Player->PlayPosition() * 4 >= 2 * BlockBytes);
                 })) {
-                ADD_FAILURE() << "the player's thread did not keep its ring two blocks ahead (" << t << " ms into "
-                              << MS << " ms)";
+                ADD_FAILURE() << "the player's thread did not keep its ring two blocks ahead (" << t
+                              << " ms into " << MS << " ms)";
                 return;
             }
             if (Seen)

@@ -49,9 +49,10 @@ inline QByteArray ToolOutput(const QString& Tool, const QStringList& Args, int T
 // ffprobe's answer for File with the Extra arguments ("-show_entries",
 // "stream=codec_name", ...), one value a line without keys.
 inline QString FfprobeValues(const QString& File, const QStringList& Extra) {
-    return QString::fromUtf8(ToolOutput(QStringLiteral("ffprobe"),
-                                        QStringList{QStringLiteral("-v"), QStringLiteral("error")} + Extra +
-                                            QStringList{QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"), File}))
+    return QString::fromUtf8(
+               ToolOutput(QStringLiteral("ffprobe"),
+                          QStringList{QStringLiteral("-v"), QStringLiteral("error")} + Extra +
+                              QStringList{QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"), File}))
         .trimmed();
 }
 
@@ -59,19 +60,20 @@ inline QString FfprobeValues(const QString& File, const QStringList& Extra) {
 // there is none.
 inline QByteArray FfmpegDecodedFrame(const QString& File, int Index) {
     return ToolOutput(QStringLiteral("ffmpeg"),
-                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), File, QStringLiteral("-vf"),
-                       QStringLiteral("select=eq(n\\,%1)").arg(Index), QStringLiteral("-vframes"), QStringLiteral("1"),
-                       QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("bgr0"),
+                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), File,
+                       QStringLiteral("-vf"), QStringLiteral("select=eq(n\\,%1)").arg(Index),
+                       QStringLiteral("-vframes"), QStringLiteral("1"), QStringLiteral("-f"),
+                       QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("bgr0"),
                        QStringLiteral("-")});
 }
 
 // File's first sound stream as interleaved 16-bit stereo at Rate.
 inline std::vector<int16_t> FfmpegDecodedSound(const QString& File, int Rate) {
-    const QByteArray b = ToolOutput(QStringLiteral("ffmpeg"),
-                                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), File,
-                                     QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-f"),
-                                     QStringLiteral("s16le"), QStringLiteral("-ac"), QStringLiteral("2"),
-                                     QStringLiteral("-ar"), QString::number(Rate), QStringLiteral("-")});
+    const QByteArray b = ToolOutput(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), File, QStringLiteral("-map"),
+         QStringLiteral("0:a:0"), QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-ac"),
+         QStringLiteral("2"), QStringLiteral("-ar"), QString::number(Rate), QStringLiteral("-")});
     std::vector<int16_t> f(size_t(b.size() / 2));
     std::memcpy(f.data(), b.constData(), f.size() * 2);
     return f;
