@@ -253,7 +253,7 @@ _marlith_start_pipewire() {
   # that stops at its first match would end pw-cli early, which pipefail in
   # the caller takes for a failure.)
   local managed="" clients
-  for _ in $(seq 50); do
+  for _ in $(seq 150); do
     clients="$(PIPEWIRE_RUNTIME_DIR="$dir" XDG_RUNTIME_DIR="$dir" timeout 5 pw-cli ls Client 2>/dev/null)" ||
       clients=""
     case "$clients" in
