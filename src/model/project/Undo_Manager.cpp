@@ -683,23 +683,62 @@ std::vector<TUndoMenuItem> TUndo_Manager::RedoMenuItems() {
 // ---------------------------------------------------------------------------
 // Show network replay
 
+void TUndo_Manager::NETEdit_StartIndexes(int32_t DestIndex, int32_t DestEndungsIndex, int32_t& StepNr,
+                                        int32_t& IndexLocal) const {
+    const int32_t d = DestIndex - StepNr;
+    if (d != 0) {
+        IndexLocal = RingIndexSub(DestEndungsIndex, d);
+    } else if (StepNr > 0) {
+        IndexLocal = RingIndexSub(DestEndungsIndex, 1);
+        --StepNr;
+    }
+}
+
+QString TUndo_Manager::NETEdit_FirstAfterStepFile(int32_t DestIndex, int32_t DestEndungsIndex) const {
+    int32_t stepNr = FNETEdit_CurrentStepNr;
+    int32_t local = FNETEdit_CurrentIndexLocal;
+    NETEdit_StartIndexes(DestIndex, DestEndungsIndex, stepNr, local);
+    for (; stepNr < DestIndex; ++stepNr) {
+        local = RingIndexAdd(local, 1);
+        if (local % 2 == 1)
+            return FNETEdit_FileNameFirst + UndoSlotSuffix(local);
+    }
+    return QString();
+}
+
 void TUndo_Manager::NETEdit_Execute(int32_t DestIndex, int32_t DestEndungsIndex, bool IsReset) {
-    TUndoLock lock;
-    if (!lock.Locked() || FNETEdit_Execute_Rekursion || FNETEdit_FileNameFirst.isEmpty() || RingSize() <= 0)
-        return;
-    FNETEdit_Execute_Rekursion = true;
     TUndoNetworkHooks hooks;
     {
         std::lock_guard hooksLock(UndoNetworkHooksLock);
         hooks = UndoNetworkHooks();
     }
-    const int32_t d = DestIndex - FNETEdit_CurrentStepNr;
-    if (d != 0) {
-        FNETEdit_CurrentIndexLocal = RingIndexSub(DestEndungsIndex, d);
-    } else if (FNETEdit_CurrentStepNr > 0) {
-        FNETEdit_CurrentIndexLocal = RingIndexSub(DestEndungsIndex, 1);
-        --FNETEdit_CurrentStepNr;
+    // The server's step file that the replay takes first is downloaded
+    // before the replay takes the undo lock: the download waits for the
+    // server (and lets the program's events run) for seconds, and the undo,
+    // redo and menus of every project wait on that lock. The replay is
+    // marked as running from here on, so that nothing starts another one
+    // while the file comes.
+    QString downloaded;
+    {
+        TUndoLock lock;
+        if (!lock.Locked() || FNETEdit_Execute_Rekursion || FNETEdit_FileNameFirst.isEmpty() || RingSize() <= 0)
+            return;
+        FNETEdit_Execute_Rekursion = true;
+        if (FNETEditDownloadLastFile) {
+            downloaded = NETEdit_FirstAfterStepFile(DestIndex, DestEndungsIndex);
+            if (!downloaded.isEmpty())
+                FNETEditDownloadLastFile = false;
+        }
     }
+    if (!downloaded.isEmpty() &&
+        !(hooks.ReceiveFileFromServer && hooks.ReceiveFileFromServer(downloaded, 10000, true, false)))
+        downloaded.clear();
+    TUndoLock lock;
+    if (!lock.Locked()) {
+        FNETEdit_Execute_Rekursion = false;
+        return;
+    }
+    NETEdit_StartIndexes(DestIndex, DestEndungsIndex, FNETEdit_CurrentStepNr, FNETEdit_CurrentIndexLocal);
     if (DestIndex == FNETEdit_CurrentStepNr) {
         FNETEdit_Execute_Rekursion = false;
         return;
@@ -721,12 +760,9 @@ void TUndo_Manager::NETEdit_Execute(int32_t DestIndex, int32_t DestEndungsIndex,
         FNETEdit_CurrentIndexLocal = RingIndexAdd(FNETEdit_CurrentIndexLocal, 1);
         const QString file = FNETEdit_FileNameFirst + UndoSlotSuffix(FNETEdit_CurrentIndexLocal);
         if (FNETEdit_CurrentIndexLocal % 2 == 1) {
-            bool there = false;
-            if (FNETEditDownloadLastFile) {
-                FNETEditDownloadLastFile = false;
-                if (hooks.ReceiveFileFromServer)
-                    there = hooks.ReceiveFileFromServer(file, 10000, true, false);
-            }
+            const bool there = !downloaded.isEmpty() && file == downloaded;
+            if (there)
+                downloaded.clear();
             const QString found = there ? file : find(file);
             if (found.isEmpty()) {
                 UndoManager_Log(QStringLiteral("KTR-NET editing Execute: File not found: ") + file);

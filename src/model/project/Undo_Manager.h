@@ -219,6 +219,13 @@ public:
 private:
     int32_t RingIndexAdd(int32_t A, int32_t B) const;
     int32_t RingIndexSub(int32_t A, int32_t B) const;
+    // Where the replay to DestIndex starts: the step number and ring slot
+    // before its first step.
+    void NETEdit_StartIndexes(int32_t DestIndex, int32_t DestEndungsIndex, int32_t& StepNr,
+                              int32_t& IndexLocal) const;
+    // The first after-step file the replay to DestIndex applies; "" when it
+    // applies none.
+    QString NETEdit_FirstAfterStepFile(int32_t DestIndex, int32_t DestEndungsIndex) const;
     bool DoRestoreStep(TZRLFileStream& Datei, const QString& Prefix);
     // Opens the file of a slot for reading; false when it is not there.
     bool OpenStep(const QString& FileName, TZRLFileStream*& Stream, bool& IsBeforeAction) const;

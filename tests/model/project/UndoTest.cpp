@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <map>
 #include <set>
+#include <thread>
 #include <tuple>
 
 using namespace marlith;
@@ -832,5 +833,42 @@ TEST_F(UndoTest, AShowNetworkClientReplaysTheServersStepsForwardAndBack) {
     EXPECT_EQ(u->NETEdit_CurrentStepNr(), 0);
     client->CommandListManager()->UpdateLists(true, true);
     EXPECT_EQ(client->CommandListManager()->CommandOfGUID(guid), nullptr);
+    timeline.FProjekt = nullptr;
+}
+
+// The replay downloads the server's newest step file before it takes the
+// undo lock: while the file comes, the undo of another project (its menus
+// here, from another thread) gets the lock, and the replay applies the file
+// once it is there.
+TEST_F(UndoTest, AShowNetworkClientDownloadsTheServersStepWithoutHoldingTheUndoLock) {
+    const int32_t guid = AddControl(10000000, QStringLiteral("downloaded"))->CommandGUID();
+    const QString serverBase = Undo->FileNameFirst();
+    TFakeMehrSpurControl timeline;
+    auto client = NewProjekt(Folder(QStringLiteral("client")) + QStringLiteral("/Gala.mp"), timeline);
+    TUndo_Manager* u = client->UndoManager();
+    ASSERT_TRUE(QFile::copy(serverBase + QStringLiteral(".U00"), u->SlotFileName(0)));
+
+    QStringList requested;
+    size_t menuItemsDuringDownload = 0;
+    TUndoNetworkHooks hooks;
+    hooks.ReceiveFileFromServer = [&](const QString& FileName, int, bool, bool) {
+        requested << FileName;
+        std::thread other([&] { menuItemsDuringDownload = Undo->UndoMenuItems().size(); });
+        other.join();
+        return QFile::copy(serverBase + QStringLiteral(".U01"), FileName);
+    };
+    SetUndoNetworkHooks(hooks);
+    u->SetNETEditDownloadLastFile(true);
+    u->NETEdit_Execute(2, 1, false);
+    SetUndoNetworkHooks(TUndoNetworkHooks());
+
+    EXPECT_EQ(requested, QStringList{u->SlotFileName(1)});
+    EXPECT_EQ(menuItemsDuringDownload, 1u) << "the undo lock was held while the file came";
+    EXPECT_FALSE(u->NETEditDownloadLastFile());
+    EXPECT_FALSE(u->NETEdit_Execute_Rekursion());
+    EXPECT_EQ(u->NETEdit_CurrentStepNr(), 2);
+    ASSERT_NE(client->CommandListManager()->CommandOfGUID(guid), nullptr);
+    EXPECT_EQ(static_cast<TFakeControlCommand*>(client->CommandListManager()->CommandOfGUID(guid))->FText,
+              QStringLiteral("downloaded"));
     timeline.FProjekt = nullptr;
 }
