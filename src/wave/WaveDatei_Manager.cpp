@@ -4,15 +4,19 @@
 #include "core/Global_Settings.h"
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen.h"
+#include "core/HeldProgramLocks.h"
+#include "core/MainThread.h"
 #include "core/MessageBox.h"
 #include "wave/WaveDatei_Internal.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStorageInfo>
+#include <QTimer>
 #include <QtEndian>
 #include <algorithm>
 #include <climits>
@@ -49,6 +53,29 @@ QString WaveDateiDefaultSamplesText(int64_t Samples, int SampleRate) {
                       .arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
                       .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
                       .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+// --- the operator's messages
+
+// A wave file of a format the program cannot use. The open of a project
+// holds the program's locks while it opens the clips: the box comes once
+// they are given back, and one box tells of all the clips that are refused
+// until it has been answered.
+std::atomic<bool> WrongWaveFormatBoxPosted{false};
+
+void TellWrongWaveFormat() {
+    const QString text = QStringLiteral("Only 16bit wave files in PCM format can be used.");
+    const QString caption = QStringLiteral("Wrong WAVE-format");
+    if (IsMainThread() && ProgramLocksHeldByThisThread() == 0) {
+        KTRMessageBox(text, caption, MB_OK, DefaultMessageBoxTimeOutMS);
+        return;
+    }
+    if (WrongWaveFormatBoxPosted.exchange(true))
+        return;
+    QTimer::singleShot(0, QCoreApplication::instance(), [text, caption] {
+        KTRMessageBoxWithoutLocks(text, caption, MB_OK, DefaultMessageBoxTimeOutMS);
+        WrongWaveFormatBoxPosted.store(false);
+    });
 }
 
 // --- file helpers
@@ -342,8 +369,7 @@ void TWaveDatei::openFiles(const QString& N, bool WithGraphicFiles) {
     }
     if (parsed == TWaveDateiParseResult::WrongFormat) {
         WaveDateiLog(QStringLiteral("TWaveDatei.openFiles(") + N + QStringLiteral(") refused: ") + reason);
-        KTRMessageBox(QStringLiteral("Only 16bit wave files in PCM format can be used."),
-                      QStringLiteral("Wrong WAVE-format"), MB_OK, DefaultMessageBoxTimeOutMS);
+        TellWrongWaveFormat();
         return;
     }
     if (!IsOpen() || !WithGraphicFiles)

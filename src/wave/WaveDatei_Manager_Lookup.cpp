@@ -1,10 +1,13 @@
 // Finding, asking for, creating and opening a wave file by name.
 
+#include "core/HeldProgramLocks.h"
+#include "core/MainThread.h"
 #include "core/MessageBox.h"
 #include "wave/WaveDatei_Internal.h"
 #include "wave/WaveDatei_Manager.h"
 
 #include <QFileInfo>
+#include <optional>
 
 namespace marlith {
 
@@ -75,6 +78,14 @@ TWaveDatei* TGlobalWaveDateiManager::Get_WaveDatei(QString& DateiName, int Spure
                 QStringLiteral("Wave-file [") + DateiName +
                 QStringLiteral("] could not be found/created/opened -> Please select another path or "
                                "file (or cancel)..."));
+            // Under the program's locks (a project's open reads its clips
+            // with them held) nobody is asked: the log says so and the clip
+            // stays without its wave file, as when the operator cancels. A
+            // format the program cannot use is told once the locks are
+            // given back.
+            std::optional<TUnattendedQuestionsScope> unasked;
+            if (IsMainThread() && ProgramLocksHeldByThisThread() > 0)
+                unasked.emplace(QStringLiteral("the program's locks are held"));
             const int answer =
                 KTRMessageBox(QStringLiteral("Wave-file [") + DateiName +
                                   QStringLiteral("] could not be found/created/opened..."),

@@ -22,6 +22,7 @@
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 #include "support/ProgramBoxAnswers.h"
 #include "support/ProgramFixture.h"
+#include "support/WavFile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -144,6 +145,37 @@ TEST_F(TProgramProjectFilesTest, ADamagedShowSaysWhatItLostAndIsNotSavedOver) {
     const size_t boxes = answers.Shown.size();
     Save();
     EXPECT_EQ(answers.Shown.size(), boxes);
+}
+
+// A show whose wave clips are of 24 bits: the open tells the operator that
+// only 16-bit wave files can be used once it has given back its locks (the
+// program suite fails a question under one), and the clips refused in one
+// open are told in one box, not in one box each.
+TEST_F(TProgramProjectFilesTest, WaveClipsOf24BitsAreToldOnceWithoutLocks) {
+    const QString folder = ShowFolder(QStringLiteral("wide24"));
+    std::vector<QStringList> clips;
+    for (int i = 0; i < 3; ++i) {
+        const QString wide = folder + QStringLiteral("/wide%1.wav").arg(i);
+        ASSERT_TRUE(test::WriteWavFile(wide, QByteArray(44100 * 2 * 3, '\0'), 2, 44100, 24));
+        QStringList clip = TProgramHarness::WaveClipCommand(wide, i * 4 * Second, 2 * Second);
+        clip.replaceInStrings(QStringLiteral("CommandGUID=31"), QStringLiteral("CommandGUID=%1").arg(31 + i));
+        clips.push_back(clip);
+    }
+    const QString project = folder + QStringLiteral("/Wide.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}},
+                                                  clips));
+    TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox&) { return Box.Button_YesOK; });
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    const QString told = QStringLiteral("Only 16bit wave files in PCM format can be used.");
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return answers.Saw(told); }, 10000))
+        << "the operator was not told; boxes: " << answers.ShownText().toStdString();
+    // What is posted shows once the open's events have all run.
+    TProgramHarness::RunUntil([] { return false; }, 500);
+    const auto count = std::count_if(answers.Shown.begin(), answers.Shown.end(),
+                                     [&](const TShownBox& B) { return B.Text == told; });
+    EXPECT_EQ(count, 1) << answers.ShownText().toStdString();
+    EXPECT_EQ(answers.Find(QStringLiteral("Wrong WAVE-format"))->Text, told);
 }
 
 // A show of some megabytes: opened from the menu, every command is in its
