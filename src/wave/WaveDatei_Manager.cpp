@@ -320,10 +320,10 @@ void TWaveDatei::openFiles(const QString& N, bool WithGraphicFiles) {
             auto stream = std::make_unique<QFile>(N);
             if (!stream->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
                 return;
-            // A file about to be written gets its data chunk as the last
-            // chunk: samples written past its end then never run into a
-            // chunk that follows it. The chunks after it are kept and
-            // written after the data again when the file is closed.
+            // A file about to be written keeps the chunks after its data
+            // chunk right behind the samples, where they stay on disk while
+            // the file is written (see FChunksAfterData); what lies between
+            // the last whole frame and them goes.
             const int64_t dataEnd = data.dwDataOffset + dataBytes;
             QByteArray after;
             if (!FReadOnly && handle->size() > dataEnd) {
@@ -342,7 +342,9 @@ void TWaveDatei::openFiles(const QString& N, bool WithGraphicFiles) {
                         afterBytes)
                         return;
                 }
-                if (!handle->resize(dataEnd))
+                if (handle->size() != dataEnd + afterBytes &&
+                    ((afterBytes > 0 && !WaveDateiWriteAt(*handle, dataEnd, after.constData(), afterBytes)) ||
+                     !handle->resize(dataEnd + afterBytes)))
                     return;
             }
             FChunksAfterData = std::move(after);
@@ -359,8 +361,9 @@ void TWaveDatei::openFiles(const QString& N, bool WithGraphicFiles) {
             FWaveDateiDrive = QFileInfo(N).absolutePath() + QLatin1Char('/');
             FWaveDateiSamples.store(dataBytes / format.nBlockAlign);
             FWaveDateiBytes.store(WaveInfos.WaveDateiHandle->size());
-            if (!FReadOnly && (data.cksize != dataBytes || riff.cksize != uint64_t(dataEnd - 8)) &&
-                dataEnd - 8 <= int64_t(0xFFFFFFFFu))
+            const int64_t fileEnd = dataEnd + FChunksAfterData.size();
+            if (!FReadOnly && (data.cksize != dataBytes || riff.cksize != uint64_t(fileEnd - 8)) &&
+                fileEnd - 8 <= int64_t(0xFFFFFFFFu))
                 WriteRiffSizesToEnd();
             FFileDirty.store(false);
             SetDataFileName(N);
@@ -454,12 +457,8 @@ void TWaveDatei::ReOpenFiles() {
 void TWaveDatei::CloseFiles() {
     std::lock_guard wave(CS_WaveFileAccess);
     if (WaveInfos.WaveDateiHandle) {
-        const bool after = !FChunksAfterData.isEmpty();
-        if (!FReadOnly && (FFileDirty || MMCKInfo_data.Dirty || MMCKInfo_Wave.Dirty || after)) {
+        if (!FReadOnly && (FFileDirty || MMCKInfo_data.Dirty || MMCKInfo_Wave.Dirty)) {
             WriteRiffSizesToEnd();
-            if (after && !WriteChunksAfterData())
-                WaveDateiLog(QStringLiteral("TWaveDatei.CloseFiles(") + WaveDateiName() +
-                             QStringLiteral(") error: the chunks after the sample data could not be written"));
             SyncGrafikDateiTime();
         }
         WaveInfos.WaveDateiHandle.reset();
@@ -478,7 +477,8 @@ bool TWaveDatei::WriteRiffSizesToEnd() {
     if (!handle || FReadOnly)
         return false;
     const int64_t fileSize = handle->size();
-    const int64_t dataBytes = std::max<int64_t>(0, fileSize - WaveInfos.WaveDataOffset);
+    const int64_t dataBytes =
+        std::max<int64_t>(0, fileSize - WaveInfos.WaveDataOffset - FChunksAfterData.size());
     if (fileSize - 8 > int64_t(0xFFFFFFFFu))
         return false;
     bool ok = WaveDateiWriteLE32At(*handle, WaveInfos.WaveDataOffset - 4, uint32_t(dataBytes));
@@ -492,21 +492,15 @@ bool TWaveDatei::WriteRiffSizesToEnd() {
     return ok;
 }
 
-bool TWaveDatei::WriteChunksAfterData() {
+bool TWaveDatei::PlaceChunksAfterData(int64_t DataEnd) {
     std::lock_guard wave(CS_WaveFileAccess);
     QFile* handle = WaveInfos.WaveDateiHandle.get();
     if (!handle || FReadOnly)
         return false;
-    const int64_t end = handle->size();
-    const int64_t total = end + FChunksAfterData.size();
-    if (total - 8 > int64_t(0xFFFFFFFFu))
+    const int64_t size = FChunksAfterData.size();
+    if (size > 0 && !WaveDateiWriteAt(*handle, DataEnd, FChunksAfterData.constData(), size))
         return false;
-    if (!WaveDateiWriteAt(*handle, end, FChunksAfterData.constData(), FChunksAfterData.size()))
-        return false;
-    if (!WaveDateiWriteLE32At(*handle, 4, uint32_t(total - 8)))
-        return false;
-    MMCKInfo_Wave.cksize = uint32_t(total - 8);
-    return true;
+    return handle->size() == DataEnd + size || handle->resize(DataEnd + size);
 }
 
 // ----------------------------------------------------------------- creating
@@ -696,14 +690,37 @@ int TWaveDatei::WriteSamples(int StartSample, int AnzSamples, const void* WaveDa
         const int64_t samplesBefore = WaveDateiSamples();
         if (end - samplesBefore > FreeSamplesOnDisk())
             return 0;
-        if (!handle->seek(WaveInfos.WaveDataOffset + int64_t(StartSample) * align))
+        // Samples written past the end: the chunks after the data go behind
+        // them first, so that the file holds them at every step; frames
+        // skipped between the old end and the written ones are silence, not
+        // what the chunks left there.
+        const int64_t oldDataEnd = WaveInfos.WaveDataOffset + samplesBefore * align;
+        const int64_t writeStart = WaveInfos.WaveDataOffset + int64_t(StartSample) * align;
+        const bool moveChunks = !FChunksAfterData.isEmpty() && end > samplesBefore;
+        if (moveChunks) {
+            if (!PlaceChunksAfterData(WaveInfos.WaveDataOffset + end * align))
+                return 0;
+            const int64_t skipped =
+                std::min<int64_t>(writeStart, oldDataEnd + FChunksAfterData.size()) - oldDataEnd;
+            if (skipped > 0 && !WaveDateiWriteAt(*handle, oldDataEnd, QByteArray(skipped, '\0').constData(),
+                                                 skipped))
+                return 0;
+        }
+        if (!handle->seek(writeStart))
             return 0;
         const int64_t bytes = handle->write(static_cast<const char*>(WaveData), count * align);
         handle->flush();
-        if (bytes <= 0)
-            return 0;
-        written = bytes / align;
+        written = std::max<int64_t>(0, bytes) / align;
         const int64_t writtenEnd = int64_t(StartSample) + written;
+        // Fewer frames written than asked: the chunks follow the frames
+        // that are there.
+        if (moveChunks && writtenEnd < end &&
+            !PlaceChunksAfterData(WaveInfos.WaveDataOffset +
+                                  (written > 0 ? std::max(samplesBefore, writtenEnd) : samplesBefore) * align))
+            WaveDateiLog(QStringLiteral("TWaveDatei.WriteSamples(") + WaveDateiName() +
+                         QStringLiteral(") error: the chunks after the sample data could not be moved back"));
+        if (written <= 0)
+            return 0;
         FFileDirty.store(true);
         MMCKInfo_data.Dirty = true;
         MMCKInfo_Wave.Dirty = true;
@@ -780,7 +797,7 @@ int64_t TWaveDatei::DeleteSamples(int64_t StartSample, int64_t AnzSamples) {
             from += frames;
         }
         samplesNow = samples - removed;
-        if (!handle->resize(WaveInfos.WaveDataOffset + samplesNow * align)) {
+        if (!PlaceChunksAfterData(WaveInfos.WaveDataOffset + samplesNow * align)) {
             WaveDateiLog(QStringLiteral("TWaveDatei.DeleteSamples(") + WaveDateiName() +
                          QStringLiteral(") error: ") + handle->errorString());
             return 0;

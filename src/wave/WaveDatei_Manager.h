@@ -222,12 +222,14 @@ protected:
     // Opens a file (see the class comment). WithGraphicFiles false opens the
     // wave file alone (for a look at its format).
     void openFiles(const QString& N, bool WithGraphicFiles = true);
-    // Writes the RIFF and data sizes for a data chunk that runs to the end of
-    // the file; caller holds CS_WaveFileAccess and the file is writable.
+    // Writes the RIFF and data sizes for a data chunk that runs up to the
+    // chunks after it (FChunksAfterData), or to the end of the file; caller
+    // holds CS_WaveFileAccess and the file is writable.
     bool WriteRiffSizesToEnd();
-    // Appends FChunksAfterData after the sample data and corrects the RIFF
-    // size; caller holds CS_WaveFileAccess and the file is writable.
-    bool WriteChunksAfterData();
+    // Writes FChunksAfterData at DataEnd, where the sample data ends, and
+    // ends the file behind them; caller holds CS_WaveFileAccess and the file
+    // is writable.
+    bool PlaceChunksAfterData(int64_t DataEnd);
     // Gives the peak file the wave file's modification time.
     void SyncGrafikDateiTime();
 
@@ -239,9 +241,11 @@ protected:
     std::atomic<int> FWrittenSamplesMaxValueL{0};
     std::atomic<int> FWrittenSamplesMaxValueR{0};
     std::atomic<int64_t> FWaveDateiSamples{0};
-    // The chunks that followed the data chunk (LIST, cue and the like) while
-    // the file is open for writing: taken off so that samples can be appended,
-    // and written after the data again when the file is closed.
+    // The chunks that follow the data chunk (LIST, cue and the like) while
+    // the file is open for writing. They stay in the file right behind the
+    // samples, and move with the data's end when samples are appended or
+    // deleted, so that a file left at any point (a crash, a close that
+    // fails) still holds them.
     QByteArray FChunksAfterData;
     std::atomic<int64_t> FWaveDateiBytes{0};
     std::atomic<int16_t> FWaveDarstellung{0};

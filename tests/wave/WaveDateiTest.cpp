@@ -6,7 +6,9 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -411,9 +413,9 @@ TEST_F(WaveDateiTest, WritesPastTheRiffLimitAreRefused) {
     QFile::remove(w->GrafikDateiName());
 }
 
-// A chunk after the sample data is not taken for samples; while the file is
-// written it is taken off, and it follows the data again once the file is
-// closed, with the RIFF size counting it.
+// A chunk after the sample data is not taken for samples; written samples
+// go before it, and once the file is closed it follows the data with the
+// RIFF size counting it.
 TEST_F(WaveDateiTest, ChunksAfterTheDataAreNeverTakenForSamplesAndSurviveWriting) {
     const QString file = Path(QStringLiteral("trailing.wav"));
     const std::vector<int16_t> samples = PatternSamples(1001, 2);
@@ -448,6 +450,82 @@ TEST_F(WaveDateiTest, ChunksAfterTheDataAreNeverTakenForSamplesAndSurviveWriting
     ASSERT_EQ(w->WriteSamples(0, 1, samples.data(), 4), 1);
     w->CloseFiles();
     EXPECT_EQ(FileBytes(file), b);
+}
+
+// While the file is open for writing the chunks after the sample data stay
+// in it, right behind the samples: a file left at any step (the program
+// stopped before it closed the file) reads as the samples written so far
+// followed by the chunks, with sizes that count both.
+TEST_F(WaveDateiTest, ChunksAfterTheDataStayInTheFileAtEveryStepOfWriting) {
+    const QString file = Path(QStringLiteral("kept.wav"));
+    const std::vector<int16_t> samples = PatternSamples(1001, 2);
+    SoxWaveFromSamples(file, 44100, 2, samples);
+    const QByteArray chunks("LIST\x0b\0\0\0INFOabcdefg\0cue \x04\0\0\0\1\2\3\4", 32);
+    int64_t dataOffset = 0;
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        dataOffset = f.readAll().indexOf("data") + 8;
+        ASSERT_GT(dataOffset, 8);
+        f.seek(f.size());
+        f.write(chunks);
+        const uint32_t riff = uint32_t(f.size() - 8);
+        f.seek(4);
+        f.write(reinterpret_cast<const char*>(&riff), 4);
+    }
+    TWaveDatei* w = NewWave();
+    w->SetWaveDateiName(file);
+    ASSERT_TRUE(w->IsOpen());
+    std::vector<int16_t> expected = samples;
+    const std::vector<int16_t> more = PatternSamples(50, 2, 9);
+    struct TStep {
+        const char* What;
+        std::function<void()> Do;
+    };
+    const TStep steps[] = {
+        {"within the samples",
+         [&] {
+             ASSERT_EQ(w->WriteSamples(10, 50, more.data(), int(more.size() * 2)), 50);
+             std::copy(more.begin(), more.end(), expected.begin() + 20);
+         }},
+        {"appended",
+         [&] {
+             ASSERT_EQ(w->WriteSamples(1001, 50, more.data(), int(more.size() * 2)), 50);
+             expected.insert(expected.end(), more.begin(), more.end());
+         }},
+        {"a little past the end, over where the chunks were",
+         [&] {
+             ASSERT_EQ(w->WriteSamples(1056, 50, more.data(), int(more.size() * 2)), 50);
+             expected.resize(expected.size() + 10, 0);
+             expected.insert(expected.end(), more.begin(), more.end());
+         }},
+        {"across the end",
+         [&] {
+             ASSERT_EQ(w->WriteSamples(1080, 50, more.data(), int(more.size() * 2)), 50);
+             expected.resize(1080 * 2);
+             expected.insert(expected.end(), more.begin(), more.end());
+         }},
+        {"deleted",
+         [&] {
+             ASSERT_EQ(w->DeleteSamples(100, 200), 200);
+             expected.erase(expected.begin() + 200, expected.begin() + 600);
+         }},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.What);
+        step.Do();
+        // The file as it is on disk now, the writer still holding it open.
+        const QByteArray b = FileBytes(file);
+        EXPECT_EQ(b.right(chunks.size()), chunks);
+        EXPECT_EQ(LE32(b, 4), uint32_t(b.size() - 8));
+        EXPECT_EQ(LE32(b, int(dataOffset - 4)), uint32_t(expected.size() * 2));
+        EXPECT_EQ(b.size(), dataOffset + int64_t(expected.size()) * 2 + chunks.size());
+        EXPECT_TRUE(SoxSamples(file) == expected);
+        EXPECT_EQ(w->WaveDateiSamples(), int64_t(expected.size() / 2));
+    }
+    const QByteArray open = FileBytes(file);
+    w->CloseFiles();
+    EXPECT_EQ(FileBytes(file), open) << "closing changed what the open file held";
 }
 
 // A writer that stopped before it wrote the data size leaves 0 or its largest
