@@ -15,17 +15,25 @@
 #include "editor/forms/mainwindow/MainActions_Volume.h"
 #include "interactivity/ZRL_InteractivityManagementClasses.h"
 #include "network/links/forms/Form_ZRL_LAN_Adapter.h"
+#include "network/links/ZRL_LAN_Adapter_Manager.h"
 #include "network/links/forms/ZRL_LAN_Adapter_Device_Frame.h"
+#include "network/links/forms/ZRL_LAN_Adapter_InputsPreset_Frame.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/clock/GlobalMedia_Manager_LiveClock.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "scene/Quovanta_Devices.h"
 #include "scene/Quovanta_Manager.h"
+#include "support/ProgramBoxAnswers.h"
 #include "support/ProgramHarness.h"
 #include "ui/WindowFramework.h"
 
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPushButton>
+#include <QStandardItemModel>
 #include <QWebSocket>
 #include <QWindow>
 #include <functional>
@@ -358,6 +366,58 @@ TEST_F(TProgramRemoteCommandsTest, WebChannelsCarryTheProgramsValues) {
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return published.count(QStringLiteral("KTRNETAdapter0")) > 0; }, 5000));
     EXPECT_EQ(published[QStringLiteral("KTRNETAdapter0")], QStringList{QStringLiteral("T1 12 34")});
     browser.close();
+}
+
+// The inputs preset of the first LAN adapter page, edited in the program's
+// window, whose file cannot be written: the save keeps the changes marked
+// and the operator is told in the program's own box. Once the file can be
+// written, the next save takes the changes and clears the mark.
+TEST_F(TProgramRemoteCommandsTest, ALANAdapterPresetThatCannotBeSavedStaysModifiedAndTheOperatorIsTold) {
+    TFormKTR_LAN_Adapter_Manager* adapters = Harness.Program().Forms()->FormKTR_LAN_Adapter_Manager;
+    ASSERT_NE(adapters, nullptr);
+    TFrame_KTR_LAN_Adapter_Device* page = adapters->Frame(0);
+    ASSERT_NE(page, nullptr);
+    TFrame_LAN_Adapter_InputsPreset* inputs = page->Frame_LAN_Adapter_InputsPreset1;
+    ASSERT_NE(inputs, nullptr);
+    TZRL_LAN_Adapter_Device* device = inputs->Assigned_LAN_AdapterDevice();
+    ASSERT_NE(device, nullptr);
+    const QString name = QStringLiteral("Unwritable");
+    device->SetInputPresetName(name);
+    TZRL_LAN_Adapter_InputsPreset* preset = device->Assigned_InputsPreset();
+    ASSERT_NE(preset, nullptr);
+    preset->SetInputsCount(0);
+    preset->AddInput()->InputString = QStringLiteral("A");
+    inputs->UpdateAll();
+    inputs->IdleAction(nullptr, 0);
+    inputs->CheckBox_EditInputs->setChecked(true);
+    ASSERT_EQ(inputs->InputsModel->rowCount(), 1);
+    inputs->InputsModel->item(0, 1)->setText(QStringLiteral("kept"));
+    ASSERT_TRUE(inputs->ChangedData());
+    // The file's saving name is taken by a folder: nothing can be written.
+    const QString file = TZRL_LAN_Adapter_InputsPreset::PresetFilePath(name);
+    QFile::remove(file);
+    const QString blocker = file + QStringLiteral("_Backup_Actual");
+    ASSERT_TRUE(QDir().mkpath(blocker));
+
+    test::TBoxAnswers answers(
+        [](TFormKTRDialogWithTimeOut& Box, const test::TShownBox&) { return Box.Button_YesOK; });
+    inputs->BitBtn_Save->click();
+    EXPECT_TRUE(inputs->ChangedData()) << "the changes lost their mark";
+    const test::TShownBox* told = answers.Find(QStringLiteral("Saving the inputs preset failed"));
+    ASSERT_NE(told, nullptr) << "the operator was not told; boxes: " << answers.ShownText().toStdString();
+    EXPECT_TRUE(told->Text.contains(QStringLiteral("[") + name + QStringLiteral("] could not be saved")))
+        << told->Text.toStdString();
+    EXPECT_EQ(answers.Shown.size(), 1u) << answers.ShownText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file));
+
+    ASSERT_TRUE(QDir(blocker).removeRecursively());
+    inputs->BitBtn_Save->click();
+    EXPECT_FALSE(inputs->ChangedData());
+    EXPECT_EQ(answers.Shown.size(), 1u) << answers.ShownText().toStdString();
+    TZRL_LAN_Adapter_InputsPreset reread(nullptr, name);
+    reread.LoadFromFile(QString());
+    ASSERT_EQ(reread.InputsCount(), 1);
+    EXPECT_EQ(reread.GetInputs(0)->InputString, QStringLiteral("kept"));
 }
 
 } // namespace programremote

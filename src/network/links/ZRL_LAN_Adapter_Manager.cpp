@@ -670,7 +670,7 @@ void TZRL_LAN_Adapter_InputsPreset::LoadFromFile(const QString& FileName) {
     f.ResetMode();
 }
 
-void TZRL_LAN_Adapter_InputsPreset::SaveToFile(const QString& FileName) {
+bool TZRL_LAN_Adapter_InputsPreset::SaveToFile(const QString& FileName) {
     if (FPresetName.isEmpty() && FileName.isEmpty())
         FPresetName = lanadapter::Unnamed;
     if (!FileName.isEmpty())
@@ -678,6 +678,7 @@ void TZRL_LAN_Adapter_InputsPreset::SaveToFile(const QString& FileName) {
     QDir().mkpath(Path_KTRNETAdapter());
     TSectionItemDatei f;
     f.SetDateiName(PresetFilePath(FPresetName));
+    bool ok = false;
     if (f.PrepareWriting()) {
         f.WriteInteger(QStringLiteral("Globals"), QStringLiteral("InputsCount"), InputsCount());
         for (int32_t i = 0; i < InputsCount(); ++i) {
@@ -687,8 +688,11 @@ void TZRL_LAN_Adapter_InputsPreset::SaveToFile(const QString& FileName) {
             f.WriteText(section, QStringLiteral("InputString"), in->InputString);
             f.WriteString(section, QStringLiteral("OutputCommand"), in->OutputCommand);
         }
+        f.ResetMode();
+        ok = f.LastSaveSucceeded();
     }
     f.ResetMode();
+    return ok;
 }
 
 bool TZRL_LAN_Adapter_InputsPreset::ProcessInputData(TZRL_LAN_Adapter_Device* Device, const QString& Data) {

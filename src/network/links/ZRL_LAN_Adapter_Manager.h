@@ -269,7 +269,9 @@ public:
     bool DeleteInput(TZRL_LAN_Adapter_Input*& Input);
     void LoadFromPreset(const TZRL_LAN_Adapter_InputsPreset* aPreset);
     void LoadFromFile(const QString& FileName);
-    void SaveToFile(const QString& FileName);
+    // Saves under FileName (the preset's name when empty); false when the
+    // file could not be written.
+    bool SaveToFile(const QString& FileName);
     // The file of a preset name in the adapter presets folder.
     static QString PresetFilePath(const QString& Name);
 

@@ -4,7 +4,7 @@
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/Global_Log.h"
 #include "core/Globale_Definitionen_Texts.h"
-#include "core/MessageBox.h"
+#include "network/links/forms/ZRL_InputsPreset_SaveFailure.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -361,13 +361,8 @@ bool TFrame_ZRL_CommandsInputsPreset::SaveAssignedPreset(const QString& Name, bo
     }
     // The changes stay marked, so that the next save (or closing the
     // window) writes them once the file can be written.
-    const QString text = QStringLiteral("The inputs preset [") + p->PresetName() +
-                         QStringLiteral("] could not be saved to:\r\n") + p->FilePath() +
-                         QStringLiteral("\r\n\r\nIts changes are kept here until it is saved.");
-    GlobalLog(QStringLiteral("Remote-commands manager: ") + text);
-    if (TellFailure)
-        KTRMessageBox(text, QStringLiteral("Saving the inputs preset failed"), MB_OK | MB_ICONERROR,
-                      DefaultMessageBoxTimeOutMS);
+    TellInputsPresetNotSaved(QStringLiteral("Remote-commands manager"), p->PresetName(), p->FilePath(),
+                             TellFailure);
     return false;
 }
 

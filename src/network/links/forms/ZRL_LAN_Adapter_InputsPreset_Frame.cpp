@@ -5,6 +5,7 @@
 #include "core/Globale_Definitionen.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "network/links/ZRL_LAN_Adapter_Manager.h"
+#include "network/links/forms/ZRL_InputsPreset_SaveFailure.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -148,8 +149,10 @@ TFrame_LAN_Adapter_InputsPreset::TFrame_LAN_Adapter_InputsPreset(QWidget* Owner)
 
 TFrame_LAN_Adapter_InputsPreset::~TFrame_LAN_Adapter_InputsPreset() {
     ComboBox_PresetName->lineEdit()->removeEventFilter(this);
+    // The window is going: a failed save is logged, no question opens while
+    // the widgets are taken down.
     try {
-        SaveCurrentPresetIfModified();
+        SaveCurrentPresetIfModified(false);
     } catch (const std::exception& E) {
         GlobalLog(QStringLiteral("TFrame_LAN_Adapter_InputsPreset.Destroy exception: ") +
                   QString::fromLocal8Bit(E.what()));
@@ -336,9 +339,10 @@ void TFrame_LAN_Adapter_InputsPreset::BitBtn_RemoveClick() {
 }
 
 void TFrame_LAN_Adapter_InputsPreset::BitBtn_SaveClick() {
-    if (TZRL_LAN_Adapter_InputsPreset* p = Preset())
-        p->SaveToFile(ComboBox_PresetName->currentText());
-    FChangedData = false;
+    if (Preset())
+        SaveAssignedPreset(ComboBox_PresetName->currentText(), true);
+    else
+        FChangedData = false;
     UpdateInputs();
 }
 
@@ -367,14 +371,44 @@ void TFrame_LAN_Adapter_InputsPreset::DoubleClickRow(int Row, int Column) {
     StartEditing(Row, Column);
 }
 
-void TFrame_LAN_Adapter_InputsPreset::SaveCurrentPresetIfModified() {
+bool TFrame_LAN_Adapter_InputsPreset::SaveAssignedPreset(const QString& Name, bool TellFailure) {
+    // A save asked for while the operator is told of a failed one (the box
+    // takes the focus off the name box) fails as well, without a box of its
+    // own.
+    if (FTellingSaveFailure)
+        return false;
+    TZRL_LAN_Adapter_InputsPreset* p = Preset();
+    if (p->SaveToFile(Name)) {
+        FChangedData = false;
+        return true;
+    }
+    // The changes stay marked, so that the next save (or closing the
+    // window) writes them once the file can be written.
+    FTellingSaveFailure = true;
+    TellInputsPresetNotSaved(QStringLiteral("LAN adapter manager"), p->PresetName(),
+                             TZRL_LAN_Adapter_InputsPreset::PresetFilePath(p->PresetName()), TellFailure);
+    FTellingSaveFailure = false;
+    return false;
+}
+
+bool TFrame_LAN_Adapter_InputsPreset::SaveCurrentPresetIfModified(bool TellFailure) {
     if (!FChangedData || !FAssigned_LAN_AdapterDevice)
-        return;
-    FChangedData = false;
-    const QString name = FAssigned_LAN_AdapterDevice->InputPresetName();
-    if (!name.isEmpty())
-        if (TZRL_LAN_Adapter_InputsPreset* p = Preset())
-            p->SaveToFile(name);
+        return true;
+    if (FAssigned_LAN_AdapterDevice->InputPresetName().isEmpty() || !Preset()) {
+        FChangedData = false;
+        return true;
+    }
+    return SaveAssignedPreset(FAssigned_LAN_AdapterDevice->InputPresetName(), TellFailure);
+}
+
+bool TFrame_LAN_Adapter_InputsPreset::SaveBeforeSwitching() {
+    if (SaveCurrentPresetIfModified())
+        return true;
+    // The preset whose changes could not be saved stays chosen: switching
+    // would leave them without their mark.
+    const QSignalBlocker block(ComboBox_PresetName);
+    ComboBox_PresetName->setEditText(FAssigned_LAN_AdapterDevice->InputPresetName());
+    return false;
 }
 
 void TFrame_LAN_Adapter_InputsPreset::TakePresetName(const QString& Name) {
@@ -383,7 +417,8 @@ void TFrame_LAN_Adapter_InputsPreset::TakePresetName(const QString& Name) {
 }
 
 void TFrame_LAN_Adapter_InputsPreset::ComboBox_PresetNameExit() {
-    SaveCurrentPresetIfModified();
+    if (!SaveBeforeSwitching())
+        return;
     const QString text = ComboBox_PresetName->currentText();
     if (FAssigned_LAN_AdapterDevice && !text.isEmpty() &&
         !TextEquals(text, FAssigned_LAN_AdapterDevice->InputPresetName()))
@@ -391,7 +426,8 @@ void TFrame_LAN_Adapter_InputsPreset::ComboBox_PresetNameExit() {
 }
 
 void TFrame_LAN_Adapter_InputsPreset::ComboBox_PresetNameSelect(int Index) {
-    SaveCurrentPresetIfModified();
+    if (!SaveBeforeSwitching())
+        return;
     if (!FAssigned_LAN_AdapterDevice)
         return;
     const QString text = ComboBox_PresetName->itemText(Index);
@@ -404,7 +440,8 @@ void TFrame_LAN_Adapter_InputsPreset::ComboBox_PresetNameEnter() {
     const QString text = ComboBox_PresetName->currentText();
     if (text.isEmpty() || !FAssigned_LAN_AdapterDevice)
         return;
-    SaveCurrentPresetIfModified();
+    if (!SaveBeforeSwitching())
+        return;
     TakePresetName(text);
 }
 

@@ -37,7 +37,9 @@ public:
     void UpdateAll();
     void UpdateInputs() { NeedsUpdateInputs = true; }
     void UpdatePresetsList() { NeedsUpdateInputPresets = true; }
-    void SaveCurrentPresetIfModified();
+    // Saves a modified preset under its name; false (the operator told when
+    // TellFailure, the changes kept marked) when it could not be written.
+    bool SaveCurrentPresetIfModified(bool TellFailure = true);
     void IdleAction(QObject* Sender, int64_t IdleTime);
 
     void BitBtn_AddClick();
@@ -83,12 +85,19 @@ private:
     void ItemChanged(QStandardItem* Item);
     void StartEditing(int Row, int Column);
     void TakePresetName(const QString& Name);
+    // Saves the device's preset under Name; the changed mark goes only with
+    // a save that succeeded.
+    bool SaveAssignedPreset(const QString& Name, bool TellFailure);
+    // Saves a modified preset before another is chosen; false (the name box
+    // back on the preset) when it could not be saved.
+    bool SaveBeforeSwitching();
 
     TZRL_LAN_Adapter_Device* FAssigned_LAN_AdapterDevice = nullptr;
     bool FChangedData = false;
     bool NeedsUpdateInputs = false;
     bool NeedsUpdateInputPresets = false;
     bool FRebuilding = false;
+    bool FTellingSaveFailure = false;
 };
 
 } // namespace marlith

@@ -1,21 +1,28 @@
 // The inputs list of a LAN adapter page on a real manager and its preset
 // files: newest input on top, cell edits marking the preset modified, saving
-// and reading back, removing rows, and a new preset name saving the old one.
+// and reading back, removing rows, and a new preset name saving the old one;
+// a preset that cannot be written stays modified and the operator is told.
 
 #include "core/Globale_Definitionen.h"
+#include "core/MessageBox.h"
 #include "network/links/ZRL_LAN_Adapter_Manager.h"
 #include "network/links/forms/ZRL_LAN_Adapter_InputsPreset_Frame.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -45,6 +52,12 @@ protected:
     TZRL_LAN_Adapter_Device* Device = nullptr;
     std::unique_ptr<TFrame_LAN_Adapter_InputsPreset> Frame;
 };
+
+QStringList LANPresetFrameBoxes;
+int LANPresetFrameBox(const QString& Text, const QString& Caption, uint32_t, int) {
+    LANPresetFrameBoxes.append(Caption + QStringLiteral(": ") + Text);
+    return IDOK;
+}
 
 } // namespace
 
@@ -172,4 +185,74 @@ TEST_F(LANAdapterInputsPresetFrameTest, ImportKeepsAFileOfTheSameNameAndSelectsI
     EXPECT_TRUE(QFile::exists(TZRL_LAN_Adapter_InputsPreset::PresetFilePath(QStringLiteral("Fresh"))));
     EXPECT_EQ(Device->InputPresetName(), QStringLiteral("Fresh"));
     EXPECT_EQ(Device->Assigned_InputsPreset()->InputsCount(), 1);
+}
+
+// A preset whose file cannot be written keeps its changes marked and the
+// operator is told once; the preset stays chosen. Once the file can be
+// written the next save takes the changes and clears the mark.
+TEST_F(LANAdapterInputsPresetFrameTest, APresetThatCannotBeWrittenStaysModifiedAndTheOperatorIsTold) {
+    const auto nameTyped = [this](Qt::Key Key) {
+        QLineEdit* edit = Frame->ComboBox_PresetName->lineEdit();
+        edit->setText(QStringLiteral("Other"));
+        if (Key == Qt::Key_unknown) {
+            Frame->ComboBox_PresetNameExit();
+            return;
+        }
+        QKeyEvent key(QEvent::KeyPress, Key, Qt::NoModifier);
+        QApplication::sendEvent(edit, &key);
+    };
+    struct TCase {
+        const char* What;
+        std::function<void()> Save;
+    };
+    const TCase cases[] = {
+        {"the save button", [this] { Frame->BitBtn_Save->click(); }},
+        {"another preset's name entered", [&] { nameTyped(Qt::Key_Return); }},
+        {"the name box left with another name", [&] { nameTyped(Qt::Key_unknown); }},
+    };
+    SetMessageBoxHook(&LANPresetFrameBox);
+    int n = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString name = QStringLiteral("Locked%1").arg(n++);
+        Device->SetInputPresetName(name);
+        TZRL_LAN_Adapter_InputsPreset* p = Device->Assigned_InputsPreset();
+        ASSERT_NE(p, nullptr);
+        p->SetInputsCount(0);
+        p->AddInput()->InputString = QStringLiteral("A");
+        Frame->UpdateAll();
+        Frame->IdleAction(nullptr, 0);
+        Frame->CheckBox_EditInputs->setChecked(true);
+        Frame->InputsModel->item(0, 1)->setText(QStringLiteral("kept"));
+        ASSERT_TRUE(Frame->ChangedData());
+        // The file's saving name is taken by a folder: nothing can be written.
+        const QString file = TZRL_LAN_Adapter_InputsPreset::PresetFilePath(name);
+        QFile::remove(file);
+        const QString blocker = file + QStringLiteral("_Backup_Actual");
+        ASSERT_TRUE(QDir().mkpath(blocker));
+        LANPresetFrameBoxes.clear();
+        c.Save();
+        EXPECT_TRUE(Frame->ChangedData()) << "the changes lost their mark";
+        ASSERT_EQ(LANPresetFrameBoxes.size(), 1) << LANPresetFrameBoxes.join('\n').toStdString();
+        EXPECT_TRUE(LANPresetFrameBoxes[0].startsWith(
+            QStringLiteral("Saving the inputs preset failed: The inputs preset [") + name +
+            QStringLiteral("] could not be saved")))
+            << LANPresetFrameBoxes[0].toStdString();
+        EXPECT_EQ(Device->InputPresetName(), name) << "another preset was chosen over the unsaved one";
+        EXPECT_EQ(Device->Assigned_InputsPreset(), p);
+        EXPECT_EQ(Frame->ComboBox_PresetName->currentText(), name);
+        EXPECT_FALSE(QFileInfo::exists(file));
+
+        // Writable again: the save takes the changes.
+        ASSERT_TRUE(QDir(blocker).removeRecursively());
+        LANPresetFrameBoxes.clear();
+        Frame->BitBtn_Save->click();
+        EXPECT_FALSE(Frame->ChangedData());
+        EXPECT_TRUE(LANPresetFrameBoxes.isEmpty());
+        TZRL_LAN_Adapter_InputsPreset reread(nullptr, name);
+        reread.LoadFromFile(QString());
+        ASSERT_EQ(reread.InputsCount(), 1);
+        EXPECT_EQ(reread.GetInputs(0)->InputString, QStringLiteral("kept"));
+    }
+    SetMessageBoxHook(nullptr);
 }
