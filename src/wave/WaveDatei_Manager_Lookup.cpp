@@ -6,8 +6,11 @@
 #include "wave/WaveDatei_Internal.h"
 #include "wave/WaveDatei_Manager.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
-#include <optional>
+#include <QStringList>
+#include <QTimer>
+#include <mutex>
 
 namespace marlith {
 
@@ -19,6 +22,36 @@ TWaveDateiLookupHooks WaveLookupHooks;
 TWaveDateiLookupHooks WaveLookupCurrentHooks() {
     std::lock_guard lock(WaveLookupHooksMutex);
     return WaveLookupHooks;
+}
+
+// The wave files that could not be opened while the program's locks were
+// held, told in one box once they are given back: a project's open can
+// refuse many clips, and each would otherwise have its own box.
+std::mutex NotOpenedMutex;
+QStringList NotOpenedNames;
+
+void TellWaveFileNotOpened(const QString& Name) {
+    {
+        std::lock_guard lock(NotOpenedMutex);
+        if (NotOpenedNames.contains(Name))
+            return;
+        NotOpenedNames.append(Name);
+        if (NotOpenedNames.size() > 1)
+            return; // the box posted for the first one tells this one too
+    }
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        QStringList names;
+        {
+            std::lock_guard lock(NotOpenedMutex);
+            names.swap(NotOpenedNames);
+        }
+        QStringList lines;
+        for (const QString& name : names)
+            lines.append(QStringLiteral("Wave-file [") + name +
+                         QStringLiteral("] could not be found/created/opened..."));
+        KTRMessageBoxWithoutLocks(lines.join(QLatin1Char('\n')), QStringLiteral("Wave-file"), MB_OK,
+                                  DefaultMessageBoxTimeOutMS);
+    });
 }
 
 } // namespace
@@ -79,13 +112,13 @@ TWaveDatei* TGlobalWaveDateiManager::Get_WaveDatei(QString& DateiName, int Spure
                 QStringLiteral("] could not be found/created/opened -> Please select another path or "
                                "file (or cancel)..."));
             // Under the program's locks (a project's open reads its clips
-            // with them held) nobody is asked: the log says so and the clip
-            // stays without its wave file, as when the operator cancels. A
-            // format the program cannot use is told once the locks are
-            // given back.
-            std::optional<TUnattendedQuestionsScope> unasked;
-            if (IsMainThread() && ProgramLocksHeldByThisThread() > 0)
-                unasked.emplace(QStringLiteral("the program's locks are held"));
+            // with them held) nobody is asked: the clip stays without its
+            // wave file, as when the operator cancels, and the operator is
+            // told which files once the locks are given back.
+            if (IsMainThread() && ProgramLocksHeldByThisThread() > 0) {
+                TellWaveFileNotOpened(DateiName);
+                return nullptr;
+            }
             const int answer =
                 KTRMessageBox(QStringLiteral("Wave-file [") + DateiName +
                                   QStringLiteral("] could not be found/created/opened..."),

@@ -10,37 +10,35 @@
 #include "core/HeldProgramLocks.h"
 #include "core/MessageBox.h"
 #include "core/forms/Globale_Definitionen_Widgets.h"
+#include "editor/forms/mainwindow/MainTimeFields.h"
 #include "editor/forms/tools/ConfigurateTracks.h"
 #include "editor/forms/tools/Form_HintText.h"
-#include "editor/forms/mainwindow/MainTimeFields.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager_Command.h"
 #include "model/commands/CommandList_Manager_Registry.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "model/project/forms/Export_CopyProject_DLG.h"
-#include "ui/forms/KTRDialogMessage.h"
-#include "ui/forms/controls/ZRL_Components_Edit.h"
 #include "support/ProgramBoxAnswers.h"
 #include "support/ProgramFixture.h"
 #include "support/WavFile.h"
+#include "ui/forms/KTRDialogMessage.h"
+#include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <random>
@@ -93,10 +91,10 @@ TEST_F(TProgramProjectFilesTest, ADamagedShowSaysWhatItLostAndIsNotSavedOver) {
     for (int32_t i = 0; i < 6; ++i)
         commands.push_back(TProgramHarness::PictureLoadCommand(QString(), i, 100 + i, i * Second, Second));
     commands[2] = {QStringLiteral("Type=zz"), QStringLiteral("\x01\x02garbage")};
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(
-        project, 60 * Second,
-        {{QStringLiteral("TQuovantaGlobalSpurControl"), 40}, {QStringLiteral("TQuovantaObjectSpurControl"), 60}},
-        commands));
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaGlobalSpurControl"), 40},
+                                                   {QStringLiteral("TQuovantaObjectSpurControl"), 60}},
+                                                  commands));
     // The copy broke off inside the fifth command's lines.
     const QByteArray whole = FileBytes(project);
     const qsizetype cut = whole.indexOf(Utf16(QStringLiteral("CommandGUID=104")));
@@ -114,8 +112,8 @@ TEST_F(TProgramProjectFilesTest, ADamagedShowSaysWhatItLostAndIsNotSavedOver) {
     });
     QString error;
     ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return answers.Find(QStringLiteral("Damaged project file")); },
-                                          10000))
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return answers.Find(QStringLiteral("Damaged project file")); }, 10000))
         << "the operator was not told that the file is damaged";
     const QString told = answers.Find(QStringLiteral("Damaged project file"))->Text;
     for (const char* part : {"2 of 6 commands could not be read", "Command_2", "Command_5", "cut off"})
@@ -136,8 +134,8 @@ TEST_F(TProgramProjectFilesTest, ADamagedShowSaysWhatItLostAndIsNotSavedOver) {
     EXPECT_EQ(FileBytes(project), damaged) << "the damaged file was written over";
     ASSERT_TRUE(QFile::exists(recovered));
     EXPECT_EQ(show->ProjektDateiName(), recovered);
-    const QString saved = QString::fromUtf16(reinterpret_cast<const char16_t*>(FileBytes(recovered).constData()),
-                                             FileBytes(recovered).size() / 2);
+    const QString saved = QString::fromUtf16(
+        reinterpret_cast<const char16_t*>(FileBytes(recovered).constData()), FileBytes(recovered).size() / 2);
     EXPECT_TRUE(saved.contains(QStringLiteral("CommandCount=4"))) << saved.left(400).toStdString();
 
     // Saved under its new name, the project is whole: the next save asks
@@ -162,8 +160,8 @@ TEST_F(TProgramProjectFilesTest, WaveClipsOf24BitsAreToldOnceWithoutLocks) {
         clips.push_back(clip);
     }
     const QString project = folder + QStringLiteral("/Wide.KTR_Project_Quovanta_Veldt");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}},
-                                                  clips));
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TWaveSpurControl"), 80}}, clips));
     TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox&) { return Box.Button_YesOK; });
     QString error;
     ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
@@ -176,6 +174,16 @@ TEST_F(TProgramProjectFilesTest, WaveClipsOf24BitsAreToldOnceWithoutLocks) {
                                      [&](const TShownBox& B) { return B.Text == told; });
     EXPECT_EQ(count, 1) << answers.ShownText().toStdString();
     EXPECT_EQ(answers.Find(QStringLiteral("Wrong WAVE-format"))->Text, told);
+    // Which clips went without their files: one box names them all.
+    const auto named = std::count_if(answers.Shown.begin(), answers.Shown.end(), [](const TShownBox& B) {
+        return B.Caption == QStringLiteral("Wave-file");
+    });
+    EXPECT_EQ(named, 1) << answers.ShownText().toStdString();
+    if (const TShownBox* box = answers.Find(QStringLiteral("Wave-file")))
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(
+                box->Text.contains(QStringLiteral("wide%1.wav] could not be found/created/opened").arg(i)))
+                << box->Text.toStdString();
 }
 
 // A show of some megabytes: opened from the menu, every command is in its
@@ -183,18 +191,20 @@ TEST_F(TProgramProjectFilesTest, WaveClipsOf24BitsAreToldOnceWithoutLocks) {
 // once; saved from the menu, the file holds every command again as it was
 // read.
 TEST_F(TProgramProjectFilesTest, ALargeShowOpensWhole_IsLookedUpFromSeveralThreadsAndSavesWhole) {
-    const QString project = ShowFolder(QStringLiteral("large")) + QStringLiteral("/Large.KTR_Project_Quovanta_Veldt");
+    const QString project =
+        ShowFolder(QStringLiteral("large")) + QStringLiteral("/Large.KTR_Project_Quovanta_Veldt");
     constexpr int32_t Count = 12000;
     constexpr int64_t Spacing = Second / 10;
     const auto guid = [](int32_t I) { return 40 + I; };
     std::vector<QStringList> commands;
     for (int32_t i = 0; i < Count; ++i)
         commands.push_back({QStringLiteral("Type=9"), QStringLiteral("CommandGUID=%1").arg(guid(i)),
-                            QStringLiteral("Comment=cue %1 of the long show").arg(i), QStringLiteral("Address=0"),
-                            QStringLiteral("StartTime=%1").arg(i * Spacing),
+                            QStringLiteral("Comment=cue %1 of the long show").arg(i),
+                            QStringLiteral("Address=0"), QStringLiteral("StartTime=%1").arg(i * Spacing),
                             QStringLiteral("Duration=%1").arg(Spacing / 2)});
     TCommandListmanager* lists = nullptr;
-    OpenShow(project, {{QStringLiteral("TControlSpurControl"), 50}}, commands, lists, Count * Spacing + Second);
+    OpenShow(project, {{QStringLiteral("TControlSpurControl"), 50}}, commands, lists,
+             Count * Spacing + Second);
     ASSERT_NE(lists, nullptr);
     ASSERT_GT(FileBytes(project).size(), 2 << 20) << "the show is meant to span several pieces of a save";
     TMehrSpurProjekt* show = Main->ActiveProjekt();
@@ -233,10 +243,11 @@ TEST_F(TProgramProjectFilesTest, ALargeShowOpensWhole_IsLookedUpFromSeveralThrea
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return QDateTime::currentDateTime() > before; }, 2000));
     Save();
     ASSERT_TRUE(TProgramHarness::RunUntil(
-        [&] { return !gmm->GetIsBusyLoadingOrSaving() && QFileInfo(project).lastModified() != before; }, 30000))
+        [&] { return !gmm->GetIsBusyLoadingOrSaving() && QFileInfo(project).lastModified() != before; },
+        30000))
         << "the project was not saved";
-    const QString saved = QString::fromUtf16(reinterpret_cast<const char16_t*>(FileBytes(project).constData()),
-                                             FileBytes(project).size() / 2);
+    const QString saved = QString::fromUtf16(
+        reinterpret_cast<const char16_t*>(FileBytes(project).constData()), FileBytes(project).size() / 2);
     std::map<int32_t, int64_t> starts;
     int32_t current = -1;
     for (const QString& line : test::SplitCrLfLines(saved)) {
@@ -258,7 +269,8 @@ TEST_F(TProgramProjectFilesTest, ALargeShowOpensWhole_IsLookedUpFromSeveralThrea
 // A file without the project header: nobody answering the question reads
 // nothing, and the empty project is not saved over the file unasked.
 TEST_F(TProgramProjectFilesTest, AFileThatIsNoProjectIsNotReadOrSavedOverUnasked) {
-    const QString project = ShowFolder(QStringLiteral("noproject")) + QStringLiteral("/notes.KTR_Project_Quovanta_Veldt");
+    const QString project =
+        ShowFolder(QStringLiteral("noproject")) + QStringLiteral("/notes.KTR_Project_Quovanta_Veldt");
     const QByteArray notes = "Shopping list\r\nCommand_0\r\nmilk\r\n";
     ASSERT_TRUE(WriteBytes(project, notes));
     TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox& Seen) -> QPushButton* {
@@ -335,14 +347,13 @@ TEST_F(TProgramProjectFilesTest, SavingABackupClosesTheOpenShowOfItsNameAskingWi
 // not saved behind the operator's back.
 TEST_F(TProgramProjectFilesTest, CopyProjectReportsTheFilesNotCopiedAndTheUnsavedChanges) {
     const QString folder = ShowFolder(QStringLiteral("copyreport"));
-    const QString picture = TProgramHarness::PlainPicture(folder + QStringLiteral("/slide.png"),
-                                                          qRgba(20, 120, 200, 255));
+    const QString picture =
+        TProgramHarness::PlainPicture(folder + QStringLiteral("/slide.png"), qRgba(20, 120, 200, 255));
     ASSERT_FALSE(picture.isEmpty());
     const QString project = folder + QStringLiteral("/Tour.KTR_Project_Quovanta_Veldt");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
-                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 60}},
-                                                  {TProgramHarness::PictureLoadCommand(picture, 0, 70, Second,
-                                                                                       10 * Second)}));
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(
+        project, 60 * Second, {{QStringLiteral("TQuovantaObjectSpurControl"), 60}},
+        {TProgramHarness::PictureLoadCommand(picture, 0, 70, Second, 10 * Second)}));
     const QByteArray saved = FileBytes(project);
     QString error;
     ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
@@ -388,7 +399,8 @@ TEST_F(TProgramProjectFilesTest, CopyProjectReportsTheFilesNotCopiedAndTheUnsave
     });
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return returned; }, 60000));
     ASSERT_TRUE(copied) << "the copy dialog did not come up";
-    EXPECT_EQ(listed, QStringList({QStringLiteral("slide.png"), QStringLiteral("Tour.KTR_Project_Quovanta_Veldt")}));
+    EXPECT_EQ(listed,
+              QStringList({QStringLiteral("slide.png"), QStringLiteral("Tour.KTR_Project_Quovanta_Veldt")}));
 
     const TShownBox* report = answers.Find(QStringLiteral("Copying files"));
     ASSERT_NE(report, nullptr) << "the copy gave no report";
@@ -410,7 +422,8 @@ TEST_F(TProgramProjectFilesTest, CopyProjectReportsTheFilesNotCopiedAndTheUnsave
 // them, and a show that holds such tracks and commands opens without them
 // and says what it did not load.
 TEST_F(TProgramProjectFilesTest, DVexAndDmxTracksAreNeitherOfferedNorLoadedAndTheShowSaysSo) {
-    const QString project = ShowFolder(QStringLiteral("devices")) + QStringLiteral("/Lights.KTR_Project_Quovanta_Veldt");
+    const QString project =
+        ShowFolder(QStringLiteral("devices")) + QStringLiteral("/Lights.KTR_Project_Quovanta_Veldt");
     const auto command = [](int Type, int32_t Guid) {
         return QStringList{QStringLiteral("Type=%1").arg(Type), QStringLiteral("CommandGUID=%1").arg(Guid),
                            QStringLiteral("Address=0"), QStringLiteral("StartTime=0"),
@@ -427,8 +440,10 @@ TEST_F(TProgramProjectFilesTest, DVexAndDmxTracksAreNeitherOfferedNorLoadedAndTh
     ASSERT_NE(timeline, nullptr);
     EXPECT_EQ(timeline->GetTrackCount(), 1);
     EXPECT_EQ(commands->CommandsCount(), 1);
-    for (const char* part : {"1 D-VEX track", "1 DMX track", "1 D-VEX command", "1 DMX command", "not loaded"})
-        EXPECT_TRUE(Hint().contains(QLatin1String(part))) << part << " missing from: " << Hint().toStdString();
+    for (const char* part :
+         {"1 D-VEX track", "1 DMX track", "1 D-VEX command", "1 DMX command", "not loaded"})
+        EXPECT_TRUE(Hint().contains(QLatin1String(part)))
+            << part << " missing from: " << Hint().toStdString();
     EXPECT_EQ(answers.Find(QStringLiteral("Damaged project file")), nullptr) << "the file is not damaged";
 
     // "Configure tracks" shows both kinds but offers neither.
@@ -460,15 +475,17 @@ TEST_F(TProgramProjectFilesTest, DVexAndDmxTracksAreNeitherOfferedNorLoadedAndTh
 // however long the operator takes to type it; a text that is no time is
 // refused with a message and the locator stays.
 TEST_F(TProgramProjectFilesTest, TheLocatorFieldTakesTypedTimes) {
-    const QString project = ShowFolder(QStringLiteral("locator")) + QStringLiteral("/Locator.KTR_Project_Quovanta_Veldt");
+    const QString project =
+        ShowFolder(QStringLiteral("locator")) + QStringLiteral("/Locator.KTR_Project_Quovanta_Veldt");
     TCommandListmanager* commands = nullptr;
-    ASSERT_NO_FATAL_FAILURE(OpenShow(project, {{QStringLiteral("TControlSpurControl"), 40}}, {}, commands,
-                                     120 * Second));
+    ASSERT_NO_FATAL_FAILURE(
+        OpenShow(project, {{QStringLiteral("TControlSpurControl"), 40}}, {}, commands, 120 * Second));
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
     TMouseUpDownEdit* field = Main->TimeFields().MouseUpDownEdit_ZeitAnzeige;
     ASSERT_NE(field, nullptr);
     gmm->SetPlayPosition(3 * Second);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return field->text() == QLatin1String("0:00:03.000"); }, 5000))
+    ASSERT_TRUE(
+        TProgramHarness::RunUntil([&] { return field->text() == QLatin1String("0:00:03.000"); }, 5000))
         << field->text().toStdString();
 
     // Types as the operator does: a key, the program's idle passes, the
@@ -482,21 +499,25 @@ TEST_F(TProgramProjectFilesTest, TheLocatorFieldTakesTypedTimes) {
         for (const QChar c : Text) {
             QTest::keyClick(field, c.toLatin1());
             const int64_t passes = Main->FinishedIdleActions;
-            ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Main->FinishedIdleActions > passes + 1; }, 5000));
+            ASSERT_TRUE(
+                TProgramHarness::RunUntil([&] { return Main->FinishedIdleActions > passes + 1; }, 5000));
         }
         QTest::keyClick(field, Qt::Key_Return);
     };
     ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("0:01:12.500")));
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return gmm->GetPlayPosition() == 725 * Second / 10; }, 5000))
         << "the locator is at " << gmm->GetPlayPosition();
-    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return field->text() == QLatin1String("0:01:12.500"); }, 5000))
+    EXPECT_TRUE(
+        TProgramHarness::RunUntil([&] { return field->text() == QLatin1String("0:01:12.500"); }, 5000))
         << field->text().toStdString();
 
     ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("12ab")));
-    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Hint().contains(QStringLiteral("is no time")); }, 5000))
+    EXPECT_TRUE(
+        TProgramHarness::RunUntil([&] { return Hint().contains(QStringLiteral("is no time")); }, 5000))
         << Hint().toStdString();
     EXPECT_EQ(gmm->GetPlayPosition(), 725 * Second / 10) << "a refused text moved the locator";
-    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return field->text() == QLatin1String("0:01:12.500"); }, 5000))
+    EXPECT_TRUE(
+        TProgramHarness::RunUntil([&] { return field->text() == QLatin1String("0:01:12.500"); }, 5000))
         << field->text().toStdString();
 
     // The double-click switches the program-wide time format, as the
@@ -513,7 +534,6 @@ TEST_F(TProgramProjectFilesTest, TheLocatorFieldTakesTypedTimes) {
     }
     EXPECT_EQ(field->text(), hms);
 }
-
 
 // The questions asked while a show's commands are read: the reading stops,
 // gives every program lock back and asks; the answer then ends the open or
@@ -538,8 +558,10 @@ protected:
         Main->OpenDialogHook = [Project](const QString&, const QString&) { return Project; };
         open->trigger();
         ASSERT_TRUE(TProgramHarness::RunUntil(
-            [&] { return !Answers.Shown.empty() && !MehrSpurProjekt_OpenRunning() && !Main->SheetOpening() &&
-                         !gmm->GetIsBusyLoadingOrSaving(); },
+            [&] {
+                return !Answers.Shown.empty() && !MehrSpurProjekt_OpenRunning() && !Main->SheetOpening() &&
+                       !gmm->GetIsBusyLoadingOrSaving();
+            },
             30000))
             << "the open did not end after its question";
     }
@@ -571,8 +593,9 @@ TEST_F(TProgramOpenQuestionsTest, EscapeAsksWithoutLocksAndTheAnswerAbortsOrGoes
     } restore{wasActive};
     for (const bool abort : {true, false}) {
         SCOPED_TRACE(abort ? "answered Yes" : "answered No");
-        const QString project = ShowFolder(abort ? QStringLiteral("escape-yes") : QStringLiteral("escape-no")) +
-                                QStringLiteral("/Long.KTR_Project_Quovanta_Veldt");
+        const QString project =
+            ShowFolder(abort ? QStringLiteral("escape-yes") : QStringLiteral("escape-no")) +
+            QStringLiteral("/Long.KTR_Project_Quovanta_Veldt");
         ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, Count * Second + Second,
                                                       {{QStringLiteral("TControlSpurControl"), 50}},
                                                       ControlCommands()));
@@ -654,11 +677,11 @@ TEST_F(TProgramOpenQuestionsTest, AReadErrorAsksWithoutLocksAndTheAnswerGoesOnOr
         const QString project = ShowFolder(goOn ? QStringLiteral("error-yes") : QStringLiteral("error-no")) +
                                 QStringLiteral("/Error.KTR_Project_Quovanta_Veldt");
         std::vector<QStringList> commands = ControlCommands();
-        commands[120] = {QStringLiteral("Type=%1").arg(kind.CommandClass_GUID), QStringLiteral("CommandGUID=9"),
-                         QStringLiteral("Address=0"), QStringLiteral("StartTime=0"),
-                         QStringLiteral("Duration=10000000")};
-        ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, Count * Second + Second,
-                                                      {{QStringLiteral("TControlSpurControl"), 50}}, commands));
+        commands[120] = {QStringLiteral("Type=%1").arg(kind.CommandClass_GUID),
+                         QStringLiteral("CommandGUID=9"), QStringLiteral("Address=0"),
+                         QStringLiteral("StartTime=0"), QStringLiteral("Duration=10000000")};
+        ASSERT_TRUE(TProgramHarness::WriteProjectFile(
+            project, Count * Second + Second, {{QStringLiteral("TControlSpurControl"), 50}}, commands));
         int locksAtQuestion = -1;
         TBoxAnswers answers([&](TFormKTRDialogWithTimeOut& Box, const TShownBox& Seen) {
             if (Seen.Caption.startsWith(QLatin1String("Exception while loading command"))) {
