@@ -135,7 +135,11 @@ function(_marlith_program_test_pch)
   target_precompile_headers(marlith_program_test_pch PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch.h"
       "${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h" <gtest/gtest.h> <gmock/gmock.h>
       "${PROJECT_SOURCE_DIR}/cmake/program_test_pch.h")
-  set_target_properties(marlith_program_test_pch PROPERTIES UNITY_BUILD OFF)
+  # Built without the compiler cache: this header holds the program's own
+  # headers, and a cached one made in another checkout names them by that
+  # checkout's paths, so that the sources of this one include them a second
+  # time ("redefinition of ...") after any of them changed.
+  set_target_properties(marlith_program_test_pch PROPERTIES UNITY_BUILD OFF CXX_COMPILER_LAUNCHER "")
 endfunction()
 
 function(marlith_add_library name)
