@@ -445,5 +445,54 @@ TEST_F(TProgramLoadObjectEditorTest, MissingFilesAreAskedForAfterTheOpenAndTheAn
     EXPECT_TRUE(projekt->FileDirty());
 }
 
+// An edit's reload waits for the event loop, as the pass that takes the edit
+// holds the command lists. A project closed before the loop gets to it (a
+// close from the show network or a remote command in the same pass) frees
+// its commands: the reload that comes afterwards finds nothing to work on,
+// and the edit, never saved, is gone with the project.
+TEST_F(TProgramLoadObjectEditorTest, AnEditsReloadDueAfterTheProjectClosedTouchesNothing) {
+    const QString folder = ShowFolder(QStringLiteral("reloadafterclose"));
+    const QString oldPicture = Picture(folder, QStringLiteral("red.png"), Qt::red);
+    const QString newPicture = Picture(folder, QStringLiteral("blue.png"), Qt::blue);
+    const QString project = folder + QStringLiteral("/Picture Show.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
+                                                  {PictureCommand(oldPicture)}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    Entry("Action_EditMode_UnLock")->trigger();
+    ASSERT_TRUE(
+        TProgramHarness::RunUntil([&] { return Timeline()->SpurBearbeitungsModus() == SBM_Normal; }, 10000));
+    TQuovantaObjectLoadObjectCommand* command = Command(PictureGUID);
+    ASSERT_NE(command, nullptr);
+    TForm_QuovantaObjectLoadObjectCommandEditor* editor = EditFromMenu(command);
+    ASSERT_NE(editor, nullptr) << "Edit... opened no load-object editor on the picture";
+    TProgramHarness::RunUntil([&] { return editor->Edit_Imagefile->text() == oldPicture; }, 5000);
+
+    // The new picture taken by one pass; its reload is posted.
+    editor->Edit_Imagefile->setText(newPicture);
+    Q_EMIT editor->Edit_Imagefile->editingFinished();
+    editor->UpdateToProject();
+    ASSERT_EQ(command->Settings().ImageData[0].ImageInfos.RGBFileName, newPicture) << "the pass took no edit";
+
+    // The project closes before the loop runs again: nothing asks to save.
+    TMehrSpurProjekt* show = Main->ActiveProjekt();
+    ASSERT_NE(show, nullptr);
+    show->SetFileDirty(false);
+    QAction* close = Entry("Action_CloseProject");
+    ASSERT_NE(close, nullptr);
+    close->trigger();
+    ASSERT_EQ(Main->ActiveProjekt(), nullptr) << "the project did not close";
+    EXPECT_FALSE(editor->isVisible());
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    // The program goes on: the show opens again with its saved picture.
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    command = Command(PictureGUID);
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->Settings().ImageData[0].ImageInfos.RGBFileName, oldPicture);
+}
+
 } // namespace programloadobjecteditor
 } // namespace marlith

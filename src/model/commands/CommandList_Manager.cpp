@@ -154,6 +154,7 @@ TCommandListmanager::TCommandListmanager(TCommandListProject* AOwner)
       FScalerData(std::make_unique<TScalerData>(this)) {}
 
 TCommandListmanager::~TCommandListmanager() {
+    FAliveToken.reset();
     const QString bracket =
         ParentMehrSpurProjekt
             ? QStringLiteral("[") + ParentMehrSpurProjekt->ProjectFileName() + QStringLiteral("]")

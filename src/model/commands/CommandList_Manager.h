@@ -408,6 +408,12 @@ public:
     std::atomic<bool> FNeedsRecalcCommandsWithUsedFilesList{false};
     std::atomic<bool> FNeedsUpdateMaxPositionInProjekt{false};
     bool IsDestroying() const { return FIsDestroying.load(); }
+    // Expires as the manager begins to be freed: work posted for later (run
+    // once the event loop gets to it, a project close may come first) checks
+    // it before it uses the manager.
+    std::weak_ptr<const void> AliveToken() const {
+        return FAliveToken;
+    }
 
 private:
     // No command stays actual, selected, grouped, in progress, in the undo
@@ -488,6 +494,7 @@ private:
     std::unique_ptr<TSingleCommandList> FCurrentUndoCommandsList;
     std::atomic<int32_t> FWithinExclusiveAccessAreaCounter{0};
     std::atomic<bool> FIsDestroying{false};
+    std::shared_ptr<const int> FAliveToken = std::make_shared<const int>(0);
     // Set while DeleteAllCommands runs: it closes the command editor once
     // instead of once per command.
     bool FDeletingAllCommands = false;

@@ -857,7 +857,7 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::RunPendingReloads() {
     std::vector<TPendingReload> pending;
     pending.swap(FPendingReloads);
     TCommandListmanager* m = FPendingManager;
-    if (!m)
+    if (!m || FPendingManagerAlive.expired())
         return;
     for (const TPendingReload& p : pending) {
         TQuovantaObjectLoadObjectCommand* c = AsLoadObject(m->CommandByGUID(p.GUID));
@@ -1006,6 +1006,8 @@ void TQuovantaObjectLoadObjectCommandEditor::DoUpdateToCommand(TCustomCommand* A
     result.Reload = result.Reload || baseChanged;
     if (result.Reload || result.OldVertexCount >= 0) {
         f->FPendingManager = c->ParentCommandListManager();
+        f->FPendingManagerAlive =
+            f->FPendingManager ? f->FPendingManager->AliveToken() : std::weak_ptr<const void>();
         f->FPendingReloads.push_back({c->CommandGUID(), isEdited, result});
     }
 }

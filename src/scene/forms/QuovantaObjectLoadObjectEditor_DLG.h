@@ -14,6 +14,7 @@
 #include <QSize>
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QButtonGroup;
@@ -472,6 +473,8 @@ private:
     int64_t FNextEffectCheck = 0;
     std::vector<TPendingReload> FPendingReloads;
     TCommandListmanager* FPendingManager = nullptr;
+    // The project may be closed before the posted reloads run.
+    std::weak_ptr<const void> FPendingManagerAlive;
     bool FShowing = false;
 };
 
