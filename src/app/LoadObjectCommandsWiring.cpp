@@ -20,6 +20,7 @@
 #include "scene/forms/Quovanta_SpurControl.h"
 #include "timeline/MehrSpurControlHost.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <cstdlib>
 
@@ -178,12 +179,24 @@ void InstallCodecScanBoxes(TFormMehrspurEditor& Main) {
     };
 }
 
+// The data line above each load command (its media's caption) follows the
+// main window's information mode for tracks: "Off" leaves it out. The
+// object track installed the drawing's other hooks with its class.
+void InstallPaintInformationMode(TFormMehrspurEditor& Main) {
+    TQuovantaLoadObjectPaintHooks hooks = QuovantaLoadObjectPaintHooks();
+    hooks.InformationModeData = [main = QPointer<TFormMehrspurEditor>(&Main)] {
+        return !main || main->Settings.InformationsMode_Track != 0;
+    };
+    SetQuovantaLoadObjectPaintHooks(hooks);
+}
+
 } // namespace
 
 void InstallLoadObjectCommandsWiring(TFormMehrspurEditor& Main) {
     InstallStreamingMediaHooks(Main);
     InstallReloadHook(Main);
     InstallCodecScanBoxes(Main);
+    InstallPaintInformationMode(Main);
 }
 
 } // namespace marlith::app

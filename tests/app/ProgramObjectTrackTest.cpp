@@ -338,6 +338,67 @@ TEST_F(TProgramObjectTrackTest, TheHeaderShowsTheObjectItDraws) {
         << report.toStdString();
 }
 
+// Modes > Information mode > Tracks: "Off" takes the data line (what the
+// command loads) off a load command on the track, the toggler brings it
+// back.
+TEST_F(TProgramObjectTrackTest, TheTracksInformationModeShowsOrHidesALoadCommandsDataLine) {
+    const QString folder = ShowFolder(QStringLiteral("objectdataline"));
+    QImage picture(160, 90, QImage::Format_RGB32);
+    picture.fill(QColor(220, 120, 40));
+    const QString file = folder + QStringLiteral("/dusk.png");
+    ASSERT_TRUE(picture.save(file, "PNG"));
+    const QStringList load{QStringLiteral("Type=13"),
+                           QStringLiteral("CommandGUID=81"),
+                           QStringLiteral("Address=0"),
+                           QStringLiteral("StartTime=%1").arg(Second),
+                           QStringLiteral("Duration=%1").arg(20 * Second),
+                           QStringLiteral("PreloadTime=0"),
+                           QStringLiteral("ImageFile=") + file};
+    const QString project = folder + QStringLiteral("/DataLine.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 240}}, {load}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TQuovantaObjectSpurControl* track = UnlockedTrack<TQuovantaObjectSpurControl>();
+    ASSERT_NE(track, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            const auto loads = CommandsAt<TQuovantaObjectLoadObjectCommand>(track->Address());
+            return loads.size() == 1 && loads.front()->Image(0) && loads.front()->Image(0)->Image();
+        },
+        30000))
+        << "the load command did not load its picture";
+
+    // "Off" and the tracks' toggler (Shift+I), which turns "Off" into "Data".
+    QAction* off = Main->Actions().Action(QStringLiteral("Action_InformationsMode_Track_OFF"));
+    QAction* toggler = Main->Actions().Action(QStringLiteral("Action_InformationsMode_Tracks_Toggler"));
+    ASSERT_NE(off, nullptr);
+    ASSERT_NE(toggler, nullptr);
+    off->trigger();
+    toggler->trigger();
+    ASSERT_EQ(Main->Settings.InformationsMode_Track, 1);
+    // The track as it settles with its data line (the same picture twice in
+    // a row).
+    QImage withData;
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            track->update();
+            QApplication::processEvents();
+            const QImage shown = track->grab().toImage();
+            const bool settled = shown == withData;
+            withData = shown;
+            return settled;
+        },
+        10000));
+
+    off->trigger();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return track->grab().toImage() != withData; }, 10000))
+        << "\"Off\" left the load command's data line on the track";
+    toggler->trigger();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return track->grab().toImage() == withData; }, 10000))
+        << "the toggler did not bring the load command's data line back";
+}
+
 // The header of an object track whose load command holds a clip with its
 // sound, the locator inside it: the clip's picture as a film strip below
 // the level meters, as the reference picture shows it.
