@@ -7,6 +7,7 @@
 #include "core/CachedFile_Manager.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/settings/GlobalSettings_DLG.h"
+#include "editor/forms/tools/Form_HintText.h"
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/mainwindow/MainActions_Window.h"
 #include "editor/forms/mainwindow/MainTimeFields.h"
@@ -151,6 +152,16 @@ void InstallGlobalSettingsDialog(TFormMehrspurEditor& Main) {
         return sceneManager ? sceneManager->ColormanagementShaderStatusPTR() : nullptr;
     };
     hooks.MultiheadEditor = [](QWidget* Parent) { return MakeGlobalSettingsMultiheadEditor(Parent); };
+    // While the operator sets the hint window's transparency the hint window
+    // shows (with its last hint) so the setting can be seen; it hides again
+    // as usual once the slider loses the focus.
+    hooks.SetHintWindowStayVisible = [main](bool Stay) {
+        TFormHintText* hint = main ? main->HintWindow() : nullptr;
+        if (!hint)
+            return;
+        hint->StayVisible = Stay;
+        hint->SetHintText(hint->NextHintText(), true);
+    };
     Dialog = std::make_unique<TGlobalSettingsDLG>(std::move(hooks));
     InstallHeadsToShowDialog();
     InstallGlobalSettingsDLG(Dialog.get());

@@ -8,6 +8,7 @@
 #include "core/Monitors.h"
 #include "core/ProgramHooks.h"
 #include "editor/forms/settings/GlobalSettings_DLG.h"
+#include "editor/forms/tools/Form_HintText.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "model/project/forms/Export_CopyProject_DLG.h"
@@ -33,6 +34,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPalette>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 
@@ -290,6 +292,41 @@ TEST_F(TProgramMainWindowHooksTest, ACommandColourFromTheAppearancePageShowsOnTh
     dialog->Frame_KTR_ColorBox[0]->SetSelectedColor(TColor(wanted.red() | wanted.green() << 8 | wanted.blue() << 16));
     dialog->ColorPickerButton_DropChanged(0);
     EXPECT_TRUE(TProgramHarness::RunUntil(shows, 10000)) << "the unselected commands do not show the new colour";
+    dialog->close();
+}
+
+// The hint window shows while the slider of its transparency on the
+// appearance page has the focus, so the operator sees what the setting does,
+// and hides again when the slider loses it.
+TEST_F(TProgramMainWindowHooksTest, TheHintWindowShowsWhileItsTransparencyIsSet) {
+    TFormHintText* hint = Main->HintWindow();
+    ASSERT_NE(hint, nullptr);
+    hint->SetHintText(QString(), true);
+    ASSERT_FALSE(hint->isVisible());
+
+    QAction* settings = Entry("Action_Project_GlobalSettings");
+    ASSERT_NE(settings, nullptr);
+    settings->trigger();
+    TForm_GlobalSettingsDLG* dialog = nullptr;
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<TForm_GlobalSettingsDLG*>(w); d && d->isVisible())
+                    dialog = d;
+            return dialog != nullptr;
+        },
+        10000));
+    auto* slider = dialog->findChild<QSlider*>(QStringLiteral("TrackBar_Transparency_HintWindow"));
+    ASSERT_NE(slider, nullptr);
+
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(slider, &in);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return hint->isVisible(); }, 10000))
+        << "the hint window did not show while its transparency slider had the focus";
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(slider, &out);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !hint->isVisible(); }, 10000))
+        << "the hint window stayed after the slider lost the focus";
     dialog->close();
 }
 
