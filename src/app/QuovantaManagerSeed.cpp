@@ -48,6 +48,13 @@ std::unique_ptr<TMediaDirectSoundManager> TProgramMediaManagerFactory::CreateDir
         const TGlobalMediaManager* gmm = GlobalMediaManager();
         return gmm && (gmm->GetIsBusyLoadingOrSaving() || gmm->NextStartPlaybackTime() != 0);
     };
+    // While the scene output is on and full screen the show is live: the
+    // devices stay open through a stop, so the next start has no device to
+    // open first.
+    manager->Hooks.OutputEnabledAndFullScreen = [] {
+        const TQuovantaManager* scene = ProgramQuovantaManager();
+        return scene && scene->Enabled() && scene->FullScreen();
+    };
     return manager;
 }
 

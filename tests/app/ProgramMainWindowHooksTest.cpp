@@ -3,6 +3,7 @@
 // history, the about box and the copy dialog from their menus, and a picture
 // whose texture cache file was removed getting it back.
 
+#include "audio/DirectSoundManager.h"
 #include "control/Control_Commands.h"
 #include "core/Global_Log.h"
 #include "core/Monitors.h"
@@ -577,6 +578,40 @@ TEST_F(TProgramScreenKeysTest, ADoubleClickOnAHeadWindowLeavesFullscreen) {
         << "the double-click on the head window did not leave fullscreen";
     Renderer->SetUseD3DMultiheadMode(false);
     Renderer->SetUseMultiheadMode(false);
+}
+
+// The sound devices a stopped show leaves open are released after a while
+// of rest, but not while the scene output is on and full screen: the show
+// is live there, and its next start finds them open.
+TEST_F(TProgramScreenKeysTest, AFullscreenOutputKeepsTheSoundDevicesOpenThroughAStop) {
+    ASSERT_NO_FATAL_FAILURE(ShowOutput());
+    ASSERT_TRUE(Scene->Enabled());
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    auto* sound = dynamic_cast<TDirectSoundManager*>(gmm->DirectSoundManager());
+    ASSERT_NE(sound, nullptr);
+    ASSERT_EQ(gmm->Status(), msStopped);
+
+    // Windowed, the devices go after their rest; how long that takes is the
+    // measure for the full-screen case.
+    ASSERT_FALSE(Scene->FullScreen());
+    ASSERT_TRUE(sound->CheckInitialization(-1, false));
+    QElapsedTimer rest;
+    rest.start();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !sound->Initialized(); }, 30000))
+        << "the windowed output's stopped show kept the sound devices";
+    const qint64 released = rest.elapsed();
+
+    Scene->SetFullScreen(true);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Scene->FullScreen(); }, 10000));
+    ASSERT_TRUE(sound->CheckInitialization(-1, false));
+    TProgramHarness::RunFor(int(2 * released + 1000));
+    EXPECT_TRUE(sound->Initialized()) << "the sound devices were released under the full-screen output";
+
+    // Back in its window the output lets them go again.
+    Scene->SetFullScreen(false);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !Scene->FullScreen(); }, 10000));
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !sound->Initialized(); }, 30000))
+        << "the sound devices stayed open after the output left full screen";
 }
 
 } // namespace programmainwindowhooks
