@@ -18,6 +18,7 @@
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/Globale_Definitionen.h"
+#include "core/Globale_Definitionen_Designtime.h"
 #include "core/SearchPath_Manager.h"
 #include "core/forms/Form_Info.h"
 #include "editor/forms/tools/Form_Explorer.h"
@@ -55,6 +56,7 @@
 #include "network/links/forms/Form_KTR_TCPIP_Client.h"
 #include "network/links/forms/Form_KTR_TCPIP_Server.h"
 #include "ui/forms/Form_KTRBaseClass.h"
+#include "wave/WaveDatei_Manager.h"
 #include "wave/forms/Form_MediaPlayer.h"
 #include "wave/forms/Form_WaveEditor.h"
 
@@ -170,8 +172,17 @@ QWidget* CreateLogWindow(TProgramForms& F) {
 // stays.
 QWidget* NoWindow(TProgramForms&) { return nullptr; }
 
+// The wave editor's times (its locator and area fields, its edit steps) in
+// the time format of the global settings, as the main window shows its own.
+QString WaveSamplesAsPositionText(int64_t Samples, int SampleRate) {
+    const uint8_t format = TimeFormat.load();
+    return SamplesToZeitFormatStr(Samples, SampleRate,
+                                  format <= ZeitFormatMS ? static_cast<TZeitFormat>(format) : ZeitFormatHMSHS, false);
+}
+
 QWidget* CreateWaveEditor(TProgramForms& F) {
     TFormMehrspurEditor* main = F.FormMehrspurEditor;
+    SetWaveSamplesToTextProc(&WaveSamplesAsPositionText);
     F.FormWaveEditor = new TFormWaveEditor(main);
     F.FormWaveEditor->ShowIsPlaying = [] {
         const TGlobalMediaManager* gmm = GlobalMediaManager();
@@ -508,6 +519,7 @@ void TProgramForms::DestroyForms() {
     }
     SetWarpFileSavedHook(nullptr);
     SetSoftedgeMaskFileSavedHook(nullptr);
+    SetWaveSamplesToTextProc(nullptr);
     SetKTRNETMediaStateProc(nullptr);
     SetInteractivityClientFacts(nullptr);
     RemoveExplorerThumbnails();

@@ -10,6 +10,8 @@
 #include "control/Control_Commands.h"
 #include "control/Control_Manager.h"
 #include "core/Global_Log.h"
+#include "core/Globale_Definitionen.h"
+#include "core/Globale_Definitionen_Designtime.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MessageBox.h"
 #include "editor/forms/mainwindow/MainActions_Transport.h"
@@ -21,6 +23,7 @@
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_Manager.h"
 #include "ui/forms/controls/SchiebeRegler_Component.h"
+#include "ui/forms/controls/ZRL_Components_Edit.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramOutputFixture.h"
 #include "wave/forms/Form_WaveEditor.h"
@@ -491,6 +494,47 @@ TEST_F(TProgramInstalledHooksTest, FastForwardMovesTheWaveEditorsLocatorWhileItI
         QTest::keyClick(window->windowHandle(), c.Key);
         EXPECT_EQ(control->Locator(), c.Locator);
         EXPECT_EQ(gmm->GetPlayPosition(), c.Position);
+    }
+}
+
+// The wave editor's locator and area fields show their times in the time
+// format of the global settings, as the main window shows its own: sample
+// count, hours to milliseconds, or milliseconds.
+TEST_F(TProgramInstalledHooksTest, TheWaveEditorsFieldsShowTheGlobalTimeFormat) {
+    TFormWaveEditor* editor = Harness.Program().Forms()->FormWaveEditor;
+    ASSERT_NE(editor, nullptr);
+    const QString wave = ShowFolder(QStringLiteral("installedhooks")) + QStringLiteral("/format.wav");
+    ASSERT_TRUE(WriteSilentWave(wave, 5 * 44100));
+    editor->Sheet_Open(wave);
+    TWaveEditControl* control = nullptr;
+    ASSERT_TRUE(editor->AssignedWaveEditControl(control));
+    const uint8_t before = TimeFormat.load();
+    struct TRestore {
+        uint8_t Format;
+        ~TRestore() { TimeFormat.store(Format); }
+    } restore{before};
+
+    struct TCase {
+        TZeitFormat Format;
+        const char* Locator; // 2.5 s (nullptr: as the program writes it)
+        const char* AreaEnd; // 4 s
+    };
+    for (const TCase& c : {TCase{ZeitFormatSamples, "00.110.250", "00.176.400"},
+                           TCase{ZeitFormatMS, "00.002.500ms", "00.004.000ms"},
+                           TCase{ZeitFormatHMSHS, nullptr, nullptr}}) {
+        SCOPED_TRACE(int(c.Format));
+        TimeFormat.store(c.Format);
+        const QString locator = c.Locator ? QLatin1String(c.Locator) : SamplesToZeitFormatStr(110250, 44100, c.Format, false);
+        const QString areaEnd = c.AreaEnd ? QLatin1String(c.AreaEnd) : SamplesToZeitFormatStr(176400, 44100, c.Format, false);
+        control->SetLocator(0);
+        control->SetMarkedSampleStart(0);
+        control->SetMarkedSampleStop(0);
+        control->SetLocator(110250);
+        control->SetMarkedSampleStop(176400);
+        EXPECT_TRUE(TProgramHarness::RunUntil(
+            [&] { return editor->Edit_Locator->text() == locator && editor->Edit_AreaEnd->text() == areaEnd; }, 5000))
+            << "locator " << editor->Edit_Locator->text().toStdString() << ", area end "
+            << editor->Edit_AreaEnd->text().toStdString();
     }
 }
 
