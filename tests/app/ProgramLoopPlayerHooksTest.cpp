@@ -8,6 +8,7 @@
 // loopback, which hears the client's answers.
 
 #include "audio/ZRL_AudioStreamReader.h"
+#include "control/Control_Commands.h"
 #include "core/HighPerformanceTimer.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "media/ZRL_VideoOnTexture_Object.h"
@@ -269,6 +270,51 @@ TEST_F(TProgramLoopPlayerHooksTest, SpeedKeysAndLoopEndReachTheLoopPlayers) {
         << "the show did not jump at the loop's end";
     EXPECT_GE(ProgramClockMS(), due);
     gmm->SetStatus(msStopped);
+}
+
+// "Goto next control command" while the jumps wait for the loop's end: the
+// jump lands at the loop's end, and the marker it went to runs its
+// on-jump-here text then, as it does on a jump that does not wait.
+TEST_F(TProgramLoopPlayerHooksTest, AJumpThatWaitedForTheLoopsEndRunsTheMarkersJumpHereText) {
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(Folder + QStringLiteral("/JumpHere.KTR_Project_Quovanta_Veldt"),
+                                     {{QStringLiteral("TControlSpurControl"), 40},
+                                      {QStringLiteral("TQuovantaObjectSpurControl"), 80}},
+                                     {}, commands));
+    const int64_t target = 30 * Second;
+    {
+        TCommandListAccessGuard access(commands, true, 10000);
+        ASSERT_TRUE(access.Granted());
+        auto* marker = NewCommand<TControlCommand>(commands);
+        marker->SetAddress(0);
+        marker->SetStartZeit(target);
+        marker->SetOnJumpHereExecuteCommand(QStringLiteral(".VOLUME_SET=37"));
+    }
+    CommandsEdited(commands);
+    ASSERT_NO_FATAL_FAILURE(StartLoop(4));
+    TMediaManagerHost& host = MediaManagerHost();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return host.CalcTimeUntilNextLoopVideoEndsMS(Address) > 0; }, 10000))
+        << "no loop end in view";
+
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    gmm->SetVolume(80);
+    gmm->SetPlayPosition(0);
+    gmm->SetStatus(msPlaying);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPlaying; }, 10000));
+    gmm->SetOnGotoFrom_SyncToVideoEnd(true);
+    gmm->SetOnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress(Address);
+    QAction* next = Main->Actions().Action(QStringLiteral("Action_Goto_NextControlCommand"));
+    ASSERT_NE(next, nullptr);
+    next->trigger();
+    ASSERT_GT(gmm->NextStartPlaybackTime(), 0) << "the jump did not wait for the loop's end";
+    EXPECT_EQ(gmm->GetVolume(), 80) << "the text ran before the jump landed";
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return gmm->Status() == msPlaying && gmm->GetPlayPosition() >= target; }, 10000))
+        << "the show did not jump at the loop's end";
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return gmm->GetVolume() == 37; }, 5000))
+        << "the marker's on-jump-here text did not run after the jump";
+    gmm->SetStatus(msStopped);
+    gmm->SetVolume(100);
 }
 
 // As a display client of a show server, the program starts its loop player

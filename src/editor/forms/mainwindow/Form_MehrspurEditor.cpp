@@ -1,5 +1,6 @@
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 
+#include "control/Control_Manager.h"
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Global_Log.h"
@@ -320,6 +321,11 @@ int64_t TFormMehrspurEditor::LoopVideoStreamEndPosition(int32_t PlayerAddress) {
     if (!NextLoopVideoEndHook || NextLoopVideoEndHook(PlayerAddress, &end) <= 0)
         return -1;
     return end;
+}
+
+void TFormMehrspurEditor::ExecuteOnJumpHereOfLastFoundControlCommand() {
+    if (TControlManager* control = GlobalControlManager())
+        control->LastCommandFound_Execute_OnJumpHereExecuteCommand();
 }
 
 } // namespace marlith

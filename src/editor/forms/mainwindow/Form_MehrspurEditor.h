@@ -355,6 +355,9 @@ public:
                                                                                       "NextLoopVideoEndHook"};
     int64_t CalcTimeUntilNextLoopVideoEndsMS(int32_t PlayerAddress) override;
     int64_t LoopVideoStreamEndPosition(int32_t PlayerAddress) override;
+    // A jump that waited for a loop's end has landed: the control command it
+    // went to runs its on-jump-here text, as an immediate jump runs it.
+    void ExecuteOnJumpHereOfLastFoundControlCommand() override;
 
     // Takes one queued entry of the files-to-open queue when the open-files
     // event is signalled and runs it. With CheckOnly it only reports whether
