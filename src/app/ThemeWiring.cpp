@@ -5,6 +5,7 @@
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/mainwindow/MainMenus_WindowsThemes.h"
+#include "editor/forms/tools/Form_HintText.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/SpurPaintResources.h"
 #include "timeline/forms/CustomSpurControl.h"
@@ -45,6 +46,9 @@ public:
         if (TFormMehrspurEditor* main = TFormMehrspurEditor::Instance())
             main->InvalidateEditor();
     }
+    // A theme's hint-window shadow goes to the program's hint window, and a
+    // saved theme takes it from there.
+    TFormKTRBaseClass* HintWindow() const override { return ProgramForms().FormHintText; }
     bool MediaManagerExists() const override { return GlobalMediaManager() != nullptr; }
     uint8_t Transparency_Dialogs() const override {
         const TGlobalMediaManager* gmm = GlobalMediaManager();

@@ -28,12 +28,15 @@
 #include "support/ProgramOutputFixture.h"
 #include "ui/ApplicationStyles.h"
 #include "ui/forms/AboutMarlith2_DLG.h"
+#include "ui/forms/KTR_ThemeManager.h"
 #include "ui/forms/controls/Frame_KTR_ColorBox.h"
 #include "ui/forms/controls/ZRL_ValueInformators.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QPalette>
 #include <QSlider>
 #include <QTest>
@@ -329,6 +332,44 @@ TEST_F(TProgramMainWindowHooksTest, TheHintWindowShowsWhileItsTransparencyIsSet)
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !hint->isVisible(); }, 10000))
         << "the hint window stayed after the slider lost the focus";
     dialog->close();
+}
+
+// A theme chosen from the Theme menu gives the hint window the shadow the
+// theme file names for it.
+TEST_F(TProgramMainWindowHooksTest, AThemeFromTheMenuGivesTheHintWindowItsShadow) {
+    TKTR_ThemeManager* themes = ThemeManager();
+    ASSERT_NE(themes, nullptr);
+    TFormHintText* hint = Main->HintWindow();
+    ASSERT_NE(hint, nullptr);
+    const QString file = QDir(themes->ThemesFolder()).filePath(QStringLiteral("HintShadow.ini"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << file.toStdString();
+        f.write("[Global Settings]\nHintWindow_Shadow_Enabled=0\nHintWindow_Shadow_Alpha=77\n"
+                "HintWindow_Shadow_Rounding=5\nHintWindow_Shadow_Width=3\n");
+    }
+    struct TRemove {
+        QString File;
+        ~TRemove() { QFile::remove(File); }
+    } remove{file};
+    hint->SetShowWindowShadow(true);
+    ASSERT_NE(hint->Local_Shadow_Settings().Alpha, 77);
+    ASSERT_TRUE(themes->UpdateThemesList());
+    themes->Host().Update_ApplicationThemeSubMenu();
+
+    QMenu* menu = Main->Actions().Menu(QStringLiteral("MainMenu_Theme"));
+    ASSERT_NE(menu, nullptr);
+    QAction* entry = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->statusTip() == QLatin1String("HintShadow"))
+            entry = a;
+    ASSERT_NE(entry, nullptr) << "the theme is not in the Theme menu";
+    entry->trigger();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return hint->Local_Shadow_Settings().Alpha == 77; }, 5000))
+        << "the hint window did not take the theme's shadow";
+    EXPECT_FALSE(hint->ShowWindowShadow());
+    EXPECT_EQ(hint->Local_Shadow_Settings().Rounding, 5);
+    EXPECT_EQ(hint->Local_Shadow_Settings().Width, 3);
 }
 
 // Runs Action, which opens a modal window, and Visit on that window from
