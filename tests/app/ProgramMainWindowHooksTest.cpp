@@ -280,18 +280,8 @@ TEST_F(TProgramMainWindowHooksTest, ACommandColourFromTheAppearancePageShowsOnTh
     };
     ASSERT_FALSE(shows()) << "the colour is on the track already";
 
-    QAction* settings = Entry("Action_Project_GlobalSettings");
-    ASSERT_NE(settings, nullptr);
-    settings->trigger();
-    TForm_GlobalSettingsDLG* dialog = nullptr;
-    ASSERT_TRUE(TProgramHarness::RunUntil(
-        [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<TForm_GlobalSettingsDLG*>(w); d && d->isVisible())
-                    dialog = d;
-            return dialog != nullptr;
-        },
-        10000));
+    auto* dialog = OpenFromMenu<TForm_GlobalSettingsDLG>("Action_Project_GlobalSettings");
+    ASSERT_NE(dialog, nullptr) << "the global settings did not open";
     // "Command: unselected (normal)", as its colour box hands it over.
     dialog->Frame_KTR_ColorBox[0]->SetSelectedColor(TColor(wanted.red() | wanted.green() << 8 | wanted.blue() << 16));
     dialog->ColorPickerButton_DropChanged(0);
@@ -308,18 +298,8 @@ TEST_F(TProgramMainWindowHooksTest, TheHintWindowShowsWhileItsTransparencyIsSet)
     hint->SetHintText(QString(), true);
     ASSERT_FALSE(hint->isVisible());
 
-    QAction* settings = Entry("Action_Project_GlobalSettings");
-    ASSERT_NE(settings, nullptr);
-    settings->trigger();
-    TForm_GlobalSettingsDLG* dialog = nullptr;
-    ASSERT_TRUE(TProgramHarness::RunUntil(
-        [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<TForm_GlobalSettingsDLG*>(w); d && d->isVisible())
-                    dialog = d;
-            return dialog != nullptr;
-        },
-        10000));
+    auto* dialog = OpenFromMenu<TForm_GlobalSettingsDLG>("Action_Project_GlobalSettings");
+    ASSERT_NE(dialog, nullptr) << "the global settings did not open";
     auto* slider = dialog->findChild<QSlider*>(QStringLiteral("TrackBar_Transparency_HintWindow"));
     ASSERT_NE(slider, nullptr);
 

@@ -44,15 +44,8 @@ protected:
     // The global settings dialog, opened from the menu as the operator
     // opens it.
     TForm_GlobalSettingsDLG* OpenSettings() {
-        QAction* settings = Entry("Action_Project_GlobalSettings");
-        EXPECT_NE(settings, nullptr);
-        if (!settings)
-            return nullptr;
-        settings->trigger();
-        TForm_GlobalSettingsDLG* dialog = nullptr;
-        EXPECT_TRUE(TProgramHarness::RunUntil(
-            [&] { return (dialog = OpenWindow<TForm_GlobalSettingsDLG>()) != nullptr; }, 10000))
-            << "the global settings did not open";
+        auto* dialog = OpenFromMenu<TForm_GlobalSettingsDLG>("Action_Project_GlobalSettings");
+        EXPECT_NE(dialog, nullptr) << "the global settings did not open";
         return dialog;
     }
     // Ticks (or clears) the dialog's check box Name and takes the values

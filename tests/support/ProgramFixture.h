@@ -167,6 +167,20 @@ protected:
         return nullptr;
     }
 
+    // Triggers the menu-bar entry of the named action and gives the window
+    // of class T it opens, once visible; nullptr when the entry is missing
+    // or no such window showed within 10 s.
+    template <class T>
+    T* OpenFromMenu(const char* Action) {
+        QAction* entry = Entry(Action);
+        if (!entry)
+            return nullptr;
+        entry->trigger();
+        T* window = nullptr;
+        TProgramHarness::RunUntil([&] { return (window = OpenWindow<T>()) != nullptr; }, 10000);
+        return window;
+    }
+
 private:
     std::unique_ptr<TProgramHarness> FOwnHarness;
 

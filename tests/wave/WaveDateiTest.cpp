@@ -53,6 +53,22 @@ uint32_t LE32(const QByteArray& B, int Pos) {
     return v;
 }
 
+// Appends Chunks to the wave file Name behind its sample data, with the
+// RIFF size counting them; answers where the samples start (-1: the file
+// could not be changed).
+int64_t AppendChunksAfterData(const QString& Name, const QByteArray& Chunks) {
+    QFile f(Name);
+    if (!f.open(QIODevice::ReadWrite))
+        return -1;
+    const int64_t data = f.readAll().indexOf("data");
+    if (data < 0 || !f.seek(f.size()) || f.write(Chunks) != Chunks.size())
+        return -1;
+    const uint32_t riff = uint32_t(f.size() - 8);
+    if (!f.seek(4) || f.write(reinterpret_cast<const char*>(&riff), 4) != 4)
+        return -1;
+    return data + 8;
+}
+
 } // namespace
 
 // Files made by other tools open with their format and samples, and get a
@@ -421,15 +437,7 @@ TEST_F(WaveDateiTest, ChunksAfterTheDataAreNeverTakenForSamplesAndSurviveWriting
     const std::vector<int16_t> samples = PatternSamples(1001, 2);
     SoxWaveFromSamples(file, 44100, 2, samples);
     const QByteArray chunks("LIST\x0b\0\0\0INFOabcdefg\0cue \x04\0\0\0\1\2\3\4", 32);
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        f.seek(f.size());
-        f.write(chunks);
-        const uint32_t riff = uint32_t(f.size() - 8);
-        f.seek(4);
-        f.write(reinterpret_cast<const char*>(&riff), 4);
-    }
+    ASSERT_GT(AppendChunksAfterData(file, chunks), 8);
     TWaveDatei* w = NewWave();
     w->SetWaveDateiName(file);
     ASSERT_TRUE(w->IsOpen());
@@ -461,18 +469,8 @@ TEST_F(WaveDateiTest, ChunksAfterTheDataStayInTheFileAtEveryStepOfWriting) {
     const std::vector<int16_t> samples = PatternSamples(1001, 2);
     SoxWaveFromSamples(file, 44100, 2, samples);
     const QByteArray chunks("LIST\x0b\0\0\0INFOabcdefg\0cue \x04\0\0\0\1\2\3\4", 32);
-    int64_t dataOffset = 0;
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        dataOffset = f.readAll().indexOf("data") + 8;
-        ASSERT_GT(dataOffset, 8);
-        f.seek(f.size());
-        f.write(chunks);
-        const uint32_t riff = uint32_t(f.size() - 8);
-        f.seek(4);
-        f.write(reinterpret_cast<const char*>(&riff), 4);
-    }
+    const int64_t dataOffset = AppendChunksAfterData(file, chunks);
+    ASSERT_GT(dataOffset, 8);
     TWaveDatei* w = NewWave();
     w->SetWaveDateiName(file);
     ASSERT_TRUE(w->IsOpen());
