@@ -187,6 +187,11 @@ void InstallPaintInformationMode(TFormMehrspurEditor& Main) {
     hooks.InformationModeData = [main = QPointer<TFormMehrspurEditor>(&Main)] {
         return !main || main->Settings.InformationsMode_Track != 0;
     };
+    // The object track's header writes its data lines in "Data" and the load
+    // command's comment in "Comments"; "Off" leaves both out.
+    hooks.HeaderInformationMode = [main = QPointer<TFormMehrspurEditor>(&Main)] {
+        return main ? main->Settings.InformationsMode_Headerpanel : 1;
+    };
     SetQuovantaLoadObjectPaintHooks(hooks);
 }
 

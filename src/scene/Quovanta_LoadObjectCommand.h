@@ -179,6 +179,9 @@ struct TQuovantaLoadObjectPaintHooks {
     std::function<QRect(TSpurControlView* Track)> SpurClipRect;
     // Whether the main window shows the "data" information in tracks.
     std::function<bool()> InformationModeData;
+    // The main window's information mode for track headers: 0 off, 1 data,
+    // 2 comments (empty: data).
+    std::function<int()> HeaderInformationMode;
     // A display colour by its key ("clAudioGraphicData_Master",
     // "clStreamingMedia_Duration"); invalid: the drawing's own.
     std::function<QColor(const char* Key)> Color;

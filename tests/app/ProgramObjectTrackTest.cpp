@@ -134,6 +134,18 @@ protected:
             return nullptr;
         return OpenObjectTrackProject(ShowFolder(Folder) + QStringLiteral("/Clip.KTR_Project_Quovanta_Veldt"), 200);
     }
+    // Chooses the header information mode Mode (0 off, 1 data, 2 comments)
+    // as the operator does: "Off", then the headers' toggler Mode times.
+    bool ChooseHeaderInformationMode(int Mode) {
+        QAction* off = Main->Actions().Action(QStringLiteral("Action_InformationsMode_Headerpanel_OFF"));
+        QAction* toggler = Main->Actions().Action(QStringLiteral("Action_InformationsMode_Headerpanel_Toggler"));
+        if (!off || !toggler)
+            return false;
+        off->trigger();
+        for (int i = 0; i < Mode; ++i)
+            toggler->trigger();
+        return Main->Settings.InformationsMode_Headerpanel == Mode;
+    }
     // Files dragged together from a file manager onto Target at At.
     static bool DropFilesOn(QWidget* Target, const QPoint& At, const QStringList& Files) {
         QMimeData data;
@@ -308,6 +320,8 @@ TEST_F(TProgramObjectTrackTest, TheHeaderShowsTheObjectItDraws) {
     ASSERT_NE(manager, nullptr);
     TQuovantaObjectSpurControl* track = UnlockedTrack<TQuovantaObjectSpurControl>();
     ASSERT_NE(track, nullptr);
+    // The header writes what the object loads in the "Data" information mode.
+    ASSERT_TRUE(ChooseHeaderInformationMode(1));
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
     gmm->SetPlayPosition(5 * Second);
     TQuovanta_ObjectDevice* device = manager->GetQuovanta_ObjectDevice(0);
@@ -399,6 +413,74 @@ TEST_F(TProgramObjectTrackTest, TheTracksInformationModeShowsOrHidesALoadCommand
         << "the toggler did not bring the load command's data line back";
 }
 
+// Modes > Information mode > Headerpanel: "Data" writes what the object
+// track's load command loads into the track's header, "Comments" writes the
+// command's comment instead, "Off" writes neither.
+TEST_F(TProgramObjectTrackTest, TheHeadersInformationModeWritesTheDataOrTheCommandsComment) {
+    const QString folder = ShowFolder(QStringLiteral("objectheadermode"));
+    QImage picture(160, 90, QImage::Format_RGB32);
+    picture.fill(QColor(90, 60, 200));
+    const QString file = folder + QStringLiteral("/night.png");
+    ASSERT_TRUE(picture.save(file, "PNG"));
+    const QStringList load{QStringLiteral("Type=13"),
+                           QStringLiteral("CommandGUID=91"),
+                           QStringLiteral("Address=0"),
+                           QStringLiteral("StartTime=%1").arg(Second),
+                           QStringLiteral("Duration=%1").arg(20 * Second),
+                           QStringLiteral("PreloadTime=0"),
+                           QStringLiteral("Comment=Stars over the bay"),
+                           QStringLiteral("ImageFile=") + file};
+    const QString project = folder + QStringLiteral("/HeaderMode.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 240}}, {load}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TQuovantaManager* manager = Harness.Program().QuovantaManager();
+    ASSERT_NE(manager, nullptr);
+    TQuovantaObjectSpurControl* track = UnlockedTrack<TQuovantaObjectSpurControl>();
+    ASSERT_NE(track, nullptr);
+    Harness.Program().MediaManager()->SetPlayPosition(5 * Second);
+    TQuovanta_ObjectDevice* device = manager->GetQuovanta_ObjectDevice(0);
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            auto* c = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(device->Actual_LoadObjectCommand_AtLocator());
+            return c && c->Image(0) && c->Image(0)->Image();
+        },
+        30000))
+        << "the object did not take its load command at the locator";
+    QWidget* header = track->HeaderPanel();
+    ASSERT_NE(header, nullptr);
+
+    const struct {
+        int Mode;
+        bool Data, Comment;
+    } cases[] = {
+        {1, true, false}, // Data
+        {2, false, true}, // Comments
+        {0, false, false}, // Off
+        {1, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Mode);
+        ASSERT_TRUE(ChooseHeaderInformationMode(c.Mode));
+        const auto shows = [&] {
+            const QStringList lines = track->LastHeaderLines();
+            const bool data = !lines.filter(QStringLiteral("I: night.png")).isEmpty() &&
+                              !lines.filter(QStringLiteral("Nr: ")).isEmpty();
+            const bool comment = lines.contains(QStringLiteral("Stars over the bay"));
+            return data == c.Data && comment == c.Comment;
+        };
+        EXPECT_TRUE(TProgramHarness::RunUntil(
+            [&] {
+                header->repaint();
+                return shows();
+            },
+            10000))
+            << track->LastHeaderLines().join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
 // The header of an object track whose load command holds a clip with its
 // sound, the locator inside it: the clip's picture as a film strip below
 // the level meters, as the reference picture shows it.
@@ -415,6 +497,8 @@ TEST_F(TProgramObjectTrackTest, TheHeaderShowsAClipsFilmStripBelowItsLevelMeters
     TQuovantaObjectSpurControl* track =
         OpenObjectTrackProject(folder + QStringLiteral("/Film.KTR_Project_Quovanta_Veldt"), 240);
     ASSERT_NE(track, nullptr);
+    // The header writes the clip's line in the "Data" information mode.
+    ASSERT_TRUE(ChooseHeaderInformationMode(1));
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
     TQuovantaObjectLoadObjectCommand* c = DropClipFittedToItsLength(track, clip, true);
     ASSERT_NE(c, nullptr);

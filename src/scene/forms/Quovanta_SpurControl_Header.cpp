@@ -323,6 +323,10 @@ void TQuovantaObjectSpurControl::PaintHeaderPanel(QPainter& Graph) {
         if (!gmm || !q || !CommandListManager() || gmm->GetIsLoading())
             return;
         TQuovantaObjectHeaderInput in = QuovantaObjectHeaderInputOf(*q, FAddress);
+        // What the header writes besides its status lines follows the main
+        // window's header information mode.
+        if (const auto& mode = QuovantaLoadObjectPaintHooks().HeaderInformationMode)
+            in.Informations = TZRL_TrackInformations(std::clamp(mode(), int(tiNone), int(tiComments)));
         TQuovantaObjectLoadObjectCommand* shown = nullptr;
         if (TQuovanta_ObjectDevice* o = q->GetQuovanta_ObjectDevice(in.Ist))
             shown = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(o->Actual_LoadObjectCommand_AtLocator());
