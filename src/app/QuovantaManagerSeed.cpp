@@ -23,6 +23,7 @@
 #include "scene/Quovanta_GlobalDeviceSettings.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/Quovanta_Manager.h"
+#include "ui/WindowFramework.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -60,6 +61,9 @@ std::unique_ptr<TMediaDirectSoundManager> TProgramMediaManagerFactory::CreateDir
 
 std::unique_ptr<TMediaWaveMixer> TProgramMediaManagerFactory::CreateWaveMixer(TMediaDirectSoundManager* DirectSoundManager) {
     auto mixer = std::make_unique<TWaveMixer>(DirectSoundManager);
+    // The tracks are not mixed, and the sound players rest, while the
+    // program starts up or closes.
+    mixer->Hooks.ApplicationNotReady = [] { return ProgramNotReady(); };
     // Serial data rides in the right channel only when the D-VEX manager
     // has a serial device on port 2 or 3.
     mixer->MixingHooks.SerialPortAssigned = [](int32_t Port) {

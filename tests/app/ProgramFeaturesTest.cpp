@@ -7,6 +7,7 @@
 #include "control/forms/Form_KTR_HTTP_Server.h"
 #include "app/ProgramForms.h"
 #include "audio/WaveMixer.h"
+#include "core/Global_StartupManager.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/settings/GlobalSettings_DLG.h"
@@ -185,6 +186,26 @@ QByteArray TextFrame(const QByteArray& Text) {
 // confirmed with Return), the page and the WebSocket upgrade are answered
 // 401 without the login cookie, and a command sent behind the refused
 // upgrade does not run.
+// The wave mixer mixes its tracks, and its sound players play, only while
+// the program runs: once a close is accepted (the program inactive, as
+// while it starts up) the mixer answers that the program is not ready.
+TEST_F(TProgramFeaturesTest, TheWaveMixerRestsWhileTheProgramIsNotRunning) {
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    auto* mixer = dynamic_cast<TWaveMixer*>(gmm->WaveMixer());
+    ASSERT_NE(mixer, nullptr);
+    const TWavePlayerHost& players = *mixer;
+    EXPECT_FALSE(players.ApplicationNotReady()) << "the mixer rests in the running program";
+    struct TInactive {
+        TInactive() { ApplicationInactive.store(true); }
+        ~TInactive() { ApplicationInactive.store(false); }
+    };
+    {
+        TInactive closing;
+        EXPECT_TRUE(players.ApplicationNotReady()) << "the mixer goes on mixing while the program closes";
+    }
+    EXPECT_FALSE(players.ApplicationNotReady());
+}
+
 TEST_F(TProgramFeaturesTest, TheWebServerWindowTurnsOnRemoteAccessBehindTheLogin) {
     TKTRWebServer* server = Harness.Program().WebServer();
     ASSERT_NE(server, nullptr);
