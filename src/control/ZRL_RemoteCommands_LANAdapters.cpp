@@ -1,6 +1,7 @@
 #include "control/ZRL_RemoteCommands_LANAdapters.h"
 
 #include "control/ZRL_RemoteCommands_Manager.h"
+#include "core/Global_StartupManager.h"
 
 #include <memory>
 
@@ -11,6 +12,12 @@ namespace {
 std::unique_ptr<TRemoteCommandsLANAdapterLink> InstalledLANAdapterLink;
 
 } // namespace
+
+// The program is inactive from its start until the main window stands and
+// again once a close is accepted: what the boxes send meanwhile is dropped.
+bool TRemoteCommandsLANAdapterLink::ProgramNotRunning() {
+    return ApplicationInactive.load();
+}
 
 bool TRemoteCommandsLANAdapterLink::ExecuteCommand(const QString& Text, bool* Repeatable) {
     return FCommands &&

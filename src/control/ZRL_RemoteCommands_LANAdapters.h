@@ -18,6 +18,7 @@ public:
         : FCommands(Commands), FAdapters(Adapters) {}
 
     bool ExecuteCommand(const QString& Text, bool* Repeatable) override;
+    bool ProgramNotRunning() override;
 
     int32_t AdaptersCount() const override;
     bool AdapterActive(int32_t Index) const override;

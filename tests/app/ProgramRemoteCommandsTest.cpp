@@ -16,6 +16,7 @@
 #include "interactivity/ZRL_InteractivityManagementClasses.h"
 #include "network/links/forms/Form_ZRL_LAN_Adapter.h"
 #include "network/links/ZRL_LAN_Adapter_Manager.h"
+#include "core/Global_StartupManager.h"
 #include "network/links/forms/ZRL_LAN_Adapter_Device_Frame.h"
 #include "network/links/forms/ZRL_LAN_Adapter_InputsPreset_Frame.h"
 #include "model/clock/GlobalMedia_Manager.h"
@@ -366,6 +367,22 @@ TEST_F(TProgramRemoteCommandsTest, WebChannelsCarryTheProgramsValues) {
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return published.count(QStringLiteral("KTRNETAdapter0")) > 0; }, 5000));
     EXPECT_EQ(published[QStringLiteral("KTRNETAdapter0")], QStringList{QStringLiteral("T1 12 34")});
     browser.close();
+}
+
+// What the LAN adapter boxes send is dropped while the program is not
+// running: once a close is accepted the program is inactive (as while it
+// starts up), and the adapters are told so.
+TEST_F(TProgramRemoteCommandsTest, TheLANAdaptersDropWhatArrivesWhileTheProgramIsNotRunning) {
+    EXPECT_FALSE(LANAdapterHooks().ProgramNotRunning()) << "the running program drops what the boxes send";
+    struct TInactive {
+        TInactive() { ApplicationInactive.store(true); }
+        ~TInactive() { ApplicationInactive.store(false); }
+    };
+    {
+        TInactive closing;
+        EXPECT_TRUE(LANAdapterHooks().ProgramNotRunning()) << "the closing program takes what the boxes send";
+    }
+    EXPECT_FALSE(LANAdapterHooks().ProgramNotRunning());
 }
 
 // The inputs preset of the first LAN adapter page, edited in the program's
