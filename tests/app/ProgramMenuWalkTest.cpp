@@ -564,6 +564,11 @@ const std::map<QString, std::vector<const char*>>& EntriesChosenAfter() {
         // The last scroll made the one to 0, away from it.
         {QStringLiteral("Action_Tracks_Scroll_DoLastScroll"), {"Action_View_Scroll_ScrollTo0", "Action_View_Zoom_1s"}},
         {QStringLiteral("Action_InformationsMode_Headerpanel_OFF"), {"Action_InformationsMode_Headerpanel_Toggler"}},
+        // Each mode's entry from another mode than its own.
+        {QStringLiteral("Action_InformationsMode_Headerpanel_Data"), {"Action_InformationsMode_Headerpanel_OFF"}},
+        {QStringLiteral("Action_InformationsMode_Headerpanel_Comments"), {"Action_InformationsMode_Headerpanel_OFF"}},
+        {QStringLiteral("Action_InformationsMode_Track_OFF"), {"Action_InformationsMode_Track_Data"}},
+        {QStringLiteral("Action_InformationsMode_Track_Data"), {"Action_InformationsMode_Track_OFF"}},
         {QStringLiteral("Action_Modes_InsertValuesInterpolationMode_Hermite_PrevNext"),
          {"Action_Modes_InsertValuesInterpolationMode_Linear"}},
         // The area as opened is empty, at 0, and no command is selected.

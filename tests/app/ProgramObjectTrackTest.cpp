@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QThread>
 #include <QPainter>
@@ -38,6 +39,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QImage>
+#include <QMenu>
 #include <QMimeData>
 #include <QUrl>
 
@@ -135,16 +137,19 @@ protected:
         return OpenObjectTrackProject(ShowFolder(Folder) + QStringLiteral("/Clip.KTR_Project_Quovanta_Veldt"), 200);
     }
     // Chooses the header information mode Mode (0 off, 1 data, 2 comments)
-    // as the operator does: "Off", then the headers' toggler Mode times.
+    // from its entry in Modes > Headerpanel information, as the operator
+    // does; false when the entry is not in that menu or did not take.
     bool ChooseHeaderInformationMode(int Mode) {
-        QAction* off = Main->Actions().Action(QStringLiteral("Action_InformationsMode_Headerpanel_OFF"));
-        QAction* toggler = Main->Actions().Action(QStringLiteral("Action_InformationsMode_Headerpanel_Toggler"));
-        if (!off || !toggler)
+        static const char* const entries[] = {"Action_InformationsMode_Headerpanel_OFF",
+                                              "Action_InformationsMode_Headerpanel_Data",
+                                              "Action_InformationsMode_Headerpanel_Comments"};
+        QAction* entry = Entry(entries[Mode]);
+        QAction* main = Entry("Action_InformationsMode_Headerpanel_Main");
+        if (!entry || !main || !main->menu() || !main->menu()->actions().contains(entry))
             return false;
-        off->trigger();
-        for (int i = 0; i < Mode; ++i)
-            toggler->trigger();
-        return Main->Settings.InformationsMode_Headerpanel == Mode;
+        entry->trigger();
+        return Main->Settings.InformationsMode_Headerpanel == Mode &&
+               TProgramHarness::RunUntil([&] { return entry->isChecked(); }, 5000);
     }
     // Files dragged together from a file manager onto Target at At.
     static bool DropFilesOn(QWidget* Target, const QPoint& At, const QStringList& Files) {
@@ -413,7 +418,7 @@ TEST_F(TProgramObjectTrackTest, TheTracksInformationModeShowsOrHidesALoadCommand
         << "the toggler did not bring the load command's data line back";
 }
 
-// Modes > Information mode > Headerpanel: "Data" writes what the object
+// Modes > Headerpanel information: "Data" writes what the object
 // track's load command loads into the track's header, "Comments" writes the
 // command's comment instead, "Off" writes neither.
 TEST_F(TProgramObjectTrackTest, TheHeadersInformationModeWritesTheDataOrTheCommandsComment) {

@@ -412,13 +412,20 @@ constexpr TMenuFamily MenuFamilies[] = {
     {"MainMenu_Screen", "Action_quovanta_ActualCamera", "MI_quovanta_ActualCamera", "Action_quovanta_ActualCamera_"},
     {"MainMenu_Windows", "Action_WindowManager_Savewindows", "MI_WindowManager_Savewindows",
      "Action_WindowManager_Save_"},
+    // The information modes of the track headers and of the tracks: each
+    // main entry opens its modes (the headers' with their toggler).
+    {"MainMenu_Modes", "Action_InformationsMode_Headerpanel_Main", "MI_InformationsMode_Headerpanel",
+     "Action_InformationsMode_Headerpanel_"},
+    {"MainMenu_Modes", "Action_InformationsMode_Track_Main", "MI_InformationsMode_Track",
+     "Action_InformationsMode_Track_"},
 };
 
 const TMenuFamily* FamilyOf(const QString& Category, const QString& Name) {
     if (Name.contains(QLatin1String("_DoLast")))
         return nullptr;
     for (const TMenuFamily& f : MenuFamilies)
-        if (Category == QLatin1String(f.Category) && Name.startsWith(QLatin1String(f.Prefix)))
+        if (Category == QLatin1String(f.Category) && Name.startsWith(QLatin1String(f.Prefix)) &&
+            Name != QLatin1String(f.MenuAction))
             return &f;
     return nullptr;
 }
