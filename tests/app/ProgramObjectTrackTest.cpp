@@ -136,6 +136,34 @@ protected:
             return nullptr;
         return OpenObjectTrackProject(ShowFolder(Folder) + QStringLiteral("/Clip.KTR_Project_Quovanta_Veldt"), 200);
     }
+    // A show of one object track whose load command (GUID Guid, with
+    // Comment when given) loads the picture Name of Color from 1 s for 20 s,
+    // opened from the menu; its track once unlocked, or nullptr (with a
+    // failure).
+    TQuovantaObjectSpurControl* OpenPictureCommandShow(const QString& Folder, const QString& Name, const QColor& Color,
+                                                       int Guid, const QString& Comment = QString()) {
+        const QString folder = ShowFolder(Folder);
+        QImage picture(160, 90, QImage::Format_RGB32);
+        picture.fill(Color);
+        const QString file = folder + QLatin1Char('/') + Name;
+        EXPECT_TRUE(picture.save(file, "PNG"));
+        QStringList load{QStringLiteral("Type=13"),
+                         QStringLiteral("CommandGUID=%1").arg(Guid),
+                         QStringLiteral("Address=0"),
+                         QStringLiteral("StartTime=%1").arg(Second),
+                         QStringLiteral("Duration=%1").arg(20 * Second),
+                         QStringLiteral("PreloadTime=0"),
+                         QStringLiteral("ImageFile=") + file};
+        if (!Comment.isEmpty())
+            load.insert(6, QStringLiteral("Comment=") + Comment);
+        const QString project = folder + QStringLiteral("/Picture.KTR_Project_Quovanta_Veldt");
+        EXPECT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                      {{QStringLiteral("TQuovantaObjectSpurControl"), 240}}, {load}));
+        QString error;
+        const bool opened = Harness.OpenProjectFromMenu(project, error);
+        EXPECT_TRUE(opened) << error.toStdString();
+        return opened ? UnlockedTrack<TQuovantaObjectSpurControl>() : nullptr;
+    }
     // Chooses the header information mode Mode (0 off, 1 data, 2 comments)
     // from its entry in Modes > Headerpanel information, as the operator
     // does; false when the entry is not in that menu or did not take.
@@ -357,28 +385,12 @@ TEST_F(TProgramObjectTrackTest, TheHeaderShowsTheObjectItDraws) {
         << report.toStdString();
 }
 
-// Modes > Information mode > Tracks: "Off" takes the data line (what the
+// Modes > Track information: "Off" takes the data line (what the
 // command loads) off a load command on the track, the toggler brings it
 // back.
 TEST_F(TProgramObjectTrackTest, TheTracksInformationModeShowsOrHidesALoadCommandsDataLine) {
-    const QString folder = ShowFolder(QStringLiteral("objectdataline"));
-    QImage picture(160, 90, QImage::Format_RGB32);
-    picture.fill(QColor(220, 120, 40));
-    const QString file = folder + QStringLiteral("/dusk.png");
-    ASSERT_TRUE(picture.save(file, "PNG"));
-    const QStringList load{QStringLiteral("Type=13"),
-                           QStringLiteral("CommandGUID=81"),
-                           QStringLiteral("Address=0"),
-                           QStringLiteral("StartTime=%1").arg(Second),
-                           QStringLiteral("Duration=%1").arg(20 * Second),
-                           QStringLiteral("PreloadTime=0"),
-                           QStringLiteral("ImageFile=") + file};
-    const QString project = folder + QStringLiteral("/DataLine.KTR_Project_Quovanta_Veldt");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
-                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 240}}, {load}));
-    QString error;
-    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
-    TQuovantaObjectSpurControl* track = UnlockedTrack<TQuovantaObjectSpurControl>();
+    TQuovantaObjectSpurControl* track =
+        OpenPictureCommandShow(QStringLiteral("objectdataline"), QStringLiteral("dusk.png"), QColor(220, 120, 40), 81);
     ASSERT_NE(track, nullptr);
     ASSERT_TRUE(TProgramHarness::RunUntil(
         [&] {
@@ -422,28 +434,12 @@ TEST_F(TProgramObjectTrackTest, TheTracksInformationModeShowsOrHidesALoadCommand
 // track's load command loads into the track's header, "Comments" writes the
 // command's comment instead, "Off" writes neither.
 TEST_F(TProgramObjectTrackTest, TheHeadersInformationModeWritesTheDataOrTheCommandsComment) {
-    const QString folder = ShowFolder(QStringLiteral("objectheadermode"));
-    QImage picture(160, 90, QImage::Format_RGB32);
-    picture.fill(QColor(90, 60, 200));
-    const QString file = folder + QStringLiteral("/night.png");
-    ASSERT_TRUE(picture.save(file, "PNG"));
-    const QStringList load{QStringLiteral("Type=13"),
-                           QStringLiteral("CommandGUID=91"),
-                           QStringLiteral("Address=0"),
-                           QStringLiteral("StartTime=%1").arg(Second),
-                           QStringLiteral("Duration=%1").arg(20 * Second),
-                           QStringLiteral("PreloadTime=0"),
-                           QStringLiteral("Comment=Stars over the bay"),
-                           QStringLiteral("ImageFile=") + file};
-    const QString project = folder + QStringLiteral("/HeaderMode.KTR_Project_Quovanta_Veldt");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
-                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 240}}, {load}));
-    QString error;
-    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TQuovantaObjectSpurControl* track =
+        OpenPictureCommandShow(QStringLiteral("objectheadermode"), QStringLiteral("night.png"), QColor(90, 60, 200), 91,
+                               QStringLiteral("Stars over the bay"));
+    ASSERT_NE(track, nullptr);
     TQuovantaManager* manager = Harness.Program().QuovantaManager();
     ASSERT_NE(manager, nullptr);
-    TQuovantaObjectSpurControl* track = UnlockedTrack<TQuovantaObjectSpurControl>();
-    ASSERT_NE(track, nullptr);
     Harness.Program().MediaManager()->SetPlayPosition(5 * Second);
     TQuovanta_ObjectDevice* device = manager->GetQuovanta_ObjectDevice(0);
     ASSERT_NE(device, nullptr);
