@@ -164,6 +164,22 @@ protected:
         EXPECT_TRUE(opened) << error.toStdString();
         return opened ? UnlockedTrack<TQuovantaObjectSpurControl>() : nullptr;
     }
+    // Moves the locator to Position; true once object 0 has taken the load
+    // command there with its picture loaded.
+    bool ObjectZeroTakesItsPictureAt(int64_t Position) {
+        TQuovantaManager* manager = Harness.Program().QuovantaManager();
+        TQuovanta_ObjectDevice* device = manager ? manager->GetQuovanta_ObjectDevice(0) : nullptr;
+        if (!device)
+            return false;
+        Harness.Program().MediaManager()->SetPlayPosition(Position);
+        return TProgramHarness::RunUntil(
+            [&] {
+                auto* c =
+                    dynamic_cast<TQuovantaObjectLoadObjectCommand*>(device->Actual_LoadObjectCommand_AtLocator());
+                return c && c->Image(0) && c->Image(0)->Image();
+            },
+            30000);
+    }
     // Chooses the header information mode Mode (0 off, 1 data, 2 comments)
     // from its entry in Modes > Headerpanel information, as the operator
     // does; false when the entry is not in that menu or did not take.
@@ -349,23 +365,11 @@ TEST_F(TProgramObjectTrackTest, TheHeaderShowsTheObjectItDraws) {
                                                   {load, colour, set}));
     QString error;
     ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
-    TQuovantaManager* manager = Harness.Program().QuovantaManager();
-    ASSERT_NE(manager, nullptr);
     TQuovantaObjectSpurControl* track = UnlockedTrack<TQuovantaObjectSpurControl>();
     ASSERT_NE(track, nullptr);
     // The header writes what the object loads in the "Data" information mode.
     ASSERT_TRUE(ChooseHeaderInformationMode(1));
-    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-    gmm->SetPlayPosition(5 * Second);
-    TQuovanta_ObjectDevice* device = manager->GetQuovanta_ObjectDevice(0);
-    ASSERT_NE(device, nullptr);
-    ASSERT_TRUE(TProgramHarness::RunUntil(
-        [&] {
-            auto* c = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(device->Actual_LoadObjectCommand_AtLocator());
-            return c && c->Image(0) && c->Image(0)->Image();
-        },
-        30000))
-        << "the object did not take its load command at the locator";
+    ASSERT_TRUE(ObjectZeroTakesItsPictureAt(5 * Second)) << "the object did not take its load command at the locator";
     QWidget* header = track->HeaderPanel();
     ASSERT_NE(header, nullptr);
     header->update();
@@ -438,18 +442,7 @@ TEST_F(TProgramObjectTrackTest, TheHeadersInformationModeWritesTheDataOrTheComma
         OpenPictureCommandShow(QStringLiteral("objectheadermode"), QStringLiteral("night.png"), QColor(90, 60, 200), 91,
                                QStringLiteral("Stars over the bay"));
     ASSERT_NE(track, nullptr);
-    TQuovantaManager* manager = Harness.Program().QuovantaManager();
-    ASSERT_NE(manager, nullptr);
-    Harness.Program().MediaManager()->SetPlayPosition(5 * Second);
-    TQuovanta_ObjectDevice* device = manager->GetQuovanta_ObjectDevice(0);
-    ASSERT_NE(device, nullptr);
-    ASSERT_TRUE(TProgramHarness::RunUntil(
-        [&] {
-            auto* c = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(device->Actual_LoadObjectCommand_AtLocator());
-            return c && c->Image(0) && c->Image(0)->Image();
-        },
-        30000))
-        << "the object did not take its load command at the locator";
+    ASSERT_TRUE(ObjectZeroTakesItsPictureAt(5 * Second)) << "the object did not take its load command at the locator";
     QWidget* header = track->HeaderPanel();
     ASSERT_NE(header, nullptr);
 
