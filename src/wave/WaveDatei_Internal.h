@@ -16,6 +16,12 @@
 
 namespace marlith {
 
+// Tells the operator Line in a box captioned Caption: at once on the main
+// thread with no program lock held; otherwise once the locks are given
+// back, in one box per caption that names every distinct line told until
+// it shows.
+void WaveDateiTellOperator(const QString& Caption, const QString& Line);
+
 inline QString WaveDateiSource() {
     return QString::fromLatin1(WaveDateiLogSource);
 }

@@ -20,6 +20,8 @@
 #include <QtEndian>
 #include <algorithm>
 #include <climits>
+#include <map>
+#include <mutex>
 #include <cstring>
 #include <limits>
 
@@ -57,25 +59,15 @@ QString WaveDateiDefaultSamplesText(int64_t Samples, int SampleRate) {
 
 // --- the operator's messages
 
-// A wave file of a format the program cannot use. The open of a project
-// holds the program's locks while it opens the clips: the box comes once
-// they are given back, and one box tells of all the clips that are refused
-// until it has been answered.
-std::atomic<bool> WrongWaveFormatBoxPosted{false};
+// The open of a project holds the program's locks while it opens the
+// clips: what it has to tell comes once they are given back, one box per
+// caption naming every distinct line told until the box shows.
+std::mutex ToldAfterLocksMutex;
+std::map<QString, QStringList> ToldAfterLocks;
 
 void TellWrongWaveFormat() {
-    const QString text = QStringLiteral("Only 16bit wave files in PCM format can be used.");
-    const QString caption = QStringLiteral("Wrong WAVE-format");
-    if (IsMainThread() && ProgramLocksHeldByThisThread() == 0) {
-        KTRMessageBox(text, caption, MB_OK, DefaultMessageBoxTimeOutMS);
-        return;
-    }
-    if (WrongWaveFormatBoxPosted.exchange(true))
-        return;
-    QTimer::singleShot(0, QCoreApplication::instance(), [text, caption] {
-        KTRMessageBoxWithoutLocks(text, caption, MB_OK, DefaultMessageBoxTimeOutMS);
-        WrongWaveFormatBoxPosted.store(false);
-    });
+    WaveDateiTellOperator(QStringLiteral("Wrong WAVE-format"),
+                          QStringLiteral("Only 16bit wave files in PCM format can be used."));
 }
 
 // --- file helpers
@@ -889,6 +881,30 @@ void Finalize_WaveDatei_Manager() {
         WaveClipboardFileName.clear();
     }
     StartupManager_Leave(QStringLiteral("WaveDatei_Manager"));
+}
+
+void WaveDateiTellOperator(const QString& Caption, const QString& Line) {
+    if (IsMainThread() && ProgramLocksHeldByThisThread() == 0) {
+        KTRMessageBox(Line, Caption, MB_OK, DefaultMessageBoxTimeOutMS);
+        return;
+    }
+    {
+        std::lock_guard lock(ToldAfterLocksMutex);
+        QStringList& lines = ToldAfterLocks[Caption];
+        if (lines.contains(Line))
+            return;
+        lines.append(Line);
+        if (lines.size() > 1)
+            return; // the box posted for the first line tells this one too
+    }
+    QTimer::singleShot(0, QCoreApplication::instance(), [Caption] {
+        QStringList lines;
+        {
+            std::lock_guard lock(ToldAfterLocksMutex);
+            lines.swap(ToldAfterLocks[Caption]);
+        }
+        KTRMessageBoxWithoutLocks(lines.join(QLatin1Char('\n')), Caption, MB_OK, DefaultMessageBoxTimeOutMS);
+    });
 }
 
 } // namespace marlith

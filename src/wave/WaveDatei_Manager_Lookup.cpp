@@ -6,11 +6,7 @@
 #include "wave/WaveDatei_Internal.h"
 #include "wave/WaveDatei_Manager.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QStringList>
-#include <QTimer>
-#include <mutex>
 
 namespace marlith {
 
@@ -22,36 +18,6 @@ TWaveDateiLookupHooks WaveLookupHooks;
 TWaveDateiLookupHooks WaveLookupCurrentHooks() {
     std::lock_guard lock(WaveLookupHooksMutex);
     return WaveLookupHooks;
-}
-
-// The wave files that could not be opened while the program's locks were
-// held, told in one box once they are given back: a project's open can
-// refuse many clips, and each would otherwise have its own box.
-std::mutex NotOpenedMutex;
-QStringList NotOpenedNames;
-
-void TellWaveFileNotOpened(const QString& Name) {
-    {
-        std::lock_guard lock(NotOpenedMutex);
-        if (NotOpenedNames.contains(Name))
-            return;
-        NotOpenedNames.append(Name);
-        if (NotOpenedNames.size() > 1)
-            return; // the box posted for the first one tells this one too
-    }
-    QTimer::singleShot(0, QCoreApplication::instance(), [] {
-        QStringList names;
-        {
-            std::lock_guard lock(NotOpenedMutex);
-            names.swap(NotOpenedNames);
-        }
-        QStringList lines;
-        for (const QString& name : names)
-            lines.append(QStringLiteral("Wave-file [") + name +
-                         QStringLiteral("] could not be found/created/opened..."));
-        KTRMessageBoxWithoutLocks(lines.join(QLatin1Char('\n')), QStringLiteral("Wave-file"), MB_OK,
-                                  DefaultMessageBoxTimeOutMS);
-    });
 }
 
 } // namespace
@@ -116,7 +82,9 @@ TWaveDatei* TGlobalWaveDateiManager::Get_WaveDatei(QString& DateiName, int Spure
             // wave file, as when the operator cancels, and the operator is
             // told which files once the locks are given back.
             if (IsMainThread() && ProgramLocksHeldByThisThread() > 0) {
-                TellWaveFileNotOpened(DateiName);
+                WaveDateiTellOperator(QStringLiteral("Wave-file"),
+                                      QStringLiteral("Wave-file [") + DateiName +
+                                          QStringLiteral("] could not be found/created/opened..."));
                 return nullptr;
             }
             const int answer =
