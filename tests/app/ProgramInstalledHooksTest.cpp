@@ -115,6 +115,19 @@ protected:
         timeline->SetAreaStart(AreaStart);
         timeline->SetAreaStop(AreaStop);
     }
+    // The program's wave editor with a silent wave file Name of Frames
+    // frames opened in it; nullptr (with a failure) when it did not open.
+    TFormWaveEditor* WaveEditorWithSilence(const QString& Name, int Frames) {
+        TFormWaveEditor* editor = Harness.Program().Forms()->FormWaveEditor;
+        EXPECT_NE(editor, nullptr);
+        const QString wave = ShowFolder(QStringLiteral("installedhooks")) + QLatin1Char('/') + Name;
+        EXPECT_TRUE(WriteSilentWave(wave, Frames));
+        if (!editor)
+            return nullptr;
+        editor->Sheet_Open(wave);
+        EXPECT_EQ(editor->DateiSheetCount(), 1) << Name.toStdString();
+        return editor->DateiSheetCount() == 1 ? editor : nullptr;
+    }
     // Chooses the area mode and the "continue" flag from the menus and
     // plays from From.
     void PlayFrom(const char* Mode, bool Continue, int64_t From) {
@@ -420,12 +433,8 @@ TEST_F(TProgramInstalledHooksTest, AWaveEditorMenuShortcutComesBeforeTheMainWind
                                                 close.toString()));
     ASSERT_EQ(Main->Actions().Action(QStringLiteral("Action_Playback_Playmode_Looparea"))->shortcut(), close);
 
-    TFormWaveEditor* editor = Harness.Program().Forms()->FormWaveEditor;
+    TFormWaveEditor* editor = WaveEditorWithSilence(QStringLiteral("close.wav"), 4410);
     ASSERT_NE(editor, nullptr);
-    const QString wave = ShowFolder(QStringLiteral("installedhooks")) + QStringLiteral("/close.wav");
-    ASSERT_TRUE(WriteSilentWave(wave, 4410));
-    editor->Sheet_Open(wave);
-    ASSERT_EQ(editor->DateiSheetCount(), 1);
     // F7 brings the wave editor up in the tools window; the operator works
     // in it, a control of the editor has the focus.
     ASSERT_TRUE(Activate(Main));
@@ -454,11 +463,8 @@ TEST_F(TProgramInstalledHooksTest, AWaveEditorMenuShortcutComesBeforeTheMainWind
 TEST_F(TProgramInstalledHooksTest, FastForwardMovesTheWaveEditorsLocatorWhileItIsActive) {
     ASSERT_NO_FATAL_FAILURE(OpenAreaShow(QStringLiteral("WaveLocator")));
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-    TFormWaveEditor* editor = Harness.Program().Forms()->FormWaveEditor;
+    TFormWaveEditor* editor = WaveEditorWithSilence(QStringLiteral("locator.wav"), 5 * 44100);
     ASSERT_NE(editor, nullptr);
-    const QString wave = ShowFolder(QStringLiteral("installedhooks")) + QStringLiteral("/locator.wav");
-    ASSERT_TRUE(WriteSilentWave(wave, 5 * 44100));
-    editor->Sheet_Open(wave);
     TWaveEditControl* control = nullptr;
     ASSERT_TRUE(editor->AssignedWaveEditControl(control));
     ASSERT_TRUE(Activate(Main));
@@ -501,11 +507,8 @@ TEST_F(TProgramInstalledHooksTest, FastForwardMovesTheWaveEditorsLocatorWhileItI
 // format of the global settings, as the main window shows its own: sample
 // count, hours to milliseconds, or milliseconds.
 TEST_F(TProgramInstalledHooksTest, TheWaveEditorsFieldsShowTheGlobalTimeFormat) {
-    TFormWaveEditor* editor = Harness.Program().Forms()->FormWaveEditor;
+    TFormWaveEditor* editor = WaveEditorWithSilence(QStringLiteral("format.wav"), 5 * 44100);
     ASSERT_NE(editor, nullptr);
-    const QString wave = ShowFolder(QStringLiteral("installedhooks")) + QStringLiteral("/format.wav");
-    ASSERT_TRUE(WriteSilentWave(wave, 5 * 44100));
-    editor->Sheet_Open(wave);
     TWaveEditControl* control = nullptr;
     ASSERT_TRUE(editor->AssignedWaveEditControl(control));
     const uint8_t before = TimeFormat.load();
