@@ -6,8 +6,10 @@
 # (the largest ratio allowed; "no goal" where none is given); where it gives
 # a goal as a counter ("goal_max_<counter>", the counter "ms" being its time),
 # the goal and whether the run met it. A goal is met only by a value above
-# zero. The render benchmarks draw on an X display: without one, an Xvfb of
-# its own is started.
+# zero (a "_percent" counter: zero or above). A benchmark that reports an
+# error is named at the end, and the run then ends with status 1. The render
+# benchmarks draw on an X display: without one, an Xvfb of its own is
+# started.
 #   ./bench.sh                 all programs
 #   ./bench.sh bench_projekt   only the named programs
 #   JOBS=2 ./bench.sh          fewer build jobs (default 3)
@@ -43,19 +45,27 @@ done
 python3 - "$out" <<'PY'
 import json, pathlib, re, sys
 rows = []
+# A benchmark that reported an error measured nothing: it is named below and
+# the run ends with status 1.
+failed = []
 # A benchmark run a fixed number of times carries "/iterations:N" in its
 # name; the baselines are named without it.
 def bare(name):
     return re.sub(r"/iterations:\d+", "", name)
 # A goal is met only by a measured value above zero: a ratio of zero or
 # below says the measurement failed (or took out more than it measured).
-def met(got, limit):
-    return got is not None and 0 < got <= limit
+# A share of time (a "_percent" counter) may be zero: a process at rest
+# can use no processor time at all; below zero it was not measured.
+def met(got, limit, zero_ok=False):
+    return got is not None and (0 <= got if zero_ok else 0 < got) and got <= limit
 for f in sorted(pathlib.Path(sys.argv[1]).glob("*.json")):
     data = json.loads(f.read_text())
     times, mine = {}, []
     for b in data.get("benchmarks", []):
         if b.get("run_type") == "aggregate":
+            continue
+        if b.get("error_occurred"):
+            failed.append((f.stem, b["name"], b.get("error_message", "")))
             continue
         scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
         t = b["real_time"] * scale
@@ -73,7 +83,7 @@ for f in sorted(pathlib.Path(sys.argv[1]).glob("*.json")):
                 measured = key[len("goal_max_"):]
                 got = t if measured == "ms" else b.get(measured)
                 shown = "?" if got is None else f"{got:.3g}"
-                goals.append((f"{measured} {shown} <= {value:g}", met(got, value)))
+                goals.append((f"{measured} {shown} <= {value:g}", met(got, value, measured.endswith("_percent"))))
         mine.append((b["name"], t, baselines, goals))
     for name, t, baselines, goals in mine:
         for i, (base, goal) in enumerate(baselines or [("", None)]):
@@ -98,4 +108,7 @@ for prog, name, t, base, bt, ratio, goals in rows:
     print(f"{prog:<22} {name:<58} {t:12.4f} {base:<40} {bts} {ratios}  {goal:<36} {verdict:<4}")
 if missed:
     print(f"{missed} goal(s) not met")
+for prog, name, why in failed:
+    print(f"FAILED {prog} {name}: {why}")
+sys.exit(1 if failed else 0)
 PY

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -84,7 +85,8 @@ QProcessEnvironment FreshEnvironment(const QString& Home) {
 // Starts Program with Arguments, waits until Ready holds, lets it settle and
 // measures its processor time over the measuring time: percent of one core.
 void MeasureIdleProcess(benchmark::State& State, const QString& Program, const QStringList& Arguments,
-                        const std::function<bool(const QString& Home)>& Ready, unsigned SettleSeconds = 2) {
+                        const std::function<bool(const QString& Home)>& Ready, unsigned SettleSeconds = 2,
+                        bool EndsOnSigterm = false) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         State.SkipWithError("no X display");
         return;
@@ -119,10 +121,21 @@ void MeasureIdleProcess(benchmark::State& State, const QString& Program, const Q
         const double seconds = double(wall.nsecsElapsed()) / 1e9;
         State.SetIterationTime(seconds);
         State.counters["cpu_percent"] = before >= 0 && after >= 0 ? 100.0 * (after - before) / seconds : -1;
+        // A program that does not end cleanly on SIGTERM (it ends its
+        // session on it) was not in the rest it was measured in.
         process.terminate();
         if (!process.waitForFinished(60000)) {
             process.kill();
             process.waitForFinished(10000);
+            State.SkipWithError("the process did not end on SIGTERM");
+            return;
+        }
+        if (EndsOnSigterm && (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)) {
+            const std::string why = process.exitStatus() != QProcess::NormalExit
+                                        ? std::string("the process crashed on SIGTERM")
+                                        : "the process ended with code " + std::to_string(process.exitCode());
+            State.SkipWithError(why.c_str());
+            return;
         }
     }
 }
@@ -147,7 +160,7 @@ void BM_StoppedProgramAtRest(benchmark::State& State) {
         const QString log = ReadUtf16File(Home + QStringLiteral("/Documents/KTR/Logs/marlith2_log.txt"));
         return log.contains(QStringLiteral("Initialize_AfterStartup...OK")) &&
                log.contains(QStringLiteral("Renderer_Initialize: Windowed... OK"));
-    }, 5);
+    }, 5, true);
     State.counters["goal_max_cpu_percent"] = 5;
 }
 BENCHMARK(BM_StoppedProgramAtRest)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
