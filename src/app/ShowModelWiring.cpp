@@ -40,9 +40,16 @@
 
 #include <QApplication>
 
+#include <vector>
+
 namespace marlith::app {
 
 namespace {
+
+// The renderers whose complete lock the calling thread took through the show
+// model's services, the last one last (the renderer counts its holds per
+// thread as well).
+thread_local std::vector<TZRL_D3D_Renderer*> CompleteLockRenderers;
 
 class TMediaManagerShowModelServices final : public TMainWindowShowModelServices {
 public:
@@ -72,6 +79,26 @@ public:
     void FreeReleasedStreamingMediaObjects(bool All) override {
         if (TGlobal_streamingMEDIAObjectsManager* m = GlobalStreamingMediaObjectsManager())
             m->FreeReleasedStreamingMediaObjects(All);
+    }
+    // A commands block read into the open project parks the output's object
+    // loader and frame thread for the whole read (the renderer's complete
+    // lock, taken before the playback and command-list locks and given back
+    // after them). The leave goes to the renderer that was entered, and only
+    // once per enter.
+    void Renderer_EnterCriticalSection_Complete() override {
+        TQuovantaManager* scene = ProgramQuovantaManager();
+        TZRL_D3D_Renderer* renderer = scene ? scene->Renderer() : nullptr;
+        if (renderer)
+            renderer->EnterCriticalSection_Complete();
+        CompleteLockRenderers.push_back(renderer);
+    }
+    void Renderer_LeaveCriticalSection_Complete() override {
+        if (CompleteLockRenderers.empty())
+            return;
+        TZRL_D3D_Renderer* renderer = CompleteLockRenderers.back();
+        CompleteLockRenderers.pop_back();
+        if (renderer)
+            renderer->LeaveCriticalSection_Complete();
     }
 
     // ----- show network client -----

@@ -2,10 +2,14 @@
 // the open project's screen aspect ratio, the file-not-found question's
 // "Edit Search-path..." edits the search folders and searches again, media
 // descriptions take the renderer's settings and the time format, dialogs
-// leave the monitor of the full-screen output, and the shutdown saves the
-// texture cache's index.
+// leave the monitor of the full-screen output, the shutdown saves the
+// texture cache's index, and a commands block read into the open project
+// holds the output's threads while it is read.
 
 #include "core/CachedFile_Manager.h"
+#include "core/Datei_Stream.h"
+#include "core/Global_Log.h"
+#include "core/MainThread.h"
 #include "core/FileNotFound_DLG.h"
 #include "core/MessageBox.h"
 #include "core/SearchPath_Manager.h"
@@ -18,7 +22,11 @@
 #include "core/Monitors.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "scene/Quovanta_Manager.h"
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/windows/ProgramSession.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "ui/forms/Form_KTRDialog.h"
 #include "model/project/ProjektSettings.h"
@@ -27,17 +35,24 @@
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
 #include "multihead/ZRL_Multihead_RendererGlue.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/frame/ZRL_D3D_ObjectLoaderThread.h"
+#include "render/frame/ZRL_D3D_RenderTimerThread.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
+#include "render/objects/ZRL_D3D_Image.h"
+#include "scene/Quovanta_Devices.h"
 #include "support/ProgramFixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QThread>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace marlith {
@@ -53,6 +68,31 @@ template <class T> T* ModalWindow() {
 }
 
 class TProgramShowModelHooksTest : public test::TProgramTest {};
+
+// The lines the main thread logs, shown to a test's probe before they reach
+// the main window's display as always; the probe is there for the guard's
+// life.
+std::function<void(const QString&)> MainThreadLogProbe;
+
+void ProbingLogDisplay(const QString& LineText, bool ProcessMessages) {
+    if (MainThreadLogProbe && IsMainThread())
+        MainThreadLogProbe(LineText);
+    MainWindowLogDisplay(LineText, ProcessMessages);
+}
+
+class TMainThreadLogProbe {
+public:
+    explicit TMainThreadLogProbe(std::function<void(const QString&)> Probe) {
+        MainThreadLogProbe = std::move(Probe);
+        SetLogDisplayHook(&ProbingLogDisplay);
+    }
+    ~TMainThreadLogProbe() {
+        SetLogDisplayHook(&MainWindowLogDisplay);
+        MainThreadLogProbe = nullptr;
+    }
+    TMainThreadLogProbe(const TMainThreadLogProbe&) = delete;
+    TMainThreadLogProbe& operator=(const TMainThreadLogProbe&) = delete;
+};
 
 // A preset that takes its ratios from the project is laid out with the open
 // project's screen aspect ratio (not the output's); without a project the
@@ -306,6 +346,102 @@ TEST_F(TProgramShowModelHooksTest, TheShutdownSavesTheTextureCachesIndex) {
     QString error;
     EXPECT_TRUE(Harness.Stop(error)) << error.toStdString();
     EXPECT_TRUE(QFile::exists(list)) << list.toStdString();
+}
+
+// A commands block read into the open project (as a whole show's commands
+// are put back) holds the output's object loader and frame thread for as
+// long as the commands are read, and lets them go afterwards: while the show
+// plays, a block that puts object 0's picture back where the operator had it
+// is read; no frame is begun while its commands are read, the frames go on
+// after it, and the object shows the picture again.
+TEST_F(TProgramShowModelHooksTest, ACommandsBlockIsReadWhileTheOutputsThreadsAreHeld) {
+    constexpr int64_t Second = 10000000;
+    TQuovantaManager* scene = Harness.Program().QuovantaManager();
+    ASSERT_NE(scene, nullptr);
+    TZRL_D3D_Renderer* renderer = scene->Renderer();
+    ASSERT_NE(scene->OutputWindow(), nullptr) << "no output window on this display";
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return renderer->Renderer_Initialized(); }, 30000));
+    ASSERT_TRUE(renderer->FRenderThread && renderer->FObjectLoaderThread);
+    const QString folder = ShowFolder(QStringLiteral("commandsblock"));
+    const QString file = folder + QStringLiteral("/green.png");
+    QImage picture(160, 90, QImage::Format_RGB32);
+    picture.fill(QColor(40, 160, 90));
+    ASSERT_TRUE(picture.save(file, "PNG"));
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(folder + QStringLiteral("/Block.KTR_Project_Quovanta_Veldt"),
+                                     {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
+                                     {{QStringLiteral("Type=13"), QStringLiteral("CommandGUID=81"),
+                                       QStringLiteral("Address=0"), QStringLiteral("StartTime=0"),
+                                       QStringLiteral("Duration=%1").arg(60 * Second),
+                                       QStringLiteral("PreloadTime=0"), QStringLiteral("ImageFile=") + file}},
+                                     commands, 100 * Second));
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    auto* projekt = dynamic_cast<TMehrSpurProjekt*>(gmm->MehrSpurProjekt());
+    ASSERT_NE(projekt, nullptr);
+    TQuovanta_ObjectDevice* device = scene->GetQuovanta_ObjectDevice(0);
+    ASSERT_NE(device, nullptr);
+    device->SetEnabled(true);
+    TZRL_D3D_Image* image = device->QuovantaDrawer()->ScreenImage();
+    const auto showsPicture = [&] {
+        return image->Has_AssignedData() && image->ObjectLoaded() && image->IDsEqual();
+    };
+    const auto framesGoOn = [&] {
+        const int64_t from = renderer->RenderFrameNr.load();
+        return TProgramHarness::RunUntil([&] { return renderer->RenderFrameNr.load() - from >= 3; }, 10000);
+    };
+    gmm->SetPlayPosition(Second);
+    gmm->SetStatus(msPlaying);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPlaying; }, 5000));
+    ASSERT_TRUE(TProgramHarness::RunUntil(showsPicture, 30000)) << "object 0 did not show its picture";
+
+    // The block holds the show as it is; then the picture's command moves
+    // past the play position and object 0 lets go of it.
+    const QString block = folder + QStringLiteral("/commands.bin");
+    {
+        TZRLFileStream out(block, fmCreate);
+        projekt->SaveProjectToBinaryFile(out, false, bcsmAllCommands, QStringLiteral("block"));
+    }
+    {
+        TCommandListAccessGuard access(commands, true, 10000);
+        ASSERT_TRUE(access.Granted());
+        TCustomCommand* load = commands->CommandOfGUID(81);
+        ASSERT_NE(load, nullptr);
+        load->SetStartZeit(80 * Second);
+        CommandsEdited(commands);
+    }
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !image->Has_AssignedData(); }, 20000))
+        << "object 0 kept the moved command's picture";
+    ASSERT_TRUE(framesGoOn()) << "the output draws no frames to hold";
+
+    // While the commands are read (between the read's first and last log
+    // line) the frame thread would begin a frame every few milliseconds;
+    // the probe gives it a quarter of a second.
+    bool reading = false, parked = false;
+    int64_t framesWhileReading = -1;
+    {
+        const TMainThreadLogProbe probe([&](const QString& Line) {
+            if (reading || !Line.contains(QStringLiteral("Binary reading")) ||
+                !Line.endsWith(QStringLiteral("commands[block]...")))
+                return;
+            reading = true;
+            parked = renderer->FRenderThread->InActive_Because_CriticalSection_Complete_Event.IsSet() &&
+                     renderer->FObjectLoaderThread->InActive_Because_CriticalSection_Complete_Event.IsSet();
+            const int64_t from = renderer->RenderFrameNr.load();
+            for (int i = 0; i < 50 && renderer->RenderFrameNr.load() == from; ++i)
+                QThread::msleep(5);
+            framesWhileReading = renderer->RenderFrameNr.load() - from;
+        });
+        TZRLFileStream in(block, fmOpenRead);
+        EXPECT_TRUE(projekt->LoadProjectFromBinaryFile(in, true, QStringLiteral("block")));
+    }
+    ASSERT_TRUE(reading) << "the read logged no line at its start";
+    EXPECT_TRUE(parked) << "the object loader and the frame thread were not held";
+    EXPECT_EQ(framesWhileReading, 0) << "frames begun while the commands were read";
+    EXPECT_EQ(renderer->Complete_CS_Counter.load(), 0) << "the renderer is still held after the read";
+    EXPECT_TRUE(framesGoOn()) << "the output drew no frames after the read";
+    EXPECT_TRUE(TProgramHarness::RunUntil(showsPicture, 20000))
+        << "object 0 did not take its picture back\n" << Get_Log().right(3000).toStdString();
+    gmm->SetStatus(msStopped);
 }
 
 } // namespace programshowmodelhooks
