@@ -3,8 +3,9 @@
 // "Edit Search-path..." edits the search folders and searches again, media
 // descriptions take the renderer's settings and the time format, dialogs
 // leave the monitor of the full-screen output, the shutdown saves the
-// texture cache's index, and a commands block read into the open project
-// holds the output's threads while it is read.
+// texture cache's index, a show opened while the output has no device shows
+// its objects once the device is back, and a commands block read into the
+// open project holds the output's threads while it is read.
 
 #include "core/CachedFile_Manager.h"
 #include "core/Datei_Stream.h"
@@ -346,6 +347,53 @@ TEST_F(TProgramShowModelHooksTest, TheShutdownSavesTheTextureCachesIndex) {
     QString error;
     EXPECT_TRUE(Harness.Stop(error)) << error.toStdString();
     EXPECT_TRUE(QFile::exists(list)) << list.toStdString();
+}
+
+// A show opened while the output has no ready device (its re-initialisation,
+// which lets go of the device and of every loaded object, is put off past
+// the open) is not held up for the device: it opens, plays at once as a
+// remote start would have it, and its picture is loaded once the renderer
+// has its device again.
+TEST_F(TProgramShowModelHooksTest, AShowOpenedWhileTheOutputHasNoDeviceShowsItsPictureOnceTheDeviceIsBack) {
+    constexpr int64_t Second = 10000000;
+    TQuovantaManager* scene = Harness.Program().QuovantaManager();
+    ASSERT_NE(scene, nullptr);
+    TZRL_D3D_Renderer* renderer = scene->Renderer();
+    ASSERT_NE(scene->OutputWindow(), nullptr) << "no output window on this display";
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return renderer->Renderer_Initialized(); }, 30000));
+    const QString folder = ShowFolder(QStringLiteral("opennodevice"));
+    const QString file = folder + QStringLiteral("/blue.png");
+    QImage picture(160, 90, QImage::Format_RGB32);
+    picture.fill(QColor(40, 60, 170));
+    ASSERT_TRUE(picture.save(file, "PNG"));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return renderer->D3D_DeviceIfReady(); }, 30000));
+    ASSERT_TRUE(renderer->ForceReInitialize(QStringLiteral("test"), true, true, false, 5000));
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(folder + QStringLiteral("/NoDevice.KTR_Project_Quovanta_Veldt"),
+                                     {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
+                                     {{QStringLiteral("Type=13"), QStringLiteral("CommandGUID=91"),
+                                       QStringLiteral("Address=0"), QStringLiteral("StartTime=0"),
+                                       QStringLiteral("Duration=%1").arg(60 * Second),
+                                       QStringLiteral("PreloadTime=0"), QStringLiteral("ImageFile=") + file}},
+                                     commands, 100 * Second));
+    ASSERT_FALSE(renderer->D3D_DeviceIfReady()) << "the device was back before the show was open";
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    TQuovanta_ObjectDevice* device = scene->GetQuovanta_ObjectDevice(0);
+    ASSERT_NE(device, nullptr);
+    device->SetEnabled(true);
+    gmm->SetPlayPosition(Second);
+    gmm->SetStatus(msPlaying);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPlaying; }, 5000));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return renderer->D3D_DeviceIfReady(); }, 30000))
+        << "the renderer did not take its device again";
+    TZRL_D3D_Image* image = device->QuovantaDrawer()->ScreenImage();
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return image->Has_AssignedData() && image->ObjectLoaded() && image->IDsEqual(); }, 20000))
+        << "object 0 did not load its picture\n" << Get_Log().right(3000).toStdString();
+    const int64_t from = renderer->RenderFrameNr.load();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return renderer->RenderFrameNr.load() - from >= 3; }, 10000))
+        << "the output drew no frames";
+    gmm->SetStatus(msStopped);
 }
 
 // A commands block read into the open project (as a whole show's commands
