@@ -293,7 +293,14 @@ public:
     // Control manager: runs the on-jump-here command of the control command
     // it found last.
     virtual void ExecuteOnJumpHereOfLastFoundControlCommand() {}
+    // The end of UpdateDevices(ON): the video players' media data. Nothing
+    // to do in this program: the device updates before it hand every render
+    // image its values again, which passes the media on to its player, and a
+    // description changed in place tells its players itself.
     virtual bool UpdatePlayersStreamingMediaData() { return false; }
+    // The video engine's step of the idle pass. Nothing to do in this
+    // program: the engine's work runs with the frames, and the renderer's
+    // idle step comes through the scene manager's idle pass.
     virtual void VideoIdleAction(QObject* /*Sender*/, int64_t /*IdleTime*/) {}
     virtual void FreeReleasedStreamingMediaObjects(bool /*All*/) {}
 

@@ -574,6 +574,10 @@ public:
     virtual void Renderer_LeaveCriticalSection_Complete() {}
     // The scene manager's output is on and its renderer has no ready device
     // yet: the open waits (at most 30 s) running the renderer's idle pass.
+    // The program does not wait (default false): the open's objects are
+    // loaded once the renderer has its device again, and a wait under the
+    // open's locks would hold the program for the whole 30 s whenever the
+    // output window is hidden.
     virtual bool Renderer_WaitingForDevice() { return false; }
     virtual void Renderer_IdleAction(int64_t /*Now*/) {}
     // The effect manager reloads its effects (when the renderer exists).
