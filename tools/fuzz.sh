@@ -37,7 +37,7 @@ if [ $# -gt 0 ]; then
 else
   TARGETS=(binary_stream section_file settings_file remote_command_text network_text
            network_utf16_reader wave_file peak_file preset_file preset_texts project_open undo_block web_request
-           shownet_download)
+           shownet_download xml_text)
 fi
 
 # Seeds of each target: its own folder, matching fixtures, regression inputs.

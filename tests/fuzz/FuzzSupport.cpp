@@ -50,6 +50,7 @@ const std::vector<TFuzzTarget>& FuzzTargets() {
         {"undo_block", &FuzzUndoBlock},
         {"web_request", &FuzzWebRequest},
         {"shownet_download", &FuzzShowNetDownload},
+        {"xml_text", &FuzzXMLText},
     };
     return targets;
 }

@@ -35,5 +35,6 @@ int FuzzProjectOpen(const uint8_t* Data, size_t Size);
 int FuzzUndoBlock(const uint8_t* Data, size_t Size);
 int FuzzWebRequest(const uint8_t* Data, size_t Size);
 int FuzzShowNetDownload(const uint8_t* Data, size_t Size);
+int FuzzXMLText(const uint8_t* Data, size_t Size);
 
 } // namespace marlith::fuzz

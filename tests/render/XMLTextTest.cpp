@@ -89,6 +89,35 @@ TEST_F(XMLText, WholeDocumentMissingAndBrokenFiles) {
     EXPECT_EQ(XMLFileToText(broken, QStringLiteral("a.b")), QString());
 }
 
+TEST_F(XMLText, NestingDepthIsBounded) {
+    // A feed is a few levels deep; a file nested far deeper (a damaged or
+    // hostile source) is refused as ill-formed instead of exhausting the
+    // stack, while a document at the deepest nesting taken is read whole.
+    const auto nested = [](int Depth, const char* Inner) {
+        QByteArray b;
+        for (int i = 0; i < Depth - 1; ++i)
+            b += "<n>";
+        b += "<t>";
+        b += Inner;
+        b += "</t>";
+        for (int i = 0; i < Depth - 1; ++i)
+            b += "</n>";
+        return b;
+    };
+    struct Case {
+        int Depth;
+        QString Expected;
+    } cases[] = {
+        {XMLMaxNestingDepth, QStringLiteral("<n.t>deep</n.t>\r\n")},
+        {XMLMaxNestingDepth + 1, QString()},
+        {300000, QString()},
+    };
+    for (const Case& c : cases) {
+        const QString file = Write(QStringLiteral("nested.xml"), nested(c.Depth, "deep"));
+        EXPECT_EQ(XMLFileToText(file, QStringLiteral("n.t")), c.Expected) << c.Depth;
+    }
+}
+
 TEST(XMLTagList, LinesElementsAndCData) {
     TTagList list;
     list.SetText(QStringLiteral("[Default] x\nchannel..item.title@CDATA;bold\n\nname@\ndate@cdata"));

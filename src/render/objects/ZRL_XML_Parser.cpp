@@ -40,9 +40,15 @@ std::unique_ptr<TZRL_XMLNode> ParseDocument(const QByteArray& Bytes) {
     QXmlStreamReader reader(Bytes);
     std::unique_ptr<TZRL_XMLNode> root;
     TZRL_XMLNode* current = nullptr;
+    int depth = 0;
     while (!reader.atEnd()) {
         reader.readNext();
         if (reader.isStartElement()) {
+            // Refused before the element is made: the tree never grows
+            // deeper than its walk and its release can follow.
+            if (++depth > XMLMaxNestingDepth)
+                throw std::runtime_error("Elements nested deeper than " + std::to_string(XMLMaxNestingDepth) +
+                                         " levels (line " + std::to_string(reader.lineNumber()) + ")");
             auto node = std::make_unique<TZRL_XMLNode>();
             node->NodeName = reader.qualifiedName().toString();
             node->ParentNode = current;
@@ -53,6 +59,7 @@ std::unique_ptr<TZRL_XMLNode> ParseDocument(const QByteArray& Bytes) {
                 root = std::move(node);
             current = raw;
         } else if (reader.isEndElement()) {
+            --depth;
             if (current)
                 current = current->ParentNode;
         } else if (reader.isCharacters() && current) {

@@ -16,6 +16,10 @@ namespace marlith {
 // Source name of the extraction's log lines.
 inline constexpr const char* XMLParserLogSource = "KTR XML-parser";
 
+// The deepest nesting of elements a document may have: the tree is built,
+// walked and freed level by level, so a deeper file is refused as ill-formed.
+inline constexpr int XMLMaxNestingDepth = 256;
+
 // One element of a parsed XML document (elements, texts and CDATA sections;
 // white-space-only texts are dropped).
 struct TZRL_XMLNode {
