@@ -436,14 +436,23 @@ bool TKTRLANServerEngine::FindListItemForClient(TKTRLANServerClientsListItem*& I
             continue;
         TSimpleTCPClient* held = StreamServer ? it->AssignedStreamingTCPClient() : it->AssignedTCPClient();
         bool match = held == Connection;
+        bool blankRow = false;
         if (!match && !held) {
-            match =
-                (it->Host().isEmpty() && it->Name().isEmpty()) ||
-                (!it->Host().isEmpty() &&
-                 m->HostNameToHostIP(it->Host(), false).compare(Connection->Host(), Qt::CaseInsensitive) ==
-                     0);
+            blankRow = it->Host().isEmpty() && it->Name().isEmpty();
+            match = blankRow ||
+                    (!it->Host().isEmpty() &&
+                     m->HostNameToHostIP(it->Host(), false).compare(Connection->Host(), Qt::CaseInsensitive) == 0);
         }
         if (match) {
+            // A row that names no display PC is taken by whichever peer comes
+            // first: that peer joined by itself, so the operator's enabling
+            // of the empty row does not pass to it.
+            if (blankRow && it->Approved()) {
+                it->SetApproved(false);
+                Log(QStringLiteral("Client [") + ClientAddressText(Connection) +
+                    QStringLiteral("] took a row added by the operator: files, paths, shared editing and media sync "
+                                   "only once its row is enabled"));
+            }
             Item = it;
             assign(it);
             FDefinedClients->SetTag(Connection, it);

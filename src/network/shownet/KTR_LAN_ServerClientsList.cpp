@@ -372,6 +372,7 @@ TKTRLANServerClientsListItem* TKTRLANServerClientsList::UpdateOrAddClient(TSimpl
         // A row the operator adds is the operator's choice.
         auto* item = new TKTRLANServerClientsListItem(this);
         item->FApproved = true;
+        item->FAddedByOperator = true;
         InsertSorted(FClients, TEntry{QString(), item});
         InsertSorted(FClientsSortedByName, TEntry{QString(), item});
         item->UpdateStatusCounter = aUpdateStatusCounter;

@@ -91,8 +91,8 @@ public:
     bool Connected() const;
     bool Identified() const { return FIdentifiedAsKTRLANClient && Connected(); }
     // A row the server made for a peer that never sent a message of the
-    // show network and that the operator did not enable.
-    bool Unheard() const { return !FApproved && FTimeLastCommandReceivedOK == 0; }
+    // show network and that the operator did not add or enable.
+    bool Unheard() const { return !FApproved && !FAddedByOperator && FTimeLastCommandReceivedOK == 0; }
     // Neither connection is assigned: since when (program clock).
     bool Unused() const { return !FAssignedTCPClient && !FAssignedStreamingTCPClient; }
     int64_t UnusedSince() const { return FUnusedSince; }
@@ -196,6 +196,8 @@ public:
     // ----- state (Parts of the server share it) -----
     bool FEnabled = true;
     bool FApproved = false;
+    // Made by the operator's "Add": the row stays whoever takes it.
+    bool FAddedByOperator = false;
     bool FSelected = false;
     bool FFullscreen = false;
     bool FInfoMode = false;

@@ -381,7 +381,11 @@ TEST_F(KTRLANServerTest, FilesOfTheShowArriveByteIdenticalOthersAreRefused) {
     EXPECT_TRUE(PumpUntil([&] { return SrvLogged(QStringLiteral("file request refused: ../show/secret.txt")); }));
 }
 
-TEST_F(KTRLANServerTest, ASocketThatJoinedByItselfGetsNoFileInformationOrPathUntilEnabledOrTrusted) {
+// A peer that joined by itself is asked for file information, the project
+// and a file: answered only once the server setting or the operator's
+// enabling of its row trusts it. Connect brings the peer to its row.
+void ExpectFileInformationOnlyWhenTrusted(KTRLANServerTest& T, const std::function<void(TRawPeer&)>& Connect) {
+    const QTemporaryDir& Root = T.Root;
     QDir().mkpath(Root.path() + QStringLiteral("/show"));
     const QString clip = Root.path() + QStringLiteral("/show/clip.bin");
     const QString project = Root.path() + QStringLiteral("/show/show.MP");
@@ -390,10 +394,12 @@ TEST_F(KTRLANServerTest, ASocketThatJoinedByItselfGetsNoFileInformationOrPathUnt
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(SrvBytes(100));
     }
-    ServerHost.ShowFiles = {clip};
-    ServerHost.Project = project;
+    T.ServerHost.ShowFiles = {clip};
+    T.ServerHost.Project = project;
     TRawPeer peer;
-    ConnectRaw(peer);
+    Connect(peer);
+    if (::testing::Test::HasFatalFailure())
+        return;
     const QString ask = SrvE(u"^RequestFileInfos=clip.bin\u00B0||\u00B0^RequestProjectName\u00B0||\u00B0"
                              u"^RequestFile=clip.bin\u00B0||\u00B0^RequestPing=9\u00B0||\u00B0");
     struct TCase {
@@ -409,13 +415,13 @@ TEST_F(KTRLANServerTest, ASocketThatJoinedByItselfGetsNoFileInformationOrPathUnt
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        c.Prepare(*this);
+        c.Prepare(T);
         peer.Bytes.clear();
         peer.Send(ask);
-        ASSERT_TRUE(PumpUntil([&] { return peer.Text().contains(SrvE(u"^SendPing=9\u00B0||\u00B0")); }, 1))
+        ASSERT_TRUE(T.PumpUntil([&] { return peer.Text().contains(SrvE(u"^SendPing=9\u00B0||\u00B0")); }, 1))
             << peer.Text().toStdString();
         for (int i = 0; i < 10; ++i)
-            Pump();
+            T.Pump();
         const QString got = peer.Text();
         EXPECT_EQ(got.contains(Root.path()), c.Served) << got.toStdString();
         EXPECT_EQ(got.contains(QStringLiteral("^DeliverFileInfos=100;")), c.Served) << got.toStdString();
@@ -424,8 +430,24 @@ TEST_F(KTRLANServerTest, ASocketThatJoinedByItselfGetsNoFileInformationOrPathUnt
         if (!c.Served) {
             EXPECT_TRUE(got.contains(QStringLiteral("^SendProjectName=0;0;0;")));
         }
-        Item()->ClearUpload();
+        T.Item()->ClearUpload();
     }
+}
+
+TEST_F(KTRLANServerTest, ASocketThatJoinedByItselfGetsNoFileInformationOrPathUntilEnabledOrTrusted) {
+    ExpectFileInformationOnlyWhenTrusted(*this, [this](TRawPeer& Peer) { ConnectRaw(Peer); });
+}
+
+// A row the operator added names no display PC yet: the peer that takes it
+// joined by itself all the same, and the row stays the operator's.
+TEST_F(KTRLANServerTest, APeerTakingARowTheOperatorAddedIsNotTrustedUntilTheRowIsEnabled) {
+    ExpectFileInformationOnlyWhenTrusted(*this, [this](TRawPeer& Peer) {
+        Button_Client_AddKept();
+        ConnectRaw(Peer);
+        ASSERT_EQ(Server->DefinedClients()->ClientsCount(), 1) << "the peer takes the operator's row";
+        EXPECT_FALSE(Item()->Unheard()) << "the operator's row never expires";
+        EXPECT_TRUE(SrvLogged(QStringLiteral("took a row added by the operator")));
+    });
 }
 
 TEST_F(KTRLANServerTest, ReconnectFromTheSameAddressKeepsTheRowsSettings) {
