@@ -71,8 +71,9 @@ TEST_F(ImageDrawTextGL, ATextObjectDrawsItsLettersAndAMissingLetterAsksForAnUpda
 
 // Where a text object's text comes from: its file (plain, or through the
 // XML reader with the tag list), else the text of its values. A URL is not
-// read as a file; a file above the size limit is skipped with a log line; a
-// show-network client reads no file at all.
+// read as a file; a file above the size limit or nested deeper than the XML
+// reader takes is skipped with a log line; a show-network client reads no
+// file at all.
 TEST_F(ImageDrawTextGL, TheTextComesFromItsFileOrElseFromItsValues) {
     const QString plain = Dir.path() + QStringLiteral("/plain.txt");
     const QString xml = Dir.path() + QStringLiteral("/feed.xml");
@@ -84,6 +85,10 @@ TEST_F(ImageDrawTextGL, TheTextComesFromItsFileOrElseFromItsValues) {
     };
     write(plain, "First line\nSecond line\n");
     write(xml, "<feed><item><title>Hello</title></item></feed>");
+    // Nested one level deeper than the XML reader takes.
+    const QString deep = Dir.path() + QStringLiteral("/deep.xml");
+    write(deep, QByteArray("<item>").repeated(XMLMaxNestingDepth) + "<title>Deep</title>" +
+                    QByteArray("</item>").repeated(XMLMaxNestingDepth));
     write(big, "Big");
     {
         QFile f(big);
@@ -101,6 +106,7 @@ TEST_F(ImageDrawTextGL, TheTextComesFromItsFileOrElseFromItsValues) {
     } cases[] = {
         {"plain file", plain, false, false, QStringLiteral("First line\r\nSecond line")},
         {"XML file", xml, true, false, XMLFileToText(xml, tags)},
+        {"XML file nested too deep", deep, true, false, fallback},
         {"URL without the XML reader", QStringLiteral("http://127.0.0.1:9/text.txt"), false, false, fallback},
         {"missing file", Dir.path() + QStringLiteral("/none.txt"), false, false, fallback},
         {"file above the limit", big, false, false, fallback},
