@@ -297,6 +297,36 @@ TEST_F(TProgramShowNetCommandsTest, ServerHandsItsHeadsAndDeviceStatesToAClient)
 // close order does it): the show file stays as it was saved; the edits go
 // into a recovery copy beside it, except on a display client, whose show is
 // the server's and is never saved over.
+// A row added with the server window's "Add" names no display PC: the raw
+// peer that takes it joined by itself and is not trusted with the show's
+// files while the server does not trust such peers.
+TEST_F(TProgramShowNetCommandsTest, APeerTakingARowAddedInTheServerWindowIsNotTrusted) {
+    TKTRLANServerEngine* server = StartServer();
+    ASSERT_NE(server, nullptr);
+    ASSERT_FALSE(server->TrustSelfJoinedClients());
+    QPushButton* add =
+        app::ProgramForms().Form_KTR_NETServer->findChild<QPushButton*>(QStringLiteral("Button_Client_Add"));
+    ASSERT_NE(add, nullptr);
+    add->click();
+    ASSERT_EQ(server->DefinedClients()->ClientsCount(), 1);
+    ASSERT_TRUE(server->DefinedClients()->GetKTRLANServerClientsListItem(0)->Trusted()) << "the operator's row";
+
+    QTcpSocket peer;
+    peer.bind(QHostAddress(QStringLiteral("127.0.0.1")));
+    peer.connectToHost(QHostAddress(server->BindAddress()), server->CommandPort());
+    TKTRLANServerClientsListItem* item = IdentifiedClient(server, 20000);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(server->DefinedClients()->ClientsCount(), 1) << "the peer takes the operator's row";
+    EXPECT_FALSE(item->Trusted());
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return ProgramLog().contains(QStringLiteral("took a row added by the operator")); }, 10000));
+    // The operator's enabling of the row, now that a peer holds it, trusts it.
+    item->SetEnabledByOperator(true);
+    EXPECT_TRUE(item->Trusted());
+    peer.abort();
+    server->SetEnabled(false);
+}
+
 TEST_F(TProgramShowNetCommandsTest, AnUnattendedCloseNeverSavesOverTheShow) {
     TFormMehrspurEditor* main = Harness.Program().MainWindow();
     ASSERT_NE(main, nullptr);
