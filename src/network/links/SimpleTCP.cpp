@@ -10,6 +10,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QMetaObject>
+#include <QNetworkInterface>
 #include <QNetworkProxy>
 #include <QPointer>
 #include <QTcpServer>
@@ -1137,6 +1138,23 @@ void TSimpleTCPClient::Disconnect() {
             FOnDisconnected(this);
     }
     FConnected = false;
+}
+
+bool TSimpleTCPClient::UDPDatagramFromHost() const {
+    const QHostAddress from(FUDPRemoteAddress);
+    const QHostAddress target(FConnectionIP_resolved);
+    if (from.isNull() || target.isNull())
+        return false;
+    if (from.isEqual(target, QHostAddress::ConvertV4MappedToIPv4))
+        return true;
+    // A broadcast is answered by the hosts of the networks it reached.
+    const bool everyNetwork = target == QHostAddress(QHostAddress::Broadcast);
+    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces())
+        for (const QNetworkAddressEntry& e : i.addressEntries())
+            if (e.ip().protocol() == QAbstractSocket::IPv4Protocol && (everyNetwork || e.broadcast() == target) &&
+                from.isInSubnet(e.ip(), e.prefixLength()))
+                return true;
+    return false;
 }
 
 void TSimpleTCPClient::Connect() {

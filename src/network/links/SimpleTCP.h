@@ -362,6 +362,10 @@ public:
 
     void SetHost(const QString& Value) override;
     void SetPort(uint16_t Value) override;
+    // A UDP client receives on its port from anyone: whether the last
+    // datagram came from the host it sends to (for a broadcast target, from
+    // a host of a network that broadcast reaches).
+    bool UDPDatagramFromHost() const;
 
     const TSimpleTCPNotifyEvent& OnConnected() const { return FOnConnected; }
     void SetOnConnected(TSimpleTCPNotifyEvent Value) { FOnConnected = std::move(Value); }

@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QUdpSocket>
 #include <QTimer>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -467,6 +468,39 @@ TEST(SimpleTCPLoopback, UdpBroadcastReachesAListener) {
     EXPECT_EQ(listener.UDPRemoteAddress(), Loopback);
     EXPECT_EQ(listener.UDPRemotePort(), server.Port());
     EXPECT_TRUE(events.isEmpty()) << events.join(QLatin1Char('\n')).toStdString();
+}
+
+// A UDP client tells whether a datagram came from the host it sends to; a
+// broadcast target takes the hosts of the networks it reaches.
+TEST(SimpleTCPLoopback, UdpClientTellsItsHostsDatagramsFromOthers) {
+    struct TCase {
+        const char* Host;
+        const char* From;
+        bool FromHost;
+    } cases[] = {
+        {"127.0.0.1", "127.0.0.1", true},
+        {"127.0.0.1", "127.0.0.2", false},
+        {"255.255.255.255", "127.0.0.2", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Host) + " <- " + c.From);
+        TSimpleTCPClient client;
+        client.SetUDPSocket(true);
+        client.SetHost(QLatin1String(c.Host));
+        client.SetPort(0);
+        QByteArray received;
+        client.SetOnRead([&](QObject*, QIODevice* Stream) { received += Stream->readAll(); });
+        client.SetConnected(true);
+        ASSERT_TRUE(client.Connected());
+        ASSERT_NE(client.Port(), 0);
+        QUdpSocket sender;
+        ASSERT_TRUE(sender.bind(QHostAddress(QLatin1String(c.From)), 0));
+        ASSERT_EQ(sender.writeDatagram("x", QHostAddress(Loopback), client.Port()), 1);
+        ASSERT_TRUE(WaitFor([&] { return !received.isEmpty(); }));
+        EXPECT_EQ(client.UDPRemoteAddress(), QLatin1String(c.From));
+        EXPECT_EQ(client.UDPDatagramFromHost(), c.FromHost);
+        client.SetConnected(false);
+    }
 }
 
 TEST(SimpleTCPLoopback, UdpServerHandsDatagramsToOnClientReadWithoutClient) {

@@ -253,6 +253,13 @@ void TFrame_KTR_TCPIPClient::ClientRead(const QByteArray& Data) {
         return;
     QStringList lines;
     if (SimpleTCPClient->UDPSocket()) {
+        // The client's port takes datagrams from anyone: only those of its
+        // host count, as only the allowed peers' count for the server.
+        if (!SimpleTCPClient->UDPDatagramFromHost()) {
+            AddMessage(QStringLiteral("Refused: datagram from ") + SimpleTCPClient->UDPRemoteAddress() +
+                       QStringLiteral(" (not the client's host)"));
+            return;
+        }
         lines = TTextLineCollector::SplitDatagram(Data);
     } else if (!FLineBuffer->Add(Data, ProgramClockMS(), lines)) {
         AddMessage(QStringLiteral("Closed: the server sent more than 64 KiB without line end"));

@@ -130,6 +130,39 @@ TEST_F(TCPIPClientWindow, TargetsReconnectionAndCaptions) {
     EXPECT_TRUE(WaitFor([&] { return c0->Active(); }));
 }
 
+// A UDP client's port takes datagrams from anyone: only its host's run.
+TEST_F(TCPIPClientWindow, AUdpClientRunsOnlyTheDatagramsOfItsHost) {
+    const uint16_t port = FreePort();
+    Client(0, QStringLiteral("127.0.0.1"), port, true);
+    GlobalSettings_GetIniFile()->WriteBool(QStringLiteral("Frame_KTR_TCPIPClient_Settings"), QStringLiteral("UDP"),
+                                           true);
+    Open(1);
+    TFrame_KTR_TCPIPClient* c0 = Form->GetAdapter(0);
+    ASSERT_TRUE(c0->Client()->UDPSocket());
+    ASSERT_TRUE(WaitFor([&] { return c0->Client()->Connected(); }, [&] { Pass(0); }));
+    const auto log = [&] { return c0->Pages()->Memo_Log->toPlainText(); };
+    struct TCase {
+        const char* From;
+        bool Runs;
+    } cases[] = {{"127.0.0.2", false}, {"127.0.0.1", true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.From);
+        Calls.clear();
+        TSocatPeer peer(QStringLiteral("UDP-SENDTO:127.0.0.1:") + QString::number(port) + QStringLiteral(",bind=") +
+                        QLatin1String(c.From));
+        ASSERT_TRUE(peer.Started);
+        peer.Write(".START\n");
+        if (c.Runs) {
+            EXPECT_TRUE(WaitFor([&] { return Calls.size() == 1; })) << log().toStdString();
+        } else {
+            EXPECT_TRUE(WaitFor([&] {
+                return log().contains(QStringLiteral("Refused: datagram from 127.0.0.2 (not the client's host)"));
+            })) << log().toStdString();
+            EXPECT_TRUE(Calls.isEmpty());
+        }
+    }
+}
+
 TEST_F(TCPIPClientWindow, APresetSharedByTwoClientsIsNotDeleted) {
     Open(2);
     TFrame_KTR_TCPIPClient* c0 = Form->GetAdapter(0);
