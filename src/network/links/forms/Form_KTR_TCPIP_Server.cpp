@@ -457,6 +457,20 @@ void TFormKTRTCPIPServer::Edit_ListenAddressExit() {
 void TFormKTRTCPIPServer::Edit_AllowedPeersExit() {
     FAllowedPeers = tcpipserver::ParsePeers(Edit_AllowedPeers->text());
     Edit_AllowedPeers->setText(FAllowedPeers.join(QStringLiteral(", ")));
+    // A connection is checked when it starts: those of peers the new list
+    // leaves out end now instead of running their commands on.
+    for (TSimpleTCPClient* c : SimpleTCPServer1->Connections()) {
+        if (!c->Connected() || PeerAllowed(c->Host()))
+            continue;
+        AddMessage(QStringLiteral("Closed: ") + tcpipserver::PeerText(c) + QStringLiteral(" is no longer an allowed peer"));
+        QMetaObject::invokeMethod(
+            this,
+            [this, c] {
+                if (SimpleTCPServer1 && SimpleTCPServer1->Connections().contains(c))
+                    c->SetConnected(false);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void TFormKTRTCPIPServer::CheckBox_UDPClick() {

@@ -146,6 +146,26 @@ TEST_F(TCPIPServerWindow, PeersOutsideTheAllowedListAreRefused) {
     EXPECT_TRUE(Form->Server()->Connections().isEmpty());
 }
 
+TEST_F(TCPIPServerWindow, APeerTheAllowedListNoLongerNamesIsClosed) {
+    Open();
+    TSocatPeer peer(QStringLiteral("TCP:127.0.0.1:") + QString::number(Port));
+    ASSERT_TRUE(WaitFor([&] { return Form->Server()->Connections().size() == 1; }));
+    peer.Write(".START\n");
+    ASSERT_TRUE(WaitFor([&] { return Calls.size() == 1; }));
+    // The list keeps this peer: the connection goes on.
+    Form->Edit_AllowedPeers->setText(QStringLiteral("127.0.0.1, 10.1.2.3"));
+    Form->Edit_AllowedPeersExit();
+    peer.Write(".STOP\n");
+    ASSERT_TRUE(WaitFor([&] { return Calls.size() == 2; }));
+    // The list no longer names it: its connection ends, its commands stop.
+    Form->Edit_AllowedPeers->setText(QStringLiteral("10.1.2.3"));
+    Form->Edit_AllowedPeersExit();
+    EXPECT_TRUE(LogHas(QStringLiteral("Closed: 127\\.0\\.0\\.1\\(@\\d+\\) is no longer an allowed peer")))
+        << Log().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return peer.P.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(Calls.size(), 2);
+}
+
 TEST_F(TCPIPServerWindow, NothingIsSentOrLoggedWhileNotListening) {
     GlobalSettings_GetIniFile()->WriteBool(QString::fromLatin1(KTRTCPIPServerSection), QStringLiteral("Enabled"),
                                            false);
