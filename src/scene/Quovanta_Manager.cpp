@@ -4,6 +4,8 @@
 #include "scene/Quovanta_ImageDeviceDirectory.h"
 #include "scene/ZRL_RenderPrepareHelperThreadManager.h"
 #include "scene/Quovanta_Commands.h"
+#include "scene/Quovanta_FadeCommands.h"
+#include "scene/Quovanta_ShaderCommands.h"
 #include "scene/Quovanta_ImageCache.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/Quovanta_ModifierImages.h"
@@ -33,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <exception>
 #include <vector>
 
@@ -136,6 +139,15 @@ public:
         if (reloaded)
             ModifierChanged(Address);
         return reloaded;
+    }
+
+    // A command inserted with the "Actual" values takes what the devices of
+    // its address show now.
+    bool CurrentDeviceValues(TCommandClass Class, int32_t Address, float* Dest, int32_t Count) override {
+        return FManager.CurrentDeviceValues(Class, Address, Dest, Count);
+    }
+    bool CurrentSetParametersStatus(int32_t Address, TZRL_SetParametersStatus& Status) override {
+        return FManager.CurrentSetParametersStatus(Address, Status);
     }
 
 private:
@@ -914,6 +926,122 @@ TQuovanta_LightDevice* TQuovantaManager::GetQuovanta_LightDevice(int32_t Index) 
 }
 TQuovanta_FogDevice* TQuovantaManager::GetQuovanta_FogDevice(int32_t Index) const {
     return DeviceAtAddress(FQuovanta_FogDevice, Index);
+}
+
+// ---------------------------------------------------------------------------
+// What the devices show now
+
+// The fades write these runs of singles; the values of a new command are
+// read back from them.
+static_assert(offsetof(TQuovanta_LightDeviceStatus, ShaderlightVar) ==
+              offsetof(TQuovanta_LightDeviceStatus, Range) + 7 * sizeof(float));
+static_assert(offsetof(TQuovanta_LightDeviceStatus, ShaderlightVar) + sizeof(TQuovanta_LightDeviceStatus::ShaderlightVar) ==
+              offsetof(TQuovanta_LightDeviceStatus, Range) + size_t(QuovantaLightFadeParametersCount) * sizeof(float));
+static_assert(offsetof(TQuovanta_FogDeviceStatus, EndPos) == offsetof(TQuovanta_FogDeviceStatus, Density) + 2 * sizeof(float));
+static_assert(offsetof(TQuovanta_SceneFadeParameters, FarPlane) == 2 * sizeof(float));
+static_assert(sizeof(TZRL_ShaderFadeParametersStatus) == size_t(QuovantaShaderFadeAllValuesCount) * sizeof(float));
+
+bool TQuovantaManager::CurrentDeviceValues(TCommandClass Class, int32_t Address, float* Dest, int32_t Count) {
+    if (!Class || !Dest || Count <= 0 || Address < 0 || Address >= DeviceCount)
+        return false;
+    const size_t k = size_t(Address);
+    // The first Count singles of a run of Available, or nothing when the
+    // command has more values than the run.
+    const auto copy = [Dest, Count](const float* From, int32_t Available) {
+        if (Count > Available)
+            return false;
+        std::copy_n(From, Count, Dest);
+        return true;
+    };
+    // The object's record as the frame last published it (the frame's
+    // passes write the record itself on the renderer's threads).
+    const auto object = [&](auto&& Run) { return Run(FQuovanta_ObjectDevice[k]->PublishedStatus()); };
+    if (Class == TQuovantaObjectFadeColorRGBCommand::Class())
+        return object([&](const TQuovanta_ObjectDeviceStatus& S) { return copy(&S.AmbientColor.r, 3); });
+    if (Class == TQuovantaObjectFadeColorACommand::Class())
+        return object([&](const TQuovanta_ObjectDeviceStatus& S) { return copy(&S.AmbientColor.a, 1); });
+    if (Class == TQuovantaObjectFadeParametersCommand::Class())
+        return object([&](const TQuovanta_ObjectDeviceStatus& S) {
+            return copy(&S.FadeParametersStatus.DiffuseColor.r, QuovantaObjectFadeParametersCount);
+        });
+    if (Class == TQuovantaObjectFadePositionCommand::Class())
+        return object([&](const TQuovanta_ObjectDeviceStatus& S) { return copy(&S.Pos.x, 3); });
+    if (Class == TQuovantaObjectFadeRotationCommand::Class())
+        return object([&](const TQuovanta_ObjectDeviceStatus& S) { return copy(&S.Rotation.x, 3); });
+    if (Class == TQuovantaObjectFadeScaleCommand::Class())
+        return object([&](const TQuovanta_ObjectDeviceStatus& S) { return copy(&S.Scale.x, 3); });
+    if (Class == TQuovantaShaderFadeAllValuesCommand::Class())
+        return object([&](const TQuovanta_ObjectDeviceStatus& S) {
+            return copy(S.ShaderFadeParameterStatus.fShaderVariable.data(), QuovantaShaderFadeAllValuesCount);
+        });
+
+    // The other devices keep no published copy: only the frame's passes
+    // write them, under the frame's device-list lock. The values are copied
+    // under it too (a track that inserts holds the command lists, which
+    // keeps a frame from taking it in the first place).
+    if (!HoldFrameUpdates(std::chrono::milliseconds(2000)))
+        return false;
+    struct TLetGo {
+        TQuovantaManager& Manager;
+        ~TLetGo() { Manager.LetFrameUpdatesGo(); }
+    } letGo{*this};
+    const TQuovanta_GlobalDeviceStatus& g = FQuovanta_GlobalDevice->Status.S;
+    if (Class == TQuovantaGlobalFadeBackgroundColorCommand::Class())
+        return copy(&g.Background_Color.r, 3);
+    if (Class == TQuovantaGlobalFadeBackgroundAlphaCommand::Class())
+        return copy(&g.Background_Color.a, 1);
+    if (Class == TQuovantaGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand::Class())
+        return copy(&g.DrawBackbufferTextureToBackbuffer_BlurFactor, 1);
+    const TQuovanta_MaskCoordsDeviceStatus& mask = FQuovanta_MaskCoordsDevice[k]->Status;
+    if (Class == TQuovantaMaskCoordsFadePositionCommand::Class())
+        return copy(&mask.Pos.u, 2);
+    if (Class == TQuovantaMaskCoordsFadeRotationCommand::Class())
+        return copy(&mask.Rotation, 1);
+    if (Class == TQuovantaMaskCoordsFadeScaleCommand::Class())
+        return copy(&mask.Scale.u, 2);
+    const TQuovanta_ModifierDeviceStatus& modifier = FQuovanta_ModifierDevice[k]->Status;
+    if (Class == TQuovantaModifierFadeEffectFactorCommand::Class())
+        return copy(&modifier.EffectFactor, 1);
+    if (Class == TQuovantaModifierFadeEffectOffsetCommand::Class())
+        return copy(&modifier.EffectOffset, 1);
+    if (Class == TQuovantaModifierFadePositionCommand::Class())
+        return copy(&modifier.Pos.u, 2);
+    if (Class == TQuovantaModifierFadeRotationCommand::Class())
+        return copy(&modifier.Rotation, 1);
+    if (Class == TQuovantaModifierFadeScaleCommand::Class())
+        return copy(&modifier.Scale.u, 2);
+    const TQuovanta_LightDeviceStatus& light = FQuovanta_LightDevice[k]->Status;
+    if (Class == TQuovantaLightFadeColorCommand::Class())
+        return copy(&light.DiffuseColor.r, 3);
+    if (Class == TQuovantaLightFadeParametersCommand::Class())
+        return copy(&light.Range, QuovantaLightFadeParametersCount);
+    if (Class == TQuovantaLightFadePositionCommand::Class())
+        return copy(&light.Position.x, 3);
+    if (Class == TQuovantaLightFadeRotationCommand::Class())
+        return copy(&light.Direction.x, 3);
+    const TQuovanta_FogDeviceStatus& fog = FQuovanta_FogDevice[k]->Status;
+    if (Class == TQuovantaFogFadeColorCommand::Class())
+        return copy(&fog.Color.r, 3);
+    if (Class == TQuovantaFogFadeParametersCommand::Class())
+        return copy(&fog.Density, 3);
+    // The camera as the scene shows it, flown by the operator in free-camera
+    // mode.
+    const TQuovanta_SceneDeviceStatus& scene = FQuovanta_SceneDevice[k]->Status.S;
+    if (Class == TQuovantaSceneCameraFadePositionCommand::Class())
+        return copy(&scene.Camera.Camera.Pos.x, 3);
+    if (Class == TQuovantaSceneCameraFadeRotationCommand::Class())
+        return copy(&scene.Camera.Camera.Rotation.x, 3);
+    if (Class == TQuovantaSceneFadeParametersCommand::Class())
+        return copy(&scene.FadeParametersStatus.ViewingAngle, 3);
+    return false;
+}
+
+bool TQuovantaManager::CurrentSetParametersStatus(int32_t Address, TZRL_SetParametersStatus& Status) {
+    TQuovanta_ObjectDevice* device = GetQuovanta_ObjectDevice(Address);
+    if (!device)
+        return false;
+    Status = device->PublishedStatus().SetParametersStatus;
+    return true;
 }
 
 void TQuovantaManager::SetQuovanta_ActiveSceneDevice(TQuovanta_SceneDevice* Value) {

@@ -243,6 +243,14 @@ public:
     TQuovanta_ModifierDevice* GetQuovanta_ModifierDevice(int32_t Index) const;
     TQuovanta_LightDevice* GetQuovanta_LightDevice(int32_t Index) const;
     TQuovanta_FogDevice* GetQuovanta_FogDevice(int32_t Index) const;
+    // What the devices of Address show now, for a command inserted with the
+    // "Actual" values: Count singles of the status run that commands of
+    // Class fade (the global device's for the global track's classes), and
+    // the object device's set-parameters record. False when the class fades
+    // no device status, the run is shorter than Count or the devices are
+    // kept busy by a frame.
+    bool CurrentDeviceValues(TCommandClass Class, int32_t Address, float* Dest, int32_t Count);
+    bool CurrentSetParametersStatus(int32_t Address, TZRL_SetParametersStatus& Status);
     TQuovanta_SceneDevice* Quovanta_ActiveSceneDevice() const { return FQuovanta_ActiveSceneDevice; }
     void SetQuovanta_ActiveSceneDevice(TQuovanta_SceneDevice* Value);
     TQuovanta_ObjectDevice* Actually_Selected_ObjectDevice() const { return FActually_Selected_ObjectDevice; }

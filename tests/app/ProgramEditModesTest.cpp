@@ -3,8 +3,9 @@
 // group, the Y-fine mode makes the mouse steps of a DMX value fine, the
 // absolute-connection mode decides whether a pasted command keeps pointing
 // where it pointed, and copying a load-object command being edited leaves
-// single mode as the operator set it; the group action shows what is
-// selected; an undo step brings the commands it restored into view.
+// single mode as the operator set it; the "Actual" values give a new command
+// what the devices show; the group action shows what is selected; an undo
+// step brings the commands it restored into view.
 
 #include "control/Control_Commands.h"
 #include "control/forms/Control_SpurControl.h"
@@ -14,7 +15,10 @@
 #include "model/commands/ShowModel_Interfaces.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "model/project/CommandList_Manager_ProjektDateiManager.h"
+#include "scene/Quovanta_Devices.h"
+#include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/Quovanta_Manager.h"
 #include "scene/Quovanta_SetParametersCommand.h"
 #include "scene/forms/Quovanta_SpurControl.h"
 #include "ProgramCommandMenus.h"
@@ -22,7 +26,10 @@
 
 #include <QTest>
 
+#include <chrono>
 #include <functional>
+#include <iterator>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace marlith {
@@ -301,6 +308,111 @@ TEST_F(TProgramEditModesTest, CopyingALoadObjectBeingEditedLeavesSingleModeAsThe
         EXPECT_FALSE(child->Selected()) << "the companion gets its own selection back";
         Commands->ClearCommandsInProgress(nullptr);
     }
+}
+
+// With the "Actual" values chosen from the Modes menu, a new command takes
+// what the devices of its address show now (an object's published status, a
+// free camera the operator flew, a light, a fog); with the defaults chosen
+// it takes none of them.
+TEST_F(TProgramEditModesTest, ANewCommandTakesTheDevicesValuesInActualMode) {
+    const QString folder = ShowFolder(QStringLiteral("editmodesactual"));
+    OpenShow(folder + QStringLiteral("/Actual.KTR_Project_Quovanta_Veldt"),
+             {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {}, Commands);
+    ASSERT_NE(Commands, nullptr);
+    TQuovantaManager* scene = Harness.Program().QuovantaManager();
+    ASSERT_NE(scene, nullptr);
+    auto* track = UnlockedTrack<TQuovantaObjectSpurControl>();
+    ASSERT_NE(track, nullptr);
+    ASSERT_EQ(Timeline()->SpurBearbeitungsModus(), SBM_Normal);
+
+    // Each case shows its values on the devices of an address of its own:
+    // an address without commands is not in the frame's passes, which would
+    // write the devices over with what the commands ask. The first command
+    // inserted there brings the address into them.
+    struct TCase {
+        const char* Name;
+        TCommandClass Class;
+        std::vector<float> Shown;
+        std::function<void(TQuovantaManager&, int32_t Address)> Show;
+    };
+    const TCase cases[] = {
+        {"object position", TQuovantaObjectFadePositionCommand::Class(), {1.5f, -2.25f, 3.0f},
+         [](TQuovantaManager& M, int32_t A) {
+             TQuovanta_ObjectDevice* d = M.GetQuovanta_ObjectDevice(A);
+             d->Status.S.Pos = {1.5f, -2.25f, 3.0f};
+             d->PublishStatus();
+         }},
+        {"object alpha", TQuovantaObjectFadeColorACommand::Class(), {0.25f},
+         [](TQuovantaManager& M, int32_t A) {
+             TQuovanta_ObjectDevice* d = M.GetQuovanta_ObjectDevice(A);
+             d->Status.S.AmbientColor.a = 0.25f;
+             d->PublishStatus();
+         }},
+        {"free camera's rotation", TQuovantaSceneCameraFadeRotationCommand::Class(), {10.0f, -20.0f, 30.0f},
+         [](TQuovantaManager& M, int32_t A) {
+             TQuovanta_SceneDevice* d = M.GetQuovanta_SceneDevice(A);
+             d->SetFreeCameraMode(true);
+             d->Status.S.Camera.Camera.Rotation = {10.0f, -20.0f, 30.0f};
+         }},
+        {"light position", TQuovantaLightFadePositionCommand::Class(), {-4.0f, 5.0f, 6.5f},
+         [](TQuovantaManager& M, int32_t A) { M.GetQuovanta_LightDevice(A)->Status.Position = {-4.0f, 5.0f, 6.5f}; }},
+        {"fog", TQuovantaFogFadeParametersCommand::Class(), {0.5f, 2.0f, 12.0f},
+         [](TQuovantaManager& M, int32_t A) {
+             TQuovanta_FogDeviceStatus& f = M.GetQuovanta_FogDevice(A)->Status;
+             f.Density = 0.5f;
+             f.StartPos = 2.0f;
+             f.EndPos = 12.0f;
+         }},
+    };
+    constexpr int32_t ShownDrawOrder = 17;
+    const auto showDrawOrder = [](TQuovantaManager& M, int32_t A) {
+        TQuovanta_ObjectDevice* d = M.GetQuovanta_ObjectDevice(A);
+        d->Status.S.SetParametersStatus.DrawOrder = ShownDrawOrder;
+        d->PublishStatus();
+    };
+    struct TMode {
+        const char* Entry;
+        bool TakesShown;
+        int32_t FirstAddress;
+    };
+    const int32_t parametersOffset = int32_t(std::size(cases));
+    for (const TMode mode : {TMode{"Action_Modes_InsertValuesMode_Actual", true, 40},
+                             TMode{"Action_Modes_InsertValuesMode_Default", false, 60}}) {
+        SCOPED_TRACE(mode.Entry);
+        {
+            // As the frame's passes leave the devices.
+            ASSERT_TRUE(scene->HoldFrameUpdates(std::chrono::milliseconds(5000)));
+            for (size_t k = 0; k < std::size(cases); ++k)
+                cases[k].Show(*scene, mode.FirstAddress + int32_t(k));
+            showDrawOrder(*scene, mode.FirstAddress + parametersOffset);
+            scene->LetFrameUpdatesGo();
+        }
+        QAction* entry = Main->Actions().Action(QLatin1String(mode.Entry));
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return entry->isEnabled(); }, 5000));
+        entry->trigger();
+        for (size_t k = 0; k < std::size(cases); ++k) {
+            const TCase& c = cases[k];
+            SCOPED_TRACE(c.Name);
+            auto* made = dynamic_cast<TCustomSubTrackFadeValuesCommand*>(
+                track->CreateSubtrackCommand(c.Class, mode.FirstAddress + int32_t(k), 20 * Second, false, false,
+                                             false, ivEditor, true, nullptr, nullptr));
+            ASSERT_NE(made, nullptr);
+            // The shown values are none of the commands' defaults.
+            for (size_t i = 0; i < c.Shown.size(); ++i)
+                EXPECT_EQ(made->GetValue(int32_t(i)) == c.Shown[i], mode.TakesShown)
+                    << "value " << i << ": " << made->GetValue(int32_t(i)) << ", shown " << c.Shown[i];
+        }
+        auto* parameters = dynamic_cast<TQuovantaObjectSetParametersCommand*>(
+            track->CreateSubtrackCommand(TQuovantaObjectSetParametersCommand::Class(),
+                                         mode.FirstAddress + parametersOffset, 20 * Second, false, false, false,
+                                         ivEditor, true, nullptr, nullptr));
+        ASSERT_NE(parameters, nullptr);
+        EXPECT_EQ(parameters->SetParametersStatus.DrawOrder == ShownDrawOrder, mode.TakesShown)
+            << "draw order " << parameters->SetParametersStatus.DrawOrder;
+    }
+    for (const int32_t a : {42, 62})
+        scene->GetQuovanta_SceneDevice(a)->SetFreeCameraMode(false);
 }
 
 // A command far outside the view is deleted from the menu; undo brings it
