@@ -281,6 +281,17 @@ void TProgramScreenTarget::SetNoBordersIfWindowed(bool Value) {
     SetFlagsKeepingVisibility(*w, w->flags().setFlag(Qt::FramelessWindowHint, Value));
 }
 
+bool TProgramScreenTarget::NoBordersIfMaximized() const {
+    const TQuovantaManager* sceneManager = FSceneManager ? FSceneManager() : nullptr;
+    return sceneManager ? sceneManager->NoBordersIfMaximized() : FNoBordersIfMaximized;
+}
+
+void TProgramScreenTarget::SetNoBordersIfMaximized(bool Value) {
+    FNoBordersIfMaximized = Value;
+    if (TQuovantaManager* sceneManager = FSceneManager ? FSceneManager() : nullptr)
+        sceneManager->SetNoBordersIfMaximized(Value);
+}
+
 void TProgramScreenTarget::SetBlendOutDurationActual(int64_t MS) {
     if (const TZRL_RendererRef r = RendererInstance())
         r->SetBlendOutDurationActual(ClampedMS(MS));

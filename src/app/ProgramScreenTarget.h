@@ -72,6 +72,10 @@ public:
     int64_t GlobalFreezeScreenTimeOutMS() const override;
     bool NoBordersIfWindowed() const override { return FNoBordersIfWindowed; }
     void SetNoBordersIfWindowed(bool Value) override;
+    // The scene manager keeps the switch with its stored settings; without
+    // it the target keeps it for the session.
+    bool NoBordersIfMaximized() const override;
+    void SetNoBordersIfMaximized(bool Value) override;
 
     // The remote commands' screen.
     bool ScreenEnabled() const override { return Enabled(); }
@@ -112,6 +116,7 @@ private:
     void PlaceTopmost(QWindow& Window);
     std::function<TQuovantaManager*()> FSceneManager;
     bool FNoBordersIfWindowed = false;
+    bool FNoBordersIfMaximized = true;
     bool FHiddenByWindowManager = false;
 };
 

@@ -283,6 +283,10 @@ public:
     void SetKeepAspectRatioInWindowMode(bool Value) { FKeepAspectRatioInWindowMode = Value; }
     bool NoBordersIfWindowed() const { return FNoBordersIfWindowed; }
     void SetNoBordersIfWindowed(bool Value) { FNoBordersIfWindowed = Value; }
+    // Screen > "No borders when maximized": the main window shows without
+    // its frame while maximised (stored with the manager's settings).
+    bool NoBordersIfMaximized() const { return FNoBordersIfMaximized; }
+    void SetNoBordersIfMaximized(bool Value) { FNoBordersIfMaximized = Value; }
     bool DoDrawBackBufferRect_UntilTime() const { return FDoDrawBackBufferRect_UntilTime; }
     // The renderer draws the back-buffer rectangle for 3 s after each
     // initialisation while this is on.
@@ -458,6 +462,7 @@ private:
     int32_t FGlobalFreezeScreenTimeOutMS = 1000, FGlobalFreezeScreenFadeDurationMS = 1000;
     std::atomic<int32_t> FRenderSleepTime_Always{-1};
     bool FNoBordersIfWindowed = false, FDoDrawBackBufferRect_UntilTime = true;
+    bool FNoBordersIfMaximized = true;
     bool FNewImageTouchFromOutside = false;
     TZRL_ColormanagementShaderStatus FColormanagementShaderStatus{};
     int32_t FDEF_RendertargetSize_Height = 1080;

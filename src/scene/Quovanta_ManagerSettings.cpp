@@ -114,6 +114,8 @@ std::vector<TSettingKey> SettingKeys(TQuovantaManager& M, TZRL_D3D_Renderer& R) 
          [&M](double v) { M.SetStretchOutputToScreen(v != 0); }},
         {"WindowedMultihead", K::Bool, 1.0, [&R, b] { return b(R.FWindowedMultihead.load()); },
          [&R](double v) { R.SetWindowedMultihead(v != 0); }},
+        {"NoBordersIfMaximized", K::Bool, 1.0, [&M, b] { return b(M.NoBordersIfMaximized()); },
+         [&M](double v) { M.SetNoBordersIfMaximized(v != 0); }},
         {"NoBordersIfWindowed", K::Bool, 0.0, [&M, b] { return b(M.NoBordersIfWindowed()); },
          [&M](double v) { M.SetNoBordersIfWindowed(v != 0); }},
         {"DoDrawBackBufferRect_UntilTime", K::Bool, 1.0, [&M, b] { return b(M.DoDrawBackBufferRect_UntilTime()); },

@@ -6,6 +6,7 @@
 #include "audio/DirectSoundManager.h"
 #include "control/Control_Commands.h"
 #include "core/Global_Log.h"
+#include "core/Global_Settings.h"
 #include "core/Monitors.h"
 #include "core/ProgramHooks.h"
 #include "editor/forms/settings/GlobalSettings_DLG.h"
@@ -460,6 +461,64 @@ TEST_F(TProgramMainWindowHooksTest, ARemovedTextureCacheFileIsRebuilt) {
         << "the cache file was not made again\n" << Get_Log().right(3000).toStdString();
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return image->ObjectLoaded(); }, 30000))
         << "the object did not load from the new cache file\n" << Get_Log().right(3000).toStdString();
+}
+
+// Screen > "No borders when maximized" switches the scene manager's state,
+// which the check mark shows and the manager's settings keep; while it is
+// on, the maximised main window shows without its frame and gets it back
+// when it is not maximised or the entry is switched off.
+TEST_F(TProgramMainWindowHooksTest, NoBordersWhenMaximizedTakesTheMaximisedMainWindowsFrame) {
+    TQuovantaManager* scene = Harness.Program().QuovantaManager();
+    ASSERT_NE(scene, nullptr);
+    QAction* entry = Entry("Action_Screen_NoBorders_Maximized");
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry->isCheckable());
+    const bool initially = scene->NoBordersIfMaximized();
+    const auto frameless = [&] { return bool(Main->windowFlags() & Qt::FramelessWindowHint); };
+    ASSERT_FALSE(frameless()) << "the main window starts with its frame";
+    // Starts from the entry switched off, the window not maximised.
+    if (initially)
+        entry->trigger();
+    Main->showNormal();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !Main->isMaximized() && !entry->isChecked(); }, 5000));
+
+    enum TStep { Toggle, Maximize, Restore };
+    struct TCase {
+        const char* Name;
+        TStep Step;
+        bool On;
+        bool Frameless;
+    };
+    for (const TCase& c : {TCase{"maximised with the entry off", Maximize, false, false},
+                           TCase{"the entry switched on while maximised", Toggle, true, true},
+                           TCase{"back to normal", Restore, true, false},
+                           TCase{"maximised again", Maximize, true, true},
+                           TCase{"the entry switched off while maximised", Toggle, false, false},
+                           TCase{"back to normal with the entry off", Restore, false, false},
+                           TCase{"the entry switched on while not maximised", Toggle, true, false}}) {
+        SCOPED_TRACE(c.Name);
+        switch (c.Step) {
+        case Toggle: entry->trigger(); break;
+        case Maximize: Main->showMaximized(); break;
+        case Restore: Main->showNormal(); break;
+        }
+        EXPECT_EQ(scene->NoBordersIfMaximized(), c.On);
+        EXPECT_EQ(Main->UseFitClientRectToDesktopRect(), c.On);
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return entry->isChecked() == c.On; }, 5000))
+            << "the check mark does not follow";
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return frameless() == c.Frameless && Main->isVisible(); }, 5000))
+            << "frameless " << frameless() << ", visible " << Main->isVisible() << ", maximised "
+            << Main->isMaximized();
+        // The settings keep the switch.
+        scene->WriteGlobalSettings();
+        EXPECT_EQ(GlobalSettings_ReadBool(QStringLiteral("Quovanta_Manager"), QStringLiteral("NoBordersIfMaximized"),
+                                          !c.On),
+                  c.On);
+    }
+    Main->showNormal();
+    if (entry->isChecked() != initially)
+        entry->trigger();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !frameless() && Main->isVisible(); }, 5000));
 }
 
 // The brightest channel inside the middle half of a picture (0..255).

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QTimer>
 
 namespace marlith {
 
@@ -39,6 +40,46 @@ void TFormKTR::SetUseDesktopRect(bool Value) {
         return;
     FUseDesktopRect = Value;
     NeedsCheckBoundsRect = true;
+}
+
+void TFormKTR::SetUseFitClientRectToDesktopRect(bool Value) {
+    if (Value == FUseFitClientRectToDesktopRect)
+        return;
+    FUseFitClientRectToDesktopRect = Value;
+    QueueFramelessUpdate();
+}
+
+void TFormKTR::changeEvent(QEvent* Event) {
+    TFormKTRBaseClass::changeEvent(Event);
+    if (Event->type() == QEvent::WindowStateChange)
+        QueueFramelessUpdate();
+}
+
+void TFormKTR::QueueFramelessUpdate() {
+    if (FIsRenderedWindow || !isWindow() || FFramelessUpdateQueued)
+        return;
+    FFramelessUpdateQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        FFramelessUpdateQueued = false;
+        UpdateFramelessWhileMaximized();
+    });
+}
+
+void TFormKTR::UpdateFramelessWhileMaximized() {
+    const Qt::WindowStates state = windowState();
+    const bool wanted = FUseFitClientRectToDesktopRect && (state & Qt::WindowMaximized) &&
+                        !(state & (Qt::WindowFullScreen | Qt::WindowMinimized));
+    if (wanted == FFramelessWhileMaximized)
+        return;
+    // A window without a frame of its own is left as it is.
+    if (wanted && (windowFlags() & Qt::FramelessWindowHint))
+        return;
+    FFramelessWhileMaximized = wanted;
+    const bool visible = isVisible();
+    setWindowFlag(Qt::FramelessWindowHint, wanted);
+    setWindowState(state);
+    if (visible)
+        show();
 }
 
 void TFormKTR::SetDontEraseBackground(bool Value) {

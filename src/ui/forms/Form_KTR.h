@@ -26,8 +26,13 @@ public:
     void SetAllowMonitorRectMaximum(bool Value) { FAllowMonitorRectMaximum = Value; }
     bool UseDesktopRect() const { return FUseDesktopRect; }
     void SetUseDesktopRect(bool Value);
+    // While maximised, the client area rather than the window fills the
+    // desktop: the window shows without its frame while maximised and gets
+    // it back when not (a rendered window keeps the borders it sets itself).
     bool UseFitClientRectToDesktopRect() const { return FUseFitClientRectToDesktopRect; }
-    void SetUseFitClientRectToDesktopRect(bool Value) { FUseFitClientRectToDesktopRect = Value; }
+    void SetUseFitClientRectToDesktopRect(bool Value);
+    // Whether the window took its frame away for being maximised.
+    bool FramelessWhileMaximized() const { return FFramelessWhileMaximized; }
     bool IsRenderedWindow() const { return FIsRenderedWindow; }
     void SetIsRenderedWindow(bool Value) { FIsRenderedWindow = Value; }
     bool OpensWithinScreen() const override { return !FIsRenderedWindow; }
@@ -48,6 +53,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
     void moveEvent(QMoveEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
@@ -65,10 +71,16 @@ protected:
 
 private:
     void NoteBoundsChanged();
+    // The frame follows the maximised state once the state change is over
+    // (changing the flags re-creates the native window).
+    void QueueFramelessUpdate();
+    void UpdateFramelessWhileMaximized();
 
     bool FAllowMonitorRectMaximum = false;
     bool FUseDesktopRect = false;
     bool FUseFitClientRectToDesktopRect = false;
+    bool FFramelessWhileMaximized = false;
+    bool FFramelessUpdateQueued = false;
     bool FIsRenderedWindow = false;
     bool FIsHiddenByWindowManager = false;
     bool FCheckForBordersIfFloating = true;
