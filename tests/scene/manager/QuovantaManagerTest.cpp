@@ -14,7 +14,10 @@
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_RendererHost.h"
 #include "render/objects/ZRL_D3D_Image_Prepare.h"
+#include "scene/Quovanta_Commands.h"
+#include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_Manager.h"
+#include "scene/Quovanta_ShaderCommands.h"
 #include "scene/ZRL_RenderPrepareHelperThreadManager.h"
 #include "support/RecordingVideoPlayer.h"
 
@@ -27,7 +30,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
+#include <vector>
 
 using namespace marlith;
 using namespace marlith::scenetest;
@@ -292,6 +297,122 @@ TEST_F(QuovantaManagerTest, TheSixDevicesOfAnAddressShareItsEntry) {
     EXPECT_EQ(m.Quovanta_ActiveSceneDevice(), m.GetQuovanta_SceneDevice(0));
 }
 
+// A command inserted with the "Actual" values asks the installed hooks for
+// what the devices of its address show: each class gets the run of singles
+// its fades write (the global device for the global track's classes), the
+// object's as the frame published it; nothing for a class that fades no
+// device status, more values than the run holds or an address outside.
+TEST_F(QuovantaManagerTest, TheActualValuesOfANewCommandAreWhatTheDevicesOfItsAddressShow) {
+    TQuovantaManager& m = Make();
+    constexpr int32_t A = 7;
+    using TBlock = std::function<float*(TQuovantaManager&)>;
+    struct TCase {
+        const char* Name;
+        TCommandClass Class;
+        int32_t Address;
+        int32_t Count;
+        TBlock Block;
+    };
+    const auto object = [](float* (*Of)(TQuovanta_ObjectDeviceStatus&)) {
+        return [Of](TQuovantaManager& M) { return Of(M.GetQuovanta_ObjectDevice(A)->Status.S); };
+    };
+    const TCase cases[] = {
+        {"background colour", TQuovantaGlobalFadeBackgroundColorCommand::Class(), 0, 3,
+         [](TQuovantaManager& M) { return &M.GetQuovanta_GlobalDevice()->Status.S.Background_Color.r; }},
+        {"background alpha", TQuovantaGlobalFadeBackgroundAlphaCommand::Class(), 0, 1,
+         [](TQuovantaManager& M) { return &M.GetQuovanta_GlobalDevice()->Status.S.Background_Color.a; }},
+        {"backbuffer blur", TQuovantaGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand::Class(), 0, 1,
+         [](TQuovantaManager& M) {
+             return &M.GetQuovanta_GlobalDevice()->Status.S.DrawBackbufferTextureToBackbuffer_BlurFactor;
+         }},
+        {"object colour", TQuovantaObjectFadeColorRGBCommand::Class(), A, 3,
+         object([](TQuovanta_ObjectDeviceStatus& S) { return &S.AmbientColor.r; })},
+        {"object alpha", TQuovantaObjectFadeColorACommand::Class(), A, 1,
+         object([](TQuovanta_ObjectDeviceStatus& S) { return &S.AmbientColor.a; })},
+        {"object parameters", TQuovantaObjectFadeParametersCommand::Class(), A, QuovantaObjectFadeParametersCount,
+         object([](TQuovanta_ObjectDeviceStatus& S) { return &S.FadeParametersStatus.DiffuseColor.r; })},
+        {"object position", TQuovantaObjectFadePositionCommand::Class(), A, 3,
+         object([](TQuovanta_ObjectDeviceStatus& S) { return &S.Pos.x; })},
+        {"object rotation", TQuovantaObjectFadeRotationCommand::Class(), A, 3,
+         object([](TQuovanta_ObjectDeviceStatus& S) { return &S.Rotation.x; })},
+        {"object scale", TQuovantaObjectFadeScaleCommand::Class(), A, 3,
+         object([](TQuovanta_ObjectDeviceStatus& S) { return &S.Scale.x; })},
+        {"shader values", TQuovantaShaderFadeAllValuesCommand::Class(), A, QuovantaShaderFadeAllValuesCount,
+         object([](TQuovanta_ObjectDeviceStatus& S) { return S.ShaderFadeParameterStatus.fShaderVariable.data(); })},
+        {"mask position", TQuovantaMaskCoordsFadePositionCommand::Class(), A, 2,
+         [](TQuovantaManager& M) { return &M.GetQuovanta_MaskCoordsDevice(A)->Status.Pos.u; }},
+        {"mask rotation", TQuovantaMaskCoordsFadeRotationCommand::Class(), A, 1,
+         [](TQuovantaManager& M) { return &M.GetQuovanta_MaskCoordsDevice(A)->Status.Rotation; }},
+        {"mask scale", TQuovantaMaskCoordsFadeScaleCommand::Class(), A, 2,
+         [](TQuovantaManager& M) { return &M.GetQuovanta_MaskCoordsDevice(A)->Status.Scale.u; }},
+        {"modifier factor", TQuovantaModifierFadeEffectFactorCommand::Class(), A, 1,
+         [](TQuovantaManager& M) { return &M.GetQuovanta_ModifierDevice(A)->Status.EffectFactor; }},
+        {"modifier offset", TQuovantaModifierFadeEffectOffsetCommand::Class(), A, 1,
+         [](TQuovantaManager& M) { return &M.GetQuovanta_ModifierDevice(A)->Status.EffectOffset; }},
+        {"modifier position", TQuovantaModifierFadePositionCommand::Class(), A, 2,
+         [](TQuovantaManager& M) { return &M.GetQuovanta_ModifierDevice(A)->Status.Pos.u; }},
+        {"modifier rotation", TQuovantaModifierFadeRotationCommand::Class(), A, 1,
+         [](TQuovantaManager& M) { return &M.GetQuovanta_ModifierDevice(A)->Status.Rotation; }},
+        {"modifier scale", TQuovantaModifierFadeScaleCommand::Class(), A, 2,
+         [](TQuovantaManager& M) { return &M.GetQuovanta_ModifierDevice(A)->Status.Scale.u; }},
+        {"light colour", TQuovantaLightFadeColorCommand::Class(), A, 3,
+         [](TQuovantaManager& M) { return &M.GetQuovanta_LightDevice(A)->Status.DiffuseColor.r; }},
+        {"light parameters", TQuovantaLightFadeParametersCommand::Class(), A, QuovantaLightFadeParametersCount,
+         [](TQuovantaManager& M) { return &M.GetQuovanta_LightDevice(A)->Status.Range; }},
+        {"light position", TQuovantaLightFadePositionCommand::Class(), A, 3,
+         [](TQuovantaManager& M) { return &M.GetQuovanta_LightDevice(A)->Status.Position.x; }},
+        {"light direction", TQuovantaLightFadeRotationCommand::Class(), A, 3,
+         [](TQuovantaManager& M) { return &M.GetQuovanta_LightDevice(A)->Status.Direction.x; }},
+        {"fog colour", TQuovantaFogFadeColorCommand::Class(), A, 3,
+         [](TQuovantaManager& M) { return &M.GetQuovanta_FogDevice(A)->Status.Color.r; }},
+        {"fog parameters", TQuovantaFogFadeParametersCommand::Class(), A, 3,
+         [](TQuovantaManager& M) { return &M.GetQuovanta_FogDevice(A)->Status.Density; }},
+        {"camera position", TQuovantaSceneCameraFadePositionCommand::Class(), A, 3,
+         [](TQuovantaManager& M) { return &M.GetQuovanta_SceneDevice(A)->Status.S.Camera.Camera.Pos.x; }},
+        {"camera rotation", TQuovantaSceneCameraFadeRotationCommand::Class(), A, 3,
+         [](TQuovantaManager& M) { return &M.GetQuovanta_SceneDevice(A)->Status.S.Camera.Camera.Rotation.x; }},
+        {"scene parameters", TQuovantaSceneFadeParametersCommand::Class(), A, 3,
+         [](TQuovantaManager& M) { return &M.GetQuovanta_SceneDevice(A)->Status.S.FadeParametersStatus.ViewingAngle; }},
+    };
+    TQuovantaCommandHooks& hooks = QuovantaCommandHooks();
+    float row = 1.0f;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Values of this row only, so that a run read from another block
+        // shows.
+        {
+            ASSERT_TRUE(m.HoldFrameUpdates(std::chrono::milliseconds(5000)));
+            float* block = c.Block(m);
+            for (int32_t i = 0; i < c.Count; ++i)
+                block[i] = row * 100.0f + float(i);
+            m.GetQuovanta_ObjectDevice(A)->PublishStatus();
+            m.LetFrameUpdatesGo();
+        }
+        std::vector<float> shown(size_t(c.Count) + 1, -1.0f);
+        ASSERT_TRUE(hooks.CurrentDeviceValues(c.Class, c.Address, shown.data(), c.Count));
+        for (int32_t i = 0; i < c.Count; ++i)
+            EXPECT_FLOAT_EQ(shown[size_t(i)], row * 100.0f + float(i)) << "value " << i;
+        EXPECT_FLOAT_EQ(shown[size_t(c.Count)], -1.0f) << "written past the count";
+        EXPECT_FALSE(hooks.CurrentDeviceValues(c.Class, c.Address, shown.data(), c.Count + 1)) << "beyond the run";
+        EXPECT_FALSE(hooks.CurrentDeviceValues(c.Class, 300, shown.data(), c.Count)) << "outside the addresses";
+        row += 1.0f;
+    }
+    float value = 0.0f;
+    EXPECT_FALSE(hooks.CurrentDeviceValues(TQuovantaAudioVolumeCommand::Class(), A, &value, 1))
+        << "a class that fades no device status";
+
+    // The set-parameters record, as the frame published it.
+    TQuovanta_ObjectDevice* d = m.GetQuovanta_ObjectDevice(A);
+    d->Status.S.SetParametersStatus.DrawOrder = 23;
+    TZRL_SetParametersStatus p;
+    ASSERT_TRUE(hooks.CurrentSetParametersStatus(A, p));
+    EXPECT_NE(p.DrawOrder, 23) << "not published yet";
+    d->PublishStatus();
+    ASSERT_TRUE(hooks.CurrentSetParametersStatus(A, p));
+    EXPECT_EQ(p.DrawOrder, 23);
+    EXPECT_FALSE(hooks.CurrentSetParametersStatus(300, p));
+}
+
 TEST_F(QuovantaManagerTest, TheProjectsValuesReadBackAndAStrangeCameraKeepsTheActiveScene) {
     QTemporaryDir dir;
     const QString saved = dir.filePath(QStringLiteral("saved.prj"));
@@ -504,6 +625,7 @@ TEST_F(QuovantaManagerSettingsTest, OlderVersionsAreReadAsFarAsTheyGo) {
         EXPECT_EQ(m.MaxPictureHeight(), c.MaxHeight);
         EXPECT_EQ(m.UseMultithreading_nCoresNOTtoUse(), c.CoresNotToUse);
         EXPECT_EQ(m.UseMultithreading(), c.UseMultithreading);
+        EXPECT_TRUE(m.NoBordersIfMaximized()) << "on unless the settings say otherwise";
         // A stored 0 is taken as 1 and logged (the standard settings may
         // replace it afterwards).
         EXPECT_EQ(Log.Contains(QStringLiteral("Quovanta_Manager: stored MaxImageWidth 0 is below 1 - 1 is used")),
@@ -522,6 +644,7 @@ TEST_F(QuovantaManagerSettingsTest, ShutdownWritesTheSettingsTheNextStartReads) 
         m.SetGlobalFreezeScreenTimeOutMS(2500);
         m.ColormanagementShaderStatusPTR()->Contrast_G = 0.75f;
         m.SetMaxPictureWidth(0);
+        m.SetNoBordersIfMaximized(false);
         m.Before_ShutDown();
         EXPECT_FALSE(m.Enabled());
         EXPECT_TRUE(GlobalSettings_ReadBool(QStringLiteral("Quovanta_Manager"), QStringLiteral("Enabled"), false));
@@ -533,6 +656,7 @@ TEST_F(QuovantaManagerSettingsTest, ShutdownWritesTheSettingsTheNextStartReads) 
     EXPECT_EQ(m.GlobalFreezeScreenTimeOutMS(), 2500);
     EXPECT_FLOAT_EQ(m.ColormanagementShaderStatus().Contrast_G, 0.75f);
     EXPECT_EQ(m.MaxPictureWidth(), 1) << "the setter stores at least 1";
+    EXPECT_FALSE(m.NoBordersIfMaximized()) << "the stored switch";
 }
 
 } // namespace
