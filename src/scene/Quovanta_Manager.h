@@ -283,8 +283,9 @@ public:
     void SetKeepAspectRatioInWindowMode(bool Value) { FKeepAspectRatioInWindowMode = Value; }
     bool NoBordersIfWindowed() const { return FNoBordersIfWindowed; }
     void SetNoBordersIfWindowed(bool Value) { FNoBordersIfWindowed = Value; }
-    // Screen > "No borders when maximized": the main window shows without
-    // its frame while maximised (stored with the manager's settings).
+    // Screen > "No borders when maximized": the main window and the output
+    // window (unless maximised over the whole desktop) show without their
+    // frames while maximised (stored with the manager's settings).
     bool NoBordersIfMaximized() const { return FNoBordersIfMaximized; }
     void SetNoBordersIfMaximized(bool Value) { FNoBordersIfMaximized = Value; }
     bool DoDrawBackBufferRect_UntilTime() const { return FDoDrawBackBufferRect_UntilTime; }

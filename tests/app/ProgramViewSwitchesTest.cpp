@@ -5,7 +5,9 @@
 // backbuffer rectangle for 3s after initialize" has the renderer draw the
 // back-buffer rectangle after its next initialisation; "Freeze on
 // mouse-moving locator in editor" freezes the output picture on the first
-// move of a locator drag with the mouse while the show plays.
+// move of a locator drag with the mouse while the show plays. Screen > "No
+// borders when maximized" takes the frame of the output window maximised on
+// its monitor.
 
 #include "app/OutputRenderer.h"
 #include "core/Monitors.h"
@@ -111,6 +113,48 @@ TEST_F(TProgramViewSwitchesTest, FullDesktopLaysTheMaximisedOutputWindowOverTheW
         }
     }
     form->showNormal();
+}
+
+// The output window maximised on its monitor shows without its frame while
+// Screen > "No borders when maximized" is on; maximised over the whole
+// desktop, or with the entry off, it keeps its frame; back to normal it has
+// the windowed borders again.
+TEST_F(TProgramViewSwitchesTest, TheMaximisedOutputWindowsFrameFollowsNoBordersWhenMaximized) {
+    ASSERT_NO_FATAL_FAILURE(ShowOutput());
+    TFormQuovantaOutput* form = app::ProgramOutputForm();
+    ASSERT_NE(form, nullptr);
+    QAction* entry = Entry("Action_Screen_NoBorders_Maximized");
+    ASSERT_NE(entry, nullptr);
+    const bool initially = Scene->NoBordersIfMaximized();
+    const bool desktop = form->MaximizeToDesktop();
+    ASSERT_FALSE(Scene->NoBordersIfWindowed());
+    const auto frameless = [&] { return bool(form->windowFlags() & Qt::FramelessWindowHint); };
+    struct TCase {
+        bool On;
+        bool FullDesktop;
+        bool Frameless;
+    };
+    for (const TCase c : {TCase{true, false, true}, TCase{false, false, false}, TCase{true, true, false}}) {
+        SCOPED_TRACE(testing::Message() << "entry " << c.On << ", full desktop " << c.FullDesktop);
+        form->showNormal();
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !form->isMaximized() && !frameless(); }, 10000))
+            << "the normal window has its frame";
+        if (Scene->NoBordersIfMaximized() != c.On)
+            entry->trigger();
+        ASSERT_EQ(Scene->NoBordersIfMaximized(), c.On);
+        form->SetMaximizeToDesktop(c.FullDesktop);
+        form->RunCommand(QStringLiteral("MI_MaximizedClick"));
+        EXPECT_TRUE(TProgramHarness::RunUntil(
+            [&] { return form->isMaximized() && form->isVisible() && frameless() == c.Frameless; }, 10000))
+            << "maximised " << form->isMaximized() << ", visible " << form->isVisible() << ", frameless "
+            << frameless();
+    }
+    form->showNormal();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !form->isMaximized() && !frameless(); }, 10000))
+        << "the frame is back";
+    form->SetMaximizeToDesktop(desktop);
+    if (Scene->NoBordersIfMaximized() != initially)
+        entry->trigger();
 }
 
 // After an initialisation the renderer draws the back-buffer rectangle for

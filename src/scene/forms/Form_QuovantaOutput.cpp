@@ -1051,21 +1051,27 @@ void TFormQuovantaOutput::UpdateBordersAndState() {
         return;
     const bool noBorders = windowFlags() & Qt::FramelessWindowHint;
     const bool maximized = isMaximized();
-    const bool wantNoBorders = !maximized && FManager->NoBordersIfWindowed();
-    if (!IsFirstMaximizing && maximized == false && noBorders == wantNoBorders)
-        return;
-    if (maximized && !IsFirstMaximizing)
+    // Maximised over the whole desktop the window keeps its frame (the
+    // client area fills the desktop); maximised on its monitor it has none
+    // while "No borders when maximized" is on.
+    const bool wantNoBorders = maximized ? FManager->NoBordersIfMaximized() && !FMaximizeToDesktop
+                                         : FManager->NoBordersIfWindowed();
+    if (!IsFirstMaximizing && noBorders == wantNoBorders)
         return;
     IsFirstMaximizing = false;
     if (!maximized)
         FWindowed_BoundsRect = geometry();
     if (noBorders != wantNoBorders) {
         const bool visible = isVisible();
+        const Qt::WindowStates state = windowState();
         setWindowFlag(Qt::FramelessWindowHint, wantNoBorders);
+        setWindowState(state);
         if (visible)
             show();
         ComputeBorders();
-        if (!maximized && FWindowed_BoundsRect.isValid())
+        if (maximized)
+            NeedsCheckBoundsRect = true;
+        else if (FWindowed_BoundsRect.isValid())
             setGeometry(FWindowed_BoundsRect);
     }
 }
