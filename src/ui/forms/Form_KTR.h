@@ -31,8 +31,6 @@ public:
     // it back when not (a rendered window keeps the borders it sets itself).
     bool UseFitClientRectToDesktopRect() const { return FUseFitClientRectToDesktopRect; }
     void SetUseFitClientRectToDesktopRect(bool Value);
-    // Whether the window took its frame away for being maximised.
-    bool FramelessWhileMaximized() const { return FFramelessWhileMaximized; }
     bool IsRenderedWindow() const { return FIsRenderedWindow; }
     void SetIsRenderedWindow(bool Value) { FIsRenderedWindow = Value; }
     bool OpensWithinScreen() const override { return !FIsRenderedWindow; }
