@@ -178,8 +178,9 @@ TEST_F(TProgramEditModesTest, TheModesEntriesReachTheEditsOfTheShow) {
         bool alt = k.Alt;
         Main->AltKeyDown = [&alt] { return alt; };
         // Holding Alt switches single mode on as the timeline keeps asking.
-        if (k.Alt)
+        if (k.Alt) {
             ASSERT_TRUE(TProgramHarness::RunUntil([&] { return services.SingleModeActive(); }, 5000));
+        }
         QPoint at;
         ASSERT_TRUE(AimAt(track, first, at)) << "the mouse over the command does not make it the current one";
         QTest::mouseClick(track, Qt::LeftButton, Qt::NoModifier, at);

@@ -179,11 +179,12 @@ TEST_F(TProgramProjectFilesTest, WaveClipsOf24BitsAreToldOnceWithoutLocks) {
         return B.Caption == QStringLiteral("Wave-file");
     });
     EXPECT_EQ(named, 1) << answers.ShownText().toStdString();
-    if (const TShownBox* box = answers.Find(QStringLiteral("Wave-file")))
+    if (const TShownBox* box = answers.Find(QStringLiteral("Wave-file"))) {
         for (int i = 0; i < 3; ++i)
             EXPECT_TRUE(
                 box->Text.contains(QStringLiteral("wide%1.wav] could not be found/created/opened").arg(i)))
                 << box->Text.toStdString();
+    }
 }
 
 // A show of some megabytes: opened from the menu, every command is in its

@@ -345,8 +345,9 @@ TEST_F(TProgramShowNetCommandsTest, AnUnattendedCloseNeverSavesOverTheShow) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
-        if (c.DisplayClient)
+        if (c.DisplayClient) {
             ASSERT_NE(test::ConnectToScriptedShowServer(Harness, server), nullptr);
+        }
         const QString project =
             folder + (c.DisplayClient ? QStringLiteral("/Client") : QStringLiteral("/Alone")) +
             QStringLiteral(".KTR_Project_Quovanta_Veldt");
