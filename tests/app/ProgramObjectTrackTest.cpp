@@ -143,17 +143,7 @@ protected:
     TQuovantaObjectSpurControl* OpenPictureCommandShow(const QString& Folder, const QString& Name, const QColor& Color,
                                                        int Guid, const QString& Comment = QString()) {
         const QString folder = ShowFolder(Folder);
-        QImage picture(160, 90, QImage::Format_RGB32);
-        picture.fill(Color);
-        const QString file = folder + QLatin1Char('/') + Name;
-        EXPECT_TRUE(picture.save(file, "PNG"));
-        QStringList load{QStringLiteral("Type=13"),
-                         QStringLiteral("CommandGUID=%1").arg(Guid),
-                         QStringLiteral("Address=0"),
-                         QStringLiteral("StartTime=%1").arg(Second),
-                         QStringLiteral("Duration=%1").arg(20 * Second),
-                         QStringLiteral("PreloadTime=0"),
-                         QStringLiteral("ImageFile=") + file};
+        QStringList load = PictureLoadCommand(Guid, MakeShowPicture(Folder, Name, Color), Second, 20 * Second);
         if (!Comment.isEmpty())
             load.insert(6, QStringLiteral("Comment=") + Comment);
         const QString project = folder + QStringLiteral("/Picture.KTR_Project_Quovanta_Veldt");

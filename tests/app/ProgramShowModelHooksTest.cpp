@@ -362,19 +362,14 @@ TEST_F(TProgramShowModelHooksTest, AShowOpenedWhileTheOutputHasNoDeviceShowsItsP
     ASSERT_NE(scene->OutputWindow(), nullptr) << "no output window on this display";
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return renderer->Renderer_Initialized(); }, 30000));
     const QString folder = ShowFolder(QStringLiteral("opennodevice"));
-    const QString file = folder + QStringLiteral("/blue.png");
-    QImage picture(160, 90, QImage::Format_RGB32);
-    picture.fill(QColor(40, 60, 170));
-    ASSERT_TRUE(picture.save(file, "PNG"));
+    const QString file =
+        MakeShowPicture(QStringLiteral("opennodevice"), QStringLiteral("blue.png"), QColor(40, 60, 170));
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return renderer->D3D_DeviceIfReady(); }, 30000));
     ASSERT_TRUE(renderer->ForceReInitialize(QStringLiteral("test"), true, true, false, 5000));
     TCommandListmanager* commands = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenShow(folder + QStringLiteral("/NoDevice.KTR_Project_Quovanta_Veldt"),
                                      {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
-                                     {{QStringLiteral("Type=13"), QStringLiteral("CommandGUID=91"),
-                                       QStringLiteral("Address=0"), QStringLiteral("StartTime=0"),
-                                       QStringLiteral("Duration=%1").arg(60 * Second),
-                                       QStringLiteral("PreloadTime=0"), QStringLiteral("ImageFile=") + file}},
+                                     {PictureLoadCommand(91, file, 0, 60 * Second)},
                                      commands, 100 * Second));
     ASSERT_FALSE(renderer->D3D_DeviceIfReady()) << "the device was back before the show was open";
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
@@ -411,17 +406,12 @@ TEST_F(TProgramShowModelHooksTest, ACommandsBlockIsReadWhileTheOutputsThreadsAre
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return renderer->Renderer_Initialized(); }, 30000));
     ASSERT_TRUE(renderer->FRenderThread && renderer->FObjectLoaderThread);
     const QString folder = ShowFolder(QStringLiteral("commandsblock"));
-    const QString file = folder + QStringLiteral("/green.png");
-    QImage picture(160, 90, QImage::Format_RGB32);
-    picture.fill(QColor(40, 160, 90));
-    ASSERT_TRUE(picture.save(file, "PNG"));
+    const QString file =
+        MakeShowPicture(QStringLiteral("commandsblock"), QStringLiteral("green.png"), QColor(40, 160, 90));
     TCommandListmanager* commands = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenShow(folder + QStringLiteral("/Block.KTR_Project_Quovanta_Veldt"),
                                      {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
-                                     {{QStringLiteral("Type=13"), QStringLiteral("CommandGUID=81"),
-                                       QStringLiteral("Address=0"), QStringLiteral("StartTime=0"),
-                                       QStringLiteral("Duration=%1").arg(60 * Second),
-                                       QStringLiteral("PreloadTime=0"), QStringLiteral("ImageFile=") + file}},
+                                     {PictureLoadCommand(81, file, 0, 60 * Second)},
                                      commands, 100 * Second));
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
     auto* projekt = dynamic_cast<TMehrSpurProjekt*>(gmm->MehrSpurProjekt());
