@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -130,7 +131,10 @@ bool TSelectTrackNameDLG::Execute(TCustomSpurControl* ASpur, QPoint Cursor) {
     TForm_SelectTrackNameDLG form;
     form.Edit_TrackName->setText(field->text());
     form.setGeometry(FitFormToMonitorWorkArea(CurrentMonitors(), form.geometry(), true, Cursor));
-    if (form.ShowModal() != mrOk)
+    // The dialog runs the event loop: a remote command may close the
+    // project, and with it the track, before it is answered.
+    const QPointer<TZRLSpeedButtonNoSubClassing> alive(field);
+    if (form.ShowModal() != mrOk || !alive)
         return false;
     field->setText(form.Edit_TrackName->text());
     return true;

@@ -48,7 +48,8 @@ public:
 class TSelectTrackNameDLG {
 public:
     // True when confirmed (the name field then holds the new text); false,
-    // showing nothing, for a track without a name field.
+    // showing nothing, for a track without a name field, and false when the
+    // track went while the picker was open (the track must not be used).
     bool Execute(TCustomSpurControl* ASpur);
     bool Execute(TCustomSpurControl* ASpur, QPoint Cursor);
 };

@@ -167,6 +167,24 @@ TEST_F(TTrackDialogsTest, NameDialogKeys) {
     }
 }
 
+// The picker's loop runs remote commands: one that removes the track (a
+// project closed) leaves nothing to write the answer to.
+TEST_F(TTrackDialogsTest, NameDialogAnsweredAfterItsTrackWentChangesNothing) {
+    TCustomSpurControl* t = Control->AddTrack(-1, TestTrackClass(), false, false);
+    ASSERT_NE(t->CreateTrackNameField(), nullptr);
+    const int32_t tracks = Control->GetTrackCount();
+    bool removed = false;
+    WhileShown(QStringLiteral("Form_SelectTrackNameDLG"), [&](QWidget* w) {
+        auto* edit = w->findChild<QLineEdit*>(QStringLiteral("Edit_TrackName"));
+        removed = Control->RemoveTrack(Control->GetTrackCount() - 1);
+        edit->setText(QStringLiteral("Stage left"));
+        Key(edit, Qt::Key_Return);
+    });
+    EXPECT_FALSE(SelectTrackNameDLG().Execute(t, QPoint(400, 300))) << "the answer went to a removed track";
+    EXPECT_TRUE(removed);
+    EXPECT_EQ(Control->GetTrackCount(), tracks - 1);
+}
+
 TEST_F(TTrackDialogsTest, DialogsFollowTheDialogTransparency) {
     for (int t : {255, 200}) {
         SetTransparency_Dialogs(uint8_t(t));
