@@ -2147,12 +2147,12 @@ void TQuovantaObjectLoadObjectCommand::PopupMenu_FileDropping_MenuItemClick(int3
         FPopupMenu_FileDropping_SelectedItemTag = Tag;
 }
 
-void TQuovantaObjectLoadObjectCommand::PopupMenu_FileDropping_Execute(const QString& NewFileName) {
+bool TQuovantaObjectLoadObjectCommand::PopupMenu_FileDropping_Execute(const QString& NewFileName) {
     try {
         const bool video = IsVideoFile(NewFileName);
         const bool image = !video && IsImageFile(NewFileName);
         if (!video && !image)
-            return;
+            return false;
         QStringList captions;
         if (video) {
             captions = {QStringLiteral("Play video on image"), QStringLiteral("Play video on mask1"),
@@ -2170,11 +2170,16 @@ void TQuovantaObjectLoadObjectCommand::PopupMenu_FileDropping_Execute(const QStr
         }
         // The operator answers first; nothing waits for the answer.
         FPopupMenu_FileDropping_SelectedItemTag = 0;
+        // The menu runs the event loop: a remote command may close the
+        // project or delete this command before it returns.
+        const TCommandWatch self(this);
         if (const TFileDroppingMenu& menu = FileDroppingMenu())
             menu(*this, captions);
+        if (self.Command() != this)
+            return false;
         const int32_t n = FPopupMenu_FileDropping_SelectedItemTag;
         if (n < 1 || n > captions.size())
-            return;
+            return false;
         const int64_t vertexes = CalcNumVertexes();
         if (video) {
             // The description learns the file's streams before the lock is
@@ -2187,7 +2192,7 @@ void TQuovantaObjectLoadObjectCommand::PopupMenu_FileDropping_Execute(const QStr
             // The frame reads the command under shared access.
             TCommandListAccessGuard access(ParentCommandListManager(), true);
             if (CommandDeleted())
-                return;
+                return false;
             const TQuovantaObjectLoadObject_ImageData& d = FSettings.ImageData;
             // A slot that takes a picture stops playing video.
             const auto stopVideo = [&](int32_t k) {
@@ -2231,10 +2236,12 @@ void TQuovantaObjectLoadObjectCommand::PopupMenu_FileDropping_Execute(const QStr
         }
         Reload(false, true);
         ForceUpdateToDevice(false, -1);
+        return true;
     } catch (const std::exception& e) {
         QuovantaTrack_Log(QStringLiteral("TQuovantaObjectLoadObjectCommand(Address[") + QString::number(Address()) +
                           QStringLiteral("]).PopupMenu_FileDropping_Execute exception: ") + QString::fromUtf8(e.what()));
     }
+    return false;
 }
 
 // ---------------------------------------------------------------------------

@@ -466,15 +466,19 @@ public:
     // A video goes onto the image or a mask, a picture replaces the image,
     // a mask, one of their alpha pictures or the depth image, as chosen in a
     // menu. The menu is asked before the command-list lock is taken; the
-    // change then happens under it. Any other file does nothing.
-    void PopupMenu_FileDropping_Execute(const QString& NewFileName);
+    // change then happens under it. Any other file does nothing. False when
+    // nothing was changed: no entry chosen, or the command deleted (or its
+    // project closed) while the menu was open, when the command must not be
+    // used any more.
+    bool PopupMenu_FileDropping_Execute(const QString& NewFileName);
     // A menu entry was clicked: its number (1, 2, ...) is the choice.
     virtual void PopupMenu_FileDropping_MenuItemClick(int32_t Tag);
     int32_t PopupMenu_FileDropping_SelectedItemTag() const { return FPopupMenu_FileDropping_SelectedItemTag; }
     // Shows the menu of Captions (the entries numbered 1, 2, ... in order)
     // and returns once it closed; a click goes to
-    // PopupMenu_FileDropping_MenuItemClick of Command. The program's track
-    // windows install one; without it nothing is chosen.
+    // PopupMenu_FileDropping_MenuItemClick of Command while Command is still
+    // its project's (the menu runs the event loop, which may delete it). The
+    // program's track windows install one; without it nothing is chosen.
     using TFileDroppingMenu =
         std::function<void(TQuovantaObjectLoadObjectCommand& Command, const QStringList& Captions)>;
     static void SetFileDroppingMenu(TFileDroppingMenu Menu);

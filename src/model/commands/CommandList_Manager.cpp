@@ -693,6 +693,31 @@ TCustomCommand* TCommandListmanager::CommandByGUID(int32_t Command_GUID) {
     return nullptr;
 }
 
+TCommandWatch::TCommandWatch(TCustomCommand* Command) : FCommand(Command) {
+    FManager = Command ? Command->ParentCommandListManager() : nullptr;
+    if (FManager)
+        FManagerAlive = FManager->AliveToken();
+    if (Command)
+        FGUID = Command->CommandGUID();
+}
+
+TCustomCommand* TCommandWatch::Command() const {
+    TCommandListmanager* m = Manager();
+    if (!m || !FCommand)
+        return nullptr;
+    // The command is looked for among the manager's own: a freed one is
+    // never read. A deleted one stays in the chain until the next list
+    // update frees it.
+    for (TCustomCommand* c = m->BaseUniqueCommand(); c; c = c->NextUniqueCommandPtr())
+        if (c == FCommand)
+            return c->CommandGUID() == FGUID && !c->CommandDeleted() ? c : nullptr;
+    return nullptr;
+}
+
+TCommandListmanager* TCommandWatch::Manager() const {
+    return FManager && !FManagerAlive.expired() && !FManager->IsDestroying() ? FManager : nullptr;
+}
+
 TCustomCommand* TCommandListmanager::CommandOfGUID(int32_t aCommandGUID) {
     TCommandListAccessGuard access(this, false);
     if (!access.Granted())

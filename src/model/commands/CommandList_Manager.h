@@ -597,6 +597,27 @@ private:
     int fHinweisImageIndex = 261;
 };
 
+// A command kept across a run of the main thread's event loop (a menu, a
+// dialog, a question to the operator): a remote command, a show-network
+// message or a timer may close the project or delete the command meanwhile.
+// Taken before the loop, it says afterwards whether the command is still
+// its manager's (main thread; the command is never touched to find out).
+class TCommandWatch {
+public:
+    explicit TCommandWatch(TCustomCommand* Command);
+    // The command while its manager lives and still holds it, not deleted;
+    // else nullptr.
+    TCustomCommand* Command() const;
+    // The manager while it lives; else nullptr.
+    TCommandListmanager* Manager() const;
+
+private:
+    TCustomCommand* FCommand = nullptr;
+    TCommandListmanager* FManager = nullptr;
+    std::weak_ptr<const void> FManagerAlive;
+    int32_t FGUID = -1;
+};
+
 // The process-wide access manager the command-list lock runs on.
 TSyncThreadAccessManager* CommandListAccessManager();
 // For tests that run without the program's units: the access manager to use

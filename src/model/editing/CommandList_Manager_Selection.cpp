@@ -167,12 +167,18 @@ void TCommandListmanager::DeleteAllSelected(bool RequestDLG, bool UndoMerken) {
         if (!shared.Granted())
             return;
     }
-    // An unanswered question does not delete.
-    if (RequestDLG && KTRMessageBox(QStringLiteral("All selected commands will be removed!"),
-                                    QStringLiteral("Are you sure?"),
-                                    MB_OKCANCEL | MB_ICONWARNING | MessageBoxSafeAnswer(IDCANCEL),
-                                    DefaultMessageBoxTimeOutMS) != IDOK)
-        return;
+    // An unanswered question does not delete. The question runs the event
+    // loop: a remote command may close the project (and free this manager)
+    // before it is answered; then nothing is left to delete.
+    if (RequestDLG) {
+        const std::weak_ptr<const void> alive = AliveToken();
+        const int answer = KTRMessageBox(QStringLiteral("All selected commands will be removed!"),
+                                         QStringLiteral("Are you sure?"),
+                                         MB_OKCANCEL | MB_ICONWARNING | MessageBoxSafeAnswer(IDCANCEL),
+                                         DefaultMessageBoxTimeOutMS);
+        if (alive.expired() || answer != IDOK)
+            return;
+    }
     TCommandListAccessGuard access(this, true);
     if (!access.Granted())
         return;

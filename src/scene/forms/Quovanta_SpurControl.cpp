@@ -614,17 +614,21 @@ TFileDroppingMenuScript& FileDroppingMenuScript() {
 }
 
 // The load commands' drop menu: one entry per caption, numbered from 1; a
-// click hands its number to the command.
+// click hands its number to the command, unless the command went while the
+// menu was open (the menu's loop runs remote commands and timers).
 void ShowFileDroppingMenu(TQuovantaObjectLoadObjectCommand& Command, const QStringList& Captions) {
     QMenu menu(QApplication::activeWindow());
+    const TCommandWatch watch(&Command);
     for (int32_t i = 0; i < Captions.size(); ++i) {
         const int32_t number = i + 1;
         QAction* entry = menu.addAction(Captions[i]);
         entry->setObjectName(QStringLiteral("PopupMenu_FileDropping_MenuItem") + QString::number(number));
         entry->setData(number);
         entry->setEnabled(true);
-        QObject::connect(entry, &QAction::triggered, &menu,
-                         [&Command, number] { Command.PopupMenu_FileDropping_MenuItemClick(number); });
+        QObject::connect(entry, &QAction::triggered, &menu, [watch, number] {
+            if (auto* c = static_cast<TQuovantaObjectLoadObjectCommand*>(watch.Command()))
+                c->PopupMenu_FileDropping_MenuItemClick(number);
+        });
     }
     if (const TFileDroppingMenuScript& script = FileDroppingMenuScript()) {
         if (QAction* chosen = script(menu))

@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QPointer>
 #include <cmath>
 #include <exception>
 #include <set>
@@ -56,6 +57,10 @@ void TMehrSpurControl::SetSpurBearbeitungsModus(TSBMModus Value) {
         Value = SBM_Locked;
         forced = true;
     }
+    // The password questions run the event loop: a remote command may close
+    // the project, and with it this timeline, before they are answered.
+    const QPointer<TMehrSpurControl> self(this);
+    const auto gone = [&] { return !self || FMehrSpurProjekt != p; };
     if (Value != FSpurBearbeitungsModus) {
         bool accepted = true;
         if (FSpurBearbeitungsModus == SBM_Locked && p) {
@@ -67,6 +72,8 @@ void TMehrSpurControl::SetSpurBearbeitungsModus(TSBMModus Value) {
                                      QStringLiteral("Enter the password to disable locked-mode"), typed,
                                      true))
                     typed.clear();
+                if (gone())
+                    return;
                 accepted = !typed.isEmpty() && p->VerifyEnableEditPassword(typed);
             }
         }
@@ -88,8 +95,11 @@ void TMehrSpurControl::SetSpurBearbeitungsModus(TSBMModus Value) {
                 } else {
                     const bool stored = p && !p->EnableEditPassword().isEmpty();
                     QString text = stored ? StoredPasswordPlaceholder() : QString();
-                    if (host.InputQuery(QStringLiteral("Lock editing with a password?"),
-                                        QStringLiteral("Enter a password"), text, true)) {
+                    const bool answered = host.InputQuery(QStringLiteral("Lock editing with a password?"),
+                                                          QStringLiteral("Enter a password"), text, true);
+                    if (gone())
+                        return;
+                    if (answered) {
                         if (p) {
                             if (text.isEmpty())
                                 p->SetEnableEditPasswordHash(QString());

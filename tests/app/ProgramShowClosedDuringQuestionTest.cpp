@@ -1,0 +1,207 @@
+// The running program's menus and questions that run the event loop while
+// the operator answers them: a remote command closing the project meanwhile
+// (as one from the network does) leaves the program running, and the answer
+// given afterwards changes nothing of the closed show: the drop menu of a
+// load command, the question before the selected commands are deleted, and
+// the password asked when editing is locked.
+
+#include "control/ZRL_RemoteCommands_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/forms/Quovanta_SpurControl.h"
+#include "support/ProgramBoxAnswers.h"
+#include "support/ProgramFixture.h"
+
+#include <QAction>
+#include <QInputDialog>
+#include <QMenu>
+#include <QTimer>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programshowclosedduringquestion {
+
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10000000;
+
+class TProgramShowClosedDuringQuestionTest : public test::TProgramTest {
+protected:
+    void TearDown() override {
+        SetFileDroppingMenuScript(nullptr);
+        test::TProgramTest::TearDown();
+    }
+    // The show of Folder: one load command (GUID 61) of Picture on an object
+    // track, opened from the menu, editing unlocked; the command, or nullptr
+    // with a failure noted.
+    TQuovantaObjectLoadObjectCommand* OpenShowWithOneCommand(const QString& Folder, QString& Picture) {
+        Project = ShowFolder(Folder) + QStringLiteral("/Show.KTR_Project_Quovanta_Veldt");
+        Picture = TProgramHarness::PlainPicture(ShowFolder(Folder) + QStringLiteral("/backdrop.png"),
+                                                qRgba(30, 160, 90, 255), QSize(320, 180));
+        TCommandListmanager* lists = nullptr;
+        OpenShow(Project, {{QStringLiteral("TQuovantaObjectSpurControl"), 120}},
+                 {TProgramHarness::PictureLoadCommand(Picture, 0, 61, Second, 40 * Second)}, lists);
+        if (!lists)
+            return nullptr;
+        Track = UnlockedTrack<TQuovantaObjectSpurControl>();
+        TCommandList* list = lists->GetCommandList(TQuovantaObjectLoadObjectCommand::Class(), 0, false);
+        auto* c = list ? dynamic_cast<TQuovantaObjectLoadObjectCommand*>(list->GetCommand(0)) : nullptr;
+        EXPECT_NE(c, nullptr) << "the show's load command was not read";
+        return Track ? c : nullptr;
+    }
+    // ".CLOSEPROJECT_ACTIVE" as it comes from the network; true when the
+    // project is closed afterwards.
+    bool CloseRemotely() {
+        TZRL_RemoteCommands_Manager* remote = Harness.Program().RemoteCommands();
+        EXPECT_NE(remote, nullptr);
+        if (remote)
+            remote->ExecuteCommand(QStringLiteral(".CLOSEPROJECT_ACTIVE"), TRemoteCommandOrigin::TCPIPServer);
+        return Timeline() == nullptr;
+    }
+    // Runs Answer once, on the first top-level widget that Find picks
+    // while the event loop runs (a menu's or a dialog's own loop); true
+    // when it ran within 20 s.
+    static bool AnswerWhenShown(const std::function<QWidget*()>& Find, const std::function<void(QWidget*)>& Answer,
+                                const std::function<void()>& Start) {
+        bool answered = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (answered)
+                return;
+            if (QWidget* w = Find()) {
+                answered = true;
+                Answer(w);
+            }
+        });
+        poll.start(10);
+        Start();
+        return TProgramHarness::RunUntil([&] { return answered; }, 20000);
+    }
+    // The show opened again from its file: the load command's picture as
+    // stored, or empty with a failure noted.
+    QString StoredPicture() {
+        TCommandListmanager* lists = nullptr;
+        QString error;
+        EXPECT_TRUE(Harness.OpenProjectFromMenu(Project, error)) << error.toStdString();
+        lists = Harness.Program().MediaManager() ? Harness.Program().MediaManager()->CommandListManager() : nullptr;
+        auto* c = lists ? dynamic_cast<TQuovantaObjectLoadObjectCommand*>(lists->CommandByGUID(61)) : nullptr;
+        EXPECT_NE(c, nullptr) << "the show's load command is not in its file";
+        return c ? c->Settings().ImageData[0].ImageInfos.RGBFileName : QString();
+    }
+
+    QString Project;
+    TQuovantaObjectSpurControl* Track = nullptr;
+};
+
+TEST_F(TProgramShowClosedDuringQuestionTest, TheDropMenuAnsweredAfterARemoteCloseChangesNothing) {
+    QString backdrop;
+    TQuovantaObjectLoadObjectCommand* command = OpenShowWithOneCommand(QStringLiteral("dropmenu"), backdrop);
+    ASSERT_NE(command, nullptr);
+    const QString sunset = TProgramHarness::PlainPicture(ShowFolder(QStringLiteral("dropmenu")) +
+                                                             QStringLiteral("/sunset.png"),
+                                                         qRgba(220, 120, 40, 255), QSize(320, 180));
+    // A point of the track over the command's drop area, as the operator
+    // aims at it.
+    QPoint over(-1, -1);
+    for (int y = 2; y < Track->height() && over.x() < 0; y += 3)
+        for (int x = 2; x < Track->width() && over.x() < 0; x += 6)
+            if (Track->FindAnyCommandAtPos(QPoint(x, y)) == command)
+                over = QPoint(x, y);
+    ASSERT_GE(over.x(), 0) << "the command is not shown on its track";
+    if (const QRect target = command->Rect_DropTarget(Track); !target.isEmpty())
+        over = target.center();
+
+    // The program's own menu: the project closes while it is open, then the
+    // operator picks "Replace image".
+    SetFileDroppingMenuScript(nullptr);
+    bool closed = false;
+    QStringList entries;
+    const bool answered = AnswerWhenShown(
+        [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+        [&](QWidget* W) {
+            auto* menu = static_cast<QMenu*>(W);
+            closed = CloseRemotely();
+            QAction* chosen = nullptr;
+            for (QAction* entry : menu->actions()) {
+                entries << entry->text();
+                if (entry->text().startsWith(QStringLiteral("Replace image ")))
+                    chosen = entry;
+            }
+            if (chosen)
+                chosen->trigger();
+            menu->close();
+        },
+        [&] { EXPECT_TRUE(TProgramHarness::DropFileOn(Track, over, sunset)) << "the track takes the picture"; });
+    ASSERT_TRUE(answered) << "the drop menu did not show";
+    EXPECT_TRUE(closed) << "the remote command did not close the project";
+    EXPECT_EQ(entries.value(0), QStringLiteral("Replace image backdrop.png"));
+    // The program runs on: the show opens again as it was stored.
+    TProgramHarness::RunFor(200);
+    EXPECT_EQ(StoredPicture(), backdrop);
+}
+
+TEST_F(TProgramShowClosedDuringQuestionTest, TheDeleteQuestionAnsweredAfterARemoteCloseDeletesNothing) {
+    QString backdrop;
+    TQuovantaObjectLoadObjectCommand* command = OpenShowWithOneCommand(QStringLiteral("deletequestion"), backdrop);
+    ASSERT_NE(command, nullptr);
+    TCommandListmanager* lists = command->ParentCommandListManager();
+    {
+        TCommandListAccessGuard access(lists, true, 10000);
+        ASSERT_TRUE(access.Granted());
+        lists->UnSelectAll();
+        command->SetSelected(true);
+    }
+    QAction* remove = Main->Actions().Action(QStringLiteral("Action_Edit_Delete"));
+    ASSERT_NE(remove, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return remove->isEnabled(); }, 5000));
+
+    bool closed = false;
+    test::TBoxAnswers answers([&](TFormKTRDialogWithTimeOut& Box, const test::TShownBox& Seen) -> QPushButton* {
+        if (Seen.Caption != QLatin1String("Are you sure?"))
+            return nullptr;
+        closed = CloseRemotely();
+        return Box.Button_YesOK;
+    });
+    remove->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return answers.Find(QStringLiteral("Are you sure?")); }, 10000))
+        << "the delete question did not show; boxes: " << answers.ShownText().toStdString();
+    EXPECT_TRUE(closed) << "the remote command did not close the project";
+    TProgramHarness::RunFor(200);
+    EXPECT_EQ(StoredPicture(), backdrop);
+}
+
+TEST_F(TProgramShowClosedDuringQuestionTest, ThePasswordAnsweredAfterARemoteCloseLocksNothing) {
+    QString backdrop;
+    ASSERT_NE(OpenShowWithOneCommand(QStringLiteral("password"), backdrop), nullptr);
+    QAction* lock = Main->Actions().Action(QStringLiteral("Action_EditMode_LockChangingPassword"));
+    ASSERT_NE(lock, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return lock->isEnabled(); }, 5000));
+
+    bool closed = false;
+    const bool answered = AnswerWhenShown(
+        [] { return qobject_cast<QInputDialog*>(QApplication::activeModalWidget()); },
+        [&](QWidget* W) {
+            auto* dialog = static_cast<QInputDialog*>(W);
+            closed = CloseRemotely();
+            dialog->setTextValue(QStringLiteral("stage"));
+            dialog->accept();
+        },
+        [&] { lock->trigger(); });
+    ASSERT_TRUE(answered) << "the password was not asked";
+    EXPECT_TRUE(closed) << "the remote command did not close the project";
+    TProgramHarness::RunFor(200);
+    // The show opens again without a password: leaving its lock asks none.
+    ASSERT_EQ(StoredPicture(), backdrop);
+    TMehrSpurControl* timeline = Timeline();
+    ASSERT_NE(timeline, nullptr);
+    ASSERT_NE(timeline->MehrSpurProjekt(), nullptr);
+    EXPECT_TRUE(timeline->MehrSpurProjekt()->EnableEditPassword().isEmpty());
+}
+
+} // namespace programshowclosedduringquestion
+} // namespace marlith
