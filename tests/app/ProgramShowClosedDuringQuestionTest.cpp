@@ -2,10 +2,14 @@
 // the operator answers them: a remote command closing the project meanwhile
 // (as one from the network does) leaves the program running, and the answer
 // given afterwards changes nothing of the closed show: the drop menu of a
-// load command, the question before the selected commands are deleted, and
-// the password asked when editing is locked.
+// load command, the question before the selected commands are deleted, the
+// password asked when editing is locked, the question whether to stop
+// inserting dropped pictures, and the file asked for a clip the operator
+// inserts with a click on a wave track.
 
+#include "audio/forms/WaveSpurControl.h"
 #include "control/ZRL_RemoteCommands_Manager.h"
+#include "core/Globale_Definitionen_Texts.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "model/commands/CommandList_Manager_List.h"
@@ -15,9 +19,14 @@
 #include "support/ProgramFixture.h"
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QInputDialog>
 #include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 
@@ -30,10 +39,24 @@ using test::TProgramHarness;
 
 constexpr int64_t Second = 10000000;
 
+// Escape held down, as the drop of several pictures reads it.
+int16_t EscapeHeldState(int Key) { return Key == 0x1B ? int16_t(0x8000) : int16_t(0); }
+
+// The wave track's file question, answered after WhileAsked ran: a plain
+// function, as the track that holds it goes while it runs.
+std::function<void()> WhileAsked;
+QString AskedFile() {
+    if (WhileAsked)
+        WhileAsked();
+    return test::TestHome() + QStringLiteral("/shows/clipfile/clip.wav");
+}
+
 class TProgramShowClosedDuringQuestionTest : public test::TProgramTest {
 protected:
     void TearDown() override {
         SetFileDroppingMenuScript(nullptr);
+        SetAsyncKeyStateHook(nullptr);
+        WhileAsked = nullptr;
         test::TProgramTest::TearDown();
     }
     // The show of Folder: one load command (GUID 61) of Picture on an object
@@ -201,6 +224,83 @@ TEST_F(TProgramShowClosedDuringQuestionTest, ThePasswordAnsweredAfterARemoteClos
     ASSERT_NE(timeline, nullptr);
     ASSERT_NE(timeline->MehrSpurProjekt(), nullptr);
     EXPECT_TRUE(timeline->MehrSpurProjekt()->EnableEditPassword().isEmpty());
+}
+
+TEST_F(TProgramShowClosedDuringQuestionTest, TheStopQuestionOfADropAnsweredAfterARemoteCloseInsertsNothingMore) {
+    QString backdrop;
+    ASSERT_NE(OpenShowWithOneCommand(QStringLiteral("stopquestion"), backdrop), nullptr);
+    // Three pictures dropped behind the command, Escape held: the question
+    // whether to stop comes after the first.
+    QStringList files;
+    for (int i = 0; i < 3; ++i)
+        files << TProgramHarness::PlainPicture(ShowFolder(QStringLiteral("stopquestion")) +
+                                                   QStringLiteral("/picture%1.png").arg(i),
+                                               qRgba(40 * i, 90, 200, 255), QSize(64, 36));
+    const QPoint at(Track->PositionToPixel(int64_t(45 * Second), true), 30);
+    ASSERT_LT(at.x(), Track->width()) << "the drop point is not on the track";
+    ASSERT_EQ(Track->FindAnyCommandAtPos(at), nullptr);
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& f : files)
+        urls << QUrl::fromLocalFile(f);
+    data.setUrls(urls);
+    SetAsyncKeyStateHook(&EscapeHeldState);
+
+    bool closed = false;
+    test::TBoxAnswers answers([&](TFormKTRDialogWithTimeOut& Box, const test::TShownBox& Seen) -> QPushButton* {
+        if (Seen.Caption != QLatin1String("You pressed ESC..."))
+            return nullptr;
+        closed = CloseRemotely();
+        return Box.Button_NoCancel; // go on inserting
+    });
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Track, &enter);
+    ASSERT_TRUE(enter.isAccepted()) << "the track refused the pictures";
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Track, &drop);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return answers.Find(QStringLiteral("You pressed ESC...")); }, 20000))
+        << "the stop question did not show; boxes: " << answers.ShownText().toStdString();
+    SetAsyncKeyStateHook(nullptr);
+    EXPECT_TRUE(closed) << "the remote command did not close the project";
+    TProgramHarness::RunFor(200);
+    EXPECT_EQ(StoredPicture(), backdrop);
+}
+
+TEST_F(TProgramShowClosedDuringQuestionTest, TheClipFileAnsweredAfterARemoteCloseInsertsNothing) {
+    Project = ShowFolder(QStringLiteral("clipfile")) + QStringLiteral("/Show.KTR_Project_Quovanta_Veldt");
+    TCommandListmanager* lists = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(Project, {{QStringLiteral("TWaveSpurControl"), 80}}, {}, lists));
+    auto* track = UnlockedTrack<TWaveSpurControl>();
+    ASSERT_NE(track, nullptr);
+    Timeline()->SetSpurBearbeitungsModus(SBM_InsertWaveSample);
+    ASSERT_EQ(Timeline()->SpurBearbeitungsModus(), SBM_InsertWaveSample);
+    bool asked = false;
+    bool closed = false;
+    WhileAsked = [&] {
+        asked = true;
+        closed = CloseRemotely();
+    };
+    track->OpenStreamingMediaFile = &AskedFile;
+    // The operator clicks into the track where the clip is to start.
+    const QPoint at(track->PositionToPixel(int64_t(5 * Second), true), track->height() / 2);
+    const bool wasActive = ApplicationActive.exchange(true);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(track->mapToGlobal(at)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(track, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(track->mapToGlobal(at)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(track, &release);
+    const bool answered = TProgramHarness::RunUntil([&] { return asked; }, 10000);
+    ApplicationActive.store(wasActive);
+    ASSERT_TRUE(answered) << "the clip's file was not asked";
+    EXPECT_TRUE(closed) << "the remote command did not close the project";
+    TProgramHarness::RunFor(200);
+    // The program runs on: the show opens again as it was stored, no clip.
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(Project, error)) << error.toStdString();
+    lists = Harness.Program().MediaManager()->CommandListManager();
+    ASSERT_NE(lists, nullptr);
+    EXPECT_EQ(lists->CommandsCount(), 0);
 }
 
 } // namespace programshowclosedduringquestion

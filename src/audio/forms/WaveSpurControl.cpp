@@ -165,8 +165,10 @@ TWaveSpurControl::TWaveSpurControl(TBaseCustomMehrSpurControl* Timeline, QWidget
                                                      std::max(0, header->width() - 2), 20);
         FMultiAudioSamplePeakDataViewer->hide();
     }
+    // The dialog belongs to the main window: the track may go with its
+    // project while the dialog is open, and a dialog must outlive its loop.
     OpenStreamingMediaFile = [this] {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Insert Sample"), QString(),
+        return QFileDialog::getOpenFileName(window(), QStringLiteral("Insert Sample"), QString(),
                                             QStringLiteral("Sound files (*.wav *.mp3 *.ogg *.flac *.aif *.aiff);;"
                                                            "All files (*)"));
     };
@@ -524,31 +526,17 @@ TMehrSpurmodus TWaveSpurControl::CalcNextMehrSpurModus() {
             return v.Mode;
         }
         if (sbm == SBM_InsertWaveSample && left) {
-            const QString file = OpenStreamingMediaFile ? OpenStreamingMediaFile() : QString();
-            if (file.isEmpty())
-                return msmIdle;
-            // Opened before the lock is taken: the opening may ask.
-            TWaveDatei* wave = TWaveReferenceCommand::LookUpWaveDatei(file);
-            {
-                TCommandListAccessGuard access(m, true);
-                if (!access.Granted())
-                    return msmIdle;
-                m->UnSelectAll();
-                auto* clip = NewCommand<TWaveReferenceCommand>(m);
-                clip->SetAddress(FAddress);
-                clip->SetWaveDateiName(file, wave);
-                clip->SetPlayFromPosition(0);
-                clip->SetStartZeit(PixelToPosition(MausPos.x(), true));
-                clip->SetDauer(MaxCommandPosition);
-                clip->RecalcCalulatedPositions(true, true);
-                clip->SetSelected(true);
-                clip->InvalidateCommand();
-                m->SetActualCommand(clip);
-            }
-            InvalidateOwnTracks();
-            if (!keys.Ctrl)
-                FBaseMSControl->SetSpurBearbeitungsModus(SBM_Normal);
-            RecordUndoPair(m, QStringLiteral("Wave-track: Create wave-reference command"), true);
+            // The file is asked once the click has been handled: the dialog
+            // runs the event loop, which must not run under the click's
+            // lock, and which may close the project (and this track) before
+            // it returns.
+            const int64_t at = PixelToPosition(MausPos.x(), true);
+            const bool keepMode = keys.Ctrl;
+            QPointer<TWaveSpurControl> self(this);
+            QTimer::singleShot(0, this, [self, at, keepMode] {
+                if (self)
+                    self->InsertAskedClip(at, keepMode);
+            });
             return msmIdle;
         }
     }
@@ -566,6 +554,41 @@ TMehrSpurmodus TWaveSpurControl::CalcNextMehrSpurModus() {
             return r;
     }
     return TCustomSubTracksSpurControl::CalcNextMehrSpurModus();
+}
+
+void TWaveSpurControl::InsertAskedClip(int64_t Position, bool KeepMode) {
+    const QPointer<TWaveSpurControl> self(this);
+    const QString file = OpenStreamingMediaFile ? OpenStreamingMediaFile() : QString();
+    if (!self || file.isEmpty())
+        return;
+    TCommandListmanager* m = CommandListManager();
+    if (!m || !FBaseMSControl || FBaseMSControl->SpurBearbeitungsModus() == SBM_Locked)
+        return;
+    // Opened before the lock is taken: the opening may ask, which runs the
+    // event loop again.
+    TWaveDatei* wave = TWaveReferenceCommand::LookUpWaveDatei(file);
+    if (!self || CommandListManager() != m)
+        return;
+    {
+        TCommandListAccessGuard access(m, true);
+        if (!access.Granted())
+            return;
+        m->UnSelectAll();
+        auto* clip = NewCommand<TWaveReferenceCommand>(m);
+        clip->SetAddress(FAddress);
+        clip->SetWaveDateiName(file, wave);
+        clip->SetPlayFromPosition(0);
+        clip->SetStartZeit(Position);
+        clip->SetDauer(MaxCommandPosition);
+        clip->RecalcCalulatedPositions(true, true);
+        clip->SetSelected(true);
+        clip->InvalidateCommand();
+        m->SetActualCommand(clip);
+    }
+    InvalidateOwnTracks();
+    if (!KeepMode)
+        FBaseMSControl->SetSpurBearbeitungsModus(SBM_Normal);
+    RecordUndoPair(m, QStringLiteral("Wave-track: Create wave-reference command"), true);
 }
 
 void TWaveSpurControl::InvalidateOwnTracks() {
@@ -731,8 +754,13 @@ void TWaveSpurControl::InsertDroppedFile(const QString& File, int64_t AreaStart,
     if (!m || !FBaseMSControl || FBaseMSControl->SpurBearbeitungsModus() == SBM_Locked)
         return;
     // Opened before the lock is taken: the opening may ask (a wave format
-    // the waveform cannot be drawn from, a file that cannot be opened).
+    // the waveform cannot be drawn from, a file that cannot be opened). The
+    // question runs the event loop, which may close the project (and this
+    // track) before it is answered.
+    const QPointer<TWaveSpurControl> self(this);
     TWaveDatei* wave = TWaveReferenceCommand::LookUpWaveDatei(File);
+    if (!self || CommandListManager() != m)
+        return;
     TCommandListProject* p = m->MehrSpurProjekt();
     // What the drop did is said once the lock is given back: the status
     // bar's repaint may draw the tracks, which read the clips.

@@ -124,6 +124,9 @@ private:
     // clip, or the clip near X takes the file.
     void InsertDroppedFile(const QString& File, int64_t AreaStart, int64_t AreaLength, int32_t X);
     TWaveReferenceCommand* ClipNear(int32_t X);
+    // A click of the clip-insertion mode at Position: asks for the file,
+    // then inserts its clip there (the edit mode kept with KeepMode).
+    void InsertAskedClip(int64_t Position, bool KeepMode);
     std::vector<TWaveSpurControl*> WaveTracks() const;
     void InvalidateOwnTracks();
 

@@ -558,11 +558,24 @@ void TQuovantaObjectSpurControl::InsertDroppedFiles(const QStringList& Files, in
                 if (count > 1 && tl->Range().AreaStop() < position)
                     tl->SetPositionBereich(position - tl->Range().Bereich() / 2, tl->Range().Bereich());
                 tl->Invalidate_Tracks(false, false, nullptr, false);
-                // Asked with no lock held: the output keeps running.
-                if (i < count - 1 && EscapeHeld() &&
-                    KTRMessageBox(QStringLiteral("Abort insertion of images?"), QStringLiteral("You pressed ESC..."),
-                                  MB_YESNO | MB_ICONQUESTION, 20000) == IDYES)
-                    break;
+                // Asked with no lock held: the output keeps running. The
+                // question runs the event loop: a remote command may close
+                // the project (its manager, timeline and tracks with it)
+                // before it is answered; then nothing here is touched again.
+                if (i < count - 1 && EscapeHeld()) {
+                    const std::weak_ptr<const void> alive = m->AliveToken();
+                    const QPointer<TQuovantaObjectSpurControl> self(this);
+                    const int answer = KTRMessageBox(QStringLiteral("Abort insertion of images?"),
+                                                     QStringLiteral("You pressed ESC..."), MB_YESNO | MB_ICONQUESTION,
+                                                     20000);
+                    if (alive.expired() || !self) {
+                        if (progressShown)
+                            progress.Hide();
+                        return;
+                    }
+                    if (answer == IDYES)
+                        break;
+                }
             }
             if (!created.empty())
                 RecordUndoStep(m, QStringLiteral("quovanta-track: Dropping %1 file(s): ").arg(count) + first, created,
