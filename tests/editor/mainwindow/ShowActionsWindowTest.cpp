@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -251,4 +252,22 @@ TEST_F(ShowActionsWindowTest, SaveAsMacroWritesEverySelectedCommand) {
     EXPECT_FALSE(bytes.contains("[CmdNr_3]"));
     Main->SaveDialogHook = [](const QString&, const QString&, int&) { return QString(); };
     EXPECT_FALSE(e.SaveSelectedAsMacro()) << "cancelled";
+}
+
+// The file dialog runs the event loop, where a remote command may close the
+// project: the name chosen afterwards saves nothing, and says so.
+TEST_F(ShowActionsWindowTest, SaveAsMacroOfAProjectClosedWhileTheFileIsAskedSavesNothing) {
+    ASSERT_NE(OpenProject(), nullptr);
+    TMainEditActions& e = Main->EditActions();
+    Clip(0, 1000 * WinMS)->SetSelected(true);
+    Manager()->UpdateLists(false, true);
+    const QString file = Temp.path() + QStringLiteral("/Closed.KTR_Macro");
+    bool closed = false;
+    Main->SaveDialogHook = [&](const QString&, const QString&, int&) {
+        closed = Main->Close_ActiveSheet();
+        return file;
+    };
+    EXPECT_FALSE(e.SaveSelectedAsMacro());
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(QFileInfo::exists(file));
 }

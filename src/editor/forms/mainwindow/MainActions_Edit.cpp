@@ -235,10 +235,15 @@ bool TMainEditActions::SaveSelectedAsMacro() {
     TCommandListmanager* m = Manager();
     if (Busy() || !m || m->SelectedCommandsCount() == 0 || !Hooks.ChooseMacroFile)
         return false;
+    // The file dialog runs the event loop: a remote command may close the
+    // project before it returns; then there is nothing left to save.
+    const std::weak_ptr<const void> alive = m->AliveToken();
     ++ModalDialogCount;
     const QString name = Hooks.ChooseMacroFile();
     --ModalDialogCount;
-    return !name.isEmpty() && Timeline()->MehrSpurProjekt()->SaveMacro(name);
+    if (name.isEmpty() || alive.expired() || Manager() != m)
+        return false;
+    return Timeline()->MehrSpurProjekt()->SaveMacro(name);
 }
 
 bool TMainEditActions::MenuItem_UnmarkCommand() {
