@@ -5,10 +5,12 @@
 // load command, the question before the selected commands are deleted, the
 // password asked when editing is locked, the question whether to stop
 // inserting dropped pictures, and the file asked for a clip the operator
-// inserts with a click on a wave track.
+// inserts with a click on a wave track. A remote close that comes while the
+// operator's own close asks whether to save is refused: that close goes on.
 
 #include "audio/forms/WaveSpurControl.h"
 #include "control/ZRL_RemoteCommands_Manager.h"
+#include "core/Global_Log.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
@@ -301,6 +303,32 @@ TEST_F(TProgramShowClosedDuringQuestionTest, TheClipFileAnsweredAfterARemoteClos
     lists = Harness.Program().MediaManager()->CommandListManager();
     ASSERT_NE(lists, nullptr);
     EXPECT_EQ(lists->CommandsCount(), 0);
+}
+
+TEST_F(TProgramShowClosedDuringQuestionTest, ARemoteCloseWhileTheSaveQuestionOfACloseIsAskedIsRefused) {
+    QString backdrop;
+    ASSERT_NE(OpenShowWithOneCommand(QStringLiteral("savequestion"), backdrop), nullptr);
+    Timeline()->MehrSpurProjekt()->SetFileDirty(true);
+    QAction* close = Entry("Action_CloseProject");
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return close->isEnabled(); }, 5000));
+
+    const QString question = QStringLiteral("Do you want to save changes before closing?");
+    bool closedWhileAsked = true;
+    test::TBoxAnswers answers([&](TFormKTRDialogWithTimeOut& Box, const test::TShownBox& Seen) -> QPushButton* {
+        if (!Seen.Text.startsWith(question))
+            return nullptr;
+        closedWhileAsked = CloseRemotely();
+        return Box.Button_NoCancel; // the operator does not save
+    });
+    close->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return answers.Saw(question); }, 10000))
+        << "the save question did not show; boxes: " << answers.ShownText().toStdString();
+    EXPECT_FALSE(closedWhileAsked) << "the project closed under its own close's question";
+    EXPECT_TRUE(Get_Log().contains(QStringLiteral("Closing project refused")));
+    // The operator's close went on: closed, not saved.
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Timeline() == nullptr; }, 5000));
+    EXPECT_EQ(StoredPicture(), backdrop);
 }
 
 } // namespace programshowclosedduringquestion

@@ -564,6 +564,8 @@ private:
     bool MouseDown() const;
     void InstallRoadTwo();
     bool FSheetOpening = false;
+    // Set while a project's close runs (its question may run the event loop).
+    bool FSheetClosing = false;
     int64_t FLastLocatorDragTime = 0;
     // True when the event loop's idle road is to run a pass now.
     bool IdlePassOverdue() const;

@@ -317,6 +317,19 @@ bool TFormMehrspurEditor::Close_ActiveSheet() {
     auto* sheet = qobject_cast<TDateiSheet*>(PageControl_Dateien->currentWidget());
     if (!AssignedMehrSpurControl(control) || !sheet)
         return TForm_Editor::Close_ActiveSheet();
+    // The close asks the operator whether to save, which runs the event
+    // loop: a close that comes meanwhile (a remote command, the show
+    // network) would free the project the running close holds. It is
+    // refused; the running close goes on as the operator answers.
+    if (FSheetClosing) {
+        LogEditorMessage(QStringLiteral("Closing project refused: the close of a project asks the operator"));
+        return false;
+    }
+    FSheetClosing = true;
+    struct TClosing {
+        bool& F;
+        ~TClosing() { F = false; }
+    } closing{FSheetClosing};
     TGlobalMediaManager* gmm = GlobalMediaManager();
     const TMediaStatus status = gmm ? gmm->Status() : msStopped;
     if (gmm)
