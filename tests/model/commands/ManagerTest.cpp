@@ -2,6 +2,8 @@
 #include "core/Globale_Definitionen_Texts.h"
 
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -349,4 +351,62 @@ TEST_F(ManagerTest, AddressesChangedFlag) {
     EXPECT_FALSE(Manager->CommandsAddressesChanged());
     Manager->SetCommandsAddressesChanged(true);
     EXPECT_TRUE(Manager->CommandsAddressesChanged());
+}
+
+// A command kept across the event loop is looked for again among its
+// manager's own: found while it is there, never once it was deleted, freed
+// or its manager went (the command itself is not read to find out).
+TEST_F(ManagerTest, AWatchFindsItsCommandOnlyWhileItsManagerHoldsIt) {
+    struct Case {
+        const char* Name;
+        std::function<void(TCommandListmanager& M, TCustomCommand* C)> Meanwhile;
+        bool Found;
+    };
+    const Case cases[] = {
+        {"nothing happened", [](TCommandListmanager&, TCustomCommand*) {}, true},
+        {"another command deleted",
+         [](TCommandListmanager& M, TCustomCommand* C) {
+             for (TCustomCommand* c = M.BaseUniqueCommand(); c; c = c->NextUniqueCommandPtr())
+                 if (c != C)
+                     c->DeleteCommand();
+             M.UpdateLists(true, true);
+         },
+         true},
+        {"deleted, not yet freed", [](TCommandListmanager&, TCustomCommand* C) { C->DeleteCommand(); }, false},
+        {"deleted and freed",
+         [](TCommandListmanager& M, TCustomCommand* C) {
+             C->DeleteCommand();
+             M.UpdateLists(true, true);
+         },
+         false},
+        {"every command freed", [](TCommandListmanager& M, TCustomCommand*) { M.DeleteAllCommands(true); }, false},
+    };
+    for (const Case& k : cases) {
+        Add<TPlainCommand>(0, 10);
+        auto* c = Add<TPlainCommand>(100, 10);
+        Add<TPlainCommand>(200, 10);
+        Manager->UpdateLists(true, true);
+        const TCommandWatch watch(c);
+        ASSERT_EQ(watch.Command(), c) << k.Name;
+        k.Meanwhile(*Manager, c);
+        EXPECT_EQ(watch.Command(), k.Found ? c : nullptr) << k.Name;
+        EXPECT_EQ(watch.Manager(), Manager.get()) << k.Name;
+        Manager->DeleteAllCommands(true);
+    }
+    EXPECT_EQ(TCommandWatch(nullptr).Command(), nullptr);
+}
+
+// The project closed: the manager freed with its commands.
+TEST_F(ManagerTest, AWatchFindsNothingOnceItsManagerIsFreed) {
+    TFakeProject otherProject;
+    otherProject.Timeline = &Timeline;
+    auto other = std::make_unique<TCommandListmanager>(&otherProject);
+    auto* c = NewCommand<TPlainCommand>(other.get());
+    other->UpdateLists(true, true);
+    const TCommandWatch watch(c);
+    ASSERT_EQ(watch.Command(), c);
+    ASSERT_EQ(watch.Manager(), other.get());
+    other.reset();
+    EXPECT_EQ(watch.Manager(), nullptr);
+    EXPECT_EQ(watch.Command(), nullptr);
 }
