@@ -181,9 +181,13 @@ void TWaveReferenceCommand::UsedFilesWereUpdated() {
     if (FWaveDateiReference || FWaveDateiName.isEmpty())
         return;
     // Looked for without the lock (the search may ask); taken under it, as
-    // the waveform painting reads the reference under shared access.
+    // the waveform painting reads the reference under shared access. The
+    // question runs the event loop: a remote command may close the project
+    // (or the command be deleted) before it is answered.
+    const bool inList = ParentCommandListManager() != nullptr;
+    const TCommandWatch self(this);
     TWaveDatei* found = LookUpWaveDatei(FWaveDateiName);
-    if (!found)
+    if (!found || (inList && self.Command() != this))
         return;
     TCommandListAccessGuard access(ParentCommandListManager(), true);
     if (ParentCommandListManager() && !access.Granted())

@@ -195,6 +195,43 @@ TEST_F(WaveCommandsTest, OnlyWaveFilesGetAWaveFileReference) {
     delete GlobalWaveDateiManager.exchange(nullptr);
 }
 
+// A wave file found later is taken by the clips naming it; the question
+// for one still missing runs the event loop, where the project may close
+// (its manager freed with the clip): nothing is taken then, and neither the
+// clip nor the manager is touched again.
+TEST_F(WaveCommandsTest, AWaveFileFoundLaterIsNotTakenByAClipFreedWhileAsked) {
+    auto* manager = new TGlobalWaveDateiManager();
+    GlobalWaveDateiManager.store(manager);
+    const QString found = Path("found.wav");
+    WriteWav(found, 4410);
+    bool asked = false;
+    TWaveDateiLookupHooks hooks;
+    hooks.FileNotFound = [&](QString& FileName, bool) {
+        asked = true;
+        Manager.reset(); // the project closed by a remote command meanwhile
+        FileName = found;
+        return true;
+    };
+    hooks.OpenInWaveEditor = [manager](const QString& Name) {
+        auto* w = new TWaveDatei(manager);
+        w->SetWaveDateiName(Name);
+        return w;
+    };
+    // Read without its file, as a project's reading leaves it.
+    const QString missing = Path("missing.wav");
+    Clip(0, Second)->SetWaveDateiName(missing, nullptr);
+    Manager->UpdateLists(true, true);
+    Manager->ForceRecalcCommandsWithUsedFilesList();
+    Manager->RecalcCommandsWithUsedFilesList();
+    ASSERT_EQ(Manager->CommandsWithUsedFilesCount(), 1);
+    SetWaveDateiLookupHooks(hooks);
+    EXPECT_EQ(Manager->UsedFileFoundLater(missing), 0);
+    EXPECT_TRUE(asked) << "the clip did not look for its file";
+    EXPECT_EQ(Manager, nullptr);
+    SetWaveDateiLookupHooks({});
+    delete GlobalWaveDateiManager.exchange(nullptr);
+}
+
 TEST_F(WaveCommandsTest, VolumePointsKeepZeroLengthAndGainValues) {
     auto* p = Add<TWaveVolumeCommand>(2 * Second, 5 * Second, 3);
     EXPECT_EQ(p->Dauer(), 0);

@@ -280,7 +280,8 @@ public:
     // A file that was missing when the commands naming it were read exists
     // now (the operator was asked once the reading had given back its
     // locks): each command naming OldName takes its files again. Main
-    // thread, no lock held; the number of commands that did.
+    // thread, no lock held; the number of commands that did (0 when the
+    // project closed while a command asked).
     int32_t UsedFileFoundLater(const QString& OldName);
     // Starts a changed-file scan not before NextTimeToCheck (program clock).
     void ForceScanAndUpdateAllFilesInCommandsWithUsedFilesList(int64_t NextTimeToCheck);

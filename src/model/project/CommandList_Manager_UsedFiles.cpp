@@ -191,6 +191,10 @@ int32_t TCommandListmanager::UsedFileFoundLater(const QString& OldName) {
         }
     }
     int32_t taken = 0;
+    // A command's taking may ask (a wave file still not found), which runs
+    // the event loop: a remote command may close the project and free this
+    // manager meanwhile; then nothing was taken.
+    const std::weak_ptr<const void> alive = AliveToken();
     for (const int32_t guid : guids) {
         TCustomCommand* c = nullptr;
         {
@@ -201,6 +205,8 @@ int32_t TCommandListmanager::UsedFileFoundLater(const QString& OldName) {
         if (!c || c->CommandDeleted())
             continue;
         c->UsedFilesWereUpdated();
+        if (alive.expired())
+            return 0;
         ++taken;
     }
     CommandListManager_Log(QStringLiteral("File found after reading: ") + OldName +
