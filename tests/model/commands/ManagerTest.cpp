@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace marlith;
 using namespace marlith::test;
@@ -366,19 +367,17 @@ TEST_F(ManagerTest, AWatchFindsItsCommandOnlyWhileItsManagerHoldsIt) {
         {"nothing happened", [](TCommandListmanager&, TCustomCommand*) {}, true},
         {"another command deleted",
          [](TCommandListmanager& M, TCustomCommand* C) {
+             // (Each delete frees at once: the others are gathered first.)
+             std::vector<TCustomCommand*> others;
              for (TCustomCommand* c = M.BaseUniqueCommand(); c; c = c->NextUniqueCommandPtr())
                  if (c != C)
-                     c->DeleteCommand();
+                     others.push_back(c);
+             for (TCustomCommand* c : others)
+                 c->DeleteCommand();
              M.UpdateLists(true, true);
          },
          true},
-        {"deleted, not yet freed", [](TCommandListmanager&, TCustomCommand* C) { C->DeleteCommand(); }, false},
-        {"deleted and freed",
-         [](TCommandListmanager& M, TCustomCommand* C) {
-             C->DeleteCommand();
-             M.UpdateLists(true, true);
-         },
-         false},
+        {"deleted (and freed)", [](TCommandListmanager&, TCustomCommand* C) { C->DeleteCommand(); }, false},
         {"every command freed", [](TCommandListmanager& M, TCustomCommand*) { M.DeleteAllCommands(true); }, false},
     };
     for (const Case& k : cases) {
@@ -394,6 +393,20 @@ TEST_F(ManagerTest, AWatchFindsItsCommandOnlyWhileItsManagerHoldsIt) {
         Manager->DeleteAllCommands(true);
     }
     EXPECT_EQ(TCommandWatch(nullptr).Command(), nullptr);
+
+    // Deleted while the lists are not rebuilt: still in the chain, not found.
+    auto* d = Add<TPlainCommand>(0, 10);
+    Manager->UpdateLists(true, true);
+    const TCommandWatch watch(d);
+    TCommandListAccessGuard access(Manager.get(), true);
+    Manager->SetUpdateCommands_Mode(false);
+    d->DeleteCommand();
+    bool inChain = false;
+    for (TCustomCommand* c = Manager->BaseUniqueCommand(); c; c = c->NextUniqueCommandPtr())
+        inChain = inChain || c == d;
+    EXPECT_TRUE(inChain);
+    EXPECT_EQ(watch.Command(), nullptr);
+    Manager->SetUpdateCommands_Mode(true);
 }
 
 // The project closed: the manager freed with its commands.
