@@ -143,7 +143,9 @@ protected:
     TQuovantaObjectSpurControl* OpenPictureCommandShow(const QString& Folder, const QString& Name, const QColor& Color,
                                                        int Guid, const QString& Comment = QString()) {
         const QString folder = ShowFolder(Folder);
-        QStringList load = PictureLoadCommand(Guid, MakeShowPicture(Folder, Name, Color), Second, 20 * Second);
+        const QString file = TProgramHarness::PlainPicture(folder + QLatin1Char('/') + Name, Color.rgb());
+        EXPECT_FALSE(file.isEmpty()) << Name.toStdString();
+        QStringList load = TProgramHarness::PictureLoadCommand(file, 0, Guid, Second, 20 * Second);
         if (!Comment.isEmpty())
             load.insert(6, QStringLiteral("Comment=") + Comment);
         const QString project = folder + QStringLiteral("/Picture.KTR_Project_Quovanta_Veldt");

@@ -362,14 +362,14 @@ TEST_F(TProgramShowModelHooksTest, AShowOpenedWhileTheOutputHasNoDeviceShowsItsP
     ASSERT_NE(scene->OutputWindow(), nullptr) << "no output window on this display";
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return renderer->Renderer_Initialized(); }, 30000));
     const QString folder = ShowFolder(QStringLiteral("opennodevice"));
-    const QString file =
-        MakeShowPicture(QStringLiteral("opennodevice"), QStringLiteral("blue.png"), QColor(40, 60, 170));
+    const QString file = TProgramHarness::PlainPicture(folder + QStringLiteral("/blue.png"), qRgb(40, 60, 170));
+    ASSERT_FALSE(file.isEmpty());
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return renderer->D3D_DeviceIfReady(); }, 30000));
     ASSERT_TRUE(renderer->ForceReInitialize(QStringLiteral("test"), true, true, false, 5000));
     TCommandListmanager* commands = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenShow(folder + QStringLiteral("/NoDevice.KTR_Project_Quovanta_Veldt"),
                                      {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
-                                     {PictureLoadCommand(91, file, 0, 60 * Second)},
+                                     {TProgramHarness::PictureLoadCommand(file, 0, 91, 0, 60 * Second)},
                                      commands, 100 * Second));
     ASSERT_FALSE(renderer->D3D_DeviceIfReady()) << "the device was back before the show was open";
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
@@ -406,12 +406,12 @@ TEST_F(TProgramShowModelHooksTest, ACommandsBlockIsReadWhileTheOutputsThreadsAre
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return renderer->Renderer_Initialized(); }, 30000));
     ASSERT_TRUE(renderer->FRenderThread && renderer->FObjectLoaderThread);
     const QString folder = ShowFolder(QStringLiteral("commandsblock"));
-    const QString file =
-        MakeShowPicture(QStringLiteral("commandsblock"), QStringLiteral("green.png"), QColor(40, 160, 90));
+    const QString file = TProgramHarness::PlainPicture(folder + QStringLiteral("/green.png"), qRgb(40, 160, 90));
+    ASSERT_FALSE(file.isEmpty());
     TCommandListmanager* commands = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenShow(folder + QStringLiteral("/Block.KTR_Project_Quovanta_Veldt"),
                                      {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
-                                     {PictureLoadCommand(81, file, 0, 60 * Second)},
+                                     {TProgramHarness::PictureLoadCommand(file, 0, 81, 0, 60 * Second)},
                                      commands, 100 * Second));
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
     auto* projekt = dynamic_cast<TMehrSpurProjekt*>(gmm->MehrSpurProjekt());

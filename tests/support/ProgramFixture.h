@@ -17,9 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QColor>
 #include <QDir>
-#include <QImage>
 #include <QMenuBar>
 
 #include <gtest/gtest.h>
@@ -59,26 +57,6 @@ protected:
         const QString folder = TestHome() + QStringLiteral("/shows/") + Name;
         EXPECT_TRUE(QDir().mkpath(folder)) << folder.toStdString();
         return folder;
-    }
-    // A 160x90 picture of Color, Name in the show folder Folder; its path
-    // (a failure noted when it cannot be written).
-    static QString MakeShowPicture(const QString& Folder, const QString& Name, const QColor& Color) {
-        const QString file = ShowFolder(Folder) + QLatin1Char('/') + Name;
-        QImage picture(160, 90, QImage::Format_RGB32);
-        picture.fill(Color);
-        EXPECT_TRUE(picture.save(file, "PNG")) << file.toStdString();
-        return file;
-    }
-    // The project-file lines of a load command (GUID Guid) that loads the
-    // picture File at object 0 from Start for Duration (100-ns units).
-    static QStringList PictureLoadCommand(int Guid, const QString& File, int64_t Start, int64_t Duration) {
-        return {QStringLiteral("Type=13"),
-                QStringLiteral("CommandGUID=%1").arg(Guid),
-                QStringLiteral("Address=0"),
-                QStringLiteral("StartTime=%1").arg(Start),
-                QStringLiteral("Duration=%1").arg(Duration),
-                QStringLiteral("PreloadTime=0"),
-                QStringLiteral("ImageFile=") + File};
     }
     // A clip of Frames frames with video and sound (25 frames a second),
     // "clip.mkv" in the show folder Folder; its path, or empty with a

@@ -143,8 +143,9 @@ TEST_F(ProjektTest, TheCloseQuestionSavesAsksOrClosesAsTheSituationSays) {
         const QString file =
             Folder(QStringLiteral("close")) + QStringLiteral("/Close.KTR_Project_Quovanta_Veldt");
         const QString recovery = TVersions_Manager::BackupFileName(file, 0);
-        if (c.RecoveryBlocked)
+        if (c.RecoveryBlocked) {
             ASSERT_TRUE(QDir().mkpath(recovery + QStringLiteral("_Backup_Actual")));
+        }
         TFakeMehrSpurControl timeline;
         auto p = NewProjekt(file, timeline);
         p->SetFileDirty(true);
