@@ -9,6 +9,7 @@
 #include "editor/forms/settings/Frame_ReservedResourcesManager.h"
 #include "editor/forms/settings/ProjektSettings_DLG.h"
 #include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/ShowModel_Interfaces.h"
 #include "model/project/ProjektSettings.h"
 #include "model/project/ProjektSettings_GlobalDevice.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
@@ -211,6 +212,59 @@ TEST(TProgramProjectSettingsTest, AnEmptyScreenRectangleTakesTheOutputWindowsBou
     EXPECT_EQ(display->ScreenRect, want) << display->ScreenRect.Left << "," << display->ScreenRect.Top << " "
                                          << display->ScreenRect.Right << "," << display->ScreenRect.Bottom;
     dialog->Button_Cancel->click();
+    ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
+}
+
+// The settings of the show that the program shows now, or nullptr.
+TProjektSettingsClass* ActiveSettings() {
+    TMehrSpurControlView* control = ShowModelServices().MediaManagerMehrSpurControl();
+    return control ? control->ProjektSettings() : nullptr;
+}
+
+// The window stays open while its project is closed from the menu (it is
+// not modal): from the close on it no longer reaches the freed settings, and
+// what was typed for them is applied nowhere. It then shows the settings of
+// the project the program shows, or goes when there is none.
+TEST(TProgramProjectSettingsTest, TheWindowLetsGoOfTheSettingsOfAClosedProject) {
+    const QString folder = test::TestHome() + QStringLiteral("/shows/settingsclose");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString first = folder + QStringLiteral("/First.KTR_Project_Quovanta_Veldt");
+    const QString second = folder + QStringLiteral("/Second.KTR_Project_Quovanta_Veldt");
+    for (const QString& project : {first, second})
+        ASSERT_TRUE(
+            TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}}, {}));
+    TProgramHarness harness;
+    QString error;
+    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
+    ASSERT_TRUE(harness.OpenProjectFromMenu(first, error)) << error.toStdString();
+    ASSERT_TRUE(harness.OpenProjectFromMenu(second, error)) << error.toStdString();
+    TFormMehrspurEditor* main = harness.Program().MainWindow();
+    ASSERT_NE(main, nullptr);
+    QAction* close =
+        TProgramHarness::MenuEntry(main->menuBar(), main->Actions().Action(QStringLiteral("Action_CloseProject")));
+    ASSERT_NE(close, nullptr);
+
+    for (const char* closing : {"Second", "First"}) {
+        SCOPED_TRACE(closing);
+        TForm_ProjektSettingsDialog* dialog = OpenProjectSettings(harness);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_NE(dialog->AssignedProjektSettings(), nullptr);
+        ASSERT_TRUE(dialog->windowTitle().contains(QLatin1String(closing))) << dialog->windowTitle().toStdString();
+        Type(dialog->Edit_Video_FPSLimiter_FPS, QStringLiteral("37"));
+        close->trigger();
+        EXPECT_EQ(dialog->AssignedProjektSettings(), nullptr) << "the window still holds the closed project's settings";
+        // Applying what was typed reaches no settings.
+        dialog->ApplySettings();
+        TProjektSettingsClass* active = ActiveSettings();
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] { return active ? dialog->AssignedProjektSettings() == active : !dialog->isVisible(); }, 5000))
+            << "the window neither shows the active project's settings nor went";
+        if (active) {
+            EXPECT_NE(dialog->Edit_Video_FPSLimiter_FPS->text(), QStringLiteral("37"))
+                << "the closed project's typed value was carried over";
+        }
+        dialog->Button_Cancel->click();
+    }
     ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
 }
 

@@ -162,6 +162,11 @@ public:
     TProjektSettingsClass(const TProjektSettingsClass&) = delete;
     TProjektSettingsClass& operator=(const TProjektSettingsClass&) = delete;
 
+    // Expires as these settings are freed (their project's timeline goes
+    // with its close): a window that keeps them open checks it before it
+    // uses them.
+    std::weak_ptr<const void> AliveToken() const { return FAliveToken; }
+
     // Takes the settings in force from the media manager; with
     // CompareAndSetDirty the owning timeline's project becomes dirty when
     // they differ from what this object held.
@@ -198,6 +203,7 @@ private:
 
     std::unique_ptr<TQuovanta_GlobalDeviceSettings> FGlobalDeviceSettings;
     TQuovantaManagerSettings FQuovantaManagerSettings;
+    std::shared_ptr<const int> FAliveToken = std::make_shared<const int>(0);
 };
 
 // The sections of the global settings file and of the project file that

@@ -722,11 +722,13 @@ QWidget* TForm_ProjektSettingsDialog::CreateInformationPage() {
     connect(Memo_Files, &QWidget::customContextMenuRequested, this, [this](const QPoint& Point) {
         QMenu menu(Memo_Files);
         QAction* copy = menu.addAction(QStringLiteral("Copy project..."));
-        if (menu.exec(Memo_Files->mapToGlobal(Point)) == copy && AssignedProjektSettingsDialog &&
-            AssignedProjektSettingsDialog->Hooks().CopyProject)
+        if (menu.exec(Memo_Files->mapToGlobal(Point)) != copy || !AssignedProjektSettingsDialog ||
+            !AssignedProjektSettingsDialog->Hooks().CopyProject)
+            return;
+        // The project may have closed while the menu was open.
+        if (TProjektSettingsClass* settings = AssignedProjektSettings())
             AssignedProjektSettingsDialog->Hooks().CopyProject(
-                FAssignedProjektSettings,
-                Memo_Files->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+                settings, Memo_Files->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts));
     });
     PageControl_Information->addTab(Memo_Files, QStringLiteral("Files"));
     StringGrid_Commands = new QTableWidget(1, 4, PageControl_Information);
@@ -759,6 +761,7 @@ void TForm_ProjektSettingsDialog::Fill(TProjektSettingsClass* Settings, const QS
     const TProjektSettingsDialogHooks& h = dlg ? dlg->Hooks() : noHooks;
     FExecuting = false;
     FAssignedProjektSettings = Settings;
+    FAssignedAlive = Settings->AliveToken();
     FIProjectSettings->CopyDataFrom(*Settings);
     FIProjectSettings->DVEXManagerSettings = Settings->DVEXManagerSettings;
     FIProjectSettings->DMXManagerSettings = Settings->DMXManagerSettings;
@@ -918,9 +921,9 @@ void TForm_ProjektSettingsDialog::FillInformation() {
         AssignedProjektSettingsDialog ? AssignedProjektSettingsDialog->Hooks() : noHooks;
     QStringList files;
     if (h.UsedFileNames)
-        files = h.UsedFileNames(FAssignedProjektSettings);
-    else if (FAssignedProjektSettings && FAssignedProjektSettings->FMehrSpurControl)
-        if (TMehrSpurProjekt* p = FAssignedProjektSettings->FMehrSpurControl->MehrSpurProjekt())
+        files = h.UsedFileNames(AssignedProjektSettings());
+    else if (AssignedProjektSettings() && AssignedProjektSettings()->FMehrSpurControl)
+        if (TMehrSpurProjekt* p = AssignedProjektSettings()->FMehrSpurControl->MehrSpurProjekt())
             files = CollectProjectFileNames(*p);
     Memo_Files->setPlainText(files.join(QLatin1Char('\n')));
     std::vector<TProjektSettingsDialogHooks::TCommandRow> rows;
@@ -1050,7 +1053,7 @@ void TForm_ProjektSettingsDialog::UpdateImageTimeTotal() {
 // ----- apply and cancel
 
 void TForm_ProjektSettingsDialog::ApplySettings() {
-    TProjektSettingsClass* S = FAssignedProjektSettings;
+    TProjektSettingsClass* S = AssignedProjektSettings();
     if (!S)
         return;
     const TProjektSettingsDialogHooks noHooks;
@@ -1261,23 +1264,38 @@ void TForm_ProjektSettingsDialog::IdleAction(int64_t IdleTime) {
     TMediaProjekt* current = h.CurrentProject
                                  ? h.CurrentProject()
                                  : (GlobalMediaManager() ? GlobalMediaManager()->MehrSpurProjekt() : nullptr);
+    if (FAssignedProjektSettings && FAssignedAlive.expired()) {
+        // The project of the settings shown has closed: what was typed for
+        // it can no longer be applied. The window shows the active
+        // project's settings, or goes when no project is open.
+        FAssignedProjektSettings = nullptr;
+        FEditsPending = false;
+        FIMehrSpurProject = nullptr;
+        if (TProjektSettingsClass* settings = ActiveProjektSettings())
+            AssignedProjektSettingsDialog->Execute(settings, QString());
+        else
+            hide();
+        return;
+    }
     if (QApplication::activeWindow() != this && current != FIMehrSpurProject)
         DialogRefocused();
+}
+
+TProjektSettingsClass* TForm_ProjektSettingsDialog::ActiveProjektSettings() const {
+    if (!AssignedProjektSettingsDialog)
+        return nullptr;
+    const TProjektSettingsDialogHooks& h = AssignedProjektSettingsDialog->Hooks();
+    if (h.ActiveProjektSettings)
+        return h.ActiveProjektSettings();
+    TMehrSpurControlView* control = ShowModelServices().MediaManagerMehrSpurControl();
+    return control ? control->ProjektSettings() : nullptr;
 }
 
 void TForm_ProjektSettingsDialog::DialogRefocused() {
     // A refill would drop what was typed and not yet applied.
     if (!AssignedProjektSettingsDialog || EditsPending())
         return;
-    const TProjektSettingsDialogHooks& h = AssignedProjektSettingsDialog->Hooks();
-    TProjektSettingsClass* settings = nullptr;
-    if (h.ActiveProjektSettings) {
-        settings = h.ActiveProjektSettings();
-    } else {
-        TMehrSpurControlView* control = ShowModelServices().MediaManagerMehrSpurControl();
-        settings = control ? control->ProjektSettings() : nullptr;
-    }
-    if (settings)
+    if (TProjektSettingsClass* settings = ActiveProjektSettings())
         AssignedProjektSettingsDialog->Execute(settings, QString());
 }
 
@@ -1529,7 +1547,7 @@ void TForm_ProjektSettingsDialog::FillMaxImageSizePresets() {
     ComboBox_MaxImagesizePresets->clear();
     ComboBox_MaxImagesizePresets->addItem(QStringLiteral("Select..."));
     const TQuovanta_GlobalDeviceDisplaySettings* g =
-        FAssignedProjektSettings ? DisplaySettingsOf(FAssignedProjektSettings->GlobalDeviceSettings()) : nullptr;
+        AssignedProjektSettings() ? DisplaySettingsOf(AssignedProjektSettings()->GlobalDeviceSettings()) : nullptr;
     if (g)
         ComboBox_MaxImagesizePresets->addItem(QString::number(g->NewImageMAX_Width) + QLatin1Char('x') +
                                               QString::number(g->NewImageMAX_Height));

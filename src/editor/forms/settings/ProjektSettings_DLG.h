@@ -174,9 +174,15 @@ public:
 
     void IdleAction(int64_t IdleTime) override;
     void DialogRefocused();
+    // The settings of the project the program shows now, or nullptr.
+    TProjektSettingsClass* ActiveProjektSettings() const;
     bool NoSizeRestoring() const override { return true; }
 
-    TProjektSettingsClass* AssignedProjektSettings() const { return FAssignedProjektSettings; }
+    // The settings shown, or nullptr once they are freed with their
+    // project.
+    TProjektSettingsClass* AssignedProjektSettings() const {
+        return FAssignedAlive.expired() ? nullptr : FAssignedProjektSettings;
+    }
     TProjektSettingsClass* WorkingCopy() const { return FIProjectSettings.get(); }
     bool Executing() const { return FExecuting; }
 
@@ -366,6 +372,7 @@ private:
     QString TimeText(int64_t Position) const;
 
     TProjektSettingsClass* FAssignedProjektSettings = nullptr;
+    std::weak_ptr<const void> FAssignedAlive;
     std::unique_ptr<TProjektSettingsClass> FIProjectSettings;
     TMediaProjekt* FIMehrSpurProject = nullptr;
     int64_t FNextCompareSettingsTime = 0;
