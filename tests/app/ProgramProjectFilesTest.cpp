@@ -4,15 +4,20 @@
 // is not read when nobody answers; D-VEX and DMX tracks are neither offered
 // nor loaded, and the project says so; the locator field takes typed times;
 // a show of megabytes opens whole, is looked up from several threads at
-// once and saves whole.
+// once and saves whole; a window arrangement that cannot be saved is told
+// and leaves its slot as it was.
 
+#include "core/Global_Settings.h"
+#include "core/Globale_Definitionen.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/HeldProgramLocks.h"
 #include "core/MessageBox.h"
+#include "core/ZRLIniFile.h"
 #include "core/forms/Globale_Definitionen_Widgets.h"
 #include "editor/forms/mainwindow/MainTimeFields.h"
 #include "editor/forms/tools/ConfigurateTracks.h"
 #include "editor/forms/tools/Form_HintText.h"
+#include "editor/forms/windows/WindowManager.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager_Command.h"
 #include "model/commands/CommandList_Manager_Registry.h"
@@ -30,6 +35,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -422,6 +428,57 @@ TEST_F(TProgramProjectFilesTest, CopyProjectReportsTheFilesNotCopiedAndTheUnsave
 // The timeline adds no D-VEX or DMX track: "Configure tracks" does not offer
 // them, and a show that holds such tracks and commands opens without them
 // and says what it did not load.
+// A window arrangement saved from the Windows menu whose file cannot be
+// written: the operator names it, is told in the program's own box that it
+// was not saved, and the slot's entries keep their old caption, the
+// activating one still disabled.
+TEST_F(TProgramProjectFilesTest, AWindowArrangementThatCannotBeSavedIsToldAndItsSlotStaysUnstored) {
+    QAction* save = Entry("Action_WindowManager_Save_User1");
+    ASSERT_NE(save, nullptr);
+    QAction* activate = Main->Actions().Action(QStringLiteral("Action_WindowManager_Activate_User1"));
+    ASSERT_NE(activate, nullptr);
+    ASSERT_FALSE(activate->isEnabled()) << "the slot was stored before the test";
+    const QString captionBefore = activate->text();
+    // The arrangement's temporary file cannot be made: a folder is in its
+    // place.
+    const QString file = TWindowManager::ConfigurationFileName(Path_Configuration(), 1);
+    QFile::remove(file);
+    const QString blocker = file + QStringLiteral(".tmp");
+    ASSERT_TRUE(QDir().mkpath(blocker + QStringLiteral("/blocked")));
+
+    TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox&) { return Box.Button_YesOK; });
+    bool named = false, returned = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || named)
+            return;
+        named = true;
+        dialog->setTextValue(QStringLiteral("Rehearsal"));
+        dialog->accept();
+    });
+    watch.start(50);
+    QTimer::singleShot(0, [&] {
+        save->trigger();
+        returned = true;
+    });
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return returned; }, 30000));
+    ASSERT_TRUE(named) << "the arrangement's name was not asked for";
+    // The box may come once the save has let go of the playback lock.
+    TProgramHarness::RunUntil([&] { return !answers.Shown.empty(); }, 10000);
+    const TShownBox* told = answers.Find(QStringLiteral("Saving window-arrangement failed"));
+    ASSERT_NE(told, nullptr) << "the operator was not told; boxes: " << answers.ShownText().toStdString();
+    EXPECT_TRUE(told->Text.contains(QStringLiteral("[Rehearsal]"))) << told->Text.toStdString();
+    EXPECT_TRUE(told->Text.contains(file)) << told->Text.toStdString();
+    EXPECT_EQ(answers.Shown.size(), 1u) << answers.ShownText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_FALSE(activate->isEnabled());
+    EXPECT_EQ(activate->text(), captionBefore);
+    EXPECT_FALSE(GlobalSettings_GetIniFile()->ReadBool(TWindowManager::SectionName(1), QStringLiteral("Stored"),
+                                                      false));
+    EXPECT_TRUE(QDir(blocker).removeRecursively());
+}
+
 TEST_F(TProgramProjectFilesTest, DVexAndDmxTracksAreNeitherOfferedNorLoadedAndTheShowSaysSo) {
     const QString project =
         ShowFolder(QStringLiteral("devices")) + QStringLiteral("/Lights.KTR_Project_Quovanta_Veldt");

@@ -3,6 +3,7 @@
 // restore leaves alone, bringing windows forward off rendered monitors and
 // "Screen only".
 
+#include "core/MessageBox.h"
 #include "core/ZRLIniFile.h"
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/mainwindow/MainMenus_WindowsThemes.h"
@@ -352,6 +353,50 @@ TEST_F(WindowManagerTest, UserSlots) {
     WindowManagerRequest.store(4);
     EXPECT_FALSE(Wm.SaveWindowSettings(-1));
     EXPECT_FALSE(Wm.RestoreWindowSettings(-1));
+}
+
+// The captions of the message boxes shown, in order.
+QStringList ShownBoxes;
+int RecordBox(const QString&, const QString& Caption, uint32_t, int) {
+    ShownBoxes << Caption;
+    return IDOK;
+}
+
+// A user arrangement whose file cannot be written: the slot keeps the name
+// and the arrangement it had (a slot never saved stays unstored), and the
+// operator is told once.
+TEST_F(WindowManagerTest, AUserArrangementThatCannotBeSavedStaysAsItWasAndTheOperatorIsTold) {
+    const QString oldName = QStringLiteral("Show night");
+    Host.Answer = oldName;
+    ASSERT_TRUE(Wm.SaveUserWindows(3));
+    QFile saved(File(3));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray before = saved.readAll();
+    saved.close();
+    const struct {
+        int Slot;
+        bool StoredBefore;
+        QString Comment;
+    } cases[] = {{3, true, oldName}, {4, false, QString()}};
+    SetMessageBoxHook(&RecordBox);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Slot);
+        ShownBoxes.clear();
+        // The temporary file cannot be made: a folder is in its place.
+        ASSERT_TRUE(QDir().mkpath(File(c.Slot) + QStringLiteral(".tmp/blocked")));
+        Host.Answer = QStringLiteral("Rehearsal");
+        Main.Rect = {1, 2, 3, 4};
+        EXPECT_FALSE(Wm.SaveUserWindows(c.Slot));
+        const QString section = QStringLiteral("WindowSettingsNr") + QString::number(c.Slot);
+        EXPECT_EQ(Host.Global->ReadBool(section, QStringLiteral("Stored"), false), c.StoredBefore);
+        EXPECT_EQ(Host.Global->ReadString(section, QStringLiteral("Comment"), QString()), c.Comment);
+        EXPECT_EQ(ShownBoxes, QStringList{QStringLiteral("Saving window-arrangement failed")});
+        EXPECT_EQ(WindowManagerRequest.load(), 0);
+    }
+    SetMessageBoxHook(nullptr);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), before);
+    EXPECT_FALSE(QFile::exists(File(4)));
 }
 
 TEST_F(WindowManagerTest, ToggleHidesAShownFloatingWindowAndShowsItAgain) {

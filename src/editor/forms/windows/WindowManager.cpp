@@ -1,5 +1,6 @@
 #include "editor/forms/windows/WindowManager.h"
 
+#include "core/MessageBox.h"
 #include "core/ZRLIniFile.h"
 
 #include <QFile>
@@ -238,11 +239,21 @@ bool TWindowManager::SaveWindowSettings(int Nr) {
             FHost.Log(QStringLiteral("KTR windowmanager: Saving window positions(") + nr + QStringLiteral(") cancelled"));
             return false;
         }
+        const QString file = ConfigurationFileName(FHost.ConfigurationFolder(), Nr);
+        if (!WriteConfiguration(Nr, file)) {
+            // The slot keeps its name and its arrangement: only a written
+            // arrangement is marked as stored.
+            KTRMessageBoxWithoutLocks(QStringLiteral("The window-arrangement [") + comment +
+                                          QStringLiteral("] could not be saved to:\r\n") + file,
+                                      QStringLiteral("Saving window-arrangement failed"), MB_OK | MB_ICONERROR);
+            return false;
+        }
         FHost.WithGlobalSettings([&](TZRLIniFile& Ini) {
             Ini.WriteBool(section, QStringLiteral("Stored"), true);
             Ini.WriteString(section, QStringLiteral("Comment"), comment);
         });
         RefreshUserSlotCaptions();
+        return true;
     }
     return WriteConfiguration(Nr, ConfigurationFileName(FHost.ConfigurationFolder(), Nr));
 }
