@@ -8,6 +8,7 @@
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MainThread.h"
+#include "platform/os/SaveFileCommit.h"
 
 #include <QDir>
 #include <QFile>
@@ -185,7 +186,7 @@ void TSearchPathManager::SavePathList() {
     if (f.open(QIODevice::WriteOnly)) {
         for (const QString& line : FPathList)
             f.write((line + QLatin1Char('\n')).toUtf8());
-        if (f.commit())
+        if (os::CommitSaveFile(f))
             return;
     }
     Log(QStringLiteral("Saving searchpath file failed: ") + f.errorString(), true);

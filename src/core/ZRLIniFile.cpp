@@ -5,6 +5,7 @@
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
 #include "core/Global_Log.h"
+#include "platform/os/SaveFileCommit.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -271,7 +272,7 @@ bool TZRLIniFile::UpdateFile() {
         error = file.errorString();
     } else {
         const QByteArray bytes = FData->Encode();
-        if (file.write(bytes) != bytes.size() || !file.commit())
+        if (file.write(bytes) != bytes.size() || !os::CommitSaveFile(file))
             error = file.errorString();
     }
     if (!error.isEmpty()) {

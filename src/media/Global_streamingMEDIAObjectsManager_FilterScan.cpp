@@ -8,6 +8,7 @@
 #include "core/Globale_Definitionen.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Texts.h"
+#include "platform/os/SaveFileCommit.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,7 +43,8 @@ bool WriteLinesFile(const QString& FileName, const QStringList& Lines, bool Dura
     const QByteArray bytes = LinesToBytes(Lines);
     if (Durable) {
         QSaveFile file(FileName);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
+               os::CommitSaveFile(file);
     }
     const QString temp = FileName + QStringLiteral(".tmp");
     {

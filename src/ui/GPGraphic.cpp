@@ -1,6 +1,7 @@
 #include "ui/GPGraphic.h"
 
 #include "core/Global_StartupManager.h"
+#include "platform/os/SaveFileCommit.h"
 
 #include <QColorSpace>
 #include <QFileInfo>
@@ -75,7 +76,7 @@ bool TGPGraphic::SaveToFile(const QString& FileName) const {
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return os::CommitSaveFile(file);
 }
 
 bool TGPGraphic::SaveToStream(QIODevice& Stream) const {

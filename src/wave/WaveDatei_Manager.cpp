@@ -7,6 +7,7 @@
 #include "core/HeldProgramLocks.h"
 #include "core/MainThread.h"
 #include "core/MessageBox.h"
+#include "platform/os/SaveFileCommit.h"
 #include "wave/WaveDatei_Internal.h"
 
 #include <QCoreApplication>
@@ -545,7 +546,8 @@ bool TWaveDatei::CreateWaveDatei(const QString& DName, int Spuren, int SampleRat
         // whole until the new one is complete.
         std::lock_guard wave(CS_WaveFileAccess);
         QSaveFile file(DName);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+            !os::CommitSaveFile(file)) {
             WaveDateiLog(QStringLiteral("TWaveDatei.CreateWaveDatei(") + DName + QStringLiteral(") error: ") +
                          file.errorString());
             return false;

@@ -2,6 +2,7 @@
 // TWaveDatei.
 
 #include "core/ProgressDialog_Hook.h"
+#include "platform/os/SaveFileCommit.h"
 #include "wave/WaveDatei_Internal.h"
 #include "wave/WaveDatei_Manager.h"
 
@@ -210,7 +211,8 @@ void TWaveDatei::Berechne_Grafikdaten(int64_t StartSample, int64_t ZielSample, b
             QSaveFile file(peakName);
             const int64_t bytes = int64_t(records.size()) * WaveGrafikRecordBytes;
             if (!file.open(QIODevice::WriteOnly) ||
-                file.write(reinterpret_cast<const char*>(records.data()), bytes) != bytes || !file.commit())
+                file.write(reinterpret_cast<const char*>(records.data()), bytes) != bytes ||
+                !os::CommitSaveFile(file))
                 WaveDateiLog(QStringLiteral("TWaveDatei.Berechne_Grafikdaten(") + peakName +
                              QStringLiteral(") error: ") + file.errorString());
             bool created = false;

@@ -3,10 +3,12 @@
 #include "core/Globale_Definitionen.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/ZRLIniFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <climits>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -186,6 +188,29 @@ TEST(ZRLIniFile, SavingReplacesTheFileInsteadOfOverwritingIt) {
     lost.WriteInteger(QStringLiteral("S"), QStringLiteral("K"), 1);
     EXPECT_FALSE(lost.UpdateFile());
     EXPECT_TRUE(lost.Modified());
+}
+
+TEST(ZRLIniFile, ASaveOnAFullDiskReportsFailureAndLeavesTheOldFileWhole) {
+    const QString name = CopyOfFixture("settings_cp1252.ini");
+    const QByteArray before = ReadBytes(name);
+    ASSERT_GT(before.size(), 64);
+    TZRLIniFile ini(name);
+    ini.WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("new"));
+    {
+        // The new content is buffered and only its writing out meets the
+        // full disk.
+        test::TFileSizeLimit limit(64);
+        EXPECT_FALSE(ini.UpdateFile());
+    }
+    EXPECT_TRUE(ini.Modified());
+    EXPECT_EQ(ReadBytes(name), before);
+    EXPECT_EQ(QDir(QFileInfo(name).absolutePath()).entryList({QFileInfo(name).fileName() + QLatin1Char('*')},
+                                                             QDir::Files),
+              QStringList{QFileInfo(name).fileName()})
+        << "a temporary file was left";
+    EXPECT_TRUE(ini.UpdateFile());
+    EXPECT_FALSE(ReadBytes(name).isEmpty());
+    EXPECT_NE(ReadBytes(name), before);
 }
 
 TEST(ZRLIniFile, FixedTextForms) {

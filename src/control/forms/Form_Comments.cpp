@@ -13,6 +13,7 @@
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "model/commands/CommandList_Manager_List.h"
+#include "platform/os/SaveFileCommit.h"
 #include "ui/WindowFramework.h"
 
 #include <QApplication>
@@ -390,7 +391,7 @@ void TFormComments::SaveHeader() {
         QDataStream out(&f);
         out << HeaderMagic << qint32(TCommanderModel::ColumnCount) << CommentsModel->HeaderChecked()
             << VirtualStringTree_Comments->header()->saveState();
-        if (!f.commit())
+        if (!os::CommitSaveFile(f))
             error = f.errorString();
     }
     if (!error.isEmpty())

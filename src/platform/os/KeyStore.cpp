@@ -1,5 +1,7 @@
 #include "platform/os/KeyStore.h"
 
+#include "platform/os/SaveFileCommit.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -236,7 +238,7 @@ struct TKeyStore::TPrivate {
         if (!f.open(QIODevice::WriteOnly))
             return false;
         f.write(Data.ToText());
-        if (!f.commit())
+        if (!CommitSaveFile(f))
             return false;
         QFile::setPermissions(FileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         return true;

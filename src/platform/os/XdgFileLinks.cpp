@@ -1,5 +1,7 @@
 #include "platform/os/XdgFileLinks.h"
 
+#include "platform/os/SaveFileCommit.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -84,7 +86,7 @@ bool XdgWriteFile(const QString& FileName, const QByteArray& Data, QString* Erro
     QSaveFile f(FileName);
     if (f.open(QIODevice::WriteOnly)) {
         f.write(Data);
-        if (f.commit())
+        if (CommitSaveFile(f))
             return true;
     }
     if (ErrorText)

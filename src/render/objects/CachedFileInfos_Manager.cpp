@@ -1,9 +1,11 @@
 #include "render/objects/CachedFileInfos_Manager.h"
 
 #include "core/Datei_SectionItem.h"
+#include "core/Global_Log.h"
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Namespace.h"
+#include "platform/os/SaveFileCommit.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -292,8 +294,10 @@ void TCachedFileInfosWithThumb::WriteThumbnailJPEG() {
         return;
     // The new picture replaces the old one in one step.
     QSaveFile file(m->CacheLocation() + FSourceFileName);
-    if (file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size())
-        file.commit();
+    if (file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size() && os::CommitSaveFile(file))
+        return;
+    GlobalLog(QStringLiteral("Thumbnail cache: cannot write ") + file.fileName() + QStringLiteral(": ") +
+              file.errorString());
 }
 
 TCachedFileInfosWithThumb* TCachedFileInfosWithThumb::FindThumbnailOwner() {

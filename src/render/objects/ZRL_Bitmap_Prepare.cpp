@@ -8,6 +8,7 @@
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MessageBox.h"
+#include "platform/os/SaveFileCommit.h"
 #include "render/devices/ZRL_Renderer_Types_Formats.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
 
@@ -539,7 +540,7 @@ void TZRL_Bitmap::WriteCacheData(const QString& TempName) {
         try {
             QFile::remove(FTempBufferFileNameThumbnail);
             QSaveFile file(FTempBufferFileNameThumbnail);
-            if (file.open(QIODevice::WriteOnly) && thumb.save(&file, "PNG") && file.commit())
+            if (file.open(QIODevice::WriteOnly) && thumb.save(&file, "PNG") && os::CommitSaveFile(file))
                 FReady = true;
         } catch (const std::exception&) {
         }

@@ -10,6 +10,7 @@
 #include "core/PasswordHash.h"
 #include "core/Versions_Manager.h"
 #include "model/project/Undo_Manager.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -205,27 +206,6 @@ enum class TSaveFault { DiskFull, TargetRefusesReplace, SavingFileCannotBeCreate
 bool ProjektTestRefuseReplace(const QString&, TSectionFileSaveStep) {
     return false;
 }
-
-// Limits the size of every file the process writes while it lives (a full
-// disk as the writer sees it: writes beyond the limit fail).
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t Bytes) {
-        fOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &fOld);
-        rlimit limit = fOld;
-        limit.rlim_cur = Bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &fOld);
-        std::signal(SIGXFSZ, fOldHandler);
-    }
-
-private:
-    rlimit fOld{};
-    void (*fOldHandler)(int) = nullptr;
-};
 
 } // namespace
 

@@ -1,9 +1,11 @@
 #include "network/links/forms/KTR_TCPIP_TextPages.h"
 
 #include "control/ZRL_RemoteCommands_InputsPreset.h"
+#include "core/Global_Log.h"
 #include "core/Global_Settings.h"
 #include "core/ZRLIniFile.h"
 #include "network/links/forms/ZRL_CommandsInputsPreset_Frame.h"
+#include "platform/os/SaveFileCommit.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -224,9 +226,12 @@ void TKTR_TCPIP_TextPages::LoadColumns(const QString& FileName) {
 void TKTR_TCPIP_TextPages::SaveColumns(const QString& FileName) {
     QSaveFile f(FileName);
     if (f.open(QIODevice::WriteOnly)) {
-        f.write(Frame_ZRL_CommandsInputsPreset1->VirtualStringTree_InputsPreset->header()->saveState());
-        f.commit();
+        const QByteArray state =
+            Frame_ZRL_CommandsInputsPreset1->VirtualStringTree_InputsPreset->header()->saveState();
+        if (f.write(state) == state.size() && os::CommitSaveFile(f))
+            return;
     }
+    GlobalLog(QStringLiteral("Cannot write ") + FileName + QStringLiteral(": ") + f.errorString());
 }
 
 } // namespace marlith
