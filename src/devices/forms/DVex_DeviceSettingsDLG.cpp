@@ -5,6 +5,7 @@
 #include "core/MessageBox.h"
 #include "devices/DVex_Manager.h"
 #include "devices/forms/DVex_CommandEditors.h"
+#include "platform/os/SaveFileCommit.h"
 
 #include <QCheckBox>
 #include <QDataStream>
@@ -18,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -101,8 +103,9 @@ QString LastIRFileName;
 // the description as a character count and UTF-16 characters.
 
 bool SaveDVEXIRCommandFile(const QString& FileName, const TDVEXIRCommandData& Data) {
-    QFile f(FileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside and put in place: a failed write leaves the old file.
+    QSaveFile f(FileName);
+    if (!f.open(QIODevice::WriteOnly))
         return false;
     QDataStream s(&f);
     s.setByteOrder(QDataStream::LittleEndian);
@@ -111,7 +114,11 @@ bool SaveDVEXIRCommandFile(const QString& FileName, const TDVEXIRCommandData& Da
     s << qint32(Data.Description.size());
     for (QChar c : Data.Description)
         s << quint16(c.unicode());
-    return s.status() == QDataStream::Ok;
+    if (s.status() != QDataStream::Ok) {
+        f.cancelWriting();
+        return false;
+    }
+    return os::CommitSaveFile(f);
 }
 
 bool LoadDVEXIRCommandFile(const QString& FileName, TDVEXIRCommandData& Data) {
@@ -413,14 +420,10 @@ TForm_DVEXDeviceSettingsDLG::TForm_DVEXDeviceSettingsDLG(TDVexManager& Manager, 
         }
     });
     connect(irSave, &QPushButton::clicked, this, [this, irFilter] {
-        QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Save IR-command..."),
-                                                    LastIRFileName, irFilter);
-        if (name.isEmpty())
-            return;
-        if (!name.endsWith(QStringLiteral(".IRC"), Qt::CaseInsensitive))
-            name += QStringLiteral(".IRC");
-        LastIRFileName = name;
-        SaveIRCommand(name);
+        const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Save IR-command..."),
+                                                          LastIRFileName, irFilter);
+        if (!name.isEmpty())
+            SaveIRCommandAs(name);
     });
     // Record from a remote control (0), read from (1) and write to (2) the
     // adapter; the adapter answers nothing in this program.
@@ -953,6 +956,19 @@ bool TForm_DVEXDeviceSettingsDLG::SaveIRCommand(const QString& FileName) {
     data.Pulses.assign(IR_Parameters.begin(), IR_Parameters.begin() + IR_ParametersCount);
     data.Description = Edit_IRDescription->text();
     return SaveDVEXIRCommandFile(FileName, data);
+}
+
+bool TForm_DVEXDeviceSettingsDLG::SaveIRCommandAs(const QString& FileName) {
+    QString name = FileName;
+    if (!name.endsWith(QStringLiteral(".IRC"), Qt::CaseInsensitive))
+        name += QStringLiteral(".IRC");
+    LastIRFileName = name;
+    if (SaveIRCommand(name))
+        return true;
+    KTRMessageBox(QStringLiteral("The IR-command could not be saved to:\r\n") + name,
+                  QStringLiteral("Saving IR-command failed"), MB_OK | MB_ICONERROR,
+                  DefaultMessageBoxTimeOutMS);
+    return false;
 }
 
 bool TForm_DVEXDeviceSettingsDLG::LoadIRCommand(const QString& FileName) {

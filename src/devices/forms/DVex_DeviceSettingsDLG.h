@@ -37,7 +37,8 @@ struct TDVEXIRCommandData {
 };
 inline constexpr int32_t DVEXIRMaxPulses = 300;
 // Writes and reads an ".IRC" file (version 1); reading refuses other
-// versions and more pulses than the editor holds.
+// versions and more pulses than the editor holds. A write that fails
+// answers false and leaves the file that was there.
 bool SaveDVEXIRCommandFile(const QString& FileName, const TDVEXIRCommandData& Data);
 bool LoadDVEXIRCommandFile(const QString& FileName, TDVEXIRCommandData& Data);
 
@@ -83,6 +84,9 @@ public:
     void IRGridCellChanged(int Row, int Column);
     void ModulationChanged();
     bool SaveIRCommand(const QString& FileName);
+    // "Save...": saves under FileName (".IRC" added when missing); false, and
+    // the operator told, when the file could not be written.
+    bool SaveIRCommandAs(const QString& FileName);
     bool LoadIRCommand(const QString& FileName);
 
     QTabWidget* PageControl_Main = nullptr;

@@ -6,8 +6,10 @@
 #include "core/MessageBox.h"
 #include "devices/DVex_Manager.h"
 #include "devices/forms/DVex_DeviceSettingsDLG.h"
+#include "support/FileSizeLimit.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +18,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace marlith::test {
 
@@ -138,6 +141,62 @@ int AnswerBox(const QString&, const QString&, uint32_t, int) {
     return Answer;
 }
 } // namespace dvexsettingstest
+
+namespace dvexsettingstest {
+QStringList Shown;
+int RecordBox(const QString&, const QString& Caption, uint32_t, int) {
+    Shown << Caption;
+    return IDOK;
+}
+} // namespace dvexsettingstest
+
+// "Save..." of an IR command that cannot be written: the operator is told,
+// and the file that was there keeps what it held.
+TEST_F(DVexDeviceSettingsTest, AnIRCommandThatCannotBeWrittenIsToldAndLeavesTheOldFile) {
+    QTemporaryDir dir;
+    const QString kept = dir.path() + QStringLiteral("/kept.IRC");
+    TDVEXIRCommandData old;
+    old.Modulation = 5;
+    old.Pulses.assign(200, 7);
+    old.Description = QStringLiteral("Power");
+    ASSERT_TRUE(SaveDVEXIRCommandFile(kept, old));
+    QFile f(kept);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    ASSERT_TRUE(Form->LoadIRCommand(kept));
+    Form->Edit_IRDescription->setText(QStringLiteral("Power off"));
+
+    const struct {
+        const char* Fault;
+        QString Target;
+        rlim_t FileSizeLimit; // 0: none
+    } cases[] = {
+        {"the disk is full", kept, 64},
+        {"its folder is a file", kept + QStringLiteral("/inside.IRC"), 0},
+    };
+    SetMessageBoxHook(&dvexsettingstest::RecordBox);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Fault);
+        dvexsettingstest::Shown.clear();
+        bool saved = true;
+        {
+            std::optional<TFileSizeLimit> limit;
+            if (c.FileSizeLimit > 0)
+                limit.emplace(c.FileSizeLimit);
+            saved = Form->SaveIRCommandAs(c.Target);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(dvexsettingstest::Shown, QStringList{QStringLiteral("Saving IR-command failed")});
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray after = f.readAll();
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(after, before);
+        f.close();
+    }
+    SetMessageBoxHook(nullptr);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.IRC")});
+}
 
 TEST_F(DVexDeviceSettingsTest, LoadValuesTakesAnotherProjectsDevicesOnlyWhenConfirmed) {
     QTemporaryDir dir;
