@@ -48,9 +48,15 @@ bool WriteLinesFile(const QString& FileName, const QStringList& Lines, bool Dura
     }
     const QString temp = FileName + QStringLiteral(".tmp");
     {
+        // The buffered bytes are written out before the rename: a cut file
+        // never takes the list's place.
         QFile file(temp);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+            !file.flush()) {
+            file.close();
+            QFile::remove(temp);
             return false;
+        }
     }
     return std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(FileName).constData()) == 0;
 }

@@ -4,8 +4,10 @@
 #include "core/Globale_Definitionen.h"
 #include "media/Global_streamingMEDIAObjectsManager.h"
 #include "media/ZRL_FilterRegistry.h"
+#include "support/FileSizeLimit.h"
 
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -218,6 +220,35 @@ TEST_F(FilterScan, ExclusionsByNameUnusedListAndExport) {
     Manager->SetUnusedFilters({"b", "A", "a", "", "C"});
     EXPECT_EQ(Manager->UnusedFilters(), (QStringList{"A", "b", "C"}));
     EXPECT_EQ(MediaReadAll(ConfigFile("Unused_Codecs.txt")), QByteArray("A\r\nb\r\nC\r\n"));
+}
+
+// The unused list written on a full disk, at once as the settings change
+// it and durably: the file keeps the last list written whole, and the
+// failure is logged.
+TEST_F(FilterScan, TheUnusedListOnAFullDiskKeepsTheLastWholeList) {
+    Start();
+    const struct {
+        const char* Write;
+        std::function<void(TGlobal_streamingMEDIAObjectsManager&)> Change;
+    } cases[] = {
+        {"at once", [](auto& M) { M.AddToUnusedFilters(QStringLiteral("Cc"), true); }},
+        {"durably", [](auto& M) { M.SetUnusedFilters({"A", "b", "Dd"}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Write);
+        Manager->SetUnusedFilters({"A", "b"});
+        ASSERT_EQ(MediaReadAll(ConfigFile("Unused_Codecs.txt")), QByteArray("A\r\nb\r\n"));
+        CapturedLog().clear();
+        {
+            test::TFileSizeLimit limit(4);
+            c.Change(*Manager);
+        }
+        EXPECT_EQ(MediaReadAll(ConfigFile("Unused_Codecs.txt")), QByteArray("A\r\nb\r\n"));
+        EXPECT_FALSE(QFile::exists(ConfigFile("Unused_Codecs.txt") + QStringLiteral(".tmp")));
+        EXPECT_TRUE(CapturedLog().contains(QStringLiteral("Error writing \"") + ConfigFile("Unused_Codecs.txt") +
+                                           QLatin1Char('"')))
+            << CapturedLog().join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST_F(FilterScan, MeritsAreRanks) {
