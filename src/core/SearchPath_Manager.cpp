@@ -8,6 +8,7 @@
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MainThread.h"
+#include "core/MessageBox.h"
 #include "platform/os/SaveFileCommit.h"
 
 #include <QDir>
@@ -180,16 +181,24 @@ void TSearchPathManager::LoadPathList() {
     }
 }
 
-void TSearchPathManager::SavePathList() {
+bool TSearchPathManager::SavePathList() {
     QDir().mkpath(Path_Configuration());
     QSaveFile f(SearchPathFileName());
     if (f.open(QIODevice::WriteOnly)) {
         for (const QString& line : FPathList)
             f.write((line + QLatin1Char('\n')).toUtf8());
         if (os::CommitSaveFile(f))
-            return;
+            return true;
     }
     Log(QStringLiteral("Saving searchpath file failed: ") + f.errorString(), true);
+    return false;
+}
+
+void TellSearchPathNotSaved() {
+    KTRMessageBox(QStringLiteral("The search-path list could not be saved to:\r\n") + SearchPathFileName() +
+                      QStringLiteral("\r\n\r\nIts folders are searched until the program ends."),
+                  QStringLiteral("Saving the search-path failed"), MB_OK | MB_ICONERROR,
+                  DefaultMessageBoxTimeOutMS);
 }
 
 QString TSearchPathManager::SearchPath() const {
@@ -197,7 +206,7 @@ QString TSearchPathManager::SearchPath() const {
     return FPathList.join(QLatin1Char('\n'));
 }
 
-void TSearchPathManager::SetSearchPath(const QString& Value) {
+bool TSearchPathManager::SetSearchPath(const QString& Value) {
     std::lock_guard guard(FCSSearching);
     FPathList.clear();
     for (QString line : Value.split(QLatin1Char('\n'))) {
@@ -205,8 +214,9 @@ void TSearchPathManager::SetSearchPath(const QString& Value) {
         if (!line.isEmpty() && !FPathList.contains(line))
             FPathList.append(line);
     }
-    SavePathList();
+    const bool saved = SavePathList();
     ClearSearchCache(true);
+    return saved;
 }
 
 QString TSearchPathManager::FirstSearchPath() const {

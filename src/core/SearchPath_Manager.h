@@ -70,6 +70,8 @@ struct TSearchPathHooks {
 QString SearchPathFileName();
 // The file name of the search-path file when it was kept in Path_Program.
 QString OldSearchPathFileName();
+// Tells the operator that the search paths an editor set could not be saved.
+void TellSearchPathNotSaved();
 // The line of a search-path list for the folder of FileName: the folder
 // with a closing separator, in the system's spelling.
 QString SearchPathLineOfFile(const QString& FileName);
@@ -94,8 +96,9 @@ public:
 
     QString SearchPath() const;
     // Replaces the user's search paths (one folder per line), saves them and
-    // forgets the index and the answers.
-    void SetSearchPath(const QString& Value);
+    // forgets the index and the answers. False when they could not be saved:
+    // they are searched all the same until the program ends.
+    bool SetSearchPath(const QString& Value);
     QString FirstSearchPath() const;
     void SetFirstSearchPath(const QString& FileName);
     void ClearSearchCache(bool Complete);
@@ -148,7 +151,7 @@ private:
     };
 
     void LoadPathList();
-    void SavePathList();
+    bool SavePathList();
     void AddFolderToIndex(TIndexBuild& Build, const QString& Folder, int Depth);
     // Starts a build (unless one runs) and waits for it as long as the
     // calling thread may; true when the build it waited for is done.

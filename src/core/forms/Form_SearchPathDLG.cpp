@@ -46,7 +46,10 @@ bool TForm_SearchPathDLG::Execute() {
     Memo_SearchPath->setPlainText(FManager.SearchPath());
     if (ShowModal() != mrOk)
         return false;
-    FManager.SetSearchPath(Memo_SearchPath->toPlainText());
+    // The edited folders are searched again whether or not they could be
+    // saved.
+    if (!FManager.SetSearchPath(Memo_SearchPath->toPlainText()))
+        TellSearchPathNotSaved();
     return true;
 }
 

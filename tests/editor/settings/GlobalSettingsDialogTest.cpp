@@ -9,6 +9,7 @@
 #include "core/Globale_Definitionen.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/HighPerformanceTimer.h"
+#include "core/MessageBox.h"
 #include "core/Monitors.h"
 #include "core/SearchPath_Manager.h"
 #include "core/ZRLIniFile.h"
@@ -394,6 +395,52 @@ TEST_F(GlobalSettingsDialog, ChannelModesAndMatrixActAtOnce) {
     EXPECT_FALSE(matrixShown(1));
 }
 
+// The captions of the message boxes shown, in order.
+namespace settingsboxes {
+QStringList Shown;
+int RecordBox(const QString&, const QString& Caption, uint32_t, int) {
+    Shown << Caption;
+    return IDOK;
+}
+} // namespace settingsboxes
+
+// The search-path list set in the dialog: saved, or, when its file cannot
+// be written, the operator is told; its folders are searched either way.
+TEST_F(GlobalSettingsDialog, ASearchPathThatCannotBeSavedIsToldAndStillSearched) {
+    const QString file = SearchPathFileName();
+    const struct {
+        const char* Case;
+        bool Writable;
+    } cases[] = {{"the file can be written", true}, {"a folder is in the file's place", false}};
+    const TMessageBoxHookProc previousBox = GetMessageBoxHook();
+    SetMessageBoxHook(&settingsboxes::RecordBox);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        settingsboxes::Shown.clear();
+        QFile::remove(file);
+        if (!c.Writable)
+            ASSERT_TRUE(QDir().mkpath(file));
+        const QString folder =
+            test::TestHome() + QStringLiteral("/") + QLatin1String(c.Case) + QLatin1Char('/');
+        TForm_GlobalSettingsDLG& f = Open(QStringLiteral("TabSheet_SearchPath"));
+        f.Memo_SearchPath->setPlainText(folder);
+        f.Button_Set->click();
+        EXPECT_EQ(Paths->SearchPath().trimmed(), folder);
+        if (c.Writable) {
+            EXPECT_TRUE(settingsboxes::Shown.isEmpty())
+                << settingsboxes::Shown.join(QLatin1Char('|')).toStdString();
+            QFile saved(file);
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_EQ(QString::fromUtf8(saved.readAll()).trimmed(), folder);
+        } else {
+            EXPECT_EQ(settingsboxes::Shown, QStringList{QStringLiteral("Saving the search-path failed")});
+            EXPECT_TRUE(QDir(file).removeRecursively());
+        }
+        Dialog.reset();
+    }
+    SetMessageBoxHook(previousBox);
+}
+
 TEST_F(GlobalSettingsDialog, SearchPathAndDrives) {
     const QString folder = test::TestHome() + QStringLiteral("/media/");
     Paths->SetSearchPath(folder);
@@ -558,6 +605,47 @@ TEST_F(GlobalSettingsDialog, AppearanceActsAtOnceAndLeavesTheTheme) {
     f.ComboBox_ThemesSelect();
     EXPECT_EQ(themes.ActiveThemeName(), theme);
     EXPECT_EQ(f.ComboBox_Themes->currentText(), theme);
+    SetApplicationStyleName(QStringLiteral("Carbon"));
+    SetGlobalShadowSettings(TKTRFormShadowSettings{});
+    ResetDisplayColors();
+}
+
+// "Save..." of a theme: a theme written is listed and chosen; one whose
+// file cannot be written is told to the operator and not listed.
+TEST_F(GlobalSettingsDialog, ASavedThemeIsListedAndOneThatCannotBeWrittenIsTold) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("themes")));
+    QFile blocker(folder.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const struct {
+        const char* Folder;
+        bool Saved;
+    } cases[] = {{"themes", true}, {"file", false}};
+    TAppearanceHost host;
+    const TMessageBoxHookProc previousBox = GetMessageBoxHook();
+    SetMessageBoxHook(&settingsboxes::RecordBox);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Folder);
+        settingsboxes::Shown.clear();
+        // A folder that is a file takes no theme file.
+        TKTR_ThemeManager themes(&host, folder.filePath(QLatin1String(c.Folder)) + QLatin1Char('/'));
+        Hooks.Themes = [&themes] { return &themes; };
+        Dialog.reset();
+        TForm_GlobalSettingsDLG& f = Open(QStringLiteral("TabSheet_EditorSettings_Appearance"));
+        f.Button_Theme_SaveClick(QStringLiteral("Night rehearsal"));
+        EXPECT_EQ(settingsboxes::Shown.isEmpty(), c.Saved)
+            << settingsboxes::Shown.join(QLatin1Char('|')).toStdString();
+        if (!c.Saved)
+            EXPECT_EQ(settingsboxes::Shown, QStringList{QStringLiteral("Saving the theme failed")});
+        EXPECT_EQ(f.ComboBox_Themes->findText(QStringLiteral("Night rehearsal")) >= 0, c.Saved);
+        QStringList listed;
+        themes.ApplyThemesToStrings(listed);
+        EXPECT_EQ(listed.contains(QStringLiteral("Night rehearsal")), c.Saved)
+            << listed.join(QLatin1Char('|')).toStdString();
+        Dialog.reset();
+    }
+    SetMessageBoxHook(previousBox);
     SetApplicationStyleName(QStringLiteral("Carbon"));
     SetGlobalShadowSettings(TKTRFormShadowSettings{});
     ResetDisplayColors();

@@ -330,7 +330,7 @@ public:
     void ApplicationStyleChanged();
     void ComboBox_ThemesSelect();
     // Saves the current settings as the theme FileName (none when empty)
-    // and lists the themes again.
+    // and lists the themes again; a theme that could not be written is told.
     void Button_Theme_SaveClick(const QString& FileName);
     void TrackBar_ShadowChange(int Index);
     void TrackBar_TransparencyChange(bool HintWindowBar);

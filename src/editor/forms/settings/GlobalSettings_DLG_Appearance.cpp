@@ -3,6 +3,7 @@
 // and of the hint window. Every control acts at once; a hand-made change of
 // a single value leaves the active theme.
 
+#include "core/MessageBox.h"
 #include "editor/forms/settings/GlobalSettings_DLG.h"
 #include "ui/ApplicationStyles.h"
 #include "ui/ShadowSettings.h"
@@ -328,8 +329,10 @@ void TForm_GlobalSettingsDLG::Button_Theme_SaveClick(const QString& FileName) {
     TKTR_ThemeManager* themes = Themes();
     if (!themes)
         return;
-    if (!FileName.isEmpty())
-        themes->SaveTheme(FileName);
+    if (!FileName.isEmpty() && !themes->SaveTheme(FileName))
+        KTRMessageBox(QStringLiteral("The theme could not be saved to:\r\n") + FileName,
+                      QStringLiteral("Saving the theme failed"), MB_OK | MB_ICONERROR,
+                      DefaultMessageBoxTimeOutMS);
     themes->UpdateThemesList();
     QStringList names;
     themes->ApplyThemesToStrings(names);

@@ -255,8 +255,9 @@ void TForm_GlobalSettingsDLG::AddSearchPathOfFile(const QString& FileName) {
 }
 
 void TForm_GlobalSettingsDLG::ApplyFilePages() {
-    if (TSearchPathManager* path = FDialog->SearchPath())
-        path->SetSearchPath(Memo_SearchPath->toPlainText());
+    TSearchPathManager* path = FDialog->SearchPath();
+    if (path && !path->SetSearchPath(Memo_SearchPath->toPlainText()))
+        TellSearchPathNotSaved();
     if (FNeeds_Update_Associations) {
         FFileTypeRekursion = true;
         for (QTreeWidgetItemIterator it(VirtualStringTree_LinkedFileTypes); *it; ++it)
