@@ -175,6 +175,7 @@ TEST_F(DVexDeviceSettingsTest, AnIRCommandThatCannotBeWrittenIsToldAndLeavesTheO
         {"the disk is full", kept, 64},
         {"its folder is a file", kept + QStringLiteral("/inside.IRC"), 0},
     };
+    const TMessageBoxHookProc previousBox = GetMessageBoxHook();
     SetMessageBoxHook(&dvexsettingstest::RecordBox);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Fault);
@@ -194,7 +195,7 @@ TEST_F(DVexDeviceSettingsTest, AnIRCommandThatCannotBeWrittenIsToldAndLeavesTheO
         EXPECT_EQ(after, before);
         f.close();
     }
-    SetMessageBoxHook(nullptr);
+    SetMessageBoxHook(previousBox);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.IRC")});
 }
 

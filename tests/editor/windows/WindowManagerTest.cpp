@@ -378,6 +378,7 @@ TEST_F(WindowManagerTest, AUserArrangementThatCannotBeSavedStaysAsItWasAndTheOpe
         bool StoredBefore;
         QString Comment;
     } cases[] = {{3, true, oldName}, {4, false, QString()}};
+    const TMessageBoxHookProc previousBox = GetMessageBoxHook();
     SetMessageBoxHook(&RecordBox);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Slot);
@@ -393,7 +394,7 @@ TEST_F(WindowManagerTest, AUserArrangementThatCannotBeSavedStaysAsItWasAndTheOpe
         EXPECT_EQ(ShownBoxes, QStringList{QStringLiteral("Saving window-arrangement failed")});
         EXPECT_EQ(WindowManagerRequest.load(), 0);
     }
-    SetMessageBoxHook(nullptr);
+    SetMessageBoxHook(previousBox);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), before);
     EXPECT_FALSE(QFile::exists(File(4)));
