@@ -3,6 +3,7 @@
 #include "core/Globale_Definitionen.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Texts.h"
+#include "core/MessageBox.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
 #include "multihead/ZRL_Multihead_Renderer.h"
@@ -631,14 +632,27 @@ void TFrame_ZRL_SoftedgeMaskEditor::Button_SaveAsClick() {
     dialog.DefaultExt = type.Ending.mid(1);
     dialog.InitialDir = QFileInfo(m->FileName()).absolutePath();
     dialog.FileName = m->FileName();
-    if (!dialog.Execute(this))
-        return;
-    m->Save(dialog.FileName, true);
+    if (dialog.Execute(this))
+        SaveMaskAs(dialog.FileName);
+}
+
+bool TFrame_ZRL_SoftedgeMaskEditor::SaveMaskAs(const QString& FileName) {
+    TZRL_SoftedgeMaskConfiguration* m = FAssignedSoftedgeMaskConfiguration;
+    if (!m)
+        return false;
+    if (!m->Save(FileName, true)) {
+        // The editor and the head stay on the mask they show: a file that
+        // was not written is not taken up as the new one.
+        KTRMessageBox(QStringLiteral("The softedge mask could not be saved to:\r\n") + FileName,
+                      QStringLiteral("Saving the softedge mask failed"), MB_OK | MB_ICONERROR,
+                      DefaultMessageBoxTimeOutMS);
+        return false;
+    }
     C->ComboBox_SoftedgeMaskName->setProperty("Tag", 0);
     TZRL_SoftedgeMaskConfiguration_Manager* mm = m->Assigned_Manager();
-    TZRL_SoftedgeMaskConfiguration* next = mm ? mm->GetSoftedgeMaskByName(dialog.FileName) : nullptr;
+    TZRL_SoftedgeMaskConfiguration* next = mm ? mm->GetSoftedgeMaskByName(FileName) : nullptr;
     if (!next)
-        return;
+        return true;
     SetAssignedSoftedgeMaskConfiguration(next);
     mm->IncLastChangeTAG();
     if (SoftedgeMaskNameOUT)
@@ -651,6 +665,7 @@ void TFrame_ZRL_SoftedgeMaskEditor::Button_SaveAsClick() {
     }
     if (SoftedgeMaskNameChangeEvent)
         SoftedgeMaskNameChangeEvent(this);
+    return true;
 }
 
 bool TFrame_ZRL_SoftedgeMaskEditor::ProcessMouse(const TZRL_EditorMouseInput& Input, uint32_t Msg) {

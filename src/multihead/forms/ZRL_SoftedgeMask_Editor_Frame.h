@@ -45,6 +45,11 @@ public:
     // Puts every mask the frame saved back as it was before the first save.
     void RestoreOriginals();
 
+    // Saves the mask as FileName and edits that file from then on; false,
+    // the operator told and the editor left on its mask, when the file could
+    // not be written.
+    bool SaveMaskAs(const QString& FileName);
+
 Q_SIGNALS:
     void ExitClicked();
 

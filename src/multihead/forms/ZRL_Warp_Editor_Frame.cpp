@@ -3,6 +3,7 @@
 #include "core/Globale_Definitionen.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Texts.h"
+#include "core/MessageBox.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 #include "multihead/ZRL_Multihead_Renderer.h"
 #include "multihead/ZRL_Warp_Rendering.h"
@@ -831,21 +832,34 @@ void TFrame_ZRL_WarpEditor::Button_SaveAsClick() {
     dialog.DefaultExt = w->Ending().Ending.mid(1);
     dialog.InitialDir = QFileInfo(w->FileName()).absolutePath();
     dialog.FileName = w->FileName();
-    if (!dialog.Execute(this))
-        return;
-    w->Save(dialog.FileName, true);
-    if (QFileInfo(dialog.FileName)
-            .absolutePath()
-            .compare(QDir(Path_Warp()).absolutePath(), Qt::CaseInsensitive) != 0)
-        return;
+    if (dialog.Execute(this))
+        SaveWarpAs(dialog.FileName);
+}
+
+bool TFrame_ZRL_WarpEditor::SaveWarpAs(const QString& FileName) {
+    TZRL_WarpConfiguration* w = FAssignedWarpConfiguration;
+    if (!w)
+        return false;
+    if (!w->Save(FileName, true)) {
+        // The editor stays on the warp it shows: a file that was not
+        // written is not taken up as the new one.
+        KTRMessageBox(QStringLiteral("The warp could not be saved to:\r\n") + FileName,
+                      QStringLiteral("Saving the warp failed"), MB_OK | MB_ICONERROR,
+                      DefaultMessageBoxTimeOutMS);
+        return false;
+    }
+    if (QFileInfo(FileName).absolutePath().compare(QDir(Path_Warp()).absolutePath(), Qt::CaseInsensitive) !=
+        0)
+        return true;
     C->ComboBox_WarpName->setProperty("Tag", 0);
     TZRL_WarpConfiguration_Manager* m = w->Assigned_Manager();
     TZRL_WarpConfiguration* next = !m ? nullptr
                                    : w->WarpType() == wtSoftedgeMaskWarp
-                                       ? m->GetSoftedgeWarpByName(dialog.FileName)
-                                       : m->GetWarpByName(dialog.FileName);
+                                       ? m->GetSoftedgeWarpByName(FileName)
+                                       : m->GetWarpByName(FileName);
     if (next)
         SwitchTo(next, false);
+    return true;
 }
 
 bool TFrame_ZRL_WarpEditor::ProcessMouse(const TZRL_EditorMouseInput& Input, uint32_t Msg) {

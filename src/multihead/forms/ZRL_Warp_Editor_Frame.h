@@ -48,6 +48,11 @@ public:
     // Write-back of a field or check box (the sender's value into the warp).
     void MouseUpDownEdit_Exit(QObject* Sender);
 
+    // Saves the warp as FileName and, in the warp folder, edits that file
+    // from then on; false, the operator told and the editor left on its
+    // warp, when the file could not be written.
+    bool SaveWarpAs(const QString& FileName);
+
 Q_SIGNALS:
     // "Exit" was clicked (after a dirty warp was saved).
     void ExitClicked();

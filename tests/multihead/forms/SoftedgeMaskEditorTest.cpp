@@ -8,6 +8,7 @@
 #include "multihead/ZRL_SoftedgeMask_Manager.h"
 #include "multihead/forms/ZRL_SoftedgeMask_Editor_Dialog.h"
 #include "multihead/forms/ZRL_SoftedgeMask_Editor_Frame.h"
+#include "support/FileSizeLimit.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 #include "ui/forms/controls/ZRL_TransparentPanel.h"
 
@@ -22,6 +23,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace marlith::test {
 namespace {
@@ -74,6 +76,43 @@ protected:
             e->OnChange(e);
     }
 };
+
+QStringList MaskSaveBoxes;
+int RecordMaskSaveBox(const QString&, const QString& Caption, uint32_t, int) {
+    MaskSaveBoxes << Caption;
+    return IDOK;
+}
+
+// "Save as" of a soft-edge mask: a written copy is edited from then on;
+// one that cannot be written (a full disk) is told, and the editor stays on
+// the mask it showed.
+TEST_F(SoftedgeMaskEditor, SaveAsEditsTheCopyOnlyWhenItWasWritten) {
+    OpenFrame();
+    const struct {
+        const char* Case;
+        rlim_t FileSizeLimit; // 0: none
+        bool Saved;
+    } cases[] = {{"the disk is full", 64, false}, {"the disk takes it", 0, true}};
+    const TMessageBoxHookProc previousBox = GetMessageBoxHook();
+    SetMessageBoxHook(&RecordMaskSaveBox);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        MaskSaveBoxes.clear();
+        bool saved = !c.Saved;
+        {
+            std::optional<TFileSizeLimit> limit;
+            if (c.FileSizeLimit > 0)
+                limit.emplace(c.FileSizeLimit);
+            saved = Frame->SaveMaskAs(Path_SoftedgeMask() + QStringLiteral("/Copy"));
+        }
+        EXPECT_EQ(saved, c.Saved);
+        EXPECT_EQ(MaskSaveBoxes,
+                  c.Saved ? QStringList{} : QStringList{QStringLiteral("Saving the softedge mask failed")});
+        EXPECT_EQ(Frame->AssignedSoftedgeMaskConfiguration()->Name(),
+                  c.Saved ? QStringLiteral("Copy") : QStringLiteral("Narrow"));
+    }
+    SetMessageBoxHook(previousBox);
+}
 
 TEST_F(SoftedgeMaskEditor, TypedPositionsKeepTheEndsAndFactorsInRange) {
     OpenFrame();

@@ -10,6 +10,7 @@
 #include "multihead/ZRL_Warp_Rendering.h"
 #include "multihead/forms/ZRL_Warp_Editor_Dialog.h"
 #include "multihead/forms/ZRL_Warp_Editor_Frame.h"
+#include "support/FileSizeLimit.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace marlith {
 namespace {
@@ -286,6 +288,43 @@ TEST_F(WarpEditor, SwitchingTheWarpSavesTheOldOneAndNamesTheNew) {
     EXPECT_FALSE(W->IsDirty());
     TZRL_WarpConfiguration saved(nullptr, W->FileName(), wtWarp);
     EXPECT_EQ((TD3DVector{-0.4f, 0.4f, 0}), saved.TopLine()->DestPosition);
+}
+
+QStringList WarpSaveBoxes;
+int RecordWarpSaveBox(const QString&, const QString& Caption, uint32_t, int) {
+    WarpSaveBoxes << Caption;
+    return IDOK;
+}
+
+// "Save as" of a warp: a written copy in the warp folder is edited from
+// then on; one that cannot be written (a full disk) is told, and the editor
+// stays on the warp it showed.
+TEST_F(WarpEditor, SaveAsEditsTheCopyOnlyWhenItWasWritten) {
+    OpenFrame();
+    const struct {
+        const char* Case;
+        rlim_t FileSizeLimit; // 0: none
+        bool Saved;
+    } cases[] = {{"the disk is full", 64, false}, {"the disk takes it", 0, true}};
+    const TMessageBoxHookProc previousBox = GetMessageBoxHook();
+    SetMessageBoxHook(&RecordWarpSaveBox);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        WarpSaveBoxes.clear();
+        bool saved = !c.Saved;
+        {
+            std::optional<test::TFileSizeLimit> limit;
+            if (c.FileSizeLimit > 0)
+                limit.emplace(c.FileSizeLimit);
+            saved = Frame->SaveWarpAs(Path_Warp() + QStringLiteral("/Copy"));
+        }
+        EXPECT_EQ(saved, c.Saved);
+        EXPECT_EQ(WarpSaveBoxes, c.Saved ? QStringList{} : QStringList{QStringLiteral("Saving the warp failed")});
+        EXPECT_EQ(Frame->AssignedWarpConfiguration()->Name(),
+                  c.Saved ? QStringLiteral("Copy") : QStringLiteral("Stage"));
+        EXPECT_EQ(QFileInfo::exists(Path_Warp() + QStringLiteral("/Copy") + W->Ending().Ending), c.Saved);
+    }
+    SetMessageBoxHook(previousBox);
 }
 
 TEST_F(WarpEditor, CornerResetAsksNamingTheCorner) {
