@@ -161,6 +161,12 @@ public:
     // whether the preset was written to disk.
     bool Load(const QString& FileName, bool LoadOnlyNoUpdate);
     bool Save(const QString& FileName, bool ForceSaving);
+    // The same; ErrorText says why the file could not be read or written,
+    // and stays empty when nothing was written on purpose (a read-only
+    // preset, or an overwrite the operator refused).
+    bool Save(const QString& FileName, bool ForceSaving, QString& ErrorText) {
+        return SaveTo(FileName, ForceSaving, &ErrorText);
+    }
 
     // The network text forms.
     QString AdapterConfigToString(int32_t AdapterConfigIndex) const;

@@ -4,6 +4,7 @@
 #include "core/Globale_Definitionen_Designtime.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Texts.h"
+#include "core/MessageBox.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
 #include "multihead/ZRL_Multihead_RendererGlue.h"
@@ -455,7 +456,14 @@ void TFrame_MultiheadEditor::ComboBox_Multihead_PresetSelectorSelect(QObject* Se
         index >= 0 ? static_cast<TPreset*>(ComboBox_Multihead_PresetSelector->itemData(index).value<void*>()) : nullptr;
     if (Sender && selected) {
         if (FPresetEdited) {
-            FEditedPreset->Save(FEditedPreset->Filename(), false);
+            QString error;
+            if (!FEditedPreset->Save(FEditedPreset->Filename(), false, error) && !error.isEmpty()) {
+                // The edits stay, with the preset they belong to chosen:
+                // loading the other preset would drop them unsaved.
+                SelectName(FEditedPreset->Name());
+                TellPresetNotSaved(FEditedPreset->Filename(), error);
+                return;
+            }
             FPresetEdited = false;
         }
         FEditedPreset->CopyDataFrom(selected, true, false);
@@ -474,6 +482,12 @@ void TFrame_MultiheadEditor::FinishSelection() {
         renderer->SetCurrentPreset(FEditedPreset);
     else
         Changed = true;
+}
+
+void TFrame_MultiheadEditor::TellPresetNotSaved(const QString& FileName, const QString& Error) {
+    GlobalLog(QStringLiteral("Multihead editor: the preset could not be saved: ") + Error);
+    KTRMessageBox(QStringLiteral("The multihead preset could not be saved to:\r\n") + FileName,
+                  QStringLiteral("Error saving preset"), MB_OK | MB_ICONERROR, DefaultMessageBoxTimeOutMS);
 }
 
 void TFrame_MultiheadEditor::SelectName(const QString& Name) {
@@ -517,8 +531,12 @@ void TFrame_MultiheadEditor::Button_MultiheadPreset_SaveAsClick() {
     if (bare.trimmed().isEmpty())
         return;
     FEditedPreset->SetName(name);
-    if (FEditedPreset->Name().isEmpty() || !FEditedPreset->Save(QString(), false)) {
+    QString error;
+    if (FEditedPreset->Name().isEmpty() || !FEditedPreset->Save(QString(), false, error)) {
+        const QString target = FEditedPreset->Filename();
         FEditedPreset->SetName(oldName);
+        if (!error.isEmpty())
+            TellPresetNotSaved(target, error);
         return;
     }
     if (FAssignedAdapterConfigurator->CurrentPreset() != FEditedPreset)

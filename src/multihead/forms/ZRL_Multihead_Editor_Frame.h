@@ -91,6 +91,9 @@ private:
     void BuildStereoPage();
     void UpdateAssignedConfigurator();
     void SelectName(const QString& Name);
+    // Logs Error and tells the operator that the edited preset could not be
+    // saved to FileName.
+    void TellPresetNotSaved(const QString& FileName, const QString& Error);
     void UpdateStereo3DControls(bool UpdateEyeValues, bool UpdateNVidiaValues);
     // The renderer takes the path typed or chosen for the VR library.
     void ApplyVRLibraryPath(const QString& Path);

@@ -12,6 +12,7 @@
 #include "multihead/forms/ZRL_MultiheadPresentationPreset_MainConfigurator_Editor_Frame.h"
 #include "multihead/forms/ZRL_MultiheadPresentationPreset_MultiHeadConfigurator_Editor_Frame.h"
 #include "multihead/forms/ZRL_Multihead_Editor_Frame.h"
+#include "support/FileSizeLimit.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -550,6 +552,65 @@ TEST_F(PresetEditor, LoadingAnotherPresetFirstSavesTheEditedOne) {
     EXPECT_NE(saved, f.readAll());
     TPreset reread(Manager.get());
     ASSERT_TRUE(reread.Load(file, true));
+    EXPECT_EQ(2, reread.NumLines());
+}
+
+QStringList PresetSaveBoxes;
+int RecordPresetSaveBox(const QString&, const QString& Caption, uint32_t Flags, int) {
+    PresetSaveBoxes << Caption;
+    return MessageBoxButtonResult(Flags, 0);
+}
+
+// A preset that cannot be written (a full disk), saved as a new one or
+// before another preset is loaded: the operator is told, the edited preset
+// keeps its name, its edits and its place in the selector.
+TEST_F(PresetEditor, APresetThatCannotBeWrittenIsToldAndKeepsItsEdits) {
+    TFrame_MultiheadEditor frame;
+    frame.SetAssignedAdapterConfigurator(Manager.get());
+    frame.UpdateToCurrentPresetOfAssignedConfigurator = true;
+    frame.AskSaveFileName = [](const QString&) { return QStringLiteral("Stage wall.KTR_MultiHeadPreset"); };
+    frame.Button_MultiheadPreset_SaveAsClick();
+    const QString saved = QStringLiteral("Stage wall") + MultiHeadPresetFileType().Ending;
+    ASSERT_EQ(QStringList{saved}, PresetFiles());
+    TPreset* edited = frame.EditorMultiAdapterPresentationConfiguration_Preset();
+    edited->SetNumLines(2);
+    frame.Frame_Multihead_MainConfigurator_Editor1->SetChanged(true);
+    frame.IdleAction(0);
+    const QString selected = frame.ComboBox_Multihead_PresetSelector->currentText();
+
+    const TMessageBoxHookProc previousBox = GetMessageBoxHook();
+    SetMessageBoxHook(&RecordPresetSaveBox);
+    const struct {
+        const char* Step;
+        std::function<void()> Act;
+    } steps[] = {
+        {"load another", [&] { Pick(frame, QStringLiteral("KTR 2-heads: Clone")); }},
+        {"save as", [&] {
+             frame.AskSaveFileName = [](const QString&) {
+                 return QStringLiteral("Rehearsal.KTR_MultiHeadPreset");
+             };
+             frame.Button_MultiheadPreset_SaveAsClick();
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Step);
+        PresetSaveBoxes.clear();
+        {
+            TFileSizeLimit limit(64);
+            step.Act();
+        }
+        EXPECT_EQ(PresetSaveBoxes, QStringList{QStringLiteral("Error saving preset")});
+        EXPECT_EQ(QStringLiteral("Stage wall"), edited->Name());
+        EXPECT_EQ(2, edited->NumLines());
+        EXPECT_EQ(selected, frame.ComboBox_Multihead_PresetSelector->currentText());
+        EXPECT_EQ(QStringList{saved}, PresetFiles());
+    }
+    // With room on the disk the edits are saved before the other preset
+    // is loaded (the preset of the name it kept is overwritten, as asked).
+    Pick(frame, QStringLiteral("KTR 2-heads: Clone"));
+    SetMessageBoxHook(previousBox);
+    TPreset reread(Manager.get());
+    ASSERT_TRUE(reread.Load(Path_Multihead() + QLatin1Char('/') + saved, true));
     EXPECT_EQ(2, reread.NumLines());
 }
 
