@@ -115,6 +115,11 @@ bool TMehrSpurProjekt::SaveMacro(const QString& AFileName) {
             } else {
                 CommandListManager_Log(QStringLiteral("--SaveMacro-- (") + AFileName +
                                        QStringLiteral(") the file cannot be written"));
+                // Told as a save that fails later is told: once the command
+                // lists are given back.
+                KTRMessageBoxWithoutLocks(QStringLiteral("Saving failed for: ") + QStringLiteral("\r\n") +
+                                              AFileName,
+                                          QStringLiteral("Program error"), MB_OK);
             }
         }
         m->Leave_CS_CommandListManager(true);

@@ -342,6 +342,34 @@ TEST_F(MacroTest, SaveMacroAnswersWhetherItWroteTheFile) {
     EXPECT_TRUE(QFileInfo(file).isFile());
 }
 
+// A macro that cannot be saved is told once, after the save has given the
+// command lists back, whatever keeps it from being written.
+TEST_F(MacroTest, AMacroThatCannotBeSavedIsToldOnceWithoutLocks) {
+    Source->CommandListManager()->Select(AddControl(*Source, 1, 0, {}));
+    Source->CommandListManager()->UpdateLists(false, true);
+    QFile plain(Dir + QStringLiteral("/plain.txt"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString blocked = Dir + QStringLiteral("/Blocked.KTR_Macro");
+    QDir().mkpath(blocked);
+    const struct {
+        const char* Fault;
+        QString File;
+    } cases[] = {
+        {"a folder is in the file's place", blocked},
+        {"its folder is a file", plain.fileName() + QStringLiteral("/Inside.KTR_Macro")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Fault);
+        MacroBoxes() = TMacroBoxes();
+        EXPECT_FALSE(Source->SaveMacro(c.File));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(MacroBoxes().Captions, QStringList{QStringLiteral("Program error")});
+        EXPECT_EQ(MacroBoxes().LocksHeld, std::vector<int>{0});
+    }
+}
+
 TEST_F(MacroTest, SetParameterCommandsOfMacrosBefore498TakeTheNewDefaults) {
     RegisterSceneFakeCommandClasses();
     TSceneConversion conversion;
