@@ -3,8 +3,12 @@
 
 #include "RenderTestSupport.h"
 #include "core/Datei_SectionItem.h"
+#include "core/MessageBox.h"
 #include "render/devices/ZRL_ReservedTextureOrSurfaceList.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -66,6 +70,41 @@ TEST(ReservedTextureList, EmptyListSavesCountZeroAndLoadsEmpty) {
     ReservedTestAdd(loaded, 1, 64);
     ASSERT_TRUE(loaded.LoadFromFile(path));
     EXPECT_EQ(loaded.GetItemCount(), 0);
+}
+
+QStringList ReservedTestBoxes;
+int ReservedTestBox(const QString&, const QString& Caption, uint32_t, int) {
+    ReservedTestBoxes << Caption;
+    return IDOK;
+}
+
+// A list saved where it cannot be written is told once, whether its file
+// cannot be made or cannot replace the old one.
+TEST(ReservedTextureList, AListThatCannotBeSavedIsToldOnce) {
+    QTemporaryDir dir;
+    QFile plain(dir.filePath(QStringLiteral("plain.txt")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("taken.rtl")));
+    const struct {
+        const char* Fault;
+        QString File;
+    } cases[] = {
+        {"its folder is a file", plain.fileName() + QStringLiteral("/inside.rtl")},
+        {"a folder is in the file's place", dir.filePath(QStringLiteral("taken.rtl"))},
+    };
+    TZRLReservedTextureOrSurfaceList list;
+    ReservedTestAdd(list, 1, 64);
+    const TMessageBoxHookProc previousBox = GetMessageBoxHook();
+    SetMessageBoxHook(&ReservedTestBox);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Fault);
+        ReservedTestBoxes.clear();
+        EXPECT_FALSE(list.SaveToFile(c.File));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(ReservedTestBoxes, QStringList{QStringLiteral("Program error")});
+    }
+    SetMessageBoxHook(previousBox);
 }
 
 TEST(ReservedTextureList, ItemsRoundTripInFileOrder) {

@@ -3,6 +3,7 @@
 #include "core/Datei_SectionItem.h"
 #include "core/Global_Log.h"
 #include "core/Globale_Definitionen_Texts.h"
+#include "core/MessageBox.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_Renderer_Types_Formats.h"
 
@@ -299,6 +300,9 @@ bool TZRLReservedTextureOrSurfaceList::SaveToFile(const QString& FileName) {
     file.SetMode(pdmWriting);
     if (file.Mode() != pdmWriting) {
         ReservedListLog(QStringLiteral("cannot write ") + FileName);
+        // Told as a list whose file cannot be replaced is told.
+        KTRMessageBoxWithoutLocks(QStringLiteral("Saving failed for: ") + QStringLiteral("\r\n") + FileName,
+                                  QStringLiteral("Program error"), MB_OK);
         return false;
     }
     SaveValues(file);
