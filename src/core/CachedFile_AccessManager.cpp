@@ -612,7 +612,11 @@ void TCachedFileAccessManager::Save() {
         return;
     NeedsToSave = false;
     UpdateCacheFileListIndexes();
-    FFileListDatei->PrepareWriting();
+    if (!FFileListDatei->PrepareWriting()) {
+        AccessLog(QStringLiteral("KTR ") + FName + QStringLiteral(": the cache-list cannot be written"));
+        NeedsToSave = true;
+        return;
+    }
     FFileListDatei->WriteInteger(QStringLiteral("Global"), QStringLiteral("Version"), Version());
     SaveSettings();
     FFileListDatei->WriteInteger(QStringLiteral("Global"), QStringLiteral("NumberOfEntrys"),

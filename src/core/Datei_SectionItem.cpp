@@ -935,6 +935,9 @@ bool TSectionItemDatei::PrepareWriting() {
     ResetMode();
     Version_Merker = SectionVersionDefault;
     FWriteFailed = false;
+    // A writing that cannot start replaces nothing: an earlier success no
+    // longer counts.
+    FLastSaveSucceeded = false;
     // The content goes to the new file as it is written; a folder that
     // cannot take it, or a saving file that is no file, fails here already.
     const QFileInfo savingInfo(FSavingDateiName);

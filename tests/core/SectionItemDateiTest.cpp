@@ -926,6 +926,23 @@ TEST(SectionItemDatei, ASaveFailureUnderAProgramLockAsksOnceTheSaveReturned) {
     SetSectionFileReplaceHookForTesting(nullptr);
 }
 
+// A writing that cannot even start does not answer with the success of the
+// save before it.
+TEST(SectionItemDatei, AWritingThatCannotStartIsNoSuccess) {
+    const QString name = SectionTestFile(QStringLiteral("started.mp"));
+    TSectionItemDatei f;
+    f.SetDateiName(name);
+    ASSERT_TRUE(f.PrepareWriting());
+    f.WriteString(QStringLiteral("S"), QStringLiteral("gen"), QStringLiteral("1"));
+    f.ResetMode();
+    ASSERT_TRUE(f.LastSaveSucceeded());
+    // Its folder is a file now.
+    f.SetDateiName(name + QStringLiteral("/inside.mp"));
+    EXPECT_FALSE(f.PrepareWriting());
+    f.ResetMode();
+    EXPECT_FALSE(f.LastSaveSucceeded());
+}
+
 TEST(SectionItemDatei, FullDiskWhileWritingKeepsTheOldFile) {
     const QString name = SectionTestFile(QStringLiteral("full.mp"));
     ASSERT_TRUE(SectionWrite(name, [](TSectionItemDatei& f) {
