@@ -10,11 +10,13 @@
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/commands/CommandList_Manager_Command.h"
 #include "model/clock/GlobalMedia_Manager.h"
+#include "platform/os/SaveFileCommit.h"
 #include "platform/os/ThreadUtils.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -516,14 +518,18 @@ void TZRL_AudioGraphicDataStreamReader::PrepareAudioGraphicData() {
                     FGraphicDataStream_MasterLevel = master;
                     FHasMasterStream = true;
                     QDir().mkpath(QFileInfo(FGraphicDataFileName).absolutePath());
-                    QFile out(FGraphicDataFileName);
-                    if (out.open(QIODevice::WriteOnly)) {
-                        out.write(master);
-                        out.close();
+                    // Written beside and put in place: a cache file cut by a
+                    // full disk would be taken as whole on the next start.
+                    QSaveFile out(FGraphicDataFileName);
+                    if (out.open(QIODevice::WriteOnly) && out.write(master) == master.size() &&
+                        os::CommitSaveFile(out)) {
+                        if (TCachedFileAccessManager* cache = GraphicDataCache.load())
+                            cache->RegisterFileAccess(FGraphicDataFileName, FFileName,
+                                                      QStringLiteral("GraphicData"));
+                    } else {
+                        Log(QStringLiteral("Writing AudioGraphicData[") + FGraphicDataFileName +
+                            QStringLiteral("] FAILED: ") + out.errorString());
                     }
-                    if (TCachedFileAccessManager* cache = GraphicDataCache.load())
-                        cache->RegisterFileAccess(FGraphicDataFileName, FFileName,
-                                                  QStringLiteral("GraphicData"));
                     FGraphicDataAvailable.store(master.size() > AudioGraphicDataHeaderSize);
                     FreeSubLevels();
                     BuildSubLevels();

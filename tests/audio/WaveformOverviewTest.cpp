@@ -2,10 +2,12 @@
 // reads, and builds of generated wave files on the builder thread.
 
 #include "audio/ZRL_AudioGraphicDataStreamReader.h"
+#include "support/FileSizeLimit.h"
 #include "support/WavFile.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cmath>
@@ -222,6 +224,22 @@ TEST_F(WaveformOverview, BuildsWriteTheCacheFileAndPauseWhileTheShowPlays) {
     // A second overview of the same file loads the cache without a build.
     TZRL_AudioGraphicDataStreamReader again(builder.get(), stereo, 0);
     EXPECT_TRUE(again.DataAvailable());
+}
+
+// A build whose cache file meets a full disk leaves no cache file: a cut one
+// would pass the checks and show a part of the waveform from then on.
+TEST_F(WaveformOverview, ABuildThatCannotWriteItsCacheFileLeavesNone) {
+    const QString source = Source("short.wav"); // 100 records after the 112-byte header
+    auto builder = Builder(true);
+    TAudioGraphicDataReaderRef ref;
+    {
+        test::TFileSizeLimit limit(150);
+        builder->AddOrUpdateAudioGraphicDataStream(ref, source, nullptr, 0);
+        ASSERT_TRUE(WaitUntil([&] { return builder->BuildsDone() >= 1; }, 60));
+    }
+    EXPECT_FALSE(QFileInfo::exists(ref->GraphicDataFileName()));
+    TZRL_AudioGraphicDataStreamReader again(builder.get(), source, 0);
+    EXPECT_FALSE(again.DataAvailable());
 }
 
 } // namespace overview_test
