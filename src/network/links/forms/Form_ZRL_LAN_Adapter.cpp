@@ -7,6 +7,7 @@
 #include "network/links/ZRL_LAN_Adapter_Manager.h"
 #include "network/links/forms/ZRL_LAN_Adapter_Device_Frame.h"
 #include "network/links/forms/ZRL_LAN_Adapter_InputsPreset_Frame.h"
+#include "platform/os/SaveFileCommit.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -186,8 +188,10 @@ void TFormKTR_LAN_Adapter_Manager::LoadLayout(QTreeView* List, const QString& Fi
 void TFormKTR_LAN_Adapter_Manager::SaveLayout(QTreeView* List, const QString& FileName) {
     if (!List)
         return;
-    QFile f(FileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(List->header()->saveState()) < 0)
+    // Written beside and put in place: a failed write keeps the last layout.
+    QSaveFile f(FileName);
+    const QByteArray state = List->header()->saveState();
+    if (!f.open(QIODevice::WriteOnly) || f.write(state) != state.size() || !os::CommitSaveFile(f))
         Log(QStringLiteral("Cannot write ") + FileName + QStringLiteral(": ") + f.errorString());
 }
 

@@ -8,6 +8,7 @@
 #include "network/links/ZRL_LAN_Adapter_Manager.h"
 #include "network/links/forms/Form_ZRL_LAN_Adapter.h"
 #include "network/links/forms/ZRL_LAN_Adapter_Device_Frame.h"
+#include "support/FileSizeLimit.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -135,6 +136,37 @@ TEST_F(LANAdapterWindowTest, ColumnLayoutsSurviveClosing) {
     Window->IdleAction(0);
     ASSERT_EQ(Window->FramesCount(), 2);
     EXPECT_EQ(TFormKTR_LAN_Adapter_Manager::InputsList(Window->Frame(0))->header()->sectionSize(0), 211);
+    EXPECT_EQ(TFormKTR_LAN_Adapter_Manager::InputsList(Window->Frame(1))->header()->sectionSize(1), 177);
+}
+
+// Layouts written on a full disk: the files keep the last layouts whole and
+// the next window shows them.
+TEST_F(LANAdapterWindowTest, LayoutsThatCannotBeWrittenKeepTheLastOnes) {
+    Adapters->AddAdapter();
+    Window->IdleAction(0);
+    ASSERT_EQ(Window->FramesCount(), 2);
+    TFormKTR_LAN_Adapter_Manager::InputsList(Window->Frame(1))->header()->resizeSection(1, 177);
+    Window->FormWillBeClosed();
+    const QString file = QDir(Path_Configuration()).filePath(QStringLiteral("KTR_NET_Adapter_Header2.cfg"));
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray before = saved.readAll();
+    saved.close();
+    ASSERT_GT(before.size(), 16);
+
+    Window = std::make_unique<TFormKTR_LAN_Adapter_Manager>(nullptr, Adapters.get());
+    Window->IdleAction(0);
+    TFormKTR_LAN_Adapter_Manager::InputsList(Window->Frame(1))->header()->resizeSection(1, 99);
+    {
+        test::TFileSizeLimit limit(16);
+        Window->FormWillBeClosed();
+    }
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), before);
+    saved.close();
+    Window = std::make_unique<TFormKTR_LAN_Adapter_Manager>(nullptr, Adapters.get());
+    Window->IdleAction(0);
+    ASSERT_EQ(Window->FramesCount(), 2);
     EXPECT_EQ(TFormKTR_LAN_Adapter_Manager::InputsList(Window->Frame(1))->header()->sectionSize(1), 177);
 }
 
