@@ -779,10 +779,17 @@ QString TKTRWebServer::TrafficLogFileName() {
 }
 
 void TKTRWebServer::WriteTrafficLog(const QString& Line) {
-    if (FTrafficLog) {
-        FTrafficLog->write(Line.toUtf8() + '\n');
-        FTrafficLog->flush();
-    }
+    if (!FTrafficLog)
+        return;
+    const QByteArray bytes = Line.toUtf8() + '\n';
+    if (FTrafficLog->write(bytes) == bytes.size() && FTrafficLog->flush())
+        return;
+    // A log file that takes no more (a full disk) is said once in the
+    // program's log and let go; switching "Logging" on again reopens it.
+    CallLogHook(QStringLiteral("Writing the logfile FAILED: ") + FTrafficLog->fileName() + QStringLiteral(" (") +
+                    FTrafficLog->errorString() + QLatin1Char(')'),
+                true, QLatin1String(KTRWebServerLogSource), false);
+    FTrafficLog.reset();
 }
 
 void TKTRWebServer::WebServerLog(const QString& Text) {

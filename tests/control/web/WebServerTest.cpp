@@ -5,6 +5,7 @@
 
 #include "core/Globale_Definitionen.h"
 #include "core/PasswordHash.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -123,6 +124,29 @@ TEST_F(WebServerTest, PathsAreServedInsideThePageFolderOnlyAndEachIsLogged) {
         }
         EXPECT_TRUE(Log->Lines().mid(logged).join(QLatin1Char('\n')).contains(QLatin1String(r.Logged)));
     }
+}
+
+// The traffic log on a full disk: the failure is said once in the
+// program's log, the lines before it stay in the file, and nothing more is
+// tried until "Logging" is switched on again.
+TEST_F(WebServerTest, ATrafficLogThatCannotBeWrittenIsSaidOnceAndLetGo) {
+    TKTRWebServerSettings s = Server->Settings();
+    s.Logging = true;
+    Server->SetSettings(s);
+    Server->IdleAction(0);
+    Server->WebServerLog(QStringLiteral("before the disk is full"));
+    QFile file(TKTRWebServer::TrafficLogFileName());
+    ASSERT_TRUE(file.exists());
+    const qint64 size = file.size();
+    {
+        TFileSizeLimit limit(rlim_t(size) + 4);
+        for (int i = 0; i < 3; ++i)
+            Server->WebServerLog(QStringLiteral("a line the disk has no room for"));
+    }
+    EXPECT_EQ(Log->Lines().filter(QStringLiteral("Writing the logfile FAILED: ")).size(), 1)
+        << Log->Lines().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("before the disk is full"));
 }
 
 TEST_F(WebServerTest, MainPageMissingAnswersWithItsName) {
