@@ -4,6 +4,7 @@
 #include "core/Global_Log.h"
 #include "core/Globale_Definitionen.h"
 #include "core/Globale_Definitionen_Texts.h"
+#include "core/MessageBox.h"
 #include "network/links/ZRL_LAN_Adapter_Manager.h"
 #include "network/links/forms/ZRL_InputsPreset_SaveFailure.h"
 
@@ -457,8 +458,15 @@ void TFrame_LAN_Adapter_InputsPreset::MI_ImportPresetClick() {
     if (info.absolutePath() == folder)
         return;
     const QString target = QDir(folder).filePath(info.fileName());
-    if (!QFile::exists(target))
-        QFile::copy(info.absoluteFilePath(), target);
+    if (!QFile::exists(target) && !QFile::copy(info.absoluteFilePath(), target)) {
+        // The device keeps its preset: one of the imported name would be
+        // made empty and saved over nothing.
+        const QString text = QStringLiteral("The inputs preset could not be copied to:\r\n") + target;
+        GlobalLog(QStringLiteral("LAN adapter manager: ") + text);
+        KTRMessageBox(text, QStringLiteral("Importing the inputs preset failed"), MB_OK | MB_ICONERROR,
+                      DefaultMessageBoxTimeOutMS);
+        return;
+    }
     const QString name = info.completeBaseName();
     if (TZRL_LAN_Adapter_Manager* m = d->Assigned_LAN_Adapter_Manager())
         m->FindOrAddInputPreset(name, nullptr);

@@ -7,6 +7,7 @@
 #include "core/MessageBox.h"
 #include "network/links/ZRL_LAN_Adapter_Manager.h"
 #include "network/links/forms/ZRL_LAN_Adapter_InputsPreset_Frame.h"
+#include "support/FileSizeLimit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -185,6 +186,32 @@ TEST_F(LANAdapterInputsPresetFrameTest, ImportKeepsAFileOfTheSameNameAndSelectsI
     EXPECT_TRUE(QFile::exists(TZRL_LAN_Adapter_InputsPreset::PresetFilePath(QStringLiteral("Fresh"))));
     EXPECT_EQ(Device->InputPresetName(), QStringLiteral("Fresh"));
     EXPECT_EQ(Device->Assigned_InputsPreset()->InputsCount(), 1);
+}
+
+// An import whose copy cannot be written (a full disk) is told, and the
+// device keeps its preset; no preset of the imported name is made.
+TEST_F(LANAdapterInputsPresetFrameTest, AnImportThatCannotBeCopiedIsToldAndKeepsThePreset) {
+    QTemporaryDir elsewhere;
+    const QString ext = QString::fromLatin1(LANAdapterPresetExtension);
+    Device->SetInputPresetName(QStringLiteral("Stage"));
+    Device->Assigned_InputsPreset()->AddInput()->OutputCommand = QStringLiteral(".START");
+    ASSERT_TRUE(Device->Assigned_InputsPreset()->SaveToFile(QStringLiteral("Stage")));
+    const QString outside = elsewhere.filePath(QStringLiteral("Import") + ext);
+    ASSERT_TRUE(QFile::copy(TZRL_LAN_Adapter_InputsPreset::PresetFilePath(QStringLiteral("Stage")), outside));
+    Frame->OpenDialog_Presets = [&](const QString&) { return outside; };
+    LANPresetFrameBoxes.clear();
+    const TMessageBoxHookProc previousBox = GetMessageBoxHook();
+    SetMessageBoxHook(&LANPresetFrameBox);
+    {
+        test::TFileSizeLimit limit(8);
+        Frame->MI_ImportPresetClick();
+    }
+    SetMessageBoxHook(previousBox);
+    ASSERT_EQ(LANPresetFrameBoxes.size(), 1);
+    EXPECT_TRUE(LANPresetFrameBoxes.front().startsWith(QStringLiteral("Importing the inputs preset failed: ")))
+        << LANPresetFrameBoxes.front().toStdString();
+    EXPECT_EQ(Device->InputPresetName(), QStringLiteral("Stage"));
+    EXPECT_FALSE(QFile::exists(TZRL_LAN_Adapter_InputsPreset::PresetFilePath(QStringLiteral("Import"))));
 }
 
 // A preset whose file cannot be written keeps its changes marked and the
