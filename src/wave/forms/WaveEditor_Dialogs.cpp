@@ -2,6 +2,7 @@
 
 #include "core/Globale_Definitionen.h"
 #include "core/Globale_Definitionen_Designtime.h"
+#include "core/MessageBox.h"
 #include "core/ZRLIniFile.h"
 #include "ui/DialogTransparency.h"
 #include "wave/WaveDatei_Manager.h"
@@ -31,6 +32,16 @@
 namespace marlith {
 
 namespace {
+
+// Writes the user presets at once, so that one the file cannot take is told
+// while the operator is at the dialog; its values stay and the dialog's end
+// tries again.
+void WriteUserPresets(TZRLIniFile& Ini) {
+    if (!Ini.UpdateFile())
+        KTRMessageBox(QStringLiteral("The user preset could not be saved to:\r\n") + Ini.FileName(),
+                      QStringLiteral("Saving the preset failed"), MB_OK | MB_ICONERROR,
+                      DefaultMessageBoxTimeOutMS);
+}
 
 const QString NormalizeSection = QStringLiteral("User_Normalize-Settings");
 const QString FadeSection = QStringLiteral("User_Fade-Settings");
@@ -173,6 +184,7 @@ void TForm_NormalizeSettingsDialog::SavePreset(int N) {
                           absolute ? SpinEdit_MaxValue->value() : SpinEdit_Permille->value());
     IniFile->WriteBool(NormalizeSection, UserKey(N, "Absolute"), absolute);
     SpeedButton_User[N - 1]->setText(PresetCaption(N));
+    WriteUserPresets(*IniFile);
 }
 
 void TForm_NormalizeSettingsDialog::LoadPreset(int N) {
@@ -293,6 +305,7 @@ void TForm_FadeSettingsDialog::SavePreset(int N) {
     IniFile->WriteInteger(FadeSection, UserKey(N, "From"), SpinEdit_FromPromille->value());
     IniFile->WriteInteger(FadeSection, UserKey(N, "To"), SpinEdit_ToPromille->value());
     SpeedButton_User[N - 1]->setText(PresetCaption(N));
+    WriteUserPresets(*IniFile);
 }
 
 void TForm_FadeSettingsDialog::LoadPreset(int N) {

@@ -2,7 +2,9 @@
 // presets saved with a right click and loaded with a left click, kept in
 // "FadeSettings.INI".
 
+#include "core/MessageBox.h"
 #include "core/ZRLIniFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 #include "wave/forms/WaveEditor_Dialogs.h"
 
@@ -35,6 +37,12 @@ template <class TForm> void OnForm(std::function<void(TForm*)> Action) {
 void FreshPresetFile() {
     QDir().mkpath(QFileInfo(FadeSettingsFileName()).path());
     QFile::remove(FadeSettingsFileName());
+}
+
+QStringList PresetBoxes;
+int RecordPresetBox(const QString&, const QString& Caption, uint32_t, int) {
+    PresetBoxes << Caption;
+    return IDOK;
 }
 
 void Press(QPushButton* Button, Qt::MouseButton Which) {
@@ -99,4 +107,29 @@ TEST(WaveEditorDialogs, FadePresetsSurviveReopeningAndCancelKeepsTheValues) {
     EXPECT_FALSE(dialog.Execute());
     EXPECT_EQ(dialog.FromPromille, 1000);
     EXPECT_EQ(dialog.ToPromille, 0);
+}
+
+// A user preset saved with a right click on a full disk is told at once;
+// the preset is kept and written when the dialog ends with room on the
+// disk.
+TEST(WaveEditorDialogs, AUserPresetThatCannotBeWrittenIsToldAndWrittenLater) {
+    FreshPresetFile();
+    TFadeSettingsDialog dialog;
+    PresetBoxes.clear();
+    const TMessageBoxHookProc previousBox = GetMessageBoxHook();
+    OnForm<TForm_FadeSettingsDialog>([](TForm_FadeSettingsDialog* F) {
+        SetMessageBoxHook(&RecordPresetBox);
+        F->SpinEdit_FromPromille->setValue(250);
+        {
+            test::TFileSizeLimit limit(8);
+            Press(F->SpeedButton_User[3], Qt::RightButton);
+        }
+        EXPECT_EQ(PresetBoxes, QStringList{QStringLiteral("Saving the preset failed")});
+        EXPECT_EQ(F->SpeedButton_User[3]->text(), QStringLiteral("250 -> 1000"));
+        F->OKBtn->click();
+    });
+    ASSERT_TRUE(dialog.Execute());
+    SetMessageBoxHook(previousBox);
+    TZRLIniFile ini(FadeSettingsFileName());
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("User_Fade-Settings"), QStringLiteral("User_4_From"), 0), 250);
 }
