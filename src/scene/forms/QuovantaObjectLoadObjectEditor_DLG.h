@@ -259,10 +259,11 @@ public:
     void ComboBox_MeshProcessing_PresetsSelect();
     void Button_MeshProcessing_Preset_SaveAsClick();
     void FillMeshPresets(const QString& Select = QString());
-    // Where the presets are kept (lines of LoadObjectMeshPresetText) and
-    // the name a save asks for (empty: cancelled).
+    // Where the presets are kept (lines of LoadObjectMeshPresetText; the
+    // write answers whether they were stored) and the name a save asks for
+    // (empty: cancelled).
     std::function<QStringList()> ReadMeshPresets;
-    std::function<void(const QStringList&)> WriteMeshPresets;
+    std::function<bool(const QStringList&)> WriteMeshPresets;
     std::function<QString()> AskMeshPresetName;
     // Mask pages and their one panel
     QWidget* TabSheet_LoadImage_Image = nullptr;

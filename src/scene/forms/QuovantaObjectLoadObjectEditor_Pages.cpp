@@ -10,6 +10,7 @@
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/GlobalRegistry_Manager.h"
 #include "core/HighPerformanceTimer.h"
+#include "core/MessageBox.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "scene/Quovanta_ImageCache.h"
@@ -269,8 +270,9 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::CreateMeshPage() {
         return value.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     };
     WriteMeshPresets = [=](const QStringList& Lines) {
-        if (TGlobalRegistryManager* r = EnsureGlobalRegistryManager())
-            r->WriteValueToMarlith2Key(QLatin1String(PresetKey), QLatin1String(PresetEntry), Lines.join(QLatin1Char('\n')));
+        TGlobalRegistryManager* r = EnsureGlobalRegistryManager();
+        return r && r->WriteValueToMarlith2Key(QLatin1String(PresetKey), QLatin1String(PresetEntry),
+                                               Lines.join(QLatin1Char('\n')));
     };
     AskMeshPresetName = [this] {
         SetDisableStayOnTopUpdate(true);
@@ -352,7 +354,13 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::Button_MeshProcessing_Preset_S
         (AskMeshPresetName ? AskMeshPresetName() : QString()).replace(QLatin1Char('|'), QLatin1Char(' ')).trimmed();
     if (name.isEmpty() || !ReadMeshPresets || !WriteMeshPresets)
         return;
-    WriteMeshPresets(LoadObjectMeshPresetsWith(ReadMeshPresets(), LoadObjectMeshPresetOf(Copy, name)));
+    if (!WriteMeshPresets(LoadObjectMeshPresetsWith(ReadMeshPresets(), LoadObjectMeshPresetOf(Copy, name)))) {
+        KTRMessageBox(QStringLiteral("The mesh-processing preset [") + name +
+                          QStringLiteral("] could not be saved."),
+                      QStringLiteral("Saving the preset failed"), MB_OK | MB_ICONERROR,
+                      DefaultMessageBoxTimeOutMS);
+        return;
+    }
     FillMeshPresets(name);
 }
 

@@ -6,6 +6,7 @@
 // and switching the image to a video empties its file.
 
 #include "SceneEditorTestSupport.h"
+#include "core/MessageBox.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "render/devices/ZRL_D3D_Renderer_Adapters.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
@@ -1357,7 +1358,10 @@ TEST_F(LoadObjectEditorTest, MeshPresetsKeepThePagesValuesUnderANameAndGiveThemB
     QStringList stored{QStringLiteral("broken|1|2"), QStringLiteral("|1|0|0|1|2|3|4|5")};
     QString asked;
     f->ReadMeshPresets = [&] { return stored; };
-    f->WriteMeshPresets = [&](const QStringList& Lines) { stored = Lines; };
+    f->WriteMeshPresets = [&](const QStringList& Lines) {
+        stored = Lines;
+        return true;
+    };
     f->AskMeshPresetName = [&] { return asked; };
     f->FillMeshPresets();
     // Lines that are no preset are left out; "Default" is always there.
@@ -1406,4 +1410,31 @@ TEST_F(LoadObjectEditorTest, MeshPresetsKeepThePagesValuesUnderANameAndGiveThemB
     QApplication::processEvents();
     EXPECT_EQ(c->Settings().Mesh_PostProcessing_Compute, 0x210u);
     EXPECT_FLOAT_EQ(c->Settings().Mesh_PostProcessing_LengthFactor, 0.625f);
+}
+
+QStringList MeshPresetBoxes;
+int RecordMeshPresetBox(const QString&, const QString& Caption, uint32_t, int) {
+    MeshPresetBoxes << Caption;
+    return IDOK;
+}
+
+// A mesh preset that cannot be stored is told and not offered.
+TEST_F(LoadObjectEditorTest, AMeshPresetThatCannotBeStoredIsToldAndNotOffered) {
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    c->EditSettings().LayoutType = qvlt3DModel;
+    TForm* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    QStringList stored;
+    f->ReadMeshPresets = [&] { return stored; };
+    f->WriteMeshPresets = [](const QStringList&) { return false; };
+    f->AskMeshPresetName = [] { return QStringLiteral("Smooth"); };
+    MeshPresetBoxes.clear();
+    const TMessageBoxHookProc previousBox = GetMessageBoxHook();
+    SetMessageBoxHook(&RecordMeshPresetBox);
+    f->Button_MeshProcessing_Preset_SaveAsClick();
+    SetMessageBoxHook(previousBox);
+    EXPECT_EQ(MeshPresetBoxes, QStringList{QStringLiteral("Saving the preset failed")});
+    EXPECT_EQ(f->ComboBox_MeshProcessing_Presets->findText(QStringLiteral("Smooth")), -1);
+    f->Button_OKClick();
+    QApplication::processEvents();
 }
