@@ -103,7 +103,9 @@ public:
             QTemporaryDir dir;
             const QString copy = dir.path() + QLatin1Char('/') + QFileInfo(o.Object->FileName()).fileName();
             QFile f(copy);
-            if (!dir.isValid() || !f.open(QIODevice::WriteOnly) || f.write(o.Content) != o.Content.size()) {
+            // A copy cut short (a full disk) is never read back over the file.
+            if (!dir.isValid() || !f.open(QIODevice::WriteOnly) || f.write(o.Content) != o.Content.size() ||
+                !f.flush()) {
                 ok = false;
                 continue;
             }
