@@ -13,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace marlith {
@@ -267,7 +268,9 @@ TAVExportResult TAudioVideoExportRun::Execute(const TAVExportRunSettings& Settin
         Inform(QStringLiteral("\r\n Completing the file failed: ") + error);
         return TAVExportResult::Failed;
     }
-    if ((QFileInfo::exists(target) && !QFile::remove(target)) || !QFile::rename(W.FileName, target)) {
+    // rename() puts the new file in the old one's place in one step: there
+    // is no moment without a target file.
+    if (std::rename(QFile::encodeName(W.FileName).constData(), QFile::encodeName(target).constData()) != 0) {
         Inform(QStringLiteral("\r\n") + target +
                QStringLiteral(" could not be deleted - select another filename or manually delete..."));
         return TAVExportResult::Failed;
