@@ -786,8 +786,8 @@ void TKTRWebServer::WriteTrafficLog(const QString& Line) {
         return;
     // A log file that takes no more (a full disk) is said once in the
     // program's log and let go; switching "Logging" on again reopens it.
-    CallLogHook(QStringLiteral("Writing the logfile FAILED: ") + FTrafficLog->fileName() + QStringLiteral(" (") +
-                    FTrafficLog->errorString() + QLatin1Char(')'),
+    CallLogHook(QStringLiteral("Writing the logfile FAILED: ") + FTrafficLog->fileName() +
+                    QStringLiteral(" (") + FTrafficLog->errorString() + QLatin1Char(')'),
                 true, QLatin1String(KTRWebServerLogSource), false);
     FTrafficLog.reset();
 }

@@ -474,8 +474,8 @@ TEST_F(TProgramProjectFilesTest, AWindowArrangementThatCannotBeSavedIsToldAndIts
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_FALSE(activate->isEnabled());
     EXPECT_EQ(activate->text(), captionBefore);
-    EXPECT_FALSE(GlobalSettings_GetIniFile()->ReadBool(TWindowManager::SectionName(1), QStringLiteral("Stored"),
-                                                      false));
+    EXPECT_FALSE(GlobalSettings_GetIniFile()->ReadBool(TWindowManager::SectionName(1),
+                                                       QStringLiteral("Stored"), false));
     EXPECT_TRUE(QDir(blocker).removeRecursively());
 }
 

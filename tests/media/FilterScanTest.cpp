@@ -245,8 +245,9 @@ TEST_F(FilterScan, TheUnusedListOnAFullDiskKeepsTheLastWholeList) {
         }
         EXPECT_EQ(MediaReadAll(ConfigFile("Unused_Codecs.txt")), QByteArray("A\r\nb\r\n"));
         EXPECT_FALSE(QFile::exists(ConfigFile("Unused_Codecs.txt") + QStringLiteral(".tmp")));
-        EXPECT_TRUE(CapturedLog().contains(QStringLiteral("Error writing \"") + ConfigFile("Unused_Codecs.txt") +
-                                           QLatin1Char('"')))
+        const QString failure =
+            QStringLiteral("Error writing \"") + ConfigFile("Unused_Codecs.txt") + QLatin1Char('"');
+        EXPECT_TRUE(CapturedLog().contains(failure))
             << CapturedLog().join(QLatin1Char('\n')).toStdString();
     }
 }

@@ -319,7 +319,8 @@ TEST_F(WarpEditor, SaveAsEditsTheCopyOnlyWhenItWasWritten) {
             saved = Frame->SaveWarpAs(Path_Warp() + QStringLiteral("/Copy"));
         }
         EXPECT_EQ(saved, c.Saved);
-        EXPECT_EQ(WarpSaveBoxes, c.Saved ? QStringList{} : QStringList{QStringLiteral("Saving the warp failed")});
+        EXPECT_EQ(WarpSaveBoxes,
+                  c.Saved ? QStringList{} : QStringList{QStringLiteral("Saving the warp failed")});
         EXPECT_EQ(Frame->AssignedWarpConfiguration()->Name(),
                   c.Saved ? QStringLiteral("Copy") : QStringLiteral("Stage"));
         EXPECT_EQ(QFileInfo::exists(Path_Warp() + QStringLiteral("/Copy") + W->Ending().Ending), c.Saved);

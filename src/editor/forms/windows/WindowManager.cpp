@@ -245,7 +245,8 @@ bool TWindowManager::SaveWindowSettings(int Nr) {
             // arrangement is marked as stored.
             KTRMessageBoxWithoutLocks(QStringLiteral("The window-arrangement [") + comment +
                                           QStringLiteral("] could not be saved to:\r\n") + file,
-                                      QStringLiteral("Saving window-arrangement failed"), MB_OK | MB_ICONERROR);
+                                      QStringLiteral("Saving window-arrangement failed"),
+                                      MB_OK | MB_ICONERROR);
             return false;
         }
         FHost.WithGlobalSettings([&](TZRLIniFile& Ini) {

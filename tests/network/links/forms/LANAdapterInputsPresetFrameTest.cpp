@@ -208,7 +208,8 @@ TEST_F(LANAdapterInputsPresetFrameTest, AnImportThatCannotBeCopiedIsToldAndKeeps
     }
     SetMessageBoxHook(previousBox);
     ASSERT_EQ(LANPresetFrameBoxes.size(), 1);
-    EXPECT_TRUE(LANPresetFrameBoxes.front().startsWith(QStringLiteral("Importing the inputs preset failed: ")))
+    EXPECT_TRUE(
+        LANPresetFrameBoxes.front().startsWith(QStringLiteral("Importing the inputs preset failed: ")))
         << LANPresetFrameBoxes.front().toStdString();
     EXPECT_EQ(Device->InputPresetName(), QStringLiteral("Stage"));
     EXPECT_FALSE(QFile::exists(TZRL_LAN_Adapter_InputsPreset::PresetFilePath(QStringLiteral("Import"))));
