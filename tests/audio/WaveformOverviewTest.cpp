@@ -227,7 +227,7 @@ TEST_F(WaveformOverview, BuildsWriteTheCacheFileAndPauseWhileTheShowPlays) {
 }
 
 // A build whose cache file meets a full disk leaves no cache file: a cut one
-// would pass the checks and show a part of the waveform from then on.
+// would pass the checks and show only the waveform's beginning from then on.
 TEST_F(WaveformOverview, ABuildThatCannotWriteItsCacheFileLeavesNone) {
     const QString source = Source("short.wav"); // 100 records after the 112-byte header
     auto builder = Builder(true);
