@@ -418,8 +418,9 @@ TEST_F(GlobalSettingsDialog, ASearchPathThatCannotBeSavedIsToldAndStillSearched)
         SCOPED_TRACE(c.Case);
         settingsboxes::Shown.clear();
         QFile::remove(file);
-        if (!c.Writable)
+        if (!c.Writable) {
             ASSERT_TRUE(QDir().mkpath(file));
+        }
         const QString folder =
             test::TestHome() + QStringLiteral("/") + QLatin1String(c.Case) + QLatin1Char('/');
         TForm_GlobalSettingsDLG& f = Open(QStringLiteral("TabSheet_SearchPath"));
@@ -636,8 +637,9 @@ TEST_F(GlobalSettingsDialog, ASavedThemeIsListedAndOneThatCannotBeWrittenIsTold)
         f.Button_Theme_SaveClick(QStringLiteral("Night rehearsal"));
         EXPECT_EQ(settingsboxes::Shown.isEmpty(), c.Saved)
             << settingsboxes::Shown.join(QLatin1Char('|')).toStdString();
-        if (!c.Saved)
+        if (!c.Saved) {
             EXPECT_EQ(settingsboxes::Shown, QStringList{QStringLiteral("Saving the theme failed")});
+        }
         EXPECT_EQ(f.ComboBox_Themes->findText(QStringLiteral("Night rehearsal")) >= 0, c.Saved);
         QStringList listed;
         themes.ApplyThemesToStrings(listed);

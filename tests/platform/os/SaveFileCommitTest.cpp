@@ -52,8 +52,9 @@ TEST(SaveFileCommitTest, TheNewContentReplacesTheOldOneOnlyWhenAllOfItWasWritten
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), c.Committed ? fresh : old);
-        if (!c.Committed)
+        if (!c.Committed) {
             EXPECT_FALSE(error.isEmpty());
+        }
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("settings.ini")})
             << "a temporary file was left";
     }
