@@ -101,7 +101,11 @@ struct TFakeHost : TWmHost {
     TMonitorList Monitors() const override { return Screens; }
     bool MediaManagerPresent() const override { return true; }
     bool MediaManagerInitialized() const override { return Initialized; }
-    bool TryEnterPlaybackShared() override { return LockFree; }
+    bool TryEnterPlaybackShared() override {
+        PlaybackHeld += LockFree ? 1 : 0;
+        return LockFree;
+    }
+    void LeavePlayback() override { --PlaybackHeld; }
     bool OutputEnabled() const override { return Enabled; }
     bool OutputFullScreen() const override { return FullScreen; }
     bool ActuallyFullScreen() const override { return FullScreen; }
@@ -116,6 +120,7 @@ struct TFakeHost : TWmHost {
     QStringList CommandLine() const override { return Args; }
     bool ProgramNotReady() const override { return NotReady; }
     bool InputQuery(const QString&, const QString&, QString& Value) override {
+        AskedUnderLock = AskedUnderLock || PlaybackHeld > 0;
         if (!Answer.isEmpty())
             Value = Answer;
         return !Answer.isEmpty();
@@ -127,6 +132,9 @@ struct TFakeHost : TWmHost {
     TMonitorList Screens;
     bool Initialized = true, LockFree = true, Enabled = false, FullScreen = false, MultiHead = false, D3D11 = false;
     bool NotReady = false, ScreenOnly = false;
+    // The playback lock's holds, and whether a question came during one.
+    int PlaybackHeld = 0;
+    bool AskedUnderLock = false;
     uint32_t RenderedMask = 0;
     QString Folder;
     QStringList Args;
@@ -340,6 +348,8 @@ TEST_F(WindowManagerTest, UserSlots) {
     }
     Host.Answer = QStringLiteral("Show night");
     EXPECT_TRUE(Wm.SaveUserWindows(2));
+    EXPECT_FALSE(Host.AskedUnderLock) << "the slot's name was asked while the playback lock was held";
+    EXPECT_EQ(Host.PlaybackHeld, 0);
     EXPECT_TRUE(Host.Global->ReadBool(QStringLiteral("WindowSettingsNr2"), QStringLiteral("Stored"), false));
     EXPECT_EQ(Host.Global->ReadString(QStringLiteral("WindowSettingsNr2"), QStringLiteral("Comment"), QString()),
               QStringLiteral("Show night"));

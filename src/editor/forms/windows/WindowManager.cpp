@@ -209,36 +209,46 @@ void TWindowManager::ArrangeWindowsStandard() {
 // ----- saving -----
 
 bool TWindowManager::SaveWindowSettings(int Nr) {
+    if (!FHost.MediaManagerPresent() || WindowManagerRequest.load() == 4 || Nr == 0 || Nr > 5)
+        return false;
+    // Marked as saving from the question on: the idle pass's automatic save
+    // waits for it.
+    WindowManagerRequest.store(4);
+    TStateAtEnd atEnd(0);
+
+    // A user slot's name is asked before the playback lock is taken: the
+    // output and the mixer wait on that lock, and no lock is held while the
+    // operator answers.
+    QString comment;
+    if (Nr > 0) {
+        const QString nr = QString::number(Nr);
+        FHost.Log(QStringLiteral("KTR windowmanager: Saving window positions(") + nr + QStringLiteral(")..."));
+        comment = QStringLiteral("User ") + nr;
+        FHost.WithGlobalSettings([&](TZRLIniFile& Ini) {
+            comment = Ini.ReadString(SectionName(Nr), QStringLiteral("Comment"), comment);
+        });
+        if (!FHost.InputQuery(QStringLiteral("Saving window-arrangement"),
+                              QStringLiteral("Enter name for window-arrangement"), comment)) {
+            FHost.Log(QStringLiteral("KTR windowmanager: Saving window positions(") + nr + QStringLiteral(") cancelled"));
+            return false;
+        }
+    }
+
     if (!FHost.TryEnterPlaybackShared())
         return false;
     struct TLeave {
         TWmHost& H;
         ~TLeave() { H.LeavePlayback(); }
     } leave{FHost};
-    if (!FHost.MediaManagerPresent() || WindowManagerRequest.load() == 4)
-        return false;
-    WindowManagerRequest.store(4);
-    TStateAtEnd atEnd(0);
-
     if (Nr < 0) {
         if (ScreenOnlyUpdate())
             return false;
         Nr = AutomaticNumber(Nr);
-    } else if (Nr < 1 || Nr > 5) {
-        return false;
+        FHost.Log(QStringLiteral("KTR windowmanager: Saving window positions(") + QString::number(Nr) +
+                  QStringLiteral(")..."));
     }
-    const QString nr = QString::number(Nr);
-    FHost.Log(QStringLiteral("KTR windowmanager: Saving window positions(") + nr + QStringLiteral(")..."));
     if (Nr > 0) {
         const QString section = SectionName(Nr);
-        QString comment = QStringLiteral("User ") + nr;
-        FHost.WithGlobalSettings(
-            [&](TZRLIniFile& Ini) { comment = Ini.ReadString(section, QStringLiteral("Comment"), comment); });
-        if (!FHost.InputQuery(QStringLiteral("Saving window-arrangement"),
-                              QStringLiteral("Enter name for window-arrangement"), comment)) {
-            FHost.Log(QStringLiteral("KTR windowmanager: Saving window positions(") + nr + QStringLiteral(") cancelled"));
-            return false;
-        }
         const QString file = ConfigurationFileName(FHost.ConfigurationFolder(), Nr);
         if (!WriteConfiguration(Nr, file)) {
             // The slot keeps its name and its arrangement: only a written
