@@ -1,4 +1,5 @@
 #include "core/Globale_Definitionen_Designtime.h"
+#include "core/HeldProgramLocks.h"
 #include "core/Monitors.h"
 #include "ui/ColorFontRoutines.h"
 #include "ui/forms/WindowRoutines.h"
@@ -7,6 +8,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QImage>
 #include <QListWidget>
 #include <QMenu>
@@ -116,6 +118,54 @@ TEST(WindowRoutines, MenuLoopIsActiveWhileAMenuShowsAndTheActiveWindowHearsOfIts
     EXPECT_FALSE(MenuLoopActive.load());
     QCoreApplication::processEvents();
     EXPECT_EQ(window.Received, 1);
+}
+
+namespace {
+QStringList ModalLockHits;
+void RecordModalLockHit(const QString& Text) { ModalLockHits << Text; }
+} // namespace
+
+// A modal window of the toolkit (here an input dialog) shown while the main
+// thread holds a program lock is reported, named by its title; without a
+// lock, or as a window that is not modal, it is not.
+TEST(WindowRoutines, AModalToolkitDialogShownUnderAProgramLockIsReported) {
+    InstallModalLockWatcher();
+    ModalLockHits.clear();
+    SetProgramLockAtModalHook(&RecordModalLockHit);
+    struct TCase {
+        const char* What;
+        bool Locked, Modal;
+        int Hits;
+    } cases[] = {
+        {"modal under a lock", true, true, 1},
+        {"modal without a lock", false, true, 0},
+        {"not modal under a lock", true, false, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        ModalLockHits.clear();
+        if (c.Locked)
+            NoteProgramLockHeld("test lock", true);
+        QInputDialog dialog;
+        dialog.setWindowTitle(QStringLiteral("Name of the slot"));
+        if (c.Modal) {
+            QTimer::singleShot(0, &dialog, &QDialog::reject);
+            dialog.exec();
+        } else {
+            dialog.show();
+            QApplication::processEvents();
+            dialog.hide();
+        }
+        if (c.Locked)
+            NoteProgramLockHeld("test lock", false);
+        ASSERT_EQ(ModalLockHits.size(), c.Hits) << ModalLockHits.join(QLatin1Char('\n')).toStdString();
+        if (c.Hits > 0) {
+            EXPECT_TRUE(ModalLockHits[0].contains(QStringLiteral("dialog [Name of the slot]")))
+                << ModalLockHits[0].toStdString();
+            EXPECT_TRUE(ModalLockHits[0].contains(QStringLiteral("test lock"))) << ModalLockHits[0].toStdString();
+        }
+    }
+    SetProgramLockAtModalHook(nullptr);
 }
 
 TEST(WindowRoutines, FormLargerThanTheWorkAreaShrinksToItsTopLeft) {

@@ -116,6 +116,7 @@ void InstallWindowFramework() {
     SetStyleApplyHook(&FrameworkApplyHook);
     InstallKTRMessageBox();
     InstallMenuLoopWatcher();
+    InstallModalLockWatcher();
     // Long loops of the model layer keep the windows alive through the core.
     SetRefreshWindowsIfDueProc(&RefreshWindowsIfDue);
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {

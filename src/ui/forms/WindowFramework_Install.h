@@ -10,7 +10,8 @@ struct TWindowStyle;
 
 // Installs the window framework into the running application (main thread,
 // after the QApplication exists): the system colours, the style applier, the
-// program's message box and the application-state tracking.
+// program's message box, the menu and modal-lock watchers and the
+// application-state tracking.
 void InstallWindowFramework();
 
 // Applies a window style to the application: its style sheet and its

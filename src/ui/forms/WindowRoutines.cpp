@@ -1,8 +1,10 @@
 #include "ui/forms/WindowRoutines.h"
 
+#include "core/HeldProgramLocks.h"
 #include "core/Monitors.h"
 #include "core/forms/MouseUpDownEdit_Base.h"
 #include "ui/WindowPlacement.h"
+#include "ui/forms/Form_KTRDialog.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -50,6 +52,24 @@ private:
 
 QPointer<TMenuLoopWatcher> MenuLoopWatcherInstance;
 
+// A modal window's loop keeps what the main thread holds for as long as the
+// operator takes to answer; the program's dialogs and message box check
+// before their loop, every other modal window as it shows.
+class TModalLockWatcher : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() != QEvent::Show || !Watched->isWidgetType())
+            return false;
+        auto* window = static_cast<QWidget*>(Watched);
+        if (window->isWindow() && window->isModal() && !qobject_cast<TFormKTRDialog*>(window))
+            CheckNoProgramLockAtModal(QStringLiteral("dialog [") + window->windowTitle() + QLatin1Char(']'));
+        return false;
+    }
+};
+
+QPointer<TModalLockWatcher> ModalLockWatcherInstance;
+
 // Marks the drop-down list of a prepared combo box open while it shows.
 class TComboDropDownWatcher : public QObject {
 public:
@@ -72,6 +92,13 @@ void InstallMenuLoopWatcher() {
         return;
     MenuLoopWatcherInstance = new TMenuLoopWatcher(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(MenuLoopWatcherInstance);
+}
+
+void InstallModalLockWatcher() {
+    if (ModalLockWatcherInstance || !QCoreApplication::instance())
+        return;
+    ModalLockWatcherInstance = new TModalLockWatcher(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(ModalLockWatcherInstance);
 }
 
 bool ForceForegroundWindow(QWidget* Window) {
