@@ -125,21 +125,24 @@ QStringList ModalLockHits;
 void RecordModalLockHit(const QString& Text) { ModalLockHits << Text; }
 } // namespace
 
-// A modal window of the toolkit (here an input dialog) shown while the main
-// thread holds a program lock is reported, named by its title; without a
-// lock, or as a window that is not modal, it is not.
-TEST(WindowRoutines, AModalToolkitDialogShownUnderAProgramLockIsReported) {
+// A modal window of the toolkit (here an input dialog) or a menu shown
+// while the main thread holds a program lock is reported, named by its
+// title; without a lock, or as a window that is not modal, it is not.
+TEST(WindowRoutines, AModalToolkitDialogOrMenuShownUnderAProgramLockIsReported) {
     InstallModalLockWatcher();
-    ModalLockHits.clear();
     SetProgramLockAtModalHook(&RecordModalLockHit);
+    enum class TShown { ModalDialog, Dialog, Menu };
     struct TCase {
         const char* What;
-        bool Locked, Modal;
-        int Hits;
+        bool Locked;
+        TShown Shown;
+        const char* Named; // nullptr: not reported
     } cases[] = {
-        {"modal under a lock", true, true, 1},
-        {"modal without a lock", false, true, 0},
-        {"not modal under a lock", true, false, 0},
+        {"modal dialog under a lock", true, TShown::ModalDialog, "dialog [Name of the slot]"},
+        {"modal dialog without a lock", false, TShown::ModalDialog, nullptr},
+        {"dialog that is not modal under a lock", true, TShown::Dialog, nullptr},
+        {"menu under a lock", true, TShown::Menu, "menu [Drop]"},
+        {"menu without a lock", false, TShown::Menu, nullptr},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -148,20 +151,28 @@ TEST(WindowRoutines, AModalToolkitDialogShownUnderAProgramLockIsReported) {
             NoteProgramLockHeld("test lock", true);
         QInputDialog dialog;
         dialog.setWindowTitle(QStringLiteral("Name of the slot"));
-        if (c.Modal) {
+        QMenu menu(QStringLiteral("Drop"));
+        menu.addAction(QStringLiteral("Take it"));
+        switch (c.Shown) {
+        case TShown::ModalDialog:
             QTimer::singleShot(0, &dialog, &QDialog::reject);
             dialog.exec();
-        } else {
+            break;
+        case TShown::Dialog:
             dialog.show();
             QApplication::processEvents();
             dialog.hide();
+            break;
+        case TShown::Menu:
+            QTimer::singleShot(0, &menu, &QMenu::close);
+            menu.exec(QPoint(10, 10));
+            break;
         }
         if (c.Locked)
             NoteProgramLockHeld("test lock", false);
-        ASSERT_EQ(ModalLockHits.size(), c.Hits) << ModalLockHits.join(QLatin1Char('\n')).toStdString();
-        if (c.Hits > 0) {
-            EXPECT_TRUE(ModalLockHits[0].contains(QStringLiteral("dialog [Name of the slot]")))
-                << ModalLockHits[0].toStdString();
+        ASSERT_EQ(ModalLockHits.size(), c.Named ? 1 : 0) << ModalLockHits.join(QLatin1Char('\n')).toStdString();
+        if (c.Named) {
+            EXPECT_TRUE(ModalLockHits[0].contains(QLatin1String(c.Named))) << ModalLockHits[0].toStdString();
             EXPECT_TRUE(ModalLockHits[0].contains(QStringLiteral("test lock"))) << ModalLockHits[0].toStdString();
         }
     }

@@ -52,9 +52,10 @@ private:
 
 QPointer<TMenuLoopWatcher> MenuLoopWatcherInstance;
 
-// A modal window's loop keeps what the main thread holds for as long as the
-// operator takes to answer; the program's dialogs and message box check
-// before their loop, every other modal window as it shows.
+// A modal window's loop, and a menu's, keeps what the main thread holds for
+// as long as the operator takes to answer; the program's dialogs and message
+// box check before their loop, every other modal window and every menu as
+// it shows (a menu of the menu bar opens with no program lock held).
 class TModalLockWatcher : public QObject {
 public:
     using QObject::QObject;
@@ -64,6 +65,8 @@ public:
         auto* window = static_cast<QWidget*>(Watched);
         if (window->isWindow() && window->isModal() && !qobject_cast<TFormKTRDialog*>(window))
             CheckNoProgramLockAtModal(QStringLiteral("dialog [") + window->windowTitle() + QLatin1Char(']'));
+        else if (auto* menu = qobject_cast<QMenu*>(window))
+            CheckNoProgramLockAtModal(QStringLiteral("menu [") + menu->title() + QLatin1Char(']'));
         return false;
     }
 };

@@ -22,10 +22,11 @@ inline constexpr QEvent::Type MenuClosedEventType = QEvent::Type(1298);
 // menu show and hide); main thread, after the application exists. Repeated
 // calls install it once.
 void InstallMenuLoopWatcher();
-// Checks every modal window of the application as it shows (an application
-// event filter) for program locks the main thread holds: the toolkit's
-// file, input, colour and font dialogs run their loops like the program's
-// own dialogs, which check themselves. Repeated calls install it once.
+// Checks every modal window and every menu of the application as it shows
+// (an application event filter) for program locks the main thread holds:
+// the toolkit's file, input, colour and font dialogs and a menu's exec run
+// their loops like the program's own dialogs, which check themselves.
+// Repeated calls install it once.
 void InstallModalLockWatcher();
 
 // Restores a minimised window, raises and activates it; true when it is the
