@@ -6,6 +6,7 @@
 #include "core/MessageBox.h"
 #include "devices/DVex_Manager.h"
 #include "devices/forms/DVex_DeviceSettingsDLG.h"
+#include "support/BoxRecorder.h"
 #include "support/FileSizeLimit.h"
 
 #include <QCheckBox>
@@ -142,14 +143,6 @@ int AnswerBox(const QString&, const QString&, uint32_t, int) {
 }
 } // namespace dvexsettingstest
 
-namespace dvexsettingstest {
-QStringList Shown;
-int RecordBox(const QString&, const QString& Caption, uint32_t, int) {
-    Shown << Caption;
-    return IDOK;
-}
-} // namespace dvexsettingstest
-
 // "Save..." of an IR command that cannot be written: the operator is told,
 // and the file that was there keeps what it held.
 TEST_F(DVexDeviceSettingsTest, AnIRCommandThatCannotBeWrittenIsToldAndLeavesTheOldFile) {
@@ -175,11 +168,10 @@ TEST_F(DVexDeviceSettingsTest, AnIRCommandThatCannotBeWrittenIsToldAndLeavesTheO
         {"the disk is full", kept, 64},
         {"its folder is a file", kept + QStringLiteral("/inside.IRC"), 0},
     };
-    const TMessageBoxHookProc previousBox = GetMessageBoxHook();
-    SetMessageBoxHook(&dvexsettingstest::RecordBox);
+    TBoxRecorder boxes;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Fault);
-        dvexsettingstest::Shown.clear();
+        boxes.Clear();
         bool saved = true;
         {
             std::optional<TFileSizeLimit> limit;
@@ -188,14 +180,13 @@ TEST_F(DVexDeviceSettingsTest, AnIRCommandThatCannotBeWrittenIsToldAndLeavesTheO
             saved = Form->SaveIRCommandAs(c.Target);
         }
         EXPECT_FALSE(saved);
-        EXPECT_EQ(dvexsettingstest::Shown, QStringList{QStringLiteral("Saving IR-command failed")});
+        EXPECT_EQ(boxes.Captions, QStringList{QStringLiteral("Saving IR-command failed")});
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray after = f.readAll();
         EXPECT_EQ(after.size(), before.size());
         EXPECT_EQ(after, before);
         f.close();
     }
-    SetMessageBoxHook(previousBox);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.IRC")});
 }
 

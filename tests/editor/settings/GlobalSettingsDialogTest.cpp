@@ -26,6 +26,7 @@
 #include "render/devices/ZRL_D3D_Renderer_Adapters.h"
 #include "render/devices/ZRL_Renderer_Types_Formats.h"
 #include "render/devices/ZRL_Renderer_Types_Texts.h"
+#include "support/BoxRecorder.h"
 #include "support/SilentSoundManager.h"
 #include "support/TestEnv.h"
 #include "ui/ApplicationStyles.h"
@@ -396,14 +397,6 @@ TEST_F(GlobalSettingsDialog, ChannelModesAndMatrixActAtOnce) {
 }
 
 // The captions of the message boxes shown, in order.
-namespace settingsboxes {
-QStringList Shown;
-int RecordBox(const QString&, const QString& Caption, uint32_t, int) {
-    Shown << Caption;
-    return IDOK;
-}
-} // namespace settingsboxes
-
 // The search-path list set in the dialog: saved, or, when its file cannot
 // be written, the operator is told; its folders are searched either way.
 TEST_F(GlobalSettingsDialog, ASearchPathThatCannotBeSavedIsToldAndStillSearched) {
@@ -412,11 +405,10 @@ TEST_F(GlobalSettingsDialog, ASearchPathThatCannotBeSavedIsToldAndStillSearched)
         const char* Case;
         bool Writable;
     } cases[] = {{"the file can be written", true}, {"a folder is in the file's place", false}};
-    const TMessageBoxHookProc previousBox = GetMessageBoxHook();
-    SetMessageBoxHook(&settingsboxes::RecordBox);
+    test::TBoxRecorder boxes;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Case);
-        settingsboxes::Shown.clear();
+        boxes.Clear();
         QFile::remove(file);
         if (!c.Writable) {
             ASSERT_TRUE(QDir().mkpath(file));
@@ -428,18 +420,17 @@ TEST_F(GlobalSettingsDialog, ASearchPathThatCannotBeSavedIsToldAndStillSearched)
         f.Button_Set->click();
         EXPECT_EQ(Paths->SearchPath().trimmed(), folder);
         if (c.Writable) {
-            EXPECT_TRUE(settingsboxes::Shown.isEmpty())
-                << settingsboxes::Shown.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(boxes.Captions.isEmpty())
+                << boxes.Captions.join(QLatin1Char('|')).toStdString();
             QFile saved(file);
             ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
             EXPECT_EQ(QString::fromUtf8(saved.readAll()).trimmed(), folder);
         } else {
-            EXPECT_EQ(settingsboxes::Shown, QStringList{QStringLiteral("Saving the search-path failed")});
+            EXPECT_EQ(boxes.Captions, QStringList{QStringLiteral("Saving the search-path failed")});
             EXPECT_TRUE(QDir(file).removeRecursively());
         }
         Dialog.reset();
     }
-    SetMessageBoxHook(previousBox);
 }
 
 TEST_F(GlobalSettingsDialog, SearchPathAndDrives) {
@@ -624,21 +615,20 @@ TEST_F(GlobalSettingsDialog, ASavedThemeIsListedAndOneThatCannotBeWrittenIsTold)
         bool Saved;
     } cases[] = {{"themes", true}, {"file", false}};
     TAppearanceHost host;
-    const TMessageBoxHookProc previousBox = GetMessageBoxHook();
-    SetMessageBoxHook(&settingsboxes::RecordBox);
+    test::TBoxRecorder boxes;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Folder);
-        settingsboxes::Shown.clear();
+        boxes.Clear();
         // A folder that is a file takes no theme file.
         TKTR_ThemeManager themes(&host, folder.filePath(QLatin1String(c.Folder)) + QLatin1Char('/'));
         Hooks.Themes = [&themes] { return &themes; };
         Dialog.reset();
         TForm_GlobalSettingsDLG& f = Open(QStringLiteral("TabSheet_EditorSettings_Appearance"));
         f.Button_Theme_SaveClick(QStringLiteral("Night rehearsal"));
-        EXPECT_EQ(settingsboxes::Shown.isEmpty(), c.Saved)
-            << settingsboxes::Shown.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(boxes.Captions.isEmpty(), c.Saved)
+            << boxes.Captions.join(QLatin1Char('|')).toStdString();
         if (!c.Saved) {
-            EXPECT_EQ(settingsboxes::Shown, QStringList{QStringLiteral("Saving the theme failed")});
+            EXPECT_EQ(boxes.Captions, QStringList{QStringLiteral("Saving the theme failed")});
         }
         EXPECT_EQ(f.ComboBox_Themes->findText(QStringLiteral("Night rehearsal")) >= 0, c.Saved);
         QStringList listed;
@@ -647,7 +637,6 @@ TEST_F(GlobalSettingsDialog, ASavedThemeIsListedAndOneThatCannotBeWrittenIsTold)
             << listed.join(QLatin1Char('|')).toStdString();
         Dialog.reset();
     }
-    SetMessageBoxHook(previousBox);
     SetApplicationStyleName(QStringLiteral("Carbon"));
     SetGlobalShadowSettings(TKTRFormShadowSettings{});
     ResetDisplayColors();

@@ -9,6 +9,7 @@
 #include "editor/forms/mainwindow/MainMenus_WindowsThemes.h"
 #include "editor/forms/windows/WindowManager.h"
 #include "editor/forms/windows/WindowManager_Widgets.h"
+#include "support/BoxRecorder.h"
 #include "support/TestEnv.h"
 #include "ui/forms/KTR_ThemeManager.h"
 
@@ -365,13 +366,6 @@ TEST_F(WindowManagerTest, UserSlots) {
     EXPECT_FALSE(Wm.RestoreWindowSettings(-1));
 }
 
-// The captions of the message boxes shown, in order.
-QStringList ShownBoxes;
-int RecordBox(const QString&, const QString& Caption, uint32_t, int) {
-    ShownBoxes << Caption;
-    return IDOK;
-}
-
 // A user arrangement whose file cannot be written: the slot keeps the name
 // and the arrangement it had (a slot never saved stays unstored), and the
 // operator is told once.
@@ -388,11 +382,10 @@ TEST_F(WindowManagerTest, AUserArrangementThatCannotBeSavedStaysAsItWasAndTheOpe
         bool StoredBefore;
         QString Comment;
     } cases[] = {{3, true, oldName}, {4, false, QString()}};
-    const TMessageBoxHookProc previousBox = GetMessageBoxHook();
-    SetMessageBoxHook(&RecordBox);
+    test::TBoxRecorder boxes;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Slot);
-        ShownBoxes.clear();
+        boxes.Clear();
         // The temporary file cannot be made: a folder is in its place.
         ASSERT_TRUE(QDir().mkpath(File(c.Slot) + QStringLiteral(".tmp/blocked")));
         Host.Answer = QStringLiteral("Rehearsal");
@@ -401,10 +394,9 @@ TEST_F(WindowManagerTest, AUserArrangementThatCannotBeSavedStaysAsItWasAndTheOpe
         const QString section = QStringLiteral("WindowSettingsNr") + QString::number(c.Slot);
         EXPECT_EQ(Host.Global->ReadBool(section, QStringLiteral("Stored"), false), c.StoredBefore);
         EXPECT_EQ(Host.Global->ReadString(section, QStringLiteral("Comment"), QString()), c.Comment);
-        EXPECT_EQ(ShownBoxes, QStringList{QStringLiteral("Saving window-arrangement failed")});
+        EXPECT_EQ(boxes.Captions, QStringList{QStringLiteral("Saving window-arrangement failed")});
         EXPECT_EQ(WindowManagerRequest.load(), 0);
     }
-    SetMessageBoxHook(previousBox);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), before);
     EXPECT_FALSE(QFile::exists(File(4)));

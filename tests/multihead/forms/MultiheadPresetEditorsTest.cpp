@@ -12,6 +12,7 @@
 #include "multihead/forms/ZRL_MultiheadPresentationPreset_MainConfigurator_Editor_Frame.h"
 #include "multihead/forms/ZRL_MultiheadPresentationPreset_MultiHeadConfigurator_Editor_Frame.h"
 #include "multihead/forms/ZRL_Multihead_Editor_Frame.h"
+#include "support/BoxRecorder.h"
 #include "support/FileSizeLimit.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
@@ -555,12 +556,6 @@ TEST_F(PresetEditor, LoadingAnotherPresetFirstSavesTheEditedOne) {
     EXPECT_EQ(2, reread.NumLines());
 }
 
-QStringList PresetSaveBoxes;
-int RecordPresetSaveBox(const QString&, const QString& Caption, uint32_t Flags, int) {
-    PresetSaveBoxes << Caption;
-    return MessageBoxButtonResult(Flags, 0);
-}
-
 // A preset that cannot be written (a full disk), saved as a new one or
 // before another preset is loaded: the operator is told, the edited preset
 // keeps its name, its edits and its place in the selector.
@@ -578,8 +573,7 @@ TEST_F(PresetEditor, APresetThatCannotBeWrittenIsToldAndKeepsItsEdits) {
     frame.IdleAction(0);
     const QString selected = frame.ComboBox_Multihead_PresetSelector->currentText();
 
-    const TMessageBoxHookProc previousBox = GetMessageBoxHook();
-    SetMessageBoxHook(&RecordPresetSaveBox);
+    TBoxRecorder boxes;
     const struct {
         const char* Step;
         std::function<void()> Act;
@@ -594,12 +588,12 @@ TEST_F(PresetEditor, APresetThatCannotBeWrittenIsToldAndKeepsItsEdits) {
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.Step);
-        PresetSaveBoxes.clear();
+        boxes.Clear();
         {
             TFileSizeLimit limit(64);
             step.Act();
         }
-        EXPECT_EQ(PresetSaveBoxes, QStringList{QStringLiteral("Error saving preset")});
+        EXPECT_EQ(boxes.Captions, QStringList{QStringLiteral("Error saving preset")});
         EXPECT_EQ(QStringLiteral("Stage wall"), edited->Name());
         EXPECT_EQ(2, edited->NumLines());
         EXPECT_EQ(selected, frame.ComboBox_Multihead_PresetSelector->currentText());
@@ -608,7 +602,6 @@ TEST_F(PresetEditor, APresetThatCannotBeWrittenIsToldAndKeepsItsEdits) {
     // With room on the disk the edits are saved before the other preset
     // is loaded (the preset of the name it kept is overwritten, as asked).
     Pick(frame, QStringLiteral("KTR 2-heads: Clone"));
-    SetMessageBoxHook(previousBox);
     TPreset reread(Manager.get());
     ASSERT_TRUE(reread.Load(Path_Multihead() + QLatin1Char('/') + saved, true));
     EXPECT_EQ(2, reread.NumLines());

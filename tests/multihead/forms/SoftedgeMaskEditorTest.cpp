@@ -8,6 +8,7 @@
 #include "multihead/ZRL_SoftedgeMask_Manager.h"
 #include "multihead/forms/ZRL_SoftedgeMask_Editor_Dialog.h"
 #include "multihead/forms/ZRL_SoftedgeMask_Editor_Frame.h"
+#include "support/BoxRecorder.h"
 #include "support/FileSizeLimit.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 #include "ui/forms/controls/ZRL_TransparentPanel.h"
@@ -77,12 +78,6 @@ protected:
     }
 };
 
-QStringList MaskSaveBoxes;
-int RecordMaskSaveBox(const QString&, const QString& Caption, uint32_t, int) {
-    MaskSaveBoxes << Caption;
-    return IDOK;
-}
-
 // "Save as" of a soft-edge mask: a written copy is edited from then on;
 // one that cannot be written (a full disk) is told, and the editor stays on
 // the mask it showed.
@@ -93,11 +88,10 @@ TEST_F(SoftedgeMaskEditor, SaveAsEditsTheCopyOnlyWhenItWasWritten) {
         rlim_t FileSizeLimit; // 0: none
         bool Saved;
     } cases[] = {{"the disk is full", 64, false}, {"the disk takes it", 0, true}};
-    const TMessageBoxHookProc previousBox = GetMessageBoxHook();
-    SetMessageBoxHook(&RecordMaskSaveBox);
+    test::TBoxRecorder boxes;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Case);
-        MaskSaveBoxes.clear();
+        boxes.Clear();
         bool saved = !c.Saved;
         {
             std::optional<TFileSizeLimit> limit;
@@ -106,12 +100,11 @@ TEST_F(SoftedgeMaskEditor, SaveAsEditsTheCopyOnlyWhenItWasWritten) {
             saved = Frame->SaveMaskAs(Path_SoftedgeMask() + QStringLiteral("/Copy"));
         }
         EXPECT_EQ(saved, c.Saved);
-        EXPECT_EQ(MaskSaveBoxes,
+        EXPECT_EQ(boxes.Captions,
                   c.Saved ? QStringList{} : QStringList{QStringLiteral("Saving the softedge mask failed")});
         EXPECT_EQ(Frame->AssignedSoftedgeMaskConfiguration()->Name(),
                   c.Saved ? QStringLiteral("Copy") : QStringLiteral("Narrow"));
     }
-    SetMessageBoxHook(previousBox);
 }
 
 TEST_F(SoftedgeMaskEditor, TypedPositionsKeepTheEndsAndFactorsInRange) {

@@ -10,6 +10,7 @@
 #include "multihead/ZRL_Warp_Rendering.h"
 #include "multihead/forms/ZRL_Warp_Editor_Dialog.h"
 #include "multihead/forms/ZRL_Warp_Editor_Frame.h"
+#include "support/BoxRecorder.h"
 #include "support/FileSizeLimit.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
@@ -290,12 +291,6 @@ TEST_F(WarpEditor, SwitchingTheWarpSavesTheOldOneAndNamesTheNew) {
     EXPECT_EQ((TD3DVector{-0.4f, 0.4f, 0}), saved.TopLine()->DestPosition);
 }
 
-QStringList WarpSaveBoxes;
-int RecordWarpSaveBox(const QString&, const QString& Caption, uint32_t, int) {
-    WarpSaveBoxes << Caption;
-    return IDOK;
-}
-
 // "Save as" of a warp: a written copy in the warp folder is edited from
 // then on; one that cannot be written (a full disk) is told, and the editor
 // stays on the warp it showed.
@@ -306,11 +301,10 @@ TEST_F(WarpEditor, SaveAsEditsTheCopyOnlyWhenItWasWritten) {
         rlim_t FileSizeLimit; // 0: none
         bool Saved;
     } cases[] = {{"the disk is full", 64, false}, {"the disk takes it", 0, true}};
-    const TMessageBoxHookProc previousBox = GetMessageBoxHook();
-    SetMessageBoxHook(&RecordWarpSaveBox);
+    test::TBoxRecorder boxes;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Case);
-        WarpSaveBoxes.clear();
+        boxes.Clear();
         bool saved = !c.Saved;
         {
             std::optional<test::TFileSizeLimit> limit;
@@ -319,13 +313,12 @@ TEST_F(WarpEditor, SaveAsEditsTheCopyOnlyWhenItWasWritten) {
             saved = Frame->SaveWarpAs(Path_Warp() + QStringLiteral("/Copy"));
         }
         EXPECT_EQ(saved, c.Saved);
-        EXPECT_EQ(WarpSaveBoxes,
+        EXPECT_EQ(boxes.Captions,
                   c.Saved ? QStringList{} : QStringList{QStringLiteral("Saving the warp failed")});
         EXPECT_EQ(Frame->AssignedWarpConfiguration()->Name(),
                   c.Saved ? QStringLiteral("Copy") : QStringLiteral("Stage"));
         EXPECT_EQ(QFileInfo::exists(Path_Warp() + QStringLiteral("/Copy") + W->Ending().Ending), c.Saved);
     }
-    SetMessageBoxHook(previousBox);
 }
 
 TEST_F(WarpEditor, CornerResetAsksNamingTheCorner) {

@@ -13,6 +13,7 @@
 #include "scene/Quovanta_SetParametersCommand.h"
 #include "scene/forms/QuovantaObjectLoadObjectEditor_DLG.h"
 #include "scene/forms/QuovantaShaderMaskEditor_Frame.h"
+#include "support/BoxRecorder.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QApplication>
@@ -1412,12 +1413,6 @@ TEST_F(LoadObjectEditorTest, MeshPresetsKeepThePagesValuesUnderANameAndGiveThemB
     EXPECT_FLOAT_EQ(c->Settings().Mesh_PostProcessing_LengthFactor, 0.625f);
 }
 
-QStringList MeshPresetBoxes;
-int RecordMeshPresetBox(const QString&, const QString& Caption, uint32_t, int) {
-    MeshPresetBoxes << Caption;
-    return IDOK;
-}
-
 // A mesh preset that cannot be stored is told and not offered.
 TEST_F(LoadObjectEditorTest, AMeshPresetThatCannotBeStoredIsToldAndNotOffered) {
     TQuovantaObjectLoadObjectCommand* c = Add(2);
@@ -1428,12 +1423,11 @@ TEST_F(LoadObjectEditorTest, AMeshPresetThatCannotBeStoredIsToldAndNotOffered) {
     f->ReadMeshPresets = [&] { return stored; };
     f->WriteMeshPresets = [](const QStringList&) { return false; };
     f->AskMeshPresetName = [] { return QStringLiteral("Smooth"); };
-    MeshPresetBoxes.clear();
-    const TMessageBoxHookProc previousBox = GetMessageBoxHook();
-    SetMessageBoxHook(&RecordMeshPresetBox);
-    f->Button_MeshProcessing_Preset_SaveAsClick();
-    SetMessageBoxHook(previousBox);
-    EXPECT_EQ(MeshPresetBoxes, QStringList{QStringLiteral("Saving the preset failed")});
+    {
+        TBoxRecorder boxes;
+        f->Button_MeshProcessing_Preset_SaveAsClick();
+        EXPECT_EQ(boxes.Captions, QStringList{QStringLiteral("Saving the preset failed")});
+    }
     EXPECT_EQ(f->ComboBox_MeshProcessing_Presets->findText(QStringLiteral("Smooth")), -1);
     f->Button_OKClick();
     QApplication::processEvents();

@@ -4,6 +4,7 @@
 
 #include "core/MessageBox.h"
 #include "core/ZRLIniFile.h"
+#include "support/BoxRecorder.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 #include "wave/forms/WaveEditor_Dialogs.h"
@@ -37,12 +38,6 @@ template <class TForm> void OnForm(std::function<void(TForm*)> Action) {
 void FreshPresetFile() {
     QDir().mkpath(QFileInfo(FadeSettingsFileName()).path());
     QFile::remove(FadeSettingsFileName());
-}
-
-QStringList PresetBoxes;
-int RecordPresetBox(const QString&, const QString& Caption, uint32_t, int) {
-    PresetBoxes << Caption;
-    return IDOK;
 }
 
 void Press(QPushButton* Button, Qt::MouseButton Which) {
@@ -115,21 +110,18 @@ TEST(WaveEditorDialogs, FadePresetsSurviveReopeningAndCancelKeepsTheValues) {
 TEST(WaveEditorDialogs, AUserPresetThatCannotBeWrittenIsToldAndWrittenLater) {
     FreshPresetFile();
     TFadeSettingsDialog dialog;
-    PresetBoxes.clear();
-    const TMessageBoxHookProc previousBox = GetMessageBoxHook();
-    OnForm<TForm_FadeSettingsDialog>([](TForm_FadeSettingsDialog* F) {
-        SetMessageBoxHook(&RecordPresetBox);
+    test::TBoxRecorder boxes;
+    OnForm<TForm_FadeSettingsDialog>([&boxes](TForm_FadeSettingsDialog* F) {
         F->SpinEdit_FromPromille->setValue(250);
         {
             test::TFileSizeLimit limit(8);
             Press(F->SpeedButton_User[3], Qt::RightButton);
         }
-        EXPECT_EQ(PresetBoxes, QStringList{QStringLiteral("Saving the preset failed")});
+        EXPECT_EQ(boxes.Captions, QStringList{QStringLiteral("Saving the preset failed")});
         EXPECT_EQ(F->SpeedButton_User[3]->text(), QStringLiteral("250 -> 1000"));
         F->OKBtn->click();
     });
     ASSERT_TRUE(dialog.Execute());
-    SetMessageBoxHook(previousBox);
     TZRLIniFile ini(FadeSettingsFileName());
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("User_Fade-Settings"), QStringLiteral("User_4_From"), 0), 250);
 }
