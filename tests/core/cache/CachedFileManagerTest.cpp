@@ -291,8 +291,14 @@ TEST_F(CachedFileManager, UpdateWalksWhileLoadersAdd) {
             m->GetFileInfos(loc + "KTR_CT_" + QString::number(i));
         done = true;
     });
-    while (!done)
+    // A short pause after each walk: the walk takes the lock again at once,
+    // and a lock that is not fair could keep the loader out for minutes
+    // (as a slow sanitizer build showed); the program walks the cache when
+    // the cache window asks, never back to back.
+    while (!done) {
         m->Update(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     loader.join();
     EXPECT_EQ(m->GetFileInfosCount(), 200);
 }
