@@ -427,6 +427,11 @@ constexpr int LoginCheckThreads = 2;
 constexpr int LoginChecksMax = 4;
 // The longest wait an address is given after failed logins.
 constexpr int64_t LoginBackoffMaxMS = 60000;
+// An address whose wait ended this long ago is forgotten (its next failure
+// waits the first delay again), so that logins from ever new addresses do
+// not fill the memory; forgetting is looked at once a minute.
+constexpr int64_t LoginBackoffForgetMS = 10 * 60000;
+constexpr int64_t LoginBackoffPruneEveryMS = 60000;
 
 // The value of a header in a raw request head (first match, any case).
 QByteArray HeadValue(const QList<QByteArray>& Lines, const char* Name) {
@@ -860,8 +865,16 @@ void TKTRWebServer::HandleLogin(const QHttpServerRequest& Request, QTcpSocket* S
     const QUrlQuery form(QString::fromUtf8(Request.body()).replace(QLatin1Char('+'), QLatin1Char(' ')));
     const QString password = form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
     const QString address = Socket->peerAddress().toString();
-    TLoginBackoff& b = FLoginBackoff[address];
     const int64_t now = FClock();
+    if (now - FLoginBackoffPrunedAt >= ktrwebsrv::LoginBackoffPruneEveryMS) {
+        FLoginBackoffPrunedAt = now;
+        for (auto it = FLoginBackoff.begin(); it != FLoginBackoff.end();)
+            if (!it->Checking && now - it->NextTry >= ktrwebsrv::LoginBackoffForgetMS)
+                it = FLoginBackoff.erase(it);
+            else
+                ++it;
+    }
+    TLoginBackoff& b = FLoginBackoff[address];
     // One check at a time per address, none while its wait after failed
     // logins lasts, and only a few at once in all: the rest are answered at
     // once without hashing.

@@ -334,6 +334,8 @@ private:
         bool Checking = false;
     };
     QHash<QString, TLoginBackoff> FLoginBackoff;
+    // When the addresses whose wait ended long ago were last forgotten.
+    int64_t FLoginBackoffPrunedAt = 0;
     // The connections the listener took, each until it is closed or gone
     // (a socket that became a WebSocket keeps no signal of ours: the HTTP
     // server disconnects them all when it hands the socket on).

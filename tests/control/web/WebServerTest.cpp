@@ -624,6 +624,12 @@ TEST_F(WebServerTest, ALoginFloodIsCheckedOffTheMainThreadAndBacksOffPerAddress)
         EXPECT_EQ(HttpRequest(port, "/login", {}, "POST", "password=wrong").Code, 429);
         now += 1;
     }
+    // Ten minutes after its wait ended the address is forgotten: its next
+    // failure waits the first delay again, not 1.6 s.
+    now += 10 * 60000;
+    EXPECT_EQ(HttpRequest(port, "/login", {}, "POST", "password=wrong").Code, 401);
+    now += 200;
+    EXPECT_EQ(HttpRequest(port, "/login", {}, "POST", "password=wrong").Code, 401);
     for (const QString& line : Log->Lines())
         EXPECT_FALSE(line.contains(QStringLiteral("wrong")) || line.contains(QStringLiteral("right")))
             << line.toStdString();
