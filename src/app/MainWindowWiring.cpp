@@ -445,7 +445,7 @@ void InstallRendererProgramHooks(TQuovantaManager& Manager) {
     s.TimeUntilShowSpeedInfo = []() -> int64_t {
         TFormMehrspurEditor* main = TFormMehrspurEditor::Instance();
         return main ? std::max(main->VolumeSpeed().TimeUntilShowSpeedInfoStrOnScreen(),
-                               main->Transport().FTimeUntilShowSpeedInfoStrOnScreen)
+                               main->Transport().FTimeUntilShowSpeedInfoStrOnScreen.load())
                     : 0;
     };
     s.IdleFrequencyStr = [] {

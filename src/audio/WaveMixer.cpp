@@ -229,8 +229,9 @@ void TWaveMixer::SetMainVolume(int32_t Value) {
 }
 
 void TWaveMixer::SetVolume(int32_t Value) {
-    FVolume = std::clamp(Value, 0, 100);
-    ForAllPlayers([&](TWavePlayer& p) { p.SetVolume(FVolume); });
+    const int32_t volume = std::clamp(Value, 0, 100);
+    FVolume.store(volume, std::memory_order_relaxed);
+    ForAllPlayers([&](TWavePlayer& p) { p.SetVolume(volume); });
 }
 
 void TWaveMixer::SetOnline(bool Value) {

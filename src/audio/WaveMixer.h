@@ -118,7 +118,7 @@ public:
     void SetBitsPerSampleFormat(TZRL_AudioBitsPerSampleFormat Value);
     bool EncodeToLastBitEnabled() const { return FSettings.EncodeToLastBitEnabled; }
     void SetEncodeToLastBitEnabled(bool Value) { FSettings.EncodeToLastBitEnabled = Value; }
-    int32_t Volume() const override { return FVolume; }
+    int32_t Volume() const override { return FVolume.load(std::memory_order_relaxed); }
     void SetVolume(int32_t Value) override;
     bool Online() const { return FOnline; }
     void SetOnline(bool Value);
@@ -333,7 +333,8 @@ private:
     std::atomic<TMediaStatus> FStatus_Set{msStopped};
     TWaveFormat FWaveFormatEx;
     TWaveFormat FWaveFormatExMixBuff;
-    int32_t FVolume = 100;
+    // Read by the output's frame thread for its volume text.
+    std::atomic<int32_t> FVolume{100};
     bool FOnline = true;
     std::atomic<bool> FEnablePeakData{true};
     int32_t FMinBytesInBuffer = 0;

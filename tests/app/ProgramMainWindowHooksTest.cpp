@@ -42,6 +42,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -506,7 +507,17 @@ TEST_F(TProgramMainWindowHooksTest, NoBordersWhenMaximizedTakesTheMaximisedMainW
         EXPECT_EQ(Main->UseFitClientRectToDesktopRect(), c.On);
         EXPECT_TRUE(TProgramHarness::RunUntil([&] { return entry->isChecked() == c.On; }, 5000))
             << "the check mark does not follow";
-        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return frameless() == c.Frameless && Main->isVisible(); }, 5000))
+        // Shown again means exposed: a window made anew for its frame writes
+        // its maximised state while unmapped, and with no window manager on
+        // the test display that property's notice, handled after the next
+        // step's showNormal, would make the window maximised again. The
+        // notice comes before the exposure.
+        EXPECT_TRUE(TProgramHarness::RunUntil(
+            [&] {
+                return frameless() == c.Frameless && Main->isVisible() && Main->windowHandle() &&
+                       Main->windowHandle()->isExposed();
+            },
+            5000))
             << "frameless " << frameless() << ", visible " << Main->isVisible() << ", maximised "
             << Main->isMaximized();
         // The settings keep the switch.

@@ -10,6 +10,7 @@
 #include "model/project/ProjektSettings.h"
 #include "timeline/MehrSpurRange.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -95,8 +96,9 @@ public:
     // The time the last fast forward or backward finished.
     int64_t NextGlobalPositionPrevNext = 0;
     bool GlobalPositionPrevNext_Rekursion = false;
-    // Until when the speed text stays on screen; 0 when not shown.
-    int64_t FTimeUntilShowSpeedInfoStrOnScreen = 0;
+    // Until when the speed text stays on screen; 0 when not shown (read by
+    // the output's frame thread).
+    std::atomic<int64_t> FTimeUntilShowSpeedInfoStrOnScreen{0};
     // The tool bar repaints on the next idle pass when 0.
     int64_t NextTime_NeedsRepaint_ControlBar_Oben = -1;
 

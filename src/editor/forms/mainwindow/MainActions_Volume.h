@@ -10,6 +10,7 @@
 #include "core/Global_StartupManager.h"
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -116,9 +117,10 @@ public:
     QString GetInfoStr_IdleFreq() const;
     // Written by the system-information thread.
     void SetInfoStr_Usage(const QString& CPU, const QString& CPUShort, const QString& HD);
-    // Until when the output screen shows the volume or speed text.
-    int64_t TimeUntilShowVolumeInfoStrOnScreen() const { return FTimeUntilShowVolume; }
-    int64_t TimeUntilShowSpeedInfoStrOnScreen() const { return FTimeUntilShowSpeed; }
+    // Until when the output screen shows the volume or speed text (read by
+    // the output's frame thread).
+    int64_t TimeUntilShowVolumeInfoStrOnScreen() const { return FTimeUntilShowVolume.load(std::memory_order_relaxed); }
+    int64_t TimeUntilShowSpeedInfoStrOnScreen() const { return FTimeUntilShowSpeed.load(std::memory_order_relaxed); }
 
     // ----- the bar as shown -----
     TBarFader ApplicationVolume, PlaybackVolume, Speed;
@@ -150,8 +152,8 @@ private:
     QString FCurrentPlaybackVolumeString;
     mutable std::mutex CS_InfoStr;
     QString FInfoStr_CPUUsage, FInfoStr_CPUUsageShort, FInfoStr_HDUsage;
-    int64_t FTimeUntilShowVolume = 0;
-    int64_t FTimeUntilShowSpeed = 0;
+    std::atomic<int64_t> FTimeUntilShowVolume{0};
+    std::atomic<int64_t> FTimeUntilShowSpeed{0};
     bool AudioMixer_SystemControlChangeRekursion = false;
 };
 
