@@ -132,7 +132,9 @@ public:
     bool IsActiveScene() const;
     // Free mode with the camera back at the default position.
     void CameraToInitialPosition();
-    // Whether the camera's position and rotation are the default ones.
+    // Whether the camera's position and rotation are the default ones, as
+    // the last frame (or a reset) left them: other threads ask while the
+    // frame thread moves the camera.
     bool CameraHasInitialStatus() const;
     void SetEnabled(bool Value) override;
     void SetSelected(bool Value) override;
@@ -150,7 +152,9 @@ private:
     TQuovanta_SceneDeviceSettings FSettings;
     std::atomic<bool> FWasSwitchingToFreeCameraMode{false};
     std::atomic<bool> FIsFirstTimeSwitchingToFreeCameraMode{false};
+    std::atomic<bool> FCameraAtInitialStatus{true};
     TQuovantaManager* FManager = nullptr;
+    void NoteCameraStatus();
 };
 
 class TQuovanta_ObjectDevice final : public TCustom_Device {

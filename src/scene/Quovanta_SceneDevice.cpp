@@ -66,10 +66,15 @@ void TQuovanta_SceneDevice::CameraToInitialPosition() {
     FWasSwitchingToFreeCameraMode.store(true);
     Status.S = InitialCompleteSceneDeviceStatus.S;
     Status.S.StatusChanged_SceneDevice = true;
+    FCameraAtInitialStatus.store(true);
 }
 
 bool TQuovanta_SceneDevice::CameraHasInitialStatus() const {
-    return SameCamera(Status.S.Camera.Camera, InitialCompleteSceneDeviceStatus.S.Camera.Camera);
+    return FCameraAtInitialStatus.load();
+}
+
+void TQuovanta_SceneDevice::NoteCameraStatus() {
+    FCameraAtInitialStatus.store(SameCamera(Status.S.Camera.Camera, InitialCompleteSceneDeviceStatus.S.Camera.Camera));
 }
 
 void TQuovanta_SceneDevice::SetEnabled(bool Value) {
@@ -93,11 +98,13 @@ void TQuovanta_SceneDevice::SetSelected(bool Value) {
 void TQuovanta_SceneDevice::Reset_Actuals(bool /*OnlyCommandrelated*/) {
     if (!FSettings.FreeCameraMode) {
         Status.S = InitialCompleteSceneDeviceStatus.S;
+        FCameraAtInitialStatus.store(true);
         return;
     }
     const TCameraCompleteStatus camera = Status.S.Camera;
     Status.S = InitialCompleteSceneDeviceStatus.S;
     Status.S.Camera = camera;
+    NoteCameraStatus();
 }
 
 void TQuovanta_SceneDevice::Reset_Status() {
@@ -204,6 +211,7 @@ bool TQuovanta_SceneDevice::Update_Device(int64_t APosition, const TQuovanta_Sce
         // 7.
         if (!SameCamera(before, S.Camera.Camera))
             S.StatusChanged_SceneDevice = true;
+        NoteCameraStatus();
     } catch (const std::exception& e) {
         RendererLog(QStringLiteral("TQuovanta_SceneDevice(Address[") + QString::number(Address()) +
                     QStringLiteral("]).Update_Device exception: ") + QString::fromUtf8(e.what()));

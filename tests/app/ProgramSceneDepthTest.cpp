@@ -181,7 +181,14 @@ protected:
                 lines << line;
         return lines.join(QLatin1Char('\n')).right(6000);
     }
-    uint64_t CopiesMade() const { return Renderer->FDepthTexture ? Renderer->FDepthTexture->CopiesMade : 0; }
+    // Read under the rendering lock the frame thread makes the copier under.
+    uint64_t CopiesMade() const {
+        if (!Renderer->EnterCriticalSection_Rendering(10000))
+            return 0;
+        const uint64_t copies = Renderer->FDepthTexture ? Renderer->FDepthTexture->CopiesMade.load() : 0;
+        Renderer->LeaveCriticalSection_Rendering();
+        return copies;
+    }
 };
 
 TEST_F(TProgramSceneDepthTest, AnEffectThatAsksForTheDepthsShowsNearAndFarAsTwoGreys) {

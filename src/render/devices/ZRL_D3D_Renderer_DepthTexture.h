@@ -8,6 +8,7 @@
 
 #include "platform/gl/RenderDevice.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace marlith {
@@ -35,7 +36,7 @@ public:
     gl::TSurfaceRef m_registeredDSS;
     int32_t NvAPI_Result = 0;
     // Depth buffer copies made since the renderer started.
-    uint64_t CopiesMade = 0;
+    std::atomic<uint64_t> CopiesMade{0};
 
 private:
     HRESULT MakeDepthTexture(gl::TRenderDevice& Device, const gl::TSurfaceRef& Source);

@@ -381,7 +381,8 @@ void TZRL_D3D_Image::ResetFrameFlags() {
     FShaderLightShadowMap_TexturePostprocessed = false;
     FShaderLightShadowMap_CubeTexturePostprocessed = false;
     for (auto& eye : FRendertargetSurfaceCleared)
-        eye.fill(false);
+        for (std::atomic<bool>& cleared : eye)
+            cleared.store(false, std::memory_order_relaxed);
 }
 
 bool TZRL_D3D_Image::AnyImageReloaded(const TZRL_D3D_ImageValues& aValues, bool ResetReloadedState) {

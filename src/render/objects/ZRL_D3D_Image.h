@@ -161,7 +161,9 @@ public:
     gl::TBufferHandle FHWVertexBufferToDrawVBuff_InUse, FHWVertexBufferToDrawVBuff_Dynamic,
         FHWVertexBufferToDrawVBuff_Static;
     std::array<std::array<gl::TSurfaceRef, 3>, 2> FRendertargetSurface{}; // [eye][level]
-    std::array<std::array<bool, 3>, 2> FRendertargetSurfaceCleared{};
+    // Written by the object loader as it makes or lets go of a target, and
+    // by the frame's passes.
+    std::array<std::array<std::atomic<bool>, 3>, 2> FRendertargetSurfaceCleared{};
     std::array<gl::TTextureHandle, 3> UsedTextureForTexLevel{};
     std::vector<gl::TTextureHandle> FShaderMask_Texture;
     // Per shader mask besides its 2D texture: the cube map made from its

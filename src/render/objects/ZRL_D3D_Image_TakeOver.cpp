@@ -110,7 +110,9 @@ bool TZRL_D3D_Image::TakeOverContent(TZRL_D3D_Image& O, QString& Info) {
     }
     FRendertargetMotionBlurSurfaceNeedsInitialClear = O.FRendertargetMotionBlurSurfaceNeedsInitialClear;
     FRendertargetSurfaceNeedsInitialClear = O.FRendertargetSurfaceNeedsInitialClear;
-    FRendertargetSurfaceCleared = O.FRendertargetSurfaceCleared;
+    for (size_t eye = 0; eye < FRendertargetSurfaceCleared.size(); ++eye)
+        for (size_t level = 0; level < FRendertargetSurfaceCleared[eye].size(); ++level)
+            FRendertargetSurfaceCleared[eye][level].store(O.FRendertargetSurfaceCleared[eye][level].load());
 
     // The geometry, copied and set back to the reference shape.
     FTriangleListCount = O.FTriangleListCount;

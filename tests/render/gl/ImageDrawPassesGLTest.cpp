@@ -280,7 +280,7 @@ TEST_F(ImageSceneDepthGL, AnEffectThatAsksForTheDepthTextureSeesTheScenesDepths)
         EXPECT_EQ(qRed(first.pixel(Size / 4, y)), qGreen(first.pixel(Size / 4, y)));
     }
     ASSERT_TRUE(Renderer->FDepthTexture);
-    EXPECT_EQ(Renderer->FDepthTexture->CopiesMade, 1u);
+    EXPECT_EQ(Renderer->FDepthTexture->CopiesMade.load(), 1u);
     EXPECT_TRUE(Renderer->STR_Rendertargets_Set.contains(QStringLiteral("GetDepth:Target")));
     gl::TTextureDesc made;
     ASSERT_EQ(Device->GetTextureDesc(Renderer->FDepthTexture->m_pTexture, made), D3D_OK);
@@ -288,7 +288,7 @@ TEST_F(ImageSceneDepthGL, AnEffectThatAsksForTheDepthTextureSeesTheScenesDepths)
     // The next frame copies again into the same texture.
     const gl::TTextureHandle texture = Renderer->FDepthTexture->m_pTexture;
     Frame();
-    EXPECT_EQ(Renderer->FDepthTexture->CopiesMade, 2u);
+    EXPECT_EQ(Renderer->FDepthTexture->CopiesMade.load(), 2u);
     EXPECT_EQ(Renderer->FDepthTexture->m_pTexture, texture);
 }
 
@@ -307,7 +307,7 @@ TEST_F(ImageSceneDepthGL, WithoutADepthTextureFormatTheEffectIsToldTheTextureIsM
     ASSERT_NO_FATAL_FAILURE(LoadWithEffect("WithDepth"));
     const QImage image = Frame();
     EXPECT_EQ(image.pixel(Size / 4, Size / 2) & 0xFFFFFFu, 0x00FF00u);
-    EXPECT_FALSE(Renderer->FDepthTexture && Renderer->FDepthTexture->CopiesMade > 0);
+    EXPECT_FALSE(Renderer->FDepthTexture && Renderer->FDepthTexture->CopiesMade.load() > 0);
 }
 
 } // namespace
