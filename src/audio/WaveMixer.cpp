@@ -274,7 +274,7 @@ void TWaveMixer::SetSettings(const TWaveMixerSettings& Value) {
             SetBitsPerSampleFormat(TZRL_AudioBitsPerSampleFormat(AudioBitsPerSampleFormatCount)); // logs, takes int16
         if (Value.BlockSizeMS == 0)
             SetBlockSize(Value.BlockSize);
-        FSettings.EncodeToLastBitEnabled = Value.EncodeToLastBitEnabled;
+        SetEncodeToLastBitEnabled(Value.EncodeToLastBitEnabled);
     }
     SetMainVolume(Value.MainVolume);
     for (int32_t a = 0; a < WaveMixerTrackCount; ++a) {

@@ -117,7 +117,10 @@ public:
     }
     void SetBitsPerSampleFormat(TZRL_AudioBitsPerSampleFormat Value);
     bool EncodeToLastBitEnabled() const { return FSettings.EncodeToLastBitEnabled; }
-    void SetEncodeToLastBitEnabled(bool Value) { FSettings.EncodeToLastBitEnabled = Value; }
+    void SetEncodeToLastBitEnabled(bool Value) {
+        FSettings.EncodeToLastBitEnabled = Value;
+        FMixEncodeToLastBit.store(Value);
+    }
     int32_t Volume() const override { return FVolume.load(std::memory_order_relaxed); }
     void SetVolume(int32_t Value) override;
     bool Online() const { return FOnline; }
@@ -320,6 +323,7 @@ private:
     // The settings the mixing passes read on the players' threads, kept
     // beside FSettings by the setters.
     std::atomic<int32_t> FMixMainVolume{0};
+    std::atomic<bool> FMixEncodeToLastBit{false};
     std::atomic<int32_t> FMixBlockSizeMS{500};
     std::atomic<int32_t> FMixBlockAnzahl{3};
     std::atomic<int64_t> FStarvedClipBlocks{0};

@@ -87,7 +87,7 @@ void EncodeSerialDataToLastBit(TEncodeSerialDataToLastBitStructure& S, int16_t* 
 // ----- the mixer's side ------------------------------------------------------------------------
 
 bool TWaveMixer::LBE_AddData(int64_t Position, int32_t Port, int32_t Code, const uint8_t* Source, int32_t Len) {
-    if (!FSettings.EncodeToLastBitEnabled || Len <= 0 || !Source)
+    if (!FMixEncodeToLastBit.load() || Len <= 0 || !Source)
         return false;
     if (Len > LastBitEncodeMaxBytes) {
         GlobalLog(QStringLiteral("LBE_AddData: %1 bytes refused, an entry holds at most %2")

@@ -519,7 +519,7 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
         }
         // The encoder addresses 16-bit stereo frames; other output formats
         // would be corrupted and are left alone.
-        if (FSettings.EncodeToLastBitEnabled && p == 0 && mixFormat.Channels == 2 &&
+        if (FMixEncodeToLastBit.load(std::memory_order_relaxed) && p == 0 && mixFormat.Channels == 2 &&
             mixFormat.SampleRate == 48000 && out.Channels == 2 && out.BitsPerSample == 16 && !out.IsFloat &&
             MixingHooks.EncodeToLastBit && bytes) {
             std::lock_guard tools(CS_InitToolsStructures);
