@@ -299,6 +299,15 @@ TEST_F(GlobalSettingsDialog, EditorAndSystemValuesReachTheirOwnersOnOKAndSet) {
     f.Button_OK->click();
     EXPECT_DOUBLE_EQ(GetMasterClockSpeedRate(), 1.0005);
     EXPECT_FALSE(f.isVisible());
+    // Nor does a rate that is no number, endless, or stops or reverses the clock.
+    for (const char* text : {"nan", "inf", "-inf", "0", "-1"}) {
+        SCOPED_TRACE(text);
+        Open();
+        f.MouseUpDownEdit_PCClockSpeedRate->setText(QLatin1String(text));
+        f.Button_Set->click();
+        EXPECT_DOUBLE_EQ(GetMasterClockSpeedRate(), 1.0005);
+    }
+    f.Button_CANCEL->click();
     // A double-click sets an interval to its default.
     QTest::mouseDClick(f.SpinEdit_UpdatePlayback_FreqeqncyMS->findChild<QLineEdit*>(), Qt::LeftButton);
     EXPECT_EQ(f.SpinEdit_UpdatePlayback_FreqeqncyMS->value(), 5);
@@ -384,8 +393,10 @@ TEST_F(GlobalSettingsDialog, ChannelModesAndMatrixActAtOnce) {
     // Typed factors act at once; the label row and column and bad text change nothing.
     grid.item(2, 3)->setText(QStringLiteral("0.25"));
     EXPECT_FLOAT_EQ(m.Factor[1][2], 0.25f);
-    grid.item(2, 3)->setText(QStringLiteral("0,5"));
-    EXPECT_FLOAT_EQ(m.Factor[1][2], 0.25f);
+    for (const char* text : {"0,5", "nan", "inf", "-inf", "1e39"}) {
+        grid.item(2, 3)->setText(QLatin1String(text));
+        EXPECT_FLOAT_EQ(m.Factor[1][2], 0.25f) << text;
+    }
     const TZRL_AudioChannelMixerFactors before = m;
     f.StringGrid_AudioChannelMixerSetEditText(0, 2, QStringLiteral("3"));
     f.StringGrid_AudioChannelMixerSetEditText(2, 0, QStringLiteral("3"));
@@ -1159,6 +1170,13 @@ TEST_F(GlobalSettingsDialog, ColorManagementActsAtOnceOnTheLiveRecord) {
     EXPECT_FLOAT_EQ(live.GammaCorrectionFactor_R, 2.2f);
     EXPECT_FLOAT_EQ(live.Contrast_B, 1.0f);
     EXPECT_EQ(field("MouseUpDownEdit_ColorManagement_Contrast_B")->GetText(), QStringLiteral("abc"));
+    // Nor does a text that reads as no number or an endless one.
+    for (const char* text : {"nan", "inf", "-inf", "1e39"}) {
+        field("MouseUpDownEdit_ColorManagement_Contrast_B")->SetText(QLatin1String(text));
+        f.ColorManagementFieldChanged(true);
+        EXPECT_FLOAT_EQ(live.Contrast_B, 1.0f) << text;
+    }
+    field("MouseUpDownEdit_ColorManagement_Contrast_B")->SetText(QStringLiteral("abc"));
     // A double-click resets that one value.
     field("MouseUpDownEdit_ColorManagement_CorrectionFactor_RB")->SetText(QStringLiteral("0.3"));
     f.ColorManagementFieldChanged(true);

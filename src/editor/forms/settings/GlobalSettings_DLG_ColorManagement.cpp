@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace marlith {
 
@@ -141,7 +142,8 @@ void TForm_GlobalSettingsDLG::ColorManagementFieldChanged(bool Focused) {
     for (const auto& [edit, field] : ColorManagementFields) {
         bool ok = false;
         const float value = QLocale::c().toFloat(edit->GetText().trimmed(), &ok);
-        if (ok)
+        // "nan" and "inf" read as numbers too; the shader takes neither.
+        if (ok && std::isfinite(value))
             live->*field = value;
     }
 }

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <cmath>
 #include <exception>
 
 namespace marlith {
@@ -263,10 +264,13 @@ void TForm_GlobalSettingsDLG::ApplySystemPage() {
         media->SetUpdatePlayback_FreqeqncyMS(SpinEdit_UpdatePlayback_FreqeqncyMS->value());
         media->SetQueueIdleAction_FreqeqncyMS(SpinEdit_QueueIdleAction_FreqeqncyMS->value());
     }
-    // A text that does not read as a number keeps the current rate.
+    // A text that does not read as a number keeps the current rate, and so
+    // does a rate that is no finite number above 0, as when the settings file
+    // is read: a clock that stands still or runs backwards would stop every
+    // time-out.
     bool ok = false;
     const double rate = QLocale::c().toDouble(MouseUpDownEdit_PCClockSpeedRate->text().trimmed(), &ok);
-    if (ok && rate != GetMasterClockSpeedRate())
+    if (ok && std::isfinite(rate) && rate > 0 && rate != GetMasterClockSpeedRate())
         SetMasterClockSpeedRate(rate);
 }
 

@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 #include <exception>
 
 namespace marlith {
@@ -280,9 +281,11 @@ void TForm_GlobalSettingsDLG::StringGrid_AudioChannelMixerSetEditText(int Col, i
     TWaveMixer* mixer = FDialog->Mixer();
     TZRL_AudioChannelMixerFactors* factors =
         mixer ? mixer->GetAudioChannelMixerFactors_UserForWavePlayerNr(n) : nullptr;
+    // "nan" and "inf" read as numbers: no factor of the mixer, whose every
+    // sample they would spoil.
     bool ok = false;
     const float value = QLocale::c().toFloat(Text.trimmed(), &ok);
-    if (factors && ok)
+    if (factors && ok && std::isfinite(value))
         factors->Factor[Row - 1][Col - 1] = value;
 }
 
