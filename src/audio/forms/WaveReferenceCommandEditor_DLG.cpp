@@ -31,7 +31,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace marlith {
 
@@ -69,12 +71,16 @@ TMouseUpDownEdit* ClipDlg_NewEdit(const QString& Name, const QString& Text, QWid
     return e;
 }
 
+// A number with "." whatever the locale; "nan", "inf" and a number no float
+// holds do not read: the volumes, factors and the rate end up as floats in
+// the mixer, whose every sample they would spoil.
 bool ClipDlg_ParseDot(const QString& Text, double& Value) {
     bool ok = false;
     const double v = QLocale::c().toDouble(Text.trimmed(), &ok);
-    if (ok)
-        Value = v;
-    return ok;
+    if (!ok || !(std::fabs(v) <= std::numeric_limits<float>::max()))
+        return false;
+    Value = v;
+    return true;
 }
 
 QString ClipDlg_TimeText(int64_t Position) {

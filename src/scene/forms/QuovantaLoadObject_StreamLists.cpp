@@ -25,6 +25,8 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <cmath>
+#include <limits>
 
 namespace marlith {
 
@@ -185,9 +187,11 @@ void TLoadObjectMediaPages::ShowWaveplayerGrid() {
 void TLoadObjectMediaPages::StringGrid_WaveplayerAssignmentSetEditText(int Column, int Row, const QString& Text) {
     if (!New_StreamingMediaData || Row != 1 || Column < 0 || Column >= LoadObjectWavePlayerCount)
         return;
+    // "nan", "inf" and a number no float holds are no volume: the mixer
+    // multiplies every sample by it.
     bool ok = false;
     const double v = QLocale::c().toDouble(Text.trimmed(), &ok);
-    if (ok)
+    if (ok && std::fabs(v) <= std::numeric_limits<float>::max())
         New_StreamingMediaData->SetAudioMasterVolumeForWavePlayerNr(Column, float(v));
 }
 

@@ -227,6 +227,45 @@ TEST_F(WaveReferenceCommandEditorTest, ShowsTheClipAndWritesEachParameterWithIts
     EXPECT_EQ(F->VolumeL, 512);
 }
 
+// A text that reads as no number, an endless one or one no float holds
+// leaves each of the clip's mixer values and its rate as they were.
+TEST_F(WaveReferenceCommandEditorTest, EndlessOrTooLargeNumbersKeepTheMixerValues) {
+    TZRL_StreamingMediaDataObject* d = W();
+    ASSERT_NE(d, nullptr);
+    struct {
+        const char* Name;
+        std::function<void(const QString&)> Type;
+        std::function<double()> Value;
+    } const fields[] = {
+        {"master volume",
+         [this](const QString& T) {
+             F->MouseUpDownEdit_StreamingMedia_AudioMasterVolume->setText(T);
+             F->MouseUpDownEdit_StreamingMedia_AudioMasterVolumeExit();
+         },
+         [d] { return d->AudioMasterVolumeFactor(); }},
+        {"playback rate",
+         [this](const QString& T) {
+             F->MouseUpDownEdit_StreamingMedia_PlaybackRate->setText(T);
+             F->MouseUpDownEdit_StreamingMedia_PlaybackRateExit();
+         },
+         [d] { return d->PlaybackRate(); }},
+        {"mixer factor", [this](const QString& T) { F->StringGrid_AudioChannelMixer->item(1, 2)->setText(T); },
+         [d] { return double(d->GetAudioChannelMixer_Factor(0, 1)); }},
+        {"wave player volume",
+         [this](const QString& T) { F->StringGrid_WaveplayerAssignment->item(1, 2)->setText(T); },
+         [d] { return double(d->GetAudioMasterVolumeForWavePlayerNr(2)); }},
+    };
+    for (const auto& field : fields) {
+        SCOPED_TRACE(field.Name);
+        field.Type(QStringLiteral("0.5"));
+        ASSERT_EQ(field.Value(), 0.5);
+        for (const char* text : {"nan", "inf", "-inf", "1e39"}) {
+            field.Type(QLatin1String(text));
+            EXPECT_EQ(field.Value(), 0.5) << text;
+        }
+    }
+}
+
 TEST_F(WaveReferenceCommandEditorTest, MixerGridFollowsSourceAndMixerChannels) {
     struct {
         int Source, Mixer, Rows, Cols;

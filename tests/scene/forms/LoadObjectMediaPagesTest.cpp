@@ -65,7 +65,8 @@ TEST_F(LoadObjectMediaPagesTest, WavePlayerVolumesAndChosenStreamsReachTheTicked
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(m->StringGrid_WaveplayerAssignment->item(0, 0)->text(), QStringLiteral("[A]-Main"));
 
-    // Only row 1 holds volumes; a text that is no number keeps the volume.
+    // Only row 1 holds volumes; a text that is no number, or an endless or
+    // too large one, keeps the volume.
     struct {
         int Column, Row;
         const char* Text;
@@ -74,6 +75,9 @@ TEST_F(LoadObjectMediaPagesTest, WavePlayerVolumesAndChosenStreamsReachTheTicked
     } const cells[] = {
         {1, 1, "0.5", 1, 0.5f},
         {2, 1, "loud", 2, before[2]},
+        {2, 1, "nan", 2, before[2]},
+        {2, 1, "inf", 2, before[2]},
+        {2, 1, "1e39", 2, before[2]},
         {3, 0, "0.7", 3, before[3]},
         {0, 1, "0.25", 0, 0.25f},
     };
