@@ -172,7 +172,9 @@ bool TKTR_LANConnectionManager::LiveClockStreams_EvaluateSyncString(QString& Par
                 int64_t P = 0;
                 bool rateOk = false;
                 const float R = QLocale::c().toFloat(rateField.trimmed(), &rateOk);
-                if (!ReadInt64(posField, P) || !rateOk) {
+                // "nan" and "inf" read as numbers too; a clock at such a rate
+                // has no position any more.
+                if (!ReadInt64(posField, P) || !rateOk || !std::isfinite(R)) {
                     Log(QStringLiteral("Live clock sync: unreadable field in clock %1 ignored").arg(i));
                     break;
                 }

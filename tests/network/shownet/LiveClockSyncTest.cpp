@@ -117,6 +117,24 @@ TEST_F(LiveClockSync, AnswersThatOnlyEndTheRequest) {
     EXPECT_FALSE(M->LiveClockStreams_EvaluateSyncString(broken));
     EXPECT_FALSE(M->FLiveClocksSync_PingRequestOutstanding);
     EXPECT_DOUBLE_EQ(Clock(0)->SpeedRate(), 1.0);
+    // A rate that reads as no number or an endless one, 30 ms off that
+    // would else be corrected: the clock keeps its rate and its position.
+    for (const char* rate : {"nan", "inf", "-inf"}) {
+        SCOPED_TRACE(rate);
+        M->FLiveClocksSync_PingRequestOutstanding = true;
+        M->FLiveClocksSync_PingRequestTime = ProgramClockMS();
+        Advance(5);
+        const int64_t local = Clock(0)->GetPosition();
+        QString answer = QString::number(M->FLiveClocksSync_PingRequestID) + QStringLiteral(";2;%1;%2;%3;1;")
+                                                                               .arg(local + 35 * 10000)
+                                                                               .arg(QLatin1String(rate))
+                                                                               .arg(Clock(1)->GetPosition());
+        EXPECT_FALSE(M->LiveClockStreams_EvaluateSyncString(answer));
+        EXPECT_FALSE(M->FLiveClocksSync_PingRequestOutstanding);
+        EXPECT_DOUBLE_EQ(Clock(0)->SpeedRate(), 1.0);
+        EXPECT_DOUBLE_EQ(Clock(0)->ClientMode_ServerSpeedRate.load(), 1.0);
+        EXPECT_EQ(Clock(0)->GetPosition(), local);
+    }
     QString none = QStringLiteral("1;2;");
     EXPECT_FALSE(M->LiveClockStreams_EvaluateSyncString(none)) << "nothing outstanding";
 }
