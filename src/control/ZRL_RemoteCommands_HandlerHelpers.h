@@ -10,6 +10,7 @@
 #include <QString>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace marlith::rchelp {
 
@@ -35,6 +36,20 @@ inline double FloatDef(const QString& Text, double Default) {
     bool ok = false;
     const double v = Text.trimmed().toDouble(&ok);
     return ok && std::isfinite(v) ? v : Default;
+}
+
+// A value a float takes: as FloatDef, and a number beyond a float's range
+// reads as unreadable too (as a float it would be endless).
+inline double SingleDef(const QString& Text, double Default) {
+    const double v = FloatDef(Text, Default);
+    return std::fabs(v) <= std::numeric_limits<float>::max() ? v : Default;
+}
+
+// Base plus MS milliseconds in 100-ns units; false when that lies beyond
+// the 64-bit range of a position.
+inline bool PositionAfterMS(int64_t Base, int64_t MS, int64_t& Position) {
+    int64_t units = 0;
+    return !__builtin_mul_overflow(MS, int64_t(10000), &units) && !__builtin_add_overflow(Base, units, &Position);
 }
 
 inline int64_t Int64Def(const QString& Text, int64_t Default) {

@@ -304,7 +304,10 @@ void BindRemoteCommands_LivePlayers(TZRL_RemoteCommands_Manager& M, TRemoteComma
                         return false;
                     const int64_t delay = Int64Def(TMgr::ExtractToNextSpacer(rest, QStringLiteral(";")), 0);
                     const int64_t fade = Int64Def(rest, -1);
-                    (T->*Action)(address, Clock->LiveClockPosition() + delay * 10000, fade);
+                    int64_t at = 0;
+                    if (!PositionAfterMS(Clock->LiveClockPosition(), delay, at))
+                        return false;
+                    (T->*Action)(address, at, fade);
                     return true;
                 } catch (const std::exception&) {
                     return false;
@@ -325,7 +328,10 @@ void BindRemoteCommands_LivePlayers(TZRL_RemoteCommands_Manager& M, TRemoteComma
                     const int32_t address = IntDef(TMgr::ExtractToNextSpacer(rest, QStringLiteral(";")), -1);
                     if (address < 0)
                         return false;
-                    (T->*Action)(address, TimeStrToMS(rest) * 10000);
+                    int64_t position = 0;
+                    if (!PositionAfterMS(0, TimeStrToMS(rest), position))
+                        return false;
+                    (T->*Action)(address, position);
                     return true;
                 } catch (const std::exception&) {
                     return false;
@@ -345,6 +351,12 @@ namespace rcdevices {
 // misaddressed command is not lost without a trace.
 void NoValueObject(TCmd& Cmd, int32_t Address) {
     Cmd.LogResult(QStringLiteral(": No value at address (=") + QString::number(Address) + QLatin1Char(')'), false);
+}
+
+// A delay that puts the start beyond the clock's range: said in the log, as
+// an address out of range is.
+void DelayOutOfRange(TCmd& Cmd, const QString& Field) {
+    Cmd.LogResult(QStringLiteral(": Given delay (=") + Field + QStringLiteral(") out of range"), false);
 }
 
 // Takes the first occurrence of Marker out of Text; whether there was one.
@@ -409,17 +421,20 @@ bool ValueCommand(TRemoteCommandsInteractivity& IA, TCmd& Cmd, const QString& Co
                 input.InUse.push_back(false);
             }
             input.Values[static_cast<size_t>(channel)] =
-                FloatDef(TMgr::ExtractToNextSpacer(text, QStringLiteral(";")), 0.0);
+                SingleDef(TMgr::ExtractToNextSpacer(text, QStringLiteral(";")), 0.0);
             input.InUse[static_cast<size_t>(channel)] = true;
         } else {
             for (int32_t i = 0; i < Count; ++i) {
                 const QString field = TMgr::ExtractToNextSpacer(text, QStringLiteral(";"));
-                input.Values.push_back(FloatDef(field, 0.0));
+                input.Values.push_back(SingleDef(field, 0.0));
                 input.InUse.push_back(!field.isEmpty());
             }
         }
-        const int64_t delay = Int64Def(TMgr::ExtractToNextSpacer(text, QStringLiteral(";")), 0);
-        input.StartTime = IA.LiveClockPosition() + delay * 10000;
+        const QString delayField = TMgr::ExtractToNextSpacer(text, QStringLiteral(";"));
+        if (!PositionAfterMS(IA.LiveClockPosition(), Int64Def(delayField, 0), input.StartTime)) {
+            DelayOutOfRange(Cmd, delayField);
+            return false;
+        }
         value->UpdateInput(input);
         return true;
     } catch (const std::exception& e) {
@@ -461,15 +476,19 @@ bool RGBACommand(TRemoteCommandsInteractivity& IA, TCmd& Cmd, const QString& Com
         }
         for (int i = 0; i < 3; ++i) {
             const QString field = TMgr::ExtractToNextSpacer(text, QStringLiteral(";"));
-            rgb.Values.push_back(FloatDef(field, 0.0));
+            rgb.Values.push_back(SingleDef(field, 0.0));
             rgb.InUse.push_back(!field.isEmpty());
         }
         TRemoteCommandsValueInput a = rgb;
         const QString alphaField = TMgr::ExtractToNextSpacer(text, QStringLiteral(";"));
-        a.Values = {FloatDef(alphaField, 0.0)};
+        a.Values = {SingleDef(alphaField, 0.0)};
         a.InUse = {!alphaField.isEmpty()};
-        const int64_t delay = Int64Def(TMgr::ExtractToNextSpacer(text, QStringLiteral(";")), 0);
-        rgb.StartTime = a.StartTime = IA.LiveClockPosition() + delay * 10000;
+        const QString delayField = TMgr::ExtractToNextSpacer(text, QStringLiteral(";"));
+        if (!PositionAfterMS(IA.LiveClockPosition(), Int64Def(delayField, 0), rgb.StartTime)) {
+            DelayOutOfRange(Cmd, delayField);
+            return false;
+        }
+        a.StartTime = rgb.StartTime;
         colour->UpdateInput(rgb);
         alpha->UpdateInput(a);
         return true;

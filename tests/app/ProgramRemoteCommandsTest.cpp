@@ -256,6 +256,23 @@ TEST_F(TProgramRemoteCommandsTest, ValueCommandsReachTheValueObjects) {
     EXPECT_TRUE(colour[2].FValuesInUse);
     EXPECT_FLOAT_EQ(devices.Alpha.ValuesData().at(0).FValue_Soll, 0.25f);
 
+    // A number no float holds reaches the value as an unreadable one does
+    // (0), never as an endless value; a delay beyond the clock's range is
+    // refused and said in the log. Fresh value objects: an active one queues
+    // what comes next.
+    TDeviceValues fresh;
+    SetInteractivityValueLookup(&fresh);
+    EXPECT_FALSE(Send(QStringLiteral(".IA_ObjectPos=12;0.75;;;922337203685478")));
+    EXPECT_TRUE(Logged(QStringLiteral("Given delay (=922337203685478) out of range")));
+    EXPECT_FALSE(fresh.Position.Active());
+    ASSERT_TRUE(Send(QStringLiteral(".IA_ObjectPos=12;1e39;;-1e39")));
+    const std::vector<TZRL_InteractivityValueData> huge = fresh.Position.ValuesData();
+    ASSERT_EQ(huge.size(), 3u);
+    for (size_t i : {size_t(0), size_t(2)}) {
+        EXPECT_TRUE(huge[i].FValuesInUse) << i;
+        EXPECT_EQ(huge[i].FValue_Soll, 0.0f) << i;
+    }
+
     const struct {
         const char* Text;
         const char* Address;

@@ -214,6 +214,11 @@ TEST_F(RemoteCommandsDevices, LANAdaptersAndLivePlayers) {
         {".IA_LivePlayer_TriggerPause=2;0;50", true, {"pause 2 1000 50"}},
         {".IA_LivePlayer_PlayPos=1;00:00:02.000", true, {"pos 1 20000000"}},
         {".IA_LivePlayer_PlayPosDelta=1;-500", true, {"delta 1 -5000000"}},
+        // Times beyond the clock's range are refused, not wrapped round.
+        {".IA_LivePlayer_TriggerStart=4;922337203685478;300", false, {}},
+        {".IA_LivePlayer_TriggerPause=4;-922337203685478", false, {}},
+        {".IA_LivePlayer_PlayPos=1;922337203685478", false, {}},
+        {".IA_LivePlayer_PlayPosDelta=1;-922337203685478", false, {}},
     });
 }
 
@@ -223,6 +228,9 @@ TEST_F(RemoteCommandsDevices, InteractivityValues) {
     channels[4] = QStringLiteral("0.25");
     const QString ShaderChannel4 = QStringLiteral("shader7 [") + channels.join(QLatin1Char(',')) +
                                    QStringLiteral("] at 1000 type 0 mul 0");
+    channels[4] = QStringLiteral("0");
+    const QString ShaderChannel4Zero = QStringLiteral("shader7 [") + channels.join(QLatin1Char(',')) +
+                                       QStringLiteral("] at 1000 type 0 mul 0");
     TLogCapture log;
     RunCases({
         {".IA_ObjectPos=12;0.5", true, {"pos12 [0.5,-,-] at 1000 type 0 mul 0"}},
@@ -244,6 +252,13 @@ TEST_F(RemoteCommandsDevices, InteractivityValues) {
          true,
          {"rgb5 [1,0,0] at 1000 type 0 mul 0", "a5 [1] at 1000 type 0 mul 0"}},
         {".IA_ObjectRGBA=400;1;1;1;1", false, {}},
+        // A number no float holds reads as an unreadable one; a delay beyond
+        // the clock's range is refused.
+        {".IA_ObjectPos=12;1e39;-1e39;0.5", true, {"pos12 [0,0,0.5] at 1000 type 0 mul 0"}},
+        {".IA_ShaderVar=7;4;1e39", true, {ShaderChannel4Zero}},
+        {".IA_ObjectRGBA=5;1e39;0;;1e39", true, {"rgb5 [0,0,-] at 1000 type 0 mul 0", "a5 [0] at 1000 type 0 mul 0"}},
+        {".IA_ObjectPos=12;1;;;922337203685478", false, {}},
+        {".IA_ObjectRGBA=5;1;0;0;1;922337203685478", false, {}},
     });
     EXPECT_TRUE(log.Lines().contains(DevicesLine(QStringLiteral(
         "Executed: .IA_ObjectPos= (Interactivity: Change object position): Given address (=300) "
@@ -254,6 +269,9 @@ TEST_F(RemoteCommandsDevices, InteractivityValues) {
     EXPECT_TRUE(log.Lines().contains(DevicesLine(QStringLiteral(
         "Executed: .IA_ObjectRGBA= (Interactivity: Change object color and alpha-channel): Given address "
         "(=400) out of range[0..299]"))));
+    EXPECT_TRUE(log.Lines().contains(DevicesLine(QStringLiteral(
+        "Executed: .IA_ObjectPos= (Interactivity: Change object position): Given delay (=922337203685478) "
+        "out of range"))));
 }
 
 TEST_F(RemoteCommandsDevices, MultiheadPresetsAndSwitches) {
