@@ -1,13 +1,16 @@
 // The program started in this process and worked as the operator works it:
 // an element's settings opened from the global settings,
-// a control track shown at its standard height, and the web server's window
+// the master clock's speed rate typed in the global settings, a control
+// track shown at its standard height, and the web server's window
 // turning on remote access, after which nothing gets in without the login.
 
 #include "control/KTR_WebServer.h"
 #include "control/forms/Form_KTR_HTTP_Server.h"
 #include "app/ProgramForms.h"
 #include "audio/WaveMixer.h"
+#include "core/Global_Settings.h"
 #include "core/Global_StartupManager.h"
+#include "core/HighPerformanceTimer.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/settings/GlobalSettings_DLG.h"
@@ -96,6 +99,36 @@ TEST_F(TProgramFeaturesTest, GlobalSettingsOpenAnElementsSettingsOnADoubleClick)
     QTest::mouseDClick(memo->viewport(), Qt::LeftButton, Qt::NoModifier, memo->cursorRect().center());
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !title.isEmpty(); }, 10000)) << "no element settings opened";
     EXPECT_EQ(title, QStringLiteral("audiotestsrc"));
+    dialog->close();
+}
+
+// The master clock's speed rate on the global settings' "System" page takes
+// only a finite rate above 0: "Set" with a text that is none, or with a rate
+// that would stop or reverse the clock, leaves the program's clock and the
+// settings file as they were; a usable rate reaches both.
+TEST_F(TProgramFeaturesTest, TheGlobalSettingsTakeOnlyAFiniteClockSpeedRateAboveZero) {
+    QAction* settings =
+        TProgramHarness::MenuEntry(Main->menuBar(), Main->Actions().Action(QStringLiteral("Action_Project_GlobalSettings")));
+    ASSERT_NE(settings, nullptr);
+    settings->trigger();
+    TForm_GlobalSettingsDLG* dialog = nullptr;
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return (dialog = OpenWindow<TForm_GlobalSettingsDLG>()) != nullptr; }, 10000));
+    const QString section = QStringLiteral("Global Settings"), key = QStringLiteral("RealtimeClockSpeedRate");
+    const double rate = GetMasterClockSpeedRate();
+    const QString stored = GlobalSettings_ReadString(section, key, QString());
+    for (const char* text : {"nan", "inf", "0", "-1"}) {
+        SCOPED_TRACE(text);
+        dialog->MouseUpDownEdit_PCClockSpeedRate->setText(QLatin1String(text));
+        dialog->Button_Set->click();
+        EXPECT_EQ(GetMasterClockSpeedRate(), rate);
+        EXPECT_EQ(GlobalSettings_ReadString(section, key, QString()), stored);
+    }
+    dialog->MouseUpDownEdit_PCClockSpeedRate->setText(QStringLiteral("1.0005"));
+    dialog->Button_Set->click();
+    EXPECT_DOUBLE_EQ(GetMasterClockSpeedRate(), 1.0005);
+    EXPECT_DOUBLE_EQ(GlobalSettings_ReadFloat(section, key, 0.0), 1.0005);
+    SetMasterClockSpeedRate(rate);
     dialog->close();
 }
 
