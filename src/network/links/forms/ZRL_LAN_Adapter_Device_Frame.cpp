@@ -32,8 +32,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <exception>
 #include <initializer_list>
+#include <limits>
 
 namespace marlith {
 
@@ -603,9 +605,11 @@ void TFrame_KTR_LAN_Adapter_Device::CheckBox_FreeTimecode_PreOffset_HexadecimalC
 }
 
 void TFrame_KTR_LAN_Adapter_Device::MouseUpDownEdit_FreeTimecode_FactorChange() {
+    // "nan", "inf" and a number no float holds are no factor: every
+    // timecode would then read as position 0.
     bool ok = false;
     const double v = QLocale::c().toDouble(MouseUpDownEdit_FreeTimecode_Factor->text().trimmed(), &ok);
-    if (ok && FAssigned_LAN_AdapterDevice)
+    if (ok && std::fabs(v) <= std::numeric_limits<float>::max() && FAssigned_LAN_AdapterDevice)
         FAssigned_LAN_AdapterDevice->SetFreeTimeCodeMultiplicator(float(v));
 }
 

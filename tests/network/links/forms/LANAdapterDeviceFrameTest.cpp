@@ -117,6 +117,17 @@ TEST_F(LANAdapterDeviceFrameTest, MidiModesAndTheFirstFreeOffset) {
         EXPECT_EQ(Device.FreeTimeCodePreOffset(), t.Stored);
         EXPECT_EQ(Frame.MouseUpDownEdit_FreeTimecode_PreOffset->text(), QString::fromLatin1(t.Shown));
     }
+
+    // The free timecode's factor: a text that reads as no number, an endless
+    // one or one no float holds keeps the factor.
+    Frame.MouseUpDownEdit_FreeTimecode_Factor->setText(QStringLiteral("0.5"));
+    Frame.MouseUpDownEdit_FreeTimecode_FactorChange();
+    EXPECT_EQ(Device.FreeTimeCodeMultiplicator(), 0.5f);
+    for (const char* text : {"x", "nan", "inf", "-inf", "1e39"}) {
+        Frame.MouseUpDownEdit_FreeTimecode_Factor->setText(QLatin1String(text));
+        Frame.MouseUpDownEdit_FreeTimecode_FactorChange();
+        EXPECT_EQ(Device.FreeTimeCodeMultiplicator(), 0.5f) << text;
+    }
 }
 
 TEST_F(LANAdapterDeviceFrameTest, ATimeoutIsNotedOnce) {
