@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <QEvent>
 #include <memory>
 
@@ -44,11 +45,12 @@ TCustomSubTrackFadeValuesCommand* AsFadeValues(TCustomCommand* C) {
                : nullptr;
 }
 
-// A float field's text read with "." whatever the locale.
+// A float field's text read with "." whatever the locale; a number no float
+// holds does not read (as a float it would be endless).
 bool ReadFloat(const QString& Text, float& Value) {
     bool ok = false;
     const double d = QLocale::c().toDouble(Text.trimmed(), &ok);
-    if (!ok || !std::isfinite(d))
+    if (!ok || !(std::fabs(d) <= std::numeric_limits<float>::max()))
         return false;
     Value = static_cast<float>(d);
     return true;

@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstring>
 
 namespace marlith {
@@ -373,7 +374,8 @@ void AdjustShaderMaskRecords(TLoadObjectWorkingCopy& Copy) {
 float LoadObjectEditorFloat(const QString& Text, float Fallback) {
     bool ok = false;
     const double v = QLocale::c().toDouble(Text.trimmed(), &ok);
-    return ok && std::isfinite(v) ? float(v) : Fallback;
+    // A number no float holds would be an endless value.
+    return ok && std::fabs(v) <= std::numeric_limits<float>::max() ? float(v) : Fallback;
 }
 
 int32_t ShaderVarDimensions(int32_t Slot) {

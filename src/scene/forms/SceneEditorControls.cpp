@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace marlith {
 
@@ -55,9 +56,10 @@ QString SceneEditorSignificantText(float Value, int Digits, int Decimals) {
 }
 
 bool SceneEditorReadFloat(const QString& Text, float& Value) {
+    // A number no float holds would be an endless one as a float.
     bool ok = false;
     const double v = QLocale::c().toDouble(Text.trimmed(), &ok);
-    if (!ok || !std::isfinite(v))
+    if (!ok || !(std::fabs(v) <= std::numeric_limits<float>::max()))
         return false;
     Value = float(v);
     return true;

@@ -175,6 +175,8 @@ TEST_F(SubTrackCommandEditorTest, ShowsTheValuesAndWritesEachFieldBack) {
          "Value_0[1]"},
         {"unreadable value", frame0->MouseUpDownEdit_Value, "abc", [&] { return V(C[1])->GetValue(0); }, 1.0f,
          nullptr},
+        {"tangent no float holds", frame1->MouseUpDownEdit_ValueTangentPrev, "1e39",
+         [&] { return V(C[1])->GetValue_Tangent_Prev(1); }, -2.5f, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

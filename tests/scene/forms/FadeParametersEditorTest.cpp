@@ -1,6 +1,7 @@
 // The object fade-parameters editor on real fade-parameters commands of a
 // project: opening writes nothing, colours show three decimals and an edit
-// of one channel leaves the others alone, the stage fields follow the stage
+// of one channel leaves the others alone, a text that is no float keeps the
+// value, the stage fields follow the stage
 // chosen, a stage's Default touches only its own value, and a ticked group
 // reaches the other selected commands.
 
@@ -60,6 +61,22 @@ TEST_F(FadeParametersEditorTest, ColoursShowThreeDecimalsAndAnEditKeepsTheOtherC
     EXPECT_FLOAT_EQ(c->GetValue(1), 0.5f);
     EXPECT_FLOAT_EQ(c->GetValue(2), 0.21f);
     EXPECT_FLOAT_EQ(c->GetValue(3), 1.0f);
+    f->Button_OKClick();
+}
+
+// A text that reads as no number, or as one no float holds, keeps the value.
+TEST_F(FadeParametersEditorTest, ATextThatIsNoFloatKeepsTheValue) {
+    TQuovantaObjectFadeParametersCommand* c = Add(2, Second);
+    auto* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    constexpr size_t SpecularPower = 12;
+    f->MouseUpDownEdit_Specular_Power->setFocus();
+    f->MouseUpDownEdit_Specular_Power->setText(QStringLiteral("8"));
+    ASSERT_FLOAT_EQ(f->Values[SpecularPower], 8.0f);
+    for (const char* text : {"abc", "nan", "inf", "1e39", "-1e39"}) {
+        f->MouseUpDownEdit_Specular_Power->setText(QLatin1String(text));
+        EXPECT_FLOAT_EQ(f->Values[SpecularPower], 8.0f) << text;
+    }
     f->Button_OKClick();
 }
 

@@ -1261,7 +1261,8 @@ TEST_F(LoadObjectEditorTest, MeshValuesTakeTheirDefaultForNoNumberOrADoubleClick
         float Taken;
         const char* DefaultText;
     } const cases[] = {
-        {0, "-0.5", -0.5f, "-001.0100000"}, {1, "abc", -0.01f, "-000.0100000"}, {2, "0.25", 0.25f, "-001.0100000"},
+        {0, "-0.5", -0.5f, "-001.0100000"}, {1, "abc", -0.01f, "-000.0100000"}, {1, "1e39", -0.01f, "-000.0100000"},
+        {2, "0.25", 0.25f, "-001.0100000"},
         {3, "0.001", 0.001f, "000.0000000"}, {4, "", 1.0f, "001.0000000"},
     };
     for (const auto& k : cases) {
