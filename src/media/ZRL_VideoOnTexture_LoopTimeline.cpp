@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 
 namespace marlith {
 
@@ -225,6 +226,28 @@ TZRL_LoopUpdateOutput TZRL_LoopPlayerTimeline::UpdatePass(const TZRL_LoopUpdateI
                 while (!exhausted()) {
                     const int o = 1 - S.ActivePlayerIndex;
                     const int64_t step = L - C;
+                    // Whole loops but the last two are counted in one go, an
+                    // even number so that the same player stays active: a
+                    // loop a few units long would else be stepped through
+                    // once per unit on every pass, for ever longer as the
+                    // run goes on. An endless run counts up to half the
+                    // 32-bit range (there only the first loop is told apart).
+                    int64_t whole = forward ? q[i] / step : (q[i] < C ? (C - q[i] + step - 1) / step : 0);
+                    if (N >= 0)
+                        whole = std::min<int64_t>(whole, int64_t(N) + 1 - S.Loop_NumLoopsDone);
+                    if (const int64_t skip = (whole - 2) & ~int64_t(1); skip > 0) {
+                        if (In.Exists[o] && remain()) {
+                            const int64_t loop = ZRL_RoundHalfEven(double(step) / dRate) * (forward ? 1 : -1);
+                            S.PlayPositionBaseTime[S.ActivePlayerIndex] += skip * loop;
+                            S.PlayPositionBaseTime[o] = S.PlayPositionBaseTime[S.ActivePlayerIndex] - loop;
+                            // Both base times moved: the positions are taken again.
+                            restart = true;
+                        }
+                        q[i] += forward ? -skip * step : skip * step;
+                        S.Loop_NumLoopsDone =
+                            int32_t(std::min<int64_t>(int64_t(S.Loop_NumLoopsDone) + skip, INT32_MAX / 2));
+                        continue;
+                    }
                     if (forward && q[i] >= step) {
                         if (In.Exists[o] && remain()) {
                             S.PlayPositionBaseTime[o] = S.PlayPositionBaseTime[S.ActivePlayerIndex] + ZRL_RoundHalfEven(double(step) / dRate);

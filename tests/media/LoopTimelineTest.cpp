@@ -1,6 +1,6 @@
 // The loop player's arithmetic over whole timelines on a live clock that
-// the test sets: loop switching with crossfades, pauses, leaving the range
-// and rate changes.
+// the test sets: loop switching with crossfades, pauses, leaving the range,
+// rate changes and many loops gone by in one pass.
 
 #include "media/ZRL_VideoOnTexture_LoopTimeline.h"
 
@@ -130,6 +130,59 @@ TEST_F(LoopTimeline, ARateChangeKeepsThePositionContinuous) {
     T.SetPlaybackRate(2.0, S(10));
     EXPECT_EQ(At(10).P[0], before);
     EXPECT_EQ(At(11).P[0], before + S(2));
+}
+
+// Many loops gone by in one pass are counted in one go: the players' state
+// after one late pass is the one that passes of at most one loop each reach,
+// for an endless run, one that ends on the way and one running backwards.
+// A run that ended on the way has its players' last positions from the pass
+// it ended in.
+TEST_F(LoopTimeline, ManyLoopsInOnePassReachWhatLoopByLoopReaches) {
+    struct {
+        const char* Name;
+        int32_t N;
+        double Rate;
+        bool Running;
+    } const cases[] = {{"endless", -1, 1.0, true}, {"fifty loops", 50, 1.0, false}, {"backwards", -1, -1.0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T = TZRL_LoopPlayerTimeline();
+        Setup(S(10), S(1), c.N, false);
+        In.Now = 0;
+        T.UpdatePass(In);
+        T.SetPlaybackRate(c.Rate, 0);
+        TZRL_LoopPlayerTimeline stepped = T;
+        for (int64_t now = S(0.5); now < S(1000.3); now += S(0.5)) {
+            In.Now = now;
+            stepped.UpdatePass(In);
+        }
+        In.Now = S(1000.3);
+        const TZRL_LoopUpdateOutput late = T.UpdatePass(In);
+        const TZRL_LoopUpdateOutput reached = stepped.UpdatePass(In);
+        EXPECT_EQ(T.S.Loop_NumLoopsDone, stepped.S.Loop_NumLoopsDone);
+        EXPECT_EQ(T.S.ActivePlayerIndex, stepped.S.ActivePlayerIndex);
+        EXPECT_EQ(T.S.IsPlaying, c.Running);
+        EXPECT_EQ(stepped.S.IsPlaying, c.Running);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(T.S.PlayPositionBaseTime[i], stepped.S.PlayPositionBaseTime[i]) << i;
+            if (c.Running)
+                EXPECT_EQ(late.P[i], reached.P[i]) << i;
+        }
+        EXPECT_GT(T.S.Loop_NumLoopsDone, 40);
+    }
+}
+
+// A loop of one unit (a play-from beyond the stream) an hour into its run:
+// the pass ends, at the loop's start, on the player it began with.
+TEST_F(LoopTimeline, ALoopOfOneUnitAnHourOnEndsItsPass) {
+    Setup(S(10), 0, -1, false);
+    T.CalcLoopDuration(S(10), S(20), 0, 0, 0, -1);
+    ASSERT_EQ(T.S.Loop_Duration, 1);
+    At(0);
+    const TZRL_LoopUpdateOutput o = At(3600);
+    EXPECT_EQ(T.S.ActivePlayerIndex, 0);
+    EXPECT_EQ(o.P[0], 0);
+    EXPECT_GT(T.S.Loop_NumLoopsDone, 0);
 }
 
 TEST_F(LoopTimeline, HalvesRoundToEven) {
