@@ -462,6 +462,13 @@ TEST(RendererRecords, ChannelMixerReadsSmallerGridsAndKeepsTheRest) {
     TZRL_AudioChannelMixerFactors big;
     EXPECT_TRUE(big.FromString(QStringLiteral("11;11;2")));
     EXPECT_EQ(big.Factor[10][10], 2.0f);
+    // An item that reads as no number, an endless one or one no float holds
+    // gives 0 as an unreadable one does.
+    TZRL_AudioChannelMixerFactors endless;
+    EXPECT_TRUE(endless.FromString(QStringLiteral("1;1;nan;inf;-inf;1e39;")));
+    for (int c = 0; c < 2; ++c)
+        for (int r = 0; r < 2; ++r)
+            EXPECT_EQ(endless.Factor[r][c], 0.0f) << r << "," << c;
 }
 
 class TRecordingResources final : public TZRL_D3D_ResourceManager {

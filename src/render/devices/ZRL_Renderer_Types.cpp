@@ -3,6 +3,9 @@
 #include "core/Datei_SectionItem.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 
+#include <cmath>
+#include <limits>
+
 namespace marlith {
 
 namespace {
@@ -185,10 +188,11 @@ bool TZRL_AudioChannelMixerFactors::FromString(const QString& aString) {
     for (int r = 0; r <= rows; ++r)
         for (int c = 0; c <= columns; ++c) {
             // A last item without ";" is taken again for every further cell;
-            // once the text is used up, cells get 0.
+            // once the text is used up, cells get 0. So do "nan", "inf" and
+            // a number no float holds: the mixer multiplies samples by it.
             bool ok = false;
             const double v = TypesCutToDelimiter(rest, QLatin1Char(';'), false).trimmed().toDouble(&ok);
-            Factor[r][c] = ok ? static_cast<float>(v) : 0.0f;
+            Factor[r][c] = ok && std::fabs(v) <= std::numeric_limits<float>::max() ? static_cast<float>(v) : 0.0f;
         }
     return true;
 }
