@@ -38,6 +38,8 @@ TEST(SurfaceFontTagList, LinesBecomeDefaultStyleAndTags) {
         {"[Default]@0.5;0.3;0.4;1;0.25;1;1\nBig@3", 0.5, 1, "Big", 3.0, 0.3, 0.4, 0.25f},
         // No "[Default]": the built-in default (scale 1, offsets 0, white).
         {"Big@3;x;;", 1.0, 1, "Big", 3.0, 0.0, 0.0, 1.0f},
+        // Endless numbers and ones no float holds count as none.
+        {"Big@nan;inf;-inf;1;1e39", 1.0, 1, "Big", 1.0, 0.0, 0.0, 1.0f},
         {"", 1.0, 0, nullptr, 0, 0, 0, 0},
         // A line without "@" is an entry that never matches.
         {"NoAt\n", 1.0, 1, "", 1.0, 0.0, 0.0, 1.0f},

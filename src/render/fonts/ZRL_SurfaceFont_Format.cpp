@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <cmath>
+#include <limits>
 
 namespace marlith {
 
@@ -106,7 +108,8 @@ TZRL_SurfaceFont_TextStyle TZRL_SurfaceFont_TextStyle_Stack::GetTextStyle() cons
 namespace surface_font_format {
 
 // One line after the name: optional "CDATA;", then seven numbers; a field
-// that is missing, empty or no number keeps Fallback's value.
+// that is missing, empty or no number keeps Fallback's value, and so does
+// "nan", "inf" or a number no float holds (the renderer takes floats).
 TZRL_SurfaceFont_TextStyle ParseStyleFields(const QString& Fields, const TZRL_SurfaceFont_TextStyle& Fallback) {
     QString rest = Fields;
     if (rest.startsWith(QLatin1String("CDATA;")))
@@ -118,7 +121,7 @@ TZRL_SurfaceFont_TextStyle ParseStyleFields(const QString& Fields, const TZRL_Su
             return Current;
         bool ok = false;
         const double v = parts[I].trimmed().toDouble(&ok);
-        return ok ? v : Current;
+        return ok && std::fabs(v) <= std::numeric_limits<float>::max() ? v : Current;
     };
     s.TextScale = field(0, s.TextScale);
     s.TextLineOffsetUp = field(1, s.TextLineOffsetUp);
