@@ -156,6 +156,20 @@ TEST_F(ShaderAnnotationsTest, PresetsIgnoreOneCharacterValuesAndSplitTokens) {
     EXPECT_DOUBLE_EQ(list.Items[1].Items[0].ParameterValue[0], 0.25);
 }
 
+TEST_F(ShaderAnnotationsTest, PresetValuesThatAreNoFloatReadAsNoNumber) {
+    const QString endless = WriteFixture(QStringLiteral("endless.fx"), "technique T {\n"
+                                                                       "    // KTR-ValuepresetName: Endless\n"
+                                                                       "    // KTR-Valuepreset: fAmount nan inf -inf 1e39\n"
+                                                                       "    pass P0 {}\n"
+                                                                       "}\n");
+    TZRL_ShaderTechniqueParameterPresetList list;
+    ASSERT_TRUE(ReadShaderTechniqueParameterPresets(endless, QStringLiteral("T"), list));
+    ASSERT_EQ(list.Items.size(), 1u);
+    ASSERT_EQ(list.Items[0].Items.size(), 1u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(list.Items[0].Items[0].ParameterValue[i], 0.0) << i;
+}
+
 TEST_F(ShaderAnnotationsTest, CompileFlagLinesCombineAfterTheKeywordOnly) {
     uint32_t flags = 0xDEAD;
     ASSERT_TRUE(ReadShaderCompileFlags(File, flags));

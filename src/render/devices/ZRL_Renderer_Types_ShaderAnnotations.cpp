@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
 #include <exception>
+#include <limits>
 
 namespace marlith {
 
@@ -265,9 +267,11 @@ bool ParsePresetValueLine(const QString& Line, int KeyPos, TZRL_ShaderTechniqueP
             token = rest.left(next - 1);
             rest = rest.mid(next);
         }
+        // "nan", "inf" and a number no float holds read as no number: the
+        // value ends as a float of the shader.
         bool ok = false;
         const double v = token.trimmed().toDouble(&ok);
-        Item.ParameterValue[k] = ok ? v : 0.0;
+        Item.ParameterValue[k] = ok && std::fabs(v) <= std::numeric_limits<float>::max() ? v : 0.0;
     }
     return true;
 }
