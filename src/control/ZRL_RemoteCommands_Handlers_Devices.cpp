@@ -8,6 +8,7 @@
 #include "core/Globale_Definitionen_Texts.h"
 
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <utility>
 
@@ -40,6 +41,13 @@ void EndFreezeIfManual(TRemoteCommandsScreen& S, int64_t Fade) {
 
 int32_t RoundPixel(double V) {
     return static_cast<int32_t>(std::lround(static_cast<float>(V)));
+}
+
+// A pixel number of a window: as FloatDef, and a number beyond the range of
+// a pixel reads as unreadable too.
+double PixelDef(const QString& Text, double Default) {
+    const double v = rchelp::FloatDef(Text, Default);
+    return std::fabs(v) <= double(INT32_MAX) ? v : Default;
 }
 
 } // namespace rcdevices
@@ -135,8 +143,8 @@ void BindRemoteCommands_Screen(TZRL_RemoteCommands_Manager& M, TRemoteCommandsSc
         QString v = AfterEquals(Text);
         if (v.isEmpty())
             return;
-        const double x = FloatDef(TMgr::ExtractToNextSpacer(v, QStringLiteral(",")), -1.0);
-        const double y = FloatDef(v, -1.0);
+        const double x = PixelDef(TMgr::ExtractToNextSpacer(v, QStringLiteral(",")), -1.0);
+        const double y = PixelDef(v, -1.0);
         if (x > -1.0 && y > -1.0)
             T->OutputWindowMove(RoundPixel(x), RoundPixel(y));
     });
@@ -144,8 +152,8 @@ void BindRemoteCommands_Screen(TZRL_RemoteCommands_Manager& M, TRemoteCommandsSc
         QString v = AfterEquals(Text);
         if (v.isEmpty())
             return;
-        const double w = FloatDef(TMgr::ExtractToNextSpacer(v, QStringLiteral("x")), -1.0);
-        const double h = FloatDef(v, -1.0);
+        const double w = PixelDef(TMgr::ExtractToNextSpacer(v, QStringLiteral("x")), -1.0);
+        const double h = PixelDef(v, -1.0);
         if (w > -1.0 && h > -1.0)
             T->OutputWindowResize(RoundPixel(w), RoundPixel(h));
     });

@@ -177,6 +177,10 @@ TEST_F(RemoteCommandsDevices, ScreenCommands) {
         {".SCREEN_SETPOSITION=100,50", true, {"move 100,50"}},
         {".SCREEN_SETPOSITION=100", true, {}},
         {".SCREEN_SETPOSITION=", true, {}},
+        // Numbers beyond any pixel read as unreadable ones.
+        {".SCREEN_SETPOSITION=1e39,50", true, {}},
+        {".SCREEN_SETPOSITION=100,3e9", true, {}},
+        {".SCREEN_SETSIZE=1e10x720", true, {}},
         {".SCREEN_SETSIZE=1280x720", true, {"size 1280x720"}},
         {".SCREEN_SETSIZE=1280X720", true, {}},
         {".SCREEN_HIDEBORDERS=1", true, {"noborders 1"}},
