@@ -12,7 +12,9 @@ constexpr int64_t MS(int64_t Value) { return Value * ZRL_RefTimePerMS; }
 TZRL_MultibufferSizes ZRL_MultibufferSizes(int64_t LengthSetting, double FrameTimeMS) {
     using mbdecision::MS;
     TZRL_MultibufferSizes out;
-    out.Length = std::max(LengthSetting, MS(100));
+    // Between 100 ms and the hour the clip editor offers: a length stored
+    // beyond that would ask for more frames than a sample count holds.
+    out.Length = std::clamp(LengthSetting, MS(100), MS(3600000));
     out.PositionOffset = out.Length / 4;
     if (FrameTimeMS > 0) {
         const double frame = std::min(FrameTimeMS, 1000.0);

@@ -35,6 +35,9 @@ TEST(PlayerMultibuffer, SizesFollowTheLengthAndFrameRate) {
         {MS(2000), 2, MS(2000), 400},  // frames under 5 ms count as 5 ms
         {MS(2000), 0, MS(2000), 100},  // no frame rate: one sample per 20 ms
         {MS(4000), 5000, MS(4000), 4}, // a frame time over 1 s counts as 1 s
+        {MS(7200000), 40, MS(3600000), 90000},  // at most the hour the clip editor offers
+        {INT64_MAX, 2, MS(3600000), 720000},    // a stored length beyond any sample count
+        {INT64_MAX, 0, MS(3600000), 180000},
     };
     for (const Case& c : cases) {
         const TZRL_MultibufferSizes s = ZRL_MultibufferSizes(c.Length, c.FrameMS);
