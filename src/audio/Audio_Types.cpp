@@ -3,6 +3,8 @@
 #include "core/Datei_SectionItem.h"
 
 #include <QStringList>
+#include <cmath>
+#include <limits>
 
 namespace marlith {
 
@@ -100,8 +102,11 @@ bool StrToMatrix11x11(TZRL_AudioChannelMixerFactors& Factors, const QString& Tex
     qsizetype k = 2;
     for (int r = 0; r <= rows; ++r)
         for (int c = 0; c <= cols; ++c) {
+            // "nan", "inf" and a number no float holds do not read either:
+            // the mixer multiplies every sample by the factor.
             double v = 0.0;
-            if (!TSectionItemDatei::TextToFloat(items[k++].trimmed(), v))
+            if (!TSectionItemDatei::TextToFloat(items[k++].trimmed(), v) ||
+                !(std::fabs(v) <= std::numeric_limits<float>::max()))
                 return false;
             read.Factor[r][c] = static_cast<float>(v);
         }

@@ -196,6 +196,9 @@ TEST_F(WaveMixerTest, MatrixTextForms) {
         {"1;1;1;0.25;0;1;", true, 0.25f},
         {"11;10;1;2;", false, 0.0f},
         {"1;1;1;x;0;1;", false, 0.0f},
+        {"1;1;1;nan;0;1;", false, 0.0f},
+        {"1;1;1;-inf;0;1;", false, 0.0f},
+        {"1;1;1;1e39;0;1;", false, 0.0f},
         {"1;1;1;", false, 0.0f},
     };
     for (const Case& c : cases) {
