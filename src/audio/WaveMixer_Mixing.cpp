@@ -274,6 +274,7 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
                 FRequestUpdateStreamsDataEvent.SetEvent();
                 const bool mainThread = QCoreApplication::instance() &&
                                         QThread::currentThread() == QCoreApplication::instance()->thread();
+                bool eventsRan = false;
                 while (!FStreamsUptodateEvent.IsSet() && !FNewRequestWaitingEvent.IsSet() &&
                        ProgramClockMS() < deadline) {
                     const int64_t slice = std::min<int64_t>(
@@ -284,8 +285,20 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
                     RealtimeLog().Post("TWaveMixer", "Waiting for streams ready(%lld.%03llds)...",
                                        static_cast<long long>(waited / 1000),
                                        static_cast<long long>(waited % 1000));
-                    if (mainThread)
+                    if (mainThread) {
                         QCoreApplication::processEvents();
+                        eventsRan = true;
+                    }
+                }
+                // The events may have closed the project (a remote command):
+                // its command lists are gone with it, and the block is not
+                // mixed from them or from those of another project.
+                if (eventsRan && CommandLists() != commands) {
+                    RealtimeLog().Post("TWaveMixer", "Waiting for streams ready: the project was closed");
+                    silence(!offline);
+                    FFillWaveDataSuccessfull[pi].store(false);
+                    TimeForMixing.store(ProgramClockMS() - start);
+                    return false;
                 }
             }
             if (FNewRequestWaitingEvent.IsSet()) {

@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -350,6 +351,54 @@ TEST_F(WaveMixing, ARequestDuringAPassKeepsTheStreamsOutOfDateUntilTheNextPass) 
     EXPECT_FALSE(Mixer->FStreamsUptodateEvent.IsSet());
     Probe.store(ProbeRelease);
     EXPECT_TRUE(Mixer->FStreamsUptodateEvent.WaitFor(20000));
+}
+
+// The export's mix waits for the streams on the main thread and keeps the
+// window answering meanwhile; a project closed then (a remote command) takes
+// its command lists with it: the pass does not go on with them, and an
+// export is told that nothing was mixed.
+TEST_F(WaveMixing, APassWhoseProjectClosesWhileItWaitsForTheStreamsMixesNothing) {
+    WriteWav(Dir.filePath("c.wav"), Rate, false, [](int64_t f, int) { return Sine(0.5, 100, f); });
+    AddClip(Dir.filePath("c.wav"), 0, 0, Second);
+    ASSERT_TRUE(MoveAndUpdate(0));
+    // The project that is active after the close.
+    TCommandListmanager other(&Project);
+    std::atomic<TCommandListmanager*> active{Manager.get()};
+    std::atomic<bool> closed{false};
+    // The fixture's hooks come back however the test ends.
+    struct TPutBack {
+        std::function<void()> Fn;
+        ~TPutBack() { Fn(); }
+    } putBack{[this] {
+        Mixer->MixingHooks.CommandListManager = [this] { return Manager.get(); };
+        Mixer->MixingHooks.UpdateObjectStreams = [this](TZRL_AudioStreamReaderManager&, TCommandListmanager&,
+                                                        int64_t, int64_t, int64_t) { OnStreamPass(); };
+    }};
+    Mixer->MixingHooks.CommandListManager = [&active] { return active.load(); };
+    // The mixer thread's pass does not end before the close: the export's
+    // wait runs the event loop.
+    Mixer->MixingHooks.UpdateObjectStreams = [&closed](TZRL_AudioStreamReaderManager&, TCommandListmanager&,
+                                                       int64_t, int64_t, int64_t) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!closed.load() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    QTimer::singleShot(0, [&] {
+        active.store(&other);
+        closed.store(true);
+    });
+    Mixer->ForceStreamsUpdate();
+    std::vector<uint8_t> block(size_t(BlockFrames) * 4, 0xAB);
+    int32_t samples = 0, bytes = 0;
+    bool loop = false;
+    Mixer->ResetFillWaveDataSuccessfull(0);
+    const bool filled = Mixer->FillWaveDataBlock(nullptr, block.data(), int32_t(block.size()), 0.0f, 1.0f,
+                                                 samples, bytes, loop, true, true, false);
+    ASSERT_TRUE(closed.load()) << "the close came while the pass waited";
+    EXPECT_FALSE(filled);
+    EXPECT_FALSE(Mixer->GetFillWaveDataSuccessfull(0));
+    EXPECT_EQ(bytes, 0);
+    EXPECT_EQ(std::count(block.begin(), block.end(), uint8_t(0)), std::ptrdiff_t(block.size()));
 }
 
 TEST_F(WaveMixing, TheThreadKeepsExactlyTheClipsWithinThirtySecondsLoaded) {
