@@ -66,6 +66,7 @@ TAudioVideoExportRun::TAudioVideoExportRun(TWaveMixer& AMixer, TAVExportFrameSou
     fill(Hooks.Media.SetIsOnline_SoundSystem, d.SetIsOnline_SoundSystem);
     fill(Hooks.Media.ProjectWaveMixerSettings, d.ProjectWaveMixerSettings);
     fill(Hooks.Media.MSToTimeStr, d.MSToTimeStr);
+    fill(Hooks.Media.ProjectCommandLists, d.ProjectCommandLists);
     fill(Hooks.Media.EscPressed, d.EscPressed);
     if (!Hooks.ClockMS)
         Hooks.ClockMS = [] {
@@ -144,6 +145,11 @@ TAVExportResult TAudioVideoExportRun::Execute(const TAVExportRunSettings& Settin
     W.FileName = target + QStringLiteral(".part");
     QFile::remove(W.FileName);
     TRestore partial{[&] { QFile::remove(W.FileName); }};
+
+    // The project the run exports: one closed while the run keeps the windows
+    // answering (a remote command) fails the run instead of leaving the rest
+    // of the file silent or taken from another project.
+    const TCommandListmanager* project = Hooks.Media.ProjectCommandLists();
 
     // From here on everything changed is put back however the run ends: the
     // play position at the area start, sound and renderer online, the mixer
@@ -243,6 +249,10 @@ TAVExportResult TAudioVideoExportRun::Execute(const TAVExportRunSettings& Settin
         if (Hooks.ProcessMessages)
             Hooks.ProcessMessages();
         CheckForEscape();
+        if (!FFailed && Hooks.Media.ProjectCommandLists() != project) {
+            Inform(QStringLiteral("\r\nThe project was closed during the export"));
+            FFailed = true;
+        }
         if (did && Hooks.Progress) {
             TAVExportProgress p;
             p.AudioFraction = double(std::min(FAudioPosition, S.AreaStop) - S.AreaStart) / double(duration);

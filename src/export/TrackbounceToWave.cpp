@@ -153,6 +153,10 @@ TTrackbounceHooks DefaultTrackbounceHooks() {
         TGlobalMediaManager* gmm = GlobalMediaManager();
         return gmm ? gmm->MSToTimeStr(MS, false) : MSToTimeStr_HMS(MS);
     };
+    h.ProjectCommandLists = []() -> const TCommandListmanager* {
+        TGlobalMediaManager* gmm = GlobalMediaManager();
+        return gmm ? gmm->CommandListManager() : nullptr;
+    };
     h.Wait = [](int MS) { QThread::msleep(unsigned(std::max(0, MS))); };
     h.EscPressed = [] { return (GetAsyncKeyStateIfActive(VK_ESCAPE) & 0x8000) != 0; };
     return h;
@@ -177,6 +181,7 @@ TTrackbounceRun::TTrackbounceRun(TWaveMixer& AMixer, TGlobalWaveDateiManager& AF
     fill(Hooks.SetIsOnline_SoundSystem, d.SetIsOnline_SoundSystem);
     fill(Hooks.ProjectWaveMixerSettings, d.ProjectWaveMixerSettings);
     fill(Hooks.MSToTimeStr, d.MSToTimeStr);
+    fill(Hooks.ProjectCommandLists, d.ProjectCommandLists);
     fill(Hooks.Wait, d.Wait);
     fill(Hooks.EscPressed, d.EscPressed);
 }
@@ -223,6 +228,11 @@ TTrackbounceResult TTrackbounceRun::Execute(const QString& FileName, int32_t Mer
                       MB_YESNO | MB_ICONQUESTION | MessageBoxSafeAnswer(IDNO),
                       DefaultMessageBoxTimeOutMS) != IDYES)
         return TTrackbounceResult::NotStarted;
+
+    // The project the run mixes: one closed while the run keeps the windows
+    // answering (a remote command) ends it instead of leaving the rest of the
+    // area silent or mixed from another project.
+    const TCommandListmanager* project = Hooks.ProjectCommandLists();
 
     // From here on everything changed below is put back however the run ends.
     const int64_t oldPlayPosition = Hooks.GetPlayPosition();
@@ -361,7 +371,11 @@ TTrackbounceResult TTrackbounceRun::Execute(const QString& FileName, int32_t Mer
                     break;
             }
             firstBlock = false;
-            if (filled <= 0) {
+            if (Hooks.ProjectCommandLists() != project) {
+                error = true;
+                Report(QStringLiteral("Trackbouncing was aborted: the project was closed. [") + FileName +
+                       QStringLiteral("] was not changed"));
+            } else if (filled <= 0) {
                 error = true;
                 Report(QStringLiteral("Trackbouncing was aborted"));
             } else if (writePosition + filled > int64_t(INT32_MAX) ||

@@ -15,6 +15,7 @@
 
 namespace marlith {
 
+class TCommandListmanager;
 class TWaveMixer;
 class TGlobalWaveDateiManager;
 class TWaveDatei;
@@ -68,6 +69,9 @@ struct TTrackbounceHooks {
     // The mixer settings of the active project, or none.
     std::function<std::optional<TWaveMixerSettings>()> ProjectWaveMixerSettings;
     std::function<QString(int64_t MS)> MSToTimeStr;
+    // The command lists of the active project, which the mixer mixes (none
+    // without a project): a run ends when they change under it.
+    std::function<const TCommandListmanager*()> ProjectCommandLists;
     // ----- the program -----
     // Waits after the sound system went offline (1000 ms in the program).
     std::function<void(int MS)> Wait;

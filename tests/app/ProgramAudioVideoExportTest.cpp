@@ -6,6 +6,7 @@
 // mix plays them, and the pictures against the renderer's own read-back.
 
 #include "audio/WaveMixer.h"
+#include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/MessageBox.h"
 #include "export/forms/TrackbounceToAVI_DLG.h"
 #include "model/clock/GlobalMedia_Manager.h"
@@ -26,11 +27,11 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
-
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -475,6 +476,51 @@ TEST_F(TProgramAudioVideoExportTest, TheAreaEditsSetTheExportedAreaAndRestoreGiv
             [&] { return timeline->AreaStart() == c.Start && timeline->AreaStop() == c.Stop; }, 5000))
             << timeline->AreaStart() << " " << timeline->AreaStop();
     }
+}
+
+// A remote command that closes the project while the export keeps the
+// windows answering ends the run as failed: the window says why, no file is
+// left at the target or beside it, and the program goes on with its state
+// put back.
+TEST_F(TProgramAudioVideoExportTest, AProjectClosedByARemoteCommandDuringTheExportFailsIt) {
+    ASSERT_NO_FATAL_FAILURE(MakeShow());
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    TZRL_RemoteCommands_Manager* remote = Harness.Program().RemoteCommands();
+    ASSERT_NE(remote, nullptr);
+    TForm_TrackbounceToAVI_DLG* form = OpenExportWindow();
+    ASSERT_NE(form, nullptr);
+    form->SetTechnique(TExportTechnique::DS_WAV);
+    form->CheckBox_IncludeAudio->setChecked(true);
+    const QString file = Folder + QStringLiteral("/closed.wav");
+    form->Edit_AVI_Filename->setText(file);
+    // Ten minutes of sound: the close comes long before the end.
+    form->Position_Stop = AreaStart + 600 * Second;
+    // The command comes once the run has written sound, between two of its
+    // passes.
+    bool closedDuringRun = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (closedDuringRun || !form->IsProcessing() || form->ProgressBar_Audio->value() <= 0)
+            return;
+        closedDuringRun = true;
+        remote->ExecuteCommand(QStringLiteral(".CLOSEPROJECT_ACTIVE"), TRemoteCommandOrigin::TCPIPServer);
+    });
+    poll.start(0);
+    form->Button_OK->click();
+    poll.stop();
+    ASSERT_TRUE(closedDuringRun) << "the run ended before the close: " << RunInfo(*form);
+    EXPECT_EQ(Timeline(), nullptr) << "the project was closed";
+    EXPECT_EQ(form->LastResult(), TAVExportResult::Failed) << RunInfo(*form);
+    EXPECT_FALSE(
+        form->ListBox_EscapeInfo
+            ->findItems(QStringLiteral("The project was closed during the export"), Qt::MatchContains)
+            .isEmpty())
+        << RunInfo(*form);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral(".part")));
+    EXPECT_TRUE(gmm->IsOnline_SoundSystem());
+    form->close();
+    EXPECT_TRUE(TProgramHarness::RunUntil([] { return TTrackbounceToAVIDialog::Form() == nullptr; }, 5000));
 }
 
 // The output-format lists offer what the chosen encoder puts out and the

@@ -431,6 +431,35 @@ TEST_F(AudioVideoExportRun, BreaksAndRefusalsLeaveTheProgramAsItWas) {
         EXPECT_EQ(Mixer->GetAudioChannelModeForWavePlayerNr(0), own);
     }
     {
+        SCOPED_TRACE("the project closed while the run keeps the windows answering");
+        precious("closed.avi");
+        Answer = IDYES;
+        TBarCodeFrames frames(Clock);
+        // The close makes another project the active one, whose lists the
+        // mixer mixes from then on.
+        TCommandListmanager other(&Project);
+        const TCommandListmanager* active = Manager.get();
+        int passes = 0;
+        TAVExportRunHooks h = Hooks();
+        h.Media.ProjectCommandLists = [&active] { return active; };
+        h.ProcessMessages = [&] {
+            if (++passes == 3) {
+                active = &other;
+                Mixer->MixingHooks.CommandListManager = [&other] { return &other; };
+            }
+        };
+        TAudioVideoExportRun run(*Mixer, &frames, h);
+        EXPECT_EQ(run.Execute(Settings(TExportTechnique::DS_AVI, QStringLiteral("closed.avi"), start, stop)),
+                  TAVExportResult::Failed);
+        Mixer->MixingHooks.CommandListManager = [this] { return Manager.get(); };
+        EXPECT_EQ(passes, 3) << "the run ended at the close";
+        EXPECT_TRUE(run.Log().contains(QStringLiteral("The project was closed during the export")))
+            << run.Log().toStdString();
+        EXPECT_TRUE(run.Log().contains(QStringLiteral("Export failed!")));
+        ExpectRestored(frames, start);
+        keeps("closed.avi");
+    }
+    {
         SCOPED_TRACE("an empty area");
         TBarCodeFrames frames(Clock);
         TAudioVideoExportRun run(*Mixer, &frames, Hooks());

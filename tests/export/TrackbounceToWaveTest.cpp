@@ -355,6 +355,40 @@ TEST_F(Trackbounce, EveryEndOfARunPutsTheProgramBack) {
         ExpectRestored();
     }
     {
+        SCOPED_TRACE("the project closed while the run keeps the windows answering");
+        PrepareState();
+        ASSERT_TRUE(WriteFrames(file, Pattern(3000, 13)));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray old = f.readAll();
+        f.close();
+        // The close makes another project the active one, whose lists the
+        // mixer mixes from then on.
+        TCommandListmanager other(&Project);
+        const TCommandListmanager* active = Manager.get();
+        int refreshes = 0;
+        TTrackbounceHooks h = Hooks();
+        h.ProjectCommandLists = [&active] { return active; };
+        h.RefreshWindows = [&] {
+            if (++refreshes == 1) {
+                active = &other;
+                Mixer->MixingHooks.CommandListManager = [&other] { return &other; };
+            }
+        };
+        TTrackbounceRun run(*Mixer, *Files, h);
+        EXPECT_EQ(run.Execute(file, tbmCreateNewFile, false, false, 0, 2 * Second),
+                  TTrackbounceResult::Failed);
+        Mixer->MixingHooks.CommandListManager = [this] { return Manager.get(); };
+        EXPECT_EQ(run.BlocksWritten(), 1);
+        EXPECT_TRUE(TBoxes::Has(
+            QStringLiteral("Trackbouncing Error: Trackbouncing was aborted: the project was closed")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), old);
+        EXPECT_FALSE(QFileInfo::exists(TrackbounceTempFileName(file)));
+        ExpectRestored();
+        QFile::remove(file);
+    }
+    {
         SCOPED_TRACE("an exception in the block loop");
         PrepareState();
         TTrackbounceHooks h = Hooks();
