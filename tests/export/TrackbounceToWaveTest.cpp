@@ -13,6 +13,7 @@
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/commands/CommandList_Manager_Registry.h"
 #include "model/ModelFakes.h"
+#include "support/FileSizeLimit.h"
 #include "support/SilentSoundManager.h"
 #include "support/WavFile.h"
 #include "wave/WaveDatei_Manager.h"
@@ -673,6 +674,51 @@ TEST_F(Trackbounce, SerialDataQueuedDuringTheExportIsInTheLowestBits) {
     for (size_t n = data.size() * 15; n < 24000; ++n)
         ASSERT_EQ(f[2 * n] & 1, 0) << n;
     ExpectRestored();
+}
+
+} // namespace trackbounce_test
+
+namespace trackbounce_test {
+
+// A disk that fills during the run fails it: the operator is told, the old
+// file at the target stays as it was and the temporary file goes. A last
+// block small enough to wait in the file's buffer fails as a whole block
+// does.
+TEST_F(Trackbounce, AFullDiskFailsTheRunAndKeepsTheOldFile) {
+    struct Case {
+        const char* Name;
+        int64_t AreaFrames;
+        rlim_t LimitBytes;
+    } cases[] = {
+        {"a block bigger than the file's buffer", 3 * Rate / 2, 150000},
+        {"one small block that waits in the file's buffer", 4000, 4096},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBoxes::Shown.clear();
+        PrepareState();
+        const QString file = Dir.filePath(QStringLiteral("full%1.wav").arg(++n));
+        ASSERT_TRUE(WriteFrames(file, Pattern(3000, 11)));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray old = f.readAll();
+        f.close();
+        TTrackbounceRun run(*Mixer, *Files, Hooks());
+        TTrackbounceResult r = TTrackbounceResult::NotStarted;
+        {
+            const TFileSizeLimit full(c.LimitBytes);
+            r = run.Execute(file, tbmCreateNewFile, false, false, 0, c.AreaFrames * FrameUnits);
+        }
+        EXPECT_EQ(r, TTrackbounceResult::Failed);
+        EXPECT_TRUE(TBoxes::Has(QStringLiteral("Trackbouncing Error: Could not write samples to file")))
+            << TBoxes::Shown.join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), old);
+        f.close();
+        EXPECT_FALSE(QFileInfo::exists(TrackbounceTempFileName(file)));
+        ExpectRestored();
+    }
 }
 
 } // namespace trackbounce_test
