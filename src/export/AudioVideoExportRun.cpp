@@ -338,26 +338,48 @@ bool TAudioVideoExportRun::AudioStep(const TAVExportRunSettings& S, TAudioVideoE
     const int64_t bytes = int64_t(filled) * exportAlign;
     const int64_t t0 = FAudioPosition - S.AreaStart;
     const int64_t t1 = int64_t(double(t0) + double(filled) * double(Second) / double(mixFormat.SampleRate));
-    const int32_t result = Writer.Source().DeliverNewData(FExportBuffer.data(), bytes, bytes, false, t0, t1);
-    if (result != 0) {
-        const int32_t pin = Writer.Source().AudioPin().LastResult();
-        Inform(QStringLiteral("\r\nDeliver audio data to filter: ") + ResultText(result));
-        // A pin that reports an error has stopped taking data: the run
-        // fails with the pipeline's reason; otherwise the operator decides.
-        if (pin != 0)
-            Fail(QStringLiteral("\r\nDeliver audio data to audio pin: ") + ResultText(pin), Writer);
-        else if (!FUserBreak.load() &&
-                 Hooks.Ask(QStringLiteral("Deliver audio data failed: ") + ResultText(result) +
-                               QStringLiteral(" (Pin: ") + ResultText(pin) + QStringLiteral(")"),
-                           QStringLiteral("Do you want to cancel the trackbouncing?")) == IDYES)
-            FUserBreak.store(true);
-    } else {
+    if (Deliver(Writer, FExportBuffer.data(), bytes, bytes, false, t0, t1))
         FAudioBytes += bytes;
-    }
     ++FAudioBlocks;
     FAudioPositionF += double(filled) * double(Second) / double(mixFormat.SampleRate);
     FAudioPosition = int64_t(FAudioPositionF);
     return true;
+}
+
+bool TAudioVideoExportRun::Deliver(TAudioVideoExportWriter& Writer, const uint8_t* Data, int64_t Size,
+                                   int64_t Stride, bool Video, int64_t TimeStart, int64_t TimeEnd) {
+    const QString kind = Video ? QStringLiteral("video") : QStringLiteral("audio");
+    for (;;) {
+        const int32_t result = Writer.Source().DeliverNewData(Data, Size, Stride, Video, TimeStart, TimeEnd);
+        if (result == 0)
+            return true;
+        const int32_t pin = (Video ? Writer.Source().VideoPin() : Writer.Source().AudioPin()).LastResult();
+        // Data the source refuses, or a pin that reports an error and has
+        // stopped taking data, fail the run with the pipeline's reason: going
+        // on would leave a gap in the file.
+        if (pin != 0 || result != ExportE_PENDING) {
+            Fail(QStringLiteral("\r\nDeliver ") + kind + QStringLiteral(" data: ") + ResultText(result) +
+                     QStringLiteral(" (Pin: ") + ResultText(pin) + QStringLiteral(")"),
+                 Writer);
+            return false;
+        }
+        // The pipeline did not ask for data within the wait: one that
+        // stopped on an error fails the run; otherwise the operator decides
+        // whether to cancel or to hand the same data in again.
+        if (const QString reason = Writer.TakeError(); !reason.isEmpty()) {
+            Inform(QStringLiteral("\r\nDeliver ") + kind + QStringLiteral(" data: ") + ResultText(result) +
+                   QStringLiteral(" - ") + reason);
+            FFailed = true;
+            return false;
+        }
+        if (FUserBreak.load() ||
+            Hooks.Ask(QStringLiteral("Deliver ") + kind + QStringLiteral(" data failed: ") +
+                          ResultText(result),
+                      QStringLiteral("Do you want to cancel the trackbouncing?")) == IDYES) {
+            FUserBreak.store(true);
+            return false;
+        }
+    }
 }
 
 bool TAudioVideoExportRun::VideoStep(const TAVExportRunSettings& S, TAudioVideoExportWriter& Writer) {
@@ -395,19 +417,12 @@ bool TAudioVideoExportRun::VideoStep(const TAVExportRunSettings& S, TAudioVideoE
     // The next frame renders while this one is delivered.
     FrameSource->SetPlayPosition(FVideoPosition);
     FrameSource->Release();
-    const int64_t size = int64_t(FFrame.Pitch) * FFrame.Height;
-    const int32_t result = Writer.Source().DeliverNewData(FFrame.Data.data(), size, FFrame.Pitch, true, t0,
-                                                          FVideoPosition - S.AreaStart);
-    if (result != 0) {
-        const int32_t pin = Writer.Source().VideoPin().LastResult();
-        if (pin != 0)
-            Fail(QStringLiteral("\r\nDeliver video data: ") + ResultText(result), Writer);
-        else if (Hooks.Ask(QStringLiteral("Deliver video-data failed: ") + ResultText(result),
-                           QStringLiteral("Do you want to cancel the trackbouncing?")) == IDYES)
-            FUserBreak.store(true);
-    } else {
+    // A picture whose data holds fewer rows than it claims is handed in as
+    // far as it goes, which the source refuses.
+    const int64_t size =
+        std::min<int64_t>(int64_t(FFrame.Pitch) * FFrame.Height, int64_t(FFrame.Data.size()));
+    if (Deliver(Writer, FFrame.Data.data(), size, FFrame.Pitch, true, t0, FVideoPosition - S.AreaStart))
         FVideoBytes += size;
-    }
     FrameSource->SetPresenting(S.Preview);
     return true;
 }

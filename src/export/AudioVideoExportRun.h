@@ -114,6 +114,10 @@ private:
     void Inform(const QString& Text);
     bool AudioStep(const TAVExportRunSettings& S, TAudioVideoExportWriter& Writer);
     bool VideoStep(const TAVExportRunSettings& S, TAudioVideoExportWriter& Writer);
+    // Hands one sound block or frame to the writer; false when it was not
+    // taken (the run then fails or breaks, never goes on without it).
+    bool Deliver(TAudioVideoExportWriter& Writer, const uint8_t* Data, int64_t Size, int64_t Stride,
+                 bool Video, int64_t TimeStart, int64_t TimeEnd);
     void CheckForEscape();
     // Ends the run as failed with Text and the pipeline's own reason.
     void Fail(const QString& Text, TAudioVideoExportWriter& Writer);

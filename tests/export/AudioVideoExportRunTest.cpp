@@ -93,6 +93,12 @@ public:
         Frame.Pitch = Width * 4;
         Frame.Height = Height;
         Frame.Data = BarCode(FRendered, Frame.Pitch);
+        // A cut picture: its last row is missing.
+        if (int64_t(Captured.size()) == ShortFrame) {
+            if (ShortFrameSaysSo)
+                Frame.Height = Height - 1;
+            Frame.Data.resize(Frame.Data.size() - size_t(Frame.Pitch));
+        }
         Captured.push_back(FRendered);
         return true;
     }
@@ -102,6 +108,10 @@ public:
     }
 
     bool Stuck = false;
+    // The capture that comes back a row short (-1: none), its height one
+    // less or still the full height.
+    int64_t ShortFrame = -1;
+    bool ShortFrameSaysSo = true;
     std::function<void()> OnCapture;
     bool FrameByFrame = false;
     bool Presenting = true;
@@ -429,6 +439,28 @@ TEST_F(AudioVideoExportRun, BreaksAndRefusalsLeaveTheProgramAsItWas) {
         EXPECT_FALSE(QFile::exists(Dir.filePath("one.avi") + QStringLiteral(".part")));
         EXPECT_EQ(during, std::vector<TZRL_AudioChannelMixingMode>(25, acmmDownmixStereo));
         EXPECT_EQ(Mixer->GetAudioChannelModeForWavePlayerNr(0), own);
+    }
+    for (const bool saysSo : {true, false}) {
+        SCOPED_TRACE(saysSo ? "a picture a row short fails the run even when the operator would go on"
+                            : "a picture whose data is a row shorter than its height fails the run");
+        Answer = IDNO;
+        Asked.clear();
+        TBarCodeFrames frames(Clock);
+        frames.ShortFrame = 5;
+        frames.ShortFrameSaysSo = saysSo;
+        TAudioVideoExportRun run(*Mixer, &frames, Hooks());
+        EXPECT_EQ(run.Execute(Settings(TExportTechnique::DS_AVI, QStringLiteral("cut.avi"), start, stop)),
+                  TAVExportResult::Failed);
+        EXPECT_EQ(run.FramesDelivered(), 6) << "the run ended at the refused frame";
+        EXPECT_TRUE(run.Log().contains(QStringLiteral("Deliver video data: ERROR")))
+            << run.Log().toStdString();
+        EXPECT_TRUE(run.Log().contains(QStringLiteral("Export failed!")));
+        EXPECT_FALSE(run.Log().contains(QStringLiteral("FINISHED OK")));
+        EXPECT_TRUE(Asked.isEmpty()) << Asked.join(QLatin1Char('\n')).toStdString();
+        ExpectRestored(frames, start);
+        EXPECT_FALSE(QFile::exists(Dir.filePath("cut.avi")));
+        EXPECT_FALSE(QFile::exists(Dir.filePath("cut.avi") + QStringLiteral(".part")));
+        Answer = IDYES;
     }
     {
         SCOPED_TRACE("the project closed while the run keeps the windows answering");
