@@ -27,7 +27,8 @@ QByteArray TZRL_DS_DestFilter::WaveHeader(const QByteArray& FormatBlock, int64_t
     QByteArray h(int(28 + f), '\0');
     uchar* p = reinterpret_cast<uchar*>(h.data());
     std::memcpy(p, "RIFF", 4);
-    qToLittleEndian<uint32_t>(uint32_t(DataBytes + 28 + f - 8), p + 4);
+    // The file counts the pad byte behind an odd count of data bytes.
+    qToLittleEndian<uint32_t>(uint32_t(DataBytes + (DataBytes & 1) + 28 + f - 8), p + 4);
     std::memcpy(p + 8, "WAVE", 4);
     std::memcpy(p + 12, "fmt ", 4);
     qToLittleEndian<uint32_t>(uint32_t(f), p + 16);
@@ -89,7 +90,14 @@ bool TZRL_DS_DestFilter::StopStreaming(QString* Error) {
     if (!ok && Error)
         *Error = FStreamError;
     if (FFilterMode == fmWAV) {
-        const QByteArray header = WaveHeader(FFormatBlock, FWavData.load());
+        const int64_t data = FWavData.load();
+        // A RIFF chunk of an odd size ends with a pad byte.
+        if ((data & 1) && (!FFile.seek(FHeader + data) || FFile.write("\0", 1) != 1)) {
+            if (Error)
+                *Error = FFile.errorString();
+            ok = false;
+        }
+        const QByteArray header = WaveHeader(FFormatBlock, data);
         if (!FFile.seek(0) || FFile.write(header) != header.size()) {
             if (Error)
                 *Error = FFile.errorString();

@@ -42,8 +42,9 @@ public:
     // counted) when it cannot be written or the file would pass its size
     // limit. Runs on the streaming thread.
     bool Transform(const uint8_t* Data, int64_t Size);
-    // Completes the file: in WAV mode the header goes to offset 0. False when
-    // the header could not be written or a buffer was refused.
+    // Completes the file: in WAV mode the header goes to offset 0 and a pad
+    // byte behind an odd count of data bytes. False when the header could
+    // not be written or a buffer was refused.
     bool StopStreaming(QString* Error = nullptr);
 
     int64_t WavData() const { return FWavData.load(); }
@@ -54,7 +55,8 @@ public:
     // The error of a refused buffer (empty while none was refused).
     QString StreamError() const;
 
-    // The RIFF header for a format block and a count of data bytes.
+    // The RIFF header for a format block and a count of data bytes (the
+    // file's size counting the pad byte behind an odd count).
     static QByteArray WaveHeader(const QByteArray& FormatBlock, int64_t DataBytes);
 
 private:

@@ -193,25 +193,37 @@ TEST(ExportDestFilter, WaveHeadersFollowTheFormatBlock) {
     TZRL_WaveFormatExtensible floatTag = TZRL_WaveFormatExtensible::FromWaveFormat({2, 44100, 32, true, 3});
     floatTag.wFormatTag = 3;
     const TZRL_WaveFormatExtensible ext = TZRL_WaveFormatExtensible::FromWaveFormat({2, 48000, 16, false, 3});
+    const TZRL_WaveFormatExtensible mono24 =
+        TZRL_WaveFormatExtensible::FromWaveFormat({1, 48000, 24, false, 3});
+    // An odd count of data bytes (1001 frames of 24-bit mono) is followed by
+    // the pad byte a RIFF chunk ends with; the file's size counts it, the
+    // data chunk's does not.
     struct TCase {
         QByteArray Block;
         int Header;
         int64_t Data;
-    } cases[] = {{plain.FormatBlock(), 44, 4000}, {floatTag.FormatBlock(), 46, 800}, {ext.FormatBlock(), 68, 1000000}};
+    } cases[] = {{plain.FormatBlock(), 44, 4000},
+                 {floatTag.FormatBlock(), 46, 800},
+                 {ext.FormatBlock(), 68, 1000000},
+                 {mono24.FormatBlock(), 68, 3003}};
     for (const TCase& c : cases) {
         int32_t result = -1;
         TZRL_DS_DestFilter dest(result);
         ASSERT_EQ(result, 0);
-        const QString name = dir.filePath(QStringLiteral("h%1.wav").arg(c.Header));
+        const QString name = dir.filePath(QStringLiteral("h%1_%2.wav").arg(c.Header).arg(c.Data));
+        const int64_t pad = c.Data & 1;
         ASSERT_TRUE(dest.StartStreaming(name, c.Block));
         std::vector<uint8_t> data(size_t(c.Data), 0x5A);
         ASSERT_TRUE(dest.Transform(data.data(), int64_t(data.size())));
         ASSERT_TRUE(dest.StopStreaming());
         const QByteArray file = ReadFile(name);
-        ASSERT_EQ(file.size(), c.Header + c.Data);
+        ASSERT_EQ(file.size(), c.Header + c.Data + pad);
         const auto* p = reinterpret_cast<const uchar*>(file.constData());
         EXPECT_EQ(file.left(4), "RIFF");
-        EXPECT_EQ(qFromLittleEndian<uint32_t>(p + 4), uint32_t(c.Header + c.Data - 8));
+        EXPECT_EQ(qFromLittleEndian<uint32_t>(p + 4), uint32_t(c.Header + c.Data + pad - 8));
+        if (pad) {
+            EXPECT_EQ(file.back(), '\0');
+        }
         EXPECT_EQ(qFromLittleEndian<uint32_t>(p + 16), uint32_t(c.Block.size()));
         EXPECT_EQ(file.mid(20, c.Block.size()), c.Block);
         EXPECT_EQ(file.mid(c.Header - 8, 4), "data");
