@@ -229,6 +229,10 @@ void InstallHousekeeping(TFormMehrspurEditor& Main) {
             const TGlobalMediaManager* gmm = GlobalMediaManager();
             return gmm && gmm->Status() == msStopped && gmm->MehrSpurControl() && timeline();
         };
+        hooks.ProjectOpen = [timeline] {
+            TMehrSpurControlView* c = timeline();
+            return c && c->MehrSpurProjekt();
+        };
         hooks.AreaStart = [timeline] { return timeline() ? timeline()->AreaStart() : int64_t(0); };
         hooks.AreaStop = [timeline] { return timeline() ? timeline()->AreaStop() : int64_t(0); };
         hooks.SetArea = [timeline](int64_t Start, int64_t Stop) {

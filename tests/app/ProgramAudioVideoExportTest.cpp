@@ -481,7 +481,7 @@ TEST_F(TProgramAudioVideoExportTest, TheAreaEditsSetTheExportedAreaAndRestoreGiv
 // A remote command that closes the project while the export keeps the
 // windows answering ends the run as failed: the window says why, no file is
 // left at the target or beside it, and the program goes on with its state
-// put back.
+// put back; GO afterwards exports nothing.
 TEST_F(TProgramAudioVideoExportTest, AProjectClosedByARemoteCommandDuringTheExportFailsIt) {
     ASSERT_NO_FATAL_FAILURE(MakeShow());
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
@@ -519,6 +519,13 @@ TEST_F(TProgramAudioVideoExportTest, AProjectClosedByARemoteCommandDuringTheExpo
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_FALSE(QFile::exists(file + QStringLiteral(".part")));
     EXPECT_TRUE(gmm->IsOnline_SoundSystem());
+    // GO without a project: nothing is exported, the window says why.
+    form->Position_Stop = AreaStart + Second;
+    form->Button_OK->click();
+    EXPECT_FALSE(form->ListBox_EscapeInfo->findItems(QStringLiteral("No project is open"), Qt::MatchContains)
+                     .isEmpty())
+        << RunInfo(*form);
+    EXPECT_FALSE(QFile::exists(file));
     form->close();
     EXPECT_TRUE(TProgramHarness::RunUntil([] { return TTrackbounceToAVIDialog::Form() == nullptr; }, 5000));
 }

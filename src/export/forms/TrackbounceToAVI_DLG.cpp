@@ -940,6 +940,12 @@ bool TForm_TrackbounceToAVI_DLG::TestConnection() {
 void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
     if (IsProcessing() || IsBusy())
         return;
+    // The window stays when its project is closed (a remote command): without
+    // a project there is nothing to export.
+    if (Hooks.Area.ProjectOpen && !Hooks.Area.ProjectOpen()) {
+        AddToInformations(QStringLiteral("\r\nNo project is open: there is nothing to export"));
+        return;
+    }
     TWaveMixer* mixer = Hooks.Area.Mixer ? Hooks.Area.Mixer() : GlobalWaveMixer.load();
     const TExportTechnique t = Technique();
     const bool video = CheckBox_IncludeVideo->isChecked() && ExportTechniqueCarriesVideo(t);

@@ -3,6 +3,7 @@
 #include "audio/WaveMixer.h"
 #include "core/Global_Log.h"
 #include "core/Globale_Definitionen_Texts.h"
+#include "core/MessageBox.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "ui/DialogTransparency.h"
 #include "ui/forms/RefreshWindows.h"
@@ -315,6 +316,12 @@ void TForm_TrackbounceToWave_Dialog::Button_OKClick() {
     // form takes no second click while a run is going.
     if (!mixer || !files || FRunning)
         return;
+    if (Hooks.ProjectOpen && !Hooks.ProjectOpen()) {
+        KTRMessageBox(QStringLiteral("There is no project to export: the project was closed."),
+                      QStringLiteral("Trackbouncing Error"), MB_OK | MB_ICONERROR,
+                      DefaultMessageBoxTimeOutMS);
+        return;
+    }
     FRunning = true;
     centralWidget()->setEnabled(false);
     struct TRunEnd {

@@ -24,6 +24,9 @@ class TZRLOpenDialog;
 struct TTrackbounceDialogHooks {
     // The media manager is stopped and a timeline is assigned to it.
     std::function<bool()> Ready;
+    // A project is open (empty: taken as open). A dialog whose project was
+    // closed meanwhile (a remote command) exports nothing.
+    std::function<bool()> ProjectOpen;
     // The timeline's area and the project's length.
     std::function<int64_t()> AreaStart;
     std::function<int64_t()> AreaStop;

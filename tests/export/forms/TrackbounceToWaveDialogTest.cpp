@@ -229,4 +229,27 @@ TEST_F(TrackbounceDialog, AnEmptyAreaTakesTheWholeProjectAndOKStoresTheChoice) {
     }
 }
 
+// A dialog whose project was closed while it was open (a remote command)
+// exports nothing: OK says so and the dialog stays for Cancel.
+TEST_F(TrackbounceDialog, OKWithoutAProjectTellsTheOperatorAndWritesNothing) {
+    const QString file = WaveDir() + "closed.wav";
+    QFile::remove(file);
+    bool open = true;
+    Hooks.ProjectOpen = [&open] { return open; };
+    TTrackbounceToWaveDialog d(Hooks);
+    d.TrackbounceFile = file;
+    OnForm([&open](TForm_TrackbounceToWave_Dialog* form) {
+        open = false;
+        form->Button_OK->click();
+        EXPECT_TRUE(form->isVisible()) << "the dialog stays";
+        form->Button_CANCEL->click();
+    });
+    EXPECT_FALSE(d.Execute());
+    EXPECT_TRUE(TBoxes::Shown.contains(
+        QStringLiteral("Trackbouncing Error: There is no project to export: the project was closed.")))
+        << TBoxes::Shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(QFile::exists(TrackbounceTempFileName(file)));
+}
+
 } // namespace
