@@ -204,7 +204,9 @@ TAVExportResult TAudioVideoExportRun::Execute(const TAVExportRunSettings& Settin
         return TAVExportResult::Failed;
     }
     Inform(log);
-    writer.Source().SetWaitBoundMS(AVExportFrameTimeOutMS);
+    // The run waits for the pipeline to ask for data in short steps, so that
+    // one that stopped on an error (a full disk) ends the run at once.
+    writer.Source().SetWaitBoundMS(AVExportDeliverStepMS);
 
     // The mixer is driven by the run: every address on player A, the sound
     // system offline, no level meters.
@@ -349,6 +351,7 @@ bool TAudioVideoExportRun::AudioStep(const TAVExportRunSettings& S, TAudioVideoE
 bool TAudioVideoExportRun::Deliver(TAudioVideoExportWriter& Writer, const uint8_t* Data, int64_t Size,
                                    int64_t Stride, bool Video, int64_t TimeStart, int64_t TimeEnd) {
     const QString kind = Video ? QStringLiteral("video") : QStringLiteral("audio");
+    int waitedMS = 0;
     for (;;) {
         const int32_t result = Writer.Source().DeliverNewData(Data, Size, Stride, Video, TimeStart, TimeEnd);
         if (result == 0)
@@ -364,14 +367,23 @@ bool TAudioVideoExportRun::Deliver(TAudioVideoExportWriter& Writer, const uint8_
             return false;
         }
         // The pipeline did not ask for data within the wait: one that
-        // stopped on an error fails the run; otherwise the operator decides
-        // whether to cancel or to hand the same data in again.
+        // stopped on an error fails the run; one that has not asked for the
+        // frame time-out lets the operator decide whether to cancel or to
+        // hand the same data in again.
         if (const QString reason = Writer.TakeError(); !reason.isEmpty()) {
             Inform(QStringLiteral("\r\nDeliver ") + kind + QStringLiteral(" data: ") + ResultText(result) +
                    QStringLiteral(" - ") + reason);
             FFailed = true;
             return false;
         }
+        // The window answers between the steps (BREAK, ESC).
+        waitedMS += Writer.Source().WaitBoundMS();
+        if (Hooks.ProcessMessages)
+            Hooks.ProcessMessages();
+        CheckForEscape();
+        if (!FUserBreak.load() && waitedMS < AVExportFrameTimeOutMS)
+            continue;
+        waitedMS = 0;
         if (FUserBreak.load() ||
             Hooks.Ask(QStringLiteral("Deliver ") + kind + QStringLiteral(" data failed: ") +
                           ResultText(result),

@@ -93,6 +93,8 @@ enum class TAVExportResult { NotStarted, Finished, UserBreak, Failed };
 
 // The time a frame may take before the run gives up on the renderer.
 inline constexpr int AVExportFrameTimeOutMS = 60000;
+// The step in which the run waits for the pipeline to ask for data.
+inline constexpr int AVExportDeliverStepMS = 1000;
 // The time in which a sound block may be mixed again when incomplete.
 inline constexpr int AVExportRefillMS = 10000;
 

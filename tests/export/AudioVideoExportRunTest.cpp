@@ -11,9 +11,10 @@
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/MessageBox.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
-#include "model/commands/CommandList_Manager_Registry.h"
 #include "model/ModelFakes.h"
+#include "model/commands/CommandList_Manager_Registry.h"
 #include "support/FfmpegTools.h"
+#include "support/FileSizeLimit.h"
 #include "support/SilentSoundManager.h"
 #include "support/WavFile.h"
 
@@ -21,8 +22,8 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstring>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -498,6 +499,43 @@ TEST_F(AudioVideoExportRun, BreaksAndRefusalsLeaveTheProgramAsItWas) {
         EXPECT_EQ(run.Execute(Settings(TExportTechnique::DS_AVI, QStringLiteral("empty.avi"), start, start)),
                   TAVExportResult::NotStarted);
         EXPECT_FALSE(QFile::exists(Dir.filePath("empty.avi")));
+    }
+}
+
+// A disk that fills while the file is written fails the run: the old file at
+// the target stays as it was and nothing is left beside it.
+TEST_F(AudioVideoExportRun, AFullDiskFailsTheRunAndKeepsTheOldFile) {
+    const int64_t start = Second / 2, stop = start + 2 * Second;
+    for (const TExportTechnique t : {TExportTechnique::DS_WAV, TExportTechnique::DS_AVI}) {
+        SCOPED_TRACE(ExportTechniqueExtension(t).toStdString());
+        const QString name = QStringLiteral("full") + ExportTechniqueExtension(t);
+        const QString target = Dir.filePath(name);
+        {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("precious");
+        }
+        Answer = IDYES;
+        Asked.clear();
+        TBarCodeFrames frames(Clock);
+        TAudioVideoExportRun run(*Mixer, &frames, Hooks());
+        TAVExportResult r = TAVExportResult::NotStarted;
+        {
+            const TFileSizeLimit full(100000);
+            r = run.Execute(Settings(t, name, start, stop));
+        }
+        EXPECT_EQ(r, TAVExportResult::Failed) << run.Log().toStdString();
+        EXPECT_TRUE(run.Log().contains(QStringLiteral("Export failed!")) ||
+                    run.Log().contains(QStringLiteral("Completing the file failed")))
+            << run.Log().toStdString();
+        EXPECT_FALSE(run.Log().contains(QStringLiteral("FINISHED OK")));
+        EXPECT_FALSE(Asked.join(QLatin1Char('\n')).contains(QStringLiteral("Deliver")))
+            << "a pipeline stopped on the error is no question";
+        ExpectRestored(frames, start);
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("precious"));
+        EXPECT_FALSE(QFile::exists(target + QStringLiteral(".part")));
     }
 }
 
