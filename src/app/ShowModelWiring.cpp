@@ -173,9 +173,11 @@ void InstallMissingFileHooks() {
             return commands && commands->SearchFileNameInUsedFiles(FileName);
         };
         hooks.NETClientEnabled = [] { return ShowModelServices().NETClientEnabled(); };
-        hooks.ProjectModifiedWhileLoading = [] {
-            if (TGlobalMediaManager* gmm = GlobalMediaManager())
+        hooks.ProjectModifiedWhileLoading = [](const QString& Requested, const QString& Found) {
+            if (TGlobalMediaManager* gmm = GlobalMediaManager()) {
+                gmm->NoteFileFoundElsewhereWhileLoading(Requested, Found);
                 gmm->SetIsModifiedWhileLoading(true);
+            }
         };
         spm->SetHooks(hooks);
     }

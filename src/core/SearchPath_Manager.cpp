@@ -605,7 +605,7 @@ bool TSearchPathManager::SearchFile(QString& FileName, bool CanRekurse, bool Sea
         FSessionCache[requested.toLower()] = found ? FileName : QString();
         if (found && loading && QString::compare(FileName, requested, Qt::CaseInsensitive) != 0 &&
             hooks.ProjectModifiedWhileLoading)
-            hooks.ProjectModifiedWhileLoading();
+            hooks.ProjectModifiedWhileLoading(requested, FileName);
     }
     SearchRekursion.fetch_sub(1);
     if (!found)

@@ -62,8 +62,9 @@ struct TSearchPathHooks {
     std::function<bool(QString& FileName, int TimeOutMS, bool Forced, bool Default)> ReceiveFileFromServer;
     // The open project's undo manager is carrying out a show-network step.
     std::function<bool()> UndoNETStepInProgress;
-    // A file was found under another name while a project loads.
-    std::function<void()> ProjectModifiedWhileLoading;
+    // A file was found under another name while a project loads: the
+    // name the project gave and the file it uses now.
+    std::function<void(const QString& Requested, const QString& Found)> ProjectModifiedWhileLoading;
 };
 
 // The search-path file's name in Path_Configuration.

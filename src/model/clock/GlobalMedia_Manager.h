@@ -371,7 +371,28 @@ public:
     void SetIsProjectSaving(bool Value) { FIsProjectSaving.store(Value); }
     bool IsSaving() const { return FIsProjectSaving.load(); }
     bool IsModifiedWhileLoading() const { return FIsModifiedWhileLoading.load(); }
-    void SetIsModifiedWhileLoading(bool Value) { FIsModifiedWhileLoading.store(Value); }
+    // Clearing it forgets the files noted as found elsewhere as well.
+    void SetIsModifiedWhileLoading(bool Value) {
+        FIsModifiedWhileLoading.store(Value);
+        if (!Value) {
+            std::lock_guard guard(FFoundElsewhereLock);
+            FFoundElsewhere.clear();
+        }
+    }
+    // A file the project being opened names was found under another name
+    // (any thread): the open tells the operator, the project now uses it.
+    void NoteFileFoundElsewhereWhileLoading(const QString& Requested, const QString& Found) {
+        std::lock_guard guard(FFoundElsewhereLock);
+        const QString entry = Requested + QStringLiteral(" -> ") + Found;
+        if (!FFoundElsewhere.contains(entry))
+            FFoundElsewhere << entry;
+    }
+    // The files noted since the modified mark was cleared ("requested ->
+    // found"), in the order they were found.
+    QStringList FilesFoundElsewhereWhileLoading() const {
+        std::lock_guard guard(FFoundElsewhereLock);
+        return FFoundElsewhere;
+    }
     bool GetIsLoading() const;
     bool GetIsBusyLoadingOrSaving() const;
     bool PresentationMode() const { return FPresentationMode.load(); }
@@ -626,6 +647,8 @@ private:
     std::atomic<bool> FIsMacroLoading{false};
     std::atomic<bool> FIsProjectSaving{false};
     std::atomic<bool> FIsModifiedWhileLoading{false};
+    mutable std::mutex FFoundElsewhereLock;
+    QStringList FFoundElsewhere;
     bool FDestroyed = false;
 
     // Assigned on the main thread, read by any thread.

@@ -92,6 +92,7 @@ TMehrSpurProjekt::TMehrSpurProjekt(TDataFileList* AOwner) : TDataFile(AOwner) {
     FProjektLength.store(ProjektTenMinutes);
     FProjectLastSaveDateTime = 0;
     FContainsUnknownCommands = false;
+    FContainsTracksNotLoaded = false;
     FIsLoadingCommands.store(false);
     std::unique_lock projektDatei(CS_ProjektDateiAccess);
     FProjektDatei = std::make_unique<TSectionItemDatei>();
@@ -341,6 +342,7 @@ bool TMehrSpurProjekt::RenameProjekt(const QString& NewProjektDateiName) {
     TShowModelServices& services = ShowModelServices();
     if (services.NETClientEnabled()) {
         FContainsUnknownCommands = false;
+    FContainsTracksNotLoaded = false;
         return true;
     }
     if (FileExistsFollowLink(NewProjektDateiName) &&
@@ -360,6 +362,7 @@ bool TMehrSpurProjekt::RenameProjekt(const QString& NewProjektDateiName) {
     FUndoManager->Reset();
     SetProjektDateiName(NewProjektDateiName);
     FContainsUnknownCommands = false;
+    FContainsTracksNotLoaded = false;
     return true;
 }
 

@@ -338,6 +338,8 @@ private:
     // Held while the project file is opened or saved and while a macro loads.
     std::recursive_timed_mutex CS_ProjektDateiAccess;
     bool FContainsUnknownCommands = false;
+    // The open left out tracks of kinds this program does not load or show.
+    bool FContainsTracksNotLoaded = false;
     TProjektLoadReport FLoadReport;
     QString FDamagedFileName;
     // The tracks question asked before the file was opened, and its answers

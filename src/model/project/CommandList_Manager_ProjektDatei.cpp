@@ -205,8 +205,11 @@ bool TMehrSpurProjekt::OpenProjekt(TMehrSpurControlView* Control) {
                 if (services.NETClientEnabled())
                     services.Request_DevicesONOFFStatus();
             }
-            if (media && !CommandReadingAsks())
+            if (media && !CommandReadingAsks()) {
+                if (result)
+                    FLoadReport.FilesFoundElsewhere = media->FilesFoundElsewhereWhileLoading();
                 media->SetIsModifiedWhileLoading(false);
+            }
         }
         return ran;
     };
@@ -275,6 +278,7 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
     auto finish = [&](bool Result) { return OpenProjekt_Finish_Locked(Control, Result, Version); };
 
     FLoadReport.Clear();
+    FContainsTracksNotLoaded = false;
     FDamagedFileName.clear();
     const bool exists = FileExistsFollowLink(file.DateiName());
     if (!file.PrepareReading()) {
@@ -401,8 +405,10 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
             FLoadReport.SectionLost(section);
         } else if (const QString kind = NotLoadedTrackKind(type); !kind.isEmpty()) {
             ++FLoadReport.TracksNotLoaded[kind];
+            FContainsTracksNotLoaded = true;
         } else {
             ++FLoadReport.TracksOfUnknownKinds;
+            FContainsTracksNotLoaded = true;
         }
     }
     Control->SetHeight(Control->Height() + 1);
@@ -615,13 +621,17 @@ bool TMehrSpurProjekt::SaveProjekt(TMehrSpurControlView* Control) {
         // Its question says what saving over the file loses.
         if (!SaveProjekt_AskForDamagedFile())
             return false;
-    } else if (FContainsUnknownCommands) {
+    } else if (FContainsUnknownCommands || FContainsTracksNotLoaded) {
+        // A track the open did not load is gone from the project as well as
+        // a command: saving over the file it came from asks for both.
         if (ApplicationInactive.load())
             return false;
+        const QString notLoaded = FLoadReport.NotLoadedText();
         if (KTRMessageBox(
-                QStringLiteral("This project holds commands that this program cannot represent. Saving to "
-                               "this file will remove all incompatible commands from it.\r\n\r\nDo you "
-                               "want to continue?"),
+                QStringLiteral("This project holds tracks or commands that this program cannot represent") +
+                    (notLoaded.isEmpty() ? QString() : QStringLiteral(" (") + notLoaded + QLatin1Char(')')) +
+                    QStringLiteral(". Saving to this file will remove all of them from it.\r\n\r\nDo you "
+                                   "want to continue?"),
                 QStringLiteral("Incompatible commands within projectfile detected"), MB_YESNO | MB_DEFBUTTON2,
                 DefaultMessageBoxTimeOutMS) != IDYES)
             return false;
@@ -686,6 +696,7 @@ bool TMehrSpurProjekt::SaveProjekt(TMehrSpurControlView* Control) {
     projektDatei.unlock();
     if (result) {
         FContainsUnknownCommands = false;
+        FContainsTracksNotLoaded = false;
         FDamagedFileName.clear();
         if (EvProjectSaved)
             EvProjectSaved(this, DataFileName());

@@ -83,4 +83,15 @@ QString TProjektLoadReport::NotLoadedText() const {
     return JoinedList(parts);
 }
 
+QString TProjektLoadReport::FoundElsewhereText() const {
+    if (FilesFoundElsewhere.isEmpty())
+        return QString();
+    QStringList named = FilesFoundElsewhere.mid(0, MaxSectionsNamed);
+    if (FilesFoundElsewhere.size() > named.size())
+        named << QStringLiteral("%1 more").arg(FilesFoundElsewhere.size() - named.size());
+    return CountOf(FilesFoundElsewhere.size(), QStringLiteral("media file was"), QStringLiteral("media files were")) +
+           QStringLiteral(" not where the project names them and the project now uses the file found elsewhere (") +
+           named.join(QStringLiteral("; ")) + QStringLiteral("); the project is marked modified");
+}
+
 } // namespace marlith

@@ -49,6 +49,11 @@ struct TProjektLoadReport {
     int64_t CommandsOfUnknownKinds = 0;
     int64_t TracksOfUnknownKinds = 0;
 
+    // Media files the project names that were not there and were found
+    // under another name ("named -> found"): the project now uses them,
+    // and it is marked modified.
+    QStringList FilesFoundElsewhere;
+
     static constexpr int MaxSectionsNamed = 8;
 
     void Clear() { *this = TProjektLoadReport(); }
@@ -66,6 +71,9 @@ struct TProjektLoadReport {
     // What was not loaded: "2 D-VEX tracks and 5 D-VEX commands" and the
     // like; empty when nothing.
     QString NotLoadedText() const;
+    // What the open found elsewhere: "2 media files were not where ...";
+    // empty when nothing.
+    QString FoundElsewhereText() const;
 };
 
 // The kind name of a D-VEX or DMX track class name ("TDVEXSpurControl" ->

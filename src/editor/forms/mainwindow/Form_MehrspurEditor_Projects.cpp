@@ -280,15 +280,24 @@ void TFormMehrspurEditor::Verbinde() {
         else
             LogEditorMessage(QStringLiteral("Activating project [") + name +
                              QStringLiteral("]...FAILED (the playback lock was not granted)"));
-        // What the loading did not load is said where the operator looks.
+        // What the loading did not load is said where the operator looks,
+        // and, once as the project opens, the media files it took from
+        // elsewhere than the project names.
+        QStringList told;
         const QString notLoaded = projekt ? projekt->LoadReport().NotLoadedText() : QString();
         if (!notLoaded.isEmpty())
-            SayToOperator(QStringLiteral("The project [") + name + QStringLiteral("] holds ") + notLoaded +
-                          QStringLiteral(": they are not loaded, and saving the project removes them."));
+            told << QStringLiteral("The project [") + name + QStringLiteral("] holds ") + notLoaded +
+                        QStringLiteral(": they are not loaded, and saving the project removes them.");
         else if (projekt && projekt->ContainsUnknownCommands() && projekt->DamagedFileName().isEmpty())
-            SayToOperator(QStringLiteral("The project [") + name +
-                          QStringLiteral("] holds commands of kinds this program does not know: they are not "
-                                         "shown, and saving the project removes them."));
+            told << QStringLiteral("The project [") + name +
+                        QStringLiteral("] holds commands of kinds this program does not know: they are not "
+                                       "shown, and saving the project removes them.");
+        const QString foundElsewhere = projekt && FSheetOpening ? projekt->LoadReport().FoundElsewhereText() : QString();
+        if (!foundElsewhere.isEmpty())
+            told << QStringLiteral("In the project [") + name + QStringLiteral("] ") + foundElsewhere +
+                        QLatin1Char('.');
+        if (!told.isEmpty())
+            SayToOperator(told.join(QStringLiteral("\r\n")));
     } else {
         gmm->AssignMehrSpurControl(nullptr);
         gmm->SetStatus(status == msPlaying ? msStopped : status);

@@ -1,0 +1,166 @@
+// A show that the program cannot take as it is written, opened from the
+// menu as the operator does: what the open left out or changed is told
+// where the operator looks, the project is marked modified exactly when the
+// open changed it, and a save does not quietly write the changed show over
+// the file it came from.
+
+#include "core/MessageBox.h"
+#include "editor/forms/tools/Form_HintText.h"
+#include "model/commands/CommandList_Manager_Command.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "support/ProgramBoxAnswers.h"
+#include "support/ProgramFixture.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programopenedshow {
+
+using test::TBoxAnswers;
+using test::TProgramHarness;
+using test::TShownBox;
+
+constexpr int64_t Second = 10000000;
+
+QByteArray FileBytes(const QString& File) {
+    QFile f(File);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString FileText(const QString& File) {
+    const QByteArray bytes = FileBytes(File);
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+}
+
+class TProgramOpenedShowTest : public test::TProgramTest {
+protected:
+    // The hint the main window gave the operator last.
+    QString Hint() const {
+        TFormHintText* h = Main->HintWindow();
+        return h ? h->NextHintText() + QLatin1Char('\n') + h->ActualHintText() : QString();
+    }
+    void Save() { Main->Actions().Action(QStringLiteral("Action_Project_Saveproject"))->trigger(); }
+    // The media files the open show's commands use.
+    QStringList UsedFiles(TCommandListmanager* Commands) const {
+        QStringList names;
+        TCommandsSearchStruct walk;
+        if (Commands->InitCommandsAccess(walk, false)) {
+            for (int32_t k = 0; k < Commands->CommandsCount(); ++k)
+                if (TCustomCommand* c = Commands->Commands(k, walk))
+                    c->UsedFileNamesToStringList(names);
+            Commands->ReleaseCommandsAccess(walk, false);
+        }
+        return names;
+    }
+};
+
+// A track of a kind the program does not load (DMX) or does not know at
+// all, in a show without any of its commands: the open says that saving
+// removes it, and the save asks before it writes the show without the track
+// over its file. No keeps the file as it was; Yes saves, and the show, whole
+// again, saves unasked from then on.
+TEST_F(TProgramOpenedShowTest, SavingOverAShowWithATrackThatWasNotLoadedAsksFirst) {
+    const QString folder = ShowFolder(QStringLiteral("tracks-not-loaded"));
+    const QString question = QStringLiteral("Incompatible commands within projectfile detected");
+    struct TCase {
+        const char* Type;
+        const char* Told;
+    };
+    const TCase cases[] = {
+        {"TDMXSpurControl", "1 DMX track"},
+        {"TNoSuchSpurControl", "1 track this program cannot show"},
+    };
+    int answer = IDNO;
+    TBoxAnswers answers([&](TFormKTRDialogWithTimeOut& Box, const TShownBox&) -> QPushButton* {
+        return answer == IDYES ? Box.Button_YesOK : Box.Button_NoCancel;
+    });
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Type);
+        const QString project = folder + QLatin1Char('/') + QLatin1String(c.Type) +
+                                QStringLiteral(".KTR_Project_Quovanta_Veldt");
+        TCommandListmanager* commands = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenShow(project,
+                                         {{QStringLiteral("TQuovantaGlobalSpurControl"), 40},
+                                          {QLatin1String(c.Type), 60},
+                                          {QStringLiteral("TQuovantaObjectSpurControl"), 60}},
+                                         {TProgramHarness::PictureLoadCommand(QString(), 0, 100, Second, Second)},
+                                         commands));
+        TMehrSpurProjekt* show = Main->ActiveProjekt();
+        ASSERT_NE(show, nullptr);
+        EXPECT_FALSE(show->FileDirty()) << "the open changed nothing the file holds";
+        EXPECT_TRUE(Hint().contains(QLatin1String(c.Told)) && Hint().contains(QStringLiteral("removes them")))
+            << Hint().toStdString();
+        const QByteArray written = FileBytes(project);
+
+        answer = IDNO;
+        answers.Shown.clear();
+        Save();
+        const TShownBox* asked = answers.Find(question);
+        ASSERT_NE(asked, nullptr) << "the save wrote over the show without asking: " << answers.ShownText().toStdString();
+        EXPECT_TRUE(asked->Text.contains(QLatin1String(c.Told))) << asked->Text.toStdString();
+        EXPECT_EQ(FileBytes(project), written) << "answered No, the file was written over";
+
+        answer = IDYES;
+        answers.Shown.clear();
+        Save();
+        EXPECT_NE(answers.Find(question), nullptr);
+        const QString saved = FileText(project);
+        EXPECT_TRUE(saved.contains(QStringLiteral("TrackCount=2"))) << saved.left(200).toStdString();
+        EXPECT_FALSE(saved.contains(QLatin1String(c.Type)));
+        EXPECT_TRUE(saved.contains(QStringLiteral("CommandCount=1")));
+
+        answers.Shown.clear();
+        Save();
+        EXPECT_TRUE(answers.Shown.empty()) << answers.ShownText().toStdString();
+        ASSERT_TRUE(Main->Close_ActiveSheet());
+    }
+}
+
+// A picture the show names in a folder that is gone, found beside the
+// show: the open takes the found file, tells the operator which one it
+// took, and marks the project modified, so that closing asks (No leaves
+// the file as it was). A show whose picture is where it names it opens
+// unmodified and tells nothing of the kind.
+TEST_F(TProgramOpenedShowTest, APictureFoundElsewhereIsToldAndMarksTheShowModified) {
+    const QString folder = ShowFolder(QStringLiteral("found-elsewhere"));
+    const QString picture = TProgramHarness::PlainPicture(folder + QStringLiteral("/Stage.png"), qRgb(200, 40, 0));
+    ASSERT_FALSE(picture.isEmpty());
+    const QString gone = QStringLiteral("/nowhere/gone/Stage.png");
+    struct TCase {
+        const char* Name;
+        QString Named;
+        bool Moved;
+    };
+    const TCase cases[] = {{"Where", picture, false}, {"Moved", gone, true}};
+    TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox&) { return Box.Button_NoCancel; });
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString project = folder + QLatin1Char('/') + QLatin1String(c.Name) +
+                                QStringLiteral(".KTR_Project_Quovanta_Veldt");
+        TCommandListmanager* commands = nullptr;
+        answers.Shown.clear();
+        ASSERT_NO_FATAL_FAILURE(OpenShow(project,
+                                         {{QStringLiteral("TQuovantaGlobalSpurControl"), 40},
+                                          {QStringLiteral("TQuovantaObjectSpurControl"), 60}},
+                                         {TProgramHarness::PictureLoadCommand(c.Named, 0, 100, Second, Second)},
+                                         commands));
+        TMehrSpurProjekt* show = Main->ActiveProjekt();
+        ASSERT_NE(show, nullptr);
+        EXPECT_EQ(UsedFiles(commands), QStringList{picture});
+        EXPECT_EQ(show->FileDirty(), c.Moved);
+        const QString told = gone + QStringLiteral(" -> ") + picture;
+        EXPECT_EQ(Hint().contains(told), c.Moved) << Hint().toStdString();
+        EXPECT_EQ(Hint().contains(QStringLiteral("1 media file was not where the project names them")), c.Moved)
+            << Hint().toStdString();
+
+        const QByteArray written = FileBytes(project);
+        ASSERT_TRUE(Main->Close_ActiveSheet());
+        EXPECT_EQ(answers.Saw(QStringLiteral("Do you want to save changes before closing?")), c.Moved)
+            << answers.ShownText().toStdString();
+        EXPECT_EQ(FileBytes(project), written);
+    }
+}
+
+} // namespace programopenedshow
+} // namespace marlith
