@@ -9,8 +9,10 @@
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
 #include "model/commands/CommandList_Manager_Command.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
+#include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_ImageCache.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "support/MediaClips.h"
@@ -228,6 +230,56 @@ TEST_F(TProgramLoadObjectCommandMenuTest, SplitAtTheLocatorPutsTheRestOnTheNextO
         },
         10000))
         << CommandsAt(6) << " command(s) left on the other object track";
+}
+
+// A blend split over a fade-out that starts before the stretch that moves
+// with the command's end: the split widens the stretch to take the fade-out
+// along, and its three undo steps from the Edit menu put the command back
+// as it was, its stretch and the fade-out included.
+TEST_F(TProgramLoadObjectCommandMenuTest, UndoingABlendSplitPutsBackTheStretchTheSplitWidened) {
+    QString clip;
+    TQuovantaObjectLoadObjectCommand* c = OpenClipShow(QStringLiteral("loadobjectblendsplit"), clip);
+    ASSERT_NE(c, nullptr);
+    TCommandListmanager* m = Timeline()->MehrSpurProjekt()->CommandListManager();
+    TCustomCommand* fadeOut = nullptr;
+    {
+        TCommandListAccessGuard access(m, true, 10000);
+        ASSERT_TRUE(access.Granted());
+        fadeOut = AddCommand<TQuovantaObjectFadeColorRGBCommand>(m, 5, 11 * Second, Second, {0.0f, 0.0f, 0.0f});
+        CommandsEdited(m);
+    }
+    // 3 s into the command: the new half starts 1 s (the fade-out) earlier.
+    const int64_t locator = 5 * Second;
+    Harness.Program().MediaManager()->SetPlayPosition(locator);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Timeline()->Locator() == locator; }, 5000));
+    ASSERT_EQ(c->ASCTime_MoveDauer(), Second / 2);
+    ASSERT_TRUE(
+        test::RunFromCommandMenu(Main, Timeline(), c, LoadMenu, QStringLiteral("Split at locator - blend using fade-out time")));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Command(6) != nullptr; }, 5000))
+        << "no command was made on the other object track";
+    EXPECT_EQ(c->StartZeit() + c->Dauer(), locator);
+    EXPECT_EQ(c->ASCTime_MoveDauer(), Second) << "the stretch reaches the fade-out";
+    EXPECT_EQ(fadeOut->StartZeit(), locator - Second) << "the fade-out moved with the command's end";
+
+    QAction* undo = Entry("Action_Edit_Undo");
+    ASSERT_NE(undo, nullptr);
+    for (int step = 0; step < 3; ++step) {
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return undo->isEnabled(); }, 5000)) << "step " << step;
+        undo->trigger();
+    }
+    TQuovantaObjectLoadObjectCommand* old = nullptr;
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            old = Command(5);
+            return old && old->StartZeit() + old->Dauer() == 12 * Second && CommandsAt(6) == 0;
+        },
+        10000));
+    EXPECT_EQ(old->ASCTime_MoveDauer(), Second / 2) << "the undo left the stretch the split widened";
+    TCustomCommand* fade = m->LastCommandOfClassAndAddressAtPosition(TQuovantaObjectFadeColorRGBCommand::Class(), 5,
+                                                                     115 * Second / 10);
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->StartZeit(), 11 * Second);
+    EXPECT_EQ(fade->Dauer(), Second);
 }
 
 // The stretches that move with the command's edges (3 s each) keep it at

@@ -194,13 +194,25 @@ bool TMainStreamingMedia::Run(TStreamingMediaMode Mode, TCommandListmanager* m, 
     // Step 1: the command ends at the locator; its fade-out moves along.
     const QString step1 = text + QStringLiteral(" [1/3 Adjusting existing command]");
     // The fade-out joins the companions before the step is recorded, so
-    // that undoing the step puts it back too.
+    // that undoing the step puts it back too: the stretch that moves with
+    // the command's end is widened to reach it. The step records the
+    // command with the stretch it had, so that undoing it narrows the
+    // stretch again.
+    const bool extents = Hooks.Extent && Hooks.SetExtent;
+    const int64_t endStretch = extents ? Hooks.Extent(cmd, false) : 0;
+    int64_t widened = endStretch;
     if (TCustomCommand* fade = FadeAt(m, cmd->Address(), cmd->MaxPosition()))
-        if (Hooks.Extent && Hooks.SetExtent && cmd->MaxPosition() - Hooks.Extent(cmd, false) > fade->StartZeit())
-            Hooks.SetExtent(cmd, false, cmd->MaxPosition() - fade->StartZeit());
+        if (extents && cmd->MaxPosition() - endStretch > fade->StartZeit())
+            widened = cmd->MaxPosition() - fade->StartZeit();
+    if (widened != endStretch)
+        Hooks.SetExtent(cmd, false, widened);
     Companions(m, cmd, msmMoveDauer);
     SelectForRecord(m, {});
+    if (widened != endStretch)
+        Hooks.SetExtent(cmd, false, endStretch);
     merken(step1, true, false);
+    if (widened != endStretch)
+        Hooks.SetExtent(cmd, false, widened);
     int64_t dx = locator - oldEnd;
     int32_t dy = 0;
     m->ProcessCommandsInProgress(cmd, msmMoveDauer, dx, dy);
