@@ -581,15 +581,16 @@ void InstallWindowManager(TProgramForms& Forms) {
     session->GiveUp = [] { QCoreApplication::quit(); };
     // Before the session's close (which may give up and quit), each
     // modified project's edits go into a recovery copy beside it; the
-    // project file itself is left alone. A show-network client's project is
-    // the server's copy and has none.
+    // project file itself is left alone. A project opened as the
+    // show-network client it still is holds the server's copy and has none.
     session->WriteRecoveryCopies = [] {
         TGlobalMehrspurProjektDateiManager* projects = GlobalMehrspurProjektDateiManager();
-        if (!projects || ShowModelServices().NETClientEnabled())
+        if (!projects)
             return;
         for (int i = 0; i < projects->GetDataFileCount(); ++i) {
             TMehrSpurProjekt* projekt = projects->Projekt(i);
-            if (!projekt || !projekt->FileDirty())
+            if (!projekt || !projekt->FileDirty() ||
+                (projekt->KTR_NET_Client_Mode() && ShowModelServices().NETClientEnabled()))
                 continue;
             const QString recovery = projekt->SaveRecoveryCopy();
             GlobalLog(recovery.isEmpty()

@@ -375,6 +375,58 @@ TEST_F(TProgramShowNetCommandsTest, AnUnattendedCloseNeverSavesOverTheShow) {
     }
 }
 
+// A show the operator edited before the program became a display client:
+// the server's order to close it asks nobody, so the edits go into a
+// recovery copy beside the show, the show's file stays as it was, and the
+// log says where the edits are. A show opened as the client holds the
+// server's copy and is closed as it is.
+TEST_F(TProgramShowNetCommandsTest, TheServersCloseOfAShowEditedBeforeTheProgramBecameItsClientKeepsTheEdits) {
+    TFormMehrspurEditor* main = Harness.Program().MainWindow();
+    ASSERT_NE(main, nullptr);
+    test::TScriptedShowServer server;
+    ASSERT_TRUE(server.Command.isListening());
+    const QString folder = test::TestHome() + QStringLiteral("/shows/closed-by-server");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct TCase {
+        const char* Name;
+        bool OpenedAsClient;
+    };
+    const TCase cases[] = {{"Edited", false}, {"Served", true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString bare = QLatin1String(c.Name) + QStringLiteral(".KTR_Project_Quovanta_Veldt");
+        const QString project = folder + QLatin1Char('/') + bare;
+        ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * 10000000ll,
+                                                      {{QStringLiteral("TControlSpurControl"), 50}}, {}));
+        QFile file(project);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        file.close();
+        if (c.OpenedAsClient)
+            ASSERT_NE(test::ConnectToScriptedShowServer(Harness, server), nullptr);
+        QString error;
+        ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+        TMehrSpurProjekt* show = main->ActiveProjekt();
+        ASSERT_NE(show, nullptr);
+        show->SetFileDirty(true);
+        if (!c.OpenedAsClient)
+            ASSERT_NE(test::ConnectToScriptedShowServer(Harness, server), nullptr);
+
+        server.SendText(QStringLiteral("^CloseProjectName=") + bare + KTRNETEndTag());
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return main->ActiveProjekt() == nullptr; }, 20000))
+            << "the server's order did not close the show";
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), saved) << "the show was saved over without a question";
+        file.close();
+        const QString recovery = TVersions_Manager::BackupFileName(project, 0);
+        EXPECT_EQ(QFileInfo(recovery).isFile(), !c.OpenedAsClient);
+        if (!c.OpenedAsClient)
+            EXPECT_TRUE(ProgramLog().contains(QStringLiteral("the changes of ") + project +
+                                              QStringLiteral(" are kept in ") + recovery))
+                << "the log does not say where the edits are";
+    }
+}
+
 // The program's own executable as a display client of the program in this
 // process, watched through its log and its folders.
 TEST_F(TProgramShowNetCommandsTest, DisplayProgramFollowsTheServersHeadsPlayAndExitOrder) {

@@ -288,7 +288,7 @@ void TMehrSpurProjekt::CloseQuery(bool& CanClose) {
     if (!CanClose || !FileDirty() || ApplicationInactive.load())
         return;
     TShowModelServices& services = ShowModelServices();
-    if (services.NETClientEnabled()) {
+    if (FKTR_NET_Client_Mode && services.NETClientEnabled()) {
         // A show-network client is always locked: its changes are the
         // server's editing replayed here, and the server keeps them in its
         // own project file. The local copy stays the server's saved version,
@@ -297,8 +297,11 @@ void TMehrSpurProjekt::CloseQuery(bool& CanClose) {
                                QStringLiteral(" is left as the server saved it"));
         return;
     }
+    // A project opened before the program became a show-network client
+    // holds the operator's own edits; the server that closes it asks
+    // nobody, so they are kept as when nobody can be asked.
     const bool unattended = services.UnattendedShutdown();
-    if (unattended || !services.MainWindowVisible()) {
+    if (unattended || services.NETClientEnabled() || !services.MainWindowVisible()) {
         // Nobody can be asked and the project file is not overwritten
         // without the operator: the edits go into a recovery copy beside it.
         const QString recovery = SaveRecoveryCopy();

@@ -112,6 +112,7 @@ TEST_F(ProjektTest, TheCloseQuestionSavesAsksOrClosesAsTheSituationSays) {
         const char* What;
         bool Visible;
         bool NetClient;
+        bool OpenedAsClient; // opened while the program was a show-network client
         bool Unattended;
         bool RecoveryBlocked; // the recovery copy cannot be written
         int Answer;
@@ -121,22 +122,28 @@ TEST_F(ProjektTest, TheCloseQuestionSavesAsksOrClosesAsTheSituationSays) {
         bool ExpectRecovery;
     };
     const TCase cases[] = {
-        {"Yes saves", true, false, false, false, IDYES, true, true, true, false},
-        {"No closes without saving", true, false, false, false, IDNO, true, true, false, false},
-        {"Cancel keeps the project open", true, false, false, false, IDCANCEL, false, true, false, false},
-        {"a hidden main window keeps the edits in a recovery copy", false, false, false, false, IDYES, true, false,
-         false, true},
-        {"a hidden main window without a recovery copy keeps the project open", false, false, false, true, IDYES,
-         false, false, false, false},
-        {"an unattended shutdown closes without overwriting the file", true, false, true, false, IDYES, true, false,
-         false, true},
-        {"an unattended shutdown closes even without a recovery copy", true, false, true, true, IDYES, true, false,
-         false, false},
-        {"a show-network client never saves", true, true, false, false, IDYES, true, false, false, false},
-        {"a show-network client never saves when shut down unattended", true, true, true, false, IDYES, true, false,
-         false, false},
-        {"a show-network client never saves behind a hidden main window", false, true, false, false, IDYES, true,
+        {"Yes saves", true, false, false, false, false, IDYES, true, true, true, false},
+        {"No closes without saving", true, false, false, false, false, IDNO, true, true, false, false},
+        {"Cancel keeps the project open", true, false, false, false, false, IDCANCEL, false, true, false, false},
+        {"a hidden main window keeps the edits in a recovery copy", false, false, false, false, false, IDYES, true,
+         false, false, true},
+        {"a hidden main window without a recovery copy keeps the project open", false, false, false, false, true,
+         IDYES, false, false, false, false},
+        {"an unattended shutdown closes without overwriting the file", true, false, false, true, false, IDYES, true,
+         false, false, true},
+        {"an unattended shutdown closes even without a recovery copy", true, false, false, true, true, IDYES, true,
          false, false, false},
+        {"a show-network client never saves", true, true, true, false, false, IDYES, true, false, false, false},
+        {"a show-network client never saves when shut down unattended", true, true, true, true, false, IDYES, true,
+         false, false, false},
+        {"a show-network client never saves behind a hidden main window", false, true, true, false, false, IDYES,
+         true, false, false, false},
+        {"a project opened before the program became a show-network client keeps the edits in a recovery copy",
+         true, true, false, false, false, IDYES, true, false, false, true},
+        {"a project opened before the program became a show-network client stays open without a recovery copy",
+         true, true, false, false, true, IDYES, false, false, false, false},
+        {"a project opened as a client whose program is no client any more asks", true, false, true, false, false,
+         IDNO, true, true, false, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -148,6 +155,9 @@ TEST_F(ProjektTest, TheCloseQuestionSavesAsksOrClosesAsTheSituationSays) {
         }
         TFakeMehrSpurControl timeline;
         auto p = NewProjekt(file, timeline);
+        Services.FNetClient = c.OpenedAsClient;
+        ASSERT_TRUE(p->OpenProjekt(&timeline));
+        ASSERT_EQ(p->KTR_NET_Client_Mode(), c.OpenedAsClient);
         p->SetFileDirty(true);
         Services.FMainWindowVisible = c.Visible;
         Services.FNetClient = c.NetClient;
