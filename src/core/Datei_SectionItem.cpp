@@ -887,9 +887,17 @@ void TSectionItemDatei::IndexWideContent(const char16_t* Text, qsizetype N) {
 }
 #endif
 
+void TSectionItemDatei::NoteDamagedValue(const QString& Section, const QString& Item) {
+    if (FDamagedValueNames.size() < MaxDamagedValuesNamed)
+        FDamagedValueNames << Section + QStringLiteral(": ") + Item;
+    ++FDamagedValueCount;
+}
+
 bool TSectionItemDatei::PrepareReading() {
     if (FMode == pdmReading)
         return true;
+    FDamagedValueCount = 0;
+    FDamagedValueNames.clear();
     try {
         // A file being written is completed first, so that it can be read.
         if (FMode == pdmWriting)
@@ -1579,8 +1587,13 @@ void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item
 int64_t TSectionItemDatei::ReadInteger(const QString& Section, const QString& Item, int64_t Default) {
     QStringView text;
     int64_t value = 0;
-    if (FindItemView(Section, Item, text) && ValueToInt64(text, value))
+    if (!FindItemView(Section, Item, text))
+        return Default;
+    if (ValueToInt64(text, value))
         return value;
+    // An empty value is no damage: the default was meant.
+    if (!text.trimmed().isEmpty())
+        NoteDamagedValue(Section, Item);
     return Default;
 }
 
@@ -1604,12 +1617,18 @@ void TSectionItemDatei::WriteFloat(const QString& Section, const QString& Item, 
 double TSectionItemDatei::ReadFloat(const QString& Section, const QString& Item, double Default) {
     QStringView text;
     double value = 0;
-    if (!FindItemView(Section, Item, text) || !GeneralTextToFloat(text, value, true, true))
+    if (!FindItemView(Section, Item, text))
         return Default;
+    if (!GeneralTextToFloat(text, value, true, true)) {
+        if (!text.trimmed().isEmpty())
+            NoteDamagedValue(Section, Item);
+        return Default;
+    }
     // Infinity and not-a-number would poison every position computed from
     // the value: the default takes their place.
     if (!std::isfinite(value)) {
         SectionLogDamaged(QStringLiteral("ReadFloat"), Section, Item, text.toString());
+        NoteDamagedValue(Section, Item);
         return Default;
     }
     return value;
@@ -1659,6 +1678,7 @@ TRect TSectionItemDatei::ReadTRect(const QString& Section, const QString& Item, 
         int64_t v = 0;
         if (!TextToInt64(part, v) || v < INT32_MIN || v > INT32_MAX) {
             SectionLogDamaged(QStringLiteral("ReadTRect"), Section, Item, text);
+            NoteDamagedValue(Section, Item);
             return Default;
         }
         side = int32_t(v);
@@ -1702,6 +1722,7 @@ bool TSectionItemDatei::ReadBuffer(const QString& Section, const QString& Item, 
         SectionLogDamaged(QStringLiteral("ReadBuffer"), Section, Item,
                           QString::number(text.size()) + QStringLiteral(" characters for ") +
                               QString::number(Size) + QStringLiteral(" bytes"));
+        NoteDamagedValue(Section, Item);
         return false;
     }
     if (Size > 0)
@@ -1745,6 +1766,7 @@ bool TSectionItemDatei::ReadByteArray(const QString& Section, const QString& Ite
             SectionLogDamaged(QStringLiteral("ReadByteArray"), Section, Item,
                               QString::number(n + 1) + QStringLiteral(" bytes announced, ") +
                                   QString::number((text.size() - 3) / 3) + QStringLiteral(" stored"));
+            NoteDamagedValue(Section, Item);
             return false;
         }
         high = n;
@@ -1753,6 +1775,7 @@ bool TSectionItemDatei::ReadByteArray(const QString& Section, const QString& Ite
     TDynByteArray bytes(size_t(high + 1));
     if (!SectionParseBytes(text, width, high + 1, bytes.data())) {
         SectionLogDamaged(QStringLiteral("ReadByteArray"), Section, Item, QStringLiteral("not a byte"));
+        NoteDamagedValue(Section, Item);
         return false;
     }
     Value = std::move(bytes);
@@ -1779,6 +1802,7 @@ bool TSectionItemDatei::ReadIntegerArray(const QString& Section, const QString& 
     if (parts.isEmpty() || !TextToInt64(parts.first(), high) || high < -1 ||
         high != int64_t(parts.size()) - 2) {
         SectionLogDamaged(QStringLiteral("ReadIntegerArray"), Section, Item, text.left(40));
+        NoteDamagedValue(Section, Item);
         return false;
     }
     TDynIntegerArray values;
@@ -1787,6 +1811,7 @@ bool TSectionItemDatei::ReadIntegerArray(const QString& Section, const QString& 
         int64_t v = 0;
         if (!TextToInt64(parts[i], v) || v < INT32_MIN || v > INT32_MAX) {
             SectionLogDamaged(QStringLiteral("ReadIntegerArray"), Section, Item, parts[i]);
+            NoteDamagedValue(Section, Item);
             return false;
         }
         values.push_back(int32_t(v));

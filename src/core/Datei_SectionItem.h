@@ -90,6 +90,15 @@ public:
     bool PrepareWriting();
     void ResetMode();
 
+    // Values that stand in the file but do not read as the type asked (a
+    // number that is none, a damaged list): each such read gave its default
+    // instead. Counted since the reading began (PrepareReading), the first
+    // ones named "Section: Item"; read on one thread, as the values are.
+    int64_t DamagedValueCount() const { return FDamagedValueCount; }
+    const QStringList& DamagedValueNames() const { return FDamagedValueNames; }
+    void NoteDamagedValue(const QString& Section, const QString& Item);
+    static constexpr int MaxDamagedValuesNamed = 8;
+
     // Makes Section the current one. While writing it writes the header when
     // the section changes (and answers false); while reading it searches
     // forward (limits of -1 mean none).
@@ -183,6 +192,8 @@ public:
     static bool TextToInt64(const QString& Text, int64_t& Value);
 
 private:
+    int64_t FDamagedValueCount = 0;
+    QStringList FDamagedValueNames;
     // A section header of the file being read: its name, where its items
     // begin and end (in characters of the read buffer) and its line number.
     struct THeader {

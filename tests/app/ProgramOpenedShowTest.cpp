@@ -162,5 +162,74 @@ TEST_F(TProgramOpenedShowTest, APictureFoundElsewhereIsToldAndMarksTheShowModifi
     }
 }
 
+// A show whose values do not read as what they are (a start time, a
+// preload time that are no numbers): the open gives them their defaults,
+// says which ones in the damaged-file box, and the save asks before it
+// writes the defaults over the file; left to itself it saves beside it. A
+// show whose values all read opens without a word.
+TEST_F(TProgramOpenedShowTest, ValuesThatDoNotReadAreToldAndNotSavedOverTheShow) {
+    const QString folder = ShowFolder(QStringLiteral("damaged-values"));
+    struct TCase {
+        const char* Name;
+        QString StartTime;   // the picture command's start time as written
+        QString PreloadTime; // and its preload time
+        QStringList Told;    // what the box names
+    };
+    const TCase cases[] = {
+        {"Whole", QStringLiteral("20000000"), QStringLiteral("0"), {}},
+        {"StartTime", QStringLiteral("2 s"), QStringLiteral("0"), {QStringLiteral("Command_0: StartTime")}},
+        {"Both",
+         QStringLiteral("#"),
+         QStringLiteral("x1"),
+         {QStringLiteral("Command_0: StartTime"), QStringLiteral("Command_0: PreloadTime")}},
+    };
+    TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox& Seen) -> QPushButton* {
+        // Nobody answers: each box gives what it gives unattended.
+        return Seen.Unattended == IDNO ? Box.Button_NoCancel : Box.Button_YesOK;
+    });
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString project =
+            folder + QLatin1Char('/') + QLatin1String(c.Name) + QStringLiteral(".KTR_Project_Quovanta_Veldt");
+        QStringList command = TProgramHarness::PictureLoadCommand(QString(), 0, 100, 0, Second);
+        command.replaceInStrings(QStringLiteral("StartTime=0"), QStringLiteral("StartTime=") + c.StartTime);
+        command.replaceInStrings(QStringLiteral("PreloadTime=0"), QStringLiteral("PreloadTime=") + c.PreloadTime);
+        answers.Shown.clear();
+        TCommandListmanager* commands = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenShow(project,
+                                         {{QStringLiteral("TQuovantaGlobalSpurControl"), 40},
+                                          {QStringLiteral("TQuovantaObjectSpurControl"), 60}},
+                                         {command}, commands));
+        TMehrSpurProjekt* show = Main->ActiveProjekt();
+        ASSERT_NE(show, nullptr);
+        EXPECT_EQ(show->LoadReport().CommandsLoaded, 1);
+        const QByteArray written = FileBytes(project);
+        if (c.Told.isEmpty()) {
+            TProgramHarness::RunFor(200);
+            EXPECT_FALSE(answers.Saw(QStringLiteral("Damaged project file"))) << answers.ShownText().toStdString();
+            Save();
+            EXPECT_TRUE(answers.Shown.empty()) << answers.ShownText().toStdString();
+            ASSERT_TRUE(Main->Close_ActiveSheet());
+            continue;
+        }
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] { return answers.Find(QStringLiteral("Damaged project file")) != nullptr; }, 10000))
+            << "the operator was not told of the values that did not read";
+        const QString told = answers.Find(QStringLiteral("Damaged project file"))->Text;
+        EXPECT_TRUE(told.contains(QStringLiteral("%1 value").arg(c.Told.size()))) << told.toStdString();
+        for (const QString& name : c.Told)
+            EXPECT_TRUE(told.contains(name)) << name.toStdString() << " missing from: " << told.toStdString();
+
+        Save();
+        EXPECT_NE(answers.Find(QStringLiteral("Project opened from a damaged file")), nullptr)
+            << "the save did not ask before writing the defaults over the show";
+        EXPECT_EQ(FileBytes(project), written) << "the show was written over";
+        EXPECT_EQ(show->ProjektDateiName(),
+                  folder + QLatin1Char('/') + QLatin1String(c.Name) +
+                      QStringLiteral(" (recovered).KTR_Project_Quovanta_Veldt"));
+        ASSERT_TRUE(Main->Close_ActiveSheet());
+    }
+}
+
 } // namespace programopenedshow
 } // namespace marlith

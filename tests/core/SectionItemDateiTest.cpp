@@ -519,6 +519,48 @@ TEST(SectionItemDatei, DamagedByteBlocksLeaveTheValueUntouched) {
     }
 }
 
+// A number that stands in the file but is none reads as its default and is
+// counted for the reader of the file (an empty value is no damage); a new
+// reading counts from nothing again.
+TEST(SectionItemDatei, NumbersThatDoNotReadGiveTheirDefaultsAndAreCounted) {
+    const struct {
+        const char* Stored;
+        bool Float;
+        double Read;
+        bool Damaged;
+    } cases[] = {
+        {"12", false, 12, false},   {"$1F", false, 31, false}, {"", false, -1, false},
+        {"12 s", false, -1, true},  {"x", false, -1, true},    {"1.5", true, 1.5, false},
+        {"1,5", true, 1.5, false},  {"", true, -1, false},     {"abc", true, -1, true},
+        {"nan", true, -1, true},
+    };
+    const QString name = SectionTestFile(QStringLiteral("numbers.txt"));
+    ASSERT_TRUE(SectionWrite(name, [&](TSectionItemDatei& f) {
+        int i = 0;
+        for (const auto& c : cases)
+            f.WriteString(QStringLiteral("S"), QString::number(i++), QLatin1String(c.Stored));
+    }));
+    TSectionItemDatei f;
+    f.SetDateiName(name);
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_TRUE(f.PrepareReading());
+        EXPECT_EQ(f.DamagedValueCount(), 0);
+        QStringList damaged;
+        int i = 0;
+        for (const auto& c : cases) {
+            const QString key = QString::number(i++);
+            const double read = c.Float ? f.ReadFloat(QStringLiteral("S"), key, -1)
+                                        : double(f.ReadInteger(QStringLiteral("S"), key, -1));
+            EXPECT_EQ(read, c.Read) << c.Stored;
+            if (c.Damaged)
+                damaged << QStringLiteral("S: ") + key;
+        }
+        EXPECT_EQ(f.DamagedValueCount(), damaged.size());
+        EXPECT_EQ(f.DamagedValueNames(), damaged);
+        f.ResetMode();
+    }
+}
+
 TEST(SectionItemDatei, FloatTextsUseAPointWhateverTheLocale) {
     const struct {
         double Value;

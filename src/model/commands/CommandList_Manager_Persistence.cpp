@@ -197,9 +197,19 @@ bool TCustomCommand::LoadData(TSectionItemDatei& ZielDatei, const QString& Secti
         own.emplace(items);
     const TPersistenceBaseKeys& keys = own ? *own : *prepared.Keys;
     ZielDatei.ItemsTakenBefore(keys.Found);
+    // A base value that stands there but is no number reads as its default,
+    // and the file is told so, as the typed reads tell it.
+    const auto integer = [&](const QStringView* Value, int64_t Default, const QString& Key) {
+        int64_t v = 0;
+        if (Value && TSectionItemDatei::ValueToInt64(*Value, v))
+            return v;
+        if (Value && !Value->trimmed().isEmpty())
+            ZielDatei.NoteDamagedValue(Section, Key);
+        return Default;
+    };
     int64_t guid = FCommandGUID;
     if (ShowModelServices().IsProjectLoading() || !m)
-        guid = keys.Integer(keys.GUID, FCommandGUID);
+        guid = integer(keys.GUID, FCommandGUID, QStringLiteral("CommandGUID"));
     else
         guid = m->NewCommandGUID();
     if (!PersistenceIsInt32(guid))
@@ -208,8 +218,8 @@ bool TCustomCommand::LoadData(TSectionItemDatei& ZielDatei, const QString& Secti
     const int64_t address = keys.Integer(keys.Address, 0);
     if (!PersistenceIsInt32(address))
         return refuse(QStringLiteral("Address %1 out of range").arg(address));
-    int64_t start = keys.Integer(keys.Start, 0);
-    int64_t dauer = keys.Integer(keys.Dauer, 0);
+    int64_t start = integer(keys.Start, 0, QStringLiteral("StartTime"));
+    int64_t dauer = integer(keys.Dauer, 0, QStringLiteral("Duration"));
     const bool sampleTimes = ZielDatei.Version_Merker <= PersistenceLastSampleTimesVersion + 1e-9;
     if (sampleTimes) {
         start = ShowModelServices().SampleToPosition(start, 0);
@@ -226,7 +236,7 @@ bool TCustomCommand::LoadData(TSectionItemDatei& ZielDatei, const QString& Secti
     }
     int64_t channel = FChannelNr;
     if (UsesChannels()) {
-        channel = keys.Integer(keys.Channel, FChannelNr);
+        channel = integer(keys.Channel, FChannelNr, QStringLiteral("ChannelNr"));
         if (!PersistenceIsInt32(channel))
             return refuse(QStringLiteral("ChannelNr %1 out of range").arg(channel));
     }

@@ -525,6 +525,10 @@ bool TMehrSpurProjekt::OpenProjekt_ReadCommands_Locked(TMehrSpurControlView* Con
                 ++FLoadReport.CommandsLost;
                 FLoadReport.SectionLost(ProjektDateiCommandSection(k));
             }
+        // What the reading gave defaults for, the settings and tracks read
+        // before the commands included.
+        FLoadReport.ValuesDamaged = file.DamagedValueCount();
+        FLoadReport.DamagedValues = file.DamagedValueNames();
     }
     const TCommandReading done = std::move(reading);
     FCommandReading.reset();

@@ -33,7 +33,7 @@ void TProjektLoadReport::SectionLost(const QString& Section) {
 
 bool TProjektLoadReport::Damaged() const {
     return NotAProject || EndsMidLine || CommandListMissing || CountsRefused || CommandsLost > 0 ||
-           TracksLost > 0;
+           TracksLost > 0 || ValuesDamaged > 0;
 }
 
 bool TProjektLoadReport::HasNotLoadedKinds() const {
@@ -57,6 +57,14 @@ QString TProjektLoadReport::LostText() const {
         if (LostSectionsTotal > LostSections.size())
             names += QStringLiteral(" and %1 more").arg(LostSectionsTotal - LostSections.size());
         lines << QStringLiteral("sections lost: ") + names;
+    }
+    if (ValuesDamaged > 0) {
+        QString names = DamagedValues.join(QStringLiteral(", "));
+        if (ValuesDamaged > DamagedValues.size())
+            names += QStringLiteral(" and %1 more").arg(ValuesDamaged - DamagedValues.size());
+        lines << CountOf(ValuesDamaged, QStringLiteral("value could not be read and has its default"),
+                         QStringLiteral("values could not be read and have their defaults")) +
+                     QStringLiteral(" (") + names + QLatin1Char(')');
     }
     if (CommandListMissing)
         lines << QStringLiteral("the list of commands (section \"Project_Globals\") is missing: no command "

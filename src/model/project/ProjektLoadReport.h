@@ -39,6 +39,10 @@ struct TProjektLoadReport {
     // The names of the sections lost, in file order (the first ones).
     QStringList LostSections;
     int64_t LostSectionsTotal = 0;
+    // Values that stand in the file but could not be read: the project has
+    // their defaults instead ("Section: Item", the first ones).
+    int64_t ValuesDamaged = 0;
+    QStringList DamagedValues;
 
     // Kinds this program knows but does not load ("D-VEX", "DMX") with their
     // counts; commands of kinds it does not know (by their stored type) and
