@@ -16,6 +16,7 @@
 #include "core/Globale_Definitionen.h"
 #include "core/Versions_Manager.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "editor/forms/windows/ProgramSession.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "ui/WindowFramework.h"
 #include "app/ProgramForms.h"
@@ -376,13 +377,16 @@ TEST_F(TProgramShowNetCommandsTest, AnUnattendedCloseNeverSavesOverTheShow) {
 }
 
 // A show the operator edited before the program became a display client:
-// the server's order to close it asks nobody, so the edits go into a
-// recovery copy beside the show, the show's file stays as it was, and the
-// log says where the edits are. A show opened as the client holds the
-// server's copy and is closed as it is.
-TEST_F(TProgramShowNetCommandsTest, TheServersCloseOfAShowEditedBeforeTheProgramBecameItsClientKeepsTheEdits) {
+// the server's order to close it and the session's end ask nobody, so the
+// edits go into a recovery copy beside the show, the show's file stays as it
+// was, and the log says where the edits are. A show opened as the client
+// holds the server's copy and is left as it is.
+TEST_F(TProgramShowNetCommandsTest, AShowEditedBeforeTheProgramBecameAClientKeepsItsEditsWhenNobodyIsAsked) {
     TFormMehrspurEditor* main = Harness.Program().MainWindow();
     ASSERT_NE(main, nullptr);
+    auto* session = qApp->findChild<TProgramSession*>();
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(bool(session->WriteRecoveryCopies));
     test::TScriptedShowServer server;
     ASSERT_TRUE(server.Command.isListening());
     const QString folder = test::TestHome() + QStringLiteral("/shows/closed-by-server");
@@ -390,8 +394,14 @@ TEST_F(TProgramShowNetCommandsTest, TheServersCloseOfAShowEditedBeforeTheProgram
     struct TCase {
         const char* Name;
         bool OpenedAsClient;
+        bool SessionEnds; // else the server orders the close
     };
-    const TCase cases[] = {{"Edited", false}, {"Served", true}};
+    const TCase cases[] = {
+        {"Edited", false, false},
+        {"EditedAtTheEnd", false, true},
+        {"Served", true, false},
+        {"ServedAtTheEnd", true, true},
+    };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const QString bare = QLatin1String(c.Name) + QStringLiteral(".KTR_Project_Quovanta_Veldt");
@@ -412,18 +422,25 @@ TEST_F(TProgramShowNetCommandsTest, TheServersCloseOfAShowEditedBeforeTheProgram
         if (!c.OpenedAsClient)
             ASSERT_NE(test::ConnectToScriptedShowServer(Harness, server), nullptr);
 
+        const QString recovery = TVersions_Manager::BackupFileName(project, 0);
+        if (c.SessionEnds) {
+            session->WriteRecoveryCopies();
+            EXPECT_EQ(QFileInfo(recovery).isFile(), !c.OpenedAsClient) << "the session's end kept no copy";
+        }
         server.SendText(QStringLiteral("^CloseProjectName=") + bare + KTRNETEndTag());
         ASSERT_TRUE(TProgramHarness::RunUntil([&] { return main->ActiveProjekt() == nullptr; }, 20000))
             << "the server's order did not close the show";
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), saved) << "the show was saved over without a question";
         file.close();
-        const QString recovery = TVersions_Manager::BackupFileName(project, 0);
         EXPECT_EQ(QFileInfo(recovery).isFile(), !c.OpenedAsClient);
-        if (!c.OpenedAsClient)
-            EXPECT_TRUE(ProgramLog().contains(QStringLiteral("the changes of ") + project +
-                                              QStringLiteral(" are kept in ") + recovery))
-                << "the log does not say where the edits are";
+        const QString kept = QStringLiteral("the changes of ") + project + QStringLiteral(" are kept in ") + recovery;
+        EXPECT_EQ(ProgramLog().contains(kept), !c.OpenedAsClient) << "the log does not say where the edits are";
+        // The close after the session's copy finds the edits kept: no
+        // second copy takes another backup's place.
+        EXPECT_FALSE(QFileInfo(TVersions_Manager::BackupFileName(project, 1)).exists());
+        // The next show opens with the program on its own again.
+        Harness.Program().ShowNetClient()->SetEnabled(false);
     }
 }
 
