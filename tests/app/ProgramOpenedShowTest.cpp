@@ -151,7 +151,7 @@ TEST_F(TProgramOpenedShowTest, APictureFoundElsewhereIsToldAndMarksTheShowModifi
         EXPECT_EQ(show->FileDirty(), c.Moved);
         const QString told = gone + QStringLiteral(" -> ") + picture;
         EXPECT_EQ(Hint().contains(told), c.Moved) << Hint().toStdString();
-        EXPECT_EQ(Hint().contains(QStringLiteral("1 media file was not where the project names them")), c.Moved)
+        EXPECT_EQ(Hint().contains(QStringLiteral("1 media file was not where the project names it")), c.Moved)
             << Hint().toStdString();
 
         const QByteArray written = FileBytes(project);

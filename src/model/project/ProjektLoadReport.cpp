@@ -97,8 +97,11 @@ QString TProjektLoadReport::FoundElsewhereText() const {
     QStringList named = FilesFoundElsewhere.mid(0, MaxSectionsNamed);
     if (FilesFoundElsewhere.size() > named.size())
         named << QStringLiteral("%1 more").arg(FilesFoundElsewhere.size() - named.size());
-    return CountOf(FilesFoundElsewhere.size(), QStringLiteral("media file was"), QStringLiteral("media files were")) +
-           QStringLiteral(" not where the project names them and the project now uses the file found elsewhere (") +
+    const bool one = FilesFoundElsewhere.size() == 1;
+    return CountOf(FilesFoundElsewhere.size(), QStringLiteral("media file was not where the project names it"),
+                   QStringLiteral("media files were not where the project names them")) +
+           (one ? QStringLiteral(", and the project now uses the file found elsewhere (")
+                : QStringLiteral(", and the project now uses the files found elsewhere (")) +
            named.join(QStringLiteral("; ")) + QStringLiteral("); the project is marked modified");
 }
 
