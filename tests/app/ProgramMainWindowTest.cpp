@@ -7,6 +7,8 @@
 // brightness corrections of the preset the renderer shows.
 
 #include "app/ProgramForms.h"
+#include "core/Global_Log.h"
+#include "editor/forms/windows/ApplicationClose.h"
 #include "interactivity/forms/Form_CaptureServer.h"
 #include "control/forms/Form_KTR_HTTP_Server.h"
 #include "editor/forms/tools/Form_Explorer.h"
@@ -22,6 +24,7 @@
 #include "multihead/ZRL_Multihead_RendererGlue.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "ProgramAtStartFixture.h"
+#include "support/ProgramBoxAnswers.h"
 #include "support/ProgramFixture.h"
 
 #include <QImage>
@@ -196,6 +199,22 @@ TEST_F(TProgramMainWindowTest, TheSoftEdgeEntriesChangeTheShownPreset) {
         EXPECT_NEAR(preset->SoftedgeCorrectionOffset(), s.Edges, 1e-5) << s.Entry;
         EXPECT_EQ(preset->SoftedgeCorrectionOffsetCenterBrightness(), s.Center) << s.Entry;
     }
+}
+
+// "Exit" of the Project menu with no project open: the exit question,
+// answered OK, and the ordered shutdown to its end; the program's own stop
+// follows (the fixture's end).
+TEST_F(TProgramMainWindowTest, TheProjectMenusExitWithNothingOpenAsksAndShutsDown) {
+    TApplicationClose* close = InstalledApplicationClose();
+    ASSERT_NE(close, nullptr);
+    ASSERT_EQ(Main->ActiveProjekt(), nullptr);
+    QAction* exit = TProgramHarness::MenuEntry(Main->menuBar(), Main->Actions().Action(QStringLiteral("Action_Project_Exit")));
+    ASSERT_NE(exit, nullptr);
+    test::TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const test::TShownBox&) { return Box.Button_YesOK; });
+    exit->trigger();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return close->ShutdownDone(); }, 60000));
+    EXPECT_TRUE(answers.Saw(TApplicationClose::ExitQuestionText()));
+    EXPECT_TRUE(Get_Log().contains(QStringLiteral("Shutting down... (Closing opened projects)...DONE")));
 }
 
 } // namespace programmainwindow

@@ -12,6 +12,7 @@
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
 #include <QProcess>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
@@ -158,6 +159,39 @@ TEST_F(ProgramSessionTest, ACloseRefusedWhileStartingIsAskedAgain) {
     // Once only.
     program.EndSession(QStringLiteral("SIGHUP received"));
     EXPECT_EQ(asked, 3);
+}
+
+// Each signal the system or a terminal sends to end the program ends the
+// session through the close without questions, the recovery copies first,
+// and the log says which signal it was.
+TEST_F(ProgramSessionTest, EachEndingSignalEndsTheSessionThroughTheClose) {
+    const struct {
+        int Signal;
+        const char* Logged;
+    } cases[] = {
+        {SIGTERM, "SIGTERM received -> Initiating shutdown sequence..."},
+        {SIGHUP, "SIGHUP received -> Initiating shutdown sequence..."},
+        {SIGINT, "SIGINT received -> Initiating shutdown sequence..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Logged);
+        SessionEnding.store(false);
+        CloseRequested.store(false);
+        QStringList lines, order;
+        TProgramSession session;
+        session.Log = [&](const QString& Text) { lines.append(Text); };
+        session.WriteRecoveryCopies = [&] { order.append(QStringLiteral("recovery")); };
+        session.CloseMainWindow = [&] {
+            order.append(QStringLiteral("close"));
+            return true;
+        };
+        ASSERT_TRUE(session.InstallSignalHandlers());
+        ASSERT_EQ(std::raise(c.Signal), 0);
+        EXPECT_TRUE(WaitFor([&] { return session.SessionEnded(); }));
+        EXPECT_EQ(order, (QStringList{QStringLiteral("recovery"), QStringLiteral("close")}));
+        EXPECT_TRUE(lines.contains(QLatin1String(c.Logged))) << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(SessionEnding.load());
+    }
 }
 
 } // namespace

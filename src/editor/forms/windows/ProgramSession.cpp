@@ -21,6 +21,17 @@ void OnSessionSignal(int Signal) {
     [[maybe_unused]] const ssize_t n = ::write(SessionSignalPipe[1], &c, 1);
 }
 
+QString SessionSignalText(int Signal) {
+    switch (Signal) {
+    case SIGHUP:
+        return QStringLiteral("SIGHUP received");
+    case SIGINT:
+        return QStringLiteral("SIGINT received");
+    default:
+        return QStringLiteral("SIGTERM received");
+    }
+}
+
 } // namespace
 
 TProgramSession::TProgramSession(QObject* Parent) : QObject(Parent) {}
@@ -49,7 +60,7 @@ bool TProgramSession::InstallSignalHandlers() {
         char c = 0;
         QString why;
         while (::read(SessionSignalPipe[0], &c, 1) == 1)
-            why = c == SIGHUP ? QStringLiteral("SIGHUP received") : QStringLiteral("SIGTERM received");
+            why = SessionSignalText(c);
         if (!why.isEmpty())
             EndSession(why);
     });
@@ -59,6 +70,10 @@ bool TProgramSession::InstallSignalHandlers() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
+    // Ctrl+C in the terminal the program was started from ends it the same
+    // way: the system's default would end it at once, with the projects
+    // open, the outputs running and nothing stored.
+    sigaction(SIGINT, &action, nullptr);
     return true;
 }
 

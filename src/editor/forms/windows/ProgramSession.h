@@ -1,7 +1,7 @@
 #pragma once
 
 // The program's answers to the system: the end of the session (SIGTERM,
-// SIGHUP, the session manager's commit request, the power manager's
+// SIGHUP, SIGINT, the session manager's commit request, the power manager's
 // shutdown) closes the main window through the ordered shutdown without the
 // exit question; suspend and resume are logged, and after a resume the
 // renderer re-initialises while the output is enabled.
@@ -33,7 +33,7 @@ public:
     // Called when the close never went through (the program then quits).
     std::function<void()> GiveUp;
 
-    // SIGTERM and SIGHUP end the session (through a self-pipe); false when
+    // SIGTERM, SIGHUP and SIGINT end the session (through a self-pipe); false when
     // the pipe could not be made.
     bool InstallSignalHandlers();
 
