@@ -2,11 +2,15 @@
 // against a recording clear.
 
 #include "core/ZRL_Sync.h"
+#include "core/Global_Log.h"
 #include "render/frame/ZRL_D3D_RendererPresentThread.h"
+#include "support/TestEnv.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace marlith;
@@ -61,6 +65,43 @@ TEST(RendererPresentThread, DestroyingAWaitingThreadEndsIt) {
         EXPECT_FALSE(thread.Finished);
     }
     EXPECT_LT(t.elapsed(), 3000);
+}
+
+// A present the driver holds longer than the destructor's wait: the
+// destructor gives up waiting politely but still does not free the presenter
+// under its thread (the sanitizer builds report the thread's use of the freed
+// object otherwise).
+std::atomic<bool> PresenterLateLogged{false};
+void NoteLatePresenter(const QString& Text, bool, const QString&, bool) {
+    if (Text.contains(QStringLiteral("thread did not end in time")))
+        PresenterLateLogged.store(true);
+}
+
+struct THeldSwapChain : TZRL_PresentSwapChain {
+    TZRLEvent Entered{true, false};
+    TZRLEvent Release{true, false};
+    HRESULT Present() override {
+        Entered.SetEvent();
+        Release.WaitFor(120000);
+        return S_OK;
+    }
+};
+
+TEST(RendererPresentThread, APresentHeldPastTheDestructorsWaitIsWaitedFor) {
+    const TLogHookProc previous = GetLogHook();
+    PresenterLateLogged.store(false);
+    SetLogHook(NoteLatePresenter);
+    auto chain = std::make_shared<THeldSwapChain>();
+    auto presenter = std::make_unique<TZRL_D3D_RendererPresentThread>(nullptr);
+    presenter->ShedulePresent(chain, nullptr);
+    ASSERT_TRUE(chain->Entered.WaitFor(10000));
+    std::thread destroyer([&] { presenter.reset(); });
+    EXPECT_TRUE(marlith::test::WaitFor([] { return PresenterLateLogged.load(); }, 60000));
+    chain->Release.SetEvent();
+    destroyer.join();
+    SetLogHook(previous);
+    // The thread gave its reference back before it ended.
+    EXPECT_EQ(chain.use_count(), 1);
 }
 
 TEST(RendertargetsToClearList, ClearsInOrderColourOnlyWithoutDepthAndReleasesEverything) {

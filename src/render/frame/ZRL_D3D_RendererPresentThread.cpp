@@ -42,12 +42,11 @@ TZRL_D3D_RendererPresentThread::~TZRL_D3D_RendererPresentThread() {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (!Finished)
         RendererLogMessage(QStringLiteral("TZRL_D3D_RendererPresentThread.Destroy(): thread did not end in time"));
-    if (FThread.joinable()) {
-        if (Finished)
-            FThread.join();
-        else
-            FThread.detach(); // never freed under a running thread
-    }
+    // A present still running (a driver that holds it) uses this object until
+    // it returns and the thread looks at the signal again: the object is
+    // never freed under it, however long that takes.
+    if (FThread.joinable())
+        FThread.join();
     std::lock_guard lock(FAccessCS);
     FAssignedSwapChain.reset();
     FFinishedEvent = nullptr;
