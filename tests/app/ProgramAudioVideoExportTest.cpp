@@ -8,6 +8,7 @@
 #include "audio/WaveMixer.h"
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/MessageBox.h"
+#include "editor/forms/windows/ApplicationClose.h"
 #include "export/forms/TrackbounceToAVI_DLG.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
@@ -33,6 +34,7 @@
 #include <QTimer>
 #include <QtEndian>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
@@ -275,6 +277,35 @@ TEST_F(TProgramAudioVideoExportTest, TheProjectMenusExportWritesAWavAndAnAviOfTh
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(again->isVisible());
     again->close();
+}
+
+// The system ends the program (SIGTERM) while a minute of pictures and sound
+// is exported: the run breaks off, and the ordered shutdown runs once the
+// run has returned, so that nothing the run works with is freed under it.
+TEST_F(TProgramAudioVideoExportTest, TheSystemsEndDuringAnExportWaitsForTheRunToBreakOff) {
+    ASSERT_NO_FATAL_FAILURE(MakeShow());
+    TZRL_D3D_Renderer* renderer = Harness.Program().Renderer();
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return renderer->Renderer_Initialized(); }, 30000));
+    TForm_TrackbounceToAVI_DLG* form = OpenExportWindow();
+    ASSERT_NE(form, nullptr);
+    form->SetTechnique(TExportTechnique::DS_AVI);
+    form->CheckBox_IncludeAudio->setChecked(true);
+    form->CheckBox_IncludeVideo->setChecked(true);
+    form->ComboBox_DS_VideoCodec->setCurrentIndex(0);
+    form->ComboBox_VideoSize->setCurrentText(QStringLiteral("640x360"));
+    form->Position_Stop = AreaStart + 60 * Second;
+    form->Edit_AVI_Filename->setText(Folder + QStringLiteral("/ended.avi"));
+    TApplicationClose* close = InstalledApplicationClose();
+    ASSERT_NE(close, nullptr);
+    bool doneDuringRun = true;
+    QTimer::singleShot(500, form, [] { std::raise(SIGTERM); });
+    form->Button_OK->click();
+    doneDuringRun = close->ShutdownDone();
+    EXPECT_NE(form->LastResult(), TAVExportResult::Finished);
+    EXPECT_FALSE(doneDuringRun) << "the shutdown ran inside the export";
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return close->ShutdownDone(); }, 60000))
+        << "the program did not end after the export broke off";
 }
 
 // The sample format chosen beside "Adjust" is what the mixer delivers and

@@ -1005,6 +1005,11 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
     Button_OK->setEnabled(true);
 }
 
+void TForm_TrackbounceToAVI_DLG::BreakRun() {
+    if (IsProcessing())
+        FRun->Break();
+}
+
 void TForm_TrackbounceToAVI_DLG::Button_CANCELClick() {
     if (IsProcessing()) {
         const int answer = Hooks.Run.Ask ? Hooks.Run.Ask(QStringLiteral("Do you want to cancel the trackbouncing?"),

@@ -128,7 +128,7 @@ bool ModalLoopRunning() {
     if (IsAnyModalDialogShowing() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return true;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<TFormKTRDialog*>(w); dialog && dialog->InModalLoop())
+        if (auto* dialog = qobject_cast<TFormKTRDialog*>(w); dialog && (dialog->InModalLoop() || dialog->RunInProgress()))
             return true;
     return false;
 }
@@ -139,6 +139,8 @@ void EndModalLoops() {
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
         if (auto* dialog = qobject_cast<TFormKTRDialog*>(*it)) {
+            if (dialog->RunInProgress())
+                dialog->BreakRun();
             if (dialog->InModalLoop() && dialog->ModalResult() == mrNone) {
                 const int answer = dialog->QuitAnswer();
                 dialog->SetModalResult(answer != mrNone ? answer : mrCancel);

@@ -109,11 +109,14 @@ void AddMainWindowShutdownSteps(TApplicationClose& Close, TFormMehrspurEditor& M
 void ReleaseOpenDialogs();
 
 // A modal loop runs on the main thread now: a dialog or message box waits
-// for its answer, or a popup menu is open. The code after such a loop still
-// uses what the dialog edits, so the shutdown never runs inside one.
+// for its answer, a popup menu is open, or a dialog's own run (an export)
+// handles the events while it works. The code after such a loop still uses
+// what the dialog edits or the run works with, so the shutdown never runs
+// inside one.
 bool ModalLoopRunning();
-// Gives every dialog and message box that waits its safe answer and closes
-// open popup menus: their loops end once control returns to them.
+// Gives every dialog and message box that waits its safe answer, breaks
+// the dialogs' runs off and closes open popup menus: their loops end once
+// control returns to them.
 void EndModalLoops();
 
 } // namespace marlith
