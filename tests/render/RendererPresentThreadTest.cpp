@@ -8,7 +8,9 @@
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,12 +71,22 @@ TEST(RendererPresentThread, DestroyingAWaitingThreadEndsIt) {
 
 // A present the driver holds longer than the destructor's wait: the
 // destructor gives up waiting politely but still does not free the presenter
-// under its thread (the sanitizer builds report the thread's use of the freed
-// object otherwise).
+// under its thread. The held present ends in an error, which the thread logs
+// after it let go of its lock; the log hook holds the thread there a while
+// and notes whether the presenter was freed meanwhile.
 std::atomic<bool> PresenterLateLogged{false};
-void NoteLatePresenter(const QString& Text, bool, const QString&, bool) {
+std::atomic<bool> PresenterDestroyed{false};
+std::atomic<bool> PresenterFreedUnderThread{false};
+std::atomic<bool> PresenterErrorLogged{false};
+void WatchPresenterLog(const QString& Text, bool, const QString&, bool) {
     if (Text.contains(QStringLiteral("thread did not end in time")))
         PresenterLateLogged.store(true);
+    if (Text.contains(QStringLiteral("Execute() error"))) {
+        for (int i = 0; i < 200 && !PresenterDestroyed.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        PresenterFreedUnderThread.store(PresenterDestroyed.load());
+        PresenterErrorLogged.store(true);
+    }
 }
 
 struct THeldSwapChain : TZRL_PresentSwapChain {
@@ -83,25 +95,32 @@ struct THeldSwapChain : TZRL_PresentSwapChain {
     HRESULT Present() override {
         Entered.SetEvent();
         Release.WaitFor(120000);
-        return S_OK;
+        throw std::runtime_error("the present failed after it was held");
     }
 };
 
 TEST(RendererPresentThread, APresentHeldPastTheDestructorsWaitIsWaitedFor) {
     const TLogHookProc previous = GetLogHook();
     PresenterLateLogged.store(false);
-    SetLogHook(NoteLatePresenter);
+    PresenterDestroyed.store(false);
+    PresenterFreedUnderThread.store(false);
+    PresenterErrorLogged.store(false);
+    SetLogHook(WatchPresenterLog);
     auto chain = std::make_shared<THeldSwapChain>();
     auto presenter = std::make_unique<TZRL_D3D_RendererPresentThread>(nullptr);
     presenter->ShedulePresent(chain, nullptr);
     ASSERT_TRUE(chain->Entered.WaitFor(10000));
-    std::thread destroyer([&] { presenter.reset(); });
+    std::thread destroyer([&] {
+        presenter.reset();
+        PresenterDestroyed.store(true);
+    });
     EXPECT_TRUE(marlith::test::WaitFor([] { return PresenterLateLogged.load(); }, 60000));
     chain->Release.SetEvent();
     destroyer.join();
+    // (A thread left running after the destructor logs on its own time.)
+    EXPECT_TRUE(marlith::test::WaitFor([] { return PresenterErrorLogged.load(); }, 10000));
     SetLogHook(previous);
-    // The thread gave its reference back before it ended.
-    EXPECT_EQ(chain.use_count(), 1);
+    EXPECT_FALSE(PresenterFreedUnderThread.load()) << "the presenter was freed while its thread still ran";
 }
 
 TEST(RendertargetsToClearList, ClearsInOrderColourOnlyWithoutDepthAndReleasesEverything) {
