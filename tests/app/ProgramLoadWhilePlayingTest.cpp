@@ -22,6 +22,7 @@
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/Quovanta_Manager.h"
 #include "support/MediaClips.h"
+#include "support/ProgramBoxAnswers.h"
 #include "support/ProgramFixture.h"
 #include "support/StartLogo.h"
 
@@ -320,6 +321,41 @@ TEST_F(TProgramLoadWhilePlayingTest, AnAddressWhoseCommandsLeaveWhileALoadHoldsI
         30000))
         << "the clip did not show again with its command back\n" << Get_Log().right(3000).toStdString();
     Harness.Program().MediaManager()->SetStatus(msStopped);
+}
+
+// The project is closed from the menu while its clip plays on the output,
+// the clip's sound overview is being built and a load holds the clip's
+// object: the players, the loader and the overview builder let go of the
+// closed project's commands and media, and the output draws on.
+TEST_F(TProgramLoadWhilePlayingTest, AProjectClosedWhileItsClipPlaysAndLoadsLeavesTheOutputDrawing) {
+    ASSERT_NO_FATAL_FAILURE(PlayLoadedClip(QStringLiteral("closedwhileplaying"), 91));
+    ClipLoad->AudioGraphicData_ForceCreation(true);
+    TQuovanta_ObjectDevice* device = Manager->GetQuovanta_ObjectDevice(ClipAddress);
+    auto area = std::make_unique<THeldArea>(device->QuovantaDrawer());
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return area->Held(); }, 5000));
+    // A reload waits for the held area.
+    ClipLoad->Reload(false, true);
+    QAction* close = TProgramHarness::MenuEntry(Main->menuBar(), Main->Actions().Action(QStringLiteral("Action_CloseProject")));
+    ASSERT_NE(close, nullptr);
+    // The edits made here are not saved.
+    test::TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const test::TShownBox&) { return Box.Button_NoCancel; });
+    // The load lets go a moment into the close, whatever the main thread is
+    // doing then.
+    std::thread loadEnds([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        area->Release();
+    });
+    close->trigger();
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Main->ActiveProjekt() == nullptr; }, 30000))
+        << Get_Log().right(3000).toStdString();
+    loadEnds.join();
+    ClipList = nullptr;
+    ClipLoad = nullptr;
+    area.reset();
+    EXPECT_NE(gmm->Status(), msPlaying);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return device->Actual_LoadObjectCommand() == nullptr; }, 10000));
+    EXPECT_TRUE(FramesGoOn(10)) << "the output stopped after the project closed";
 }
 
 } // namespace programloadwhileplaying
