@@ -109,6 +109,37 @@ bool IsBusy() {
     return TextsBusyCount.load() > 0;
 }
 
+namespace {
+std::mutex EventHandlingRunsLock;
+std::vector<TEventHandlingRun*>& EventHandlingRuns() {
+    static std::vector<TEventHandlingRun*> runs;
+    return runs;
+}
+} // namespace
+
+TEventHandlingRun::TEventHandlingRun(std::function<void()> Break) : FBreak(std::move(Break)) {
+    std::lock_guard lock(EventHandlingRunsLock);
+    EventHandlingRuns().push_back(this);
+}
+
+TEventHandlingRun::~TEventHandlingRun() {
+    std::lock_guard lock(EventHandlingRunsLock);
+    std::erase(EventHandlingRuns(), this);
+}
+
+bool EventHandlingRunInProgress() {
+    std::lock_guard lock(EventHandlingRunsLock);
+    return !EventHandlingRuns().empty();
+}
+
+void BreakEventHandlingRuns() {
+    // Under the lock: a run does not end while it is told to break off.
+    std::lock_guard lock(EventHandlingRunsLock);
+    for (TEventHandlingRun* run : EventHandlingRuns())
+        if (run->FBreak)
+            run->FBreak();
+}
+
 int32_t ChangeProgramBusyState(bool Increase) {
     return TextsProgramBusyCount.fetch_add(Increase ? 1 : -1);
 }

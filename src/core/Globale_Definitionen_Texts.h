@@ -9,6 +9,7 @@
 #include <QTime>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 namespace marlith {
 
@@ -38,6 +39,26 @@ public:
     TBusyScope(const TBusyScope&) = delete;
     TBusyScope& operator=(const TBusyScope&) = delete;
 };
+
+// A run that handles the program's events while it works (an export, a
+// download waiting for its file), for the life of the object: what the run
+// works with must stay until it returned. The program's close asks every run
+// to break off (Break sets the run's own break flag, nothing more) and shuts
+// down only once none is left.
+class TEventHandlingRun {
+public:
+    explicit TEventHandlingRun(std::function<void()> Break);
+    ~TEventHandlingRun();
+    TEventHandlingRun(const TEventHandlingRun&) = delete;
+    TEventHandlingRun& operator=(const TEventHandlingRun&) = delete;
+
+private:
+    friend void BreakEventHandlingRuns();
+    std::function<void()> FBreak;
+};
+bool EventHandlingRunInProgress();
+// Asks every run in progress to break off.
+void BreakEventHandlingRuns();
 
 // The screen's cursor as the window framework shows it. Numbers: 0 is the
 // default cursor, negative numbers the standard cursors (crHourGlass = -11

@@ -16,6 +16,8 @@
 #include "core/Globale_Definitionen.h"
 #include "core/Versions_Manager.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "editor/forms/windows/ApplicationClose.h"
+#include "network/shownet/KTR_LAN_ClientDownload.h"
 #include "editor/forms/windows/ProgramSession.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "ui/WindowFramework.h"
@@ -38,6 +40,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <csignal>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -550,6 +553,30 @@ TEST_F(TProgramShowNetCommandsTest, DisplayProgramFollowsTheServersHeadsPlayAndE
     client.Stop();
     Presets->SetCurrentPreset(Presets->GetPresets(0));
     server->SetEnabled(false);
+}
+
+// The system ends the display program (SIGTERM) while it waits for a file
+// from its server whose transfer stalled: the wait breaks off, and the
+// ordered shutdown runs once the download has returned, not inside its wait.
+TEST_F(TProgramShowNetCommandsTest, TheSystemsEndDuringAStalledDownloadWaitsForTheDownloadToReturn) {
+    test::TScriptedShowServer server;
+    ASSERT_TRUE(server.Command.isListening());
+    ASSERT_NE(test::ConnectToScriptedShowServer(Harness, server), nullptr);
+    server.KeepIdentifying();
+    TKTRLANClientDownload* download = app::ProgramShowNetClientDownload();
+    ASSERT_NE(download, nullptr);
+    const QString name = QStringLiteral("/Show/stalled.bin");
+    server.Files[name] = QByteArray(400000, 'x');
+    server.StallAt = 100000;
+    QString local = TKTR_LANConnectionManager::AdjustFileNameToKTRNETPath(name, true, true);
+    ASSERT_FALSE(local.isEmpty());
+    TApplicationClose* close = InstalledApplicationClose();
+    ASSERT_NE(close, nullptr);
+    QTimer::singleShot(1000, [] { std::raise(SIGTERM); });
+    download->ReceiveFileFromServer(local, 60000, true, false);
+    EXPECT_FALSE(close->ShutdownDone()) << "the shutdown ran inside the download's wait";
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return close->ShutdownDone(); }, 60000))
+        << "the program did not end after the download returned";
 }
 
 } // namespace programshownetcommands

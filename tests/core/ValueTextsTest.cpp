@@ -350,3 +350,24 @@ TEST(Colours, LuminanceAndConversions) {
     EXPECT_EQ(HighlightColor(), 0x007F7F7Fu);
     SetSystemColorResolver(nullptr);
 }
+
+// The runs that handle events while they work: listed while they live, each
+// told to break off as often as the close asks, none told after it ended.
+TEST(Counters, EventHandlingRunsAreListedAndBrokenOff) {
+    EXPECT_FALSE(EventHandlingRunInProgress());
+    int outerBreaks = 0, innerBreaks = 0;
+    {
+        const TEventHandlingRun outer([&] { ++outerBreaks; });
+        EXPECT_TRUE(EventHandlingRunInProgress());
+        {
+            const TEventHandlingRun inner([&] { ++innerBreaks; });
+            BreakEventHandlingRuns();
+        }
+        EXPECT_TRUE(EventHandlingRunInProgress());
+        BreakEventHandlingRuns();
+    }
+    EXPECT_FALSE(EventHandlingRunInProgress());
+    BreakEventHandlingRuns();
+    EXPECT_EQ(outerBreaks, 2);
+    EXPECT_EQ(innerBreaks, 1);
+}

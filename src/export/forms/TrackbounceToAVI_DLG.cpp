@@ -988,6 +988,9 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
     Label_CurrentAction->setText(QStringLiteral("Initializing export..."));
     {
         TBusyScope busy;
+        // The run handles the program's events: the program's close breaks
+        // it off and shuts down after it returned.
+        const TEventHandlingRun handling([run = FRun.get()] { run->Break(); });
         FLastResult = FRun->Execute(s);
     }
     FLastFileName = QFileInfo(s.Writer.FileName).path() + QLatin1Char('/') +
@@ -1003,11 +1006,6 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
     Button_CANCEL->setText(QStringLiteral("EXIT"));
     EnableSettings(true);
     Button_OK->setEnabled(true);
-}
-
-void TForm_TrackbounceToAVI_DLG::BreakRun() {
-    if (IsProcessing())
-        FRun->Break();
 }
 
 void TForm_TrackbounceToAVI_DLG::Button_CANCELClick() {

@@ -119,10 +119,6 @@ public:
     bool TestConnection();
     void Button_CANCELClick();
     bool IsProcessing() const { return FRun && FRun->Processing(); }
-    // The export runs inside the window's GO, handling the program's events
-    // meanwhile: the program's close breaks it off and waits for it.
-    bool RunInProgress() const override { return IsProcessing(); }
-    void BreakRun() override;
     TAVExportResult LastResult() const { return FLastResult; }
     QString LastFileName() const { return FLastFileName; }
 

@@ -712,6 +712,9 @@ bool TKTRLANClientDownload::ReceiveFileFromServer(QString& FileName, int TimeOut
         ReceivedFileInfosBREAK = false;
         ReceivedDownloadBREAK = false;
         const TBusyScope busy;
+        // The waits handle the program's events: the program's close breaks
+        // the download off and shuts down after it returned.
+        const TEventHandlingRun handling([this] { FCancelDownload = true; });
         auto stop = [&] {
             return aborted || FCancelDownload || !C.Enabled() || host.ProgramNotRunning() ||
                    (!transferBegun && ProgramClockMS() >= callDeadline);

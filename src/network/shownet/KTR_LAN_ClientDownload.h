@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -112,7 +113,8 @@ public:
     int64_t FBytesSinceProgress = 0;
     int64_t ClientToServerRequestInProgress_TimeOut = 0;
     QString FReceiveFileFromServer_Internal_FileName;
-    bool FCancelDownload = false;
+    // Set by the program's close as well, whichever thread downloads.
+    std::atomic<bool> FCancelDownload{false};
     bool ReceivedFileInfosBREAK = false;
     bool ReceivedDownloadBREAK = false;
     QStringList ClientFilesToDownload_FileList;

@@ -41,12 +41,6 @@ public:
     // The answer ShowModal gives when its loop ends without one (the
     // application quits): mrCancel here; a box with a safe answer names it.
     virtual int QuitAnswer() const;
-    // A run of the dialog's own that handles the program's events while it
-    // works (an export): what it works with must stay until it returned.
-    // False here.
-    virtual bool RunInProgress() const { return false; }
-    // Asks that run to break off at its next step (the program closes).
-    virtual void BreakRun() {}
 
     // Reads the stored bounds and places the dialog (see the placement
     // routines); only the first showing is placed unless Force.

@@ -125,22 +125,21 @@ bool TApplicationClose::Shutdown() {
 }
 
 bool ModalLoopRunning() {
-    if (IsAnyModalDialogShowing() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+    if (EventHandlingRunInProgress() || IsAnyModalDialogShowing() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return true;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<TFormKTRDialog*>(w); dialog && (dialog->InModalLoop() || dialog->RunInProgress()))
+        if (auto* dialog = qobject_cast<TFormKTRDialog*>(w); dialog && dialog->InModalLoop())
             return true;
     return false;
 }
 
 void EndModalLoops() {
+    BreakEventHandlingRuns();
     for (int i = 0; i < 100 && QApplication::activePopupWidget(); ++i)
         QApplication::activePopupWidget()->close();
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
         if (auto* dialog = qobject_cast<TFormKTRDialog*>(*it)) {
-            if (dialog->RunInProgress())
-                dialog->BreakRun();
             if (dialog->InModalLoop() && dialog->ModalResult() == mrNone) {
                 const int answer = dialog->QuitAnswer();
                 dialog->SetModalResult(answer != mrNone ? answer : mrCancel);

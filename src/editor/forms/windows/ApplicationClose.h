@@ -109,13 +109,13 @@ void AddMainWindowShutdownSteps(TApplicationClose& Close, TFormMehrspurEditor& M
 void ReleaseOpenDialogs();
 
 // A modal loop runs on the main thread now: a dialog or message box waits
-// for its answer, a popup menu is open, or a dialog's own run (an export)
-// handles the events while it works. The code after such a loop still uses
+// for its answer, a popup menu is open, or a run handles the events while it
+// works (TEventHandlingRun: an export, a download). The code after such a loop still uses
 // what the dialog edits or the run works with, so the shutdown never runs
 // inside one.
 bool ModalLoopRunning();
 // Gives every dialog and message box that waits its safe answer, breaks
-// the dialogs' runs off and closes open popup menus: their loops end once
+// the runs off and closes open popup menus: their loops end once
 // control returns to them.
 void EndModalLoops();
 
