@@ -125,7 +125,8 @@ bool TApplicationClose::Shutdown() {
 }
 
 bool ModalLoopRunning() {
-    if (EventHandlingRunInProgress() || IsAnyModalDialogShowing() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+    if (EventHandlingRunInProgress() || IsAnyModalDialogShowing() || QApplication::activeModalWidget() ||
+        QApplication::activePopupWidget())
         return true;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* dialog = qobject_cast<TFormKTRDialog*>(w); dialog && dialog->InModalLoop())

@@ -110,13 +110,13 @@ void ReleaseOpenDialogs();
 
 // A modal loop runs on the main thread now: a dialog or message box waits
 // for its answer, a popup menu is open, or a run handles the events while it
-// works (TEventHandlingRun: an export, a download). The code after such a loop still uses
-// what the dialog edits or the run works with, so the shutdown never runs
-// inside one.
+// works (TEventHandlingRun: an export, a download). The code after such a
+// loop still uses what the dialog edits or the run works with, so the
+// shutdown never runs inside one.
 bool ModalLoopRunning();
-// Gives every dialog and message box that waits its safe answer, breaks
-// the runs off and closes open popup menus: their loops end once
-// control returns to them.
+// Gives every dialog and message box that waits its safe answer, breaks the
+// runs off and closes open popup menus: their loops end once control returns
+// to them.
 void EndModalLoops();
 
 } // namespace marlith

@@ -33,8 +33,8 @@ public:
     // Called when the close never went through (the program then quits).
     std::function<void()> GiveUp;
 
-    // SIGTERM, SIGHUP and SIGINT end the session (through a self-pipe); false when
-    // the pipe could not be made.
+    // SIGTERM, SIGHUP and SIGINT end the session (through a self-pipe); false
+    // when the pipe could not be made.
     bool InstallSignalHandlers();
 
     static constexpr const char* ResumeReason = "wm_POWERBROADCAST(PBT_APMRESUMEAUTOMATIC)";
