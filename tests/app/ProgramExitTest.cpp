@@ -150,12 +150,8 @@ TEST_F(TProgramExitTest, EndedWhileTheShowPlaysItShutsDownAndExitsWithZero) {
         ASSERT_TRUE(WaitFor([&] { return program.LogText().contains(activated); }, 90000))
             << program.LogText().right(4000).toStdString();
         QTcpSocket peer;
-        ASSERT_TRUE(WaitFor([&] {
-            if (peer.state() != QAbstractSocket::UnconnectedState)
-                peer.abort();
-            peer.connectToHost(QHostAddress::LocalHost, port);
-            return peer.waitForConnected(1000);
-        }, 30000)) << "the program's TCP/IP server does not listen on port " << port;
+        ASSERT_TRUE(test::ConnectToProgramServer(peer, port))
+            << "the program's TCP/IP server does not listen on port " << port;
         const qsizetype before = program.LogText().size();
         peer.write(".START\n");
         ASSERT_TRUE(peer.waitForBytesWritten(5000));

@@ -464,12 +464,8 @@ TEST_F(TProgramSoundTest, APeersVolumeCommandOverTcpChangesWhatTheSinkPlays) {
         return;
 
     QTcpSocket peer;
-    ASSERT_TRUE(WaitFor([&] {
-        if (peer.state() != QAbstractSocket::UnconnectedState)
-            peer.abort();
-        peer.connectToHost(QHostAddress::LocalHost, port);
-        return peer.waitForConnected(1000);
-    }, 30000)) << "the program's TCP/IP server does not listen on port " << port;
+    ASSERT_TRUE(test::ConnectToProgramServer(peer, port))
+        << "the program's TCP/IP server does not listen on port " << port;
     auto send = [&](const char* Line) {
         peer.write(Line);
         EXPECT_TRUE(peer.waitForBytesWritten(5000)) << Line;

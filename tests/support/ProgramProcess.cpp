@@ -30,6 +30,17 @@ int64_t MonotonicNs() {
 
 } // namespace
 
+bool ConnectToProgramServer(QTcpSocket& Peer, uint16_t Port, int TimeOutMS) {
+    return WaitFor(
+        [&] {
+            if (Peer.state() != QAbstractSocket::UnconnectedState)
+                Peer.abort();
+            Peer.connectToHost(QHostAddress::LocalHost, Port);
+            return Peer.waitForConnected(1000);
+        },
+        TimeOutMS);
+}
+
 uint16_t FreeTcpPorts(const QHostAddress& Address, int Count) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         QTcpServer first;

@@ -10,6 +10,7 @@
 #include <QHostAddress>
 #include <QString>
 #include <QStringList>
+#include <QTcpSocket>
 #include <QWebSocket>
 #include <cstdint>
 #include <map>
@@ -21,6 +22,10 @@ namespace marlith::test {
 // A TCP port on Address that is free now, and whose Count - 1 following
 // ports are free too; 0 when none was found.
 uint16_t FreeTcpPorts(const QHostAddress& Address, int Count = 1);
+
+// Connects Peer to a started program's TCP/IP server on the loopback
+// address, trying again until the server listens; false after TimeOutMS.
+bool ConnectToProgramServer(QTcpSocket& Peer, uint16_t Port, int TimeOutMS = 30000);
 
 class TProgramProcess {
 public:
