@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace marlith {
@@ -233,10 +234,12 @@ TEST_F(TProgramViewSwitchesTest, DraggingTheLocatorWhilePlayingFreezesTheOutputW
             << "the output shows grey " << grey();
         // The locator dragged from a quarter of the track far to the right
         // in its first move: later, where the background is much brighter.
-        // Meanwhile the output is sampled with the play position. The
-        // picture and position to compare with are those at the press,
-        // where the drag starts: the fade brightens while the show plays,
-        // so a picture taken earlier differs more the slower the machine.
+        // Meanwhile the output is sampled with the play position. The show
+        // plays on after the press until the drag's first move, which
+        // freezes the picture then shown: the picture to compare with is
+        // the one just before that move (the fade brightens while the show
+        // plays, so a picture taken earlier differs more the slower the
+        // machine).
         const QPoint press = track->mapToGlobal(QPoint(track->width() / 4, track->height() / 2));
         X.MoveTo(press.x(), press.y());
         TProgramHarness::RunFor(200);
@@ -244,6 +247,7 @@ TEST_F(TProgramViewSwitchesTest, DraggingTheLocatorWhilePlayingFreezesTheOutputW
         const int64_t from = gmm->GetPlayPosition();
         X.LeftButton(true);
         TProgramHarness::RunFor(300);
+        const int atMove = grey();
         bool froze = false;
         // Samples that show the picture of the drag's start though the
         // locator is seconds on.
@@ -255,7 +259,7 @@ TEST_F(TProgramViewSwitchesTest, DraggingTheLocatorWhilePlayingFreezesTheOutputW
             froze = froze || Renderer->FFreezeScreenInProgress.load();
             if (at > from + 3 * Second) {
                 ++samples;
-                if (std::abs(g - atStart) < 12)
+                if (std::abs(g - atMove) < 12)
                     ++stale;
             }
         };
@@ -271,8 +275,11 @@ TEST_F(TProgramViewSwitchesTest, DraggingTheLocatorWhilePlayingFreezesTheOutputW
             EXPECT_GT(stale, 0) << "the output never showed the frozen picture while the locator moved (" << samples
                                 << " samples)";
         }
-        // Afterwards the output follows the locator.
-        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return grey() > atStart + 40; }, 10000))
+        // Afterwards the output follows the locator: much brighter than at
+        // the press, or full white where a slow machine played the show on
+        // close to it before the press.
+        const int followed = std::min(atStart + 41, 255);
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return grey() >= followed; }, 10000))
             << "the output did not follow the locator: " << atStart << " then " << grey();
         TProgramHarness::RunUntil([&] { return !Renderer->FFreezeScreenInProgress.load(); }, 10000);
         gmm->SetStatus(msStopped);
