@@ -415,15 +415,17 @@ TEST_F(TProgramShowNetCommandsTest, AShowEditedBeforeTheProgramBecameAClientKeep
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray saved = file.readAll();
         file.close();
-        if (c.OpenedAsClient)
+        if (c.OpenedAsClient) {
             ASSERT_NE(test::ConnectToScriptedShowServer(Harness, server), nullptr);
+        }
         QString error;
         ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
         TMehrSpurProjekt* show = main->ActiveProjekt();
         ASSERT_NE(show, nullptr);
         show->SetFileDirty(true);
-        if (!c.OpenedAsClient)
+        if (!c.OpenedAsClient) {
             ASSERT_NE(test::ConnectToScriptedShowServer(Harness, server), nullptr);
+        }
 
         const QString recovery = TVersions_Manager::BackupFileName(project, 0);
         if (c.SessionEnds) {

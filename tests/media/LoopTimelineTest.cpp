@@ -165,8 +165,9 @@ TEST_F(LoopTimeline, ManyLoopsInOnePassReachWhatLoopByLoopReaches) {
         EXPECT_EQ(stepped.S.IsPlaying, c.Running);
         for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(T.S.PlayPositionBaseTime[i], stepped.S.PlayPositionBaseTime[i]) << i;
-            if (c.Running)
+            if (c.Running) {
                 EXPECT_EQ(late.P[i], reached.P[i]) << i;
+            }
         }
         EXPECT_GT(T.S.Loop_NumLoopsDone, 40);
     }

@@ -149,8 +149,9 @@ TEST_F(CopyProjectDlgTest, TheReportCountsFilesNotCopiedAndTellsOfUnsavedChanges
         Frame.CheckBox_IgnoreErrors->setChecked(true);
         const QString dest = Dir.path() + QStringLiteral("/report%1").arg(n++);
         ASSERT_TRUE(QDir().mkpath(dest));
-        if (c.TargetIsFolder)
+        if (c.TargetIsFolder) {
             ASSERT_TRUE(QDir().mkpath(dest + "/Media/a.mp4"));
+        }
         Frame.Edit_Destination->setText(dest + "/Carried" + CopyProjectEnding());
         CopyDlgAsked.clear();
         CopyDlgLastFlags = 0;
@@ -160,8 +161,9 @@ TEST_F(CopyProjectDlgTest, TheReportCountsFilesNotCopiedAndTellsOfUnsavedChanges
         EXPECT_TRUE(report.startsWith("Copying files: " + c.Expected.first())) << report.toStdString();
         for (const QString& part : c.Expected)
             EXPECT_TRUE(report.contains(part)) << part.toStdString() << " missing from: " << report.toStdString();
-        if (!c.ExpectWarning)
+        if (!c.ExpectWarning) {
             EXPECT_EQ(report, "Copying files: Files were copied succesfully!");
+        }
         EXPECT_EQ(CopyDlgLastFlags & 0xF0u, c.ExpectWarning ? uint32_t(MB_ICONWARNING) : uint32_t(MB_ICONINFORMATION));
         EXPECT_TRUE(QFileInfo::exists(dest + "/Carried" + CopyProjectEnding()));
     }
