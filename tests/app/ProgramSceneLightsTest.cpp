@@ -103,6 +103,11 @@ TEST_F(TProgramSceneLightsTest, ALitShowIsPhotographedAndItsThumbnailSaved) {
         [&] { return image->ObjectLoaded() && Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; },
         40000))
         << "the object was not loaded";
+    // The play position set above passes the show through "Stopped"; its
+    // former status returns once the renderer is no longer busy, and the
+    // status text drawn in the frame changes with it.
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->NextStartPlaybackTime() == 0; }, 20000))
+        << "the transport did not settle";
 
     // A screenshot as the main window's screen target takes it: JPEG by its
     // name, with a user's file of the same name beside it left as it was.
@@ -126,10 +131,24 @@ TEST_F(TProgramSceneLightsTest, ALitShowIsPhotographedAndItsThumbnailSaved) {
         ASSERT_TRUE(user.open(QIODevice::ReadOnly));
         EXPECT_EQ(user.readAll(), QByteArrayLiteral("the user's own file"));
     }
-    // The frame the output window shows, read back from the X server.
-    const QImage shown = GrabOutput();
-    ASSERT_EQ(shot.size(), shown.size());
-    EXPECT_LT(MeanDifference(shot, shown), 4.0) << "the screenshot is not the frame shown";
+    // The frame the output window shows, read back from the X server. The
+    // screenshot is taken from the frame before it is presented, so the
+    // window may still show the one before it for a moment.
+    const auto shows = [](const QImage& Expected) {
+        return [&Expected](const QImage& Shown, QString* Report) {
+            const double difference = MeanDifference(Expected, Shown);
+            if (Report)
+                *Report = QStringLiteral("mean difference %1, sizes %2x%3 and %4x%5")
+                              .arg(difference)
+                              .arg(Expected.width())
+                              .arg(Expected.height())
+                              .arg(Shown.width())
+                              .arg(Shown.height());
+            return difference < 4.0;
+        };
+    };
+    QString report;
+    EXPECT_TRUE(OutputShows(shows(shot), report)) << "the screenshot is not the frame shown: " << report.toStdString();
 
     // Saving the project writes its thumbnail beside it.
     TMehrSpurProjekt* projekt = Main->ActiveProjekt();
@@ -141,7 +160,7 @@ TEST_F(TProgramSceneLightsTest, ALitShowIsPhotographedAndItsThumbnailSaved) {
     ASSERT_TRUE(QFileInfo::exists(thumbnail)) << thumbnail.toStdString();
     const QImage thumb(thumbnail);
     ASSERT_FALSE(thumb.isNull());
-    EXPECT_LT(MeanDifference(thumb, shown), 4.0) << "the thumbnail is not the frame shown";
+    EXPECT_TRUE(OutputShows(shows(thumb), report)) << "the thumbnail is not the frame shown: " << report.toStdString();
 }
 
 } // namespace programscenelights
