@@ -120,18 +120,20 @@ int32_t TDMXDevice::CalcValueAtPos(int64_t APosition, TCommandListmanager* Manag
     if (!Manager->Enter_CS_CommandListManager(false))
         return FValue.load();
     try {
-        if (TCommandList* list = Manager->GetCommandList(TDMXFadeValueCommand::Class(), FAddress, true)) {
-            float value = float(FValue.load());
-            const float defaults = 0.0f;
-            bool changed = false;
-            if (CalcFadeValueFor_CustomSubTrackSetValueCommand(list, APosition, &value, &defaults, 1,
-                                                               &changed, nullptr, nullptr, -1)) {
-                const int32_t v = int32_t(std::lround(std::clamp(value, 0.0f, 255.0f)));
-                if (v != FValue.load()) {
-                    SetValue(v);
-                    SetNeedsDisplayDevSettings(true);
-                }
-            }
+        // Looked up, not made: the lock is shared, and a track without
+        // commands has no list.
+        TCommandList* list = Manager->GetCommandList(TDMXFadeValueCommand::Class(), FAddress, false);
+        float value = float(FValue.load());
+        const float defaults = 0.0f;
+        bool changed = false;
+        // Before the first command (or without any) the evaluation gives the
+        // default 0; only a failed evaluation leaves the value as it was.
+        CalcFadeValueFor_CustomSubTrackSetValueCommand(list, APosition, &value, &defaults, 1, &changed, nullptr,
+                                                       nullptr, -1);
+        const int32_t v = int32_t(std::lround(std::clamp(value, 0.0f, 255.0f)));
+        if (v != FValue.load()) {
+            SetValue(v);
+            SetNeedsDisplayDevSettings(true);
         }
     } catch (const std::exception& e) {
         GlobalLog(QStringLiteral("TDMXDevice.CalcValueAtPos exception: ") + QString::fromUtf8(e.what()));

@@ -78,8 +78,9 @@ public:
     void SaveValues(TSectionItemDatei& ProjektDatei) override;
     void LoadValues(TSectionItemDatei& ProjektDatei) override;
 
-    // The value the device's commands give at APosition (0 while disabled);
-    // Manager nullptr: the media manager's command lists.
+    // The value the device's commands give at APosition (0 while disabled
+    // and before the first command); Manager nullptr: the media manager's
+    // command lists.
     int32_t CalcValueAtPos(int64_t APosition, TCommandListmanager* Manager = nullptr);
 
     TDMXDeviceClass DMXDeviceClass() const { return FSettings.DMXDeviceClass; }
