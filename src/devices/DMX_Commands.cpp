@@ -38,7 +38,7 @@ int64_t DMXValueLimitForByteSize(int32_t ValueByteSize) {
     case 3:
         return 16777215;
     case 4:
-        return 4294967296LL;
+        return 4294967295LL;
     default:
         return 255;
     }

@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 
 namespace marlith::test {
@@ -146,6 +147,38 @@ TEST_F(DMXTest, TheDeviceFollowsItsCommandsOnlyWhileEnabled) {
     EXPECT_EQ(d->CalcValueAtPos(2000000, Manager.get()), 200);
     d->SetEnabled(false);
     EXPECT_EQ(d->CalcValueAtPos(2000000, Manager.get()), 0);
+}
+
+// Positions visited in any order, as jumps of the locator reach them: the
+// value belongs to the position alone, never to the one before.
+TEST_F(DMXTest, TheDeviceTakesTheValueOfEachPositionJumpedTo) {
+    constexpr int64_t Second = 10000000;
+    TDMXDevice* d = DMX->GetDMXDevive(0);
+    d->SetEnabled(true);
+    EXPECT_EQ(d->CalcValueAtPos(2 * Second, Manager.get()), 0) << "no commands: the default";
+    // 40 at once at 1 s, a fade to 240 from 3 s to 5 s, 0 at once at 6 s.
+    Command(1 * Second, 40)->SetDauer(0);
+    Command(3 * Second, 240)->SetDauer(2 * Second);
+    Command(6 * Second, 0)->SetDauer(0);
+    struct Case {
+        int64_t Position;
+        int32_t Value;
+    };
+    for (const Case k : {Case{4 * Second, 140}, Case{Second / 2, 0}, Case{5 * Second, 240}, Case{0, 0},
+                         Case{3 * Second, 40}, Case{1 * Second, 40}, Case{6 * Second, 0},
+                         Case{2 * Second, 40}, Case{60 * Second, 0}, Case{1 * Second - 1, 0},
+                         Case{5 * Second - 1, 240}, Case{5 * Second + Second / 2, 240},
+                         Case{6 * Second - 1, 240}})
+        EXPECT_EQ(d->CalcValueAtPos(k.Position, Manager.get()), k.Value) << k.Position;
+}
+
+TEST_F(DMXTest, TheValueLimitOfEachDeviceSizeFitsItsBytes) {
+    for (const auto& [size, limit, step] :
+         {std::tuple{0, 255LL, 1LL}, {1, 255LL, 1LL}, {2, 65535LL, 256LL}, {3, 16777215LL, 65536LL},
+          {4, 4294967295LL, 16777216LL}}) {
+        EXPECT_EQ(DMXValueLimitForByteSize(size), limit) << size;
+        EXPECT_EQ(DMXStepFactorForByteSize(size), step) << size;
+    }
 }
 
 TEST_F(DMXTest, VirtualAddressTexts) {
