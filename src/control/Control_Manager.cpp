@@ -484,6 +484,10 @@ bool TControlManager::ExecControlEventAtPos(int64_t Position, int64_t Position2)
             }
             bool freezeDone = false;
             bool moved = false;
+            // Where a pause or stop holds the show: at its own marker, so
+            // that a later marker at the same position is never passed
+            // again (-1: not held).
+            int64_t heldAt = -1;
             const bool forward = rate >= 0;
             for (int32_t i = std::max(first, 0); i <= last; ++i) {
                 auto* c = AsMarker(l->GetCommand(i));
@@ -518,7 +522,10 @@ bool TControlManager::ExecControlEventAtPos(int64_t Position, int64_t Position2)
                         s.FreezeEnable = c->FreezeScreenEnabledMode();
                         steps.push_back(s);
                     }
-                    if (!moved) {
+                    // After the first transport move only the texts of the
+                    // markers at the position the show is held at still run,
+                    // in their order.
+                    if (!moved || (start == heldAt && a == SSE_ExecRemoteCommand)) {
                         TStep s(TStep::LogLine);
                         s.Position = start;
                         s.Channel = c->ChannelNr();
@@ -528,11 +535,13 @@ bool TControlManager::ExecControlEventAtPos(int64_t Position, int64_t Position2)
                             line += QStringLiteral(" Pause");
                             s.Kind = TStep::Pause;
                             result = moved = true;
+                            heldAt = start;
                             break;
                         case SSE_Stop:
                             line += QStringLiteral(" Stop");
                             s.Kind = TStep::Stop;
                             result = moved = true;
+                            heldAt = start;
                             break;
                         case SSE_GotoZeroAndPause:
                             line += QStringLiteral(" Goto zero and pause");

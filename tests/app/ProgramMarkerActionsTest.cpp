@@ -77,5 +77,63 @@ TEST(TProgramMarkerActionsTest, GotoZeroAndPauseStopsTheShowAtZeroAndScrollsTheT
     EXPECT_TRUE(harness.Stop(error)) << error.toStdString();
 }
 
+// A pause marker and a text marker at one position, the text on the later
+// channel: playback passes both, the show stands paused at the position and
+// the text ran all the same (played on from there, it is not passed again).
+TEST(TProgramMarkerActionsTest, ATextAtThePositionOfAPauseMarkerRuns) {
+    TProgramHarness harness;
+    QString error;
+    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
+    TFormMehrspurEditor* main = harness.Program().MainWindow();
+    TGlobalMediaManager* media = harness.Program().MediaManager();
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(media, nullptr);
+    QTemporaryDir dir;
+    const QString project = dir.path() + QStringLiteral("/PauseAndText.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 120 * Second, {{QStringLiteral("TControlSpurControl"), 50}},
+                                                  {}));
+    ASSERT_TRUE(harness.PlayOnPipeWireSink(error)) << error.toStdString();
+    ASSERT_TRUE(harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+
+    TCommandListmanager* commands = media->CommandListManager();
+    ASSERT_NE(commands, nullptr);
+    TControlCommand* pause = nullptr;
+    TControlCommand* text = nullptr;
+    {
+        TCommandListAccessGuard access(commands, true);
+        auto marker = [&](int32_t Channel, int64_t Start, int32_t Action, const QString& Text) {
+            auto* m = NewCommand<TControlCommand>(commands);
+            m->SetAddress(0);
+            m->SetChannelNr(Channel);
+            m->SetStartZeit(Start);
+            m->SetAction_Vorwards(Action);
+            m->SetGotoID_Vorwards(Text);
+            return m;
+        };
+        // The marker at 1 s gives the text its own place in its channel, so
+        // the timeline keeps it at the pause's position.
+        marker(1, 1 * Second, SSE_Idle, QString());
+        pause = marker(0, 5 * Second, SSE_Pause, QString());
+        text = marker(1, 5 * Second, SSE_ExecRemoteCommand, QStringLiteral(".LOOPMODE_ON"));
+    }
+    commands->UpdateLists(true, true);
+    ASSERT_EQ(pause->StartZeit(), 5 * Second);
+    ASSERT_EQ(text->StartZeit(), 5 * Second);
+    ASSERT_EQ(main->FPlaymode, pmNormal);
+
+    media->SetPlayPosition(4 * Second);
+    TZRL_RemoteCommands_Manager* remote = harness.Program().RemoteCommands();
+    ASSERT_NE(remote, nullptr);
+    ASSERT_TRUE(remote->ExecuteCommand(QStringLiteral(".START"), TRemoteCommandOrigin::TCPIPServer));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return media->Status() == msPlaying; }, 10000));
+
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return media->Status() == msPaused && media->GetPlayPosition() == 5 * Second; }, 15000))
+        << "status " << int(media->Status()) << " at " << media->GetPlayPosition();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return main->FPlaymode == pmLoopBereich; }, 5000))
+        << "the text at the pause's position did not run";
+    EXPECT_TRUE(harness.Stop(error)) << error.toStdString();
+}
+
 } // namespace programmarkeractions
 } // namespace marlith

@@ -195,6 +195,59 @@ TEST_F(ControlManagerOnMedia, TextsRunBeforeALaterStopAndContinuePlaybackSkipsOn
     EXPECT_TRUE(Hooks.Calls.isEmpty());
 }
 
+// Markers at one position run in their channels' order whichever channel
+// holds the pause or stop: the show is held at that position, so a text of a
+// later channel there would never be passed again. A goto leaves the
+// position, and a later marker beyond the held one waits for the next pass.
+TEST_F(ControlManagerOnMedia, TextsAtThePositionAPauseOrStopHoldsStillRun) {
+    struct Case {
+        int32_t Action;
+        QStringList Calls;
+        int64_t HeldAt;
+    };
+    const Case cases[] = {
+        {SSE_Pause,
+         {QStringLiteral("text .A 50000000 0"), QStringLiteral("pause"), QStringLiteral("start=0"),
+          QStringLiteral("text .C 50000000 2"), QStringLiteral("text .D 50000000 3")},
+         5 * CS},
+        {SSE_Stop,
+         {QStringLiteral("text .A 50000000 0"), QStringLiteral("stop"), QStringLiteral("start=0"),
+          QStringLiteral("text .C 50000000 2"), QStringLiteral("text .D 50000000 3")},
+         5 * CS},
+        {SSE_GotoZeroAndStop,
+         {QStringLiteral("text .A 50000000 0"), QStringLiteral("stop"), QStringLiteral("scroll 0"),
+          QStringLiteral("start=0")},
+         0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Action);
+        Commands->DeleteAllCommands(true);
+        // Channels 0 and 2 have a marker before: the timeline keeps markers
+        // of one position apart only where their places in their channels
+        // match, and these four stay at 5 s exactly.
+        Marker(1 * CS, SSE_Idle, QString(), 0);
+        Marker(1 * CS, SSE_Idle, QString(), 2);
+        const std::vector<TControlCommand*> atFive{
+            Marker(5 * CS, SSE_ExecRemoteCommand, QStringLiteral(".A"), 0), Marker(5 * CS, k.Action, QString(), 1),
+            Marker(5 * CS, SSE_ExecRemoteCommand, QStringLiteral(".C"), 2),
+            Marker(5 * CS, SSE_ExecRemoteCommand, QStringLiteral(".D"), 3)};
+        atFive[1]->SetFreezeScreenEnabledMode(fsemOFF);
+        Marker(6 * CS, SSE_ExecRemoteCommand, QStringLiteral(".E"), 0);
+        for (TControlCommand* m : atFive)
+            ASSERT_EQ(m->StartZeit(), 5 * CS) << "channel " << m->ChannelNr();
+        Playing(4 * CS);
+        EXPECT_TRUE(Control->ExecControlEventAtPos(4 * CS, 7 * CS));
+        EXPECT_EQ(Hooks.Calls, k.Calls);
+        EXPECT_EQ(Manager->GetPlayPosition(), k.HeldAt);
+        if (k.HeldAt != 5 * CS)
+            continue;
+        // Played on from the held position: only the marker beyond it.
+        Playing(5 * CS);
+        EXPECT_TRUE(Control->ExecControlEventAtPos(5 * CS, 7 * CS));
+        EXPECT_EQ(Hooks.Calls, QStringList{QStringLiteral("text .E 60000000 0")});
+    }
+}
+
 TEST_F(ControlManagerOnMedia, ATextThatClosesTheProjectEndsThePass) {
     Marker(2 * CS, SSE_ExecRemoteCommand, QStringLiteral(".CLOSEPROJECT_ACTIVE"));
     Marker(3 * CS, SSE_Stop);
