@@ -334,11 +334,11 @@ void TControlManager::ApplyContinueOptions(const TMarkerCopy& M, bool /*Always*/
     g->SetOnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress(M.OnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress);
 }
 
-bool TControlManager::RunJumpHere(const TMarkerCopy& M) {
+bool TControlManager::RunJumpHere(const TMarkerCopy& M, bool Starting) {
     TGlobalMediaManager* g = Media();
     if (!g || !M.Valid || M.OnJumpHere.isEmpty())
         return false;
-    if (g->Status() == msStopped && g->NextStartPlaybackTime_Mode() == msStopped)
+    if (!Starting && g->Status() == msStopped && g->NextStartPlaybackTime_Mode() == msStopped)
         return false;
     return FHooks->ExecuteRemoteText(M.OnJumpHere, -1, 0);
 }
@@ -632,7 +632,10 @@ bool TControlManager::ExecControlEventAtPos(int64_t Position, int64_t Position2)
             g->SetPlayPosition(s.Position);
             FHooks->SetStartPlaying(s.Action == SSE_GotoIDAndStart);
             ApplyContinueOptions(s.Marker, true);
-            RunJumpHere(s.Marker);
+            // Stopped for the jump, the show starts again from the target
+            // (once the renderer is ready), as a remote jump that plays on
+            // does: its jump-here text runs as well.
+            RunJumpHere(s.Marker, s.Action == SSE_GotoIDAndStart);
             break;
         case TStep::Remote:
             if (std::exchange(FTestDropMarkerCommand, false))

@@ -134,7 +134,9 @@ private:
     int64_t PositionOfCommandWithIDIn(TCommandList* L, const QString& ID);
     int64_t NextPrevByIDIn(TCommandList* L, int64_t Pos, bool Next);
     void ApplyContinueOptions(const TMarkerCopy& M, bool Always);
-    bool RunJumpHere(const TMarkerCopy& M);
+    // Runs the marker's jump-here text unless the show stays stopped;
+    // Starting: the show starts from the marker once the jump is made.
+    bool RunJumpHere(const TMarkerCopy& M, bool Starting = false);
 
     TGlobalMediaManager* FMedia;
     TControlManagerHooks FDefaultHooks;

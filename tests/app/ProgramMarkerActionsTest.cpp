@@ -1,7 +1,8 @@
-// A control marker's action as the running program takes it: the program
-// started in this process plays a show whose marker says "Goto zero and
-// pause"; when playback passes it the show stands paused at 0 and the main
-// window's timeline shows its start again.
+// Control markers' actions as the running program takes them: the program
+// started in this process plays shows with markers. Passing "Goto zero and
+// pause" leaves the show paused at 0 with the main window's timeline at its
+// start again; a text at the position of a pause marker runs; "Goto ID and
+// START" plays on from its target and runs the target's jump-here text.
 
 #include "app/Program.h"
 #include "control/Control_Commands.h"
@@ -132,6 +133,61 @@ TEST(TProgramMarkerActionsTest, ATextAtThePositionOfAPauseMarkerRuns) {
         << "status " << int(media->Status()) << " at " << media->GetPlayPosition();
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return main->FPlaymode == pmLoopBereich; }, 5000))
         << "the text at the pause's position did not run";
+    EXPECT_TRUE(harness.Stop(error)) << error.toStdString();
+}
+
+// A "Goto ID and START" marker: playback passing it jumps to the marker with
+// that ID and plays on from there, and the target's jump-here text runs as it
+// does for a remote jump that plays on.
+TEST(TProgramMarkerActionsTest, AGotoAndStartMarkerRunsTheTargetsJumpHereText) {
+    TProgramHarness harness;
+    QString error;
+    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
+    TFormMehrspurEditor* main = harness.Program().MainWindow();
+    TGlobalMediaManager* media = harness.Program().MediaManager();
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(media, nullptr);
+    QTemporaryDir dir;
+    const QString project = dir.path() + QStringLiteral("/GotoAndStart.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 120 * Second, {{QStringLiteral("TControlSpurControl"), 50}},
+                                                  {}));
+    ASSERT_TRUE(harness.PlayOnPipeWireSink(error)) << error.toStdString();
+    ASSERT_TRUE(harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+
+    TCommandListmanager* commands = media->CommandListManager();
+    ASSERT_NE(commands, nullptr);
+    {
+        TCommandListAccessGuard access(commands, true);
+        auto* go = NewCommand<TControlCommand>(commands);
+        go->SetAddress(0);
+        go->SetChannelNr(0);
+        go->SetStartZeit(5 * Second);
+        go->SetAction_Vorwards(SSE_GotoIDAndStart);
+        go->SetGotoID_Vorwards(QStringLiteral("7"));
+        go->SetFreezeScreenEnabledMode(fsemOFF);
+        auto* target = NewCommand<TControlCommand>(commands);
+        target->SetAddress(0);
+        target->SetChannelNr(0);
+        target->SetStartZeit(30 * Second);
+        target->SetID(QStringLiteral("7"));
+        target->SetOnJumpHereExecuteCommand(QStringLiteral(".LOOPMODE_ON"));
+    }
+    commands->UpdateLists(true, true);
+    ASSERT_EQ(main->FPlaymode, pmNormal);
+
+    media->SetPlayPosition(4 * Second);
+    TZRL_RemoteCommands_Manager* remote = harness.Program().RemoteCommands();
+    ASSERT_NE(remote, nullptr);
+    ASSERT_TRUE(remote->ExecuteCommand(QStringLiteral(".START"), TRemoteCommandOrigin::TCPIPServer));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return media->Status() == msPlaying; }, 10000));
+
+    // Passed: the show plays on from the target.
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return media->Status() == msPlaying && media->GetPlayPosition() >= 30 * Second; }, 15000))
+        << "status " << int(media->Status()) << " at " << media->GetPlayPosition();
+    EXPECT_LT(media->GetPlayPosition(), 40 * Second);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return main->FPlaymode == pmLoopBereich; }, 5000))
+        << "the target's jump-here text did not run";
     EXPECT_TRUE(harness.Stop(error)) << error.toStdString();
 }
 

@@ -248,6 +248,33 @@ TEST_F(ControlManagerOnMedia, TextsAtThePositionAPauseOrStopHoldsStillRun) {
     }
 }
 
+// A marker's goto lands on the target marker: its jump-here text runs when
+// the show pauses or plays on there, not when it stays stopped.
+TEST_F(ControlManagerOnMedia, AGotoMarkersTargetRunsItsJumpHereTextUnlessTheShowStops) {
+    struct Case {
+        int32_t Action;
+        QStringList Calls;
+    };
+    const Case cases[] = {
+        {SSE_GotoIDAndPause, {QStringLiteral("pause"), QStringLiteral("start=0"), QStringLiteral("text .J -1 0")}},
+        {SSE_GotoIDAndStart, {QStringLiteral("stop"), QStringLiteral("start=1"), QStringLiteral("text .J -1 0")}},
+        {SSE_GotoIDAndStop, {QStringLiteral("stop"), QStringLiteral("start=0")}},
+    };
+    auto* go = Marker(2 * CS, SSE_GotoIDAndStart, QStringLiteral("9"));
+    go->SetFreezeScreenEnabledMode(fsemOFF);
+    auto* target = Marker(10 * CS);
+    target->SetID(QStringLiteral("9"));
+    target->SetOnJumpHereExecuteCommand(QStringLiteral(".J"));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Action);
+        go->SetAction_Vorwards(k.Action);
+        Playing(1 * CS);
+        EXPECT_TRUE(Control->ExecControlEventAtPos(1 * CS, 3 * CS));
+        EXPECT_EQ(Hooks.Calls, k.Calls);
+        EXPECT_EQ(Manager->GetPlayPosition(), 10 * CS);
+    }
+}
+
 TEST_F(ControlManagerOnMedia, ATextThatClosesTheProjectEndsThePass) {
     Marker(2 * CS, SSE_ExecRemoteCommand, QStringLiteral(".CLOSEPROJECT_ACTIVE"));
     Marker(3 * CS, SSE_Stop);
