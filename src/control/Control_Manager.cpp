@@ -549,6 +549,7 @@ bool TControlManager::ExecControlEventAtPos(int64_t Position, int64_t Position2)
                             result = moved = true;
                             break;
                         case SSE_GotoZeroAndStop:
+                            line += QStringLiteral(" Goto zero and stop");
                             s.Kind = TStep::GotoZero;
                             result = moved = true;
                             break;
@@ -570,7 +571,10 @@ bool TControlManager::ExecControlEventAtPos(int64_t Position, int64_t Position2)
                                 s.Position = p;
                                 s.Marker = CopyOf(FLastCommandFound);
                                 moved = true;
-                            }
+                            } else
+                                // No marker has the ID: the show plays on,
+                                // and the log says why.
+                                line += QStringLiteral(" Goto ID[") + gt + QStringLiteral("]: no marker has this ID");
                             break;
                         }
                         case SSE_ExecRemoteCommand:

@@ -2,7 +2,8 @@
 // started in this process plays shows with markers. Passing "Goto zero and
 // pause" leaves the show paused at 0 with the main window's timeline at its
 // start again; a text at the position of a pause marker runs; "Goto ID and
-// START" plays on from its target and runs the target's jump-here text.
+// START" plays on from its target and runs the target's jump-here text, and
+// to an ID no marker has it plays on and the log says so.
 
 #include "app/Program.h"
 #include "control/Control_Commands.h"
@@ -13,6 +14,7 @@
 #include "model/commands/CommandList_Manager_Access.h"
 #include "model/commands/CommandList_Manager_Class.h"
 #include "support/ProgramHarness.h"
+#include "support/TestEnv.h"
 #include "model/commands/ShowModel_Interfaces.h"
 
 #include <QTemporaryDir>
@@ -188,6 +190,53 @@ TEST(TProgramMarkerActionsTest, AGotoAndStartMarkerRunsTheTargetsJumpHereText) {
     EXPECT_LT(media->GetPlayPosition(), 40 * Second);
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return main->FPlaymode == pmLoopBereich; }, 5000))
         << "the target's jump-here text did not run";
+    EXPECT_TRUE(harness.Stop(error)) << error.toStdString();
+}
+
+// A "Goto ID and START" marker whose ID no marker has: the show plays on past
+// it, and the program's log says that the ID was not found.
+TEST(TProgramMarkerActionsTest, AGotoToAnIDNoMarkerHasIsLoggedAndTheShowPlaysOn) {
+    TProgramHarness harness;
+    QString error;
+    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
+    TGlobalMediaManager* media = harness.Program().MediaManager();
+    ASSERT_NE(media, nullptr);
+    QTemporaryDir dir;
+    const QString project = dir.path() + QStringLiteral("/GotoNowhere.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 120 * Second, {{QStringLiteral("TControlSpurControl"), 50}},
+                                                  {}));
+    ASSERT_TRUE(harness.PlayOnPipeWireSink(error)) << error.toStdString();
+    ASSERT_TRUE(harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+
+    TCommandListmanager* commands = media->CommandListManager();
+    ASSERT_NE(commands, nullptr);
+    {
+        TCommandListAccessGuard access(commands, true);
+        auto* go = NewCommand<TControlCommand>(commands);
+        go->SetAddress(0);
+        go->SetChannelNr(0);
+        go->SetStartZeit(5 * Second);
+        go->SetAction_Vorwards(SSE_GotoIDAndStart);
+        go->SetGotoID_Vorwards(QStringLiteral("nowhere"));
+        go->SetFreezeScreenEnabledMode(fsemOFF);
+    }
+    commands->UpdateLists(true, true);
+    const auto logLines = [] { return test::SplitCrLfLines(test::ReadUtf16File(TProgramHarness::LogFile())); };
+    const int before = int(logLines().size());
+
+    media->SetPlayPosition(4 * Second);
+    TZRL_RemoteCommands_Manager* remote = harness.Program().RemoteCommands();
+    ASSERT_NE(remote, nullptr);
+    ASSERT_TRUE(remote->ExecuteCommand(QStringLiteral(".START"), TRemoteCommandOrigin::TCPIPServer));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return media->Status() == msPlaying; }, 10000));
+
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return media->Status() == msPlaying && media->GetPlayPosition() > 6 * Second; }, 15000))
+        << "status " << int(media->Status()) << " at " << media->GetPlayPosition();
+    const QString told = QStringLiteral("Goto ID[nowhere]: no marker has this ID");
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return logLines().mid(before).filter(told).size() == 1; }, 5000))
+        << logLines().mid(before).join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(harness.Stop(error)) << error.toStdString();
 }
 

@@ -275,6 +275,39 @@ TEST_F(ControlManagerOnMedia, AGotoMarkersTargetRunsItsJumpHereTextUnlessTheShow
     }
 }
 
+// The log line of a passed marker names what it did, a goto to an ID that
+// no marker has included (the show plays on).
+TEST_F(ControlManagerOnMedia, TheLogLineOfAPassedMarkerNamesItsAction) {
+    struct Case {
+        int32_t Action;
+        const char* Goto;
+        const char* Logged;
+        bool Moved;
+    };
+    const Case cases[] = {
+        {SSE_Pause, "", " >> Pause", true},
+        {SSE_Stop, "", " >> Stop", true},
+        {SSE_GotoZeroAndPause, "", " >> Goto zero and pause", true},
+        {SSE_GotoZeroAndStop, "", " >> Goto zero and stop", true},
+        {SSE_GotoZeroAndStart, "", " >> Goto zero and start", true},
+        {SSE_GotoIDAndStop, "9", " >> Goto ID[9] and stop", true},
+        {SSE_GotoIDAndStart, "nowhere", " >> Goto ID[nowhere]: no marker has this ID", false},
+    };
+    auto* m = Marker(2 * CS);
+    m->SetFreezeScreenEnabledMode(fsemOFF);
+    Marker(10 * CS)->SetID(QStringLiteral("9"));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Logged);
+        m->SetAction_Vorwards(k.Action);
+        m->SetGotoID_Vorwards(QLatin1String(k.Goto));
+        Playing(1 * CS);
+        TLogMark log;
+        EXPECT_TRUE(Control->ExecControlEventAtPos(1 * CS, 3 * CS));
+        EXPECT_TRUE(log.Since().contains(QLatin1String(k.Logged))) << log.Since().toStdString();
+        EXPECT_EQ(Hooks.Calls.isEmpty(), !k.Moved) << Hooks.Calls.join(QLatin1Char(',')).toStdString();
+    }
+}
+
 TEST_F(ControlManagerOnMedia, ATextThatClosesTheProjectEndsThePass) {
     Marker(2 * CS, SSE_ExecRemoteCommand, QStringLiteral(".CLOSEPROJECT_ACTIVE"));
     Marker(3 * CS, SSE_Stop);
