@@ -571,10 +571,11 @@ bool TControlManager::ExecControlEventAtPos(int64_t Position, int64_t Position2)
                                 s.Position = p;
                                 s.Marker = CopyOf(FLastCommandFound);
                                 moved = true;
-                            } else
+                            } else {
                                 // No marker has the ID: the show plays on,
                                 // and the log says why.
                                 line += QStringLiteral(" Goto ID[") + gt + QStringLiteral("]: no marker has this ID");
+                            }
                             break;
                         }
                         case SSE_ExecRemoteCommand:
