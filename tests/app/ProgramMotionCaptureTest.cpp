@@ -206,6 +206,12 @@ TEST_F(TProgramMotionCaptureTest, TheCaptureWindowsDoubleClicksRestoreDefaultsAn
         f.Field->clear();
         QTest::keyClicks(f.Field, QStringLiteral("0.25"));
         EXPECT_FLOAT_EQ(settings.*f.Setting, 0.25f);
+        // No number, an endless one or one no float holds: the setting stays.
+        for (const char* text : {"abc", "nan", "inf", "1e39", "-1e39"}) {
+            f.Field->setText(QLatin1String(text));
+            f.Field->textEdited(f.Field->text());
+            EXPECT_FLOAT_EQ(settings.*f.Setting, 0.25f) << text;
+        }
         QTest::mouseDClick(f.Field, Qt::LeftButton);
         EXPECT_EQ(f.Field->text(), QLatin1String(f.Default));
         EXPECT_FLOAT_EQ(settings.*f.Setting, f.Value);
@@ -284,6 +290,28 @@ TEST_F(TProgramMotionCaptureTest, TheEditorDeletesAddsAndWritesMarkedElements) {
     EXPECT_TRUE(list->Commands(3)->SameSettings(*reference->Add()));
     fresh.CommandList_Delete(reference);
     EXPECT_EQ(form->CaptureInputCommandsFrames.back()->Caption(), QStringLiteral("Command[3]"));
+
+
+    // A decimal typed as no number, an endless one or one no float holds
+    // stops the element's write at that field: the value stays.
+    ASSERT_TRUE(TProgramHarness::RunUntil([] { return CommandEditor_OpenForm() == nullptr; }, 10000));
+    editor->Execute(command);
+    ASSERT_EQ(CommandEditor_OpenForm(), form);
+    TFrame_QuovantaSetCaptureCommands_ElementEditor* element = form->CaptureInputCommandsFrames[0];
+    const TZRL_CaptureInputCommand* written = list->Commands(0);
+    const auto typed = [&](const char* Text) {
+        element->MouseUpDownEdit_MinPixels->setText(QLatin1String(Text));
+        element->Element_SetNeedsUpdate();
+        editor->UpdateToCommands();
+    };
+    typed("3.5");
+    ASSERT_EQ(written->FInput_MinPixels, 3.5f);
+    for (const char* text : {"abc", "nan", "inf", "1e39", "-1e39"}) {
+        typed(text);
+        EXPECT_EQ(written->FInput_MinPixels, 3.5f) << text;
+    }
+    typed("3.5");
+    form->Button_OKClick();
 }
 
 // The interactivity limits editor on a settings command of the project: a
@@ -323,7 +351,25 @@ TEST_F(TProgramMotionCaptureTest, TheLimitsEditorShowsEveryLimitAndWritesTypedOn
     editor->UpdateToCommands();
     EXPECT_EQ(position->GetLimit_Min(1), before);
 
+    // A limit typed as no number, an endless one or one no float holds is
+    // refused: the pass writes neither limit.
     TFrame_InteractivityLimitsSingleLimitOfSingleDatasetEditor* limit = form->Frames[2]->Limits_Frame(1);
+    const float maxBefore = position->GetLimit_Max(1);
+    const struct {
+        const char* Min;
+        const char* Max;
+    } refused[] = {{"abc", "0.75"}, {"nan", "0.75"}, {"inf", "0.75"},   {"1e39", "0.75"},
+                   {"-1e39", "0.75"}, {"-0.25", "1e39"}, {"-0.25", "-inf"}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(std::string(r.Min) + " .. " + r.Max);
+        limit->MouseUpDownEdit_Min->setText(QLatin1String(r.Min));
+        limit->MouseUpDownEdit_Min->textEdited(limit->MouseUpDownEdit_Min->text());
+        limit->MouseUpDownEdit_Max->setText(QLatin1String(r.Max));
+        editor->UpdateToCommands();
+        EXPECT_EQ(position->GetLimit_Min(1), before);
+        EXPECT_EQ(position->GetLimit_Max(1), maxBefore);
+    }
+
     limit->MouseUpDownEdit_Min->setText(QStringLiteral("-0.25"));
     limit->MouseUpDownEdit_Min->textEdited(limit->MouseUpDownEdit_Min->text());
     limit->MouseUpDownEdit_Max->setText(QStringLiteral("0.75"));

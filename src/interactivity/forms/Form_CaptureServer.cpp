@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 
 namespace marlith {
 
@@ -44,13 +45,15 @@ QString NumberText(float Value) {
     return FloatToStrDot(Value, false, 4);
 }
 
-// A field's number read with "."; false when it is none.
+// A field's number read with "."; false when it is none, or one no float
+// holds (it would be an endless one as a float), and the value stays.
 bool ReadNumber(const QLineEdit* Edit, float& Value) {
     bool ok = false;
     const double v = QLocale::c().toDouble(Edit->text().trimmed(), &ok);
-    if (ok && std::isfinite(v))
-        Value = float(v);
-    return ok;
+    if (!ok || !(std::fabs(v) <= std::numeric_limits<float>::max()))
+        return false;
+    Value = float(v);
+    return true;
 }
 
 } // namespace

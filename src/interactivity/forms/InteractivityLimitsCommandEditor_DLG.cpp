@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace marlith {
@@ -52,13 +53,20 @@ QString TimeText(float Seconds) {
 
 float TimeSeconds(const QString& Text) {
     const TGlobalMediaManager* gmm = GlobalMediaManager();
-    return gmm ? float(gmm->PositionToSFloat(gmm->TimeStrToPosition(Text))) : Text.toFloat();
+    if (gmm)
+        return float(gmm->PositionToSFloat(gmm->TimeStrToPosition(Text)));
+    // Without the clock's time format a plain number of seconds; one that is
+    // none, or no float holds, is 0 as an unreadable time is.
+    bool ok = false;
+    const float v = Text.trimmed().toFloat(&ok);
+    return ok && std::isfinite(v) ? v : 0.0f;
 }
 
 bool ReadLimit(const QLineEdit* Edit, float& Value) {
     bool ok = false;
     const double v = QLocale::c().toDouble(Edit->text().trimmed(), &ok);
-    if (!ok || !std::isfinite(v))
+    // A number no float holds would be an endless one as a float.
+    if (!ok || !(std::fabs(v) <= std::numeric_limits<float>::max()))
         return false;
     Value = float(v);
     return true;

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace marlith {
@@ -44,7 +45,8 @@ bool ReadInt(const QLineEdit* Edit, int32_t& Value) {
 bool ReadDecimal(const QLineEdit* Edit, float& Value) {
     bool ok = false;
     const double v = QLocale::c().toDouble(Edit->text().trimmed(), &ok);
-    if (!ok || !std::isfinite(v))
+    // A number no float holds would be an endless one as a float.
+    if (!ok || !(std::fabs(v) <= std::numeric_limits<float>::max()))
         return false;
     Value = float(v);
     return true;

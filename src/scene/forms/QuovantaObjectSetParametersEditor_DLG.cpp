@@ -10,6 +10,7 @@
 #include "render/devices/ZRL_Renderer_Types_Tables.h"
 #include "scene/Quovanta_Manager.h"
 #include "scene/Quovanta_SetParametersCommand.h"
+#include "scene/forms/SceneEditorControls.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QButtonGroup>
@@ -465,10 +466,9 @@ TForm_QuovantaObjectSetParametersCommandEditor::TForm_QuovantaObjectSetParameter
     MouseUpDownEdit_ZBufferClearValue->OnChange = [this](QObject*) {
         if (FShowing)
             return;
-        bool ok = false;
-        const double v = QLocale::c().toDouble(MouseUpDownEdit_ZBufferClearValue->text().trimmed(), &ok);
-        if (ok && std::isfinite(v))
-            NewSetParametersStatus.ZBufferClearValue = float(v);
+        float v = 0;
+        if (SceneEditorReadFloat(MouseUpDownEdit_ZBufferClearValue->text(), v))
+            NewSetParametersStatus.ZBufferClearValue = v;
     };
 
     // ----- Alpha -----

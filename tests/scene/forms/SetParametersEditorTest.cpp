@@ -1,12 +1,14 @@
 // The object set-parameters editor on real set-parameters commands of a
 // project: links applied to other selected commands by the same offset or
 // to the same device, the list limits of modifiers and lights, the relative
-// draw order added once per pass, "no device" kept as it is, and the
-// device's limits in the anisotropy and stage controls.
+// draw order added once per pass, "no device" kept as it is, the
+// device's limits in the anisotropy and stage controls, and a Z-buffer
+// clear value that is no float kept out.
 
 #include "SceneEditorTestSupport.h"
 #include "scene/Quovanta_SetParametersCommand.h"
 #include "scene/forms/QuovantaObjectSetParametersEditor_DLG.h"
+#include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -160,6 +162,24 @@ TEST_F(SetParametersEditorTest, TheControlsFollowTheDeviceLimits) {
     f->Alles_Anzeigen();
     f->UpdateToProject();
     EXPECT_TRUE(edited->SetParametersStatus == before);
+    Close(f);
+}
+
+// A Z-buffer clear value typed as no number, an endless one or one no float
+// holds is not taken: the command keeps the last value typed.
+TEST_F(SetParametersEditorTest, AZBufferClearValueThatIsNoFloatIsNotTaken) {
+    TQuovantaObjectSetParametersCommand* edited = Add(1);
+    auto* f = Open(edited, {edited});
+    ASSERT_NE(f, nullptr);
+    f->MouseUpDownEdit_ZBufferClearValue->setFocus();
+    f->MouseUpDownEdit_ZBufferClearValue->setText(QStringLiteral("0.25"));
+    f->UpdateToProject();
+    ASSERT_EQ(edited->SetParametersStatus.ZBufferClearValue, 0.25f);
+    for (const char* text : {"abc", "nan", "inf", "-inf", "1e39", "-1e39"}) {
+        f->MouseUpDownEdit_ZBufferClearValue->setText(QLatin1String(text));
+        f->UpdateToProject();
+        EXPECT_EQ(edited->SetParametersStatus.ZBufferClearValue, 0.25f) << text;
+    }
     Close(f);
 }
 
