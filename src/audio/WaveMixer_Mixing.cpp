@@ -7,6 +7,7 @@
 #include "audio/ZRL_AudioStreamReader.h"
 #include "audio/ZRL_AudioStreamReaderManager.h"
 #include "core/Global_Log.h"
+#include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/RealtimeLog.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
@@ -18,6 +19,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -275,7 +277,9 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
                 const bool mainThread = QCoreApplication::instance() &&
                                         QThread::currentThread() == QCoreApplication::instance()->thread();
                 bool eventsRan = false;
-                while (!FStreamsUptodateEvent.IsSet() && !FNewRequestWaitingEvent.IsSet() &&
+                // Set by the program's close, which waits for this pass.
+                std::atomic<bool> closing{false};
+                while (!FStreamsUptodateEvent.IsSet() && !FNewRequestWaitingEvent.IsSet() && !closing.load() &&
                        ProgramClockMS() < deadline) {
                     const int64_t slice = std::min<int64_t>(
                         ReadinessSliceMS, std::max<int64_t>(0, deadline - ProgramClockMS()));
@@ -286,9 +290,21 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
                                        static_cast<long long>(waited / 1000),
                                        static_cast<long long>(waited % 1000));
                     if (mainThread) {
+                        // A close taken by these events (the system's end, a
+                        // remote close) breaks the wait off and shuts down
+                        // once the pass returned: run here, the shutdown
+                        // would take the mixer from under it.
+                        const TEventHandlingRun handling([&closing] { closing.store(true); });
                         QCoreApplication::processEvents();
                         eventsRan = true;
                     }
+                }
+                if (closing.load()) {
+                    RealtimeLog().Post("TWaveMixer", "Waiting for streams ready: the program is closing");
+                    silence(!offline);
+                    FFillWaveDataSuccessfull[pi].store(false);
+                    TimeForMixing.store(ProgramClockMS() - start);
+                    return false;
                 }
                 // The events may have closed the project (a remote command):
                 // its command lists are gone with it, and the block is not

@@ -581,5 +581,32 @@ TEST_F(TProgramShowNetCommandsTest, TheSystemsEndDuringAStalledDownloadWaitsForT
         << "the program did not end after the download returned";
 }
 
+// The system ends the program (SIGTERM) while its show server waits for a
+// display PC that takes nothing to make room for the next send: the wait
+// breaks off, and the ordered shutdown runs once the send has returned, not
+// inside its wait under the client it sends to.
+TEST_F(TProgramShowNetCommandsTest, TheSystemsEndDuringASendToASlowClientWaitsForTheSendToReturn) {
+    TKTRLANServerEngine* server = StartServer();
+    ASSERT_NE(server, nullptr);
+    QTcpSocket peer;
+    peer.setReadBufferSize(1);
+    peer.bind(QHostAddress(QStringLiteral("127.0.0.1")));
+    peer.connectToHost(QHostAddress(server->BindAddress()), server->CommandPort());
+    TKTRLANServerClientsListItem* item = IdentifiedClient(server, 20000);
+    ASSERT_NE(item, nullptr);
+    TApplicationClose* close = InstalledApplicationClose();
+    ASSERT_NE(close, nullptr);
+    // More than the connection queues before it reports sending blocked.
+    item->SendCommandString(QString(4 << 20, QLatin1Char('x')));
+    item->SendCommandString_Flush(false);
+    ASSERT_TRUE(item->AssignedTCPClient()->SendingBLOCKED()) << "the connection took it all";
+    std::raise(SIGTERM);
+    item->SendCommandString(QStringLiteral("^Next\u00B0"));
+    item->SendCommandString_Flush(true);
+    EXPECT_FALSE(close->ShutdownDone()) << "the shutdown ran inside the send's wait";
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return close->ShutdownDone(); }, 60000))
+        << "the program did not end after the send returned";
+}
+
 } // namespace programshownetcommands
 } // namespace marlith

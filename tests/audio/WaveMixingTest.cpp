@@ -7,6 +7,7 @@
 #include "audio/WaveMixer.h"
 #include "audio/ZRL_AudioStreamReader.h"
 #include "audio/ZRL_AudioStreamReaderManager.h"
+#include "core/Globale_Definitionen_Texts.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/commands/CommandList_Manager_Registry.h"
 #include "model/ModelFakes.h"
@@ -399,6 +400,56 @@ TEST_F(WaveMixing, APassWhoseProjectClosesWhileItWaitsForTheStreamsMixesNothing)
     EXPECT_FALSE(Mixer->GetFillWaveDataSuccessfull(0));
     EXPECT_EQ(bytes, 0);
     EXPECT_EQ(std::count(block.begin(), block.end(), uint8_t(0)), std::ptrdiff_t(block.size()));
+}
+
+// The program's close taken while the export's mix waits for the streams
+// (the system's end, a remote close) finds the wait among the runs it has
+// to wait for and breaks it off: the pass returns without mixing, and the
+// close is free to shut down once it did.
+TEST_F(WaveMixing, AProgramCloseWhileAPassWaitsForTheStreamsBreaksTheWaitOff) {
+    WriteWav(Dir.filePath("c.wav"), Rate, false, [](int64_t f, int) { return Sine(0.5, 100, f); });
+    AddClip(Dir.filePath("c.wav"), 0, 0, Second);
+    ASSERT_TRUE(MoveAndUpdate(0));
+    std::atomic<bool> released{false};
+    struct TPutBack {
+        std::function<void()> Fn;
+        ~TPutBack() { Fn(); }
+    } putBack{[this, &released] {
+        released.store(true);
+        Mixer->MixingHooks.UpdateObjectStreams = [this](TZRL_AudioStreamReaderManager&, TCommandListmanager&,
+                                                        int64_t, int64_t, int64_t) { OnStreamPass(); };
+    }};
+    // The mixer thread's pass holds until the test lets it go.
+    Mixer->MixingHooks.UpdateObjectStreams = [&released](TZRL_AudioStreamReaderManager&, TCommandListmanager&,
+                                                         int64_t, int64_t, int64_t) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!released.load() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    // The close as the main window takes it: it waits for a run in progress
+    // and breaks it off; with none it would shut down here, inside the wait.
+    bool waited = false;
+    QTimer::singleShot(0, [&] {
+        waited = EventHandlingRunInProgress();
+        if (waited)
+            BreakEventHandlingRuns();
+        else
+            released.store(true);
+    });
+    Mixer->ForceStreamsUpdate();
+    std::vector<uint8_t> block(size_t(BlockFrames) * 4, 0xAB);
+    int32_t samples = 0, bytes = 0;
+    bool loop = false;
+    Mixer->ResetFillWaveDataSuccessfull(0);
+    const bool filled = Mixer->FillWaveDataBlock(nullptr, block.data(), int32_t(block.size()), 0.0f, 1.0f,
+                                                 samples, bytes, loop, true, true, false);
+    released.store(true);
+    EXPECT_TRUE(waited) << "the close found no run in progress during the wait";
+    EXPECT_FALSE(filled);
+    EXPECT_FALSE(Mixer->GetFillWaveDataSuccessfull(0));
+    EXPECT_EQ(bytes, 0);
+    EXPECT_EQ(std::count(block.begin(), block.end(), uint8_t(0)), std::ptrdiff_t(block.size()));
+    EXPECT_FALSE(EventHandlingRunInProgress()) << "the pass's run outlived it";
 }
 
 TEST_F(WaveMixing, TheThreadKeepsExactlyTheClipsWithinThirtySecondsLoaded) {

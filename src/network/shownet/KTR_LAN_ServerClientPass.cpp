@@ -252,7 +252,9 @@ void TKTRLANServerClientsListItem::UploadStringFileOnPrimarySocket(const QString
             if (n < block.size()) {
                 file.seek(sent);
                 if (!WaitForSendRoom(until) && Connected())
-                    throw std::runtime_error("the connection took nothing within its send time-out");
+                    throw std::runtime_error(SendWaitsBroken()
+                                                 ? "the program is closing"
+                                                 : "the connection took nothing within its send time-out");
             }
             if (file.pos() >= size)
                 break;

@@ -1,6 +1,7 @@
 #include "network/shownet/KTR_LAN_ServerClientsList.h"
 
 #include "core/Global_Log.h"
+#include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
 #include "network/shownet/KTR_LAN_ConnectionManager.h"
 #include "network/shownet/KTR_LAN_Server.h"
@@ -169,11 +170,17 @@ QString TKTRLANServerClientsListItem::PendingCommandText() const {
 }
 
 bool TKTRLANServerClientsListItem::WaitForSendRoom(int64_t Until) {
-    if (!Connected() || ProgramClockMS() >= Until)
+    if (FSendWaitsBroken.load() || !Connected() || ProgramClockMS() >= Until)
         return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    return Connected();
+    {
+        // A close taken by these events (the system's end, a remote close)
+        // breaks the wait off and shuts down once it returned: run here, the
+        // shutdown would free this client under its caller.
+        const TEventHandlingRun handling([this] { FSendWaitsBroken.store(true); });
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return !FSendWaitsBroken.load() && Connected();
 }
 
 void TKTRLANServerClientsListItem::SendCommandString_Flush(bool Sync) {

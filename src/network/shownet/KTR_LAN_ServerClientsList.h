@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -164,8 +165,11 @@ public:
     // connection's send time-out).
     void SendCommandString_Flush(bool Sync);
     // Lets the socket drain its queue on the event loop for a moment; false
-    // when the connection went or Until (program clock) has passed.
+    // when the connection went, Until (program clock) has passed or the
+    // program's close broke the waits off.
     bool WaitForSendRoom(int64_t Until);
+    // The program's close broke this client's waits for send room off.
+    bool SendWaitsBroken() const { return FSendWaitsBroken.load(); }
     QString PendingCommandText() const;
 
     // ----- measurements and requests -----
@@ -297,6 +301,9 @@ private:
     mutable std::recursive_mutex FSendCommandStr_CS;
     QString FSendCommandStr;
     TKTRLANServerRowTexts FRow;
+    // Set by the program's close: the program goes, and no later wait of
+    // this client runs the events again.
+    std::atomic<bool> FSendWaitsBroken{false};
 };
 
 class TKTRLANServerClientsList {
