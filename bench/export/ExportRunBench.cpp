@@ -150,7 +150,7 @@ void BM_ExportRun(benchmark::State& State, const TTechnique& T) {
     hooks.Media.SetIsOnline_SoundSystem = [&](bool V) { online = V; };
     hooks.Media.ProjectWaveMixerSettings = [&] { return std::optional<TWaveMixerSettings>(mixer.GetSettings()); };
     hooks.Media.EscPressed = [] { return false; };
-    hooks.Ask = [](const QString&, const QString&) { return IDYES; };
+    hooks.Ask = [](const QString&, const QString&, int) { return IDYES; };
     TAVExportRunSettings s;
     s.Writer.Technique = T.Technique;
     s.Writer.FileName = pictures.Dir.filePath(QString::fromLatin1(T.File));

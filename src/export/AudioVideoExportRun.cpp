@@ -77,9 +77,8 @@ TAudioVideoExportRun::TAudioVideoExportRun(TWaveMixer& AMixer, TAVExportFrameSou
     if (!Hooks.Sleep)
         Hooks.Sleep = [](int MS) { QThread::msleep(unsigned(std::max(0, MS))); };
     if (!Hooks.Ask)
-        Hooks.Ask = [](const QString& Text, const QString& Caption) {
-            // A time-out answers No: nothing is deleted or broken off unasked.
-            return KTRMessageBox(Text, Caption, MB_YESNO | MB_ICONQUESTION | MessageBoxSafeAnswer(IDNO),
+        Hooks.Ask = [](const QString& Text, const QString& Caption, int Unanswered) {
+            return KTRMessageBox(Text, Caption, MB_YESNO | MB_ICONQUESTION | MessageBoxSafeAnswer(Unanswered),
                                  DefaultMessageBoxTimeOutMS);
         };
 }
@@ -99,7 +98,9 @@ void TAudioVideoExportRun::Fail(const QString& Text, TAudioVideoExportWriter& Wr
 
 void TAudioVideoExportRun::CheckForEscape() {
     if (!FUserBreak.load() && Hooks.Media.EscPressed && Hooks.Media.EscPressed() &&
-        Hooks.Ask(QStringLiteral("Do you want to cancel the trackbouncing?"), QStringLiteral("ESC pressed")) == IDYES)
+        // Unanswered, nothing is broken off.
+        Hooks.Ask(QStringLiteral("Do you want to cancel the trackbouncing?"), QStringLiteral("ESC pressed"), IDNO) ==
+            IDYES)
         FUserBreak.store(true);
 }
 
@@ -129,7 +130,7 @@ TAVExportResult TAudioVideoExportRun::Execute(const TAVExportRunSettings& Settin
     const QString target = W.FileName;
     if (QFileInfo::exists(target)) {
         if (Hooks.Ask(QStringLiteral("File:\r\n") + target + QStringLiteral("\r\nalready exists, overwrite?"),
-                      QStringLiteral("Warning...")) != IDYES)
+                      QStringLiteral("Warning..."), IDNO) != IDYES)
             return TAVExportResult::NotStarted;
         if (!QFileInfo(target).isWritable()) {
             Inform(QStringLiteral("\r\n") + target +
@@ -351,7 +352,8 @@ bool TAudioVideoExportRun::AudioStep(const TAVExportRunSettings& S, TAudioVideoE
 bool TAudioVideoExportRun::Deliver(TAudioVideoExportWriter& Writer, const uint8_t* Data, int64_t Size,
                                    int64_t Stride, bool Video, int64_t TimeStart, int64_t TimeEnd) {
     const QString kind = Video ? QStringLiteral("video") : QStringLiteral("audio");
-    int waitedMS = 0;
+    // Since when the pipeline has taken nothing, on the run's clock.
+    int64_t stalledSince = -1;
     for (;;) {
         const int32_t result = Writer.Source().DeliverNewData(Data, Size, Stride, Video, TimeStart, TimeEnd);
         if (result == 0)
@@ -369,26 +371,32 @@ bool TAudioVideoExportRun::Deliver(TAudioVideoExportWriter& Writer, const uint8_
         // The pipeline did not ask for data within the wait: one that
         // stopped on an error fails the run; one that has not asked for the
         // frame time-out lets the operator decide whether to cancel or to
-        // hand the same data in again.
+        // hand the same data in again. A question nobody answers fails the
+        // run: unattended, the pipeline would be waited for without end.
         if (const QString reason = Writer.TakeError(); !reason.isEmpty()) {
             Inform(QStringLiteral("\r\nDeliver ") + kind + QStringLiteral(" data: ") + ResultText(result) +
                    QStringLiteral(" - ") + reason);
             FFailed = true;
             return false;
         }
+        if (stalledSince < 0)
+            stalledSince = Hooks.ClockMS() - Writer.Source().WaitBoundMS();
         // The window answers between the steps (BREAK, ESC).
-        waitedMS += Writer.Source().WaitBoundMS();
         if (Hooks.ProcessMessages)
             Hooks.ProcessMessages();
         CheckForEscape();
-        if (!FUserBreak.load() && waitedMS < AVExportFrameTimeOutMS)
+        if (FUserBreak.load())
+            return false;
+        const int64_t stalledMS = Hooks.ClockMS() - stalledSince;
+        if (stalledMS < AVExportFrameTimeOutMS)
             continue;
-        waitedMS = 0;
-        if (FUserBreak.load() ||
-            Hooks.Ask(QStringLiteral("Deliver ") + kind + QStringLiteral(" data failed: ") +
-                          ResultText(result),
-                      QStringLiteral("Do you want to cancel the trackbouncing?")) == IDYES) {
-            FUserBreak.store(true);
+        stalledSince = -1;
+        if (Hooks.Ask(QStringLiteral("Deliver ") + kind + QStringLiteral(" data failed: ") + ResultText(result),
+                      QStringLiteral("Do you want to cancel the trackbouncing?"), IDYES) == IDYES) {
+            Fail(QStringLiteral("\r\nThe pipeline took no ") + kind + QStringLiteral(" data for ") +
+                     Hooks.Media.MSToTimeStr(stalledMS) + QStringLiteral(" (") + ResultText(result) +
+                     QStringLiteral(")"),
+                 Writer);
             return false;
         }
     }

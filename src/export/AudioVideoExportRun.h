@@ -4,8 +4,9 @@
 // frame and mixed offline by the wave mixer's player A, both handed to the
 // writer of one technique. The run works on the main thread, keeps the
 // window answering between its steps, can be broken (ESC, BREAK, closing the
-// window, a renderer that delivers nothing for 60 s) and puts the program's
-// playback state back however it ends.
+// window, a renderer that delivers nothing for 60 s, a pipeline that takes
+// nothing for 60 s unless the operator decides to wait on) and puts the
+// program's playback state back however it ends.
 
 #include "export/AudioVideoExportWriter.h"
 #include "export/TrackbounceToWave.h"
@@ -81,9 +82,10 @@ struct TAVExportRunHooks {
     std::function<void(int MS)> Sleep;
     // Keeps the windows answering (after every pass).
     std::function<void()> ProcessMessages;
-    // Yes/No questions (IDYES answers yes); default the program's message
-    // box with its 20-s time-out, which answers No on a time-out.
-    std::function<int(const QString& Text, const QString& Caption)> Ask;
+    // Yes/No questions (IDYES answers yes); Unanswered is what a question
+    // nobody answers gives. Default the program's message box with its 20-s
+    // time-out, which answers Unanswered on a time-out.
+    std::function<int(const QString& Text, const QString& Caption, int Unanswered)> Ask;
     std::function<void(const TAVExportProgress&)> Progress;
     // One information line (a text starting "\r\n" starts a new line).
     std::function<void(const QString&)> Information;
@@ -91,7 +93,9 @@ struct TAVExportRunHooks {
 
 enum class TAVExportResult { NotStarted, Finished, UserBreak, Failed };
 
-// The time a frame may take before the run gives up on the renderer.
+// The time a frame may take before the run gives up on the renderer, and
+// the time the pipeline may take no data before the run asks whether to go
+// on.
 inline constexpr int AVExportFrameTimeOutMS = 60000;
 // The step in which the run waits for the pipeline to ask for data.
 inline constexpr int AVExportDeliverStepMS = 1000;

@@ -21,10 +21,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <gst/base/gstbasetransform.h>
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 using namespace marlith;
@@ -122,6 +127,71 @@ private:
     int64_t& FClock;
     int64_t FPending = -1, FRendered = -1, FNr = 0;
 };
+
+// A pipeline element that takes the first buffer and never hands anything
+// on, without an error: the pipeline in front of it stalls as one whose
+// encoder hangs does. The buffer it holds goes when the element stops.
+struct TStallFilter {
+    GstBaseTransform Parent;
+};
+struct TStallFilterClass {
+    GstBaseTransformClass Parent;
+};
+constexpr const char* StallFilterName = "marlithteststall";
+
+struct TStallGate {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Open = false;
+};
+TStallGate& StallGate() {
+    static TStallGate gate;
+    return gate;
+}
+
+G_DEFINE_TYPE(TStallFilter, test_stall_filter, GST_TYPE_BASE_TRANSFORM)
+
+GstFlowReturn StallFilterTransform(GstBaseTransform*, GstBuffer*) {
+    TStallGate& gate = StallGate();
+    std::unique_lock<std::mutex> g(gate.Lock);
+    gate.Changed.wait(g, [&gate] { return gate.Open; });
+    return GST_FLOW_FLUSHING;
+}
+
+GstStateChangeReturn StallFilterChangeState(GstElement* Element, GstStateChange Transition) {
+    // The held buffer goes before the pads stop, which waits for it.
+    if (Transition == GST_STATE_CHANGE_PAUSED_TO_READY || Transition == GST_STATE_CHANGE_READY_TO_PAUSED) {
+        TStallGate& gate = StallGate();
+        const std::lock_guard<std::mutex> g(gate.Lock);
+        gate.Open = Transition == GST_STATE_CHANGE_PAUSED_TO_READY;
+        gate.Changed.notify_all();
+    }
+    return GST_ELEMENT_CLASS(test_stall_filter_parent_class)->change_state(Element, Transition);
+}
+
+void test_stall_filter_class_init(TStallFilterClass* Class) {
+    static GstStaticPadTemplate sink = GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
+    static GstStaticPadTemplate src = GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
+    GstElementClass* element = GST_ELEMENT_CLASS(Class);
+    gst_element_class_add_static_pad_template(element, &sink);
+    gst_element_class_add_static_pad_template(element, &src);
+    gst_element_class_set_static_metadata(element, "Stall", "Filter", "Takes a buffer and hands nothing on", "tests");
+    element->change_state = StallFilterChangeState;
+    GstBaseTransformClass* transform = GST_BASE_TRANSFORM_CLASS(Class);
+    transform->transform_ip = StallFilterTransform;
+    transform->transform_ip_on_passthrough = TRUE;
+}
+
+void test_stall_filter_init(TStallFilter* Filter) {
+    gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(Filter), TRUE);
+}
+
+bool RegisterStallFilter() {
+    static const bool registered = gst_init_check(nullptr, nullptr, nullptr) &&
+                                   gst_element_register(nullptr, StallFilterName, GST_RANK_NONE,
+                                                        test_stall_filter_get_type());
+    return registered;
+}
 
 double Psnr(const QByteArray& A, const std::vector<uint8_t>& B) {
     double sum = 0;
@@ -225,9 +295,13 @@ protected:
         h.Media.MSToTimeStr = [](int64_t MS) { return MSToTimeStr_HMS(MS); };
         h.ClockMS = [this] { return Clock; };
         h.Sleep = [this](int MS) { Clock += MS; };
-        h.Ask = [this](const QString& Text, const QString& Caption) {
+        h.Ask = [this](const QString& Text, const QString& Caption, int Unanswered) {
             Asked << Caption + QStringLiteral(": ") + Text;
-            return Answer;
+            if (Answers.empty())
+                return Answer;
+            const int next = Answers.front();
+            Answers.pop_front();
+            return next == NobodyAnswers ? Unanswered : next;
         };
         return h;
     }
@@ -278,6 +352,10 @@ protected:
     bool Esc = false;
     int64_t Clock = 0;
     int Answer = IDNO;
+    // The answers to the next questions before Answer; NobodyAnswers lets a
+    // question time out.
+    static constexpr int NobodyAnswers = 0;
+    std::deque<int> Answers;
     QStringList Asked;
 };
 
@@ -499,6 +577,55 @@ TEST_F(AudioVideoExportRun, BreaksAndRefusalsLeaveTheProgramAsItWas) {
         EXPECT_EQ(run.Execute(Settings(TExportTechnique::DS_AVI, QStringLiteral("empty.avi"), start, start)),
                   TAVExportResult::NotStarted);
         EXPECT_FALSE(QFile::exists(Dir.filePath("empty.avi")));
+    }
+}
+
+// A pipeline that stalls without an error (its encoder takes a picture and
+// hands nothing on) asks after a minute whether to cancel: the operator's No
+// waits another minute, and a question nobody answers, like a Yes, fails the
+// run with the reason instead of waiting without end. The old file stays.
+TEST_F(AudioVideoExportRun, AStalledPipelineAsksAndAnUnansweredQuestionFailsTheRun) {
+    ASSERT_TRUE(RegisterStallFilter());
+    const int64_t start = Second, stop = 3 * Second;
+    const struct {
+        const char* Name;
+        std::deque<int> Answers;
+    } cases[] = {
+        {"nobody answers", {NobodyAnswers}},
+        {"the operator waits on once, then nobody answers", {IDNO, NobodyAnswers}},
+        {"the operator waits on once, then cancels", {IDNO, IDYES}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        {
+            QFile f(Dir.filePath("stalled.avi"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("precious");
+        }
+        Answer = IDYES; // the existing file may be overwritten
+        Answers = c.Answers;
+        Answers.push_front(IDYES);
+        Asked.clear();
+        TBarCodeFrames frames(Clock);
+        TAVExportRunHooks h = Hooks();
+        // Each pass of the run's wait takes 30 s on its clock.
+        h.ProcessMessages = [this] { Clock += 30000; };
+        TAudioVideoExportRun run(*Mixer, &frames, h);
+        TAVExportRunSettings s = Settings(TExportTechnique::DS_AVI, QStringLiteral("stalled.avi"), start, stop);
+        s.Writer.Audio = false;
+        s.Writer.VideoEncoder = QString::fromLatin1(StallFilterName);
+        EXPECT_EQ(run.Execute(s), TAVExportResult::Failed) << run.Log().toStdString();
+        EXPECT_TRUE(Answers.empty()) << "unasked answers: " << Answers.size();
+        EXPECT_EQ(Asked.filter(QStringLiteral("Deliver video data failed")).size(), qsizetype(c.Answers.size()))
+            << Asked.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(run.Log().contains(QStringLiteral("The pipeline took no video data for"))) << run.Log().toStdString();
+        EXPECT_TRUE(run.Log().contains(QStringLiteral("Export failed!")));
+        EXPECT_FALSE(run.Log().contains(QStringLiteral("User-break!")));
+        ExpectRestored(frames, start);
+        QFile g(Dir.filePath("stalled.avi"));
+        ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+        EXPECT_EQ(g.readAll(), QByteArray("precious"));
+        EXPECT_FALSE(QFile::exists(Dir.filePath("stalled.avi") + QStringLiteral(".part")));
     }
 }
 

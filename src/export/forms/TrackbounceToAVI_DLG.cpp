@@ -1011,7 +1011,7 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
 void TForm_TrackbounceToAVI_DLG::Button_CANCELClick() {
     if (IsProcessing()) {
         const int answer = Hooks.Run.Ask ? Hooks.Run.Ask(QStringLiteral("Do you want to cancel the trackbouncing?"),
-                                                         QStringLiteral("You pressed the Cancel button"))
+                                                         QStringLiteral("You pressed the Cancel button"), IDNO)
                                          : KTRMessageBox(QStringLiteral("Do you want to cancel the trackbouncing?"),
                                                          QStringLiteral("You pressed the Cancel button"),
                                                          MB_YESNO | MB_ICONQUESTION | MessageBoxSafeAnswer(IDNO),
