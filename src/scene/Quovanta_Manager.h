@@ -428,6 +428,10 @@ private:
     // switched off" converted for this one freeze); true.
     bool BeginGlobalFreeze();
     void Log(const QString& Text) const;
+    // Runs Change while the frame's updates are held: the frame's passes
+    // update the scenes' cameras and read the camera input. Without the
+    // hold within 2 s nothing changes and What is logged.
+    void ChangeCameras(const QString& What, const std::function<void()>& Change);
     void ObjectDeviceSelectionChanged(TCustom_Device* Device);
     void EnterStatusStopped();
     void EnterStatusPaused();

@@ -408,19 +408,33 @@ void TQuovantaManager::Toggle_WindowedMultihead() {
 // ---------------------------------------------------------------------------
 // Cameras
 
+void TQuovantaManager::ChangeCameras(const QString& What, const std::function<void()>& Change) {
+    if (!HoldFrameUpdates(std::chrono::milliseconds(2000))) {
+        Log(What + QStringLiteral(": the frame did not let the cameras go within 2 s"));
+        return;
+    }
+    struct TLetGo {
+        TQuovantaManager& Manager;
+        ~TLetGo() { Manager.LetFrameUpdatesGo(); }
+    } letGo{*this};
+    Change();
+}
+
 void TQuovantaManager::ActiveCameraToFreeCameraMode() {
     if (!Enabled() || !FQuovanta_ActiveSceneDevice)
         return;
-    FQuovanta_ActiveSceneDevice->SetFreeCameraMode(true);
+    ChangeCameras(QStringLiteral("Camera to free mode"), [this] { FQuovanta_ActiveSceneDevice->SetFreeCameraMode(true); });
     Invalidate_EditorTracks();
 }
 
 void TQuovantaManager::ActiveCameraToInitialPosition() {
     if (!Enabled() || !FQuovanta_ActiveSceneDevice)
         return;
-    FQuovanta_ActiveSceneDevice->CameraToInitialPosition();
-    FQuovanta_ActiveSceneDevice->SetFreeCameraMode(true);
-    FRenderer->Reset_AllInputControllers();
+    ChangeCameras(QStringLiteral("Camera to initial position"), [this] {
+        FQuovanta_ActiveSceneDevice->CameraToInitialPosition();
+        FQuovanta_ActiveSceneDevice->SetFreeCameraMode(true);
+        FRenderer->Reset_AllInputControllers();
+    });
     Invalidate_EditorTracks();
 }
 
@@ -429,9 +443,11 @@ void TQuovantaManager::ActiveCameraToShowPosition() {
         return;
     if (TQuovanta_SceneDevice* scene = FQuovanta_ActiveSceneDevice; scene && scene->FreeCameraMode()) {
         SetUserCameraControlActive(false);
-        scene->SetFreeCameraMode(false);
-        scene->Status.S.StatusChanged_SceneDevice = true;
-        FRenderer->Reset_AllInputControllers();
+        ChangeCameras(QStringLiteral("Camera to show position"), [this, scene] {
+            scene->SetFreeCameraMode(false);
+            scene->Status.S.StatusChanged_SceneDevice = true;
+            FRenderer->Reset_AllInputControllers();
+        });
     }
     Invalidate_EditorTracks();
 }
@@ -440,11 +456,13 @@ void TQuovantaManager::Cameras_EnableAll() {
     if (!Enabled())
         return;
     SetUserCameraControlActive(false);
-    for (auto& scene : FQuovanta_SceneDevice)
-        scene->SetFreeCameraMode(false);
-    TQuovanta_SceneDevice* active = FQuovanta_ActiveSceneDevice;
-    FQuovanta_ActiveSceneDevice = nullptr;
-    SetQuovanta_ActiveSceneDevice(active);
+    ChangeCameras(QStringLiteral("Enable all cameras"), [this] {
+        for (auto& scene : FQuovanta_SceneDevice)
+            scene->SetFreeCameraMode(false);
+        TQuovanta_SceneDevice* active = FQuovanta_ActiveSceneDevice;
+        FQuovanta_ActiveSceneDevice = nullptr;
+        SetQuovanta_ActiveSceneDevice(active);
+    });
     Invalidate_EditorTracks();
 }
 

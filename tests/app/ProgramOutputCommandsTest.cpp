@@ -547,6 +547,58 @@ TEST_F(TProgramOutputCommandsTest, TheCaptionButtonsRunWhatTheyName) {
     EXPECT_EQ(own->actions(), screenMenu->actions());
 }
 
+// The camera put back to its initial position from the window while the
+// show plays: the frames keep the initial camera in free mode, and the show
+// position gives the camera the show's fade again, each time.
+TEST_F(TProgramOutputCommandsTest, TheCameraGoesToItsInitialPositionAndBackWhileTheShowPlays) {
+    TFormQuovantaOutput* form = app::ProgramOutputForm();
+    ASSERT_NE(form, nullptr);
+    TQuovantaManager* scene = Harness.Program().QuovantaManager();
+    ASSERT_NE(scene, nullptr);
+    const QString folder = ShowFolder(QStringLiteral("initialcamera"));
+    const QString picture = TProgramHarness::PlainPicture(folder + QStringLiteral("/p.png"), qRgba(40, 180, 90, 255));
+    ASSERT_FALSE(picture.isEmpty());
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(folder + QStringLiteral("/Camera.KTR_Project_Quovanta_Veldt"),
+                                     {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
+                                     {TProgramHarness::PictureLoadCommand(picture, 0, 61, 0, 60 * Second)}, commands));
+    {
+        // The show's camera stands off the initial position.
+        TCommandListAccessGuard access(commands, true, 10000);
+        ASSERT_TRUE(access.Granted());
+        AddCommand<TQuovantaSceneCameraFadePositionCommand>(commands, 0, 0, 60 * Second, {1.0f, 2.0f, -5.0f});
+        CommandsEdited(commands);
+    }
+    TQuovanta_SceneDevice* camera = scene->Quovanta_ActiveSceneDevice();
+    ASSERT_NE(camera, nullptr);
+    ASSERT_EQ(camera->Address(), 0);
+    camera->SetEnabled(true);
+    scene->GetQuovanta_ObjectDevice(0)->SetEnabled(true);
+    Media->SetPlayPosition(Second);
+    Media->SetStatus(msPlaying);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !scene->ActiveCameraHasInitialStatus(); }, 30000))
+        << "the show's camera did not reach the scene";
+    // A few frames after each command: what the frame thread left.
+    const auto framesPass = [&] {
+        for (int i = 0; i < 3; ++i) {
+            const QString before = scene->PrepareFrameTimeStr();
+            EXPECT_TRUE(TProgramHarness::RunUntil([&] { return scene->PrepareFrameTimeStr() != before; }, 20000));
+        }
+    };
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(form->RunCommand(QStringLiteral("CameraToInitialPosition")));
+        framesPass();
+        EXPECT_TRUE(camera->FreeCameraMode());
+        EXPECT_TRUE(scene->ActiveCameraHasInitialStatus());
+        EXPECT_TRUE(form->RunCommand(QStringLiteral("CameraToShowPosition")));
+        framesPass();
+        EXPECT_FALSE(camera->FreeCameraMode());
+        EXPECT_FALSE(scene->ActiveCameraHasInitialStatus());
+    }
+    Media->SetStatus(msStopped);
+}
+
 // The window's commands by name act on the active scene's camera and save
 // a screenshot of the output into the screenshots folder.
 TEST_F(TProgramOutputCommandsTest, TheWindowsNamedCommandsMoveTheCameraAndSaveAScreenshot) {
