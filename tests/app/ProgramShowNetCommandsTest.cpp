@@ -297,6 +297,64 @@ TEST_F(TProgramShowNetCommandsTest, ServerHandsItsHeadsAndDeviceStatesToAClient)
     server->SetEnabled(false);
 }
 
+// The peer on the other end goes away in the middle of a message and comes
+// back: the program reads the new connection's text from its own start. As
+// a display client, the server's one identification on the new connection
+// counts; as a server, the client's name on the new connection is its name.
+TEST_F(TProgramShowNetCommandsTest, AMessageBrokenOffByALostConnectionDoesNotSwallowTheNextConnectionsFirst) {
+    {
+        SCOPED_TRACE("display client");
+        test::TScriptedShowServer server;
+        ASSERT_TRUE(server.Command.isListening());
+        TKTRLANClientEngine* client = test::ConnectToScriptedShowServer(Harness, server);
+        ASSERT_NE(client, nullptr);
+        server.SendText(QStringLiteral("^SendProjectName=0;0;Half a"));
+        TProgramHarness::RunUntil([] { return false; }, 300);
+        QTcpSocket* const cut = server.Peer;
+        cut->abort();
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !client->SocketConnected(); }, 10000));
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->SocketConnected() && server.Peer != cut; }, 30000))
+            << "the program did not connect again";
+        EXPECT_FALSE(client->Identified());
+        server.Identify();
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return client->Identified(); }, 10000))
+            << "the identification went into the broken-off message: " << client->FCurrentInputStr.toStdString();
+        client->SetEnabled(false);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !client->SocketConnected(); }, 10000));
+    }
+    {
+        SCOPED_TRACE("server");
+        TKTRLANServerEngine* server = StartServer();
+        ASSERT_NE(server, nullptr);
+        const auto connect = [&](QTcpSocket& Peer) {
+            Peer.bind(QHostAddress(QStringLiteral("127.0.0.1")));
+            Peer.connectToHost(QHostAddress(server->BindAddress()), server->CommandPort());
+            return TProgramHarness::RunUntil([&] { return Peer.state() == QAbstractSocket::ConnectedState; }, 10000);
+        };
+        QTcpSocket first;
+        ASSERT_TRUE(connect(first));
+        TKTRLANServerClientsListItem* item = IdentifiedClient(server, 20000);
+        ASSERT_NE(item, nullptr);
+        first.write(nethelp::TextToUTF16LE(QStringLiteral("^SendClientName=Old;old;10.0.0.9\u00B0|")));
+        first.flush();
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !item->FCurrentInputStr.isEmpty(); }, 10000));
+        first.abort();
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !item->Connected(); }, 10000));
+
+        QTcpSocket again;
+        ASSERT_TRUE(connect(again));
+        ASSERT_EQ(IdentifiedClient(server, 20000), item) << "the client comes back to its row";
+        again.write(nethelp::TextToUTF16LE(QStringLiteral("^SendClientName=Display 7;display7;127.0.0.1") +
+                                           KTRNETEndTag()));
+        again.flush();
+        EXPECT_TRUE(TProgramHarness::RunUntil(
+            [&] { return item->ReceivedClientComputerName() == QStringLiteral("Display 7"); }, 10000))
+            << "the row took the name " << item->ReceivedClientComputerName().toStdString();
+        again.abort();
+        server->SetEnabled(false);
+    }
+}
+
 // A modified show closed without questions (as the end of the session or a
 // close order does it): the show file stays as it was saved; the edits go
 // into a recovery copy beside it, except on a display client, whose show is

@@ -342,7 +342,10 @@ void TKTRLANClientEngine::CommandSocketConnected() {
     Actual_MultiheadConfigurationString.clear();
     ChangeMultiheadConfig = false;
     FSession_DataRequest_Needed = true;
+    // A message the last connection broke off never ends: the new
+    // connection's text starts afresh, not inside it.
     ResetCommandByteState();
+    FCurrentInputStr.clear();
     if (!ClientFilesUpdate_CurrentFileName.isEmpty()) {
         if (!ClientFilesUpdate_FileList.contains(ClientFilesUpdate_CurrentFileName, Qt::CaseInsensitive))
             ClientFilesUpdate_FileList.append(ClientFilesUpdate_CurrentFileName);

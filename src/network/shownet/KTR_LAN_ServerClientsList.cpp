@@ -52,7 +52,10 @@ void TKTRLANServerClientsListItem::SetAssignedTCPClient(TSimpleTCPClient* Value)
         return;
     FAssignedTCPClient = Value;
     FMerkerMainSocket = Value ? Value->Socket() : KTRLANServerNoSocket;
+    // A message the last connection broke off never ends: the next
+    // connection's text starts afresh, not inside it.
     FInputDecoder.Reset();
+    FCurrentInputStr.clear();
     if (!Value) {
         if (Unused())
             FUnusedSince = ProgramClockMS();

@@ -256,6 +256,49 @@ TEST_F(KTRLANClient, OddByteOfAReadIsJoinedWithTheNextRead) {
         Logged(QStringLiteral("Read data previously had odd length -> Restoring \"\u0000\" to \"\u00C4\"")));
 }
 
+// The server goes away in the middle of a message: the text of the next
+// connection is read from its own start, so its identification counts.
+TEST_F(KTRLANClient, AMessageBrokenOffByTheLastConnectionDoesNotSwallowTheNextOnesText) {
+    TScriptedServer server;
+    Client->SetProcessNewData(&ClientStubInterpreter);
+    StartClient(server.Server.serverPort());
+    struct TCase {
+        const char* Name;
+        QByteArray Tail; // the last bytes the old connection brought
+    } cases[] = {
+        {"cut in its parameter", nethelp::TextToUTF16LE(QStringLiteral("^SendProjectName=0;0;Show"))},
+        {"cut in its keyword", nethelp::TextToUTF16LE(QStringLiteral("^Authentifi"))},
+        {"cut in its end tag", nethelp::TextToUTF16LE(QStringLiteral(u"^SendPlayPosition=5\u00B0|"))},
+        {"cut in a character", nethelp::TextToUTF16LE(QStringLiteral("^SendStatus=3")).left(7)},
+    };
+    ASSERT_TRUE(PassUntil([&] { return Client->SocketConnected() && server.Peer; }));
+    server.Send(nethelp::TextToUTF16LE(QStringLiteral("^Authentification:505\u00B0||\u00B0")));
+    ASSERT_TRUE(PassUntil([&] { return Client->Identified(); }));
+    // Each case begins identified on a connection of its own.
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        server.Send(c.Tail);
+        for (int i = 0; i < 5; ++i)
+            Pass();
+        ASSERT_FALSE(Client->FCurrentInputStr.isEmpty());
+        QTcpSocket* const cut = server.Peer;
+        cut->abort();
+        ASSERT_TRUE(PassUntil([&] { return !Client->SocketConnected(); }));
+        EXPECT_FALSE(Client->Identified());
+        // The reconnection cycle of the client's clock.
+        for (int i = 0; i < 100 && !(Client->SocketConnected() && server.Peer != cut); ++i) {
+            Pass();
+            Advance(100);
+        }
+        ASSERT_TRUE(Client->SocketConnected());
+        ASSERT_NE(server.Peer, cut);
+        server.Send(nethelp::TextToUTF16LE(QStringLiteral("^Authentification:505\u00B0||\u00B0")));
+        ASSERT_TRUE(PassUntil([&] { return Client->Identified(); }, 3000))
+            << "pending: " << Client->FCurrentInputStr.toStdString();
+        EXPECT_TRUE(Client->FCurrentInputStr.isEmpty()) << Client->FCurrentInputStr.toStdString();
+    }
+}
+
 TEST_F(KTRLANClient, MessagesOfOtherThreadsFollowTheMainThreadsOnlyWhileIdentified) {
     TScriptedServer server;
     Client->SetProcessNewData(&ClientStubInterpreter);

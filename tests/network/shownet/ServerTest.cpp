@@ -859,6 +859,43 @@ TEST_F(KTRLANServerTest, FreezeScreenAndSharedEditingReachOnlyTheirClients) {
     }
 }
 
+// A client goes away in the middle of a message and comes back: its row
+// reads the new connection's text from its own start.
+TEST_F(KTRLANServerTest, AMessageBrokenOffByTheLastConnectionDoesNotSwallowTheNextOnesText) {
+    struct TCase {
+        const char* Name;
+        QByteArray Tail; // the last bytes the old connection brought
+    } cases[] = {
+        {"cut in its parameter", nethelp::TextToUTF16LE(QStringLiteral("^SendClientStatusInfos=Playing, Accu"))},
+        {"cut in its keyword", nethelp::TextToUTF16LE(QStringLiteral("^SendClientNa"))},
+        {"cut in its end tag", nethelp::TextToUTF16LE(QStringLiteral(u"^SendClientName=Old;old;1.2.3.4\u00B0|"))},
+        {"cut in a character", nethelp::TextToUTF16LE(QStringLiteral("^Information=x")).left(9)},
+    };
+    int n = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRawPeer old;
+        ConnectRaw(old);
+        TKTRLANServerClientsListItem* const row = Item();
+        old.Socket.write(c.Tail);
+        old.Socket.flush();
+        ASSERT_TRUE(PumpUntil([&] { return !row->FCurrentInputStr.isEmpty(); }));
+        old.Socket.abort();
+        ASSERT_TRUE(PumpUntil([&] { return !row->Connected(); }));
+
+        TRawPeer again;
+        ConnectRaw(again);
+        ASSERT_EQ(Item(), row) << "the client comes back to its row";
+        const QString name = QStringLiteral("Display %1").arg(++n);
+        again.Send(QStringLiteral("^SendClientName=") + name + QStringLiteral(";display;127.0.0.1") + KTRNETEndTag());
+        EXPECT_TRUE(PumpUntil([&] { return row->ReceivedClientComputerName() == name; }, 5, 3000))
+            << "received " << row->ReceivedClientComputerName().toStdString();
+        EXPECT_TRUE(row->FCurrentInputStr.isEmpty()) << row->FCurrentInputStr.toStdString();
+        again.Socket.abort();
+        ASSERT_TRUE(PumpUntil([&] { return !row->Connected(); }));
+    }
+}
+
 TEST_F(KTRLANServerTest, MastersStateIsFollowedOnChange) {
     TRawPeer peer;
     ConnectRaw(peer);
