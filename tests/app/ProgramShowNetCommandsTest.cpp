@@ -507,6 +507,105 @@ TEST_F(TProgramShowNetCommandsTest, AShowEditedBeforeTheProgramBecameAClientKeep
     }
 }
 
+// A show the operator edited before the program became a display client,
+// and the server's shared editing of the same show (the same saved version)
+// begins: its steps overwrite the commands they touch, so the operator's
+// edits go into a recovery copy first and the log says where. A show opened as the
+// client holds the server's copy only: no copy is made of it.
+TEST_F(TProgramShowNetCommandsTest, TheServersSharedEditingKeepsTheEditsOfAShowEditedBeforeTheProgramBecameAClient) {
+    TFormMehrspurEditor* main = Harness.Program().MainWindow();
+    ASSERT_NE(main, nullptr);
+    const QString folder = test::TestHome() + QStringLiteral("/shows/edited-then-shared");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct TCase {
+        const char* Name;
+        bool OpenedAsClient;
+    };
+    const TCase cases[] = {
+        {"Edited", false},
+        {"Served", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::TScriptedShowServer server;
+        ASSERT_TRUE(server.Command.isListening());
+        const QString bare = QLatin1String(c.Name) + QStringLiteral(".KTR_Project_Quovanta_Veldt");
+        const QString project = folder + QLatin1Char('/') + bare;
+        ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * 10000000ll,
+                                                      {{QStringLiteral("TControlSpurControl"), 50}}, {}));
+        QFile file(project);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        file.close();
+        if (c.OpenedAsClient) {
+            ASSERT_NE(test::ConnectToScriptedShowServer(Harness, server), nullptr);
+        }
+        QString error;
+        ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+        TMehrSpurProjekt* show = main->ActiveProjekt();
+        ASSERT_NE(show, nullptr);
+        show->SetFileDirty(true);
+        TKTRLANClientEngine* client = c.OpenedAsClient ? Harness.Program().ShowNetClient()
+                                                       : test::ConnectToScriptedShowServer(Harness, server);
+        ASSERT_NE(client, nullptr);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->StreamSocket()->Connected(); }, 20000));
+        // The client asks for the shared editing's base level; the server's
+        // answer to each request names a first step to replay.
+        const QString request = QStringLiteral("^RequestNETEditRestoreBaseLevelIndex°");
+        const QString baseLevel = QStringLiteral("^SendNETEditBaseLevelIndex=") + bare + QLatin1Char(';') +
+                                  QString::number(show->ProjectLastSaveDateTime()) +
+                                  QStringLiteral(";1;0;0;1;1;0") + KTRNETEndTag();
+        qsizetype answered = 0;
+        const auto answer = [&] {
+            for (const qsizetype asked = server.Requests.count(request); answered < asked; ++answered)
+                server.SendText(baseLevel);
+        };
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] {
+                answer();
+                return answered > 0;
+            },
+            20000));
+        const QString recovery = TVersions_Manager::BackupFileName(project, 0);
+        const QString kept = QStringLiteral("the changes of ") + project + QStringLiteral(" are kept in ") + recovery;
+        const auto received = [&] {
+            return ProgramLog().contains(QStringLiteral("Received NET-Editing baselevel-index: [") + bare);
+        };
+        if (!c.OpenedAsClient) {
+            EXPECT_TRUE(TProgramHarness::RunUntil(
+                [&] {
+                    answer();
+                    return ProgramLog().contains(kept);
+                },
+                20000))
+                << "the log does not say where the edits are";
+            EXPECT_TRUE(QFileInfo(recovery).isFile());
+        } else {
+            EXPECT_TRUE(TProgramHarness::RunUntil(
+                [&] {
+                    answer();
+                    return received();
+                },
+                20000));
+            TProgramHarness::RunUntil(
+                [&] {
+                    answer();
+                    return false;
+                },
+                2000);
+            EXPECT_FALSE(QFileInfo(recovery).exists()) << "a copy of the server's show";
+        }
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), saved) << "the show was saved over without a question";
+        file.close();
+        client->SetEnabled(false);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !client->SocketConnected(); }, 10000));
+        CloseWithoutConfirmation.store(true);
+        main->Project_Close();
+        CloseWithoutConfirmation.store(false);
+    }
+}
+
 // The program's own executable as a display client of the program in this
 // process, watched through its log and its folders.
 TEST_F(TProgramShowNetCommandsTest, DisplayProgramFollowsTheServersHeadsPlayAndExitOrder) {

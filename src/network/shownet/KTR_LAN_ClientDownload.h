@@ -131,6 +131,9 @@ public:
     bool FNETEditNeedsExecute = false;
     bool FNETEditDownloadLastFile = false;
     int64_t FNETEditWaitforNextExecuteTime = 0;
+    // The project (by its ID) the server's steps went into already, its own
+    // edits kept in a recovery copy before the first; -1: none.
+    int32_t FNETEditEditsKeptOfProject = -1;
     int ProgressPosition = 0; // 0..10000
 
 private:

@@ -446,6 +446,24 @@ void TKTRLANClientDownload::NETEditStep(int64_t Now) {
         return;
     if (!FNETEditNeedsExecute && undo->NETEdit_CurrentIndex() == i && undo->NETEdit_CurrentEndingIndex() == e)
         return;
+    // The server's steps overwrite the commands they touch. A project opened
+    // before this program followed the server may hold the operator's own
+    // edits: before the first step into it they go into a recovery copy,
+    // and while no copy can be written the steps wait.
+    if (FNETEditEditsKeptOfProject != project->ProjectID()) {
+        if (!project->KTR_NET_Client_Mode() && project->FileDirty()) {
+            const QString recovery = project->SaveRecoveryCopy();
+            if (recovery.isEmpty()) {
+                Log(QStringLiteral("NET-Editing waits: the changes of ") + project->ProjectFileName() +
+                    QStringLiteral(" could not be kept in a recovery copy"));
+                FNETEditWaitforNextExecuteTime = Now + 5000;
+                return;
+            }
+            Log(QStringLiteral("NET-Editing: the changes of ") + project->ProjectFileName() +
+                QStringLiteral(" are kept in ") + recovery);
+        }
+        FNETEditEditsKeptOfProject = project->ProjectID();
+    }
     FNETEditNeedsExecute = false;
     const bool downloadLast = FNETEditDownloadLastFile;
     undo->SetNETEditDownloadLastFile(downloadLast);

@@ -6,6 +6,7 @@
 #include "model/ProjektFakes.h"
 #include "core/Global_Log.h"
 #include "core/HighPerformanceTimer.h"
+#include "core/Versions_Manager.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "model/project/Undo_Manager.h"
 #include "network/shownet/KTRLANClientHostFake.h"
@@ -220,6 +221,65 @@ TEST_F(KTRLANClientNETEditTest, AnotherVersionIsClosedAndOnlyADownloadedCopyDele
         EXPECT_TRUE(HostFake.Calls.contains(QStringLiteral("Close ") + file));
         EXPECT_EQ(QFileInfo::exists(file), !c.Deleted);
         EXPECT_EQ(LogIndex(QStringLiteral(" -> Deleting Project OK")) >= 0, c.Deleted);
+        HostFake.Project = nullptr;
+        ClientTimeline.FProjekt = nullptr;
+        ClientProjekt.reset();
+    }
+}
+
+// The server's steps overwrite the commands they touch in the client's
+// project: edits made in it here (a project opened before this program
+// followed the server) go into a recovery copy before the first step, once;
+// a project without such edits gets no copy, nor with later steps.
+TEST_F(KTRLANClientNETEditTest, OwnEditsGoIntoARecoveryCopyBeforeTheFirstOfTheServersSteps) {
+    const int32_t a = ServerAdds(10000000, QStringLiteral("A"));
+    struct TCase {
+        const char* What;
+        bool EditedHere;
+    };
+    const TCase cases[] = {
+        {"edited here", true},
+        {"as it was opened", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        OpenClientProject(Folder(QStringLiteral("download")));
+        const QString file = ClientProjekt->ProjectFileName();
+        const QString recovery = TVersions_Manager::BackupFileName(file, 0);
+        QFile::remove(recovery);
+        int32_t own = -1;
+        if (c.EditedHere) {
+            TCommandListmanager* m = ClientProjekt->CommandListManager();
+            auto* command = NewCommand<test::TFakeControlCommand>(m);
+            command->SetAddress(0);
+            command->SetStartZeit(30000000);
+            command->SetDauer(1000000);
+            own = command->CommandGUID();
+            ClientProjekt->SetFileDirty(true);
+            ASSERT_TRUE(ClientHas(own));
+        }
+        NELogLines.clear();
+        RequestBaseLevel();
+        Message("^SendNETEditBaseLevelIndex=", BaseLevel(ClientProjekt->ProjectLastSaveDateTime()));
+        Download->NETEditStep(ProgramClockMS());
+        EXPECT_TRUE(ClientHas(a)) << NELogLines.join(QLatin1Char('\n')).toStdString();
+        const QString kept = QStringLiteral("the changes of ") + file + QStringLiteral(" are kept in ") + recovery;
+        EXPECT_EQ(LogIndex(kept) >= 0, c.EditedHere) << NELogLines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(QFileInfo(recovery).isFile(), c.EditedHere);
+        {
+            // The next step of the server: the project was seen already.
+            const int32_t b = ServerAdds(20000000, QStringLiteral("B"));
+            CopyServerSteps();
+            TUndo_Manager* u = Server->UndoManager();
+            Message("^SendNETEditExecute=", QStringLiteral("Gala.mp;0;%1;%2;%3;0")
+                                                .arg(u->UndoCount())
+                                                .arg(u->EndungsIndex() - 1)
+                                                .arg(u->NETEdit_NrEditings()));
+            Download->NETEditStep(ProgramClockMS());
+            EXPECT_TRUE(ClientHas(b));
+            EXPECT_EQ(QFileInfo(recovery).isFile(), c.EditedHere);
+            EXPECT_FALSE(QFileInfo(TVersions_Manager::BackupFileName(file, 1)).exists());
+        }
         HostFake.Project = nullptr;
         ClientTimeline.FProjekt = nullptr;
         ClientProjekt.reset();
