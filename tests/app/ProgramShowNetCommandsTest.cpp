@@ -355,6 +355,35 @@ TEST_F(TProgramShowNetCommandsTest, AMessageBrokenOffByALostConnectionDoesNotSwa
     }
 }
 
+// A display client that spoke, then goes silent without closing its
+// connection (its computer or the network gone): after a minute the server
+// disconnects it, its row and the server's status say why, and it no longer
+// counts as connected.
+TEST_F(TProgramShowNetCommandsTest, AClientThatFallsSilentIsDisconnectedAndShownSo) {
+    TKTRLANServerEngine* server = StartServer();
+    ASSERT_NE(server, nullptr);
+    QTcpSocket peer;
+    peer.bind(QHostAddress(QStringLiteral("127.0.0.1")));
+    peer.connectToHost(QHostAddress(server->BindAddress()), server->CommandPort());
+    TKTRLANServerClientsListItem* item = IdentifiedClient(server, 20000);
+    ASSERT_NE(item, nullptr);
+    peer.write(nethelp::TextToUTF16LE(QStringLiteral("^SendClientStatusInfos=Playing") + KTRNETEndTag()));
+    peer.flush();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return item->Row().Infos == QStringLiteral("Playing"); }, 10000));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return server->IsAnyClientConnected(); }, 10000));
+    // Silent from here on.
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !item->Connected(); }, KTRLANServerSilentClientMS + 20000))
+        << "the silent client is still shown connected";
+    const QString reason = QStringLiteral("sent nothing for 60 s -> Disconnected");
+    EXPECT_TRUE(item->Row().Infos.contains(reason)) << item->Row().Infos.toStdString();
+    EXPECT_TRUE(server->GetStatusText().contains(reason)) << server->GetStatusText().toStdString();
+    EXPECT_TRUE(ProgramLog().contains(reason));
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !server->IsAnyClientConnected(); }, 5000));
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return peer.state() == QAbstractSocket::UnconnectedState; }, 10000));
+    peer.abort();
+    server->SetEnabled(false);
+}
+
 // A modified show closed without questions (as the end of the session or a
 // close order does it): the show file stays as it was saved; the edits go
 // into a recovery copy beside it, except on a display client, whose show is

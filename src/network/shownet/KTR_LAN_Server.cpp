@@ -627,6 +627,7 @@ void TKTRLANServerEngine::CommandRead(TSimpleTCPClient* Client, QIODevice* Strea
         Stream->readAll();
         return;
     }
+    item->FLastReceivedTime = ProgramClockMS();
     item->ProcessNewData(item->FInputDecoder.Decode(Stream->readAll()));
     // A reader that waits for the rest of a message beyond any message's
     // size is no show-network client: that connection alone is closed.

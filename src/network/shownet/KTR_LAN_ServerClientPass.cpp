@@ -85,6 +85,25 @@ void TKTRLANServerClientsListItem::IdleStep(int64_t IdleTime) {
         !FAssignedTCPClient->Connected())
         return;
 
+    // A client gone without closing its connection (its computer or the
+    // network): TCP may take many minutes to notice, the row would show it
+    // connected all that time.
+    if (FTimeLastCommandReceivedOK != 0 && IdleTime - FLastReceivedTime >= KTRLANServerSilentClientMS) {
+        const QString text = QStringLiteral("Client [") + FName + QLatin1Char('@') + FHost +
+                             QStringLiteral("] sent nothing for %1 s -> Disconnected")
+                                 .arg(KTRLANServerSilentClientMS / 1000);
+        Log(text);
+        FIdentifiedAsKTRLANClient = false;
+        TSimpleTCPClient* c = FAssignedTCPClient;
+        SetAssignedTCPClient(nullptr);
+        server.CommandServer()->RemoveConnection(c);
+        // After the connection's own disconnection texts: the reason stays.
+        server.SetStatusText(TKTRLANServerEngine::StatusLine(text));
+        server.ResetClientRowDisplay(this, TKTRLANServerEngine::StatusLine(text));
+        server.UpdateClientsStatus();
+        return;
+    }
+
     // A file the client asked for.
     if (!StreamingDateiNameIncoming.isEmpty() && server.StreamServer()->Listen() &&
         !server.Send_FileToClient_InProgress()) {

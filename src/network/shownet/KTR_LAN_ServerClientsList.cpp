@@ -62,6 +62,7 @@ void TKTRLANServerClientsListItem::SetAssignedTCPClient(TSimpleTCPClient* Value)
         return;
     }
     SetHost(Value->Host());
+    FLastReceivedTime = ProgramClockMS();
     // Identification: a client that was not identified gets the playback
     // rate and the colour management again.
     const bool was = FIdentifiedAsKTRLANClient;

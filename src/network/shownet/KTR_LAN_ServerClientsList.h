@@ -37,6 +37,10 @@ inline constexpr float KTRLANServerNoPlaybackRateSent = 12345.0f;
 // dropped this long after its last connection ended.
 inline constexpr int KTRLANServerMaxUnheardRows = 16;
 inline constexpr int64_t KTRLANServerUnheardRowExpiryMS = 30000;
+// A client that was heard from answers the server's pings and asks for the
+// complete status every two seconds: a connection of it that brings nothing
+// for this long is taken for lost and closed.
+inline constexpr int64_t KTRLANServerSilentClientMS = 60000;
 
 // The five head operations the head configuration text and the head editors
 // use.
@@ -242,6 +246,8 @@ public:
     nethelp::TUTF16LEStreamDecoder FInputDecoder;
     bool ProcessNewData_Rekursion = false;
     int64_t FTimeLastCommandReceivedOK = 0;
+    // When the command connection was assigned or last brought bytes.
+    int64_t FLastReceivedTime = 0;
     uint32_t FMerkerMainSocket = KTRLANServerNoSocket;
     uint32_t FMerkerStreamingSocket = KTRLANServerNoSocket;
     bool FClient_ReadyForDataStreaming = false;

@@ -896,6 +896,67 @@ TEST_F(KTRLANServerTest, AMessageBrokenOffByTheLastConnectionDoesNotSwallowTheNe
     }
 }
 
+// A client that was heard from and then sends nothing (its computer or the
+// network gone, the connection never closed): its row is disconnected once
+// the silence lasts KTRLANServerSilentClientMS, and the status says so. A
+// client that keeps talking stays, and so does a peer that never spoke
+// (its row has its own expiry).
+TEST_F(KTRLANServerTest, AClientSilentForAMinuteIsDisconnected) {
+    struct TCase {
+        const char* Name;
+        bool Heard;
+        bool KeepsTalking;
+        bool Dropped;
+    } cases[] = {
+        {"never heard", false, false, false},
+        {"heard and talking", true, true, false},
+        {"heard, then silent", true, false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRawPeer peer;
+        ConnectRaw(peer);
+        TKTRLANServerClientsListItem* const row = Item();
+        const auto say = [&](const QString& Text) {
+            peer.Send(QStringLiteral("^SendClientStatusInfos=") + Text + KTRNETEndTag());
+            return PumpUntil([&] { return row->Row().Infos == Text; }, 1, 3000);
+        };
+        if (c.Heard) {
+            ASSERT_TRUE(say(QStringLiteral("first")));
+        }
+        {
+            const std::lock_guard<std::mutex> lock(SrvLogLock);
+            SrvLog.clear();
+        }
+        const int64_t quiet = ProgramClockMS();
+        for (int second = 1; ProgramClockMS() - quiet < KTRLANServerSilentClientMS + 2000; ++second) {
+            Advance(1000);
+            Pump();
+            if (c.KeepsTalking && second % 10 == 0) {
+                ASSERT_TRUE(say(QStringLiteral("still here %1").arg(second)));
+            }
+            if (ProgramClockMS() - quiet < KTRLANServerSilentClientMS - 1000) {
+                ASSERT_TRUE(row->Connected()) << second << " s";
+            }
+        }
+        for (int i = 0; i < 5; ++i)
+            Pump();
+        EXPECT_EQ(!row->Connected(), c.Dropped);
+        EXPECT_EQ(SrvLogged(QStringLiteral("sent nothing for 60 s -> Disconnected")), c.Dropped);
+        EXPECT_EQ(Server->GetStatusText().contains(QStringLiteral("sent nothing for 60 s")), c.Dropped)
+            << Server->GetStatusText().toStdString();
+        if (c.Dropped) {
+            EXPECT_TRUE(row->Row().Infos.contains(QStringLiteral("sent nothing for 60 s"))) << row->Row().Infos.toStdString();
+            EXPECT_FALSE(row->Identified());
+            EXPECT_EQ(Server->ClientsConnected(), 0);
+            EXPECT_TRUE(PumpUntil([&] { return peer.Socket.state() == QAbstractSocket::UnconnectedState; }, 1, 3000))
+                << "the connection stays open on the client's side";
+        }
+        peer.Socket.abort();
+        ASSERT_TRUE(PumpUntil([&] { return !row->Connected(); }));
+    }
+}
+
 TEST_F(KTRLANServerTest, MastersStateIsFollowedOnChange) {
     TRawPeer peer;
     ConnectRaw(peer);
