@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QTime>
+#include <algorithm>
 #include <exception>
 
 namespace marlith {
@@ -87,7 +88,11 @@ void TKTRLANServerClientsListItem::IdleStep(int64_t IdleTime) {
 
     // A client gone without closing its connection (its computer or the
     // network): TCP may take many minutes to notice, the row would show it
-    // connected all that time.
+    // connected all that time. A pass that comes late (this program was
+    // busy) counts anew: the client's messages may wait unread.
+    if (IdleTime - FLastSilenceCheckTime > 5000)
+        FLastReceivedTime = std::max(FLastReceivedTime, IdleTime);
+    FLastSilenceCheckTime = IdleTime;
     if (FTimeLastCommandReceivedOK != 0 && IdleTime - FLastReceivedTime >= KTRLANServerSilentClientMS) {
         const QString text = QStringLiteral("Client [") + FName + QLatin1Char('@') + FHost +
                              QStringLiteral("] sent nothing for %1 s -> Disconnected")

@@ -246,8 +246,10 @@ public:
     nethelp::TUTF16LEStreamDecoder FInputDecoder;
     bool ProcessNewData_Rekursion = false;
     int64_t FTimeLastCommandReceivedOK = 0;
-    // When the command connection was assigned or last brought bytes.
+    // When the command connection was assigned or last brought bytes, and
+    // when its silence was last looked at.
     int64_t FLastReceivedTime = 0;
+    int64_t FLastSilenceCheckTime = 0;
     uint32_t FMerkerMainSocket = KTRLANServerNoSocket;
     uint32_t FMerkerStreamingSocket = KTRLANServerNoSocket;
     bool FClient_ReadyForDataStreaming = false;

@@ -955,6 +955,26 @@ TEST_F(KTRLANServerTest, AClientSilentForAMinuteIsDisconnected) {
         peer.Socket.abort();
         ASSERT_TRUE(PumpUntil([&] { return !row->Connected(); }));
     }
+    // The server itself was busy for longer than the limit: the messages
+    // that wait unread are no silence; the count begins anew.
+    TRawPeer peer;
+    ConnectRaw(peer);
+    TKTRLANServerClientsListItem* const row = Item();
+    Pump();
+    Advance(KTRLANServerSilentClientMS + 30000);
+    Pump();
+    EXPECT_TRUE(row->Connected()) << "dropped after the server's own long pass";
+    for (int i = 0; i < 58; ++i) {
+        Advance(1000);
+        Pump();
+    }
+    EXPECT_TRUE(row->Connected());
+    for (int i = 0; i < 4; ++i) {
+        Advance(1000);
+        Pump();
+    }
+    EXPECT_FALSE(row->Connected());
+    peer.Socket.abort();
 }
 
 TEST_F(KTRLANServerTest, MastersStateIsFollowedOnChange) {
