@@ -90,6 +90,26 @@ protected:
     }
 
     TKTRLANServerEngine* StartServer() { return test::StartLoopbackShowServer(Harness); }
+    // Writes Project as a show of one control track and opens it from the
+    // menu, as a display client of Server first when OpenedAsClient, and
+    // edits it. Saved: the file's bytes as written.
+    void OpenEditedShow(const QString& Project, test::TScriptedShowServer& Server, bool OpenedAsClient,
+                        QByteArray& Saved, TMehrSpurProjekt*& Show) {
+        ASSERT_TRUE(TProgramHarness::WriteProjectFile(Project, 60 * 10000000ll,
+                                                      {{QStringLiteral("TControlSpurControl"), 50}}, {}));
+        QFile file(Project);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        Saved = file.readAll();
+        file.close();
+        if (OpenedAsClient) {
+            ASSERT_NE(test::ConnectToScriptedShowServer(Harness, Server), nullptr);
+        }
+        QString error;
+        ASSERT_TRUE(Harness.OpenProjectFromMenu(Project, error)) << error.toStdString();
+        Show = Harness.Program().MainWindow()->ActiveProjekt();
+        ASSERT_NE(Show, nullptr);
+        Show->SetFileDirty(true);
+    }
     static TKTRLANServerClientsListItem* IdentifiedClient(TKTRLANServerEngine* Server, int TimeOutMS) {
         return test::IdentifiedShowNetClient(Server, TimeOutMS);
     }
@@ -496,20 +516,10 @@ TEST_F(TProgramShowNetCommandsTest, AShowEditedBeforeTheProgramBecameAClientKeep
         SCOPED_TRACE(c.Name);
         const QString bare = QLatin1String(c.Name) + QStringLiteral(".KTR_Project_Quovanta_Veldt");
         const QString project = folder + QLatin1Char('/') + bare;
-        ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * 10000000ll,
-                                                      {{QStringLiteral("TControlSpurControl"), 50}}, {}));
+        QByteArray saved;
+        TMehrSpurProjekt* show = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenEditedShow(project, server, c.OpenedAsClient, saved, show));
         QFile file(project);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray saved = file.readAll();
-        file.close();
-        if (c.OpenedAsClient) {
-            ASSERT_NE(test::ConnectToScriptedShowServer(Harness, server), nullptr);
-        }
-        QString error;
-        ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
-        TMehrSpurProjekt* show = main->ActiveProjekt();
-        ASSERT_NE(show, nullptr);
-        show->SetFileDirty(true);
         if (!c.OpenedAsClient) {
             ASSERT_NE(test::ConnectToScriptedShowServer(Harness, server), nullptr);
         }
@@ -560,20 +570,10 @@ TEST_F(TProgramShowNetCommandsTest, TheServersSharedEditingKeepsTheEditsOfAShowE
         ASSERT_TRUE(server.Command.isListening());
         const QString bare = QLatin1String(c.Name) + QStringLiteral(".KTR_Project_Quovanta_Veldt");
         const QString project = folder + QLatin1Char('/') + bare;
-        ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * 10000000ll,
-                                                      {{QStringLiteral("TControlSpurControl"), 50}}, {}));
+        QByteArray saved;
+        TMehrSpurProjekt* show = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenEditedShow(project, server, c.OpenedAsClient, saved, show));
         QFile file(project);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray saved = file.readAll();
-        file.close();
-        if (c.OpenedAsClient) {
-            ASSERT_NE(test::ConnectToScriptedShowServer(Harness, server), nullptr);
-        }
-        QString error;
-        ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
-        TMehrSpurProjekt* show = main->ActiveProjekt();
-        ASSERT_NE(show, nullptr);
-        show->SetFileDirty(true);
         TKTRLANClientEngine* client = c.OpenedAsClient ? Harness.Program().ShowNetClient()
                                                        : test::ConnectToScriptedShowServer(Harness, server);
         ASSERT_NE(client, nullptr);
