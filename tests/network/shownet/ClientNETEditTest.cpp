@@ -111,6 +111,14 @@ protected:
         QString p = Param;
         ASSERT_TRUE(Download->HandleMessage(QString::fromLatin1(Keyword), p));
     }
+    // The server's execute message for the steps its undo manager holds now.
+    void ExecuteServerSteps() {
+        TUndo_Manager* u = Server->UndoManager();
+        Message("^SendNETEditExecute=", QStringLiteral("Gala.mp;0;%1;%2;%3;0")
+                                            .arg(u->UndoCount())
+                                            .arg(u->EndungsIndex() - 1)
+                                            .arg(u->NETEdit_NrEditings()));
+    }
     // The base level the server answers with (no edits at the base).
     QString BaseLevel(int64_t Stamp) const {
         TUndo_Manager* u = Server->UndoManager();
@@ -158,11 +166,7 @@ TEST_F(KTRLANClientNETEditTest, ChangedEditingsResetFirstThenTheServersStepsExec
     // A second edit arrives as a step message with its step files.
     const int32_t b = ServerAdds(20000000, QStringLiteral("B"));
     CopyServerSteps();
-    TUndo_Manager* u = Server->UndoManager();
-    Message("^SendNETEditExecute=", QStringLiteral("Gala.mp;0;%1;%2;%3;0")
-                                        .arg(u->UndoCount())
-                                        .arg(u->EndungsIndex() - 1)
-                                        .arg(u->NETEdit_NrEditings()));
+    ExecuteServerSteps();
     Download->NETEditStep(ProgramClockMS());
     EXPECT_TRUE(ClientHas(a));
     EXPECT_TRUE(ClientHas(b));
@@ -270,11 +274,7 @@ TEST_F(KTRLANClientNETEditTest, OwnEditsGoIntoARecoveryCopyBeforeTheFirstOfTheSe
             // The next step of the server: the project was seen already.
             const int32_t b = ServerAdds(20000000, QStringLiteral("B"));
             CopyServerSteps();
-            TUndo_Manager* u = Server->UndoManager();
-            Message("^SendNETEditExecute=", QStringLiteral("Gala.mp;0;%1;%2;%3;0")
-                                                .arg(u->UndoCount())
-                                                .arg(u->EndungsIndex() - 1)
-                                                .arg(u->NETEdit_NrEditings()));
+            ExecuteServerSteps();
             Download->NETEditStep(ProgramClockMS());
             EXPECT_TRUE(ClientHas(b));
             EXPECT_EQ(QFileInfo(recovery).isFile(), c.EditedHere);
