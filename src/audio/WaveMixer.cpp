@@ -66,6 +66,8 @@ TWaveMixer::TWaveMixer(TMediaDirectSoundManager* AParentSoundManager, TWavePlaye
         FMixVolumeFactor[size_t(n)].store(FSettings.VolumeFactorForWavePlayerNr[size_t(n)]);
     for (auto& m : FMixMuted)
         m.store(true);
+    for (auto& v : FMixTrackVolume)
+        v.store(1024);
 
     for (auto& row : FPeakDataForWavemixerAddress)
         for (auto& set : row)
@@ -390,15 +392,19 @@ int32_t TWaveMixer::GetWavePlayerNrForAddress(int32_t a) const {
     return ValidAddress(a) ? FSettings.TrackData[size_t(a)].WavePlayerNr : 0;
 }
 void TWaveMixer::SetVolumeForAddress(int32_t a, int32_t V) {
-    if (ValidAddress(a))
-        FSettings.TrackData[size_t(a)].Volume = std::clamp(V, 0, WaveMixerAddressVolume_MAX);
+    if (!ValidAddress(a))
+        return;
+    FSettings.TrackData[size_t(a)].Volume = std::clamp(V, 0, WaveMixerAddressVolume_MAX);
+    FMixTrackVolume[size_t(a)].store(FSettings.TrackData[size_t(a)].Volume);
 }
 int32_t TWaveMixer::GetVolumeForAddress(int32_t a) const {
     return ValidAddress(a) ? FSettings.TrackData[size_t(a)].Volume : 0;
 }
 void TWaveMixer::SetBalanceForAddress(int32_t a, int32_t B) {
-    if (ValidAddress(a))
-        FSettings.TrackData[size_t(a)].Balance = std::clamp(B, -100, 100);
+    if (!ValidAddress(a))
+        return;
+    FSettings.TrackData[size_t(a)].Balance = std::clamp(B, -100, 100);
+    FMixTrackBalance[size_t(a)].store(FSettings.TrackData[size_t(a)].Balance);
 }
 int32_t TWaveMixer::GetBalanceForAddress(int32_t a) const {
     return ValidAddress(a) ? FSettings.TrackData[size_t(a)].Balance : 0;

@@ -330,6 +330,9 @@ private:
     std::atomic<int64_t> FDropOuts{0};
     std::array<std::atomic<double>, WaveMixerPlayerCount> FMixVolumeFactor{};
     std::array<std::atomic<bool>, WaveMixerTrackCount> FMixMuted{};
+    // The addresses' faders (of 1024) and balances (-100 left .. 100 right).
+    std::array<std::atomic<int32_t>, WaveMixerTrackCount> FMixTrackVolume{};
+    std::array<std::atomic<int32_t>, WaveMixerTrackCount> FMixTrackBalance{};
     std::array<TZRL_AudioChannelMixerFactors, WaveMixerPlayerCount> FAudioChannelMixerFactors_User{};
     std::array<TSeqPublished<TZRL_AudioChannelMixerFactors>, WaveMixerPlayerCount> FMixUserMatrix;
     std::array<TZRL_AudioChannelMixerFactors, WaveMixerPlayerCount> FPublishedUserMatrix{};

@@ -422,6 +422,8 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
             if (!takesPart(r))
                 continue;
             const int32_t address = r->AssignedAddress();
+            double volume = mainVolume;
+            double balance[2] = {1.0, 1.0};
             if (AudioMixing_IsObjectTrack(r->AssignedTrackType())) {
                 if (!MixingHooks.ObjectDeviceEnabled || !MixingHooks.ObjectDeviceEnabled(address))
                     continue;
@@ -429,15 +431,24 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
                 // Wave clips are not gated by the video object device of the
                 // same number: without one they would fall silent.
                 continue;
+            } else {
+                // A wave track's fader scales its clips, its balance takes
+                // the other side down towards silence.
+                volume *= double(FMixTrackVolume[size_t(address)].load()) / 1024.0;
+                const int32_t b = FMixTrackBalance[size_t(address)].load();
+                if (b > 0)
+                    balance[0] = double(100 - b) / 100.0;
+                else if (b < 0)
+                    balance[1] = double(100 + b) / 100.0;
             }
             // A real-time refill mixes what the readers have decoded; one
             // that has not got its frames yet is silent in this block
             // (counted) rather than keeping the output waiting. A full
             // preparation and the offline mix wait for every reader.
             const int32_t frames = r->WaitFor_ReadSamplesAndMixIntoFrames(
-                p, mix.data(), stride, StartFactor, EndFactor, mixFormat, neueSamples, mainVolume,
+                p, mix.data(), stride, StartFactor, EndFactor, mixFormat, neueSamples, volume,
                 LongTimeForReadingAvailable ? deadline : AudioMixNoWait, &FNewRequestWaitingEvent, nullptr,
-                PeakRasterHz);
+                PeakRasterHz, balance[0], balance[1]);
             if (frames > 0)
                 silent = false;
             if (FNewRequestWaitingEvent.IsSet())

@@ -183,14 +183,16 @@ public:
             VolumeFactor, TimeOut, BreakEvent, PeakDataToUse, PeakRasterToUse);
     }
     // The same into frames of FrameStride doubles each (at least the
-    // format's channels).
+    // format's channels); BalanceLeft and BalanceRight scale the first two
+    // output channels (the track's balance).
     int32_t WaitFor_ReadSamplesAndMixIntoFrames(int32_t WavePlayerNr, double* WaveData, int32_t FrameStride,
                                                 float MainBufferOffsetFactor_Start,
                                                 float MainBufferOffsetFactor_End,
                                                 const TWaveFormat& WaveDataFormat,
                                                 int32_t NumSamplesRequested, double VolumeFactor,
                                                 int64_t TimeOut, TZRLEvent* BreakEvent,
-                                                TWavePeakDataSet* PeakDataToUse, int32_t PeakRasterToUse);
+                                                TWavePeakDataSet* PeakDataToUse, int32_t PeakRasterToUse,
+                                                double BalanceLeft = 1.0, double BalanceRight = 1.0);
     // The bookkeeping of the last request.
     TAudioMixSpan MixSpan();
     // Whether the last real-time mix of the wave player found nothing

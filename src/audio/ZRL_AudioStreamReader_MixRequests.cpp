@@ -143,7 +143,7 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoFrames(
     int32_t WavePlayerNr, double* WaveData, int32_t FrameStride, float MainBufferOffsetFactor_Start,
     float MainBufferOffsetFactor_End, const TWaveFormat& WaveDataFormat, int32_t NumSamplesRequested,
     double VolumeFactor, int64_t TimeOut, TZRLEvent* BreakEvent, TWavePeakDataSet* PeakDataToUse,
-    int32_t PeakRasterToUse) {
+    int32_t PeakRasterToUse, double BalanceLeft, double BalanceRight) {
     if (WavePlayerNr < 0 || WavePlayerNr > 3)
         return 0;
     const bool noWait = TimeOut == AudioMixNoWait;
@@ -278,6 +278,8 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoFrames(
                     TAudioMixGains gains;
                     gains.PlayerVolume = data.GetAudioMasterVolumeForWavePlayerNr(WavePlayerNr);
                     gains.VolumeFactor = VolumeFactor;
+                    gains.Balance[0] = BalanceLeft;
+                    gains.Balance[1] = BalanceRight;
                     gains.AudioMasterVolumeFactor = data.AudioMasterVolumeFactor();
                     // A copy: the settings may change the clip's matrix meanwhile.
                     const TZRL_AudioChannelMixerFactors matrix = data.AudioChannelMixer_FactorsForMixing();

@@ -386,8 +386,12 @@ TAudioMixResult AudioMixing_MixIntoFrames(const TAudioMixSource& Src, const TAud
     }
     const double step = double(Rin) / double(Rout) * a;
     const bool backwards = Span.Rate < 0.0;
-    const int32_t inCh = std::min(Src.Channels, Sample64Channels);
+    const int32_t srcCh = std::min(Src.Channels, Sample64Channels);
     const int32_t outCh = std::min(std::clamp(OutChannels, 0, Sample64Channels), FrameStride);
+    // A mono source is heard on both sides: its one channel feeds the first
+    // two inputs of the clip's matrix (its left and right volumes).
+    const bool monoToStereo = srcCh == 1 && outCh >= 2;
+    const int32_t inCh = monoToStereo ? 2 : srcCh;
     const int32_t bytesPerSample = Src.BitsPerSample / 8;
     const int64_t frameBytes = int64_t(Src.Channels) * bytesPerSample;
     const bool identity = IsIdentity(Gains.Matrix);
@@ -407,17 +411,19 @@ TAudioMixResult AudioMixing_MixIntoFrames(const TAudioMixSource& Src, const TAud
     auto decodeFrame = [&](int64_t Idx, float* Out) {
         const uint8_t* f = Src.Bytes + Idx * frameBytes;
         if (kind == 16) {
-            for (int32_t c = 0; c < inCh; ++c) {
+            for (int32_t c = 0; c < srcCh; ++c) {
                 int16_t x;
                 std::memcpy(&x, f + c * 2, 2);
                 Out[c] = float(x) / 32768.0f;
             }
         } else if (kind == -32) {
-            std::memcpy(Out, f, size_t(inCh) * 4);
+            std::memcpy(Out, f, size_t(srcCh) * 4);
         } else {
-            for (int32_t c = 0; c < inCh; ++c)
+            for (int32_t c = 0; c < srcCh; ++c)
                 Out[c] = AudioMixing_DecodeSample(f + c * bytesPerSample, Src.BitsPerSample, Src.IsFloat);
         }
+        if (monoToStereo)
+            Out[1] = Out[0];
     };
     // Positions are needed per frame only inside the fades or with volume
     // points; elsewhere the gain is the same for the whole span.
@@ -427,8 +433,10 @@ TAudioMixResult AudioMixing_MixIntoFrames(const TAudioMixSource& Src, const TAud
                         (Gains.FadeOutTime > 0 && relLast > clipLength - Gains.FadeOutTime);
     const bool perFramePosition = inFade || useCurve;
     const double playerVolume = Gains.PlayerVolume;
+    // A mono output has no sides to balance.
+    const bool balanced = outCh >= 2 && (Gains.Balance[0] != 1.0 || Gains.Balance[1] != 1.0);
 
-    if (wholeSteps && !backwards && identity && !perFramePosition) {
+    if (wholeSteps && !backwards && identity && !perFramePosition && !balanced) {
         // Frame i takes source frame sFirst + (i - first), all at one gain:
         // runs of frames between the peak set's publishing frames.
         if (last >= first)
@@ -531,6 +539,8 @@ TAudioMixResult AudioMixing_MixIntoFrames(const TAudioMixSource& Src, const TAud
                     sum += in[c] * double(MatrixFactor(Gains.Matrix, c, o));
             }
             sum *= double(curve[size_t(o)]);
+            if (balanced && o < 2)
+                sum *= Gains.Balance[o];
             d[o] += sum;
             if (feedPeak) {
                 double& worker = Peak.Set->Worker().F[size_t(o)];

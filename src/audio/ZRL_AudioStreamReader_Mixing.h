@@ -197,6 +197,7 @@ struct TAudioMixGains {
     int64_t FadeInTime = 0;
     int64_t FadeOutTime = 0;
     const TAudioVolumeCurve* Curve = nullptr; // the volume points' values; nullptr: none
+    double Balance[2] = {1.0, 1.0}; // the first two output channels' factors (the track's balance)
 };
 
 // The peak meter fed while mixing.

@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 using namespace marlith;
@@ -375,6 +376,57 @@ TEST(ReaderMixingMix, GainsAndTheChannelMatrixApplyAndWideSourcesStayBounded) {
     AudioMixing_MixIntoBuffer(wide.Source(), span, clip, TAudioMixGains{}, dest2.data(), 2, 1000, 22,
                               TAudioMixPeak{});
     EXPECT_DOUBLE_EQ(dest2[1].F[20], 0.5);
+}
+
+// A mono source is heard on both sides of a stereo output, through the
+// clip's left and right volumes; the track's balance scales the two sides.
+// Both the straight run (rate 1) and the per-frame loop (a fade) agree.
+TEST(ReaderMixingMix, AMonoSourceFeedsBothSidesAndTheBalanceScalesThem) {
+    TSyntheticSource mono;
+    mono.Frames.assign(8, 16384); // 0.5
+    TSyntheticSource stereo;
+    stereo.Channels = 2;
+    for (int i = 0; i < 8; ++i)
+        stereo.Frames.insert(stereo.Frames.end(), {8192, -16384}); // left 0.25, right -0.5
+    TZRL_AudioChannelMixerFactors volumes{};
+    volumes.Factor[0][0] = 0.5f;
+    volumes.Factor[1][1] = 0.25f;
+    const struct {
+        const char* Name;
+        const TSyntheticSource* Source;
+        const TZRL_AudioChannelMixerFactors* Matrix;
+        double BalanceL, BalanceR;
+        int32_t OutChannels;
+        double Left, Right; // the first frame's outputs; Right unused for one output
+    } cases[] = {
+        {"mono, one to one", &mono, nullptr, 1.0, 1.0, 2, 0.5, 0.5},
+        {"mono, the clip's volumes", &mono, &volumes, 1.0, 1.0, 2, 0.25, 0.125},
+        {"mono, balanced right", &mono, nullptr, 0.5, 1.0, 2, 0.25, 0.5},
+        {"mono into one output", &mono, nullptr, 1.0, 1.0, 1, 0.5, 0.0},
+        {"mono into one output, balance ignored", &mono, nullptr, 0.0, 1.0, 1, 0.5, 0.0},
+        {"stereo, one to one", &stereo, nullptr, 1.0, 1.0, 2, 0.25, -0.5},
+        {"stereo, balanced left", &stereo, nullptr, 1.0, 0.0, 2, 0.25, 0.0},
+        {"stereo, the clip's volumes and balance", &stereo, &volumes, 1.0, 0.5, 2, 0.125, -0.0625},
+    };
+    // A clip of 3 ms: a fade out of 1 ms has the span mixed frame by frame.
+    const TAudioMixClip clip = ClipAt(0, 3 * Second / 1000);
+    const TAudioMixSpan span = PlanFor(clip, 0, 4 * Second / 1000);
+    for (const auto& c : cases)
+        for (const bool faded : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (faded ? ", faded" : ""));
+            TAudioMixGains gains;
+            gains.Matrix = c.Matrix;
+            gains.Balance[0] = c.BalanceL;
+            gains.Balance[1] = c.BalanceR;
+            // The first frame stays at full level.
+            gains.FadeOutTime = faded ? Second / 1000 : 0;
+            std::vector<TSample64> dest(4);
+            AudioMixing_MixIntoBuffer(c.Source->Source(), span, clip, gains, dest.data(), 4, 1000, c.OutChannels,
+                                      TAudioMixPeak{});
+            EXPECT_DOUBLE_EQ(dest[0].F[0], c.Left);
+            EXPECT_DOUBLE_EQ(dest[0].F[1], c.OutChannels > 1 ? c.Right : 0.0);
+            EXPECT_DOUBLE_EQ(dest[0].F[2], 0.0);
+        }
 }
 
 TEST(ReaderMixingMix, StraightRunsGiveThePerFrameValuesAndPeaks) {
