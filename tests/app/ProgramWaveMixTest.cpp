@@ -9,6 +9,7 @@
 
 #include "audio/WaveMixer.h"
 #include "audio/forms/WaveSpurControl.h"
+#include "core/Global_Log.h"
 #include "ui/forms/controls/SchiebeRegler_Component.h"
 #include "export/forms/TrackbounceToWave_DLG.h"
 #include "model/clock/GlobalMedia_Manager.h"
@@ -34,6 +35,10 @@ namespace programwavemix {
 using test::TProgramHarness;
 
 constexpr int64_t Second = 10000000; // 100-ns units
+
+// A file damaged after it was written: its header broken, or its data cut
+// at the file's length though the header tells the clip's.
+enum TDamage { dmNone, dmHeader, dmCut };
 
 // One clip of the show and the file it plays.
 struct TClipCase {
@@ -61,6 +66,7 @@ struct TClipCase {
     int32_t Heard[6];
     // The clip's track: its fader (of 1024) and balance (-100 .. 100).
     int32_t TrackVolume = 1024, Balance = 0;
+    TDamage Damage = dmNone;
 };
 
 double Tone(int32_t Channel, double Time) {
@@ -116,7 +122,8 @@ protected:
         for (size_t k = 0; k < Cases.size(); ++k) {
             const TClipCase& c = Cases[k];
             const int32_t fileRate = c.FileRate > 0 ? c.FileRate : Rate;
-            const int64_t length = c.FileLength > 0 ? c.FileLength : c.PlayFrom + c.Duration;
+            const int64_t length =
+                c.FileLength > 0 && c.Damage != dmCut ? c.FileLength : c.PlayFrom + c.Duration;
             const int64_t frames = int64_t(fileRate) * length / Second;
             QByteArray data;
             for (int64_t f = 0; f < frames; ++f)
@@ -124,6 +131,17 @@ protected:
                     PutSample(data, c, c.Signal(ch, double(f) / fileRate));
             const QString file = folder + QStringLiteral("/clip%1.wav").arg(k);
             EXPECT_TRUE(test::WriteWavFile(file, data, c.Channels, fileRate, c.Bits, c.Float)) << c.Name;
+            if (c.Damage != dmNone) {
+                QFile f(file);
+                EXPECT_TRUE(f.open(QIODevice::ReadWrite)) << c.Name;
+                if (c.Damage == dmHeader) {
+                    f.seek(8);
+                    f.write("WAVEfmX \xff\xff\xff\x7f", 12);
+                } else {
+                    const int64_t kept = int64_t(fileRate) * c.FileLength / Second;
+                    f.resize(44 + kept * c.Channels * c.Bits / 8);
+                }
+            }
             tracks.push_back({QStringLiteral("TWaveSpurControl"), 40, int32_t(k)});
             QStringList lines = TProgramHarness::WaveClipCommand(file, c.Start, c.Duration, int32_t(k));
             // The project's version stores the start into the file in
@@ -158,6 +176,8 @@ protected:
         const double t = double(AreaStart) / Second + double(n) / Rate;
         double sum = 0.0;
         for (const TClipCase& c : Cases) {
+            if (c.Damage == dmHeader)
+                continue;
             const double start = double(c.Start) / Second;
             const double end = double(c.Start + c.Duration) / Second;
             if (t < start - 0.5 / Rate || t >= end - 0.5 / Rate)
@@ -224,7 +244,7 @@ protected:
         }
     }
 
-    const int64_t AreaStart = 0;
+    int64_t AreaStart = 0;
     int64_t AreaStop = 0;
     int32_t Rate = 0;
 };
@@ -291,6 +311,43 @@ TEST_F(TProgramWaveMixTest, TheTracksFaderAndBalanceScaleItsClips) {
         mixer->SetBalanceForAddress(2, -100);
     });
     Compare(cases, frames);
+}
+
+// An export whose area begins inside clips starts each of them at its
+// sample there, whatever the file's format or rate, and one that starts
+// part-way into its file too.
+TEST_F(TProgramWaveMixTest, AnAreaThatBeginsInsideClipsStartsThemAtTheirSamplesThere) {
+    const int64_t from = Second / 2;
+    std::vector<TClipCase> cases = {
+        {"16-bit stereo", 2, 16, false, 0, Second / 10, Second, 0, 0, 0, 0, 1024, 1024, Tone, 2, {0, 1}},
+        {"24-bit mono, into its file", 1, 24, false, 0, 2 * Second / 10, Second, 3 * Second / 10, 0, 0, 0, 1024,
+         1024, Tone, 2, {-1}},
+        {"at another rate", 2, 16, false, 22050, 3 * Second / 10, Second, 0, 0, 0, 0, 1024, 1024, Tone, 40, {0, 1}},
+    };
+    AreaStart = from;
+    AreaStop = 15 * Second / 10;
+    const test::TStereoFrames frames = Export(cases, QStringLiteral("wavemix_inside"));
+    Compare(cases, frames);
+}
+
+// A file with a broken header and one whose data end before its header
+// says: the export runs through, the cut file sounds up to its end and
+// silence follows, the broken one is silent, and the clips beside them
+// sound as they are; the log names what could not be read.
+TEST_F(TProgramWaveMixTest, DamagedFilesLeaveTheOtherClipsSoundingAndAreLogged) {
+    auto at = [](int k) { return Second / 10 + int64_t(k) * 12 * Second / 10; };
+    std::vector<TClipCase> cases = {
+        {"a broken header", 2, 16, false, 0, at(0), Second, 0, 0, 0, 0, 1024, 1024, Tone, 2, {0, 1}, 1024, 0,
+         dmHeader},
+        {"beside the broken one", 2, 16, false, 0, at(0) + Second / 2, Second, 0, 0, 0, 0, 1024, 1024, Tone, 2,
+         {0, 1}},
+        {"data cut short", 2, 16, false, 0, at(1) + Second / 2, Second, 0, 3 * Second / 10, 0, 0, 1024, 1024, Tone,
+         2, {0, 1}, 1024, 0, dmCut},
+    };
+    AreaStop = at(2) + Second / 2;
+    const test::TStereoFrames frames = Export(cases, QStringLiteral("wavemix_damaged"));
+    Compare(cases, frames);
+    EXPECT_TRUE(Get_Log().contains(QStringLiteral("clip0.wav"))) << Get_Log().right(3000).toStdString();
 }
 
 } // namespace programwavemix
