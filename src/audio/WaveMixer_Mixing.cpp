@@ -43,6 +43,23 @@ void SleepUnless(TZRLEvent& Event, int64_t MS) {
     Event.WaitFor(MS);
 }
 
+// The output frame a position lies in, and the earliest position within a
+// frame (rounded down and up: positions before 0 too).
+int64_t FrameOfPosition(int64_t Position, int32_t Rate) {
+    const __int128 n = __int128(Position) * Rate;
+    __int128 q = n / 10000000;
+    if (n % 10000000 != 0 && n < 0)
+        --q;
+    return int64_t(q);
+}
+int64_t FrameStartPosition(int64_t Frame, int32_t Rate) {
+    const __int128 n = __int128(Frame) * 10000000;
+    __int128 q = n / Rate;
+    if (n % Rate != 0 && n > 0)
+        ++q;
+    return int64_t(q);
+}
+
 inline int64_t Limited(double Scaled, int64_t Limit) {
     if (!(Scaled == Scaled))
         return 0;
@@ -254,8 +271,16 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
         FMixPosition[pi].store(FPlayPosition);
     }
     int64_t from = FMixPosition[pi].load();
-    const int64_t span = SampleToPosition(neueSamples, out.SampleRate);
-    int64_t to = MixInBackwards ? from - span : from + span;
+    int64_t to = from;
+    if (out.SampleRate > 0) {
+        // The block ends where the frame after its last one begins (that
+        // frame's earliest 100-ns unit): the next block's first position
+        // then lies in that frame, not at the end of the one before, when
+        // the block's frames span no whole number of units (44.1 kHz).
+        const int64_t fromFrame = FrameOfPosition(from, out.SampleRate);
+        to = FrameStartPosition(MixInBackwards ? fromFrame - neueSamples : fromFrame + neueSamples,
+                                out.SampleRate);
+    }
     FMixPosition[pi].store(to);
     if (to < from)
         std::swap(from, to);

@@ -306,6 +306,55 @@ TEST_F(WaveMixing, TheOfflineMixMatchesAMixComputedFromTheSources) {
     }
 }
 
+// At 44.1 kHz a block of most frame counts does not span a whole number of
+// 100-ns units: block after block, from position 0 and from a position
+// inside the clip, each output frame is the clip's frame of its time, none
+// twice at a block's edge and none left out, whatever the block's size.
+TEST_F(WaveMixing, BlocksOfAnySizeAtAnyRateJoinWithoutARepeatedOrLostFrame) {
+    constexpr int32_t Rate441 = 44100;
+    Mixer->SetSampleRate(Rate441);
+    ASSERT_EQ(Mixer->WaveFormatEx().SampleRate, Rate441);
+    // Frame k holds k (mod 16384) on the left and its negative on the right.
+    constexpr int64_t Frames = 3 * Rate441;
+    QByteArray data;
+    for (int64_t k = 0; k < Frames; ++k) {
+        const int16_t l = int16_t(k % 16384), r = int16_t(-(k % 16384));
+        data.append(reinterpret_cast<const char*>(&l), 2).append(reinterpret_cast<const char*>(&r), 2);
+    }
+    ASSERT_TRUE(marlith::test::WriteWavFile(Dir.filePath("ramp.wav"), data, 2, Rate441, 16));
+    AddClip(Dir.filePath("ramp.wav"), 0, 0, 3 * Second);
+    const struct {
+        int32_t BlockFrames;
+        int64_t FromFrame;
+    } cases[] = {{1000, 0}, {2205, 0}, {4410, 0}, {1001, 0}, {1000, 12345}, {777, 44100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.BlockFrames << " frames a block from frame " << c.FromFrame);
+        // The first frame's position: the earliest 100-ns unit within it.
+        const int64_t from = (c.FromFrame * Second + Rate441 - 1) / Rate441;
+        ASSERT_TRUE(MoveAndUpdate(from));
+        const int32_t bytesPerBlock = c.BlockFrames * 4;
+        std::vector<int16_t> out(size_t(c.BlockFrames) * 2 * 20);
+        for (int32_t b = 0; b < 20; ++b) {
+            int32_t samples = 0, bytes = 0;
+            bool loop = false;
+            Mixer->FillWaveDataBlock(nullptr, out.data() + size_t(b) * size_t(c.BlockFrames) * 2, bytesPerBlock, 0.0f,
+                                     1.0f, samples, bytes, loop, b == 0, true, false);
+            ASSERT_EQ(samples, c.BlockFrames);
+        }
+        int64_t wrong = 0, first = -1;
+        for (int64_t n = 0; n < int64_t(out.size() / 2); ++n) {
+            const int16_t want = int16_t((c.FromFrame + n) % 16384);
+            if (out[size_t(2 * n)] != want || out[size_t(2 * n + 1)] != int16_t(-want)) {
+                if (first < 0)
+                    first = n;
+                ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "first at output frame " << first << ": " << (first >= 0 ? out[size_t(2 * first)] : 0)
+                            << " instead of " << (c.FromFrame + first) % 16384;
+    }
+}
+
 TEST_F(WaveMixing, FullScaleIsSymmetricAndAJumpLeavesTheBlockSilent) {
     const std::vector<double> values = {1.0, -1.0, 0.5, -0.5, 1.5, -1.5};
     WriteWav(Dir.filePath("f.wav"), Rate, true,
