@@ -361,8 +361,11 @@ TAudioMixResult AudioMixing_MixIntoFrames(const TAudioMixSource& Src, const TAud
         return r;
     const int64_t Rout = OutRate;
     const int64_t Rin = Src.SampleRate;
-    int64_t first =
-        std::clamp<int64_t>(Rout * Span.MixingBufferStartPos / UnitsPerSecond, 0, NumSamplesRequested);
+    // A clip that begins inside the span begins with the first frame at or
+    // after its start (rounded up: a span starts at the earliest unit of its
+    // first frame, which lies up to a unit after the frame's exact time).
+    int64_t first = std::clamp<int64_t>(
+        (Rout * Span.MixingBufferStartPos + UnitsPerSecond - 1) / UnitsPerSecond, 0, NumSamplesRequested);
     const int64_t last = std::clamp<int64_t>(Rout * Span.MixingBufferEndPos / UnitsPerSecond, 0,
                                              int64_t(NumSamplesRequested) - 1);
     if (Src.FramesInside <= 0) {
@@ -370,21 +373,28 @@ TAudioMixResult AudioMixing_MixIntoFrames(const TAudioMixSource& Src, const TAud
                       static_cast<long long>(Src.FramesInside));
         return r;
     }
-    int64_t sFirst =
-        TruncTo64(double(Span.SourceStartPos - Src.BufferStart) * double(Rin) / double(UnitsPerSecond));
-    const int64_t sLast =
-        TruncTo64(double(Span.SourceEndPos - Src.BufferStart) * double(Rin) / double(UnitsPerSecond));
+    const double sFirstExact =
+        double(Span.SourceStartPos - Src.BufferStart) * double(Rin) / double(UnitsPerSecond);
+    const double sLastExact = double(Span.SourceEndPos - Src.BufferStart) * double(Rin) / double(UnitsPerSecond);
+    int64_t sFirst = TruncTo64(sFirstExact);
+    const int64_t sLast = TruncTo64(sLastExact);
     if (sFirst >= Src.FramesInside) {
         std::snprintf(r.Failure, sizeof(r.Failure), "Sample pos of reader >= Samples prepared (%lld > %lld)",
                       static_cast<long long>(sFirst), static_cast<long long>(Src.FramesInside));
         return r;
     }
     const double a = Span.RateAbs > 0.0 ? Span.RateAbs : 1.0;
+    const double step = double(Rin) / double(Rout) * a;
+    // Between source frames (another rate) the span goes on from where the
+    // span before ended: its start keeps its fraction of a source frame,
+    // which a whole frame would lose at every block's edge.
+    double phase = step != 1.0 && sFirst >= 0 ? sFirstExact - double(sFirst) : 0.0;
+    const double phaseBack = step != 1.0 ? sLastExact - double(sLast) : 0.0;
     if (sFirst < 0) {
         first += TruncTo64(double(-sFirst) * (double(Rout) / double(Rin)) / a);
         sFirst = 0;
+        phase = 0.0;
     }
-    const double step = double(Rin) / double(Rout) * a;
     const bool backwards = Span.Rate < 0.0;
     const int32_t srcCh = std::min(Src.Channels, Sample64Channels);
     const int32_t outCh = std::min(std::clamp(OutChannels, 0, Sample64Channels), FrameStride);
@@ -479,8 +489,8 @@ TAudioMixResult AudioMixing_MixIntoFrames(const TAudioMixSource& Src, const TAud
     float v[Sample64Channels];
     for (int64_t i = first; i <= last; ++i) {
         ++r.Frames;
-        const double p =
-            backwards ? double(sLast) - double(i - first) * step : double(sFirst) + double(i - first) * step;
+        const double p = backwards ? double(sLast) + phaseBack - double(i - first) * step
+                                   : double(sFirst) + phase + double(i - first) * step;
         const double idxF = std::trunc(p);
         const int64_t idx = int64_t(idxF);
         const float s = float(p - idxF);

@@ -14,6 +14,7 @@
 #include "export/forms/TrackbounceToWave_DLG.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "support/ProgramFixture.h"
+#include "support/OfflineMix.h"
 #include "support/SinkRecording.h"
 #include "support/WavFile.h"
 #include "support/WaveExportDialog.h"
@@ -348,6 +349,30 @@ TEST_F(TProgramWaveMixTest, DamagedFilesLeaveTheOtherClipsSoundingAndAreLogged) 
     const test::TStereoFrames frames = Export(cases, QStringLiteral("wavemix_damaged"));
     Compare(cases, frames);
     EXPECT_TRUE(Get_Log().contains(QStringLiteral("clip0.wav"))) << Get_Log().right(3000).toStdString();
+}
+
+// The show mixed by the program's mixer in blocks of 55 ms (2425.5
+// frames at 44.1 kHz, as a block length of the sound settings gives them)
+// holds each clip's frames at their times: no block repeats the frame the
+// one before ended with.
+TEST_F(TProgramWaveMixTest, BlocksOfAnyLengthJoinWithoutARepeatedFrame) {
+    std::vector<TClipCase> cases = {
+        {"16-bit stereo", 2, 16, false, 0, Second / 10, Second, 0, 0, 0, 0, 1024, 1024, Tone, 2, {0, 1}},
+        {"mono at another rate", 1, 16, false, 22050, 13 * Second / 10, Second, 0, 0, 0, 0, 1024, 1024, Tone, 40,
+         {-1}},
+    };
+    AreaStop = 25 * Second / 10;
+    ASSERT_FALSE(Export(cases, QStringLiteral("wavemix_blocks")).empty());
+    TWaveMixer* mixer = Harness.Program().WaveMixer();
+    TGlobalMediaManager* media = Harness.Program().MediaManager();
+    ASSERT_NE(media, nullptr);
+    ASSERT_EQ(Rate, test::SinkRate);
+    mixer->ReleaseSoundDevices();
+    const int32_t blocks = int32_t(AreaStop / (Second / 1000) / 55) + 1;
+    test::TStereoFrames frames = test::MixShowOffline(*mixer, *media, blocks, 55);
+    // Compared over the area's frames.
+    frames.resize(std::min(frames.size(), size_t(int64_t(Rate) * AreaStop / Second)));
+    Compare(cases, frames);
 }
 
 } // namespace programwavemix

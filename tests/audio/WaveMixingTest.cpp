@@ -353,6 +353,32 @@ TEST_F(WaveMixing, BlocksOfAnySizeAtAnyRateJoinWithoutARepeatedOrLostFrame) {
         EXPECT_EQ(wrong, 0) << "first at output frame " << first << ": " << (first >= 0 ? out[size_t(2 * first)] : 0)
                             << " instead of " << (c.FromFrame + first) % 16384;
     }
+
+    // The same file at half speed: between its frames the straight ramp is
+    // met within a step, across every block's edge too.
+    Mixer->SetMutedForAddress(0, true);
+    AddClip(Dir.filePath("ramp.wav"), 1, 0, 6 * Second, 0.5);
+    for (const int32_t blockFrames : {1000, 1001, 777}) {
+        SCOPED_TRACE(::testing::Message() << blockFrames << " frames a block at half speed");
+        ASSERT_TRUE(MoveAndUpdate(0));
+        std::vector<int16_t> out(size_t(blockFrames) * 2 * 20);
+        for (int32_t b = 0; b < 20; ++b) {
+            int32_t samples = 0, bytes = 0;
+            bool loop = false;
+            Mixer->FillWaveDataBlock(nullptr, out.data() + size_t(b) * size_t(blockFrames) * 2, blockFrames * 4, 0.0f,
+                                     1.0f, samples, bytes, loop, b == 0, true, false);
+            ASSERT_EQ(samples, blockFrames);
+        }
+        int64_t wrong = 0, first = -1;
+        for (int64_t n = 2; n < int64_t(out.size() / 2); ++n)
+            if (std::abs(double(out[size_t(2 * n)]) - 0.5 * double(n)) > 1.0) {
+                if (first < 0)
+                    first = n;
+                ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << "first at output frame " << first << ": " << (first >= 0 ? out[size_t(2 * first)] : 0)
+                            << " instead of " << 0.5 * double(first);
+    }
 }
 
 TEST_F(WaveMixing, FullScaleIsSymmetricAndAJumpLeavesTheBlockSilent) {
