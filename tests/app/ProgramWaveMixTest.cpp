@@ -7,6 +7,7 @@
 // own; the exported samples are compared frame by frame with the mix
 // computed from the signals the files were made of.
 
+#include "audio/WaveCommands.h"
 #include "audio/WaveMixer.h"
 #include "audio/forms/WaveSpurControl.h"
 #include "core/Global_Log.h"
@@ -68,6 +69,8 @@ struct TClipCase {
     // The clip's track: its fader (of 1024) and balance (-100 .. 100).
     int32_t TrackVolume = 1024, Balance = 0;
     TDamage Damage = dmNone;
+    // The track's volume points at Time (seconds) on output o; nullptr: none.
+    double (*Points)(int32_t Output, double Time) = nullptr;
 };
 
 double Tone(int32_t Channel, double Time) {
@@ -200,6 +203,8 @@ protected:
                 gain *= std::min(1.0, (end - t) / (double(c.FadeOut) / Second));
             gain *= double(o == 0 ? c.VolumeL : c.VolumeR) / 1024.0;
             gain *= double(c.TrackVolume) / 1024.0;
+            if (c.Points)
+                gain *= c.Points(o, t);
             if (o == 0 && c.Balance > 0)
                 gain *= double(100 - c.Balance) / 100.0;
             if (o == 1 && c.Balance < 0)
@@ -376,6 +381,42 @@ TEST_F(TProgramWaveMixTest, BlocksOfAnyLengthJoinWithoutARepeatedFrame) {
     test::TStereoFrames frames = test::MixShowOffline(*mixer, *media, blocks, 55);
     // Compared over the area's frames.
     frames.resize(std::min(frames.size(), size_t(int64_t(Rate) * AreaStop / Second)));
+    Compare(cases, frames);
+}
+
+// Two volume points on a clip's track, 0.5 s and 1.5 s: full level before
+// the first, from there a straight fade to the second's values (left 0,
+// right 0.5), which hold after it.
+double TwoPoints(int32_t Output, double Time) {
+    const double target = Output == 0 ? 0.0 : 0.5;
+    if (Time <= 0.5)
+        return 1.0;
+    if (Time >= 1.5)
+        return target;
+    return 1.0 + (target - 1.0) * (Time - 0.5);
+}
+
+TEST_F(TProgramWaveMixTest, VolumePointsFadeTheirTracksClipsOnce) {
+    std::vector<TClipCase> cases = {
+        {"under two points", 2, 16, false, 0, Second / 10, 2 * Second, 0, 0, 0, 0, 1024, 1024, Level, 2, {0, 1},
+         1024, 0, dmNone, TwoPoints},
+        {"another track", 1, 16, false, 0, 3 * Second / 10, Second, 0, 0, 0, 0, 1024, 1024, Tone, 2, {-1}},
+    };
+    AreaStop = 23 * Second / 10;
+    const test::TStereoFrames frames = Export(cases, QStringLiteral("wavemix_points"), [&] {
+        TCommandListmanager* commands = Harness.Program().MediaManager()->CommandListManager();
+        ASSERT_NE(commands, nullptr);
+        ASSERT_TRUE(commands->Enter_CS_CommandListManager(true, nullptr, 5000));
+        for (int i = 0; i < 2; ++i) {
+            auto* point = NewCommand<TWaveVolumeCommand>(commands);
+            point->SetAddress(0);
+            point->SetStartZeit(Second / 2 + i * Second);
+            point->SetValue(0, i == 0 ? 1.0f : 0.0f);
+            point->SetValue(1, i == 0 ? 1.0f : 0.5f);
+        }
+        CommandsEdited(commands);
+        commands->Leave_CS_CommandListManager(true, nullptr);
+    });
     Compare(cases, frames);
 }
 
