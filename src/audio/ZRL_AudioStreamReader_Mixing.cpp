@@ -399,8 +399,9 @@ TAudioMixResult AudioMixing_MixIntoFrames(const TAudioMixSource& Src, const TAud
     const int32_t srcCh = std::min(Src.Channels, Sample64Channels);
     const int32_t outCh = std::min(std::clamp(OutChannels, 0, Sample64Channels), FrameStride);
     // A mono source is heard on both sides: its one channel feeds the first
-    // two inputs of the clip's matrix (its left and right volumes).
-    const bool monoToStereo = srcCh == 1 && outCh >= 2;
+    // two inputs of the clip's matrix (its left and right volumes), unless
+    // the matrix itself sends it to the right.
+    const bool monoToStereo = srcCh == 1 && outCh >= 2 && MatrixFactor(Gains.Matrix, 0, 1) == 0.0f;
     const int32_t inCh = monoToStereo ? 2 : srcCh;
     const int32_t bytesPerSample = Src.BitsPerSample / 8;
     const int64_t frameBytes = int64_t(Src.Channels) * bytesPerSample;

@@ -379,7 +379,8 @@ TEST(ReaderMixingMix, GainsAndTheChannelMatrixApplyAndWideSourcesStayBounded) {
 }
 
 // A mono source is heard on both sides of a stereo output, through the
-// clip's left and right volumes; the track's balance scales the two sides.
+// clip's left and right volumes (a matrix that sends it to the right itself
+// is taken as it is, not added to); the track's balance scales the sides.
 // Both the straight run (rate 1) and the per-frame loop (a fade) agree.
 TEST(ReaderMixingMix, AMonoSourceFeedsBothSidesAndTheBalanceScalesThem) {
     TSyntheticSource mono;
@@ -391,6 +392,9 @@ TEST(ReaderMixingMix, AMonoSourceFeedsBothSidesAndTheBalanceScalesThem) {
     TZRL_AudioChannelMixerFactors volumes{};
     volumes.Factor[0][0] = 0.5f;
     volumes.Factor[1][1] = 0.25f;
+    // A matrix that sends the first input to the right itself.
+    TZRL_AudioChannelMixerFactors routed = volumes;
+    routed.Factor[0][1] = 0.75f;
     const struct {
         const char* Name;
         const TSyntheticSource* Source;
@@ -401,6 +405,7 @@ TEST(ReaderMixingMix, AMonoSourceFeedsBothSidesAndTheBalanceScalesThem) {
     } cases[] = {
         {"mono, one to one", &mono, nullptr, 1.0, 1.0, 2, 0.5, 0.5},
         {"mono, the clip's volumes", &mono, &volumes, 1.0, 1.0, 2, 0.25, 0.125},
+        {"mono, sent right by its matrix", &mono, &routed, 1.0, 1.0, 2, 0.25, 0.375},
         {"mono, balanced right", &mono, nullptr, 0.5, 1.0, 2, 0.25, 0.5},
         {"mono into one output", &mono, nullptr, 1.0, 1.0, 1, 0.5, 0.0},
         {"mono into one output, balance ignored", &mono, nullptr, 0.0, 1.0, 1, 0.5, 0.0},
