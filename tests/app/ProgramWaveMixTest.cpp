@@ -1,11 +1,13 @@
 // The running program's WAVE export of a show whose wave clips come in the
 // sample formats and layouts a show holds: 8-bit (unsigned), 16, 24 and
-// 32-bit integer and float files, mono and six channels, another sample
-// rate than the output's, a clip that starts part-way into its file, a
-// file shorter than its clip, fades, the clip's left and right volumes and
-// two loud clips at once. Each clip has a stretch of the timeline of its
-// own; the exported samples are compared frame by frame with the mix
-// computed from the signals the files were made of.
+// 32-bit integer and float files, mono, another sample rate than the
+// output's, a clip that starts some way into its file, files shorter and
+// longer than their clips, fades, the clip's left and right volumes, the
+// track's fader, balance and volume points, two loud clips at once and
+// damaged files; and the opened show mixed by the program's mixer in blocks
+// of a length that spans no whole number of 100-ns units. Each clip has a
+// stretch of the timeline of its own; the samples are compared frame by
+// frame with the mix computed from the signals the files were made of.
 
 #include "audio/WaveCommands.h"
 #include "audio/WaveMixer.h"
@@ -325,7 +327,7 @@ TEST_F(TProgramWaveMixTest, TheTracksFaderAndBalanceScaleItsClips) {
 
 // An export whose area begins inside clips starts each of them at its
 // sample there, whatever the file's format or rate, and one that starts
-// part-way into its file too.
+// some way into its file too.
 TEST_F(TProgramWaveMixTest, AnAreaThatBeginsInsideClipsStartsThemAtTheirSamplesThere) {
     const int64_t from = Second / 2;
     std::vector<TClipCase> cases = {
