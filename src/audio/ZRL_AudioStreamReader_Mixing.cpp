@@ -366,8 +366,12 @@ TAudioMixResult AudioMixing_MixIntoFrames(const TAudioMixSource& Src, const TAud
     // first frame, which lies up to a unit after the frame's exact time).
     int64_t first = std::clamp<int64_t>(
         (Rout * Span.MixingBufferStartPos + UnitsPerSecond - 1) / UnitsPerSecond, 0, NumSamplesRequested);
-    const int64_t last = std::clamp<int64_t>(Rout * Span.MixingBufferEndPos / UnitsPerSecond, 0,
-                                             int64_t(NumSamplesRequested) - 1);
+    // Its last frame is the last one before the span's end: a clip that ends
+    // inside the span does not sound the frame at its end's time.
+    const int64_t endFrames = Span.MixingBufferEndPos > 0
+                                  ? (Rout * Span.MixingBufferEndPos + UnitsPerSecond - 1) / UnitsPerSecond
+                                  : 0;
+    const int64_t last = std::clamp<int64_t>(endFrames - 1, -1, int64_t(NumSamplesRequested) - 1);
     if (Src.FramesInside <= 0) {
         std::snprintf(r.Failure, sizeof(r.Failure), "No samples prepared (%lld)",
                       static_cast<long long>(Src.FramesInside));

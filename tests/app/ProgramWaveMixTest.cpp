@@ -281,10 +281,11 @@ TEST_F(TProgramWaveMixTest, PositionsFadesAndOverlapsAreMixedAtTheirSamples) {
     std::vector<TClipCase> cases = {
         {"half a second into its file", 2, 16, false, 0, at(0), Second, half, 0, 0, 0, 1024, 1024, Tone, 2, {0, 1}},
         {"a file of half the clip", 2, 16, false, 0, at(1), Second, 0, half, 0, 0, 1024, 1024, Tone, 2, {0, 1}},
-        {"a file longer than its clip", 2, 16, false, 0, at(6), half, 0, 2 * Second, 0, 0, 1024, 1024, Tone, 2,
+        // A level, not a tone: the frame after the clip's end is heard.
+        {"a file longer than its clip", 2, 16, false, 0, at(6), half, 0, 2 * Second, 0, 0, 1024, 1024, Level, 2,
          {0, 1}},
         {"at another rate, longer than its clip", 2, 16, false, 22050, at(6) + 6 * Second / 10, half, 0,
-         2 * Second, 0, 0, 1024, 1024, Tone, 40, {0, 1}},
+         2 * Second, 0, 0, 1024, 1024, Level, 40, {0, 1}},
         {"fades in and out", 2, 16, false, 0, at(2), Second, 0, 0, Second / 5, 3 * Second / 10, 1024, 1024, Level,
          2, {0, 1}},
         {"a file at another rate", 2, 16, false, 22050, at(3), Second, 0, 0, 0, 0, 1024, 1024, Tone, 40, {0, 1}},

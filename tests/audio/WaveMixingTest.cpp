@@ -381,6 +381,36 @@ TEST_F(WaveMixing, BlocksOfAnySizeAtAnyRateJoinWithoutARepeatedOrLostFrame) {
     }
 }
 
+// A clip whose file goes on past the clip's end ends with its last frame
+// before the end: the frame at the end's time is not mixed, whether the end
+// lies inside a block or at its edge.
+TEST_F(WaveMixing, AClipEndsBeforeTheFrameAtItsEnd) {
+    const TWav w = WriteWav(Dir.filePath("long.wav"), 2 * Rate, false, [](int64_t, int c) { return c ? -0.5 : 0.5; });
+    // Ending inside the fifth block, and at the edge of the third.
+    AddClip(Dir.filePath("long.wav"), 0, 0, 45 * Second / 100);
+    AddClip(Dir.filePath("long.wav"), 1, 10 * Second / 10, 2 * Second / 10);
+    bool complete = false;
+    const std::vector<uint8_t> out = MixOffline(15, complete);
+    EXPECT_TRUE(complete);
+    auto at = [&](int64_t Frame, int c) {
+        int16_t v;
+        std::memcpy(&v, out.data() + size_t(Frame * 2 + c) * 2, 2);
+        return v;
+    };
+    const struct {
+        int64_t LastFrame; // the clip's last frame; silence from the next on
+        int64_t Start;
+    } clips[] = {{45 * Rate / 100 - 1, 0}, {12 * Rate / 10 - 1, Rate}};
+    for (const auto& k : clips) {
+        SCOPED_TRACE(::testing::Message() << "the clip ending after frame " << k.LastFrame);
+        EXPECT_EQ(at(k.Start, 0), 16384);
+        EXPECT_EQ(at(k.LastFrame, 0), 16384);
+        EXPECT_EQ(at(k.LastFrame, 1), -16384);
+        EXPECT_EQ(at(k.LastFrame + 1, 0), 0);
+        EXPECT_EQ(at(k.LastFrame + 1, 1), 0);
+    }
+}
+
 TEST_F(WaveMixing, FullScaleIsSymmetricAndAJumpLeavesTheBlockSilent) {
     const std::vector<double> values = {1.0, -1.0, 0.5, -0.5, 1.5, -1.5};
     WriteWav(Dir.filePath("f.wav"), Rate, true,
