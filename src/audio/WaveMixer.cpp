@@ -62,6 +62,7 @@ TWaveMixer::TWaveMixer(TMediaDirectSoundManager* AParentSoundManager, TWavePlaye
     FMixMainVolume.store(FSettings.MainVolume);
     FMixBlockSizeMS.store(FSettings.BlockSizeMS);
     FMixBlockAnzahl.store(FSettings.BlockAnzahl);
+    FMixSampleRate.store(FSettings.SampleRate);
     for (int32_t n = 0; n < WaveMixerPlayerCount; ++n)
         FMixVolumeFactor[size_t(n)].store(FSettings.VolumeFactorForWavePlayerNr[size_t(n)]);
     for (auto& m : FMixMuted)
@@ -191,6 +192,7 @@ void TWaveMixer::SetChannels(int32_t Value) {
 void TWaveMixer::SetSampleRate(int32_t Value) {
     ForAllPlayers([&](TWavePlayer& p) { p.SetSampleRate(Value); });
     FSettings.SampleRate = FWavePlayer[0]->SampleRate();
+    FMixSampleRate.store(FSettings.SampleRate, std::memory_order_relaxed);
     RefreshFormatsFromPlayerA();
 }
 
@@ -634,7 +636,8 @@ QString TWaveMixer::GetInformations() {
         }
         // The delta is a count of samples: shown in milliseconds at the output rate.
         const int64_t delta = FWavePlayerPlaybackDeltaToMainPlayer[size_t(n)].load();
-        const int64_t ms = FSettings.SampleRate > 0 ? delta * 1000 / FSettings.SampleRate : 0;
+        const int64_t rate = FMixSampleRate.load(std::memory_order_relaxed);
+        const int64_t ms = rate > 0 ? delta * 1000 / rate : 0;
         text += QStringLiteral("  ") + PlayerLetter(reference) + QLatin1Char('-') + PlayerLetter(n) +
                 QStringLiteral("-diff: ") + QString::number(ms) + QStringLiteral("ms ");
     }
@@ -668,19 +671,19 @@ int32_t TWaveMixer::ChannelDownMix(int32_t NumChannels, int32_t NumFrames, const
 // ----- conversions ----------------------------------------------------------------------------
 
 int64_t TWaveMixer::SampleToPosition(int64_t Sample, int32_t ASampleRate) const {
-    const int64_t rate = ASampleRate > 0 ? ASampleRate : FSettings.SampleRate;
+    const int64_t rate = ASampleRate > 0 ? ASampleRate : FMixSampleRate.load(std::memory_order_relaxed);
     if (rate <= 0)
         return 0;
     return int64_t((__int128(Sample) * 10000000) / rate);
 }
 
 int64_t TWaveMixer::PositionToSample(int64_t Position, int32_t ASampleRate) const {
-    const int64_t rate = ASampleRate > 0 ? ASampleRate : FSettings.SampleRate;
+    const int64_t rate = ASampleRate > 0 ? ASampleRate : FMixSampleRate.load(std::memory_order_relaxed);
     return int64_t((__int128(Position) * rate) / 10000000);
 }
 
 double TWaveMixer::SampleToPositionF(double Sample, int32_t ASampleRate) const {
-    const int32_t rate = ASampleRate > 0 ? ASampleRate : FSettings.SampleRate;
+    const int32_t rate = ASampleRate > 0 ? ASampleRate : FMixSampleRate.load(std::memory_order_relaxed);
     return rate > 0 ? Sample * 10000000.0 / rate : 0.0;
 }
 

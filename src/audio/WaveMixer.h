@@ -102,7 +102,7 @@ public:
     const TWaveMixerSettings& Settings() const { return FSettings; }
     int32_t MainVolume() const { return FSettings.MainVolume; }
     void SetMainVolume(int32_t Value);
-    int32_t SampleRate() const override { return FSettings.SampleRate; }
+    int32_t SampleRate() const override { return FMixSampleRate.load(std::memory_order_relaxed); }
     void SetSampleRate(int32_t Value);
     int32_t Channels() const { return FSettings.Channels; }
     void SetChannels(int32_t Value);
@@ -326,6 +326,9 @@ private:
     std::atomic<bool> FMixEncodeToLastBit{false};
     std::atomic<int32_t> FMixBlockSizeMS{500};
     std::atomic<int32_t> FMixBlockAnzahl{3};
+    // The output rate, read by the position conversions on any thread (the
+    // frame thread asks for the play position while an open sets the rate).
+    std::atomic<int32_t> FMixSampleRate{44100};
     std::atomic<int64_t> FStarvedClipBlocks{0};
     std::atomic<int64_t> FDropOuts{0};
     std::array<std::atomic<double>, WaveMixerPlayerCount> FMixVolumeFactor{};

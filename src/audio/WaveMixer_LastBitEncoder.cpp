@@ -111,7 +111,7 @@ bool TWaveMixer::LBE_AddData(int64_t Position, int32_t Port, int32_t Code, const
 
 void TWaveMixer::EncodeToLastBit(void* WaveData, int32_t Frames) {
     EncodeSerialDataToLastBit(EncodeSerialDataToLastBitStructure, static_cast<int16_t*>(WaveData), Frames,
-                              10000000.0 / double(std::max(1, FSettings.SampleRate)));
+                              10000000.0 / double(std::max(1, FMixSampleRate.load(std::memory_order_relaxed))));
 }
 
 void TWaveMixer::InitializeToolsStructures(int32_t Index) {
