@@ -157,12 +157,15 @@ void TZRL_WarpConfiguration::CalcWarpVertexFor(float FactorX, float FactorY, TZR
     ResultVertex.tv = float(tex.y);
 
     if (!FullStateRender) {
-        // The output picture is enlarged by the viewport offset on every
-        // side and shifted by half of it to the left and upwards.
-        const double cx = FOutputWidth > 0 ? double(FOutputOffsetPixels) / FOutputWidth : 0;
-        const double cy = FOutputHeight > 0 ? double(FOutputOffsetPixels) / FOutputHeight : 0;
-        ResultVertex.x = float(double(ResultVertex.x) * (1 + 2 * cx) - cx / 2);
-        ResultVertex.y = float(double(ResultVertex.y) * (1 + 2 * cy) + cy / 2);
+        // The head texture holds the picture inside a frame of the viewport
+        // offset on every side: the output picture is enlarged about its
+        // centre so that the frame falls just outside the head and the
+        // picture inside it covers the head texel for texel. Pre-transformed
+        // vertices lie on pixel borders, so no half-pixel shift goes with it.
+        const double cx = FOutputWidth > 2 * FOutputOffsetPixels ? double(FOutputOffsetPixels) / FOutputWidth : 0;
+        const double cy = FOutputHeight > 2 * FOutputOffsetPixels ? double(FOutputOffsetPixels) / FOutputHeight : 0;
+        ResultVertex.x = float(double(ResultVertex.x) / (1 - 2 * cx));
+        ResultVertex.y = float(double(ResultVertex.y) / (1 - 2 * cy));
         ResultVertex.tu5 = ResultVertex.tu;
         ResultVertex.tv5 = ResultVertex.tv;
     }

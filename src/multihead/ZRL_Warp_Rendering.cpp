@@ -20,6 +20,10 @@ constexpr double WarpFieldOfView = 0.4886921905584123; // 28 degrees
 constexpr double WarpNear = 0.1;
 constexpr double WarpFar = 100;
 constexpr float WarpEyeDistance = 2.005f;
+// The output's eye distance: that at which the view's height just spans
+// the unit square, 0.5 / tan(14 degrees), so that the undistorted square
+// covers the head pixel for pixel.
+constexpr float WarpOutputEyeDistance = 2.0053904667679223f;
 
 float Radians(float Degrees) { return float(double(Degrees) * 3.141592653589793 / 180.0); }
 
@@ -85,7 +89,7 @@ TD3DMatrix Warp_OutputWorldMatrix(const TZRL_WarpConfiguration& Warp) {
 
 TD3DMatrix Warp_OutputViewMatrix() {
     TD3DMatrix m;
-    return D3DMatrixLookAt(m, TD3DVector{0, 0, -WarpEyeDistance}, TD3DVector{0, 0, 0}, TD3DVector{0, 1, 0}, 0);
+    return D3DMatrixLookAt(m, TD3DVector{0, 0, -WarpOutputEyeDistance}, TD3DVector{0, 0, 0}, TD3DVector{0, 1, 0}, 0);
 }
 
 TD3DMatrix Warp_OutputProjectionMatrix(const TZRL_WarpConfiguration& Warp) {

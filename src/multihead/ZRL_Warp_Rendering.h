@@ -64,7 +64,7 @@ struct TZRL_WarpRenderMesh {
 // lower-left, upper-right, lower-right.
 std::vector<uint32_t> Warp_GridIndices(int32_t GridX, int32_t GridY);
 // The output pass's transforms of a warp (row vectors): keystone world
-// matrix, the view from (0, 0, -2.005) and the projection with the warp's
+// matrix, the view from (0, 0, -0.5 / tan(14 degrees)) and the projection with the warp's
 // zoom, stretch and pan. At that distance the 28 degree view just spans the
 // undistorted unit square.
 TD3DMatrix Warp_OutputWorldMatrix(const TZRL_WarpConfiguration& Warp);

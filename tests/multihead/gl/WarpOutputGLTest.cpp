@@ -195,6 +195,104 @@ TEST_F(WarpOutputGL, TheMeshIsBuiltOnceUntilTheWarpChanges) {
     EXPECT_EQ(output->Prepare(0, 0, 16, 16)->Builds, 2);
 }
 
+// A head of Width x Height pixels inside a head texture with a frame of
+// Offset pixels on every side (as the renderer lays it out for the warp),
+// its picture a pattern in which every pixel differs from its neighbours:
+// red steps along x, green along y. The frame is white.
+class WarpPixelsGL : public WarpOutputGL {
+protected:
+    void Resize(int Width, int Height, int Offset) {
+        Renderer->SetOutputDevice(nullptr);
+        auto output = std::make_shared<TZRL_OutputDevice>(Device);
+        D3DPRESENT_PARAMETERS params;
+        params.BackBufferWidth = uint32_t(Width);
+        params.BackBufferHeight = uint32_t(Height);
+        ASSERT_EQ(output->CreateOffscreenSwapChains(1, params), D3D_OK);
+        Renderer->SetOutputDevice(output);
+        const int tw = Width + 2 * Offset, th = Height + 2 * Offset;
+        auto& l = Renderer->FHeadLayout;
+        TZRL_Renderer_Viewport head, texture;
+        Renderer_Viewport_SetWidth(head, uint32_t(Width));
+        Renderer_Viewport_SetHeight(head, uint32_t(Height));
+        Renderer_Viewport_SetMaxZ(head, 1);
+        Renderer_Viewport_SetWidth(texture, uint32_t(tw));
+        Renderer_Viewport_SetHeight(texture, uint32_t(th));
+        Renderer_Viewport_SetMaxZ(texture, 1);
+        // As the layout lays it: the scene draws the head inside the frame,
+        // the head's place on the screen stays at the origin.
+        l.FViewPortHeadToBackbuffer = {head};
+        Renderer_Viewport_SetX(head, uint32_t(Offset));
+        Renderer_Viewport_SetY(head, uint32_t(Offset));
+        l.FViewPortDev = l.FViewPort = {head};
+        l.FViewPortBackBufferTexture = texture;
+        l.ViewportOffsetPixels = Offset;
+        const auto entry = [&](TZRL_D3D_Renderer::TDrawBackbuffer_RenderTargetData& D) {
+            Device->ReleaseTexture(D.RenderTargetTexture.Texture9);
+            gl::TTextureDesc desc;
+            desc.Width = uint32_t(tw);
+            desc.Height = uint32_t(th);
+            desc.Usage = D3DUSAGE_RENDERTARGET;
+            gl::TTextureHandle t;
+            EXPECT_EQ(Device->CreateTexture(desc, t), D3D_OK);
+            D.RenderTargetTexture.Texture9 = t;
+            D.RenderTargetSurface.Surface9 = gl::TSurfaceRef{t, 0, 0};
+            D.Vertexes.clear();
+        };
+        entry(Renderer->FBackbuffer_RenderTargetData[0]);
+        entry(Renderer->FBackbuffer_RenderTargetTextureData);
+        Renderer->FBackbuffer_RenderTargetTexture_Desc.Width = uint32_t(tw);
+        Renderer->FBackbuffer_RenderTargetTexture_Desc.Height = uint32_t(th);
+        Renderer->EvRenderScene = [this, Width, Height, Offset](void*) {
+            const gl::TRect all{0, 0, Width + 2 * Offset, Height + 2 * Offset};
+            Device->SetViewport(gl::TViewport{0, 0, uint32_t(all.Right), uint32_t(all.Bottom), 0, 1});
+            Device->Clear(D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0, &all, 1);
+            for (int y = 0; y < Height; ++y)
+                for (int x = 0; x < Width; ++x) {
+                    const gl::TRect pixel{x + Offset, y + Offset, x + Offset + 1, y + Offset + 1};
+                    Device->Clear(D3DCLEAR_TARGET, Expected(x, y), 1.0f, 0, &pixel, 1);
+                }
+        };
+    }
+    static D3DCOLOR Expected(int X, int Y) {
+        return 0xFF000000u | (uint32_t((X * 97) & 0xFF) << 16) | (uint32_t((Y * 59) & 0xFF) << 8) | 0x40u;
+    }
+};
+
+// Each row: the head's size, the frame around its texture and the grid.
+TEST_F(WarpPixelsGL, TheDefaultWarpShowsTheHeadPixelForPixel) {
+    struct Case {
+        int Width, Height, Offset, GridX, GridY;
+    };
+    const Case cases[] = {{16, 16, 0, 40, 40}, {16, 16, 1, 40, 40}, {640, 4, 1, 40, 40},
+                          {640, 4, 0, 7, 3},   {24, 96, 1, 5, 11}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.Width << " x " << c.Height << ", frame " << c.Offset << ", grid "
+                                          << c.GridX << " x " << c.GridY);
+        Manager.UnloadWarps();
+        Source.ForgetWarps();
+        QDir(Path_Warp()).removeRecursively();
+        QDir().mkpath(Path_Warp());
+        Resize(c.Width, c.Height, c.Offset);
+        Manager.SetGlobalWarpEnabled(false);
+        Warp().SetGridResolutionX(c.GridX);
+        Warp().SetGridResolutionY(c.GridY);
+        Manager.SetGlobalWarpEnabled(true);
+        const QImage s = Frame();
+        int wrong = 0;
+        for (int y = 0; y < c.Height; ++y)
+            for (int x = 0; x < c.Width; ++x) {
+                const QRgb got = s.pixel(x, y), want = Expected(x, y);
+                if (std::abs(qRed(got) - qRed(want)) > 1 || std::abs(qGreen(got) - qGreen(want)) > 1 ||
+                    std::abs(qBlue(got) - qBlue(want)) > 1) {
+                    if (++wrong <= 5)
+                        ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got << " instead of "
+                                      << want;
+                }
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // ---- Editor views ---------------------------------------------------------------
 
 // The editor view drawn into a 256 x 256 target of the renderer's device and
