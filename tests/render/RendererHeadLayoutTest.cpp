@@ -5,6 +5,7 @@
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/frame/ZRL_D3D_Renderer_HeadLayout.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
 
@@ -173,6 +174,73 @@ TEST(HeadLayout, SoftedgeValues) {
     EXPECT_FLOAT_EQ(c0[0].sx, 0.0f);
     EXPECT_LT(c0[2].sx, 1000.0f);
     EXPECT_FLOAT_EQ(out.FViewPortSoftedgeVertexes[0].V[vsaRight][2].tv, 1.25f);
+}
+
+// Two heads that overlap by a fifth of a head (100 pixels), side by side or
+// one above the other: each head's ramp lies exactly on its overlapping
+// part of the head, outer side darkest (texture row 1), inner side
+// clear (row 0), whatever the render API and with or without the head
+// texture's frame.
+TEST(HeadLayout, SoftedgeRampsLieExactlyOnTheOverlap) {
+    struct Case {
+        const char* Name;
+        bool D3D9, RenderTexture, Column;
+    };
+    const Case cases[] = {{"row", false, false, false},         {"row, D3D9", true, false, false},
+                          {"row, D3D9, framed", true, true, false}, {"column", false, false, true},
+                          {"column, D3D9", true, false, true},     {"column, D3D9, framed", true, true, true}};
+    struct Ramp {
+        size_t Head;
+        TZRL_ViewportSoftedgeArea Area;
+        float Left, Top, Right, Bottom;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TZRL_HeadLayoutInput in = c.Column ? SingleHead(500, 1000, 1.0f) : SingleHead(2000, 500, 2.0f);
+        in.RenderAPI_IsD3D9 = c.D3D9;
+        in.Backbuffer_RenderTargetTexture_Enabled = c.RenderTexture;
+        in.Multihead = in.ActuallyUsingMultiheadMode = true;
+        in.Windowed = false;
+        auto p = c.Column ? Preset(2, 2, 1.0f) : Preset(2, 1, 2.0f);
+        p.FDrawSoftedgeMasks = true;
+        if (c.Column) {
+            p.FResulting_SoftedgeOverlappingY = 0.2f;
+            p.Heads[0].ActuallyUsingSoftedgeArea[vsaBottom] = true;
+            p.Heads[1].ActuallyUsingSoftedgeArea[vsaTop] = true;
+        } else {
+            p.FResulting_SoftedgeOverlappingX = 0.1f;
+            p.Heads[0].ActuallyUsingSoftedgeArea[vsaRight] = true;
+            p.Heads[1].ActuallyUsingSoftedgeArea[vsaLeft] = true;
+        }
+        TZRL_HeadLayout out;
+        ZRL_CalcHeadLayout(in, p, out);
+        ASSERT_EQ(out.FViewPortSoftedgeVertexes.size(), 2u);
+        const Ramp ramps[2] = {c.Column ? Ramp{0, vsaBottom, 0, 400, 500, 500} : Ramp{0, vsaRight, 900, 0, 1000, 500},
+                               c.Column ? Ramp{1, vsaTop, 0, 500, 500, 600} : Ramp{1, vsaLeft, 1000, 0, 1100, 500}};
+        for (const Ramp& r : ramps) {
+            SCOPED_TRACE(::testing::Message() << "head " << r.Head << ", area " << int(r.Area));
+            const TD3DTLVertex* v = out.FViewPortSoftedgeVertexes[r.Head].V[r.Area];
+            float l = v[0].sx, t = v[0].sy, rt = v[0].sx, b = v[0].sy;
+            for (int k = 1; k < 4; ++k) {
+                l = std::min(l, v[k].sx);
+                t = std::min(t, v[k].sy);
+                rt = std::max(rt, v[k].sx);
+                b = std::max(b, v[k].sy);
+            }
+            EXPECT_FLOAT_EQ(l, r.Left);
+            EXPECT_FLOAT_EQ(t, r.Top);
+            EXPECT_FLOAT_EQ(rt, r.Right);
+            EXPECT_FLOAT_EQ(b, r.Bottom);
+            for (int k = 0; k < 4; ++k) {
+                // The side of the ramp at the head's edge is the dark one.
+                const bool outer = r.Area == vsaRight    ? v[k].sx == r.Right
+                                   : r.Area == vsaLeft   ? v[k].sx == r.Left
+                                   : r.Area == vsaBottom ? v[k].sy == r.Bottom
+                                                         : v[k].sy == r.Top;
+                EXPECT_FLOAT_EQ(v[k].tv, outer ? 1.0f : 0.0f) << "vertex " << k;
+            }
+        }
+    }
 }
 
 TEST(HeadLayout, ScalingFactorAndTexts) {

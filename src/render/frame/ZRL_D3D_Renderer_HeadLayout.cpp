@@ -65,7 +65,14 @@ void SoftedgeGeometry(const TZRL_HeadLayoutInput& In, const TZRL_RenderedPresetV
     se = TZRL_ViewportSoftedgeRects{};
     lines = TZRL_ViewportSoftedgeMaskAdjusterLinesVertexes{};
 
-    const float dW = D[2].sx - D[1].sx, dH = D[2].sy - D[1].sy;
+    // The head's own rectangle: D's left and top edges with the head's
+    // width and height. D grows by the outline's one-pixel inset, which the
+    // D3D9 render API has and the others have not, so its right and bottom
+    // edges are not the head's; the ramps lie on pixel borders either way.
+    const TZRL_Renderer_Viewport& Ps = Out.FViewPort[static_cast<size_t>(s)];
+    const float x0 = D[1].sx, y0 = D[1].sy;
+    const float dW = static_cast<float>(VW(Ps)), dH = static_cast<float>(VH(Ps));
+    const float x1 = x0 + dW, y1 = y0 + dH;
     const float ox = Preset.FResulting_SoftedgeOverlappingX, oy = Preset.FResulting_SoftedgeOverlappingY;
     const float off = Warped ? 0.0f : static_cast<float>(Out.ViewportOffsetPixels);
     const auto& MO = head.SoftedgeManualOffset;
@@ -82,11 +89,12 @@ void SoftedgeGeometry(const TZRL_HeadLayoutInput& In, const TZRL_RenderedPresetV
         C[k] = D[k];
         C[k].diffuse = centre;
     }
-    C[0].sx = D[0].sx + (D[3].sx - D[0].sx - 1) * ox;
-    C[0].sy = D[0].sy - (D[0].sy - D[3].sy - 1) * oy;
+    // The overlap is a share of the head's width (height) on each side.
+    C[0].sx = x0 + dW * ox;
+    C[0].sy = y1 - dH * oy;
     C[1].sx = C[0].sx;
-    C[1].sy = D[3].sy + (D[0].sy - D[3].sy - 1) * oy;
-    C[2].sx = D[3].sx - (D[3].sx - D[0].sx - 1) * ox;
+    C[1].sy = y0 + dH * oy;
+    C[2].sx = x1 - dW * ox;
     C[2].sy = C[0].sy;
     C[3].sx = C[2].sx;
     C[3].sy = C[1].sy;
@@ -100,28 +108,28 @@ void SoftedgeGeometry(const TZRL_HeadLayoutInput& In, const TZRL_RenderedPresetV
         se.V[Area][k] = ZRL_ScreenVertex(X, Y, Tu, Tv);
     };
     if (used(vsaLeft)) {
-        side(vsaLeft, 0, D[0].sx - off, D[0].sy - off, 1, darker[vsaLeft]);
-        side(vsaLeft, 1, D[1].sx - off, D[1].sy - off, 0, darker[vsaLeft]);
-        side(vsaLeft, 2, C[0].sx + MO[vsaLeft] * dW, D[2].sy - off, 1, brighter[vsaLeft]);
-        side(vsaLeft, 3, C[0].sx + MO[vsaLeft] * dW, D[3].sy - off, 0, brighter[vsaLeft]);
+        side(vsaLeft, 0, x0 - off, y1 - off, 1, darker[vsaLeft]);
+        side(vsaLeft, 1, x0 - off, y0 - off, 0, darker[vsaLeft]);
+        side(vsaLeft, 2, C[0].sx + MO[vsaLeft] * dW, y1 - off, 1, brighter[vsaLeft]);
+        side(vsaLeft, 3, C[0].sx + MO[vsaLeft] * dW, y0 - off, 0, brighter[vsaLeft]);
     }
     if (used(vsaRight)) {
-        side(vsaRight, 0, C[2].sx - MO[vsaRight] * dW, D[0].sy - off, 0, brighter[vsaRight]);
-        side(vsaRight, 1, C[2].sx - MO[vsaRight] * dW, D[1].sy - off, 1, brighter[vsaRight]);
-        side(vsaRight, 2, D[2].sx - off, D[2].sy - off, 0, darker[vsaRight]);
-        side(vsaRight, 3, D[3].sx - off, D[3].sy - off, 1, darker[vsaRight]);
+        side(vsaRight, 0, C[2].sx - MO[vsaRight] * dW, y1 - off, 0, brighter[vsaRight]);
+        side(vsaRight, 1, C[2].sx - MO[vsaRight] * dW, y0 - off, 1, brighter[vsaRight]);
+        side(vsaRight, 2, x1 - off, y1 - off, 0, darker[vsaRight]);
+        side(vsaRight, 3, x1 - off, y0 - off, 1, darker[vsaRight]);
     }
     if (used(vsaTop)) {
-        side(vsaTop, 0, D[0].sx - off, C[1].sy + MO[vsaTop] * dH, 0, brighter[vsaTop]);
-        side(vsaTop, 1, D[1].sx - off, D[1].sy - off, 0, darker[vsaTop]);
-        side(vsaTop, 2, D[2].sx - off, C[1].sy + MO[vsaTop] * dH, 1, brighter[vsaTop]);
-        side(vsaTop, 3, D[3].sx - off, D[3].sy - off, 1, darker[vsaTop]);
+        side(vsaTop, 0, x0 - off, C[1].sy + MO[vsaTop] * dH, 0, brighter[vsaTop]);
+        side(vsaTop, 1, x0 - off, y0 - off, 0, darker[vsaTop]);
+        side(vsaTop, 2, x1 - off, C[1].sy + MO[vsaTop] * dH, 1, brighter[vsaTop]);
+        side(vsaTop, 3, x1 - off, y0 - off, 1, darker[vsaTop]);
     }
     if (used(vsaBottom)) {
-        side(vsaBottom, 0, D[0].sx - off, D[0].sy - off, 0, darker[vsaBottom]);
-        side(vsaBottom, 1, D[1].sx - off, C[0].sy - MO[vsaBottom] * dH, 0, brighter[vsaBottom]);
-        side(vsaBottom, 2, D[2].sx - off, D[2].sy - off, 1, darker[vsaBottom]);
-        side(vsaBottom, 3, D[3].sx - off, C[0].sy - MO[vsaBottom] * dH, 1, brighter[vsaBottom]);
+        side(vsaBottom, 0, x0 - off, y1 - off, 0, darker[vsaBottom]);
+        side(vsaBottom, 1, x0 - off, C[0].sy - MO[vsaBottom] * dH, 0, brighter[vsaBottom]);
+        side(vsaBottom, 2, x1 - off, y1 - off, 1, darker[vsaBottom]);
+        side(vsaBottom, 3, x1 - off, C[0].sy - MO[vsaBottom] * dH, 1, brighter[vsaBottom]);
     }
     // 5. Adjuster lines.
     const float B = Out.FViewPortDarknessVertexes[static_cast<size_t>(s)].V[0].sy;
