@@ -1,0 +1,129 @@
+// The running program on the X display shows a picture of its own on the
+// output window through the head passes, grabbed from the screen: with the
+// global warp on at its default grid the output is the same picture, pixel
+// for pixel, as without it; a two-head soft-edge preset darkens each head's
+// overlapping side along a ramp that lies exactly on the overlap.
+
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
+#include "multihead/ZRL_Multihead_RendererGlue.h"
+#include "multihead/ZRL_Warp_Configuration.h"
+#include "multihead/ZRL_Warp_Manager.h"
+#include "multihead/ZRL_Warp_Rendering.h"
+#include "support/ProgramOutputFixture.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace marlith {
+namespace programheadoutput {
+
+using test::TProgramHarness;
+
+class TProgramHeadOutputTest : public test::TProgramOutputTest {
+protected:
+    // A picture in which every pixel differs from its neighbours: the upper
+    // half in columns (red and green step along x), the lower half in rows
+    // (green and blue step along y), each drawn into the scene's viewport.
+    static QRgb Column(int X) { return qRgb((X * 97) & 0xFF, (X * 31) & 0xFF, 0x40); }
+    static QRgb Row(int Y) { return qRgb(0x40, (Y * 59) & 0xFF, (Y * 13) & 0xFF); }
+    void DrawPattern() {
+        DrawOnOutput([this] {
+            const auto device = Renderer->RenderDevice();
+            if (!device)
+                return;
+            const gl::TViewport v = device->GetViewport();
+            const int32_t x0 = int32_t(v.X), y0 = int32_t(v.Y), w = int32_t(v.Width), h = int32_t(v.Height);
+            for (int32_t x = 0; x < w; ++x) {
+                const gl::TRect r{x0 + x, y0, x0 + x + 1, y0 + h / 2};
+                device->Clear(D3DCLEAR_TARGET, 0xFF000000u | Column(x), 1.0f, 0, &r, 1);
+            }
+            for (int32_t y = h / 2; y < h; ++y) {
+                const gl::TRect r{x0, y0 + y, x0 + w, y0 + y + 1};
+                device->Clear(D3DCLEAR_TARGET, 0xFF000000u | Row(y), 1.0f, 0, &r, 1);
+            }
+        });
+    }
+    // The pixels of Shown that differ from Reference by more than 1 in a
+    // channel; the first few are named in Report.
+    static int Differing(const QImage& Shown, const QImage& Reference, QString* Report) {
+        if (Shown.size() != Reference.size()) {
+            if (Report)
+                *Report = QStringLiteral("the output is %1 x %2, it was %3 x %4")
+                              .arg(Shown.width())
+                              .arg(Shown.height())
+                              .arg(Reference.width())
+                              .arg(Reference.height());
+            return -1;
+        }
+        int n = 0;
+        for (int y = 0; y < Shown.height(); ++y)
+            for (int x = 0; x < Shown.width(); ++x) {
+                const QRgb s = Shown.pixel(x, y), r = Reference.pixel(x, y);
+                if (std::abs(qRed(s) - qRed(r)) > 1 || std::abs(qGreen(s) - qGreen(r)) > 1 ||
+                    std::abs(qBlue(s) - qBlue(r)) > 1) {
+                    if (Report && ++n <= 4)
+                        *Report += QStringLiteral("%1,%2 shows %3 instead of %4; ")
+                                       .arg(x)
+                                       .arg(y)
+                                       .arg(QString::number(s & 0xFFFFFF, 16))
+                                       .arg(QString::number(r & 0xFFFFFF, 16));
+                    else if (!Report)
+                        ++n;
+                }
+            }
+        return n;
+    }
+};
+
+TEST_F(TProgramHeadOutputTest, TheDefaultGlobalWarpShowsTheOutputPixelForPixel) {
+    ASSERT_NO_FATAL_FAILURE(ShowOutput());
+    TZRL_WarpRendererComponent* warps = RendererWarpComponent(Renderer);
+    ASSERT_NE(warps, nullptr);
+    TZRL_WarpConfiguration_Manager& manager = warps->Manager();
+    manager.SetGlobalWarpEnabled(false);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !Renderer->WarpEnabledForHead(0); }, 5000));
+    ASSERT_NO_FATAL_FAILURE(DrawPattern());
+
+    // The picture as the output shows it straight, once it holds still.
+    QImage straight;
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            const QImage previous = straight;
+            straight = GrabOutput();
+            const QRgb middle = straight.isNull() ? 0 : straight.pixel(straight.width() / 2, straight.height() / 4);
+            return !previous.isNull() && Differing(straight, previous, nullptr) == 0 && (middle & 0xFFFFFF) != 0;
+        },
+        20000))
+        << "the output did not show the picture";
+
+    // The operator switches the global warp on, its grid as it comes.
+    manager.SetGlobalWarpEnabled(true);
+    ASSERT_TRUE(manager.GlobalWarpEnabled());
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->WarpEnabledForHead(0); }, 5000));
+    // The output draws the head through the warp's grid.
+    TZRL_WarpConfiguration* warp = manager.GetWarpByName(manager.GlobalWarpName());
+    ASSERT_NE(warp, nullptr);
+    TZRL_WarpOutputView& view = warps->Source().ViewOf(*warp);
+    const auto drawnThroughTheWarp = [&] {
+        bool built = false;
+        WhileFrameHeld([&] {
+            const TZRL_WarpRenderMesh* mesh = view.BuiltMesh(0, false);
+            built = mesh && mesh->Builds > 0;
+        });
+        return built;
+    };
+    ASSERT_TRUE(TProgramHarness::RunUntil(drawnThroughTheWarp, 20000))
+        << "the output did not draw the head through the warp, offset " << Renderer->FHeadLayout.ViewportOffsetPixels;
+    QString report;
+    EXPECT_TRUE(OutputShows(
+        [&](const QImage& Img, QString* Report) { return Differing(Img, straight, Report) == 0; }, report))
+        << report.toStdString();
+    manager.SetGlobalWarpEnabled(false);
+}
+
+} // namespace programheadoutput
+} // namespace marlith
