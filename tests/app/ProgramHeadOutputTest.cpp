@@ -125,5 +125,86 @@ TEST_F(TProgramHeadOutputTest, TheDefaultGlobalWarpShowsTheOutputPixelForPixel) 
     manager.SetGlobalWarpEnabled(false);
 }
 
+// The two-head soft-edge preset in the output window, for each render API
+// value: the heads' overlapping sides are darkened along ramps that mirror
+// each other pixel for pixel, running from full white just inside the
+// overlap to black at the head's edge.
+TEST_F(TProgramHeadOutputTest, TwoSoftEdgedHeadsRampMirroredOnTheirOverlap) {
+    ASSERT_NO_FATAL_FAILURE(ShowOutput());
+    TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* presets = RendererPresetManager(Renderer);
+    ASSERT_NE(presets, nullptr);
+    const QString name = QStringLiteral("KTR 2-heads: Softedge 2:1");
+    bool found = false;
+    for (int32_t i = 0; i < presets->PresetsCount() && !found; ++i)
+        if (presets->GetPresets(i)->Name() == name) {
+            presets->SetCurrentPreset(presets->GetPresets(i));
+            found = true;
+        }
+    ASSERT_TRUE(found);
+    Renderer->FShowMultiheadBordersInWindowedMode = false;
+    Renderer->SetUseMultiheadMode(true);
+    Renderer->SetWindowedMultihead(true);
+    ASSERT_NO_FATAL_FAILURE(DrawOnOutput([this] {
+        if (const auto device = Renderer->RenderDevice())
+            device->Clear(D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0);
+    }));
+    const struct {
+        const char* Name;
+        int Api;
+    } apis[] = {{"Direct3D 9", 0}, {"Direct3D 11", 2}};
+    for (const auto& api : apis) {
+        SCOPED_TRACE(api.Name);
+        Renderer->SetRenderAPI(api.Api);
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] {
+                return Renderer->Renderer_Initialized() && Renderer->RenderAPI_IsD3D9() == (api.Api == 0) &&
+                       Renderer->FHeadLayout.FViewPortHeadToBackbuffer.size() == 2 && Renderer->FRenderedPresetValid &&
+                       Renderer->FRenderedPreset.Heads.size() == 2 &&
+                       Renderer->FRenderedPreset.Heads[0].ActuallyUsingSoftedgeArea[vsaRight] &&
+                       Renderer->FRenderedPreset.Heads[1].ActuallyUsingSoftedgeArea[vsaLeft];
+            },
+            30000))
+            << "the output did not show the two soft-edged heads";
+        TProgramHarness::RunFor(1000);
+        const auto& h0 = Renderer->FHeadLayout.FViewPortHeadToBackbuffer[0].Viewport9;
+        const auto& h1 = Renderer->FHeadLayout.FViewPortHeadToBackbuffer[1].Viewport9;
+        const int right = int(h0.X + h0.Width), left = int(h1.X), y = int(h0.Y + h0.Height / 2);
+        const int n = int(std::lround(double(h0.Width) * Renderer->FRenderedPreset.FResulting_SoftedgeOverlappingX));
+        ASSERT_GT(n, 4);
+        QString report;
+        const auto ramps = [&](const QImage& Img, QString* Report) {
+            if (Img.width() < int(h1.X + h1.Width) || Img.height() <= y)
+                return false;
+            const auto grey = [&](int X) { return qGreen(Img.pixel(X, y)); };
+            int previous = -1;
+            for (int k = 0; k < n; ++k) {
+                const int a = grey(right - 1 - k), b = grey(left + k);
+                if (std::abs(a - b) > 2 || a + 2 < previous) {
+                    if (Report)
+                        *Report = QStringLiteral("%1 pixels in: %2 on the first head, %3 on the second, %4 before")
+                                      .arg(k)
+                                      .arg(a)
+                                      .arg(b)
+                                      .arg(previous);
+                    return false;
+                }
+                previous = a;
+            }
+            const bool ends = grey(right - 1) < 16 && grey(left) < 16 && grey(right - 1 - n) > 250 &&
+                              grey(left + n) > 250;
+            if (!ends && Report)
+                *Report = QStringLiteral("ends %1 %2, inside %3 %4")
+                              .arg(grey(right - 1))
+                              .arg(grey(left))
+                              .arg(grey(right - 1 - n))
+                              .arg(grey(left + n));
+            return ends;
+        };
+        EXPECT_TRUE(OutputShows(ramps, report)) << report.toStdString() << " (overlap " << n << " pixels)";
+    }
+    Renderer->SetRenderAPI(0);
+    Renderer->SetUseMultiheadMode(false);
+}
+
 } // namespace programheadoutput
 } // namespace marlith
