@@ -95,7 +95,10 @@ HRESULT TZRL_VideoRenderFilter::RenderNewFrame(int32_t& WaitTime, bool FullRepai
     if (!ready && (wait > 0 || FCheckWaitForRenderTimeDoneEvent.IsSet()))
         ready = FSampleReadyToRenderEvent.WaitFor(std::max(wait, 0));
 
-    const bool draw = multibuffer || ((FullRepaint || player->HasLoopParent()) && FSampleAvailable) || (ready && !FEndOfStream);
+    // A frame handed over before the stream's end is drawn even when the end
+    // came before the draw: a seek to the last frame brings the frame and
+    // the end at once, and the frame from before the seek would stay.
+    const bool draw = multibuffer || ((FullRepaint || player->HasLoopParent()) && FSampleAvailable) || ready;
     if (draw) {
         bool announcementTaken = false;
         const TZRL_VideoRendererInputPinConnectionData c = InputPinConnectionData();

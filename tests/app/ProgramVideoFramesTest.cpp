@@ -179,6 +179,55 @@ TEST_F(TProgramVideoFramesTest, APoolPlayerShowsTheFrameAtTheShowsPlayPosition) 
     }
 }
 
+// A command that starts later in the show plays the file from its own start:
+// the frame shown is the one at the play position less the command's start
+// and start offset, times its rate, plus the position it plays from; past
+// the file's end the last frame stays (the clip has 100 frames at 25
+// frames/s).
+TEST_F(TProgramVideoFramesTest, APoolPlayerShowsTheFrameOfItsCommandsPositionInTheFile) {
+    const QString clip = Folder + QStringLiteral("/bars.mkv");
+    QString error;
+    ASSERT_TRUE(test::MakeBarCodeClip(clip, 100, int(W), int(H), &error)) << error.toStdString();
+    TGlobalMediaManager* media = Harness.Program().MediaManager();
+    ASSERT_NE(media, nullptr);
+    const struct {
+        const char* Name;
+        int64_t StartMS, OffsetMS, PlayFromMS;
+        double Rate;
+        int64_t AtMS;
+        int Frame;
+    } cases[] = {
+        {"started 2 s before", 2000, 0, 0, 1.0, 5000, 75},
+        {"with a start offset", 2000, 400, 0, 1.0, 3400, 25},
+        {"from a position in the file", 2000, 0, 1200, 1.0, 3000, 55},
+        {"at twice the rate", 1000, 0, 0, 2.0, 2000, 50},
+        {"at half the rate", 1000, 0, 0, 0.5, 5000, 50},
+        {"past the file's end", 2000, 0, 0, 1.0, 7000, 99},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TZRL_StreamingMediaDataObject command;
+        DescribeVideo(command, clip, 60000 * MS);
+        command.SetLoadPos(0);
+        command.SetStartPos(c.StartMS * MS);
+        command.SetStartOffsetTime(c.OffsetMS * MS);
+        command.SetPlayFromPos(c.PlayFromMS * MS);
+        command.SetPlaybackRate(c.Rate);
+        command.CheckForUpdate();
+        ASSERT_EQ(D3D_OK, Device->ClearSurfaceRect({Texture}, {0, 0, int32_t(W), int32_t(H)}));
+        media->SetPlayPosition(c.AtMS * MS);
+        IZRL_PooledVideoPlayer* player =
+            Engine->StartVideoOnTexturePlayer(&command, Texture, 3, nullptr, false, QString());
+        ASSERT_NE(player, nullptr);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return player->Ready(); }, 30000)) << "the player did not get ready";
+        int shown = -1;
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return (shown = ShownFrame()) == c.Frame; }, 15000))
+            << "the texture shows frame " << shown << " instead of " << c.Frame << "\n"
+            << Engine->ActiveVideosInfoStr().toStdString();
+        EXPECT_TRUE(Engine->StopVideoOnTexturePlayer(player, false, true));
+    }
+}
+
 // The show plays: at each read the texture shows the frame at the show's
 // play position (25 frames/s), within three frames of it (a frame drawn in
 // the frame loop before the read, the decoder a frame or two behind).
@@ -217,6 +266,52 @@ TEST_F(TProgramVideoFramesTest, APoolPlayerFollowsThePlayingShow) {
         EXPECT_LE(std::abs(s.Seen - expected), 3) << "at " << s.AtMS << " ms the texture shows frame " << s.Seen;
     }
     EXPECT_GT(judged, 20) << seen;
+}
+
+// The show plays through the end of a command's file: the frames follow the
+// play position less the command's start, never go back (no frame of the
+// file's start at its end) and the last frame stays once the file is over.
+TEST_F(TProgramVideoFramesTest, APoolPlayerHoldsTheLastFrameWhenItsFileEnds) {
+    const QString clip = Folder + QStringLiteral("/bars.mkv");
+    QString error;
+    ASSERT_TRUE(test::MakeBarCodeClip(clip, 100, int(W), int(H), &error)) << error.toStdString();
+    const QString project = Folder + QStringLiteral("/Bars.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60000 * MS, {{QStringLiteral("TControlSpurControl"), 50}}, {}));
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    constexpr int64_t StartMS = 1000;
+    TZRL_StreamingMediaDataObject command;
+    DescribeVideo(command, clip, 60000 * MS);
+    command.SetStartPos(StartMS * MS);
+    command.CheckForUpdate();
+    TGlobalMediaManager* media = Harness.Program().MediaManager();
+    ASSERT_NE(media, nullptr);
+    media->SetPlayPosition(3000 * MS);
+    IZRL_PooledVideoPlayer* player = Engine->StartVideoOnTexturePlayer(&command, Texture, 3, nullptr, false, QString());
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return player->Ready(); }, 30000)) << "the player did not get ready";
+    int shown = -1;
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return (shown = ShownFrame()) == 50; }, 15000))
+        << "the texture shows frame " << shown << " instead of 50";
+    media->SetStatus(msPlaying);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return media->Status() == msPlaying; }, 10000));
+
+    const auto samples = Samples<int>([&] { return ShownFrame(); }, [&] { return media->GetPlayPosition() / MS; }, 7500,
+                                      [&] { return media->Status() != msPlaying; });
+    media->SetStatus(msStopped);
+    EXPECT_TRUE(Engine->StopVideoOnTexturePlayer(player, false, true));
+
+    std::string seen;
+    int highest = -1, held = 0;
+    for (const auto& s : samples) {
+        seen += std::to_string(s.AtMS) + ":" + std::to_string(s.Seen) + " ";
+        EXPECT_GE(s.Seen, highest - 1) << "at " << s.AtMS << " ms the texture went back to frame " << s.Seen;
+        highest = std::max(highest, s.Seen);
+        if (s.AtMS >= 5600) {
+            ++held;
+            EXPECT_EQ(s.Seen, 99) << "at " << s.AtMS << " ms, after the file's end";
+        }
+    }
+    EXPECT_GT(held, 20) << seen;
 }
 
 // A 6 s loop (3 s red, 3 s blue) with a 1 s crossfade on the master live
