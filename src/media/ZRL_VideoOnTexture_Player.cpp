@@ -4,6 +4,9 @@
 #include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_MediaStreamInfos.h"
 #include "platform/os/ThreadUtils.h"
+#include "render/devices/ZRL_Renderer_Types_Log.h"
+
+#include <QFileInfo>
 
 #include <exception>
 
@@ -245,6 +248,29 @@ QString TZRL_VideoOnTexture_Player::Head() const {
     return QStringLiteral("Videoplayer[%1: ").arg(FID) + CurrentSourceNameDescr();
 }
 
+void TZRL_VideoOnTexture_Player::NoteOpenResult(bool Opened, HRESULT Result) {
+    const QString source = FOwn->SourceName();
+    if (Opened) {
+        if (!FOpenFailureToldFor.isEmpty() && FOpenFailureToldFor == source)
+            LogVideoEngine(Head() + QStringLiteral("], opened after its earlier failure"));
+        FOpenFailureToldFor.clear();
+        return;
+    }
+    // Only a video source that could have been opened: not a description
+    // without video, nor a pass without a device or one broken off by the
+    // program's end.
+    if (!FOwn->StreamVideo() || source.isEmpty() || Result == E_ABORT || !FRenderer || !FRenderer->D3D_DeviceIfAny() ||
+        Terminated() || ShuttingDown() || !GetEnabled() || source == FOpenFailureToldFor)
+        return;
+    FOpenFailureToldFor = source;
+    // Once for the operator (the status bar shows the log's lines), with
+    // what happens next.
+    const int32_t address = FAssignedAddress;
+    LogVideoEngine(QStringLiteral("Video of object [%1] could not be played (").arg(address) + source +
+                   QStringLiteral("): ") + (QFileInfo::exists(source) ? DXErrorToStr(Result) : QStringLiteral("the file is missing")) +
+                   QStringLiteral("; the show plays on without it"));
+}
+
 gst::TElementPtr TZRL_VideoOnTexture_Player::GetSource() {
     std::lock_guard lock(FSourceCS);
     return FSource;
@@ -334,6 +360,7 @@ void TZRL_VideoOnTexture_Player::Execute() {
                         CheckMediaDataUpdate();
                         FExecute_Result = OpenSource();
                         FLastOpenResult = FExecute_Result.load();
+                        NoteOpenResult(FPlayerLoaded && SUCCEEDED(FExecute_Result.load()), FExecute_Result.load());
                         if (FPlayerLoaded && SUCCEEDED(FExecute_Result.load())) {
                             CheckMediaDataUpdate();
                             FPlayerIdleAndUnloadedEvent.ResetEvent();

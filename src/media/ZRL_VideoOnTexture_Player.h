@@ -268,6 +268,9 @@ private:
     bool ShuttingDown() const;
     bool EnabledNow() { return GetEnabled(); }
     QString Head() const;
+    // Tells the operator of a source that cannot be opened, and of its
+    // opening after such a failure.
+    void NoteOpenResult(bool Opened, HRESULT Result);
     TZRL_PlayerTimelineValues TimelineValues() const;
     TZRL_MediaStreamInfos* SelectedVideoStream() const;
 
@@ -316,6 +319,10 @@ private:
     QString FCurrentSourceName, FCurrentSourceNameDescr, FVideoInfoStr;
 
     std::atomic<HRESULT> FExecute_Result{0}, FGetState_Result{0}, FLastOpenResult{0};
+    // The source whose failed open the operator was told of (the player's
+    // thread only): told once, not on every retry, until it opens or the
+    // source changes.
+    QString FOpenFailureToldFor;
     std::atomic<bool> FPlayerLoaded{false}, FNeedsVideoReLoad{false}, FPlayerLoadingFailedAndIdle{false};
     std::atomic<bool> FPLayerGraphEnabled{true}, FUsesClock{true}, FUnloading{false}, FIsBusy{false};
     std::atomic<bool> FStartUpSequenceDone{false}, FUseMultibufferEngine{false};

@@ -5,6 +5,7 @@
 // crossfading on the master live clock. The program's frame loop runs the
 // engine's passes; the texture is read back from the device.
 
+#include "core/Global_Log.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "media/ZRL_VideoOnTexture_Object.h"
 #include "model/clock/GlobalMedia_Manager.h"
@@ -17,6 +18,8 @@
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -312,6 +315,60 @@ TEST_F(TProgramVideoFramesTest, APoolPlayerHoldsTheLastFrameWhenItsFileEnds) {
         }
     }
     EXPECT_GT(held, 20) << seen;
+}
+
+// A command whose file cannot be played (damaged, missing, not a video) is
+// told to the operator once in the log, which the status bar shows, with
+// the file's name; the player does not get ready, the frame loop draws on
+// and the player stops when asked.
+TEST_F(TProgramVideoFramesTest, APoolPlayerOfAFileThatCannotBePlayedIsToldOnce) {
+    const QString damaged = Folder + QStringLiteral("/damaged.mkv");
+    {
+        QString error;
+        ASSERT_TRUE(test::MakeBarCodeClip(damaged, 50, int(W), int(H), &error)) << error.toStdString();
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        for (qsizetype i = 0; i < bytes.size(); i += 7)
+            bytes[i] = char(bytes[i] ^ 0x5a);
+        f.seek(0);
+        f.write(bytes);
+    }
+    const QString text = Folder + QStringLiteral("/notes.mkv");
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("no video in here\n").repeated(200));
+    }
+    const struct {
+        const char* Name;
+        QString File;
+    } cases[] = {{"damaged", damaged}, {"missing", Folder + QStringLiteral("/missing.mkv")}, {"not a video", text}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TZRL_StreamingMediaDataObject command;
+        DescribeVideo(command, c.File, 60000 * MS);
+        command.CheckForUpdate();
+        Harness.Program().MediaManager()->SetPlayPosition(1000 * MS);
+        const QString told = QStringLiteral("could not be played (") + c.File + QStringLiteral("): ");
+        const qsizetype toldBefore = Get_Log().count(told);
+        IZRL_PooledVideoPlayer* player =
+            Engine->StartVideoOnTexturePlayer(&command, Texture, 3, nullptr, false, QString());
+        ASSERT_NE(player, nullptr);
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Get_Log().count(told) > toldBefore; }, 15000))
+            << "the operator was not told:\n" << Get_LogTail(2000).toStdString();
+        // Asked to play it on, the player tries again and does not tell
+        // again.
+        const int64_t drawn = Renderer->RenderFrameNr.load();
+        for (int i = 0; i < 3; ++i) {
+            player->Resync();
+            TProgramHarness::RunFor(1200);
+        }
+        EXPECT_FALSE(player->Ready());
+        EXPECT_EQ(Get_Log().count(told), toldBefore + 1);
+        EXPECT_GT(Renderer->RenderFrameNr.load(), drawn + 10) << "the frame loop stood still";
+        EXPECT_TRUE(Engine->StopVideoOnTexturePlayer(player, false, true));
+    }
 }
 
 // A 6 s loop (3 s red, 3 s blue) with a 1 s crossfade on the master live
