@@ -317,6 +317,75 @@ TEST_F(TProgramVideoFramesTest, APoolPlayerHoldsTheLastFrameWhenItsFileEnds) {
     EXPECT_GT(held, 20) << seen;
 }
 
+// A command at twice the rate, started 1 s into the show: playing, the frame
+// follows (play position - 1 s) x 2 (within three frames, as above); paused,
+// the frame stays; played again, it goes on from there.
+TEST_F(TProgramVideoFramesTest, APoolPlayerAtTwiceTheRatePausesAndResumesWhereItStood) {
+    const QString clip = Folder + QStringLiteral("/bars.mkv");
+    QString error;
+    ASSERT_TRUE(test::MakeBarCodeClip(clip, 250, int(W), int(H), &error)) << error.toStdString();
+    const QString project = Folder + QStringLiteral("/Bars.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60000 * MS, {{QStringLiteral("TControlSpurControl"), 50}}, {}));
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    constexpr int64_t StartMS = 1000;
+    TZRL_StreamingMediaDataObject command;
+    DescribeVideo(command, clip, 60000 * MS);
+    command.SetStartPos(StartMS * MS);
+    command.SetPlaybackRate(2.0);
+    command.CheckForUpdate();
+    TGlobalMediaManager* media = Harness.Program().MediaManager();
+    ASSERT_NE(media, nullptr);
+    media->SetPlayPosition(1500 * MS);
+    IZRL_PooledVideoPlayer* player = Engine->StartVideoOnTexturePlayer(&command, Texture, 3, nullptr, false, QString());
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return player->Ready(); }, 30000)) << "the player did not get ready";
+    const auto expected = [](int64_t AtMS) { return int((AtMS - StartMS) * 2 / 40); };
+    const auto playPosition = [&] { return media->GetPlayPosition() / MS; };
+    // Plays on to UntilMS; every sample after the first second within three
+    // frames of the position's frame.
+    const auto playAndJudge = [&](int64_t UntilMS, const char* Stage) {
+        const int64_t from = playPosition();
+        media->SetStatus(msPlaying);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return media->Status() == msPlaying; }, 10000));
+        const auto samples = Samples<int>([&] { return ShownFrame(); }, playPosition, UntilMS,
+                                          [&] { return media->Status() != msPlaying; });
+        media->SetStatus(msPaused);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return media->Status() == msPaused; }, 10000));
+        std::string seen;
+        int judged = 0;
+        for (const auto& s : samples) {
+            seen += std::to_string(s.AtMS) + ":" + std::to_string(s.Seen) + " ";
+            if (s.AtMS < from + 1000)
+                continue;
+            ++judged;
+            EXPECT_LE(std::abs(s.Seen - expected(s.AtMS)), 3)
+                << Stage << ": at " << s.AtMS << " ms the texture shows frame " << s.Seen;
+        }
+        EXPECT_GT(judged, 10) << Stage << ": " << seen;
+    };
+    ASSERT_NO_FATAL_FAILURE(playAndJudge(4000, "before the pause"));
+
+    // Paused: the frame of the paused position stays (a frame decoded ahead
+    // for the moment the last playing frame is seen may still follow it: one
+    // step, one frame on at the most).
+    const int64_t pausedAt = playPosition();
+    QElapsedTimer standing;
+    standing.start();
+    const auto still = Samples<int>([&] { return ShownFrame(); }, [&] { return standing.elapsed(); }, 1000);
+    int steps = 0;
+    for (size_t i = 0; i < still.size(); ++i) {
+        EXPECT_LE(std::abs(still[i].Seen - expected(pausedAt)), 1)
+            << "paused at " << pausedAt << " ms the texture shows frame " << still[i].Seen;
+        steps += i > 0 && still[i].Seen != still[i - 1].Seen;
+    }
+    EXPECT_LE(steps, 1) << "the frame moves while paused at " << pausedAt << " ms";
+    EXPECT_EQ(playPosition(), pausedAt);
+
+    ASSERT_NO_FATAL_FAILURE(playAndJudge(5500, "after the pause"));
+    media->SetStatus(msStopped);
+    EXPECT_TRUE(Engine->StopVideoOnTexturePlayer(player, false, true));
+}
+
 // A command whose file cannot be played (damaged, missing, not a video) is
 // told to the operator once in the log, which the status bar shows, with
 // the file's name; the player does not get ready, the frame loop draws on
