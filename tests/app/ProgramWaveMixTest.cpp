@@ -3,9 +3,10 @@
 // 32-bit integer and float files, mono, another sample rate than the
 // output's, a clip that starts some way into its file, files shorter and
 // longer than their clips, fades, the clip's left and right volumes, the
-// track's fader, balance and volume points, two loud clips at once and
-// damaged files; and the opened show mixed by the program's mixer in blocks
-// of a length that spans no whole number of 100-ns units. Each clip has a
+// track's fader, balance and volume points, two loud clips at once,
+// damaged files and files cut or removed while they play; and the opened
+// show mixed by the program's mixer in blocks of a length that spans no
+// whole number of 100-ns units. Each clip has a
 // stretch of the timeline of its own; the samples are compared frame by
 // frame with the mix computed from the signals the files were made of.
 
@@ -26,11 +27,13 @@
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace marlith {
@@ -41,8 +44,9 @@ using test::TProgramHarness;
 constexpr int64_t Second = 10000000; // 100-ns units
 
 // A file damaged after it was written: its header broken, or its data cut
-// at the file's length though the header tells the clip's.
-enum TDamage { dmNone, dmHeader, dmCut };
+// at the file's length though the header tells the clip's; or, once the
+// show holds it, cut at that length or removed by another program.
+enum TDamage { dmNone, dmHeader, dmCut, dmCutWhilePlaying, dmRemovedWhilePlaying };
 
 // One clip of the show and the file it plays.
 struct TClipCase {
@@ -128,8 +132,8 @@ protected:
         for (size_t k = 0; k < Cases.size(); ++k) {
             const TClipCase& c = Cases[k];
             const int32_t fileRate = c.FileRate > 0 ? c.FileRate : Rate;
-            const int64_t length =
-                c.FileLength > 0 && c.Damage != dmCut ? c.FileLength : c.PlayFrom + c.Duration;
+            const bool cut = c.Damage == dmCut || c.Damage == dmCutWhilePlaying;
+            const int64_t length = c.FileLength > 0 && !cut ? c.FileLength : c.PlayFrom + c.Duration;
             const int64_t frames = int64_t(fileRate) * length / Second;
             QByteArray data;
             for (int64_t f = 0; f < frames; ++f)
@@ -137,7 +141,8 @@ protected:
                     PutSample(data, c, c.Signal(ch, double(f) / fileRate));
             const QString file = folder + QStringLiteral("/clip%1.wav").arg(k);
             EXPECT_TRUE(test::WriteWavFile(file, data, c.Channels, fileRate, c.Bits, c.Float)) << c.Name;
-            if (c.Damage != dmNone) {
+            Files.push_back(file);
+            if (c.Damage == dmHeader || c.Damage == dmCut) {
                 QFile f(file);
                 EXPECT_TRUE(f.open(QIODevice::ReadWrite)) << c.Name;
                 if (c.Damage == dmHeader) {
@@ -176,13 +181,31 @@ protected:
         return test::ReadWav16(out);
     }
 
+    // What another program does to the files of the clips damaged while
+    // the show plays them.
+    void DamageWhilePlaying(const std::vector<TClipCase>& Cases) {
+        for (size_t k = 0; k < Cases.size() && k < Files.size(); ++k) {
+            const TClipCase& c = Cases[k];
+            if (c.Damage == dmRemovedWhilePlaying) {
+                EXPECT_TRUE(QFile::remove(Files[k])) << c.Name;
+            } else if (c.Damage == dmCutWhilePlaying) {
+                const int32_t fileRate = c.FileRate > 0 ? c.FileRate : Rate;
+                // The cut leaves half a frame after the last whole one.
+                const int64_t kept = int64_t(fileRate) * c.FileLength / Second;
+                const int64_t frameBytes = c.Channels * c.Bits / 8;
+                EXPECT_TRUE(QFile::resize(Files[k], 44 + kept * frameBytes + frameBytes / 2)) << c.Name;
+            }
+        }
+    }
+
     // The mix of the clips at the output's frame n of the export (16-bit
     // steps, before the output's limit), channel o.
     double Expected(const std::vector<TClipCase>& Cases, int64_t n, int32_t o) const {
         const double t = double(AreaStart) / Second + double(n) / Rate;
         double sum = 0.0;
         for (const TClipCase& c : Cases) {
-            if (c.Damage == dmHeader)
+            // A removed file's clip is compared on its own.
+            if (c.Damage == dmHeader || c.Damage == dmRemovedWhilePlaying)
                 continue;
             const double start = double(c.Start) / Second;
             const double end = double(c.Start + c.Duration) / Second;
@@ -225,6 +248,8 @@ protected:
         const int64_t total = int64_t(Rate) * (AreaStop - AreaStart) / Second;
         ASSERT_NEAR(double(Frames.size()), double(total), double(Rate) / 100.0);
         for (const TClipCase& c : Cases) {
+            if (c.Damage == dmRemovedWhilePlaying)
+                continue;
             SCOPED_TRACE(c.Name);
             const int64_t from = std::max<int64_t>(0, int64_t(Rate) * (c.Start - AreaStart - Second / 10) / Second);
             const int64_t to = std::min<int64_t>(int64_t(Frames.size()),
@@ -255,6 +280,7 @@ protected:
     int64_t AreaStart = 0;
     int64_t AreaStop = 0;
     int32_t Rate = 0;
+    std::vector<QString> Files;
 };
 
 TEST_F(TProgramWaveMixTest, EachSampleFormatAndLayoutIsMixedAtItsScaleOnItsChannels) {
@@ -385,6 +411,81 @@ TEST_F(TProgramWaveMixTest, BlocksOfAnyLengthJoinWithoutARepeatedFrame) {
     // Compared over the area's frames.
     frames.resize(std::min(frames.size(), size_t(int64_t(Rate) * AreaStop / Second)));
     Compare(cases, frames);
+}
+
+// Files cut short or removed by another program while the program's mixer
+// plays them: the mix runs through block by block, the cut clip sounds up
+// to its file's new end and silence follows, the removed one plays on from
+// the file it opened or falls silent (never sounding again once silent),
+// the clip beside them sounds as it is, and the log names what could not
+// be read any more.
+TEST_F(TProgramWaveMixTest, FilesCutOrRemovedWhileTheShowPlaysEndTheirClipsAndLeaveTheOthersSounding) {
+    std::vector<TClipCase> cases = {
+        {"cut while it plays", 2, 16, false, 0, Second / 10, 24 * Second, 0, 18 * Second, 0, 0, 1024, 1024, Tone,
+         2, {0, 1}, 1024, 0, dmCutWhilePlaying},
+        {"beside it", 1, 16, false, 0, 2 * Second, 2 * Second, 0, 0, 0, 0, 1024, 1024, Tone, 2, {-1}},
+        {"removed while it plays", 2, 16, false, 0, 25 * Second, 2 * Second, 0, 0, 0, 0, 1024, 1024, Level, 2,
+         {0, 1}, 1024, 0, dmRemovedWhilePlaying},
+    };
+    AreaStop = 55 * Second / 2;
+    ASSERT_FALSE(Export(cases, QStringLiteral("wavemix_while_playing")).empty());
+    TWaveMixer* mixer = Harness.Program().WaveMixer();
+    TGlobalMediaManager* media = Harness.Program().MediaManager();
+    ASSERT_NE(media, nullptr);
+    ASSERT_EQ(Rate, test::SinkRate);
+    mixer->ReleaseSoundDevices();
+    // A second into the mix, long before the cut clip's reader has decoded
+    // its file up to the cut; the next block is mixed once each reader has
+    // found its file changed, as a show that plays on finds it. The wait
+    // runs no events: the program's idle pass would bring the released
+    // sound device back, and its player would mix beside this mix.
+    const int32_t blockMS = 100;
+    const qsizetype logged = Get_Log().size();
+    auto told = [&] {
+        const QString log = Get_Log().mid(logged);
+        return log.contains(QStringLiteral("clip0.wav")) && log.contains(QStringLiteral("clip2.wav"));
+    };
+    test::TStereoFrames frames = test::MixShowOffline(
+        *mixer, *media, int32_t(AreaStop / (Second / 1000) / blockMS) + 1, blockMS, {}, [&](int32_t Block) {
+            if (Block == 10)
+                DamageWhilePlaying(cases);
+            else if (Block == 11)
+                for (int i = 0; i < 300 && !told(); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        });
+    frames.resize(std::min(frames.size(), size_t(int64_t(Rate) * AreaStop / Second)));
+    Compare(cases, frames);
+
+    // The removed file's clip: its level or silence, and silent once it fell
+    // silent.
+    const TClipCase& removed = cases[2];
+    const int64_t from = int64_t(Rate) * (removed.Start - Second / 10) / Second;
+    const int64_t to = std::min<int64_t>(int64_t(frames.size()),
+                                         int64_t(Rate) * (removed.Start + removed.Duration + Second / 10) / Second);
+    int64_t wrong = 0, soundAfterSilence = 0;
+    bool fellSilent = false;
+    for (int64_t n = from; n < to; ++n) {
+        const bool inside = n >= int64_t(Rate) * removed.Start / Second + 1 &&
+                            n < int64_t(Rate) * (removed.Start + removed.Duration) / Second - 1;
+        const double left = double(frames[size_t(n)][0]) * 32768.0;
+        const double right = double(frames[size_t(n)][1]) * 32768.0;
+        const bool silent = std::abs(left) <= 1 && std::abs(right) <= 1;
+        const bool level = std::abs(left - 0.5 * 32768.0) <= 2 && std::abs(right + 0.25 * 32768.0) <= 2;
+        if (!inside) {
+            if (n < int64_t(Rate) * removed.Start / Second && !silent)
+                ++wrong;
+            continue;
+        }
+        if (!silent && !level)
+            ++wrong;
+        if (silent)
+            fellSilent = true;
+        else if (fellSilent)
+            ++soundAfterSilence;
+    }
+    EXPECT_EQ(wrong, 0) << "frames of the removed file's clip that are neither its level nor silence";
+    EXPECT_EQ(soundAfterSilence, 0) << "the removed file's clip sounded again after it fell silent";
+    EXPECT_TRUE(told()) << Get_Log().mid(logged).right(3000).toStdString();
 }
 
 // Two volume points on a clip's track, 0.5 s and 1.5 s: full level before

@@ -22,9 +22,11 @@ namespace marlith::test {
 // runs its passes needs none). The mixer's output must be the sink's
 // format: 16-bit stereo at SinkRate. No player of the mixer may be
 // preparing blocks meanwhile (the mix is player A's): the show stands and
-// its sound devices are released, or were never opened.
+// its sound devices are released, or were never opened. BeforeBlock, when
+// given, runs before each block is mixed, with the block's number.
 inline TStereoFrames MixShowOffline(TWaveMixer& Mixer, TGlobalMediaManager& Media, int32_t Blocks, int32_t BlockMS,
-                                    const std::function<void()>& Idle = {}) {
+                                    const std::function<void()>& Idle = {},
+                                    const std::function<void(int32_t)>& BeforeBlock = {}) {
     const TWaveFormat format = Mixer.WaveFormatEx();
     EXPECT_EQ(format.Channels, 2);
     EXPECT_EQ(format.BitsPerSample, 16);
@@ -45,6 +47,8 @@ inline TStereoFrames MixShowOffline(TWaveMixer& Mixer, TGlobalMediaManager& Medi
     for (int32_t b = 0; b < Blocks; ++b) {
         int32_t samples = 0, bytes = 0;
         bool loop = false;
+        if (BeforeBlock)
+            BeforeBlock(b);
         EXPECT_TRUE(Mixer.FillWaveDataBlock(nullptr, out.data() + size_t(b) * size_t(blockBytes), blockBytes, 0.0f,
                                             1.0f, samples, bytes, loop, b == 0, true, false))
             << "block " << b;
