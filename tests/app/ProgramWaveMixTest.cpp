@@ -24,7 +24,9 @@
 #include "support/WaveExportDialog.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -521,6 +523,37 @@ TEST_F(TProgramWaveMixTest, VolumePointsFadeTheirTracksClipsOnce) {
         CommandsEdited(commands);
         commands->Leave_CS_CommandListManager(true, nullptr);
     });
+    Compare(cases, frames);
+}
+
+// Another program touches the clips' files and adds one beside them while
+// the export runs: the folder watcher's scan must not bring a player back
+// to mix beside the export.
+TEST_F(TProgramWaveMixTest, FilesTouchedWhileTheExportRunsLeaveItsMixExact) {
+    std::vector<TClipCase> cases = {
+        {"touched", 2, 16, false, 0, Second / 10, 25 * Second, 0, 0, 0, 0, 1024, 1024, Tone, 2, {0, 1}},
+        {"beside it", 2, 16, false, 0, Second / 5, 24 * Second, 0, 0, 0, 0, 1024, 1024, Level, 2, {0, 1}},
+    };
+    AreaStop = 26 * Second;
+    QTimer touch;
+    int touched = 0;
+    const test::TStereoFrames frames = Export(cases, QStringLiteral("wavemix_touched"), [&] {
+        touch.setInterval(5);
+        QObject::connect(&touch, &QTimer::timeout, [&] {
+            ++touched;
+            for (const QString& f : Files) {
+                QFile file(f);
+                if (file.open(QIODevice::ReadWrite))
+                    file.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+            }
+            QFile other(QFileInfo(Files.front()).path() + QStringLiteral("/other%1.txt").arg(touched));
+            if (other.open(QIODevice::WriteOnly))
+                other.write("x");
+        });
+        touch.start();
+    });
+    touch.stop();
+    EXPECT_GT(touched, 2) << "the files were not touched during the export";
     Compare(cases, frames);
 }
 
