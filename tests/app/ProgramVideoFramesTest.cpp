@@ -129,6 +129,24 @@ protected:
         return samples;
     }
 
+    // A bar-code clip of Frames frames (25 frames/s) in the show folder and
+    // a show of one control track opened from the menu; Clip: its file.
+    void OpenBarCodeShow(int Frames, QString& Clip) {
+        Clip = Folder + QStringLiteral("/bars.mkv");
+        QString error;
+        ASSERT_TRUE(test::MakeBarCodeClip(Clip, Frames, int(W), int(H), &error)) << error.toStdString();
+        const QString project = Folder + QStringLiteral("/Bars.KTR_Project_Quovanta_Veldt");
+        ASSERT_TRUE(
+            TProgramHarness::WriteProjectFile(project, 60000 * MS, {{QStringLiteral("TControlSpurControl"), 50}}, {}));
+        ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    }
+    // The engine's player of Command on the test's texture, once ready.
+    void StartReadyPlayer(TZRL_StreamingMediaDataObject& Command, IZRL_PooledVideoPlayer*& Player) {
+        Player = Engine->StartVideoOnTexturePlayer(&Command, Texture, 3, nullptr, false, QString());
+        ASSERT_NE(Player, nullptr);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Player->Ready(); }, 30000)) << "the player did not get ready";
+    }
+
     // A show command of the clip's video stream from 0 to EndPos, without
     // sound and without the multibuffer.
     static void DescribeVideo(TZRL_StreamingMediaDataObject& D, const QString& Clip, int64_t EndPos) {
@@ -235,21 +253,16 @@ TEST_F(TProgramVideoFramesTest, APoolPlayerShowsTheFrameOfItsCommandsPositionInT
 // play position (25 frames/s), within three frames of it (a frame drawn in
 // the frame loop before the read, the decoder a frame or two behind).
 TEST_F(TProgramVideoFramesTest, APoolPlayerFollowsThePlayingShow) {
-    const QString clip = Folder + QStringLiteral("/bars.mkv");
-    QString error;
-    ASSERT_TRUE(test::MakeBarCodeClip(clip, 250, int(W), int(H), &error)) << error.toStdString();
-    const QString project = Folder + QStringLiteral("/Bars.KTR_Project_Quovanta_Veldt");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60000 * MS, {{QStringLiteral("TControlSpurControl"), 50}}, {}));
-    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    QString clip;
+    ASSERT_NO_FATAL_FAILURE(OpenBarCodeShow(250, clip));
     TZRL_StreamingMediaDataObject command;
     DescribeVideo(command, clip, 60000 * MS);
     command.CheckForUpdate();
     TGlobalMediaManager* media = Harness.Program().MediaManager();
     ASSERT_NE(media, nullptr);
     media->SetPlayPosition(1000 * MS);
-    IZRL_PooledVideoPlayer* player = Engine->StartVideoOnTexturePlayer(&command, Texture, 3, nullptr, false, QString());
-    ASSERT_NE(player, nullptr);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return player->Ready(); }, 30000)) << "the player did not get ready";
+    IZRL_PooledVideoPlayer* player = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartReadyPlayer(command, player));
     media->SetStatus(msPlaying);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return media->Status() == msPlaying; }, 10000));
 
@@ -275,12 +288,8 @@ TEST_F(TProgramVideoFramesTest, APoolPlayerFollowsThePlayingShow) {
 // play position less the command's start, never go back (no frame of the
 // file's start at its end) and the last frame stays once the file is over.
 TEST_F(TProgramVideoFramesTest, APoolPlayerHoldsTheLastFrameWhenItsFileEnds) {
-    const QString clip = Folder + QStringLiteral("/bars.mkv");
-    QString error;
-    ASSERT_TRUE(test::MakeBarCodeClip(clip, 100, int(W), int(H), &error)) << error.toStdString();
-    const QString project = Folder + QStringLiteral("/Bars.KTR_Project_Quovanta_Veldt");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60000 * MS, {{QStringLiteral("TControlSpurControl"), 50}}, {}));
-    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    QString clip;
+    ASSERT_NO_FATAL_FAILURE(OpenBarCodeShow(100, clip));
     constexpr int64_t StartMS = 1000;
     TZRL_StreamingMediaDataObject command;
     DescribeVideo(command, clip, 60000 * MS);
@@ -289,9 +298,8 @@ TEST_F(TProgramVideoFramesTest, APoolPlayerHoldsTheLastFrameWhenItsFileEnds) {
     TGlobalMediaManager* media = Harness.Program().MediaManager();
     ASSERT_NE(media, nullptr);
     media->SetPlayPosition(3000 * MS);
-    IZRL_PooledVideoPlayer* player = Engine->StartVideoOnTexturePlayer(&command, Texture, 3, nullptr, false, QString());
-    ASSERT_NE(player, nullptr);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return player->Ready(); }, 30000)) << "the player did not get ready";
+    IZRL_PooledVideoPlayer* player = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartReadyPlayer(command, player));
     int shown = -1;
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return (shown = ShownFrame()) == 50; }, 15000))
         << "the texture shows frame " << shown << " instead of 50";
@@ -321,12 +329,8 @@ TEST_F(TProgramVideoFramesTest, APoolPlayerHoldsTheLastFrameWhenItsFileEnds) {
 // follows (play position - 1 s) x 2 (within three frames, as above); paused,
 // the frame stays; played again, it goes on from there.
 TEST_F(TProgramVideoFramesTest, APoolPlayerAtTwiceTheRatePausesAndResumesWhereItStood) {
-    const QString clip = Folder + QStringLiteral("/bars.mkv");
-    QString error;
-    ASSERT_TRUE(test::MakeBarCodeClip(clip, 250, int(W), int(H), &error)) << error.toStdString();
-    const QString project = Folder + QStringLiteral("/Bars.KTR_Project_Quovanta_Veldt");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60000 * MS, {{QStringLiteral("TControlSpurControl"), 50}}, {}));
-    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    QString clip;
+    ASSERT_NO_FATAL_FAILURE(OpenBarCodeShow(250, clip));
     constexpr int64_t StartMS = 1000;
     TZRL_StreamingMediaDataObject command;
     DescribeVideo(command, clip, 60000 * MS);
@@ -336,9 +340,8 @@ TEST_F(TProgramVideoFramesTest, APoolPlayerAtTwiceTheRatePausesAndResumesWhereIt
     TGlobalMediaManager* media = Harness.Program().MediaManager();
     ASSERT_NE(media, nullptr);
     media->SetPlayPosition(1500 * MS);
-    IZRL_PooledVideoPlayer* player = Engine->StartVideoOnTexturePlayer(&command, Texture, 3, nullptr, false, QString());
-    ASSERT_NE(player, nullptr);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return player->Ready(); }, 30000)) << "the player did not get ready";
+    IZRL_PooledVideoPlayer* player = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartReadyPlayer(command, player));
     const auto expected = [](int64_t AtMS) { return int((AtMS - StartMS) * 2 / 40); };
     const auto playPosition = [&] { return media->GetPlayPosition() / MS; };
     // Plays on to UntilMS; every sample after the first second within three
