@@ -71,15 +71,10 @@ bool TQuovanta_ImageDeviceDirectory::ActiveScene(int32_t Nr) {
 
 bool TQuovanta_ImageDeviceDirectory::WithFrameUpdatesHeld(std::chrono::milliseconds Timeout,
                                                           const std::function<void()>& Work) {
-    if (!FManager.HoldFrameUpdates(Timeout))
+    const TFrameUpdatesHold hold(FManager, Timeout);
+    if (!hold.Held())
         return false;
-    try {
-        Work();
-    } catch (...) {
-        FManager.LetFrameUpdatesGo();
-        throw;
-    }
-    FManager.LetFrameUpdatesGo();
+    Work();
     return true;
 }
 

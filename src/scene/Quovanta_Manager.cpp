@@ -979,12 +979,9 @@ bool TQuovantaManager::CurrentDeviceValues(TCommandClass Class, int32_t Address,
     // write them, under the frame's device-list lock. The values are copied
     // under it too (a track that inserts holds the command lists, which
     // keeps a frame from taking it in the first place).
-    if (!HoldFrameUpdates(std::chrono::milliseconds(2000)))
+    const TFrameUpdatesHold hold(*this, std::chrono::milliseconds(2000));
+    if (!hold.Held())
         return false;
-    struct TLetGo {
-        TQuovantaManager& Manager;
-        ~TLetGo() { Manager.LetFrameUpdatesGo(); }
-    } letGo{*this};
     const TQuovanta_GlobalDeviceStatus& g = FQuovanta_GlobalDevice->Status.S;
     if (Class == TQuovantaGlobalFadeBackgroundColorCommand::Class())
         return copy(&g.Background_Color.r, 3);

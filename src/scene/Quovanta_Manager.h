@@ -584,6 +584,25 @@ private:
     QString FPrepareFrameTimeStr;
 };
 
+// Keeps the manager's frame from its device updates, object preparation and
+// drawing for the guard's life, when the hold was granted within Timeout.
+class TFrameUpdatesHold {
+public:
+    TFrameUpdatesHold(TQuovantaManager& Manager, std::chrono::milliseconds Timeout)
+        : FManager(Manager), FHeld(Manager.HoldFrameUpdates(Timeout)) {}
+    ~TFrameUpdatesHold() {
+        if (FHeld)
+            FManager.LetFrameUpdatesGo();
+    }
+    TFrameUpdatesHold(const TFrameUpdatesHold&) = delete;
+    TFrameUpdatesHold& operator=(const TFrameUpdatesHold&) = delete;
+    bool Held() const { return FHeld; }
+
+private:
+    TQuovantaManager& FManager;
+    const bool FHeld;
+};
+
 // The text of a link to another device given relative to Own: forms 0..4
 // from the longest to the shortest; " !" after an address outside 0..299.
 QString RelativeDeviceAddressToString(int32_t Own, int32_t Relative, int32_t Form);

@@ -409,21 +409,19 @@ void TQuovantaManager::Toggle_WindowedMultihead() {
 // Cameras
 
 void TQuovantaManager::ChangeCameras(const QString& What, const std::function<void()>& Change) {
-    if (!HoldFrameUpdates(std::chrono::milliseconds(2000))) {
+    const TFrameUpdatesHold hold(*this, std::chrono::milliseconds(2000));
+    if (!hold.Held()) {
         Log(What + QStringLiteral(": the frame did not let the cameras go within 2 s"));
         return;
     }
-    struct TLetGo {
-        TQuovantaManager& Manager;
-        ~TLetGo() { Manager.LetFrameUpdatesGo(); }
-    } letGo{*this};
     Change();
 }
 
 void TQuovantaManager::ActiveCameraToFreeCameraMode() {
     if (!Enabled() || !FQuovanta_ActiveSceneDevice)
         return;
-    ChangeCameras(QStringLiteral("Camera to free mode"), [this] { FQuovanta_ActiveSceneDevice->SetFreeCameraMode(true); });
+    ChangeCameras(QStringLiteral("Camera to free mode"),
+                  [this] { FQuovanta_ActiveSceneDevice->SetFreeCameraMode(true); });
     Invalidate_EditorTracks();
 }
 

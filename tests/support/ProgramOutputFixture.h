@@ -39,22 +39,9 @@ namespace marlith::test {
 // preparation and drawing for the guard's life (the hold the object loader
 // prepares under): a test reads devices' statuses and objects' grids under
 // it as the frame's own threads would.
-class TFrameHold {
+class TFrameHold : public TFrameUpdatesHold {
 public:
-    explicit TFrameHold(TQuovantaManager& Manager) : FManager(Manager) {
-        FHeld = Manager.HoldFrameUpdates(std::chrono::milliseconds(5000));
-    }
-    ~TFrameHold() {
-        if (FHeld)
-            FManager.LetFrameUpdatesGo();
-    }
-    TFrameHold(const TFrameHold&) = delete;
-    TFrameHold& operator=(const TFrameHold&) = delete;
-    bool Held() const { return FHeld; }
-
-private:
-    TQuovantaManager& FManager;
-    bool FHeld = false;
+    explicit TFrameHold(TQuovantaManager& Manager) : TFrameUpdatesHold(Manager, std::chrono::milliseconds(5000)) {}
 };
 
 class TProgramOutputTest : public TProgramTest {
