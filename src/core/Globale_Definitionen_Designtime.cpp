@@ -1,4 +1,5 @@
 #include "core/Globale_Definitionen_Designtime.h"
+#include "core/FieldNumbers.h"
 
 #include "core/Globale_Definitionen_Texts.h"
 
@@ -7,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace marlith {
 
@@ -323,6 +325,15 @@ int LinearFactorToLevel(float Factor) {
     if (!(Factor > 0.001f))
         return -10000;
     return DesigntimeRoundEven(1447.0 * std::log(double(Factor)));
+}
+
+bool StrDotToFloat(const QString& Text, float& Value) {
+    bool ok = false;
+    const double v = QLocale::c().toDouble(Text.trimmed(), &ok);
+    if (!ok || !(std::fabs(v) <= std::numeric_limits<float>::max()))
+        return false;
+    Value = float(v);
+    return true;
 }
 
 QString FloatToStrDot(float Value, bool Strip, int Digits, bool KeepOneDecimal) {

@@ -1,6 +1,7 @@
 #include "editors/forms/CustomSubTrackCommandEditor_DLG.h"
 
 #include "core/Global_StartupManager.h"
+#include "core/FieldNumbers.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "editors/forms/Frame_CustomSubtrackValue_Edit.h"
 #include "model/commands/CommandList_Manager_Command.h"
@@ -26,7 +27,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <QEvent>
 #include <memory>
 
@@ -48,12 +48,7 @@ TCustomSubTrackFadeValuesCommand* AsFadeValues(TCustomCommand* C) {
 // A float field's text read with "." whatever the locale; a number no float
 // holds does not read (as a float it would be endless).
 bool ReadFloat(const QString& Text, float& Value) {
-    bool ok = false;
-    const double d = QLocale::c().toDouble(Text.trimmed(), &ok);
-    if (!ok || !(std::fabs(d) <= std::numeric_limits<float>::max()))
-        return false;
-    Value = static_cast<float>(d);
-    return true;
+    return StrDotToFloat(Text, Value);
 }
 
 QString FieldText(double Value) {

@@ -3,6 +3,7 @@
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/Global_Log.h"
 #include "core/Global_Settings.h"
+#include "core/FieldNumbers.h"
 #include "core/Globale_Definitionen_Designtime.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MainThread.h"
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QSpinBox>
 #include <QUdpSocket>
 #include <QVBoxLayout>
@@ -31,7 +31,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <limits>
 
 namespace marlith {
 
@@ -48,12 +47,7 @@ QString NumberText(float Value) {
 // A field's number read with "."; false when it is none, or one no float
 // holds (it would be an endless one as a float), and the value stays.
 bool ReadNumber(const QLineEdit* Edit, float& Value) {
-    bool ok = false;
-    const double v = QLocale::c().toDouble(Edit->text().trimmed(), &ok);
-    if (!ok || !(std::fabs(v) <= std::numeric_limits<float>::max()))
-        return false;
-    Value = float(v);
-    return true;
+    return StrDotToFloat(Edit->text(), Value);
 }
 
 } // namespace

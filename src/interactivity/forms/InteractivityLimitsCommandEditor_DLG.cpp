@@ -1,6 +1,7 @@
 #include "interactivity/forms/InteractivityLimitsCommandEditor_DLG.h"
 
 #include "core/Global_StartupManager.h"
+#include "core/FieldNumbers.h"
 #include "core/Globale_Definitionen_Designtime.h"
 #include "interactivity/ZRL_InteractivityManagementClasses.h"
 #include "model/clock/GlobalMedia_Manager.h"
@@ -12,14 +13,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <limits>
 #include <memory>
 
 namespace marlith {
@@ -57,19 +56,13 @@ float TimeSeconds(const QString& Text) {
         return float(gmm->PositionToSFloat(gmm->TimeStrToPosition(Text)));
     // Without the clock's time format a plain number of seconds; one that is
     // none, or no float holds, is 0 as an unreadable time is.
-    bool ok = false;
-    const float v = Text.trimmed().toFloat(&ok);
-    return ok && std::isfinite(v) ? v : 0.0f;
+    float v = 0.0f;
+    StrDotToFloat(Text, v);
+    return v;
 }
 
 bool ReadLimit(const QLineEdit* Edit, float& Value) {
-    bool ok = false;
-    const double v = QLocale::c().toDouble(Edit->text().trimmed(), &ok);
-    // A number no float holds would be an endless one as a float.
-    if (!ok || !(std::fabs(v) <= std::numeric_limits<float>::max()))
-        return false;
-    Value = float(v);
-    return true;
+    return StrDotToFloat(Edit->text(), Value);
 }
 
 // The nine frames' kinds in their order on the pages.

@@ -1,6 +1,7 @@
 #include "interactivity/forms/QuovantaSetCaptureCommandsCommandEditor_DLG.h"
 
 #include "core/Global_StartupManager.h"
+#include "core/FieldNumbers.h"
 #include "core/Globale_Definitionen_Designtime.h"
 #include "interactivity/ZRL_CaptureInputCommands.h"
 #include "scene/Quovanta_InteractivityCommands.h"
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <memory>
 
 namespace marlith {
@@ -43,13 +42,7 @@ bool ReadInt(const QLineEdit* Edit, int32_t& Value) {
 }
 
 bool ReadDecimal(const QLineEdit* Edit, float& Value) {
-    bool ok = false;
-    const double v = QLocale::c().toDouble(Edit->text().trimmed(), &ok);
-    // A number no float holds would be an endless one as a float.
-    if (!ok || !(std::fabs(v) <= std::numeric_limits<float>::max()))
-        return false;
-    Value = float(v);
-    return true;
+    return StrDotToFloat(Edit->text(), Value);
 }
 
 // Milliseconds: a plain number, a number with "ms", or a clock time.

@@ -1,5 +1,6 @@
 #include "scene/forms/SceneEditorControls.h"
 
+#include "core/FieldNumbers.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QCheckBox>
@@ -7,7 +8,6 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace marlith {
 
@@ -56,13 +56,7 @@ QString SceneEditorSignificantText(float Value, int Digits, int Decimals) {
 }
 
 bool SceneEditorReadFloat(const QString& Text, float& Value) {
-    // A number no float holds would be an endless one as a float.
-    bool ok = false;
-    const double v = QLocale::c().toDouble(Text.trimmed(), &ok);
-    if (!ok || !(std::fabs(v) <= std::numeric_limits<float>::max()))
-        return false;
-    Value = float(v);
-    return true;
+    return StrDotToFloat(Text, Value);
 }
 
 } // namespace marlith
