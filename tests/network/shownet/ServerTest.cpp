@@ -1203,11 +1203,16 @@ TEST_F(KTRLANServerTest, TheServersListenOnlyWhereTheSettingsSay) {
         EXPECT_EQ(server.BindAddress(), QString::fromLatin1(r.Bind && *r.Bind ? r.Bind : "127.0.0.1"));
         // A port found free for this row just before it listens: the tests
         // beside this one take ports of the same range for their own
-        // connections while it runs.
-        const uint16_t port = SrvFreePortPair();
-        ASSERT_NE(port, 0);
-        ASSERT_TRUE(server.SetPortText(QString::number(port)));
-        server.SetEnabled(true);
+        // connections while it runs, and may take it in between (another
+        // one is tried then).
+        uint16_t port = 0;
+        for (int attempt = 0; attempt < 5 && !server.CommandServer()->Listen(); ++attempt) {
+            server.SetEnabled(false);
+            port = SrvFreePortPair();
+            ASSERT_NE(port, 0);
+            ASSERT_TRUE(server.SetPortText(QString::number(port)));
+            server.SetEnabled(true);
+        }
         ASSERT_TRUE(server.CommandServer()->Listen());
         for (const char* to : {"127.0.0.1", "127.0.0.2"}) {
             QTcpSocket s;
