@@ -28,6 +28,7 @@
 #include "media/ZRL_streamingMEDIA_Base.h"
 #include "media/ZRL_streamingMEDIA_PinHelpers.h"
 #include "media/ZRL_streamingMEDIA_Player_BaseClass.h"
+#include "platform/gst/GstAppStreams.h"
 #include "platform/gst/GstCaptureInputs.h"
 #include "platform/gst/GstElementProperties.h"
 #include "platform/gst/GstVideoRendererElement.h"
@@ -49,11 +50,14 @@ inline constexpr HRESULT VFW_S_PARTIAL_RENDER_ = HRESULT(0x00040242u);
 inline constexpr HRESULT VFW_E_DUPLICATE_NAME_ = HRESULT(0x8004022Du);
 inline constexpr HRESULT VFW_S_DUPLICATE_NAME_ = HRESULT(0x0004022Du);
 inline constexpr HRESULT VFW_E_TIMEOUT_ = HRESULT(0x8004022Eu);
+inline constexpr HRESULT VFW_E_UNSUPPORTED_STREAM_ = HRESULT(0x80040265u);
 inline constexpr HRESULT E_UNEXPECTED_ = HRESULT(0x8000FFFFu);
 inline constexpr HRESULT SingleKindNotRendered = HRESULT(0x80040401u);
 
 // Bounds of the waits of one build.
 constexpr int PadWaitMS = 10000;
+// How often the wait for a splitter's streams looks for an error on the bus.
+constexpr int PadErrorPollMS = 25;
 constexpr int PrerollWaitMS = 15000;
 constexpr int BuildLockWaitMS = 60000;
 constexpr int StopWaitMS = 10000;
@@ -766,7 +770,21 @@ void TBuild::ExposeStreams() {
         Log(QStringLiteral("Pause failed"));
         return;
     }
-    if (!Collector->WaitForAllPads(PadWaitMS)) {
+    // A file the splitter cannot read (damaged, not a media file) never
+    // shows its streams: its error on the bus ends the wait, which would
+    // otherwise hold the caller (the object loader among them) for the
+    // whole time-out.
+    QString error;
+    bool exposed = false;
+    for (int waited = 0; !exposed && waited < PadWaitMS && error.isEmpty(); waited += PadErrorPollMS) {
+        exposed = Collector->WaitForAllPads(std::min(PadErrorPollMS, PadWaitMS - waited));
+        if (!exposed)
+            error = gst::PipelineTakeError(*Graph);
+    }
+    if (!error.isEmpty()) {
+        FLastResult = VFW_E_UNSUPPORTED_STREAM_;
+        Log(QStringLiteral("Reading the streams failed: ") + error);
+    } else if (!exposed) {
         FLastResult = VFW_E_TIMEOUT_;
         Log(QStringLiteral("Waiting for the streams timed out"));
     }

@@ -391,7 +391,7 @@ TEST_F(TProgramVideoFramesTest, APoolPlayerAtTwiceTheRatePausesAndResumesWhereIt
 
 // A command whose file cannot be played (damaged, missing, not a video) is
 // told to the operator once in the log, which the status bar shows, with
-// the file's name; the player does not get ready, the frame loop draws on
+// the file's name and why; the player does not get ready, the frame loop draws on
 // and the player stops when asked.
 TEST_F(TProgramVideoFramesTest, APoolPlayerOfAFileThatCannotBePlayedIsToldOnce) {
     const QString damaged = Folder + QStringLiteral("/damaged.mkv");
@@ -412,10 +412,17 @@ TEST_F(TProgramVideoFramesTest, APoolPlayerOfAFileThatCannotBePlayedIsToldOnce) 
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(QByteArray("no video in here\n").repeated(200));
     }
+    // A file the splitter cannot read is told as such (its error ends the
+    // wait for its streams), not as a time-out after ten seconds that held
+    // the object loader.
+    const QString unreadable = QStringLiteral("the format is not supported");
     const struct {
         const char* Name;
         QString File;
-    } cases[] = {{"damaged", damaged}, {"missing", Folder + QStringLiteral("/missing.mkv")}, {"not a video", text}};
+        QString Reason;
+    } cases[] = {{"damaged", damaged, unreadable},
+                 {"missing", Folder + QStringLiteral("/missing.mkv"), QStringLiteral("the file is missing")},
+                 {"not a video", text, unreadable}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TZRL_StreamingMediaDataObject command;
@@ -429,6 +436,10 @@ TEST_F(TProgramVideoFramesTest, APoolPlayerOfAFileThatCannotBePlayedIsToldOnce) 
         ASSERT_NE(player, nullptr);
         EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Get_Log().count(told) > toldBefore; }, 15000))
             << "the operator was not told:\n" << Get_LogTail(2000).toStdString();
+        const QString log = Get_Log();
+        const qsizetype at = log.lastIndexOf(told);
+        EXPECT_TRUE(at >= 0 && log.mid(at, log.indexOf(QLatin1Char('\n'), at) - at).contains(c.Reason))
+            << "not told why:\n" << Get_LogTail(2000).toStdString();
         // Asked to play it on, the player tries again and does not tell
         // again.
         const int64_t drawn = Renderer->RenderFrameNr.load();

@@ -121,6 +121,7 @@ const TDXErrorEntry DXErrorTable[] = {
     {0x80040217, "VFW_E_CANNOT_CONNECT",
      "No combination of intermediate filters could be found to make the connection"},
     {0x80040218, "VFW_E_CANNOT_RENDER", "No combination of filters could be found to render the stream"},
+    {0x8004022E, "VFW_E_TIMEOUT", "A time-out has expired"},
     {0x80040227, "VFW_E_WRONG_STATE",
      "The operation could not be performed because the filter is in the wrong state"},
     {0x80040241, "VFW_E_CANNOT_LOAD_SOURCE_FILTER", "The source filter for this file could not be loaded"},
