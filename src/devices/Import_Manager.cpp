@@ -4,6 +4,8 @@
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/MessageBox.h"
 
+#include <QStringList>
+
 namespace marlith {
 
 namespace {
@@ -31,13 +33,22 @@ bool ReadReported(const QString& FileName, TML1CurveFileBuffer& Buffer) {
 }
 
 // Writes Count levels from Levels into the curve Name (values at indexes
-// 0..Count-1; a longer existing curve keeps its remaining values).
-void WriteCurve(const QString& Name, const uint8_t* Levels, int Count, int32_t (*Convert)(uint8_t)) {
+// 0..Count-1; a longer existing curve keeps its remaining values). False
+// when the curve holds them not all: no curve (the operator cancelled), a
+// file that could not be created or opened for writing, or a write that
+// did not reach the file.
+bool WriteCurve(const QString& Name, const uint8_t* Levels, int Count, int32_t (*Convert)(uint8_t)) {
     TCurve* curve = GlobalCurveManager()->Get_Curve(Name);
-    if (!curve)
-        return;
+    if (!curve || curve->IsReadOnly())
+        return false;
     for (int i = 0; i < Count; ++i)
         curve->SetValueAtPosititon(i, Convert(Levels[i]));
+    if (curve->NumValues() < Count)
+        return false;
+    for (int i = 0; i < Count; ++i)
+        if (curve->GetValueAtPosition(i) != Convert(Levels[i]))
+            return false;
+    return true;
 }
 
 const uint8_t* Block(const TML1CurveFileBuffer& Buffer, int K) {
@@ -65,18 +76,28 @@ void TImportML1Curves::ImportFromFolders(const QString& SourcePath, const QStrin
     // New curve files start without points: the import fills them.
     manager->InitializeNewCurves = false;
     TML1CurveFileBuffer buffer{};
+    // The curves that did not take their levels, told once at the end.
+    QStringList notWritten;
+    auto write = [&notWritten](const QString& Name, const uint8_t* Levels, int Count, int32_t (*Convert)(uint8_t)) {
+        if (!WriteCurve(Name, Levels, Count, Convert))
+            notWritten << Name;
+    };
     if (ReadReported(SourcePath + QStringLiteral("KTR.BLE"), buffer)) {
         for (int k = 1; k <= ML1CurveCount; ++k)
-            WriteCurve(DestPath + QStringLiteral("Fade%1.CRV").arg(k), Block(buffer, k), ML1CurveBlockSize, Rising);
+            write(DestPath + QStringLiteral("Fade%1.CRV").arg(k), Block(buffer, k), ML1CurveBlockSize, Rising);
     }
     if (ReadReported(SourcePath + QStringLiteral("KTR.BLI"), buffer)) {
         const int half = ML1CurveBlockSize / 2;
         for (int k = 1; k <= ML1CurveCount; ++k)
-            WriteCurve(DestPath + QStringLiteral("FlashUp%1.CRV").arg(k), Block(buffer, k), half, Rising);
+            write(DestPath + QStringLiteral("FlashUp%1.CRV").arg(k), Block(buffer, k), half, Rising);
         for (int k = 1; k <= ML1CurveCount; ++k)
-            WriteCurve(DestPath + QStringLiteral("FlashDown%1.CRV").arg(k), Block(buffer, k) + half, half, Falling);
+            write(DestPath + QStringLiteral("FlashDown%1.CRV").arg(k), Block(buffer, k) + half, half, Falling);
     }
     manager->InitializeNewCurves = true;
+    if (!notWritten.isEmpty())
+        KTRMessageBox(QStringLiteral("%1 curves not written:\n").arg(notWritten.size()) +
+                          notWritten.join(QLatin1Char('\n')),
+                      QLatin1String(ML1CurveImportErrorCaption), MB_OK);
 }
 
 bool TImportML1Curves::Import() {

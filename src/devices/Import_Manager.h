@@ -49,7 +49,9 @@ public:
     bool Import();
     // Converts the files of SourcePath into curves in DestPath (both ending
     // in a separator). Each file is handled on its own: a missing or short
-    // one is reported in a message box and writes no curve.
+    // one is reported in a message box and writes no curve. The curves that
+    // did not take their levels (not created, not writable, cancelled) are
+    // named in one message box at the end.
     static void ImportFromFolders(const QString& SourcePath, const QString& DestPath);
 };
 

@@ -17,6 +17,7 @@
 #include "editors/forms/Form_CurveEditor.h"
 #include "model/commands/Curve_Manager.h"
 #include "render/objects/CachedFileInfos_Manager.h"
+#include "support/BoxRecorder.h"
 #include "support/MediaClips.h"
 #include "ProgramAtStartFixture.h"
 #include "support/ProgramFixture.h"
@@ -45,7 +46,10 @@ namespace programmainwindowfeatures {
 using test::TProgramAtStartTest;
 using test::TProgramHarness;
 
-class TProgramMainWindowFeaturesTest : public test::TProgramTest {};
+class TProgramMainWindowFeaturesTest : public test::TProgramTest {
+protected:
+    static int RunCurveImport(TFormCurveEditor& Editor, const QString& Source, const QString& Dest);
+};
 
 // The "Created ..." lines of the log's last start, in their order.
 QStringList CreatedWindows() {
@@ -385,29 +389,27 @@ TEST_F(TProgramMainWindowFeaturesTest, APictureShowsItsCachedThumbnailInTheExplo
     EXPECT_GE(entry->ThumbnailIndex(), 0);
 }
 
-// The curve editor's "Import Marlith1 curves": the folders chosen in its
-// dialog, every new curve file created from the file-not-found question;
-// the 27 curves of generated "KTR.BLE" and "KTR.BLI" files are written.
-TEST_F(TProgramMainWindowFeaturesTest, TheCurveEditorsImportWritesTheOlderProductsCurves) {
-    TFormCurveEditor* editor = Harness.Program().Forms()->FormCurveEditor;
-    ASSERT_NE(editor, nullptr);
-    TML1_CurveImport_DLG* folders = ML1_CurveImport_DLG();
-    ASSERT_NE(folders, nullptr);
-    const QString source = ShowFolder(QStringLiteral("ml1")) + QLatin1Char('/');
-    const QString dest = ShowFolder(QStringLiteral("ml1curves")) + QLatin1Char('/');
+// The curve editor's "Import Marlith1 curves" as the operator runs it: the
+// generated "KTR.BLE" and "KTR.BLI" files in Source, the folders confirmed
+// in the dialog, every missing curve file created from the file-not-found
+// question. The number of questions answered comes back.
+int TProgramMainWindowFeaturesTest::RunCurveImport(TFormCurveEditor& Editor, const QString& Source,
+                                                   const QString& Dest) {
     for (const char* name : {"KTR.BLE", "KTR.BLI"}) {
         QByteArray data(ML1CurveFileSize, char(0));
         for (int k = 1; k <= ML1CurveCount; ++k)
             for (int i = 0; i < ML1CurveBlockSize; ++i)
                 data[ML1CurveBlocksOffset + ML1CurveBlockSize * (k - 1) + i] = char((k * 37 + i * 3) & 255);
-        QFile f(source + QLatin1String(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write(data), data.size());
+        QFile f(Source + QLatin1String(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        EXPECT_EQ(f.write(data), data.size());
     }
-
-    // The operator confirms the folders and creates each missing curve.
-    folders->SourcePath = source;
-    folders->DestPath = dest;
+    TML1_CurveImport_DLG* folders = ML1_CurveImport_DLG();
+    EXPECT_NE(folders, nullptr);
+    if (!folders)
+        return 0;
+    folders->SourcePath = Source;
+    folders->DestPath = Dest;
     folders->OnShown = [](TForm_ML1_CurveImport_DLG& Form) { Form.Button_OK->click(); };
     // The answering timer outlives this body's stack: its state is shared.
     struct TAnswering {
@@ -428,18 +430,29 @@ TEST_F(TProgramMainWindowFeaturesTest, TheCurveEditorsImportWritesTheOlderProduc
             QTimer::singleShot(5, [next] { (*next)(); });
     };
     QTimer::singleShot(0, [answer] { (*answer)(); });
-    int& created = state->Created;
 
     QAction* import = nullptr;
-    for (QAction* a : editor->findChildren<QAction*>())
+    for (QAction* a : Editor.findChildren<QAction*>())
         if (a->text() == QLatin1String("Import Marlith1 curves"))
             import = a;
-    ASSERT_NE(import, nullptr);
-    import->trigger();
+    EXPECT_NE(import, nullptr);
+    if (import)
+        import->trigger();
     state->On = false;
     folders->OnShown = nullptr;
+    return state->Created;
+}
 
-    EXPECT_EQ(created, 27);
+// The import writes the 27 curves of the generated files.
+TEST_F(TProgramMainWindowFeaturesTest, TheCurveEditorsImportWritesTheOlderProductsCurves) {
+    TFormCurveEditor* editor = Harness.Program().Forms()->FormCurveEditor;
+    ASSERT_NE(editor, nullptr);
+    const QString source = ShowFolder(QStringLiteral("ml1")) + QLatin1Char('/');
+    const QString dest = ShowFolder(QStringLiteral("ml1curves")) + QLatin1Char('/');
+    test::TBoxRecorder boxes;
+    EXPECT_EQ(RunCurveImport(*editor, source, dest), 27);
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(QLatin1Char('|')).toStdString();
+
     int written = 0;
     for (const char* prefix : {"Fade", "FlashUp", "FlashDown"})
         for (int k = 1; k <= ML1CurveCount; ++k) {
@@ -457,6 +470,34 @@ TEST_F(TProgramMainWindowFeaturesTest, TheCurveEditorsImportWritesTheOlderProduc
     EXPECT_EQ(fade2->GetValueAtPosition(1), ML1RisingCurveValue(uint8_t((2 * 37 + 3) & 255)));
     // The opened curves got their tabs in the curve editor.
     EXPECT_TRUE(editor->IsSheet_Open(dest + QStringLiteral("Fade2.CRV")));
+}
+
+// A destination where no curve file can be made (its "folder" is a file):
+// the operator is told which curves were not written, none of them passes
+// for imported.
+TEST_F(TProgramMainWindowFeaturesTest, TheCurveEditorsImportTellsTheCurvesItCouldNotWrite) {
+    TFormCurveEditor* editor = Harness.Program().Forms()->FormCurveEditor;
+    ASSERT_NE(editor, nullptr);
+    const QString source = ShowFolder(QStringLiteral("ml1unwritable")) + QLatin1Char('/');
+    const QString blocker = source + QStringLiteral("not-a-folder");
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString dest = blocker + QLatin1Char('/');
+    test::TBoxRecorder boxes;
+    EXPECT_EQ(RunCurveImport(*editor, source, dest), 27);
+
+    ASSERT_EQ(boxes.Captions, QStringList{QLatin1String(ML1CurveImportErrorCaption)})
+        << boxes.Texts.join(QLatin1Char('|')).toStdString();
+    const QString text = boxes.Texts.value(0);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("27 curves not written"))) << text.toStdString();
+    for (const char* prefix : {"Fade", "FlashUp", "FlashDown"})
+        for (int k = 1; k <= ML1CurveCount; ++k) {
+            const QString curve = dest + QStringLiteral("%1%2.CRV").arg(QLatin1String(prefix)).arg(k);
+            EXPECT_TRUE(text.contains(curve)) << curve.toStdString();
+            EXPECT_FALSE(QFile::exists(curve)) << curve.toStdString();
+        }
 }
 
 } // namespace programmainwindowfeatures

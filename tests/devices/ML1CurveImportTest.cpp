@@ -168,6 +168,45 @@ TEST_P(ML1CurveImportTest, ConvertsTheFilesItCanReadWhole) {
     }
 }
 
+// Curves that do not take their levels are named in one report at the end:
+// a destination where no file can be made, or a curve whose creation the
+// operator cancelled.
+TEST_F(ML1CurveImportTest, NamesTheCurvesNotWritten) {
+    WriteML1File(Source + QStringLiteral("KTR.BLE"), ML1CurveFileSize);
+    WriteML1File(Source + QStringLiteral("KTR.BLI"), ML1CurveFileSize);
+    const QString blocker = Dir.path() + QStringLiteral("/not-a-folder");
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const struct {
+        const char* Name;
+        QString Dest;
+        bool CancelFlashDown;
+        int NotWritten;
+    } cases[] = {{"unwritable", blocker + QLatin1Char('/'), false, 27}, {"cancelled", Dest, true, 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Messages().clear();
+        Finalize_Curve_Manager();
+        TCurveManagerHooks hooks;
+        hooks.FileNotFound = [&c](QString& Name) { return !(c.CancelFlashDown && Name.contains(QLatin1String("FlashDown"))); };
+        SetCurveManagerHooks(std::move(hooks));
+        TImportML1Curves::ImportFromFolders(Source, c.Dest);
+        ASSERT_EQ(Messages().size(), 1u);
+        const QString& text = Messages()[0];
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Marlith1 Curve import error: %1 curves not written:\n").arg(c.NotWritten)))
+            << text.toStdString();
+        for (const char* prefix : {"Fade", "FlashUp", "FlashDown"})
+            for (int k = 1; k <= ML1CurveCount; ++k) {
+                const QString curve = c.Dest + QStringLiteral("%1%2.CRV").arg(QLatin1String(prefix)).arg(k);
+                const bool written = !c.Dest.startsWith(blocker) && QLatin1String(prefix) != QLatin1String("FlashDown");
+                EXPECT_EQ(text.contains(curve), !written) << curve.toStdString();
+                EXPECT_EQ(QFile::exists(curve), written) << curve.toStdString();
+            }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, ML1CurveImportTest,
     ::testing::Values(
