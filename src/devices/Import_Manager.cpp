@@ -249,6 +249,7 @@ std::optional<int64_t> TImportML1DiaSchau::ImportLines(TCommandListmanager* Mana
     std::optional<int64_t> length;
     FLampOn.reset();
     FShutterClosed.reset();
+    FClosingShutter.fill(nullptr);
     FRemembered.clear();
     for (int n = 1;; ++n) {
         const QString section = QStringLiteral("Zeile_%1").arg(n);
@@ -351,19 +352,17 @@ void TImportML1DiaSchau::LineCommands(TCommandListmanager* Manager, TSectionItem
                 s->SetDauer(OpenEnd);
                 s->CheckPrevDauer();
                 FShutterClosed[size_t(a)] = true;
+                FClosingShutter[size_t(a)] = s;
                 Last = s;
                 if (befehl == 31)
                     NewTransport(Manager, a, start, true, 1);
             } else {
-                if (Manager->Enter_CS_CommandListManager(false, nullptr)) {
-                    TCommandList* list = Manager->GetCommandList(TDVEXShutterCommand::Class(), a, false);
-                    const int32_t i = list ? list->IndexOfLastCommandInPosition(start, -1) : -1;
-                    TCustomCommand* prev = i >= 0 ? list->GetCommand(i) : nullptr;
-                    if (prev && prev->StartZeit() <= start &&
-                        prev->CommandClass()->InheritsFrom(TDVEXShutterCommand::Class()))
-                        prev->SetDauer(start - prev->StartZeit());
-                    Manager->Leave_CS_CommandListManager(false, nullptr);
-                }
+                // The opening ends the close the show made before; a shutter
+                // command the project held already is never changed.
+                TCustomCommand* closing = FClosingShutter[size_t(a)];
+                if (closing && closing->StartZeit() <= start)
+                    closing->SetDauer(start - closing->StartZeit());
+                FClosingShutter[size_t(a)] = nullptr;
                 FShutterClosed[size_t(a)] = false;
             }
             break;

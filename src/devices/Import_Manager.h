@@ -111,6 +111,9 @@ private:
                       int32_t HighestAddress, TCustomCommand*& Last, std::optional<int64_t>& Length);
     std::bitset<256> FLampOn;
     std::bitset<256> FShutterClosed;
+    // The shutter command of the show that closed each address's shutter
+    // last (nullptr once opened again).
+    std::array<TCustomCommand*, 256> FClosingShutter{};
     std::vector<TCustomCommand*> FRemembered;
 };
 

@@ -8,6 +8,7 @@
 #include "devices/DVex_DeviceHooks.h"
 #include "model/commands/Curve_Manager.h"
 #include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Class.h"
 #include "model/commands/CommandList_Manager_List.h"
 #include "model/ModelFakes.h"
 
@@ -189,6 +190,30 @@ TEST_F(ML1SlideshowImportTest, LinesBecomeCommandsWithTheirTimesValuesAndGroups)
     EXPECT_NE(line3->TopGroupID(), line1->TopGroupID());
     EXPECT_EQ(At(transport, 0, 0)->TopGroupID(), At(transport, 2, 0)->TopGroupID());
     EXPECT_EQ(Manager->SelectedCommandsCount(), 0);
+}
+
+// The project's own shutter commands stay as they are: an opening line ends
+// only the close the show made itself, and an opening without one changes
+// nothing.
+TEST_F(ML1SlideshowImportTest, OpeningLinesLeaveTheProjectsShuttersAlone) {
+    auto* existing = NewCommand<TDVEXShutterCommand>(Manager.get());
+    existing->SetAddress(1);
+    existing->SetStartZeit(20000 * MS);
+    existing->SetDauer(100 * MS);
+    auto* other = NewCommand<TDVEXShutterCommand>(Manager.get());
+    other->SetAddress(2);
+    other->SetStartZeit(500 * MS);
+    other->SetDauer(200 * MS);
+    WriteShow({
+        {16, 1000, 0, 0, 0, 0, "2,"},  // closes 1's shutter
+        {15, 9500, 0, 0, 0, 0, "2,"},  // opens it: the close ends here
+        {15, 12000, 0, 0, 0, 0, "2,"}, // opens an open shutter: the close stays
+        {15, 4000, 0, 0, 0, 0, "3,"},  // 2's shutter was never closed by the show
+    });
+    TImportML1DiaSchau().ImportLines(Manager.get(), File, 2);
+    const TCommandClass shutter = TDVEXShutterCommand::Class();
+    EXPECT_EQ(Commands(shutter, 1), (V{"1000 shutter 85000000", "20000 shutter 1000000"}));
+    EXPECT_EQ(Commands(shutter, 2), (V{"500 shutter 2000000"}));
 }
 
 TEST(ML1SlideshowImport, AddressTexts) {
