@@ -173,6 +173,20 @@ void SetML1DiaSchauHooks(TML1DiaSchauHooks Hooks) { DiaSchauHooks() = std::move(
 bool TImportML1DiaSchau::Import(TMehrSpurProjekt* MSProject, const QString& SourceFile) {
     if (!MSProject || !FileExistsFollowLink(SourceFile))
         return false;
+    TSectionItemDatei file;
+    file.SetDateiName(SourceFile);
+    file.SetMode(pdmReading);
+    // A file that cannot be read, names no projector or holds no show line
+    // is refused and told; the project stays as it was. (The file is read
+    // in one forward pass: the projector count is read here once.)
+    const int64_t addressesInFile =
+        file.Mode() == pdmReading ? file.ReadInteger(QStringLiteral("Globales"), QStringLiteral("Adressen"), 0) : 0;
+    if (addressesInFile <= 0 || file.ReadInteger(QStringLiteral("Zeile_1"), QStringLiteral("Befehl"), -1) <= 0) {
+        file.SetMode(pdmIdle);
+        KTRMessageBox(SourceFile + QStringLiteral(" is no ML1 slideshow file: nothing imported"),
+                      QLatin1String(ML1SlideshowImportErrorCaption), MB_OK);
+        return false;
+    }
     const QString undoText = QStringLiteral("Imported old DS project file");
     MSProject->UndoManager_Merken(undoText, true, true, false);
     // The steps below belong to that one undo step.
@@ -180,13 +194,9 @@ bool TImportML1DiaSchau::Import(TMehrSpurProjekt* MSProject, const QString& Sour
     const bool undoEnabled = undo && undo->Enabled();
     if (undo)
         undo->SetEnabled(false);
-    TSectionItemDatei file;
-    file.SetDateiName(SourceFile);
-    file.SetMode(pdmReading);
-    if (file.Mode() == pdmReading) {
+    {
         const TML1DiaSchauHooks& hooks = DiaSchauHooks();
-        const int64_t addresses = std::min<int64_t>(
-            file.ReadInteger(QStringLiteral("Globales"), QStringLiteral("Adressen"), 0), DVEXDeviceHooks().DeviceCount());
+        const int64_t addresses = std::min<int64_t>(addressesInFile, DVEXDeviceHooks().DeviceCount());
         const int32_t highest = int32_t(addresses) - 1;
         TCommandListmanager* manager = MSProject->CommandListManager();
         if (highest >= 0 && manager) {

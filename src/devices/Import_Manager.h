@@ -93,13 +93,17 @@ struct TML1DiaSchauHooks {
 };
 void SetML1DiaSchauHooks(TML1DiaSchauHooks Hooks);
 
+inline constexpr const char* ML1SlideshowImportErrorCaption = "Marlith1 slideshow import error";
+
 // The commands of the show lines of an ML1 slideshow file, in file order, up
 // to the first line whose command is 0 or below.
 class TImportML1DiaSchau {
 public:
     // Imports the show into the project as one undo step: three wave tracks
     // and one D-VEX track per projector address, then the lines. Always
-    // false; nothing happens without a project or for a missing file.
+    // false; nothing happens without a project or for a missing file. A
+    // file that is no slideshow (unreadable, no projector, no show line) is
+    // told in a message box and records no undo step.
     bool Import(TMehrSpurProjekt* MSProject, const QString& SourceFile);
     // Creates the commands of the lines for the projector addresses
     // 0..HighestAddress in Manager and groups them; the project length a

@@ -11,6 +11,8 @@
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "model/project/Undo_Manager.h"
 
+#include "support/BoxRecorder.h"
+
 #include <gtest/gtest.h>
 
 using namespace marlith;
@@ -79,6 +81,44 @@ TEST_F(ML1SlideshowProjectTest, AddsTracksAndCommandsAsOneUndoStep) {
     EXPECT_TRUE(projekt->UndoManager()->Enabled());
     // One step: its before and its after state.
     EXPECT_EQ(projekt->UndoManager()->UndoCount(), stepsBefore + 2);
+}
+
+// Files that are no slideshow are refused and told: no track, no command,
+// no undo step.
+TEST_F(ML1SlideshowProjectTest, RefusesAndTellsAFileThatIsNoSlideshow) {
+    const QString dir = Folder(QStringLiteral("notashow"));
+    auto projekt = NewProjekt(dir + QStringLiteral("/p.mproj"), Timeline);
+    const struct {
+        const char* Name;
+        int Adressen;  // 0: not written
+        bool Line;
+    } cases[] = {{"empty", 0, false}, {"no projector", 0, true}, {"no line", 3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString show = dir + QStringLiteral("/") + QLatin1String(c.Name);
+        {
+            TSectionItemDatei f;
+            f.SetDateiName(show);
+            f.SetMode(pdmWriting);
+            f.WriteItem(QStringLiteral("Globales"), QStringLiteral("Titel"), QStringLiteral("x"));
+            if (c.Adressen > 0)
+                f.WriteInteger(QStringLiteral("Globales"), QStringLiteral("Adressen"), c.Adressen);
+            if (c.Line) {
+                f.WriteInteger(QStringLiteral("Zeile_1"), QStringLiteral("Befehl"), 3);
+                f.WriteItem(QStringLiteral("Zeile_1"), QStringLiteral("Adressen"), QStringLiteral("1,"));
+            }
+            f.SetMode(pdmIdle);
+        }
+        const int32_t tracksBefore = Timeline.GetTrackCount();
+        const int32_t stepsBefore = projekt->UndoManager()->UndoCount();
+        TBoxRecorder boxes;
+        EXPECT_FALSE(TImportML1DiaSchau().Import(projekt.get(), show));
+        EXPECT_EQ(boxes.Captions, QStringList{QLatin1String(ML1SlideshowImportErrorCaption)});
+        EXPECT_TRUE(boxes.Texts.value(0).startsWith(show)) << boxes.Texts.value(0).toStdString();
+        EXPECT_EQ(Timeline.GetTrackCount(), tracksBefore);
+        EXPECT_EQ(projekt->UndoManager()->UndoCount(), stepsBefore);
+        EXPECT_EQ(Lamps(*projekt, 0), 0);
+    }
 }
 
 } // namespace
