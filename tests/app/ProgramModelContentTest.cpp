@@ -96,11 +96,105 @@ TEST_F(TProgramModelContentTest, TheLoadCommandOfAModelLoadsItsMesh) {
     ASSERT_TRUE(mesh);
     EXPECT_EQ(mesh->NumFaces(), 2u);
     EXPECT_TRUE(mesh->VertexBuffer && mesh->IndexBuffer);
+    // The file gives no normals: the faces' own ones, towards the viewer.
+    for (uint32_t v = 0; v < mesh->NumVertices(); ++v) {
+        const TD3DVector n = mesh->Normal(v);
+        EXPECT_NEAR(n.x, 0.0f, 1e-5f) << "vertex " << v;
+        EXPECT_NEAR(n.y, 0.0f, 1e-5f) << "vertex " << v;
+        EXPECT_NEAR(n.z, -1.0f, 1e-5f) << "vertex " << v;
+    }
     EXPECT_TRUE(Get_Log().contains(QStringLiteral("3D-Model [square.x]"))) << "the loader's text of the load";
     bool listed = false;
     QString id, type, commands, comment;
     device->KTR_WEB_Server_GetData(listed, id, type, commands, comment);
     EXPECT_EQ(type, QStringLiteral("[3DModel]"));
+}
+
+TEST_F(TProgramModelContentTest, ADamagedModelIsRefusedAndToldWhileTheShowPlaysOn) {
+    ASSERT_NO_FATAL_FAILURE(ShowOutput());
+    const QString folder = ShowFolder(QStringLiteral("damagedmodels"));
+    QString picture;
+    const QString model = WriteModelAndPicture(folder, picture);
+    // Beside the sound model, one object per damaged file.
+    const std::string head = "xof 0303txt 0032\nMesh M {\n 4;\n -0.5;-0.5;0;, -0.5;0.5;0;, 0.5;0.5;0;, 0.5;-0.5;0;;\n";
+    const struct {
+        const char* File;
+        std::string Text;
+        const char* Reason;
+    } damaged[] = {
+        {"beyond.x", head + " 2;\n 3;0,1,2;, 3;0,2,7;;\n}\n", "names a vertex the mesh does not have"},
+        {"empty.x", "", "XFile is too small"},
+        {"cut.x", head + " 2;\n 3;0,1,2;, 3;0,", "Number expected"},
+    };
+    std::vector<QStringList> loads{
+        TProgramHarness::PictureLoadCommand(picture, ObjectAddress, 51, Second, 20 * Second) +
+        QStringList{QStringLiteral("LayoutType=1"), QStringLiteral("ThreeDeeModelFile=") + model}};
+    int32_t address = ObjectAddress + 1;
+    for (const auto& d : damaged) {
+        QFile f(folder + QLatin1Char('/') + QLatin1String(d.File));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(d.Text.data(), qint64(d.Text.size()));
+        f.close();
+        loads.push_back(TProgramHarness::PictureLoadCommand(picture, address, 52 + address, Second, 20 * Second) +
+                        QStringList{QStringLiteral("LayoutType=1"), QStringLiteral("ThreeDeeModelFile=") + f.fileName()});
+        ++address;
+    }
+    TCommandListmanager* lists = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(folder + QStringLiteral("/DamagedModels.KTR_Project_Quovanta_Veldt"),
+                                     {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, loads, lists));
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    const auto drawerAt = [&](int32_t Address) -> TZRL_Object_Drawer* {
+        TQuovanta_ObjectDevice* device = Scene->GetQuovanta_ObjectDevice(Address);
+        return device ? device->QuovantaDrawer() : nullptr;
+    };
+    const auto imageAt = [&](int32_t Address) -> TZRL_D3D_Image* {
+        TZRL_Object_Drawer* drawer = drawerAt(Address);
+        return drawer ? drawer->ScreenImage() : nullptr;
+    };
+    // The mesh an object holds, read in its access area.
+    const auto meshAt = [&](int32_t Address) {
+        std::shared_ptr<TZRL_ModelMesh> mesh;
+        TZRL_Object_Drawer* drawer = drawerAt(Address);
+        if (drawer && drawer->ObjectAccessArea_Enter(5000)) {
+            mesh = drawer->ScreenImage()->FModel;
+            drawer->ObjectAccessArea_Leave();
+        }
+        return mesh;
+    };
+    TZRL_D3D_Image* sound = imageAt(ObjectAddress);
+    ASSERT_NE(sound, nullptr);
+    gmm->SetPlayPosition(2 * Second);
+    gmm->SetStatus(msPlaying);
+    const auto told = [&](const char* File) {
+        return Get_Log().contains(QStringLiteral("could not be loaded (quarters.png, ") + QLatin1String(File));
+    };
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return sound->ObjectLoaded() && told("beyond.x") && told("empty.x") && told("cut.x"); }, 30000))
+        << "the sound model did not load or a damaged one was not told\n" << Get_Log().right(4000).toStdString();
+    // The show goes on playing past the refusals.
+    const int64_t playing = gmm->GetPlayPosition();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return gmm->GetPlayPosition() > playing + Second / 4; }, 10000))
+        << "the show stopped playing";
+    gmm->SetStatus(msStopped);
+    const QString log = Get_Log();
+    address = ObjectAddress + 1;
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.File);
+        TZRL_D3D_Image* image = imageAt(address);
+        ASSERT_NE(image, nullptr);
+        EXPECT_FALSE(image->ObjectLoaded());
+        EXPECT_FALSE(meshAt(address)) << "a damaged model kept a mesh";
+        ++address;
+        EXPECT_TRUE(log.contains(QLatin1String(d.Reason))) << "the reason is not told";
+        EXPECT_TRUE(log.contains(QStringLiteral("D3DXLoadMeshFromXW(") + folder + QLatin1Char('/') +
+                                 QLatin1String(d.File)))
+            << "the failing file is not named";
+        EXPECT_EQ(log.count(QStringLiteral("could not be loaded (quarters.png, ") + QLatin1String(d.File)), 1)
+            << "the refusal is told once";
+    }
+    const std::shared_ptr<TZRL_ModelMesh> mesh = meshAt(ObjectAddress);
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->NumFaces(), 2u);
 }
 
 TEST_F(TProgramOutputDrawTest, TheOutputWindowShowsTheModelWithItsPicture) {

@@ -129,6 +129,62 @@ TEST_F(ModelLoad, AFileThatIsNoModelIsRefusedWithItsReason) {
     EXPECT_FALSE(ZRL_ReadXModel(Dir.path() + QStringLiteral("/missing.x"), mesh, error));
 }
 
+TEST_F(ModelLoad, ADamagedFileIsRefusedWithItsReason) {
+    const std::string head = "xof 0303txt 0032\nMesh M {\n 4;\n -1;-1;0;, -1;1;0;, 1;1;0;, 1;-1;0;;\n";
+    const struct {
+        const char* Name;
+        std::string Text;
+    } cases[] = {
+        {"an index beyond the vertices", head + " 2;\n 3;0,1,2;, 3;0,2,9;;\n}\n"},
+        {"an index far beyond the vertices", head + " 1;\n 3;4000000000,1,2;;\n}\n"},
+        {"an empty file", ""},
+        {"a file cut off inside its faces", head + " 2;\n 3;0,1,2;, 3;0,2"},
+        {"a mesh without faces", head + " 0;\n;\n}\n"},
+        {"more coordinates than vertices", head + " 1;\n 3;0,1,2;;\n MeshTextureCoords { 5; 0;0;, 0;0;, 0;0;, 0;0;, 0;0;; }\n}\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TZRL_ModelMesh mesh;
+        QString error;
+        EXPECT_FALSE(ZRL_ReadXModel(Write(c.Text, QStringLiteral("damaged.x")), mesh, error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+TEST_F(ModelLoad, AMeshWithoutNormalsGetsTheNormalsOfItsFaces) {
+    // Clockwise faces seen from -z: their normals point there. A tent of two
+    // faces folded along y gets normals between the two faces' on its ridge.
+    for (const uint32_t stride : {48u, 72u}) {
+        SCOPED_TRACE(stride);
+        TZRL_ModelMesh mesh = Read(QuadWith(Square, {}), stride);
+        ASSERT_EQ(mesh.NumVertices(), 4u);
+        for (uint32_t v = 0; v < mesh.NumVertices(); ++v) {
+            const TD3DVector n = mesh.Normal(v);
+            EXPECT_NEAR(n.x, 0.0f, 1e-5f);
+            EXPECT_NEAR(n.y, 0.0f, 1e-5f);
+            EXPECT_NEAR(n.z, -1.0f, 1e-5f);
+        }
+    }
+    const std::string tent = "xof 0303txt 0032\nMesh T {\n 6;\n -1;-1;1;, -1;1;1;, 0;1;0;, 0;-1;0;, 1;1;1;, "
+                             "1;-1;1;;\n 4;\n 3;0,1,2;, 3;0,2,3;, 3;3,2,4;, 3;3,4,5;;\n}\n";
+    TZRL_ModelMesh mesh = Read(tent);
+    ASSERT_EQ(mesh.NumVertices(), 6u);
+    const float s = std::sqrt(0.5f);
+    for (uint32_t v = 0; v < mesh.NumVertices(); ++v) {
+        const TD3DVector p = mesh.Pos(v), n = mesh.Normal(v);
+        SCOPED_TRACE("vertex at x " + std::to_string(p.x));
+        EXPECT_NEAR(n.x * n.x + n.y * n.y + n.z * n.z, 1.0f, 1e-4f);
+        EXPECT_NEAR(n.y, 0.0f, 1e-4f);
+        if (p.x < -0.5f || p.x > 0.5f) {
+            EXPECT_NEAR(n.x, p.x < 0 ? -s : s, 1e-4f);
+            EXPECT_NEAR(n.z, -s, 1e-4f);
+        } else {
+            // On the ridge: turned further to the viewer than either face.
+            EXPECT_LT(n.z, -s - 0.1f);
+        }
+    }
+}
+
 TEST_F(ModelLoad, MissingCoordinatesAreMappedFromXAndYWithVOneAtTheBottom) {
     TZRL_ModelMesh mesh = Read(QuadWith(Square, {}));
     EXPECT_EQ(mesh.MissingLevel, (std::array<bool, 3>{true, true, true}));

@@ -59,13 +59,32 @@ bool ZRL_ReadXModel(const QString& FileName, TZRL_ModelMesh& Mesh, QString& Erro
     Assimp::Importer importer;
     // Node transforms are applied to the vertices (one mesh per material
     // results); identical corners are shared again, as the file writes them.
-    unsigned int steps =
-        aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_PreTransformVertices | aiProcess_SortByPType;
+    // A mesh without normals gets smooth ones from its faces (lighting has
+    // nothing to work with on zero normals).
+    unsigned int steps = aiProcess_GenSmoothNormals | aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
+                         aiProcess_PreTransformVertices | aiProcess_SortByPType;
     // The vertex-cache orders: faces reordered for the post-transform cache,
     // vertices in the order the faces first use them.
     if (Optimize & (ZRL_MeshOpt_VertexCache | ZRL_MeshOpt_StripReorder))
         steps |= aiProcess_ImproveCacheLocality;
-    const aiScene* scene = importer.ReadFile(FileName.toStdString(), steps);
+    // The file as read, before any step: the X reader leaves out a corner
+    // that names a vertex beyond the mesh's, so a face with fewer than three
+    // corners is a damaged file, which is refused rather than drawn with
+    // faces missing.
+    const aiScene* scene = importer.ReadFile(FileName.toStdString(), 0);
+    if (scene && scene->mRootNode)
+        for (uint32_t m = 0; m < scene->mNumMeshes; ++m) {
+            const aiMesh& src = *scene->mMeshes[m];
+            for (uint32_t f = 0; f < src.mNumFaces; ++f)
+                if (src.mFaces[f].mNumIndices < 3) {
+                    Error = QStringLiteral("face %1 of mesh %2 names a vertex the mesh does not have")
+                                .arg(f)
+                                .arg(m);
+                    return false;
+                }
+        }
+    if (scene && scene->mRootNode)
+        scene = importer.ApplyPostProcessing(steps);
     if (!scene || !scene->mRootNode) {
         Error = QString::fromUtf8(importer.GetErrorString());
         if (Error.isEmpty())
@@ -134,6 +153,12 @@ bool ZRL_ReadXModel(const QString& FileName, TZRL_ModelMesh& Mesh, QString& Erro
             const aiFace& face = src.mFaces[f];
             if (face.mNumIndices != 3)
                 continue;
+            // Every later step reads the corners' vertices.
+            if (face.mIndices[0] >= src.mNumVertices || face.mIndices[1] >= src.mNumVertices ||
+                face.mIndices[2] >= src.mNumVertices) {
+                Error = QStringLiteral("face %1 of mesh %2 names a vertex the mesh does not have").arg(f).arg(m);
+                return false;
+            }
             Mesh.Indices.insert(Mesh.Indices.end(),
                                 {base + face.mIndices[2], base + face.mIndices[1], base + face.mIndices[0]});
             ++subset.FaceCount;
