@@ -34,6 +34,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 namespace marlith {
 namespace programtextobject {
 
@@ -190,6 +194,107 @@ TEST_F(TProgramTextObjectTest, ATextMadeInTheEditorShowsOnTheOutputAndComesBackF
     gmm->SetPlayPosition(Second);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return TextDrawn(QStringLiteral("KTR")) && PausedAgain(gmm); }, 40000));
     ExpectOutputAsReference("text_object_output.png");
+}
+
+// The columns of the lit letters on each text line the output shows (the
+// status line at the bottom left aside): first and last lit column per band
+// of lit rows, top to bottom.
+struct TLitLine {
+    int Left = 0, Right = 0;
+};
+std::vector<TLitLine> LitLines(const QImage& Img) {
+    std::vector<TLitLine> lines;
+    const int bottom = Img.height() * 17 / 20;
+    bool inLine = false;
+    for (int y = 0; y < bottom; ++y) {
+        int left = -1, right = -1;
+        for (int x = 0; x < Img.width(); ++x)
+            if (qGray(Img.pixel(x, y)) > 128) {
+                if (left < 0)
+                    left = x;
+                right = x;
+            }
+        if (left < 0) {
+            inLine = false;
+            continue;
+        }
+        if (!inLine)
+            lines.push_back({left, right});
+        inLine = true;
+        lines.back().Left = std::min(lines.back().Left, left);
+        lines.back().Right = std::max(lines.back().Right, right);
+    }
+    return lines;
+}
+
+// Whether the output shows two text lines, the upper one three letters wide
+// and the lower one one letter, lined up by Align at the output's middle.
+bool LinesLinedUp(const QImage& Img, TZRL_SurfaceFontAlignment_X Align, QString* Report) {
+    const std::vector<TLitLine> lines = LitLines(Img);
+    if (Report) {
+        *Report = QStringLiteral("lit lines:");
+        for (const TLitLine& l : lines)
+            *Report += QStringLiteral(" [%1..%2]").arg(l.Left).arg(l.Right);
+    }
+    if (lines.size() != 2)
+        return false;
+    const TLitLine& wide = lines[0];
+    const TLitLine& narrow = lines[1];
+    const int letter = narrow.Right - narrow.Left;
+    if (letter <= 4 || wide.Right - wide.Left < 2 * letter)
+        return false;
+    const int middle = Img.width() / 2;
+    switch (Align) {
+    case sfaxLeftAligned:
+        return std::abs(wide.Left - narrow.Left) <= 2 && std::abs(wide.Left - middle) <= letter / 2;
+    case sfaxCentered:
+        return std::abs((wide.Left + wide.Right) - (narrow.Left + narrow.Right)) <= 4 &&
+               std::abs((wide.Left + wide.Right) / 2 - middle) <= letter / 2;
+    case sfaxRightAligned:
+        return std::abs(wide.Right - narrow.Right) <= 2 && std::abs(wide.Right - middle) <= letter / 2;
+    }
+    return false;
+}
+
+TEST_F(TProgramTextObjectTest, WrappedLinesLineUpByTheirLettersInEachAlignment) {
+    ASSERT_NO_FATAL_FAILURE(ShowOutput());
+    const QString folder = ShowFolder(QStringLiteral("textwrap"));
+    // Every blank wraps: "WWW" above "W", both placed at the object's
+    // origin by their letters.
+    const struct {
+        const char* Name;
+        TZRL_SurfaceFontAlignment_X Align;
+    } cases[] = {{"left", sfaxLeftAligned}, {"centred", sfaxCentered}, {"right", sfaxRightAligned}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QStringList load =
+            TProgramHarness::PictureLoadCommand(QString(), TextAddress, TextGUID, 0, 20 * Second) +
+            QStringList{QStringLiteral("LayoutType=2"),
+                        QStringLiteral("SurfaceFont_Text=WWW W"),
+                        QStringLiteral("SurfaceFontName=DejaVu Sans"),
+                        QStringLiteral("SurfaceFontHeight=72"),
+                        QStringLiteral("SurfaceFontStyle=1"),
+                        QStringLiteral("SurfaceFontTextAlignment_X=%1").arg(int(c.Align)),
+                        QStringLiteral("SurfaceFont_MaxLineWidth=0.001")};
+        TCommandListmanager* commands = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenShow(folder + QStringLiteral("/Wrap %1.KTR_Project_Quovanta_Veldt").arg(c.Name),
+                                         {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {load}, commands));
+        Scene->GetQuovanta_ObjectDevice(TextAddress)->SetEnabled(true);
+        TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+        gmm->SetPlayPosition(Second);
+        test::EndStartLogo(*Renderer);
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] {
+                return TextDrawn(QStringLiteral("WWW W")) &&
+                       Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle && PausedAgain(gmm);
+            },
+            40000))
+            << "the text object was not loaded\n" << Get_Log().right(3000).toStdString();
+        QString report;
+        EXPECT_TRUE(OutputShows([&](const QImage& Img, QString* Report) { return LinesLinedUp(Img, c.Align, Report); },
+                                report))
+            << report.toStdString();
+    }
 }
 
 } // namespace programtextobject

@@ -238,6 +238,13 @@ TEST(SurfaceFontLayout, AlignmentWrappingAndSpacing) {
         {"AB-CD", sfaxLeftAligned, sfayBottomAligned, 3, 1, u'C', 0, -1},
         {"ABCDEFG", sfaxLeftAligned, sfayBottomAligned, 3, 1, u'G', 6, 0},
         {"AB CD", sfaxLeftAligned, sfayBottomAligned, 0, 1, u'C', 3, 0},
+        // A line wrapped at a blank is aligned by its letters: both lines
+        // end at 0 (or are centred on it); one wrapped at "-" keeps it.
+        {"AB CD", sfaxRightAligned, sfayBottomAligned, 3, 1, u'B', -1, 0},
+        {"AB CD", sfaxRightAligned, sfayBottomAligned, 3, 1, u'D', -1, -1},
+        {"AB CD", sfaxCentered, sfayBottomAligned, 3, 1, u'A', -1, 0},
+        {"AB CDE", sfaxCentered, sfayBottomAligned, 3, 1, u'C', -1.5f, -1},
+        {"AB-CD", sfaxRightAligned, sfayBottomAligned, 3, 1, u'B', -2, 0},
         // Negative spacing runs leftwards by the next letter's width.
         {"AW", sfaxLeftAligned, sfayBottomAligned, 0, -1, u'W', -2, 0},
         {"AWB", sfaxLeftAligned, sfayBottomAligned, 0, -1, u'B', -3, 0},

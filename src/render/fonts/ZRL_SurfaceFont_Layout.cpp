@@ -103,10 +103,18 @@ float ZRL_SurfaceFont_MeasureLine(const QString& Text, int Pos, const TZRL_Surfa
         }
         const QChar c = Text[i];
         if (const TZRL_SurfaceFont_LayoutLetter* l = Lookup(c.unicode())) {
-            sum += Advance(*l, c, Settings) * static_cast<float>(style.TextScale);
+            const float advance = Advance(*l, c, Settings) * static_cast<float>(style.TextScale);
+            sum += advance;
             if (Settings.MaxLineWidth > 0.0f && sum >= Settings.MaxLineWidth &&
-                (c == QLatin1Char(' ') || c == QLatin1Char('-')))
+                (c == QLatin1Char(' ') || c == QLatin1Char('-'))) {
+                // The blank the line wraps at ends it unseen: centred and
+                // right-aligned lines are placed by their letters, so that
+                // wrapped lines line up with the text's last line. A
+                // hyphen shows and keeps its place.
+                if (c == QLatin1Char(' '))
+                    sum -= advance;
                 break;
+            }
         }
         ++i;
     }
