@@ -85,6 +85,36 @@ protected:
         return h ? h->NextHintText() + QLatin1Char('\n') + h->ActualHintText() : QString();
     }
     void Save() { Main->Actions().Action(QStringLiteral("Action_Project_Saveproject"))->trigger(); }
+    // "Copy project..." from the menu: once the dialog lists the files,
+    // Setup fills it in, the copy runs with "Copy files..." and the dialog
+    // closes. Listed: the names the dialog listed.
+    void CopyProjectFromMenu(const std::function<void(TFrame_Export_CopyProject&)>& Setup, QStringList& Listed) {
+        QAction* copy = Main->Actions().Action(QStringLiteral("Action_Project_Export_CopyProject"));
+        ASSERT_NE(copy, nullptr);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return copy->isEnabled(); }, 5000));
+        bool returned = false, copied = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<TForm_Export_CopyProject*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || dialog->Frame_Export_CopyProject->Entries().empty())
+                return;
+            watch.stop();
+            TFrame_Export_CopyProject* frame = dialog->Frame_Export_CopyProject;
+            for (const TCopyProjectEntry& e : frame->Entries())
+                Listed << QFileInfo(e.FileName).fileName();
+            Setup(*frame);
+            dialog->Button_OK->click();
+            copied = true;
+            dialog->close();
+        });
+        watch.start(50);
+        QTimer::singleShot(0, [&] {
+            copy->trigger();
+            returned = true;
+        });
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return returned; }, 60000));
+        ASSERT_TRUE(copied) << "the copy dialog did not come up";
+    }
 };
 
 // A show cut off while it was copied, with garbage in one command section:
@@ -378,34 +408,14 @@ TEST_F(TProgramProjectFilesTest, CopyProjectReportsTheFilesNotCopiedAndTheUnsave
     ASSERT_TRUE(QDir().mkpath(targetFile));
 
     TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox&) { return Box.Button_YesOK; });
-    QAction* copy = Main->Actions().Action(QStringLiteral("Action_Project_Export_CopyProject"));
-    ASSERT_NE(copy, nullptr);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return copy->isEnabled(); }, 5000));
-    bool returned = false, copied = false;
     QStringList listed;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<TForm_Export_CopyProject*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || dialog->Frame_Export_CopyProject->Entries().empty())
-            return;
-        watch.stop();
-        TFrame_Export_CopyProject* frame = dialog->Frame_Export_CopyProject;
-        for (const TCopyProjectEntry& e : frame->Entries())
-            listed << QFileInfo(e.FileName).fileName();
-        frame->Edit_Destination->setText(destProject);
-        frame->CheckBox_OverwriteAll->setChecked(true);
-        frame->CheckBox_IgnoreErrors->setChecked(true);
-        dialog->Button_OK->click();
-        copied = true;
-        dialog->close();
-    });
-    watch.start(50);
-    QTimer::singleShot(0, [&] {
-        copy->trigger();
-        returned = true;
-    });
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return returned; }, 60000));
-    ASSERT_TRUE(copied) << "the copy dialog did not come up";
+    ASSERT_NO_FATAL_FAILURE(CopyProjectFromMenu(
+        [&](TFrame_Export_CopyProject& Frame) {
+            Frame.Edit_Destination->setText(destProject);
+            Frame.CheckBox_OverwriteAll->setChecked(true);
+            Frame.CheckBox_IgnoreErrors->setChecked(true);
+        },
+        listed));
     EXPECT_EQ(listed,
               QStringList({QStringLiteral("slide.png"), QStringLiteral("Tour.KTR_Project_Quovanta_Veldt")}));
 
@@ -423,6 +433,72 @@ TEST_F(TProgramProjectFilesTest, CopyProjectReportsTheFilesNotCopiedAndTheUnsave
     // The show is left modified: the close question would come at the
     // fixture's end.
     show->SetFileDirty(false);
+}
+
+// "Copy project..." of a show whose two pictures of one name come from two
+// sticks, both landing on one place of the destination: neither overwrites
+// the other, and the copy opened from the menu uses its own two pictures;
+// the show copied from still names the originals.
+TEST_F(TProgramProjectFilesTest, CopyProjectKeepsFilesOfOneNameApartAndTheCopyUsesItsOwnFiles) {
+    const QString folder = ShowFolder(QStringLiteral("copynames"));
+    const QString stickA = folder + QStringLiteral("/stickA"), stickB = folder + QStringLiteral("/stickB");
+    ASSERT_TRUE(QDir().mkpath(stickA + QStringLiteral("/Show")) && QDir().mkpath(stickB + QStringLiteral("/Show")));
+    const QString red =
+        TProgramHarness::PlainPicture(stickA + QStringLiteral("/Show/slide.png"), qRgba(200, 20, 20, 255));
+    const QString blue =
+        TProgramHarness::PlainPicture(stickB + QStringLiteral("/Show/slide.png"), qRgba(20, 20, 200, 255));
+    ASSERT_FALSE(red.isEmpty() || blue.isEmpty());
+    const QString project = folder + QStringLiteral("/Tour.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(
+        project, 60 * Second, {{QStringLiteral("TQuovantaObjectSpurControl"), 60}},
+        {TProgramHarness::PictureLoadCommand(red, 0, 70, Second, 10 * Second),
+         TProgramHarness::PictureLoadCommand(blue, 1, 71, 20 * Second, 10 * Second)}));
+    const QByteArray saved = FileBytes(project);
+    TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox&) { return Box.Button_YesOK; });
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    ASSERT_NE(Main->ActiveProjekt(), nullptr);
+
+    const QString destFolder = ShowFolder(QStringLiteral("copynames_dest"));
+    const QString destProject = destFolder + QStringLiteral("/Carried.KTR_Project_Quovanta_Veldt");
+    QStringList listed;
+    ASSERT_NO_FATAL_FAILURE(CopyProjectFromMenu(
+        [&](TFrame_Export_CopyProject& Frame) {
+            Frame.SetMountPoints(std::make_shared<TFixedMountPoints>(QStringList{stickA, stickB}));
+            Frame.Edit_Destination->setText(destProject);
+            Frame.CheckBox_OverwriteAll->setChecked(true);
+            Frame.CheckBox_IgnoreErrors->setChecked(false);
+        },
+        listed));
+    EXPECT_EQ(listed, QStringList({QStringLiteral("slide.png"), QStringLiteral("slide.png"),
+                                   QStringLiteral("Tour.KTR_Project_Quovanta_Veldt")}));
+    const TShownBox* report = answers.Find(QStringLiteral("Copying files"));
+    ASSERT_NE(report, nullptr) << "the copy gave no report; boxes: " << answers.ShownText().toStdString();
+    EXPECT_TRUE(report->Text.contains(QStringLiteral("succesfully"))) << report->Text.toStdString();
+    EXPECT_TRUE(report->Text.contains(QStringLiteral("1 file(s) were copied under a numbered name")))
+        << report->Text.toStdString();
+    const QString redCopy = destFolder + QStringLiteral("/Show/slide.png");
+    const QString blueCopy = destFolder + QStringLiteral("/Show/slide (2).png");
+    EXPECT_EQ(FileBytes(redCopy), FileBytes(red));
+    EXPECT_EQ(FileBytes(blueCopy), FileBytes(blue));
+    EXPECT_EQ(FileBytes(project), saved) << "the show copied from was changed";
+
+    // The copy opens with its own pictures, each where its command had it.
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(destProject, error)) << error.toStdString();
+    TMehrSpurProjekt* copy = Main->ActiveProjekt();
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->ProjektDateiName(), destProject);
+    EXPECT_EQ(CollectProjectFileNames(*copy), QStringList({destProject, blueCopy, redCopy}));
+    TCommandListmanager* lists = copy->CommandListManager();
+    ASSERT_NE(lists, nullptr);
+    for (const auto& [guid, file] : {std::pair{70, redCopy}, std::pair{71, blueCopy}}) {
+        TCustomCommand* c = lists->CommandOfGUID(guid);
+        ASSERT_NE(c, nullptr) << guid;
+        QStringList used;
+        c->UsedFileNamesToStringList(used);
+        EXPECT_EQ(used, QStringList{file}) << guid;
+    }
+    EXPECT_FALSE(copy->FileDirty()) << "the copy found its files elsewhere";
 }
 
 // The timeline adds no D-VEX or DMX track: "Configure tracks" does not offer

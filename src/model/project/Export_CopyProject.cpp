@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryFile>
 #include <algorithm>
@@ -65,19 +68,37 @@ bool CopyProjectSameTime(const QDateTime& A, const QDateTime& B) {
     return CompareFileTimeTolerant(DateTimeToFileTime(A), DateTimeToFileTime(B)) == 0;
 }
 
+// Folder + "/" + the name with " (N)" before its ending.
+QString CopyProjectNumberedName(const QString& TargetFile, int N) {
+    const QFileInfo info(TargetFile);
+    const QString name = info.fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString number = QStringLiteral(" (%1)").arg(N);
+    const QString numbered = dot > 0 ? name.left(dot) + number + name.mid(dot) : name + number;
+    return CopyProjectFolderOf(TargetFile) + QLatin1Char('/') + numbered;
+}
+
+// The key a target is taken under: two names that a stick's file system
+// takes for one file (letter case ignored) are one target.
+QString CopyProjectTargetKey(const QString& TargetFile) {
+    return QDir::cleanPath(TargetFile).toCaseFolded();
+}
+
 } // namespace
 
 QStringList SortedUniqueFileNames(const QString& ProjectFileName, const QStringList& UsedFileNames) {
     QStringList names = UsedFileNames;
     names.prepend(ProjectFileName);
+    // Letter case orders first; names of one spelling then lie side by side.
     std::stable_sort(names.begin(), names.end(), [](const QString& A, const QString& B) {
-        return QString::compare(A, B, Qt::CaseInsensitive) < 0;
+        const int c = QString::compare(A, B, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : A < B;
     });
     QStringList unique;
     for (const QString& name : names) {
         if (name.isEmpty())
             continue;
-        if (!unique.isEmpty() && QString::compare(unique.last(), name, Qt::CaseInsensitive) == 0)
+        if (!unique.isEmpty() && unique.last() == name)
             continue;
         unique << name;
     }
@@ -259,6 +280,82 @@ TCopyFileResult CopyFileChunked(const QString& Source, const QString& Target,
     return TCopyFileResult::Copied;
 }
 
+bool RewriteCopiedProjectPaths(const QString& ProjectFile, const std::vector<std::pair<QString, QString>>& Copies,
+                               QString& Error) {
+    QHash<QString, QString> copyOf;
+    for (const auto& [source, target] : Copies)
+        if (source != target)
+            copyOf.insert(source, target);
+    if (copyOf.isEmpty())
+        return true;
+    QFile in(ProjectFile);
+    if (!in.open(QIODevice::ReadOnly)) {
+        Error = in.errorString();
+        return false;
+    }
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        Error = in.errorString();
+        return false;
+    }
+    in.close();
+    // The program writes UTF-16LE, beginning with its marker section;
+    // older files are 8-bit text.
+    const bool wide = bytes.size() >= 2 && bytes.at(0) == '[' && bytes.at(1) == '\0';
+    const QString text = wide ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
+                                                   bytes.size() / 2)
+                              : QString::fromLatin1(bytes);
+    QString out;
+    out.reserve(text.size() + 256);
+    int replaced = 0;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype end = at;
+        while (end < text.size() && text.at(end) != QLatin1Char('\r') && text.at(end) != QLatin1Char('\n'))
+            ++end;
+        const QStringView line = QStringView(text).mid(at, end - at);
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        auto found = copyOf.constEnd();
+        if (equals > 0 && !line.startsWith(QLatin1Char('[')))
+            found = copyOf.constFind(line.mid(equals + 1).toString());
+        if (found != copyOf.constEnd()) {
+            if (!wide) {
+                for (const QChar c : found.value())
+                    if (c.unicode() > 0xFF) {
+                        Error = QStringLiteral("the name cannot be written in the file's 8-bit text: ") +
+                                found.value();
+                        return false;
+                    }
+            }
+            out += line.left(equals + 1);
+            out += found.value();
+            ++replaced;
+        } else {
+            out += line;
+        }
+        // The line's own break (CR LF, CR or LF), as it was.
+        qsizetype next = end;
+        if (next < text.size() && text.at(next) == QLatin1Char('\r'))
+            ++next;
+        if (next < text.size() && text.at(next) == QLatin1Char('\n'))
+            ++next;
+        out += QStringView(text).mid(end, next - end);
+        at = next;
+    }
+    if (replaced == 0)
+        return true;
+    const QByteArray written =
+        wide ? QByteArray(reinterpret_cast<const char*>(out.utf16()), out.size() * 2) : out.toLatin1();
+    QSaveFile file(ProjectFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(written) != written.size() || !file.commit()) {
+        Error = file.errorString();
+        return false;
+    }
+    CopyProjectLog(QStringLiteral("Copied project names its copied files: %1 names changed in ").arg(replaced) +
+                   ProjectFile);
+    return true;
+}
+
 TCopyProjectResult RunCopyProject(const std::vector<TCopyProjectEntry>& Entries, const QString& DestProjectFile,
                                   bool OverwriteAll, bool IgnoreErrors, const TMountPointSource& Mounts,
                                   const TCopyProjectCallbacks& Callbacks) {
@@ -270,6 +367,57 @@ TCopyProjectResult RunCopyProject(const std::vector<TCopyProjectEntry>& Entries,
         result.Canceled = true;
         CopyProjectLog(QStringLiteral("Copy project CANCELED at: ") + Source);
     };
+
+    // Each file's place, before anything is copied: the project file and
+    // the files already in their place keep theirs; a file whose place
+    // another took gets a numbered name beside it.
+    struct TPlanned {
+        bool Ok = false;
+        QString Folder, File, Error;
+    };
+    std::vector<TPlanned> plan(Entries.size());
+    QSet<QString> taken;
+    const QString destCanonical = QFileInfo(DestProjectFile).canonicalFilePath();
+    for (int i = 0; i < count; ++i) {
+        const TCopyProjectEntry& entry = Entries[size_t(i)];
+        if (!entry.Checked || !QFileInfo(entry.FileName).isFile())
+            continue;
+        TPlanned& p = plan[size_t(i)];
+        p.Ok = CopyProjectTarget(entry.FileName, DestProjectFile, F, Mounts, p.Folder, p.File, p.Error);
+        if (p.Ok && p.File == DestProjectFile && !destCanonical.isEmpty() &&
+            QFileInfo(entry.FileName).canonicalFilePath() == destCanonical) {
+            // The copy would be made into the project's own file.
+            result.Refused = QStringLiteral("The destination is the project file itself:\r\n") + DestProjectFile;
+            CopyProjectLog(QStringLiteral("Copy project refused: the destination is the project file itself: ") +
+                           DestProjectFile);
+            return result;
+        }
+    }
+    for (const bool fixed : {true, false})
+        for (int i = 0; i < count; ++i) {
+            TPlanned& p = plan[size_t(i)];
+            if (!p.Ok)
+                continue;
+            const QString& S = Entries[size_t(i)].FileName;
+            const bool inPlace = p.File == DestProjectFile || QDir::cleanPath(S) == p.File;
+            if (inPlace != fixed)
+                continue;
+            if (!fixed) {
+                const QString first = p.File;
+                for (int n = 2; taken.contains(CopyProjectTargetKey(p.File)); ++n)
+                    p.File = CopyProjectNumberedName(first, n);
+                if (p.File != first) {
+                    ++result.Renamed;
+                    CopyProjectLog(QStringLiteral("Another file of the project goes to ") + first +
+                                   QStringLiteral(": copying ") + S + QStringLiteral(" as ") + p.File);
+                }
+            }
+            taken.insert(CopyProjectTargetKey(p.File));
+        }
+
+    // The copies the copied project is to name, and whether its file came.
+    std::vector<std::pair<QString, QString>> copies;
+    bool projectCopied = false;
     for (int i = 0; i < count; ++i) {
         const TCopyProjectEntry& entry = Entries[size_t(i)];
         if (!entry.Checked)
@@ -281,13 +429,17 @@ TCopyProjectResult RunCopyProject(const std::vector<TCopyProjectEntry>& Entries,
             ++result.Skipped;
             continue;
         }
-        QString targetFolder, targetFile, error;
-        if (!CopyProjectTarget(S, DestProjectFile, F, Mounts, targetFolder, targetFile, error)) {
+        const TPlanned& p = plan[size_t(i)];
+        if (!p.Ok) {
             CopyProjectLog(QStringLiteral("Copy refused [") + nOfN + QStringLiteral("]: ") + S + QStringLiteral(" (") +
-                           error + QLatin1Char(')'));
+                           p.Error + QLatin1Char(')'));
             ++result.Errors;
             continue;
         }
+        const QString& targetFolder = p.Folder;
+        const QString& targetFile = p.File;
+        QString error;
+        const bool isProject = targetFile == DestProjectFile;
         if (!QFileInfo(targetFolder).isDir()) {
             CopyProjectLog(QStringLiteral("Creating directory: ") + targetFolder);
             if (!QDir().mkpath(targetFolder)) {
@@ -304,6 +456,7 @@ TCopyProjectResult RunCopyProject(const std::vector<TCopyProjectEntry>& Entries,
         if (targetInfo.exists() && QFileInfo(S).canonicalFilePath() == targetInfo.canonicalFilePath()) {
             // The file already is where it would go (a source inside the destination).
             ++result.Copied;
+            copies.emplace_back(S, targetFile);
             continue;
         }
         if (!OverwriteAll && targetInfo.exists()) {
@@ -314,6 +467,9 @@ TCopyProjectResult RunCopyProject(const std::vector<TCopyProjectEntry>& Entries,
             if (!same && Callbacks.AskOverwrite && !Callbacks.AskOverwrite(targetFile, S)) {
                 CopyProjectLog(QStringLiteral("Did NOT overwrite: ") + targetFile);
                 ++result.Skipped;
+                // The file kept there is the one the copy uses.
+                if (!isProject)
+                    copies.emplace_back(S, targetFile);
                 continue;
             }
         }
@@ -331,6 +487,10 @@ TCopyProjectResult RunCopyProject(const std::vector<TCopyProjectEntry>& Entries,
         if (copied == TCopyFileResult::Copied) {
             result.BytesCopied += entry.Size;
             ++result.Copied;
+            if (isProject)
+                projectCopied = true;
+            else
+                copies.emplace_back(S, targetFile);
             if (Callbacks.Progress)
                 Callbacks.Progress(result.BytesCopied);
             continue;
@@ -342,9 +502,17 @@ TCopyProjectResult RunCopyProject(const std::vector<TCopyProjectEntry>& Entries,
             break;
         }
     }
+    if (projectCopied && !result.Canceled) {
+        QString error;
+        if (!RewriteCopiedProjectPaths(DestProjectFile, copies, error)) {
+            result.PathsNotRewritten = error.isEmpty() ? QStringLiteral("unknown error") : error;
+            CopyProjectLog(QStringLiteral("Copy project: the copied project still names the original files (") +
+                           result.PathsNotRewritten + QStringLiteral("): ") + DestProjectFile);
+        }
+    }
     if (result.Canceled)
         CopyProjectLog(QStringLiteral("Copy project failed: CANCELED"));
-    else if (result.Errors > 0 || result.Skipped > 0)
+    else if (result.Errors > 0 || result.Skipped > 0 || !result.PathsNotRewritten.isEmpty())
         CopyProjectLog(
             QStringLiteral("Copy project finished with files not copied: %1 copied, %2 errors, %3 skipped")
                 .arg(result.Copied)
@@ -368,6 +536,18 @@ TCopyProjectReport CopyProjectReport(const TCopyProjectResult& Result, bool Proj
                       QStringLiteral("Skipped (source missing or target kept): ") +
                       QString::number(Result.Skipped) + crlf + crlf +
                       QStringLiteral("The log names each file that was not copied.");
+    }
+    if (Result.Renamed > 0)
+        report.Text += crlf + crlf +
+                       QStringLiteral("%1 file(s) were copied under a numbered name, since another file of the "
+                                      "same name goes to the same place; the copied project uses them.")
+                           .arg(Result.Renamed);
+    if (!Result.PathsNotRewritten.isEmpty()) {
+        report.Warning = true;
+        report.Text += crlf + crlf +
+                       QStringLiteral("The copied project could not be made to use the copied files (") +
+                       Result.PathsNotRewritten +
+                       QStringLiteral("): it still names the original files.");
     }
     if (ProjectModified) {
         // The project file is copied as it is on disk, the other files as

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace marlith {
@@ -36,8 +37,9 @@ struct TCopyProjectEntry {
 };
 
 // The project's file name, then every name the project's commands use
-// (commands marked deleted too), sorted, without duplicates (letter case
-// ignored) and without the empty name.
+// (commands marked deleted too), sorted without regard to letter case,
+// without duplicates and without the empty name. Names that differ only in
+// letter case are two files here and both stay.
 QStringList SortedUniqueFileNames(const QString& ProjectFileName, const QStringList& UsedFileNames);
 // The same taken from a project under its command-list lock (shared).
 QStringList CollectProjectFileNames(TMehrSpurProjekt& Project);
@@ -109,10 +111,19 @@ struct TCopyProjectCallbacks {
 struct TCopyProjectResult {
     bool Canceled = false;
     bool Stopped = false; // a target folder could not be made: the run ended without its report
+    // The run was refused before any file was copied (the destination is
+    // the project file itself): why. The run ended without its report.
+    QString Refused;
     int Copied = 0;
     int Skipped = 0; // missing sources and kept targets
     int Errors = 0;  // failed copies and refused targets
+    // Files given another name in the destination, since another file of
+    // the project lands on their place.
+    int Renamed = 0;
     int64_t BytesCopied = 0;
+    // The copied project file could not be made to name the copies: it
+    // still names the original files (why).
+    QString PathsNotRewritten;
 };
 
 // The report of a finished run (not cancelled): the files copied, those
@@ -124,7 +135,21 @@ struct TCopyProjectReport {
 };
 TCopyProjectReport CopyProjectReport(const TCopyProjectResult& Result, bool ProjectModified);
 
+// In the copied project file ProjectFile, every value that is one of the
+// sources' names (letter case counts) becomes the name of its copy; the
+// rest of the file stays byte for byte. The file is replaced only when
+// complete. False (with Error) when it could not be read or written, or a
+// copy's name cannot be written in the file's 8-bit text.
+bool RewriteCopiedProjectPaths(const QString& ProjectFile, const std::vector<std::pair<QString, QString>>& Copies,
+                               QString& Error);
+
 // Copies the checked entries to DestProjectFile's folder (which exists).
+// No two files land on one target: a file whose place (letter case
+// ignored, as on the sticks a show is carried on) another file of the run
+// takes gets a number before its ending ("slide (2).png"); files already in
+// their place keep it. Once the project file is copied, its names of the
+// copied files are made the copies' names, so that the copy opens with its
+// own files. A destination that is the project file itself is refused.
 TCopyProjectResult RunCopyProject(const std::vector<TCopyProjectEntry>& Entries, const QString& DestProjectFile,
                                   bool OverwriteAll, bool IgnoreErrors, const TMountPointSource& Mounts,
                                   const TCopyProjectCallbacks& Callbacks);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -47,6 +48,32 @@ protected:
         return e;
     }
     QString DestProject() const { return Dest + "/Copy of Show" + CopyProjectEnding(); }
+    // A project file as the program writes it (UTF-16LE, CR LF) or as older
+    // programs did (8-bit, CR), one command section naming each file.
+    QString MakeProject(const QString& Name, const QStringList& Files, bool Wide = true) {
+        const QString eol = Wide ? "\r\n" : "\r";
+        QString text = "[KTR-FileSettings]" + eol + "Is-WideStringFile=" + (Wide ? "1" : "0") + eol;
+        for (int i = 0; i < Files.size(); ++i)
+            text += QString("[Command_%1]").arg(i) + eol + "Type=13" + eol + "ImageFile=" + Files[i] + eol +
+                    "Comment=" + Files[i] + " as a comment" + eol;
+        return Make(Name, Wide ? QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2)
+                               : text.toLatin1());
+    }
+    // The ImageFile values of a project file written by MakeProject.
+    static QStringList ImageFiles(const QString& Name) {
+        QFile f(Name);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const bool wide = bytes.size() > 1 && bytes.at(1) == '\0';
+        const QString text = wide ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
+                                                       bytes.size() / 2)
+                                  : QString::fromLatin1(bytes);
+        QStringList files;
+        for (const QString& line : text.split(QRegularExpression("\r\n|\r|\n")))
+            if (line.startsWith("ImageFile="))
+                files << line.mid(10);
+        return files;
+    }
 
     QTemporaryDir Dir;
     QString Stick, Dest;
@@ -112,9 +139,10 @@ TEST_F(CopyProjectTest, DestinationTextsAndTheNameList) {
     EXPECT_EQ(ResolveWildcardDestination(Dest + "/Mine" + CopyProjectEnding(), project, "/export"),
               Dest + "/Mine" + CopyProjectEnding());
 
-    // Sorted, the same name in two cases once, the empty name dropped.
-    EXPECT_EQ(SortedUniqueFileNames(project, {"/m/B.png", "", "/m/a.mp4", "/m/b.PNG"}),
-              QStringList({"/m/a.mp4", "/m/B.png", project}));
+    // Sorted without regard to case, a name given twice once, the empty
+    // name dropped; two names that differ in case only are two files.
+    EXPECT_EQ(SortedUniqueFileNames(project, {"/m/B.png", "", "/m/a.mp4", "/m/b.PNG", "/m/B.png"}),
+              QStringList({"/m/a.mp4", "/m/B.png", "/m/b.PNG", project}));
 }
 
 TEST_F(CopyProjectTest, RunCopiesCheckedFilesAndCountsEveryNode) {
@@ -230,4 +258,104 @@ TEST_F(CopyProjectTest, AFailedCopyAsksAndNoEndsTheRun) {
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(r.Canceled);
     EXPECT_TRUE(QFileInfo::exists(Dest + "/b.bin"));
+}
+
+// Files of one name from two sticks land on one place below the
+// destination: the second gets a numbered name, letter case ignored as on
+// the sticks a show is carried on, and the copied project names each copy;
+// a file already in its place keeps its name.
+TEST_F(CopyProjectTest, FilesOfOneNameDoNotOverwriteEachOtherAndTheCopyNamesThem) {
+    const QString other = Dir.path() + "/other";
+    const TFixedMountPoints mounts({Stick, other});
+    const QString a = Make(Stick + "/Media/slide.png", "first");
+    const QString b = Make(other + "/Media/slide.png", "second");
+    const QString c = Make(other + "/Media/SLIDE.PNG", "third");
+    const QString inPlace = Make(Dest + "/Media/slide (2).png", "in place");
+    const QString project = MakeProject(Stick + "/Shows/Show" + CopyProjectEnding(), {a, b, c, inPlace});
+    const QStringList names = SortedUniqueFileNames(project, {a, b, c, inPlace});
+    std::vector<TCopyProjectEntry> entries;
+    for (const QString& name : names)
+        entries.push_back(Entry(name));
+    const TCopyProjectResult r = RunCopyProject(entries, DestProject(), true, true, mounts, {});
+    EXPECT_EQ(r.Copied, 5);
+    EXPECT_EQ(r.Errors, 0);
+    EXPECT_EQ(r.Renamed, 2);
+    EXPECT_TRUE(r.PathsNotRewritten.isEmpty()) << r.PathsNotRewritten.toStdString();
+    struct Case {
+        QString Source, Target;
+        QByteArray Content;
+    } cases[] = {
+        // In the list's order: the other stick's names come first.
+        {a, Dest + "/Media/slide (4).png", "first"},
+        {b, Dest + "/Media/slide (3).png", "second"},
+        {c, Dest + "/Media/SLIDE.PNG", "third"},
+        {inPlace, inPlace, "in place"},
+    };
+    QStringList named;
+    for (const Case& k : cases) {
+        QFile f(k.Target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << k.Target.toStdString();
+        EXPECT_EQ(f.readAll(), k.Content) << k.Target.toStdString();
+        named << k.Target;
+    }
+    EXPECT_EQ(ImageFiles(DestProject()), named);
+    // The project copied from stays as it was.
+    EXPECT_EQ(ImageFiles(project), QStringList({a, b, c, inPlace}));
+    const TCopyProjectReport report = CopyProjectReport(r, false);
+    EXPECT_FALSE(report.Warning);
+    EXPECT_TRUE(report.Text.contains("2 file(s) were copied under a numbered name")) << report.Text.toStdString();
+}
+
+// The names of the copied project file: values that are a copied file's
+// name change, in the program's UTF-16 files and in older 8-bit ones, with
+// every other byte as it was; a value naming the file among other text
+// stays.
+TEST_F(CopyProjectTest, TheCopiedProjectNamesTheCopiesInEitherTextForm) {
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "UTF-16" : "8-bit");
+        const QString file = MakeProject(Dest + "/P" + CopyProjectEnding(), {"/a/x.png", "/b/y.png", "/a/x.png"}, wide);
+        QString error;
+        ASSERT_TRUE(RewriteCopiedProjectPaths(file, {{"/a/x.png", Dest + "/a/x.png"}, {"/c/z.png", "/d/z.png"}}, error))
+            << error.toStdString();
+        EXPECT_EQ(ImageFiles(file), QStringList({Dest + "/a/x.png", "/b/y.png", Dest + "/a/x.png"}));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const QString text = wide ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
+                                                       bytes.size() / 2)
+                                  : QString::fromLatin1(bytes);
+        EXPECT_TRUE(text.contains("Comment=/a/x.png as a comment"));
+        EXPECT_EQ(text.count(wide ? "\r\n" : "\r"), 14);
+        EXPECT_EQ(wide, bytes.at(1) == '\0');
+    }
+    // A copy's name that 8-bit text cannot hold leaves the file as it was.
+    const QString old = MakeProject(Dest + "/Old" + CopyProjectEnding(), {"/a/x.png"}, false);
+    QString error;
+    EXPECT_FALSE(RewriteCopiedProjectPaths(old, {{"/a/x.png", Dest + QString::fromUtf8("/a/\u0416.png")}}, error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(ImageFiles(old), QStringList({"/a/x.png"}));
+}
+
+// Copying into the project's own folder leaves the files there in their
+// place and the project names them as before; a destination that is the
+// project file itself is refused before anything is copied.
+TEST_F(CopyProjectTest, CopyingIntoTheProjectsFolderOrOntoItsFile) {
+    const TFixedMountPoints mounts({Stick});
+    const QString show = Dest + "/Show" + CopyProjectEnding();
+    const QString local = Make(Dest + "/Media/a.png", "a");
+    const QString away = Make(Stick + "/b.png", "b");
+    const QString project = MakeProject(show, {local, away});
+    const QByteArray before = Hash(project);
+    const std::vector<TCopyProjectEntry> entries{Entry(local), Entry(project), Entry(away)};
+
+    TCopyProjectResult r = RunCopyProject(entries, DestProject(), true, true, mounts, {});
+    EXPECT_TRUE(r.Refused.isEmpty());
+    EXPECT_EQ(r.Copied, 3);
+    EXPECT_EQ(ImageFiles(DestProject()), QStringList({local, Dest + "/b.png"}));
+    EXPECT_EQ(Hash(project), before);
+
+    r = RunCopyProject(entries, show, true, true, mounts, {});
+    EXPECT_FALSE(r.Refused.isEmpty());
+    EXPECT_EQ(r.Copied, 0);
+    EXPECT_EQ(Hash(project), before) << "the project's own file was changed";
 }

@@ -340,6 +340,10 @@ bool TFrame_Export_CopyProject::CopyFiles(bool ProjectModified) {
     const TCopyProjectResult result = RunCopyProject(FEntries, destination, CheckBox_OverwriteAll->isChecked(),
                                                      CheckBox_IgnoreErrors->isChecked(), *FMounts, callbacks);
     progress.Hide();
+    if (!result.Refused.isEmpty()) {
+        KTRMessageBox(result.Refused, QStringLiteral("Copy project FAILED"), MB_OK | MB_ICONWARNING);
+        return false;
+    }
     if (result.Stopped) {
         KTRMessageBox(QStringLiteral("Could not create directory\r\n") + D, QStringLiteral("Copy project FAILED"), MB_OK);
         return false;
