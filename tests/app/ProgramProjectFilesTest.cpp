@@ -25,6 +25,7 @@
 #include "model/project/forms/Export_CopyProject_DLG.h"
 #include "support/ProgramBoxAnswers.h"
 #include "support/ProgramFixture.h"
+#include "ProgramSavedProject.h"
 #include "support/WavFile.h"
 #include "ui/forms/KTRDialogMessage.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
@@ -433,6 +434,75 @@ TEST_F(TProgramProjectFilesTest, CopyProjectReportsTheFilesNotCopiedAndTheUnsave
     // The show is left modified: the close question would come at the
     // fixture's end.
     show->SetFileDirty(false);
+}
+
+// "Save project as..." of a modified show: a place that cannot take the file
+// (a file where its folder would be) is told, and the show keeps its own name and stays
+// modified, so that the next save goes to its own file; a new name in
+// another folder takes the show whole; a name that is taken asks, and the
+// file written over is kept as its backup.
+TEST_F(TProgramProjectFilesTest, SaveAsToAPlaceThatCannotTakeItKeepsTheShowsNameAndChanges) {
+    const QString folder = ShowFolder(QStringLiteral("saveas"));
+    const QString project = folder + QStringLiteral("/Show.KTR_Project_Quovanta_Veldt");
+    const auto cue = [](int32_t Guid) {
+        return QStringList{QStringLiteral("Type=9"), QStringLiteral("CommandGUID=%1").arg(Guid),
+                           QStringLiteral("Address=0"), QStringLiteral("StartTime=%1").arg(Guid * Second),
+                           QStringLiteral("Duration=0")};
+    };
+    TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox& Seen) -> QPushButton* {
+        if (Seen.Caption == QLatin1String("Project already exists!"))
+            return Box.Button_YesOK;
+        return Seen.Unattended == IDNO ? Box.Button_NoCancel : Box.Button_YesOK;
+    });
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenShow(project, {{QStringLiteral("TControlSpurControl"), 40}}, {cue(1), cue(2)}, commands));
+    TMehrSpurProjekt* show = Main->ActiveProjekt();
+    ASSERT_NE(show, nullptr);
+    const QByteArray saved = FileBytes(project);
+    show->SetFileDirty(true);
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    QAction* saveAs = Main->Actions().Action(QStringLiteral("Action_Project_SaveProjectAs"));
+    ASSERT_NE(saveAs, nullptr);
+    const auto saveAsName = [&](const QString& Name) {
+        Main->SaveDialogHook = [Name](const QString&, const QString&, int&) { return Name; };
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return saveAs->isEnabled(); }, 5000));
+        saveAs->trigger();
+        Main->SaveDialogHook = nullptr;
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !gmm->GetIsBusyLoadingOrSaving(); }, 30000));
+    };
+
+    // Its folder's place is taken by a file.
+    ASSERT_TRUE(WriteBytes(folder + QStringLiteral("/gone"), "not a folder"));
+    const QString nowhere = folder + QStringLiteral("/gone/Show.KTR_Project_Quovanta_Veldt");
+    ASSERT_NO_FATAL_FAILURE(saveAsName(nowhere));
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+    EXPECT_EQ(show->ProjektDateiName(), project) << "the show is named after a file that was not written";
+    EXPECT_TRUE(show->FileDirty()) << "the show's changes were marked saved";
+    EXPECT_TRUE(Hint().contains(QStringLiteral("Not saved as ") + nowhere)) << Hint().toStdString();
+    EXPECT_EQ(FileBytes(project), saved);
+    ASSERT_NE(Main->ActiveProjekt(), nullptr);
+    EXPECT_EQ(Main->ActiveProjekt(), show);
+
+    // Another folder: the show goes there whole and is saved.
+    const QString moved = ShowFolder(QStringLiteral("saveas_moved")) + QStringLiteral("/Moved.KTR_Project_Quovanta_Veldt");
+    ASSERT_NO_FATAL_FAILURE(saveAsName(moved));
+    EXPECT_EQ(show->ProjektDateiName(), moved);
+    EXPECT_FALSE(show->FileDirty());
+    const test::TSavedProject copy = test::TSavedProject::Read(moved);
+    EXPECT_EQ(copy.Commands.size(), 2u);
+    EXPECT_EQ(copy.Value(QStringLiteral("Project_Globals"), QStringLiteral("CommandCount")), QStringLiteral("2"));
+    EXPECT_EQ(FileBytes(project), saved);
+
+    // Back onto the first file, which is taken: asked, and the file written
+    // over stays as its newest backup.
+    show->SetFileDirty(true);
+    ASSERT_NO_FATAL_FAILURE(saveAsName(project));
+    EXPECT_NE(answers.Find(QStringLiteral("Project already exists!")), nullptr);
+    EXPECT_EQ(show->ProjektDateiName(), project);
+    EXPECT_FALSE(show->FileDirty());
+    EXPECT_EQ(FileBytes(project + QStringLiteral("_Backup_0")), saved);
+    EXPECT_EQ(test::TSavedProject::Read(project).Commands.size(), 2u);
 }
 
 // "Copy project..." of a show whose two pictures of one name come from two

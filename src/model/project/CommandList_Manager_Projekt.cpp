@@ -363,9 +363,29 @@ bool TMehrSpurProjekt::RenameProjekt(const QString& NewProjektDateiName) {
     }
     ProjektUnSelectAll(*FCommandListManager);
     FUndoManager->Reset();
+    FNameBeforeRename = old;
+    FContainedUnknownCommandsBeforeRename = FContainsUnknownCommands;
+    FContainedTracksNotLoadedBeforeRename = FContainsTracksNotLoaded;
     SetProjektDateiName(NewProjektDateiName);
     FContainsUnknownCommands = false;
     FContainsTracksNotLoaded = false;
+    return true;
+}
+
+bool TMehrSpurProjekt::RenameProjektBack() {
+    const QString old = std::exchange(FNameBeforeRename, QString());
+    const QString current = DataFileName();
+    if (old.isEmpty() || old == current)
+        return false;
+    if (old.compare(current, Qt::CaseInsensitive) != 0 && !ShowModelServices().Rename_Sheet(current, old)) {
+        CommandListManager_Log(QStringLiteral("Rename project back: the tab of ") + current +
+                               QStringLiteral(" could not take the name ") + old);
+        return false;
+    }
+    CommandListManager_Log(QStringLiteral("Rename project back: ") + current + QStringLiteral(" -> ") + old);
+    SetProjektDateiName(old);
+    FContainsUnknownCommands = FContainedUnknownCommandsBeforeRename;
+    FContainsTracksNotLoaded = FContainedTracksNotLoadedBeforeRename;
     return true;
 }
 

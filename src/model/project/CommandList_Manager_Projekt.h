@@ -171,6 +171,13 @@ public:
     // stays as it was.
     bool SaveProjekt(TMehrSpurControlView* Control);
     bool RenameProjekt(const QString& NewProjektDateiName);
+    // Gives the project back the name it had before its last rename, and
+    // the questions a save over that file asks: a save under the new name
+    // that failed leaves the project named after the file it came from, not
+    // after one that was never written. Asks nothing (the name was the
+    // project's). False when there is no name to give back or its tab
+    // cannot take it.
+    bool RenameProjektBack();
     // The close question of the project tab.
     void CloseQuery(bool& CanClose);
     // Writes the project as it is into its newest backup name (the project
@@ -342,6 +349,10 @@ private:
     bool FContainsTracksNotLoaded = false;
     TProjektLoadReport FLoadReport;
     QString FDamagedFileName;
+    // The name and the save questions before the last rename.
+    QString FNameBeforeRename;
+    bool FContainedUnknownCommandsBeforeRename = false;
+    bool FContainedTracksNotLoadedBeforeRename = false;
     // The tracks question asked before the file was opened, and its answers
     // (unset: refused); the settings question still due.
     bool FNewProjektAsked = false;

@@ -732,8 +732,19 @@ bool TFormMehrspurEditor::Project_SaveAs() {
                 name = info.path() + QLatin1Char('/') + info.completeBaseName() + ending;
             }
         }
-        if (projekt->RenameProjekt(name))
+        const QString old = projekt->ProjektDateiName();
+        if (projekt->RenameProjekt(name)) {
             ok = Project_Save();
+            // Not written under the new name: the project keeps the name of
+            // its own file (and stays modified), so that neither the next
+            // save nor the close question goes to a file that does not hold it.
+            if (!ok && projekt->ProjektDateiName() == name && projekt->RenameProjektBack()) {
+                DisplayTitel(this);
+                SayToOperator(QStringLiteral("Not saved as ") + name + QStringLiteral(": the project keeps its name ") +
+                              QFileInfo(old).fileName() +
+                              QStringLiteral(". The \"Log\" window tells why."));
+            }
+        }
     }
     if (gmm)
         gmm->SetIsProjectRenaming(false);
