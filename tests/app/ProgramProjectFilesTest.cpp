@@ -182,6 +182,68 @@ TEST_F(TProgramProjectFilesTest, ADamagedShowSaysWhatItLostAndIsNotSavedOver) {
     EXPECT_EQ(answers.Shown.size(), boxes);
 }
 
+// Times no command can have (a negative start or duration, one past the
+// last position) are repaired and told: the show opens with every command,
+// each at the nearest time it can have, says which values it changed, and
+// a save left to itself does not write over the file.
+TEST_F(TProgramProjectFilesTest, TimesNoCommandCanHaveAreRepairedAndTold) {
+    const QString folder = ShowFolder(QStringLiteral("badtimes"));
+    const QString project = folder + QStringLiteral("/Times.KTR_Project_Quovanta_Veldt");
+    // Picture loads: their durations are their own (a control cue's is 0).
+    const auto cue = [](int32_t Guid, const QString& Start, const QString& Duration) {
+        return QStringList{QStringLiteral("Type=13"), QStringLiteral("CommandGUID=%1").arg(Guid),
+                           QStringLiteral("Address=0"), QStringLiteral("StartTime=") + Start,
+                           QStringLiteral("Duration=") + Duration, QStringLiteral("PreloadTime=0")};
+    };
+    struct TCase {
+        int32_t Guid;
+        QString Start, Duration;
+        int64_t StartAfter, DurationAfter;
+    };
+    const std::vector<TCase> cases{
+        {40, QStringLiteral("10000000"), QStringLiteral("5000000"), Second, Second / 2},
+        {41, QStringLiteral("20000000"), QStringLiteral("-5000000"), 2 * Second, 0},
+        {42, QStringLiteral("-30000000"), QStringLiteral("5000000"), 0, Second / 2},
+        {43, QStringLiteral("40000000"), QStringLiteral("9223372036854775000"), 4 * Second, MaxCommandPosition},
+    };
+    std::vector<QStringList> commands;
+    for (const TCase& c : cases)
+        commands.push_back(cue(c.Guid, c.Start, c.Duration));
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 60}}, commands));
+    const QByteArray written = FileBytes(project);
+    TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox& Seen) -> QPushButton* {
+        if (Seen.Caption == QLatin1String("Project opened from a damaged file"))
+            return Box.Button_IgnoreCancel; // the operator does not save
+        return Box.Button_YesOK;
+    });
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return answers.Find(QStringLiteral("Damaged project file")); }, 10000))
+        << "the operator was not told; boxes: " << answers.ShownText().toStdString();
+    const QString told = answers.Find(QStringLiteral("Damaged project file"))->Text;
+    for (const char* part : {"Command_1: Duration", "Command_2: StartTime", "Command_3: Duration"})
+        EXPECT_TRUE(told.contains(QLatin1String(part))) << part << " missing from: " << told.toStdString();
+    EXPECT_FALSE(told.contains(QLatin1String("Command_0"))) << told.toStdString();
+    TMehrSpurProjekt* show = Main->ActiveProjekt();
+    ASSERT_NE(show, nullptr);
+    EXPECT_EQ(show->LoadReport().CommandsLoaded, 4);
+    EXPECT_EQ(show->LoadReport().ValuesDamaged, 3);
+    EXPECT_EQ(show->DamagedFileName(), project);
+    TCommandListmanager* lists = show->CommandListManager();
+    ASSERT_NE(lists, nullptr);
+    for (const TCase& c : cases) {
+        TCustomCommand* command = lists->CommandOfGUID(c.Guid);
+        ASSERT_NE(command, nullptr) << c.Guid;
+        EXPECT_EQ(command->StartZeit(), c.StartAfter) << c.Guid;
+        EXPECT_EQ(command->Dauer(), c.DurationAfter) << c.Guid;
+    }
+    Save();
+    EXPECT_NE(answers.Find(QStringLiteral("Project opened from a damaged file")), nullptr);
+    EXPECT_EQ(FileBytes(project), written);
+}
+
 // A show whose wave clips are of 24 bits: the open tells the operator that
 // only 16-bit wave files can be used once it has given back its locks (the
 // program suite fails a question under one), and the clips refused in one

@@ -225,6 +225,13 @@ bool TCustomCommand::LoadData(TSectionItemDatei& ZielDatei, const QString& Secti
         start = ShowModelServices().SampleToPosition(start, 0);
         dauer = ShowModelServices().SampleToPosition(dauer, 0);
     }
+    // The program writes no time below 0 or past the last position: such a
+    // time is damage. The command takes the nearest time it can have, and
+    // the file is told so.
+    if (keys.Start && (start < 0 || start > MaxCommandPosition))
+        ZielDatei.NoteDamagedValue(Section, QStringLiteral("StartTime"));
+    if (keys.Dauer && (dauer < 0 || dauer > MaxCommandPosition))
+        ZielDatei.NoteDamagedValue(Section, QStringLiteral("Duration"));
     std::vector<int32_t> groups;
     for (size_t i = 0;; ++i) {
         const int64_t id = keys.Group(i);
