@@ -299,12 +299,14 @@ bool RewriteCopiedProjectPaths(const QString& ProjectFile, const std::vector<std
         return false;
     }
     in.close();
-    // The program writes UTF-16LE, beginning with its marker section;
-    // older files are 8-bit text.
-    const bool wide = bytes.size() >= 2 && bytes.at(0) == '[' && bytes.at(1) == '\0';
-    const QString text = wide ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
-                                                   bytes.size() / 2)
-                              : QString::fromLatin1(bytes);
+    // The program writes UTF-16LE, beginning with its marker section (a
+    // byte-order mark before it is kept); older files are 8-bit text.
+    const QByteArray mark("\xFF\xFE", 2);
+    const qsizetype skip = bytes.startsWith(mark) ? 2 : 0;
+    const bool wide = skip > 0 || (bytes.size() >= 2 && bytes.at(0) != '\0' && bytes.at(1) == '\0');
+    const QString text =
+        wide ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + skip), (bytes.size() - skip) / 2)
+             : QString::fromLatin1(bytes);
     QString out;
     out.reserve(text.size() + 256);
     int replaced = 0;
@@ -345,7 +347,8 @@ bool RewriteCopiedProjectPaths(const QString& ProjectFile, const std::vector<std
     if (replaced == 0)
         return true;
     const QByteArray written =
-        wide ? QByteArray(reinterpret_cast<const char*>(out.utf16()), out.size() * 2) : out.toLatin1();
+        wide ? bytes.left(skip) + QByteArray(reinterpret_cast<const char*>(out.utf16()), out.size() * 2)
+             : out.toLatin1();
     QSaveFile file(ProjectFile);
     if (!file.open(QIODevice::WriteOnly) || file.write(written) != written.size() || !file.commit()) {
         Error = file.errorString();

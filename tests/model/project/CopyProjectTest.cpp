@@ -307,26 +307,45 @@ TEST_F(CopyProjectTest, FilesOfOneNameDoNotOverwriteEachOtherAndTheCopyNamesThem
 }
 
 // The names of the copied project file: values that are a copied file's
-// name change, in the program's UTF-16 files and in older 8-bit ones, with
-// every other byte as it was; a value naming the file among other text
-// stays.
+// name change, in the program's UTF-16 files (with a byte-order mark or
+// without) and in older 8-bit ones, with every other byte as it was; a
+// value naming the file among other text stays.
 TEST_F(CopyProjectTest, TheCopiedProjectNamesTheCopiesInEitherTextForm) {
-    for (const bool wide : {true, false}) {
-        SCOPED_TRACE(wide ? "UTF-16" : "8-bit");
-        const QString file = MakeProject(Dest + "/P" + CopyProjectEnding(), {"/a/x.png", "/b/y.png", "/a/x.png"}, wide);
+    struct Form {
+        const char* Name;
+        bool Wide, Mark;
+    } forms[] = {{"UTF-16", true, false}, {"UTF-16 with a byte-order mark", true, true}, {"8-bit", false, false}};
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.Name);
+        const QString file =
+            MakeProject(Dest + "/P" + CopyProjectEnding(), {"/a/x.png", "/b/y.png", "/a/x.png"}, form.Wide);
+        if (form.Mark) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = QByteArray("\xFF\xFE", 2) + f.readAll();
+            f.close();
+            Make(file, bytes);
+        }
         QString error;
         ASSERT_TRUE(RewriteCopiedProjectPaths(file, {{"/a/x.png", Dest + "/a/x.png"}, {"/c/z.png", "/d/z.png"}}, error))
             << error.toStdString();
-        EXPECT_EQ(ImageFiles(file), QStringList({Dest + "/a/x.png", "/b/y.png", Dest + "/a/x.png"}));
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray bytes = f.readAll();
-        const QString text = wide ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
-                                                       bytes.size() / 2)
-                                  : QString::fromLatin1(bytes);
+        QByteArray bytes = f.readAll();
+        EXPECT_EQ(bytes.startsWith("\xFF\xFE"), form.Mark);
+        if (form.Mark)
+            bytes.remove(0, 2);
+        EXPECT_EQ(form.Wide, bytes.at(1) == '\0');
+        const QString text = form.Wide ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
+                                                            bytes.size() / 2)
+                                       : QString::fromLatin1(bytes);
+        QStringList images;
+        for (const QString& line : text.split(QRegularExpression("\r\n|\r|\n")))
+            if (line.startsWith("ImageFile="))
+                images << line.mid(10);
+        EXPECT_EQ(images, QStringList({Dest + "/a/x.png", "/b/y.png", Dest + "/a/x.png"}));
         EXPECT_TRUE(text.contains("Comment=/a/x.png as a comment"));
-        EXPECT_EQ(text.count(wide ? "\r\n" : "\r"), 14);
-        EXPECT_EQ(wide, bytes.at(1) == '\0');
+        EXPECT_EQ(text.count(form.Wide ? "\r\n" : "\r"), 14);
     }
     // A copy's name that 8-bit text cannot hold leaves the file as it was.
     const QString old = MakeProject(Dest + "/Old" + CopyProjectEnding(), {"/a/x.png"}, false);
