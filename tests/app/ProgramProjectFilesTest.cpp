@@ -567,6 +567,37 @@ TEST_F(TProgramProjectFilesTest, SaveAsToAPlaceThatCannotTakeItKeepsTheShowsName
     EXPECT_EQ(test::TSavedProject::Read(project).Commands.size(), 2u);
 }
 
+// A save that cannot keep the previous file as its backup (each backup's
+// place taken by a folder) still saves, and tells the operator that the
+// previous file is not kept.
+TEST_F(TProgramProjectFilesTest, ASaveThatCannotKeepTheBackupTellsSo) {
+    const QString project =
+        ShowFolder(QStringLiteral("nobackup")) + QStringLiteral("/Show.KTR_Project_Quovanta_Veldt");
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(project, {{QStringLiteral("TControlSpurControl"), 40}}, {}, commands));
+    TMehrSpurProjekt* show = Main->ActiveProjekt();
+    ASSERT_NE(show, nullptr);
+    const QByteArray before = FileBytes(project);
+    for (int n = 0; n <= 9; ++n)
+        ASSERT_TRUE(QDir().mkpath(project + QStringLiteral("_Backup_%1/taken").arg(n)));
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "the backup can be made" : "no backup can be made");
+        if (kept)
+            for (int n = 0; n <= 9; ++n)
+                ASSERT_TRUE(QDir(project + QStringLiteral("_Backup_%1").arg(n)).removeRecursively());
+        show->SetFileDirty(true);
+        Save();
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !gmm->GetIsBusyLoadingOrSaving(); }, 30000));
+        EXPECT_FALSE(show->FileDirty());
+        EXPECT_NE(FileBytes(project), before) << "the show was not saved";
+        EXPECT_EQ(show->LastSaveKeptNoBackup(), !kept);
+        EXPECT_EQ(Hint().contains(QStringLiteral("no backup of the previous file could be made")), !kept)
+            << Hint().toStdString();
+        EXPECT_EQ(QFileInfo(project + QStringLiteral("_Backup_0")).isFile(), kept);
+    }
+}
+
 // "Copy project..." of a show whose two pictures of one name come from two
 // sticks, both landing on one place of the destination: neither overwrites
 // the other, and the copy opened from the menu uses its own two pictures;

@@ -170,6 +170,9 @@ public:
     // False when the project could not be written: the previous file then
     // stays as it was.
     bool SaveProjekt(TMehrSpurControlView* Control);
+    // The last save wrote over the project file without keeping the
+    // previous file as its newest backup (the backup could not be made).
+    bool LastSaveKeptNoBackup() const { return FLastSaveKeptNoBackup; }
     bool RenameProjekt(const QString& NewProjektDateiName);
     // Gives the project back the name it had before its last rename, and
     // the questions a save over that file asks: a save under the new name
@@ -349,6 +352,7 @@ private:
     bool FContainsTracksNotLoaded = false;
     TProjektLoadReport FLoadReport;
     QString FDamagedFileName;
+    bool FLastSaveKeptNoBackup = false;
     // The name and the save questions before the last rename.
     QString FNameBeforeRename;
     bool FContainedUnknownCommandsBeforeRename = false;

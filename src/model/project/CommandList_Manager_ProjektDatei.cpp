@@ -772,8 +772,15 @@ bool TMehrSpurProjekt::SaveProjekt_Write(TMehrSpurControlView* Control) {
     // file becomes the newest backup as a copy, so it stays in place when the
     // replace fails.
     const bool complete = !file.WriteFailed();
-    if (complete)
-        FVersionsManager->SaveCopy(DataFileName());
+    FLastSaveKeptNoBackup = false;
+    if (complete && QFileInfo(DataFileName()).isFile() && !FVersionsManager->SaveCopy(DataFileName())) {
+        // The save goes on (the file is replaced whole or not at all), and
+        // the operator is told that the previous file is not kept.
+        FLastSaveKeptNoBackup = true;
+        CommandListManager_Log(QStringLiteral("Saving project: ") + DataFileName() +
+                               QStringLiteral("...no backup of the previous file could be made (") +
+                               TVersions_Manager::BackupFileName(DataFileName(), 0) + QLatin1Char(')'));
+    }
     // While the show plays a failed save is logged and reported by the save
     // itself: a modal box would hold the main thread (markers, the loop, the
     // remote commands) until it timed out.

@@ -693,7 +693,11 @@ bool TFormMehrspurEditor::Project_Save() {
     const bool ok = projekt->SaveProjekt(it->second.Control);
     DisplayTitel(this);
     const QString shortName = QFileInfo(projekt->ProjektDateiName()).fileName();
-    if (ok)
+    if (ok && projekt->LastSaveKeptNoBackup())
+        SayToOperator(QStringLiteral("Saved ") + shortName +
+                      QStringLiteral(", but no backup of the previous file could be made. The \"Log\" window "
+                                     "tells why."));
+    else if (ok)
         SayToOperator(QStringLiteral("Saved ") + shortName + QLatin1Char('.'));
     else
         SayToOperator(QStringLiteral("Not saved: ") + shortName +
