@@ -7,6 +7,7 @@
 // once and saves whole; a window arrangement that cannot be saved is told
 // and leaves its slot as it was.
 
+#include "ProgramSavedProject.h"
 #include "core/Global_Settings.h"
 #include "core/Globale_Definitionen.h"
 #include "core/Globale_Definitionen_Texts.h"
@@ -25,7 +26,6 @@
 #include "model/project/forms/Export_CopyProject_DLG.h"
 #include "support/ProgramBoxAnswers.h"
 #include "support/ProgramFixture.h"
-#include "ProgramSavedProject.h"
 #include "support/WavFile.h"
 #include "ui/forms/KTRDialogMessage.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
@@ -89,7 +89,8 @@ protected:
     // "Copy project..." from the menu: once the dialog lists the files,
     // Setup fills it in, the copy runs with "Copy files..." and the dialog
     // closes. Listed: the names the dialog listed.
-    void CopyProjectFromMenu(const std::function<void(TFrame_Export_CopyProject&)>& Setup, QStringList& Listed) {
+    void CopyProjectFromMenu(const std::function<void(TFrame_Export_CopyProject&)>& Setup,
+                             QStringList& Listed) {
         QAction* copy = Main->Actions().Action(QStringLiteral("Action_Project_Export_CopyProject"));
         ASSERT_NE(copy, nullptr);
         ASSERT_TRUE(TProgramHarness::RunUntil([&] { return copy->isEnabled(); }, 5000));
@@ -191,9 +192,12 @@ TEST_F(TProgramProjectFilesTest, TimesNoCommandCanHaveAreRepairedAndTold) {
     const QString project = folder + QStringLiteral("/Times.KTR_Project_Quovanta_Veldt");
     // Picture loads: their durations are their own (a control cue's is 0).
     const auto cue = [](int32_t Guid, const QString& Start, const QString& Duration) {
-        return QStringList{QStringLiteral("Type=13"), QStringLiteral("CommandGUID=%1").arg(Guid),
-                           QStringLiteral("Address=0"), QStringLiteral("StartTime=") + Start,
-                           QStringLiteral("Duration=") + Duration, QStringLiteral("PreloadTime=0")};
+        return QStringList{QStringLiteral("Type=13"),
+                           QStringLiteral("CommandGUID=%1").arg(Guid),
+                           QStringLiteral("Address=0"),
+                           QStringLiteral("StartTime=") + Start,
+                           QStringLiteral("Duration=") + Duration,
+                           QStringLiteral("PreloadTime=0")};
     };
     struct TCase {
         int32_t Guid;
@@ -204,13 +208,14 @@ TEST_F(TProgramProjectFilesTest, TimesNoCommandCanHaveAreRepairedAndTold) {
         {40, QStringLiteral("10000000"), QStringLiteral("5000000"), Second, Second / 2},
         {41, QStringLiteral("20000000"), QStringLiteral("-5000000"), 2 * Second, 0},
         {42, QStringLiteral("-30000000"), QStringLiteral("5000000"), 0, Second / 2},
-        {43, QStringLiteral("40000000"), QStringLiteral("9223372036854775000"), 4 * Second, MaxCommandPosition},
+        {43, QStringLiteral("40000000"), QStringLiteral("9223372036854775000"), 4 * Second,
+         MaxCommandPosition},
     };
     std::vector<QStringList> commands;
     for (const TCase& c : cases)
         commands.push_back(cue(c.Guid, c.Start, c.Duration));
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
-                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 60}}, commands));
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(
+        project, 60 * Second, {{QStringLiteral("TQuovantaObjectSpurControl"), 60}}, commands));
     const QByteArray written = FileBytes(project);
     TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox& Seen) -> QPushButton* {
         if (Seen.Caption == QLatin1String("Project opened from a damaged file"))
@@ -547,13 +552,15 @@ TEST_F(TProgramProjectFilesTest, SaveAsToAPlaceThatCannotTakeItKeepsTheShowsName
     EXPECT_EQ(Main->ActiveProjekt(), show);
 
     // Another folder: the show goes there whole and is saved.
-    const QString moved = ShowFolder(QStringLiteral("saveas_moved")) + QStringLiteral("/Moved.KTR_Project_Quovanta_Veldt");
+    const QString moved =
+        ShowFolder(QStringLiteral("saveas_moved")) + QStringLiteral("/Moved.KTR_Project_Quovanta_Veldt");
     ASSERT_NO_FATAL_FAILURE(saveAsName(moved));
     EXPECT_EQ(show->ProjektDateiName(), moved);
     EXPECT_FALSE(show->FileDirty());
     const test::TSavedProject copy = test::TSavedProject::Read(moved);
     EXPECT_EQ(copy.Commands.size(), 2u);
-    EXPECT_EQ(copy.Value(QStringLiteral("Project_Globals"), QStringLiteral("CommandCount")), QStringLiteral("2"));
+    EXPECT_EQ(copy.Value(QStringLiteral("Project_Globals"), QStringLiteral("CommandCount")),
+              QStringLiteral("2"));
     EXPECT_EQ(FileBytes(project), saved);
 
     // Back onto the first file, which is taken: asked, and the file written
@@ -605,7 +612,8 @@ TEST_F(TProgramProjectFilesTest, ASaveThatCannotKeepTheBackupTellsSo) {
 TEST_F(TProgramProjectFilesTest, CopyProjectKeepsFilesOfOneNameApartAndTheCopyUsesItsOwnFiles) {
     const QString folder = ShowFolder(QStringLiteral("copynames"));
     const QString stickA = folder + QStringLiteral("/stickA"), stickB = folder + QStringLiteral("/stickB");
-    ASSERT_TRUE(QDir().mkpath(stickA + QStringLiteral("/Show")) && QDir().mkpath(stickB + QStringLiteral("/Show")));
+    ASSERT_TRUE(QDir().mkpath(stickA + QStringLiteral("/Show")) &&
+                QDir().mkpath(stickB + QStringLiteral("/Show")));
     const QString red =
         TProgramHarness::PlainPicture(stickA + QStringLiteral("/Show/slide.png"), qRgba(200, 20, 20, 255));
     const QString blue =

@@ -280,8 +280,8 @@ TCopyFileResult CopyFileChunked(const QString& Source, const QString& Target,
     return TCopyFileResult::Copied;
 }
 
-bool RewriteCopiedProjectPaths(const QString& ProjectFile, const std::vector<std::pair<QString, QString>>& Copies,
-                               QString& Error) {
+bool RewriteCopiedProjectPaths(const QString& ProjectFile,
+                               const std::vector<std::pair<QString, QString>>& Copies, QString& Error) {
     QHash<QString, QString> copyOf;
     for (const auto& [source, target] : Copies)
         if (source != target)
@@ -304,9 +304,10 @@ bool RewriteCopiedProjectPaths(const QString& ProjectFile, const std::vector<std
     const QByteArray mark("\xFF\xFE", 2);
     const qsizetype skip = bytes.startsWith(mark) ? 2 : 0;
     const bool wide = skip > 0 || (bytes.size() >= 2 && bytes.at(0) != '\0' && bytes.at(1) == '\0');
-    const QString text =
-        wide ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + skip), (bytes.size() - skip) / 2)
-             : QString::fromLatin1(bytes);
+    const QString text = wide
+                             ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + skip),
+                                                  (bytes.size() - skip) / 2)
+                             : QString::fromLatin1(bytes);
     QString out;
     out.reserve(text.size() + 256);
     int replaced = 0;
@@ -354,8 +355,9 @@ bool RewriteCopiedProjectPaths(const QString& ProjectFile, const std::vector<std
         Error = file.errorString();
         return false;
     }
-    CopyProjectLog(QStringLiteral("Copied project names its copied files: %1 names changed in ").arg(replaced) +
-                   ProjectFile);
+    CopyProjectLog(
+        QStringLiteral("Copied project names its copied files: %1 names changed in ").arg(replaced) +
+        ProjectFile);
     return true;
 }
 
@@ -390,9 +392,11 @@ TCopyProjectResult RunCopyProject(const std::vector<TCopyProjectEntry>& Entries,
         if (p.Ok && p.File == DestProjectFile && !destCanonical.isEmpty() &&
             QFileInfo(entry.FileName).canonicalFilePath() == destCanonical) {
             // The copy would be made into the project's own file.
-            result.Refused = QStringLiteral("The destination is the project file itself:\r\n") + DestProjectFile;
-            CopyProjectLog(QStringLiteral("Copy project refused: the destination is the project file itself: ") +
-                           DestProjectFile);
+            result.Refused =
+                QStringLiteral("The destination is the project file itself:\r\n") + DestProjectFile;
+            CopyProjectLog(
+                QStringLiteral("Copy project refused: the destination is the project file itself: ") +
+                DestProjectFile);
             return result;
         }
     }
@@ -434,8 +438,8 @@ TCopyProjectResult RunCopyProject(const std::vector<TCopyProjectEntry>& Entries,
         }
         const TPlanned& p = plan[size_t(i)];
         if (!p.Ok) {
-            CopyProjectLog(QStringLiteral("Copy refused [") + nOfN + QStringLiteral("]: ") + S + QStringLiteral(" (") +
-                           p.Error + QLatin1Char(')'));
+            CopyProjectLog(QStringLiteral("Copy refused [") + nOfN + QStringLiteral("]: ") + S +
+                           QStringLiteral(" (") + p.Error + QLatin1Char(')'));
             ++result.Errors;
             continue;
         }
@@ -509,8 +513,9 @@ TCopyProjectResult RunCopyProject(const std::vector<TCopyProjectEntry>& Entries,
         QString error;
         if (!RewriteCopiedProjectPaths(DestProjectFile, copies, error)) {
             result.PathsNotRewritten = error.isEmpty() ? QStringLiteral("unknown error") : error;
-            CopyProjectLog(QStringLiteral("Copy project: the copied project still names the original files (") +
-                           result.PathsNotRewritten + QStringLiteral("): ") + DestProjectFile);
+            CopyProjectLog(
+                QStringLiteral("Copy project: the copied project still names the original files (") +
+                result.PathsNotRewritten + QStringLiteral("): ") + DestProjectFile);
         }
     }
     if (result.Canceled)
@@ -541,16 +546,16 @@ TCopyProjectReport CopyProjectReport(const TCopyProjectResult& Result, bool Proj
                       QStringLiteral("The log names each file that was not copied.");
     }
     if (Result.Renamed > 0)
-        report.Text += crlf + crlf +
-                       QStringLiteral("%1 file(s) were copied under a numbered name, since another file of the "
-                                      "same name goes to the same place; the copied project uses them.")
-                           .arg(Result.Renamed);
+        report.Text +=
+            crlf + crlf +
+            QStringLiteral("%1 file(s) were copied under a numbered name, since another file of the "
+                           "same name goes to the same place; the copied project uses them.")
+                .arg(Result.Renamed);
     if (!Result.PathsNotRewritten.isEmpty()) {
         report.Warning = true;
         report.Text += crlf + crlf +
                        QStringLiteral("The copied project could not be made to use the copied files (") +
-                       Result.PathsNotRewritten +
-                       QStringLiteral("): it still names the original files.");
+                       Result.PathsNotRewritten + QStringLiteral("): it still names the original files.");
     }
     if (ProjectModified) {
         // The project file is copied as it is on disk, the other files as

@@ -140,8 +140,8 @@ TCopyProjectReport CopyProjectReport(const TCopyProjectResult& Result, bool Proj
 // rest of the file stays byte for byte. The file is replaced only when
 // complete. False (with Error) when it could not be read or written, or a
 // copy's name cannot be written in the file's 8-bit text.
-bool RewriteCopiedProjectPaths(const QString& ProjectFile, const std::vector<std::pair<QString, QString>>& Copies,
-                               QString& Error);
+bool RewriteCopiedProjectPaths(const QString& ProjectFile,
+                               const std::vector<std::pair<QString, QString>>& Copies, QString& Error);
 
 // Copies the checked entries to DestProjectFile's folder (which exists).
 // No two files land on one target: a file whose place (letter case

@@ -65,9 +65,9 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
         const bool wide = bytes.size() > 1 && bytes.at(1) == '\0';
-        const QString text = wide ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
-                                                       bytes.size() / 2)
-                                  : QString::fromLatin1(bytes);
+        const QString text =
+            wide ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2)
+                 : QString::fromLatin1(bytes);
         QStringList files;
         for (const QString& line : text.split(QRegularExpression("\r\n|\r|\n")))
             if (line.startsWith("ImageFile="))
@@ -303,7 +303,8 @@ TEST_F(CopyProjectTest, FilesOfOneNameDoNotOverwriteEachOtherAndTheCopyNamesThem
     EXPECT_EQ(ImageFiles(project), QStringList({a, b, c, inPlace}));
     const TCopyProjectReport report = CopyProjectReport(r, false);
     EXPECT_FALSE(report.Warning);
-    EXPECT_TRUE(report.Text.contains("2 file(s) were copied under a numbered name")) << report.Text.toStdString();
+    EXPECT_TRUE(report.Text.contains("2 file(s) were copied under a numbered name"))
+        << report.Text.toStdString();
 }
 
 // The names of the copied project file: values that are a copied file's
@@ -314,7 +315,8 @@ TEST_F(CopyProjectTest, TheCopiedProjectNamesTheCopiesInEitherTextForm) {
     struct Form {
         const char* Name;
         bool Wide, Mark;
-    } forms[] = {{"UTF-16", true, false}, {"UTF-16 with a byte-order mark", true, true}, {"8-bit", false, false}};
+    } forms[] = {
+        {"UTF-16", true, false}, {"UTF-16 with a byte-order mark", true, true}, {"8-bit", false, false}};
     for (const Form& form : forms) {
         SCOPED_TRACE(form.Name);
         const QString file =
@@ -327,7 +329,8 @@ TEST_F(CopyProjectTest, TheCopiedProjectNamesTheCopiesInEitherTextForm) {
             Make(file, bytes);
         }
         QString error;
-        ASSERT_TRUE(RewriteCopiedProjectPaths(file, {{"/a/x.png", Dest + "/a/x.png"}, {"/c/z.png", "/d/z.png"}}, error))
+        ASSERT_TRUE(RewriteCopiedProjectPaths(
+            file, {{"/a/x.png", Dest + "/a/x.png"}, {"/c/z.png", "/d/z.png"}}, error))
             << error.toStdString();
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -336,9 +339,10 @@ TEST_F(CopyProjectTest, TheCopiedProjectNamesTheCopiesInEitherTextForm) {
         if (form.Mark)
             bytes.remove(0, 2);
         EXPECT_EQ(form.Wide, bytes.at(1) == '\0');
-        const QString text = form.Wide ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
-                                                            bytes.size() / 2)
-                                       : QString::fromLatin1(bytes);
+        const QString text =
+            form.Wide
+                ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2)
+                : QString::fromLatin1(bytes);
         QStringList images;
         for (const QString& line : text.split(QRegularExpression("\r\n|\r|\n")))
             if (line.startsWith("ImageFile="))
@@ -350,7 +354,8 @@ TEST_F(CopyProjectTest, TheCopiedProjectNamesTheCopiesInEitherTextForm) {
     // A copy's name that 8-bit text cannot hold leaves the file as it was.
     const QString old = MakeProject(Dest + "/Old" + CopyProjectEnding(), {"/a/x.png"}, false);
     QString error;
-    EXPECT_FALSE(RewriteCopiedProjectPaths(old, {{"/a/x.png", Dest + QString::fromUtf8("/a/\u0416.png")}}, error));
+    EXPECT_FALSE(
+        RewriteCopiedProjectPaths(old, {{"/a/x.png", Dest + QString::fromUtf8("/a/\u0416.png")}}, error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(ImageFiles(old), QStringList({"/a/x.png"}));
 }

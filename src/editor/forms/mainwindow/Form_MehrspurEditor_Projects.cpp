@@ -744,8 +744,8 @@ bool TFormMehrspurEditor::Project_SaveAs() {
             // save nor the close question goes to a file that does not hold it.
             if (!ok && projekt->ProjektDateiName() == name && projekt->RenameProjektBack()) {
                 DisplayTitel(this);
-                SayToOperator(QStringLiteral("Not saved as ") + name + QStringLiteral(": the project keeps its name ") +
-                              QFileInfo(old).fileName() +
+                SayToOperator(QStringLiteral("Not saved as ") + name +
+                              QStringLiteral(": the project keeps its name ") + QFileInfo(old).fileName() +
                               QStringLiteral(". The \"Log\" window tells why."));
             }
         }
