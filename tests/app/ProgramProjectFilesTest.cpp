@@ -183,6 +183,51 @@ TEST_F(TProgramProjectFilesTest, ADamagedShowSaysWhatItLostAndIsNotSavedOver) {
     EXPECT_EQ(answers.Shown.size(), boxes);
 }
 
+// A damaged show whose save goes under the new name beside it, where the
+// file cannot be written (a folder holds the place of its saving file): the
+// show keeps the damaged file's name and stays modified, the damaged file
+// stays as it was, and the next save asks again.
+TEST_F(TProgramProjectFilesTest, ADamagedShowWhoseNewNameCannotBeWrittenKeepsItsName) {
+    const QString folder = ShowFolder(QStringLiteral("damagedblocked"));
+    const QString project = folder + QStringLiteral("/Gala.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(
+        project, 60 * Second, {{QStringLiteral("TControlSpurControl"), 40}},
+        {{QStringLiteral("Type=9"), QStringLiteral("CommandGUID=40"), QStringLiteral("Address=0"),
+          QStringLiteral("StartTime=0"), QStringLiteral("Duration=0")}}));
+    // Cut off inside its last line.
+    const QByteArray whole = FileBytes(project);
+    ASSERT_TRUE(WriteBytes(project, whole.left(whole.size() - 6)));
+    const QByteArray damaged = FileBytes(project);
+    const QString recovered = folder + QStringLiteral("/Gala (recovered).KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(QDir().mkpath(recovered + QStringLiteral("_Backup_Actual/taken")));
+    // Yes to each box: the save goes under the new name.
+    TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox&) { return Box.Button_YesOK; });
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TMehrSpurProjekt* show = Main->ActiveProjekt();
+    ASSERT_NE(show, nullptr);
+    ASSERT_EQ(show->DamagedFileName(), project);
+    show->SetFileDirty(true);
+    const auto asked = [&] {
+        return std::count_if(answers.Shown.begin(), answers.Shown.end(), [](const TShownBox& B) {
+            return B.Caption == QLatin1String("Project opened from a damaged file");
+        });
+    };
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    for (int save = 1; save <= 2; ++save) {
+        SCOPED_TRACE(save);
+        Save();
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !gmm->GetIsBusyLoadingOrSaving(); }, 30000));
+        EXPECT_EQ(asked(), save) << "the save did not ask before writing over the damaged file";
+        EXPECT_EQ(show->ProjektDateiName(), project) << "the show is named after a file that was not written";
+        EXPECT_TRUE(show->FileDirty());
+        EXPECT_FALSE(QFileInfo(recovered).isFile());
+        EXPECT_EQ(FileBytes(project), damaged) << "the damaged file was written over";
+        EXPECT_TRUE(Hint().contains(QStringLiteral("Not saved"))) << Hint().toStdString();
+    }
+    show->SetFileDirty(false);
+}
+
 // Times no command can have (a negative start or duration, one past the
 // last position) are repaired and told: the show opens with every command,
 // each at the nearest time it can have, says which values it changed, and

@@ -621,10 +621,17 @@ bool TMehrSpurProjekt::SaveProjekt(TMehrSpurControlView* Control) {
     // The questions come first, while no lock is held: they need only what
     // the open found.
     const bool overDamagedFile = !FDamagedFileName.isEmpty() && FDamagedFileName == DataFileName();
+    // A name this save gave the project (the new name beside a damaged
+    // file, the regular name of a backup): a write that fails gives it back,
+    // so that the project is not named after a file that does not hold it.
+    QString renamedTo;
     if (overDamagedFile) {
         // Its question says what saving over the file loses.
+        const QString old = DataFileName();
         if (!SaveProjekt_AskForDamagedFile())
             return false;
+        if (DataFileName() != old)
+            renamedTo = DataFileName();
     } else if (FContainsUnknownCommands || FContainsTracksNotLoaded) {
         // A track the open did not load is gone from the project as well as
         // a command: saving over the file it came from asks for both.
@@ -653,6 +660,10 @@ bool TMehrSpurProjekt::SaveProjekt(TMehrSpurControlView* Control) {
             media->SetIsProjectSaving(false);
         ChangeBusyCount(false);
         m->Leave_CS_CommandListManager(false);
+        if (!Result && !renamedTo.isEmpty() && DataFileName() == renamedTo && RenameProjektBack())
+            CommandListManager_Log(QStringLiteral("Saving project: ") + renamedTo +
+                                   QStringLiteral(" was not written; the project keeps the name ") +
+                                   DataFileName());
         return Result;
     };
 
@@ -676,6 +687,7 @@ bool TMehrSpurProjekt::SaveProjekt(TMehrSpurControlView* Control) {
         }
         if (!renamed)
             return end(false);
+        renamedTo = DataFileName();
     }
     if (media) {
         media->SetIsProjectSaving(true);
