@@ -132,7 +132,10 @@ bool TWaveDatei::CopySamplesToNewFile(int SampleStart, int SampleStop, const QSt
             return false;
         p += n;
     }
-    return true;
+    // The new file began with its silent frames: a shorter copy ends where
+    // the range ends, so that a paste inserts exactly the frames copied.
+    const int64_t extra = target.WaveDateiSamples() - total;
+    return extra <= 0 || target.DeleteSamples(total, extra) == extra;
 }
 
 bool TWaveDatei::MoveSamplesToNewFile(int SampleStart, int SampleStop, const QString& DateiName) {

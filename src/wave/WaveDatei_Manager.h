@@ -168,8 +168,8 @@ public:
     // empty range succeeds unchanged).
     bool SilentSamples(int StartSample, int StopSample);
     // Copies the range into a new file of the same format (replacing an old
-    // one; the new file begins with 200 silent frames, so a shorter copy ends
-    // in silence). True when every frame was copied.
+    // one); the new file holds exactly the frames of the range. True when
+    // every frame was copied.
     bool CopySamplesToNewFile(int SampleStart, int SampleStop, const QString& DateiName);
     // Copies the range into a new file and then deletes it here.
     bool MoveSamplesToNewFile(int SampleStart, int SampleStop, const QString& DateiName);

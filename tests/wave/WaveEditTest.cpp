@@ -222,8 +222,9 @@ TEST_F(WaveEditTest, OperationsChangeTheFramesAndTheHeaderAndPeaksFollow) {
     }
 }
 
-// A copy of fewer than 200 frames leaves the target's silent end; a cut
-// copies and then closes the gap; a target held by another program is
+// A copy holds exactly the frames of the range (also fewer than the 200
+// silent frames a new file starts with, and at the file's start and end); a
+// cut copies and then closes the gap; a target held by another program is
 // refused with the message.
 TEST_F(WaveEditTest, CopyAndCutIntoAnotherFile) {
     const QString own = Path(QStringLiteral("source.wav"));
@@ -236,12 +237,20 @@ TEST_F(WaveEditTest, CopyAndCutIntoAnotherFile) {
     w->SetWaveDateiName(own);
     ASSERT_TRUE(w->IsOpen());
 
-    ASSERT_TRUE(w->CopySamplesToNewFile(100, 150, clip));
-    std::vector<int16_t> expected(a.begin() + 200, a.begin() + 300);
-    expected.resize(400, 0);
-    EXPECT_TRUE(SoxSamples(clip) == expected);
+    const struct {
+        int Start, Stop;
+    } ranges[] = {{100, 150}, {0, 1}, {999, 1000}, {0, 1000}, {800, 1000}, {0, 199}, {1, 201}};
+    for (const auto& r : ranges) {
+        SCOPED_TRACE(QStringLiteral("copy %1..%2").arg(r.Start).arg(r.Stop).toStdString());
+        ASSERT_TRUE(w->CopySamplesToNewFile(r.Start, r.Stop, clip));
+        TWaveDatei copied(Manager.get());
+        copied.SetWaveDateiName(clip);
+        ASSERT_TRUE(copied.IsOpen());
+        ExpectFile(copied, std::vector<int16_t>(a.begin() + 2 * r.Start, a.begin() + 2 * r.Stop), 2);
+    }
 
     ASSERT_TRUE(w->MoveSamplesToNewFile(100, 600, clip));
+    EXPECT_EQ(SoxSamples(clip).size(), 1000u);
     EXPECT_TRUE(SoxSamples(clip) == std::vector<int16_t>(a.begin() + 200, a.begin() + 1200));
     std::vector<int16_t> rest = a;
     rest.erase(rest.begin() + 200, rest.begin() + 1200);

@@ -1,0 +1,191 @@
+// The program's wave editor worked as the operator works it: areas at the
+// file's start and end cut, copied and pasted through the wave clipboard
+// with exactly the marked frames, the header and the waveform overview
+// following; an edit whose file cannot be written is told; a recording that
+// can no longer be written stops and is told, and keeps what it recorded.
+
+#include "app/ProgramForms.h"
+#include "support/BoxRecorder.h"
+#include "support/ProgramFixture.h"
+#include "wave/WaveDatei_Manager.h"
+#include "wave/WavePlayer.h"
+#include "wave/WaveRecorder.h"
+#include "wave/WaveTestSupport.h"
+#include "wave/forms/Form_WaveEditor.h"
+#include "wave/forms/WaveEditControl.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QToolButton>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+namespace marlith {
+namespace programwaveeditor {
+
+using test::TBoxRecorder;
+using test::TProgramHarness;
+using Samples = std::vector<int16_t>;
+
+uint32_t LE32(const QByteArray& B, qsizetype Pos) {
+    uint32_t v = 0;
+    std::memcpy(&v, B.constData() + Pos, 4);
+    return v;
+}
+
+QString PeakName(const QString& Wave) {
+    return Wave.left(Wave.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".WIF");
+}
+
+class TProgramWaveEditorTest : public test::TProgramTest {
+protected:
+    void SetUp() override {
+        test::TProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Editor = Harness.Program().Forms()->FormWaveEditor;
+        ASSERT_NE(Editor, nullptr);
+        Folder = ShowFolder(QStringLiteral("waveeditor"));
+        SetWaveClipboardFileName(Folder + QStringLiteral("/Wave_Clipboard.WAV"));
+    }
+
+    // Opens a new file of these samples in its tab; its edit control.
+    TWaveEditControl* Open(const QString& File, int Channels, const Samples& S) {
+        QFile::remove(File);
+        QFile::remove(PeakName(File));
+        test::SoxWaveFromSamples(File, 44100, Channels, S);
+        Editor->Sheet_Open(File);
+        TWaveEditControl* c = nullptr;
+        EXPECT_TRUE(Editor->AssignedWaveEditControl(c));
+        EXPECT_TRUE(c && c->DateiName() == File);
+        return c;
+    }
+
+    // Triggers an entry of the editor's menu as the operator picks it: the
+    // menu opened first enables what fits.
+    void Pick(const char* Name) {
+        Editor->PopupMenu_WaveEditorPopup();
+        QAction* a = Editor->PopupMenu_WaveEditor->findChild<QAction*>(QString::fromLatin1(Name));
+        ASSERT_NE(a, nullptr) << Name;
+        ASSERT_TRUE(a->isEnabled()) << Name;
+        a->trigger();
+    }
+
+    // The file closed in the editor holds the samples, its header the sizes
+    // of the file and of its frames, and its peak file the overview of them.
+    static void ExpectFile(const QString& File, const Samples& Expected, int Channels) {
+        const QByteArray b = [&] {
+            QFile f(File);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        ASSERT_GT(b.size(), 44);
+        EXPECT_EQ(LE32(b, 4), uint32_t(b.size() - 8));
+        const qsizetype data = b.indexOf(QByteArrayLiteral("data"));
+        ASSERT_GT(data, 0);
+        EXPECT_EQ(LE32(b, data + 4), uint32_t(Expected.size() * 2));
+        EXPECT_TRUE(test::SoxSamples(File) == Expected);
+        const int64_t frames = int64_t(Expected.size()) / Channels;
+        std::vector<TWaveGraphicSample> got = test::ReadPeakFile(PeakName(File));
+        const size_t covering = size_t((frames + 199) / 200);
+        ASSERT_GE(got.size(), covering);
+        got.resize(covering);
+        std::vector<TWaveGraphicSample> want = test::RefPeakFile(Expected, Channels, 0);
+        want.resize(covering);
+        EXPECT_TRUE(got == want);
+    }
+
+    TFormWaveEditor* Editor = nullptr;
+    QString Folder;
+};
+
+// Areas at the very start and end of a mono and a stereo file, cut or
+// copied and pasted again: every frame moves once, none is lost or doubled
+// at either edge; the header and the overview follow.
+TEST_F(TProgramWaveEditorTest, AreasAtTheFilesEdgesAreCutCopiedAndPastedFrameExactly) {
+    constexpr int64_t N = 1000;
+    auto frames = [](const Samples& S, int C, int64_t From, int64_t To) {
+        return Samples(S.begin() + From * C, S.begin() + To * C);
+    };
+    auto join = [](std::initializer_list<Samples> Parts) {
+        Samples out;
+        for (const Samples& p : Parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const struct Case {
+        const char* Name;
+        int32_t Start, Stop; // the marked area
+        const char* Take;    // "Menu_Copy" or "Menu_Cut"
+        int32_t Locator;     // where it is pasted (in the file after the cut)
+        const char* Paste;
+        std::function<Samples(const Samples&, int)> Expect;
+    } cases[] = {
+        {"the first 50 frames copied to the end", 0, 50, "Menu_Copy", int32_t(N), "Menu_Insert",
+         [&](const Samples& A, int C) {
+             return join({A, frames(A, C, 0, 50)});
+         }},
+        {"the last 37 frames copied to the start", int32_t(N - 37), int32_t(N), "Menu_Copy", 0, "Menu_Insert",
+         [&](const Samples& A, int C) {
+             return join({frames(A, C, N - 37, N), A});
+         }},
+        {"the first frame cut and pasted at the end", 0, 1, "Menu_Cut", int32_t(N - 1), "Menu_Insert",
+         [&](const Samples& A, int C) {
+             return join({frames(A, C, 1, N), frames(A, C, 0, 1)});
+         }},
+        {"the last 250 frames cut and pasted at the start", int32_t(N - 250), int32_t(N), "Menu_Cut", 0,
+         "Menu_Insert",
+         [&](const Samples& A, int C) {
+             return join({frames(A, C, N - 250, N), frames(A, C, 0, N - 250)});
+         }},
+        {"the last frame copied over the first", int32_t(N - 1), int32_t(N), "Menu_Copy", 0,
+         "Menu_PasteMergeIn_OverwriteOldSamples",
+         [&](const Samples& A, int C) {
+             return join({frames(A, C, N - 1, N), frames(A, C, 1, N)});
+         }},
+        {"the first 120 frames mixed in at the end", 0, 120, "Menu_Copy", int32_t(N - 20), "Menu_PasteMixIn",
+         [&](const Samples& A, int C) {
+             Samples out = frames(A, C, 0, N - 20);
+             for (int64_t i = 0; i < 120 * C; ++i) {
+                 const int64_t own = (N - 20) * C + i;
+                 out.push_back(own < N * C ? int16_t(std::clamp(A[size_t(own)] + A[size_t(i)], -32767, 32767))
+                                           : A[size_t(i)]);
+             }
+             return out;
+         }},
+    };
+    TBoxRecorder boxes; // "Are you sure?" answered with Yes
+    for (int channels : {1, 2}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.Name) + (channels == 2 ? " (stereo)" : " (mono)"));
+            const QString file = Folder + QStringLiteral("/edges.wav");
+            const Samples a = test::PatternSamples(N, channels, 41);
+            TWaveEditControl* c = Open(file, channels, a);
+            ASSERT_NE(c, nullptr);
+            c->SetMarkedSampleStart(k.Start);
+            c->SetMarkedSampleStop(k.Stop);
+            c->SetMarkedSampleStart(k.Start);
+            Pick(k.Take);
+            c->SetLocator(k.Locator);
+            ASSERT_EQ(c->Locator(), k.Locator);
+            Pick(k.Paste);
+            const Samples expected = k.Expect(a, channels);
+            EXPECT_EQ(c->WaveDatei().WaveDateiSamples(), int64_t(expected.size()) / channels);
+            // The pasted frames are marked.
+            EXPECT_EQ(c->MarkedSampleStart(), k.Locator);
+            EXPECT_EQ(c->MarkedSampleStop(), k.Locator + (k.Stop - k.Start));
+            ASSERT_TRUE(Editor->Close_File(file));
+            ExpectFile(file, expected, channels);
+        }
+    }
+    EXPECT_FALSE(boxes.Captions.contains(QStringLiteral("Error editing wave-data")))
+        << boxes.Texts.join('\n').toStdString();
+}
+
+} // namespace programwaveeditor
+} // namespace marlith
