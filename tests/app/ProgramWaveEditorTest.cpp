@@ -187,5 +187,53 @@ TEST_F(TProgramWaveEditorTest, AreasAtTheFilesEdgesAreCutCopiedAndPastedFrameExa
         << boxes.Texts.join('\n').toStdString();
 }
 
+// An edit of a file that can no longer be written (its folder was removed
+// while it was open) is told to the operator; none comes back as done.
+TEST_F(TProgramWaveEditorTest, AnEditWhoseFileCannotBeWrittenIsTold) {
+    const struct Case {
+        const char* Name;
+        std::function<void()> Run;
+        const char* Told;
+    } cases[] = {
+        {"silence", [this] { Pick("Menu_AreaSilent"); }, "Making silence failed"},
+        {"delete", [this] { Pick("Menu_AreaDelete"); }, "Deleting failed"},
+        {"cut", [this] { Pick("Menu_Cut"); }, "Cutting to the clipboard"},
+        {"paste", [this] { Pick("Menu_Insert"); }, "Pasting the clipboard"},
+        {"normalise", [this] { Editor->Edit_Normalize(32767, true); }, "Normalizing failed"},
+        {"fade", [this] { Editor->Edit_Fade(0, 1000); }, "Fading failed"},
+    };
+    // A clipboard to paste from, outside the removed folder.
+    {
+        const QString source = Folder + QStringLiteral("/clip_source.wav");
+        TWaveEditControl* c = Open(source, 2, test::PatternSamples(300, 2, 3));
+        ASSERT_NE(c, nullptr);
+        c->SetMarkedSampleStart(0);
+        c->SetMarkedSampleStop(100);
+        TBoxRecorder boxes;
+        Pick("Menu_Copy");
+        ASSERT_TRUE(Editor->Close_File(source));
+        ASSERT_TRUE(boxes.Captions.isEmpty()) << boxes.Texts.join('\n').toStdString();
+    }
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        const QString sub = Folder + QStringLiteral("/gone");
+        ASSERT_TRUE(QDir().mkpath(sub));
+        const QString file = sub + QStringLiteral("/edited.wav");
+        TWaveEditControl* c = Open(file, 2, test::PatternSamples(1000, 2, 8));
+        ASSERT_NE(c, nullptr);
+        c->SetMarkedSampleStart(100);
+        c->SetMarkedSampleStop(900);
+        c->SetMarkedSampleStart(100);
+        ASSERT_TRUE(QDir(sub).removeRecursively());
+        TBoxRecorder boxes;
+        k.Run();
+        const qsizetype told = boxes.Captions.indexOf(QStringLiteral("Error editing wave-data"));
+        ASSERT_GE(told, 0) << boxes.Texts.join('\n').toStdString();
+        EXPECT_TRUE(boxes.Texts[told].contains(QLatin1String(k.Told))) << boxes.Texts[told].toStdString();
+        EXPECT_TRUE(boxes.Texts[told].contains(file)) << boxes.Texts[told].toStdString();
+        Editor->Close_File(file);
+    }
+}
+
 } // namespace programwaveeditor
 } // namespace marlith

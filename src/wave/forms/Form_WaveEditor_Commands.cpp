@@ -30,6 +30,14 @@ bool Confirmed(const QString& Text, const QString& Caption, uint32_t Flags, int 
     return KTRMessageBox(Text, Caption, Flags, DefaultMessageBoxTimeOutMS) == Wanted;
 }
 
+// Tells the operator that an edit of a file did not come through.
+void TellEditFailed(const QString& What, const QString& DateiName) {
+    KTRMessageBox(QStringLiteral("%1 failed: the file [%2] could not be read or written completely.")
+                      .arg(What, DateiName),
+                  QStringLiteral("Error editing wave-data"), MB_OK | MB_ICONERROR,
+                  DefaultMessageBoxTimeOutMS);
+}
+
 } // namespace
 
 QAction* TFormWaveEditor::MenuItem(const char* Name) const {
@@ -398,8 +406,9 @@ void TFormWaveEditor::Edit_Delete() {
     if (!AssignedWaveEditControl(c) || c->MarkedSampleStart() == c->MarkedSampleStop())
         return;
     if (Confirmed(QStringLiteral("Deleting WAVE data in marked area"), QStringLiteral("Are you sure?"),
-                  MB_OKCANCEL | MB_ICONWARNING, IDOK))
-        c->DeleteMarkedSamples();
+                  MB_OKCANCEL | MB_ICONWARNING, IDOK) &&
+        !c->DeleteMarkedSamples())
+        TellEditFailed(QStringLiteral("Deleting"), c->DateiName());
 }
 
 void TFormWaveEditor::Edit_Silence() {
@@ -407,8 +416,9 @@ void TFormWaveEditor::Edit_Silence() {
     if (!AssignedWaveEditControl(c) || c->MarkedSampleStart() == c->MarkedSampleStop())
         return;
     if (Confirmed(QStringLiteral("Overwriting WAVE data in marked area with silence"),
-                  QStringLiteral("Are you sure?"), MB_OKCANCEL | MB_ICONWARNING, IDOK))
-        c->SilentMarkedSamples();
+                  QStringLiteral("Are you sure?"), MB_OKCANCEL | MB_ICONWARNING, IDOK) &&
+        !c->SilentMarkedSamples())
+        TellEditFailed(QStringLiteral("Making silence"), c->DateiName());
 }
 
 void TFormWaveEditor::Edit_Cut() {
@@ -435,17 +445,24 @@ void TFormWaveEditor::CutOrCopy(bool Cut) {
                 return;
         }
     }
+    bool ok;
     if (Cut) {
-        c->WaveDatei().MoveSamplesToNewFile(c->MarkedSampleStart(), c->MarkedSampleStop(), clip);
+        ok = c->WaveDatei().MoveSamplesToNewFile(c->MarkedSampleStart(), c->MarkedSampleStop(), clip);
         c->SetSampleBereich(c->SampleBereich() + 1); // the shorter file
         c->Neuzeichnen(0, Largest);
     } else {
-        c->WaveDatei().CopySamplesToNewFile(c->MarkedSampleStart(), c->MarkedSampleStop(), clip);
+        ok = c->WaveDatei().CopySamplesToNewFile(c->MarkedSampleStart(), c->MarkedSampleStop(), clip);
     }
     if (clipShown) {
         Sheet_Open(clip);
         SelectDatei(edited);
     }
+    // A cut whose copy failed leaves the file alone; one whose delete failed
+    // leaves the frames in the file and in the clipboard.
+    if (!ok)
+        TellEditFailed(Cut ? QStringLiteral("Cutting to the clipboard [%1]").arg(clip)
+                           : QStringLiteral("Copying to the clipboard [%1]").arg(clip),
+                       edited);
 }
 
 void TFormWaveEditor::Edit_Paste(TPasteKind Kind) {
@@ -483,6 +500,8 @@ void TFormWaveEditor::Edit_Paste(TPasteKind Kind) {
     // Moving the view makes it read its peaks again.
     c->SetSamplePos_links(left + 1);
     c->SetSampleBereich(sb + 1);
+    if (n <= 0)
+        TellEditFailed(QStringLiteral("Pasting the clipboard [%1]").arg(clip), c->DateiName());
 }
 
 void TFormWaveEditor::Edit_Normalize(int Promille, bool PromilleAsMaxValue) {
@@ -490,18 +509,24 @@ void TFormWaveEditor::Edit_Normalize(int Promille, bool PromilleAsMaxValue) {
     if (!AssignedWaveEditControl(c))
         return;
     int pos = c->Locator();
-    c->WaveDatei().NormalizeSamples(c->MarkedSampleStart(), c->MarkedSampleStop(), Promille,
-                                    PromilleAsMaxValue, pos);
+    const bool ok = c->WaveDatei().NormalizeSamples(c->MarkedSampleStart(), c->MarkedSampleStop(), Promille,
+                                                    PromilleAsMaxValue, pos);
     c->SetLocator(pos);
     c->Neuzeichnen(0, Largest);
+    // Without an area there is nothing to normalise.
+    if (!ok && c->MarkedSampleStart() != c->MarkedSampleStop())
+        TellEditFailed(QStringLiteral("Normalizing"), c->DateiName());
 }
 
 void TFormWaveEditor::Edit_Fade(int FromPromille, int ToPromille) {
     TWaveEditControl* c = nullptr;
     if (!AssignedWaveEditControl(c))
         return;
-    c->WaveDatei().FadeSamples(c->MarkedSampleStart(), c->MarkedSampleStop(), FromPromille, ToPromille);
+    const bool ok =
+        c->WaveDatei().FadeSamples(c->MarkedSampleStart(), c->MarkedSampleStop(), FromPromille, ToPromille);
     c->Neuzeichnen(0, Largest);
+    if (!ok && c->MarkedSampleStart() != c->MarkedSampleStop())
+        TellEditFailed(QStringLiteral("Fading"), c->DateiName());
 }
 
 void TFormWaveEditor::Menu_Properties() {

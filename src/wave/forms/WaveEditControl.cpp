@@ -448,21 +448,27 @@ bool TWaveEditControl::IsSampleInArea(int64_t Sample) const {
            Sample <= FMarkedSampleStop;
 }
 
-void TWaveEditControl::DeleteMarkedSamples() {
+bool TWaveEditControl::DeleteMarkedSamples() {
     const int32_t start = FMarkedSampleStart;
-    if (FMarkedSampleStop > start)
-        FWaveDatei->DeleteSamples(start, int64_t(FMarkedSampleStop) - start);
+    const int64_t count = int64_t(FMarkedSampleStop) - start;
+    if (count > 0 && FWaveDatei->DeleteSamples(start, count) != count) {
+        // The area stays marked; the view shows what the file holds.
+        Reread();
+        return false;
+    }
     SetMarkedSampleStop(start);
     SetLocator(start);
     // Clamps the view to the shorter file.
     SetSampleBereich(FSampleBereich + 1);
     Reread();
+    return true;
 }
 
-void TWaveEditControl::SilentMarkedSamples() {
-    FWaveDatei->SilentSamples(FMarkedSampleStart, FMarkedSampleStop);
+bool TWaveEditControl::SilentMarkedSamples() {
+    const bool ok = FWaveDatei->SilentSamples(FMarkedSampleStart, FMarkedSampleStop);
     Neuzeichnen(FMarkedSampleStart, FMarkedSampleStop);
     update();
+    return ok;
 }
 
 void TWaveEditControl::UpdateScrollZoomBar() {

@@ -149,8 +149,9 @@ public:
     // Scrolls and sets the locator (following the play position).
     int32_t ScrollSetLocator(int32_t Pixels, int32_t NewLocator);
     bool IsSampleInArea(int64_t Sample) const;
-    void DeleteMarkedSamples();
-    void SilentMarkedSamples();
+    // Delete or silence the area; false when the file could not be written.
+    bool DeleteMarkedSamples();
+    bool SilentMarkedSamples();
     void UpdateScrollZoomBar() override;
 
     // ----- what the area bar calls -----
