@@ -235,5 +235,123 @@ TEST_F(TProgramWaveEditorTest, AnEditWhoseFileCannotBeWrittenIsTold) {
     }
 }
 
+// While it exists, no file of the process grows beyond Bytes: a write past
+// them fails as on a full disk (also for a process that ignores file
+// permissions).
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(int64_t Bytes) {
+        getrlimit(RLIMIT_FSIZE, &FOld);
+        FOldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = FOld;
+        limit.rlim_cur = rlim_t(Bytes);
+        Set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~TFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FOldSignal);
+    }
+    bool Set = false;
+
+private:
+    rlimit FOld{};
+    void (*FOldSignal)(int) = SIG_DFL;
+};
+
+// The recorder of the wave editor records from the sound server's input
+// (the null sink's monitor of the test services) at the end of a file:
+// stopped by the operator the file has the right header; when the disk is
+// full or the file's folder is removed the recording stops by itself, the
+// operator is told, and a full disk leaves what was recorded in the file.
+TEST_F(TProgramWaveEditorTest, ARecordingThatCannotBeWrittenStopsIsToldAndKeepsWhatWasRecorded) {
+    ASSERT_TRUE(std::getenv("MARLITH_PIPEWIRE_SINK")) << "no PipeWire sink (started by the test services)";
+    const QVector<TSoundDeviceDescr> inputs = WaveInDevices();
+    int device = -1;
+    for (int i = 0; i < inputs.size() && device < 0; ++i)
+        if (inputs[i].Name == QStringLiteral("pipewire"))
+            device = i;
+    ASSERT_GE(device, 0) << "the sound server's capture device is not listed";
+
+    enum TFault { None, DiskFull, FolderGone };
+    const struct Case {
+        const char* Name;
+        TFault Fault;
+    } cases[] = {{"stopped by the operator", None}, {"disk full", DiskFull}, {"folder removed", FolderGone}};
+    constexpr int64_t Before = 4410;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        const QString sub = Folder + QStringLiteral("/recording");
+        ASSERT_TRUE(QDir().mkpath(sub));
+        const QString file = sub + QStringLiteral("/recorded.wav");
+        const Samples before = test::PatternSamples(Before, 2, 17);
+        TWaveEditControl* c = Open(file, 2, before);
+        ASSERT_NE(c, nullptr);
+        ASSERT_EQ(Editor->WaveRecorder->Status(), msClosed);
+        Editor->WaveRecorder->SetDevID(uint32_t(device));
+
+        TBoxRecorder boxes; // "Place locator at the end of file?" answered with Yes
+        Editor->SpeedButton_Record->click();
+        ASSERT_TRUE(Editor->AufnahmeModus());
+        ASSERT_EQ(c->Locator(), Before);
+        Editor->SpeedButton_Start->click();
+        ASSERT_EQ(Editor->WaveRecorder->Status(), msRecording)
+            << Editor->WaveRecorder->DevStatus().toStdString();
+        // A second of sound recorded.
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] { return c->WaveDatei().WaveDateiSamples() >= Before + 44100; }, 20000));
+        int64_t kept = 0;
+        if (k.Fault == None) {
+            Editor->SpeedButton_Stop->click();
+            EXPECT_EQ(Editor->WaveRecorder->Status(), msClosed);
+            kept = c->WaveDatei().WaveDateiSamples();
+        } else {
+            std::unique_ptr<TFileSizeLimit> full;
+            if (k.Fault == DiskFull) {
+                full = std::make_unique<TFileSizeLimit>(QFileInfo(file).size() + 44100 * 4);
+                ASSERT_TRUE(full->Set);
+            } else {
+                ASSERT_TRUE(QDir(sub).removeRecursively());
+            }
+            ASSERT_TRUE(TProgramHarness::RunUntil(
+                [&] { return boxes.Captions.contains(QStringLiteral("Error recording")); }, 20000))
+                << boxes.Texts.join('\n').toStdString();
+            EXPECT_NE(Editor->WaveRecorder->Status(), msRecording);
+            const QString told = boxes.Texts[boxes.Captions.indexOf(QStringLiteral("Error recording"))];
+            EXPECT_TRUE(told.contains(file)) << told.toStdString();
+            kept = c->WaveDatei().WaveDateiSamples();
+            if (k.Fault == DiskFull) {
+                EXPECT_TRUE(told.contains(QStringLiteral("stays in the file"))) << told.toStdString();
+            }
+            // Nothing more is written once it stopped.
+            TProgramHarness::RunFor(300);
+            EXPECT_EQ(c->WaveDatei().WaveDateiSamples(), kept);
+            Editor->SpeedButton_Stop->click();
+        }
+        if (Editor->AufnahmeModus())
+            Editor->SpeedButton_Record->click();
+        Editor->Close_File(file);
+        if (k.Fault == FolderGone) {
+            EXPECT_FALSE(QFileInfo::exists(file));
+            continue;
+        }
+        // The file holds the frames before and those recorded, and its
+        // header says so.
+        const QByteArray b = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        ASSERT_GT(b.size(), 44);
+        EXPECT_EQ(LE32(b, 4), uint32_t(b.size() - 8));
+        const qsizetype data = b.indexOf(QByteArrayLiteral("data"));
+        ASSERT_GT(data, 0);
+        EXPECT_EQ(LE32(b, data + 4), uint32_t(kept * 4));
+        EXPECT_EQ(b.size() - data - 8, kept * 4);
+        EXPECT_GE(kept, Before + 44100);
+        const Samples got = test::SoxSamples(file);
+        ASSERT_EQ(int64_t(got.size()), kept * 2);
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), got.begin()));
+    }
+}
+
 } // namespace programwaveeditor
 } // namespace marlith

@@ -213,6 +213,9 @@ private:
                                   bool& Loopen);
     void WavePlayer_StopPlaying();
     void WaveRecorder_FlushDataBlock(void* WaveData, int& WaveDataSize);
+    // The recorder stopped because its blocks could not be written: the
+    // operator is told what the file keeps.
+    void WaveRecorder_WritesFailed();
     // Redraws, on the main thread, what the recorder wrote since the last
     // call (queued by name from its data thread).
     Q_INVOKABLE void RedrawRecordedSamples();
@@ -238,6 +241,8 @@ private:
     // FRecordedFrom < 0), in FRecordedDatei.
     std::mutex FRecordedLock;
     TWaveDatei* FRecordedDatei = nullptr;
+    // The name of FDeviceDatei, for the recorder's data thread.
+    QString FDeviceDateiName;
     int64_t FRecordedFrom = -1;
     int64_t FRecordedTo = -1;
     TWaveEditControl* PWaveEditControl = nullptr;

@@ -13,7 +13,9 @@
 #include "wave/forms/WaveAussteuerungControl.h"
 #include "wave/forms/WaveEditControl.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 
@@ -45,7 +47,35 @@ void TFormWaveEditor::CreateWaveDevices() {
     WaveRecorder->PausedWaveDataBlockProc = [this](TWaveRecorder*, void* Data, int& Size) {
         WaveRecorder_PausedDataBlock(Data, Size);
     };
-    WaveRecorder->OnStopRecording = [this](TWaveRecorder*) { SpeedButton_StopClick(false); };
+    WaveRecorder->OnStopRecording = [this](TWaveRecorder*) { WaveRecorder_WritesFailed(); };
+}
+
+void TFormWaveEditor::WaveRecorder_WritesFailed() {
+    // The recorder gave up because its blocks could no longer be written.
+    SpeedButton_StopClick(false);
+    QString name;
+    {
+        std::lock_guard lock(FRecordedLock);
+        name = FDeviceDateiName;
+    }
+    TWaveDatei* w = FDeviceDatei.load();
+    QString text;
+    if (!name.isEmpty() && QFileInfo::exists(name) && w && w->IsOpen())
+        text =
+            QStringLiteral("The recording stopped: the file [%1] could not be written (is the disk full?). "
+                           "What was recorded up to then stays in the file, which now lasts %2.")
+                .arg(name, w->Sample_to_StrZeit(w->WaveDateiSamples()));
+    else
+        text =
+            QStringLiteral("The recording stopped: the file [%1] could not be written or is no longer there "
+                           "(is its folder gone?).")
+                .arg(name);
+    LogTransport(text);
+    // Told once the recorder's lock is given back.
+    QTimer::singleShot(0, this, [text] {
+        KTRMessageBox(text, QStringLiteral("Error recording"), MB_OK | MB_ICONERROR,
+                      DefaultMessageBoxTimeOutMS);
+    });
 }
 
 void TFormWaveEditor::ReadDeviceSettings() {
@@ -81,6 +111,10 @@ void TFormWaveEditor::WriteDeviceSettings() {
 void TFormWaveEditor::SnapshotForDevices() {
     TWaveEditControl* c = nullptr;
     FDeviceDatei = AssignedWaveEditControl(c) ? &c->WaveDatei() : nullptr;
+    {
+        std::lock_guard lock(FRecordedLock);
+        FDeviceDateiName = c ? c->WaveDatei().WaveDateiName() : QString();
+    }
     if (c) {
         FAreaStart = c->MarkedSampleStart();
         FAreaStop = c->MarkedSampleStop();
@@ -394,6 +428,18 @@ void TFormWaveEditor::WavePlayer_StopPlaying() {
 void TFormWaveEditor::WaveRecorder_FlushDataBlock(void* WaveData, int& WaveDataSize) {
     TWaveDatei* w = FDeviceDatei.load();
     if (!w || w->Bytes_per_Sample() == 0) {
+        WaveDataSize = 0;
+        return;
+    }
+    // A file taken away while it is recorded (its folder deleted) would
+    // still take the blocks and lose them when it is closed: they are
+    // retired instead, which stops the recording.
+    QString name;
+    {
+        std::lock_guard lock(FRecordedLock);
+        name = FDeviceDateiName;
+    }
+    if (!QFileInfo::exists(name)) {
         WaveDataSize = 0;
         return;
     }
