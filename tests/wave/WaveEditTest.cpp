@@ -322,3 +322,25 @@ TEST_F(WaveEditTest, NormaliseToAPeakValue) {
     EXPECT_EQ(expected[2 * 321 + 1], -32767);
     ExpectFile(*w, expected, 2);
 }
+
+// A silent area normalised to a peak value (mono and stereo, the whole
+// file): nothing to scale by, so it stays silent and no position of a
+// loudest sample is reported.
+TEST_F(WaveEditTest, NormalisingSilenceLeavesItSilent) {
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        const QString own = Path(QStringLiteral("silent.wav"));
+        QFile::remove(own);
+        QFile::remove(PeakName(own));
+        const std::vector<int16_t> a(size_t(450 * channels), 0);
+        SoxWaveFromSamples(own, 44100, channels, a);
+        auto w = std::make_unique<TWaveDatei>(Manager.get());
+        w->SetWaveDateiName(own);
+        ASSERT_TRUE(w->IsOpen());
+        int pos = -1;
+        EXPECT_TRUE(w->NormalizeSamples(0, 450, 32767, true, pos));
+        EXPECT_EQ(pos, -1);
+        EXPECT_EQ(Progress.Shown, 0);
+        ExpectFile(*w, a, channels);
+    }
+}
