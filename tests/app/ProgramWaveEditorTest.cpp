@@ -235,6 +235,34 @@ TEST_F(TProgramWaveEditorTest, AnEditWhoseFileCannotBeWrittenIsTold) {
     }
 }
 
+// A clipboard of another format than the file is not pasted, and the
+// operator is told so; the file keeps its frames.
+TEST_F(TProgramWaveEditorTest, AClipboardOfAnotherFormatIsNotPastedAndThatIsTold) {
+    const QString source = Folder + QStringLiteral("/stereo_source.wav");
+    TWaveEditControl* c = Open(source, 2, test::PatternSamples(300, 2, 5));
+    ASSERT_NE(c, nullptr);
+    c->SetMarkedSampleStart(0);
+    c->SetMarkedSampleStop(100);
+    Pick("Menu_Copy");
+    ASSERT_TRUE(Editor->Close_File(source));
+
+    const QString file = Folder + QStringLiteral("/mono.wav");
+    const Samples a = test::PatternSamples(500, 1, 6);
+    c = Open(file, 1, a);
+    ASSERT_NE(c, nullptr);
+    c->SetLocator(250);
+    for (const char* paste : {"Menu_Insert", "Menu_PasteMergeIn_OverwriteOldSamples", "Menu_PasteMixIn"}) {
+        SCOPED_TRACE(paste);
+        TBoxRecorder boxes;
+        Pick(paste);
+        ASSERT_EQ(boxes.Captions, QStringList{QStringLiteral("Error inserting wave-data")});
+        EXPECT_TRUE(boxes.Texts[0].contains(file)) << boxes.Texts[0].toStdString();
+        EXPECT_EQ(c->WaveDatei().WaveDateiSamples(), 500);
+    }
+    ASSERT_TRUE(Editor->Close_File(file));
+    ExpectFile(file, a, 1);
+}
+
 // While it exists, no file of the process grows beyond Bytes: a write past
 // them fails as on a full disk (also for a process that ignores file
 // permissions).

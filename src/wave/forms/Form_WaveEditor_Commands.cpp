@@ -470,8 +470,16 @@ void TFormWaveEditor::Edit_Paste(TPasteKind Kind) {
     if (!AssignedWaveEditControl(c))
         return;
     const QString clip = GetWaveClipboardFileName();
-    if (!QFileInfo::exists(clip) || !c->WaveDatei().HasSameWaveFormat(clip))
+    if (!QFileInfo::exists(clip))
         return;
+    if (!c->WaveDatei().HasSameWaveFormat(clip)) {
+        KTRMessageBox(
+            QStringLiteral("The clipboard [%1] cannot be opened or differs from the file [%2] in its number "
+                           "of channels or samplerate: nothing was pasted.")
+                .arg(clip, c->DateiName()),
+            QStringLiteral("Error inserting wave-data"), MB_OK | MB_ICONERROR, DefaultMessageBoxTimeOutMS);
+        return;
+    }
     static const char* const Texts[] = {"Pasting clipboard-data to locator position.",
                                         "Overwriting wave-data at locator position with clipboard-data.",
                                         "Mixing in clipboard-data at locator position."};
