@@ -175,6 +175,7 @@ void TWaveRecorder::CloseDev() {
         });
     FInput.reset();
     FBlock.clear();
+    FBlockFilled = 0;
     FBlocksInQueue = 0;
     {
         std::lock_guard p(CS_GetRecordPosition);
@@ -189,6 +190,9 @@ void TWaveRecorder::StopDev() {
         return;
     {
         std::lock_guard c(CS_CalcBlocks); // no hand-over runs past this point
+        if (FStatus.load() == msRecording)
+            FlushCapturedTail();
+        FBlockFilled = 0;
         FStatus = msStopped;
         if (FInput) {
             FInput->Interrupt();
@@ -199,6 +203,34 @@ void TWaveRecorder::StopDev() {
     Timer_CloseDev->start();
 }
 
+void TWaveRecorder::FlushCapturedTail() {
+    TSoundInput* in = FInput.get();
+    if (!in || !FlushWaveDataBlockProc || FBlock.isEmpty())
+        return;
+    const int align = BlockAlign();
+    const int blockBytes = std::max(align, FBlockSize / align * align);
+    // The device goes on capturing meanwhile: at most one ring's worth is
+    // taken, so that the stop ends.
+    for (int blocks = 0; blocks <= FBlockAnzahl; ++blocks) {
+        int filled = FBlockFilled.load();
+        while (filled < blockBytes) {
+            const int64_t n = in->Read(FBlock.data() + filled, (blockBytes - filled) / align);
+            if (n <= 0)
+                break;
+            filled += int(n) * align;
+            std::lock_guard p(CS_GetRecordPosition);
+            FFramesCaptured += n;
+        }
+        FBlockFilled = 0;
+        if (filled <= 0)
+            return;
+        int size = filled;
+        FlushWaveDataBlockProc(this, FBlock.data(), size);
+        if (filled < blockBytes || size <= 0)
+            return;
+    }
+}
+
 void TWaveRecorder::StartCapture(TMediaStatus Target) {
     {
         std::lock_guard c(CS_CalcBlocks);
@@ -207,6 +239,7 @@ void TWaveRecorder::StartCapture(TMediaStatus Target) {
         FMinBlocksInQueue = FBlockAnzahl;
         FNumFehler = 0;
         FStopPosted = false;
+        FBlockFilled = 0;
         {
             std::lock_guard p(CS_GetRecordPosition);
             FFramesCaptured = 0;
@@ -219,28 +252,26 @@ void TWaveRecorder::StartCapture(TMediaStatus Target) {
 }
 
 void TWaveRecorder::DataThreadLoop() {
-    int filled = 0; // bytes of FBlock captured so far
     while (!FTerminate.load()) {
         TSoundInput* in = FInput.get();
         TMediaStatus s = FStatus.load();
         if ((s != msPaused && s != msRecording) || !in || FBlocksInQueue.load() <= 0) {
-            filled = 0;
             WaitForWake(10);
             continue;
         }
         const int align = BlockAlign();
         const int blockBytes = std::max(align, FBlockSize / align * align);
-        in->WaitForData((blockBytes - filled) / align, 20);
+        in->WaitForData((blockBytes - FBlockFilled.load()) / align, 20);
         if (FTerminate.load())
             break;
         bool postStop = false;
         {
             std::lock_guard c(CS_CalcBlocks);
             s = FStatus.load();
-            if (s != msPaused && s != msRecording) {
-                filled = 0;
+            if (s != msPaused && s != msRecording)
                 continue;
-            }
+            // Bytes of FBlock captured so far (a stop hands them over).
+            int filled = FBlockFilled.load();
             const int64_t n = in->Read(FBlock.data() + filled, (blockBytes - filled) / align);
             if (n == -EPIPE || n == -ESTRPIPE) {
                 // The device overran: what it held is lost; capture goes on.
@@ -256,10 +287,11 @@ void TWaveRecorder::DataThreadLoop() {
                 std::lock_guard p(CS_GetRecordPosition);
                 FFramesCaptured += n;
             }
+            FBlockFilled = filled;
             if (filled < blockBytes)
                 continue;
             int size = filled;
-            filled = 0;
+            FBlockFilled = 0;
             if (s == msRecording) {
                 if (FlushWaveDataBlockProc)
                     FlushWaveDataBlockProc(this, FBlock.data(), size);

@@ -66,6 +66,9 @@ public:
 private:
     void OpenDev();
     void StopDev();
+    // At a stop while recording: the frames of the block begun and those the
+    // device still holds go to the owner as well. Caller holds CS_CalcBlocks.
+    void FlushCapturedTail();
     void StartCapture(TMediaStatus Target);
     void UpdateDevDescr();
     void DataThreadLoop();
@@ -87,6 +90,9 @@ private:
     int FBlockSize = 44100;
     int FBlockSizeMS = 100;
     std::atomic<int> FBlocksInQueue{0};
+    // Bytes of FBlock captured and not yet handed to the owner; changed
+    // under CS_CalcBlocks.
+    std::atomic<int> FBlockFilled{0};
     std::atomic<int> FMinBlocksInQueue{0};
     std::atomic<int> FNumFehler{0};
     std::atomic<TMediaStatus> FStatus{msClosed};

@@ -297,3 +297,50 @@ TEST_F(WaveDevicesTest, RecorderWritesTheInputIntoAWaveFileAndKeepsItWhenTheWrit
     ASSERT_LE(offset + got.size(), samples.size());
     EXPECT_TRUE(std::equal(got.begin(), got.end(), samples.begin() + long(offset)));
 }
+
+// A stop while recording hands over the frames of the block begun and those
+// the device still holds: every frame captured up to the stop is in the
+// file, in order, and the header tells their number.
+TEST_F(WaveDevicesTest, StoppingARecordingKeepsEveryFrameCapturedUpToTheStop) {
+    const int rate = 11025, frames = 20000;
+    const QString source = Path(QStringLiteral("tail_source.wav"));
+    const std::vector<int16_t> samples = PatternSamples(frames, 2, 4242);
+    SoxWaveFromSamples(source, rate, 2, samples);
+    System->AddDevice(TNullSoundSystem::WaveFileInputDevice(QStringLiteral("in"), source));
+
+    TGlobalWaveDateiManager manager;
+    auto* wave = new TWaveDatei(&manager);
+    const QString target = Path(QStringLiteral("tail_target.wav"));
+    QFile::remove(target);
+    ASSERT_TRUE(wave->CreateWaveDatei(target, 2, rate, true));
+
+    TWaveRecorder r;
+    ASSERT_TRUE(r.Initialize(0, 2, rate));
+    r.SetBlockAnzahl(4);
+    r.SetBlockSizeMS(0);
+    r.SetBlockSize(4000); // 1,000 frames a block
+    std::atomic<int> filePos{0};
+    r.FlushWaveDataBlockProc = [&](TWaveRecorder*, void* Data, int& Size) {
+        const int written = wave->WriteSamples(filePos, Size / 4, Data, Size);
+        filePos += written;
+        Size = written;
+    };
+    r.SetStatus(msRecording);
+    ASSERT_EQ(r.Status(), msRecording);
+    ASSERT_TRUE(WaitFor([&] { return filePos.load() >= 2500; }, 5000));
+    // Stopped while a block is begun.
+    ASSERT_TRUE(WaitFor([&] { return r.RecordPosition() - filePos.load() >= 100; }, 5000));
+    r.SetStatus(msStopped);
+    EXPECT_EQ(r.Status(), msStopped);
+    const int captured = r.RecordPosition();
+    EXPECT_EQ(filePos.load(), captured);
+    r.SetStatus(msClosed);
+
+    wave->CloseFiles();
+    const std::vector<int16_t> got = SoxSamples(target);
+    ASSERT_EQ(got.size(), size_t(captured) * 2);
+    const auto at = std::search(samples.begin(), samples.end(), got.begin(), got.begin() + 64);
+    ASSERT_NE(at, samples.end());
+    ASSERT_LE(size_t(at - samples.begin()) + got.size(), samples.size());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), at));
+}

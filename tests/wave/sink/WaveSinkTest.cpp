@@ -135,11 +135,15 @@ TEST_F(WaveSinkTest, TheRecorderWritesCapturedBlocksIntoAWaveFileWithAValidHeade
     recorder.SetStatus(msRecording);
     ASSERT_EQ(recorder.Status(), msRecording) << recorder.DevStatus().toStdString();
     ASSERT_TRUE(WaitFor([&] { return filePos.load() >= 44100 / 2; }, 10000));
+    recorder.SetStatus(msStopped);
+    const int64_t captured = recorder.RecordPosition();
     recorder.SetStatus(msClosed);
     EXPECT_EQ(recorder.NumFehler(), 0);
     const int64_t frames = wave->WaveDateiSamples();
     EXPECT_GE(frames, 44100 / 2);
-    EXPECT_EQ(frames % 2205, 0); // whole blocks of 50 ms
+    // Whole blocks of 50 ms, and at the stop the block begun: every frame
+    // captured.
+    EXPECT_EQ(frames, captured);
     wave->CloseFiles();
     // Another reader sees the same length in the header.
     const test::TStereoFrames back = test::ReadWav16(target);
