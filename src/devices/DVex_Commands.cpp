@@ -435,7 +435,10 @@ void TDVEXFlashCommand::CommandScaler_ScaleExecute() {
     TDVEXLampCommand::CommandScaler_ScaleExecute();
     auto* d = dynamic_cast<TDVEXFlashCommandScalerData*>(CommandScalerData());
     TCommandListmanager* m = ParentCommandListManager();
-    if (!d || !m || m->Scaler_ScaleStartZeitOnly())
+    // The checking pass and a refused factor leave the fades as they are, as
+    // they leave the start and the duration.
+    if (!d || !m || m->Scaler_ScaleStartZeitOnly() || m->Scaler_Action() != saScale ||
+        !m->Scaler_Data()->Scaler_FactorOK)
         return;
     const bool partial = CommandScalesPartial();
     const int64_t S = StartZeit(), D = Dauer();

@@ -282,6 +282,16 @@ bool TCustomCommand::CommandMehrSpurModusVerarbeitung(TSpurControlView* SpurCont
                                                                         MultiCommandUpdateThreshold.load());
                             for (TCustomCommand* c : selected)
                                 c->CommandScalerData_CheckInit(false);
+                            // First the area is narrowed where a command would run
+                            // into a neighbour that stays or before the start of the
+                            // show (Shift lets them run over), then every command
+                            // is scaled with the one factor left: none is stopped
+                            // on its own while the others go on.
+                            if (!services.ModifierKeys().Shift) {
+                                m->SetScaler_Action(saCheckSelected);
+                                for (TCustomCommand* c : selected)
+                                    c->CommandScaler_Scale(true);
+                            }
                             m->SetScaler_Action(saScale);
                             for (TCustomCommand* c : selected)
                                 c->CommandScaler_Scale(true);

@@ -224,6 +224,15 @@ bool TCommandListmanager::Scaler_CheckPositionForCommand(TCustomCommand* CheckCo
         adjust(cp.NextCommandMinPos);
     if (MaxPosPossible != -1 && p > MaxPosPossible)
         adjust(MaxPosPossible);
+    // No position goes before the start of the show: the command would stop
+    // there while the others went on. Judged where the position is with the
+    // area the checks above left.
+    if (p < 0) {
+        const int64_t now = Scaler_Scale(InitPosition, CheckCommand->CommandScalesPartial());
+        if (now + OffsetPosition < 0 &&
+            !Scaler_AdjustToLimit(0, now, InitPosition, TrueAdjustScale_FalseAdjustMove, OffsetPosition))
+            ok = false;
+    }
     if (!ok)
         FScalerData->Scaler_FactorOK = false;
     return ok;

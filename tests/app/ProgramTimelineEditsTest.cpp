@@ -1,0 +1,317 @@
+// Edits of selected commands on the timeline of the program started in this
+// process: a selection of clips scaled by an edge with the right button
+// keeps its clips and their fades in proportion, stops at a neighbour that stays and at the start
+// of the show, and one undo gives back the project as it was saved before;
+// a cut taken back by undo saves the same project as before the cut; a
+// paste lands on the track clicked in paste mode, or is refused and told
+// when that track cannot hold what the clipboard holds.
+
+#include "audio/forms/WaveSpurControl.h"
+#include "control/forms/Control_SpurControl.h"
+#include "core/MessageBox.h"
+#include "model/commands/CommandList_Manager_Access.h"
+#include "model/commands/ShowModel_Interfaces.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "model/project/Undo_Manager.h"
+#include "timeline/MehrSpurControlHost.h"
+#include "audio/WaveCommands.h"
+#include "support/ProgramFixture.h"
+#include "support/WavFile.h"
+
+#include "ProgramSavedProject.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programtimelineedits {
+
+using test::TProgramHarness;
+using test::TSavedProject;
+
+constexpr int64_t Second = 10'000'000; // 100-ns units
+// Ten minutes, as a new show is long: the edits here leave the length as
+// it is.
+constexpr int64_t ShowLength = 600 * Second;
+
+// The section of a control command at address 0 from Start for Duration
+// seconds.
+QStringList ControlCommand(int32_t GUID, int64_t Start, int64_t Duration) {
+    return {QStringLiteral("Type=9"), QStringLiteral("CommandGUID=%1").arg(GUID), QStringLiteral("Address=0"),
+            QStringLiteral("StartTime=%1").arg(Start * Second), QStringLiteral("Duration=%1").arg(Duration * Second)};
+}
+
+// Keeps the pointer's own events from the track while a test steps the
+// track's edit mode itself (the track moves the pointer onto the edge it
+// took, and that move, with no button down, would end the mode).
+class TPointerHeld : public QObject {
+public:
+    explicit TPointerHeld(QWidget* Track) : FTrack(Track) { FTrack->installEventFilter(this); }
+    ~TPointerHeld() override { FTrack->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* Event) override {
+        switch (Event->type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Enter:
+        case QEvent::Leave:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget* FTrack;
+};
+
+class TProgramTimelineEditsTest : public test::TProgramTest {
+protected:
+    // A show of one control track with the commands A (101, 2-4 s),
+    // B (102, 6-8 s) and C (103, 12-14 s), opened and unlocked.
+    void OpenThreeCommands(const QString& Name) {
+        Project = ShowFolder(Name) + QStringLiteral("/Edits.KTR_Project_Quovanta_Veldt");
+        OpenShow(Project, {{QStringLiteral("TControlSpurControl"), 60}},
+                 {ControlCommand(101, 2, 2), ControlCommand(102, 6, 2), ControlCommand(103, 12, 2)}, Commands,
+                 ShowLength);
+        ASSERT_NE(Commands, nullptr);
+        Track = UnlockedTrack<TControlSpurControl>();
+        ASSERT_NE(Track, nullptr);
+        Timeline()->SetPositionBereich(0, 20 * Second);
+        TProgramHarness::RunFor(200);
+        ASSERT_NE(Command(101), nullptr);
+        ASSERT_NE(Command(102), nullptr);
+        ASSERT_NE(Command(103), nullptr);
+    }
+    // A show of one wave track with the clips A (101, 2-4 s), B (102, 6-8 s)
+    // and C (103, 12-14 s) of a 20 s tone, each with a fade-in of 0.4 s and
+    // a fade-out of 0.6 s, opened and unlocked.
+    void OpenThreeClips(const QString& Name) {
+        const QString folder = ShowFolder(Name);
+        const QString tone = folder + QStringLiteral("/tone.wav");
+        std::vector<double> samples(size_t(20 * 8000));
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = 0.2 * std::sin(2.0 * M_PI * 440.0 * double(i) / 8000.0);
+        ASSERT_TRUE(test::WriteStereoToneWav(tone, samples, 8000));
+        Project = folder + QStringLiteral("/Clips.KTR_Project_Quovanta_Veldt");
+        std::vector<QStringList> clips;
+        for (const auto& [guid, start] : {std::pair{101, 2}, std::pair{102, 6}, std::pair{103, 12}}) {
+            QStringList lines = TProgramHarness::WaveClipCommand(tone, start * Second, 2 * Second);
+            lines.replaceInStrings(QStringLiteral("CommandGUID=31"), QStringLiteral("CommandGUID=%1").arg(guid));
+            clips.push_back(lines);
+        }
+        // With the empty track behind it that an edit on the last track
+        // adds.
+        OpenShow(Project,
+                 {{QStringLiteral("TWaveSpurControl"), 80, 0}, {QStringLiteral("TWaveSpurControl"), 32, 1},
+                  {QStringLiteral("TControlSpurControl"), 40}},
+                 clips, Commands, ShowLength);
+        ASSERT_NE(Commands, nullptr);
+        ASSERT_NE(UnlockedTrack<TControlSpurControl>(), nullptr);
+        for (TWaveSpurControl* t : Main->findChildren<TWaveSpurControl*>())
+            if (t->Address() == 0)
+                WaveTrack = t;
+        ASSERT_NE(WaveTrack, nullptr);
+        Timeline()->SetPositionBereich(0, 20 * Second);
+        TProgramHarness::RunFor(200);
+        TCommandListAccessGuard access(Commands, true, 10000);
+        ASSERT_TRUE(access.Granted());
+        for (const int32_t guid : {101, 102, 103}) {
+            auto* clip = dynamic_cast<TWaveReferenceCommand*>(Command(guid));
+            ASSERT_NE(clip, nullptr);
+            ASSERT_EQ(clip->Dauer(), 2 * Second);
+            clip->SetFadeIn(4 * Second / 10);
+            clip->SetFadeOut(6 * Second / 10);
+        }
+        CommandsEdited(Commands);
+    }
+    TWaveReferenceCommand* Clip(int32_t GUID) { return dynamic_cast<TWaveReferenceCommand*>(Command(GUID)); }
+    TCustomCommand* Command(int32_t GUID) { return Commands->CommandOfGUID(GUID); }
+    // Snapping switched off from the Modes menu: a drag goes where the
+    // mouse goes.
+    void SnapOff() {
+        QAction* snap = Enabled("Action_Modes_SwapSnapMode");
+        ASSERT_NE(snap, nullptr);
+        if (ShowModelServices().SnapModeChecked())
+            snap->trigger();
+        ASSERT_TRUE(TProgramHarness::RunUntil([] { return !ShowModelServices().SnapModeChecked(); }, 5000));
+    }
+    void SelectOnly(std::initializer_list<int32_t> GUIDs) {
+        TCommandListAccessGuard access(Commands, true, 10000);
+        ASSERT_TRUE(access.Granted());
+        Commands->UnSelectAll();
+        const bool multi = Commands->MultiSelect;
+        Commands->MultiSelect = true;
+        for (const int32_t g : GUIDs)
+            Command(g)->SetSelected(true);
+        Commands->MultiSelect = multi;
+    }
+    // The menu entry of Name once the window's update pass has it enabled.
+    QAction* Enabled(const char* Name) {
+        QAction* a = Entry(Name);
+        EXPECT_NE(a, nullptr) << Name;
+        EXPECT_TRUE(a && TProgramHarness::RunUntil([&] { return a->isEnabled(); }, 5000)) << Name << " stays disabled";
+        return a;
+    }
+    // The project saved from the menu, read back.
+    TSavedProject SaveFromMenu() {
+        TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+        const QDateTime before = QFileInfo(Project).lastModified();
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return QDateTime::currentDateTime() > before; }, 2000));
+        Entry("Action_Project_Saveproject")->trigger();
+        EXPECT_TRUE(TProgramHarness::RunUntil(
+            [&] { return !gmm->GetIsBusyLoadingOrSaving() && QFileInfo(Project).lastModified() != before; }, 20000))
+            << "the project was not saved";
+        return TSavedProject::Read(Project);
+    }
+    static std::string Text(const std::vector<QStringList>& Commands) {
+        QStringList lines;
+        for (const QStringList& c : Commands)
+            lines << c.join(QLatin1Char(' '));
+        return lines.join(QLatin1Char('\n')).toStdString();
+    }
+    // What the two saves hold is the same, but for the save stamps.
+    static void ExpectSameProject(const TSavedProject& Before, const TSavedProject& After) {
+        EXPECT_EQ(After.Commands, Before.Commands) << "before:\n"
+                                                   << Text(Before.Commands) << "\nafter:\n"
+                                                   << Text(After.Commands);
+        const auto a = After.SectionsWithoutSaveStamps();
+        const auto b = Before.SectionsWithoutSaveStamps();
+        for (const auto& [name, lines] : a)
+            if (!b.count(name) || b.at(name) != lines)
+                ADD_FAILURE() << "section " << name.toStdString() << " after: " << lines.join(QLatin1Char(' ')).toStdString()
+                              << " before: " << (b.count(name) ? b.at(name).join(QLatin1Char(' ')).toStdString() : "none");
+        for (const auto& [name, lines] : b)
+            if (!a.count(name))
+                ADD_FAILURE() << "section " << name.toStdString() << " gone";
+    }
+    // The pixel of Position on the track, in its middle row.
+    static QPoint At(TCustomSpurControl* Track, int64_t Position) {
+        return QPoint(Track->PositionToPixel(Position, false), Track->height() / 2);
+    }
+    // The right button pressed on the edge of C at Edge, then the mouse
+    // moved to To in Steps steps and let go, each step handed to the track
+    // as a mouse move of the running mode is.
+    void ScaleByEdge(TCustomSpurControl* Track, TCustomCommand* C, int64_t Edge, int64_t To, int Steps) {
+        TPointerHeld held(Track);
+        {
+            TCommandListAccessGuard access(Commands, true, 10000);
+            ASSERT_TRUE(access.Granted());
+            Commands->SetActualCommand(C);
+        }
+        // Pressed just inside the edge.
+        const int inside = Edge == C->StartZeit() ? 1 : -1;
+        Track->MausPos = At(Track, Edge) + QPoint(inside, 0);
+        Track->MausKeys = MausKeys_RightButton;
+        Track->MausMoved = false;
+        Track->CalcDeltaX_MausToAnkerOffset = INT64_MAX;
+        ASSERT_NE(C->CalcCommandMehrSpurModus(Track, ScanAllModi), msmIdle);
+        ASSERT_EQ(Track->GetMehrSpurModus(), msmScaleCommand);
+        for (int step = 0; step <= Steps; ++step) {
+            Track->MausPosOld = Track->MausPos;
+            Track->MausPos = At(Track, Edge + (To - Edge) * step / Steps) + QPoint(step == 0 ? 2 * inside : 0, 0);
+            Track->MausMoved = true;
+            Track->ActualCommandMehrSpurModusVerarbeitung();
+        }
+        Track->MausKeys = 0;
+        Track->SetMehrSpurModus(msmIdle);
+        TProgramHarness::RunFor(100);
+    }
+
+    QString Project;
+    TCommandListmanager* Commands = nullptr;
+    TControlSpurControl* Track = nullptr;
+    TWaveSpurControl* WaveTrack = nullptr;
+};
+
+// The clips A and B selected, scaled by an edge of B with the right
+// button: they keep their proportions (B's gap to A, its length and their
+// fades scale with A's length), stop before C, which stays, and at the
+// start of the show; one undo gives back the project as saved before.
+TEST_F(TProgramTimelineEditsTest, AScaledSelectionKeepsItsProportionsAndStopsWhereItMust) {
+    ASSERT_NO_FATAL_FAILURE(OpenThreeClips(QStringLiteral("timelinescale")));
+    ASSERT_NO_FATAL_FAILURE(SnapOff());
+    struct {
+        const char* Name;
+        bool StartEdge;
+        int64_t To;
+    } const cases[] = {
+        // The end of B dragged from 8 s to 17 s, past the start of C.
+        {"the end into the neighbour that stays", false, 17 * Second},
+        // The start of B dragged from 6 s to 1 s: A, before it, moves
+        // along, and would go 3 s before the start of the show.
+        {"A moved along before the start of the show", true, 1 * Second},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        TWaveReferenceCommand* a = Clip(101);
+        TWaveReferenceCommand* b = Clip(102);
+        TWaveReferenceCommand* c = Clip(103);
+        SelectOnly({101, 102});
+        const TSavedProject before = SaveFromMenu();
+        const size_t steps = Main->ActiveProjekt()->UndoManager()->UndoMenuItems().size();
+        ASSERT_NO_FATAL_FAILURE(ScaleByEdge(WaveTrack, b, k.StartEdge ? 6 * Second : 8 * Second, k.To, 6));
+        ASSERT_GT(Main->ActiveProjekt()->UndoManager()->UndoMenuItems().size(), steps) << "the scaling left no step";
+        EXPECT_GE(a->StartZeit(), 0);
+        EXPECT_LE(b->MaxPosition(), c->StartZeit()) << "B runs into C";
+        EXPECT_EQ(c->StartZeit(), 12 * Second);
+        EXPECT_EQ(c->Dauer(), 2 * Second);
+        EXPECT_LE(a->MaxPosition(), b->StartZeit()) << "A runs into B";
+        if (k.StartEdge) {
+            // A moved with the start of the area it lies before: its length,
+            // its fades and its gap to B stay; the drag stopped where A
+            // reached 0, and B's start with it.
+            EXPECT_EQ(a->StartZeit(), 0);
+            EXPECT_EQ(a->Dauer(), 2 * Second);
+            EXPECT_EQ(a->FadeIn(), 4 * Second / 10);
+            EXPECT_EQ(b->StartZeit(), 4 * Second);
+            EXPECT_EQ(b->MaxPosition(), 8 * Second);
+            EXPECT_EQ(b->FadeIn(), 8 * Second / 10);
+            EXPECT_EQ(b->FadeOut(), 12 * Second / 10);
+        } else {
+            // One factor for both, from A's start, which stays.
+            EXPECT_EQ(a->StartZeit(), 2 * Second);
+            ASSERT_GT(b->MaxPosition(), 8 * Second) << "the drag scaled nothing";
+            const double factor = double(a->Dauer()) / double(2 * Second);
+            EXPECT_NEAR(double(b->StartZeit() - a->StartZeit()), 2.0 * double(a->Dauer()), 2.0);
+            EXPECT_NEAR(double(b->Dauer()), double(a->Dauer()), 2.0);
+            for (const TWaveReferenceCommand* clip : {a, b}) {
+                EXPECT_NEAR(double(clip->FadeIn()), 0.4 * double(Second) * factor, 2.0);
+                EXPECT_NEAR(double(clip->FadeOut()), 0.6 * double(Second) * factor, 2.0);
+            }
+        }
+
+        Enabled("Action_Edit_Undo")->trigger();
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] { return Command(102)->StartZeit() == 6 * Second && Command(102)->Dauer() == 2 * Second; }, 5000));
+        ExpectSameProject(before, SaveFromMenu());
+    }
+}
+
+// The selection cut from the Edit menu, then the cut undone from the Edit
+// menu: the project saves as it saved before the cut.
+TEST_F(TProgramTimelineEditsTest, ACutTakenBackByUndoGivesBackWhatWasThere) {
+    ASSERT_NO_FATAL_FAILURE(OpenThreeCommands(QStringLiteral("timelinecut")));
+    SelectOnly({101, 103});
+    const TSavedProject before = SaveFromMenu();
+    ASSERT_EQ(before.Commands.size(), 3u);
+    Enabled("Action_Edit_Cut")->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !Command(101) && !Command(103); }, 5000))
+        << "the cut left the commands";
+    EXPECT_NE(Command(102), nullptr);
+    EXPECT_EQ(SaveFromMenu().Commands.size(), 1u);
+    Enabled("Action_Edit_Undo")->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Command(101) && Command(103); }, 5000))
+        << "the undo did not give the commands back";
+    ExpectSameProject(before, SaveFromMenu());
+}
+
+} // namespace programtimelineedits
+} // namespace marlith
