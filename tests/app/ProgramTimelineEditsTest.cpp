@@ -313,5 +313,96 @@ TEST_F(TProgramTimelineEditsTest, ACutTakenBackByUndoGivesBackWhatWasThere) {
     ExpectSameProject(before, SaveFromMenu());
 }
 
+// What the program told the operator in message boxes, answered with OK.
+QStringList Told;
+int TellAndAnswerOK(const QString& Text, const QString&, uint32_t, int) {
+    Told << Text;
+    return IDOK;
+}
+
+// A and C copied from the Edit menu and pasted from it: a click in paste
+// mode on the control track pastes them there at the click, with GUIDs of
+// their own and their comments, and an undo gives back the project saved
+// before the paste; a click on the wave track, which cannot hold control
+// commands, pastes nothing and tells so.
+TEST_F(TProgramTimelineEditsTest, APasteLandsAtTheClickOnATrackThatHoldsItOrIsRefused) {
+    Project = ShowFolder(QStringLiteral("timelinepaste")) + QStringLiteral("/Paste.KTR_Project_Quovanta_Veldt");
+    QStringList a = ControlCommand(101, 2, 2);
+    a << QStringLiteral("Comment=first cue");
+    QStringList c = ControlCommand(103, 12, 2);
+    c << QStringLiteral("Comment=last cue");
+    OpenShow(Project, {{QStringLiteral("TWaveSpurControl"), 80}, {QStringLiteral("TControlSpurControl"), 60}},
+             {a, ControlCommand(102, 6, 2), c}, Commands, ShowLength);
+    ASSERT_NE(Commands, nullptr);
+    Track = UnlockedTrack<TControlSpurControl>();
+    ASSERT_NE(Track, nullptr);
+    auto* wave = UnlockedTrack<TWaveSpurControl>();
+    ASSERT_NE(wave, nullptr);
+    Timeline()->SetPositionBereich(0, 40 * Second);
+    ASSERT_NO_FATAL_FAILURE(SnapOff());
+    ASSERT_FALSE(MehrSpurControlHost().GridChecked());
+    TProgramHarness::RunFor(200);
+    SelectOnly({101, 103});
+    Enabled("Action_Edit_Copy")->trigger();
+    const TMessageBoxHookProc program = GetMessageBoxHook();
+    SetMessageBoxHook(&TellAndAnswerOK);
+    struct TRestore {
+        TMessageBoxHookProc Hook;
+        ~TRestore() { SetMessageBoxHook(Hook); }
+    } restore{program};
+    Told.clear();
+
+    // On the wave track: refused and told.
+    const TSavedProject before = SaveFromMenu();
+    const size_t steps = Main->ActiveProjekt()->UndoManager()->UndoMenuItems().size();
+    Enabled("Action_Edit_Paste")->trigger();
+    ASSERT_EQ(Timeline()->SpurBearbeitungsModus(), SBM_PasteClipboard);
+    QTest::mouseClick(wave, Qt::LeftButton, Qt::NoModifier, QPoint(wave->PositionToPixel(20 * Second, false),
+                                                                   wave->height() / 2));
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !Told.isEmpty(); }, 5000)) << "the refusal was not told";
+    EXPECT_TRUE(Told.join(QLatin1Char(' ')).contains(QLatin1String("can be placed on this track")))
+        << Told.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(Main->ActiveProjekt()->UndoManager()->UndoMenuItems().size(), steps) << "a refused paste left a step";
+    ExpectSameProject(before, SaveFromMenu());
+
+    // On the control track at 20 s: there, the earliest at the click.
+    Told.clear();
+    if (Timeline()->SpurBearbeitungsModus() != SBM_PasteClipboard)
+        Enabled("Action_Edit_Paste")->trigger();
+    ASSERT_EQ(Timeline()->SpurBearbeitungsModus(), SBM_PasteClipboard);
+    const int64_t at = Track->PixelToPosition(Track->PositionToPixel(20 * Second, false), false);
+    QTest::mouseClick(Track, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(Track->PositionToPixel(20 * Second, false), Track->height() / 2));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Commands->SelectedCommandsCount() == 2 &&
+                                                         Commands->CommandsCount() == 5; },
+                                          5000))
+        << "nothing was pasted";
+    EXPECT_TRUE(Told.isEmpty()) << Told.join(QLatin1Char(' ')).toStdString();
+    std::vector<TCustomCommand*> pasted;
+    for (int32_t i = 0; i < Commands->SelectedCommandsCount(); ++i)
+        pasted.push_back(Commands->SelectedCommands(i));
+    std::sort(pasted.begin(), pasted.end(),
+              [](const TCustomCommand* L, const TCustomCommand* R) { return L->StartZeit() < R->StartZeit(); });
+    ASSERT_EQ(pasted.size(), 2u);
+    for (const TCustomCommand* p : pasted) {
+        EXPECT_GT(p->CommandGUID(), 103) << "a pasted command took a GUID of the show";
+        EXPECT_EQ(p->Address(), 0);
+        EXPECT_EQ(p->Dauer(), Command(101)->Dauer());
+    }
+    EXPECT_NE(pasted[0]->CommandGUID(), pasted[1]->CommandGUID());
+    EXPECT_NEAR(double(pasted[0]->StartZeit()), double(at), double(Second) / 10);
+    EXPECT_EQ(pasted[1]->StartZeit() - pasted[0]->StartZeit(), 10 * Second);
+    EXPECT_EQ(pasted[0]->GetComment(), QStringLiteral("first cue"));
+    EXPECT_EQ(pasted[1]->GetComment(), QStringLiteral("last cue"));
+    EXPECT_EQ(Command(101)->StartZeit(), 2 * Second) << "the copied commands moved";
+    EXPECT_EQ(Command(103)->StartZeit(), 12 * Second);
+
+    Timeline()->SetSpurBearbeitungsModus(SBM_Normal);
+    Enabled("Action_Edit_Undo")->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Commands->CommandsCount() == 3; }, 5000))
+        << "the undo left the pasted commands";
+    ExpectSameProject(before, SaveFromMenu());
+}
+
 } // namespace programtimelineedits
 } // namespace marlith

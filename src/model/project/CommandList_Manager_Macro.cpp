@@ -136,7 +136,7 @@ bool TMehrSpurProjekt::SaveMacro(const QString& AFileName) {
 
 bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition, int32_t DestAddress,
                                  TSpurControlView* BaseTrack, bool AutoAdjustDrawOrderOfSelectedCommands,
-                                 bool CheckConnectionsOfSelectedCommands) {
+                                 bool CheckConnectionsOfSelectedCommands, bool OnlyOntoBaseTrack) {
     TGlobalMediaManager* media = GlobalMediaManager();
     if (MehrSpurProjekt_OpenRunning() || (media && (media->GetIsProjectLoading() || media->IsMacroLoading())))
         return false;
@@ -159,7 +159,7 @@ bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition,
         if (m->Enter_CS_CommandListManager(true)) {
             result = LoadMacro_Locked(AFileName, DestPosition, DestAddress, BaseTrack,
                                       AutoAdjustDrawOrderOfSelectedCommands,
-                                      CheckConnectionsOfSelectedCommands, error);
+                                      CheckConnectionsOfSelectedCommands, OnlyOntoBaseTrack, error);
             m->Leave_CS_CommandListManager(true);
             CheckProjectLength(false);
         } else {
@@ -197,7 +197,8 @@ bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition,
 bool TMehrSpurProjekt::LoadMacro_Locked(const QString& AFileName, int64_t DestPosition, int32_t DestAddress,
                                         TSpurControlView* BaseTrack,
                                         bool AutoAdjustDrawOrderOfSelectedCommands,
-                                        bool CheckConnectionsOfSelectedCommands, TMacroLoadError& Error) {
+                                        bool CheckConnectionsOfSelectedCommands, bool OnlyOntoBaseTrack,
+                                        TMacroLoadError& Error) {
     TGlobalMediaManager* media = GlobalMediaManager();
     TShowModelServices& services = ShowModelServices();
     TCommandListmanager* m = FCommandListManager.get();
@@ -333,6 +334,19 @@ bool TMehrSpurProjekt::LoadMacro_Locked(const QString& AFileName, int64_t DestPo
         for (TCustomCommand* c : made)
             c->DeleteCommand();
         m->UnSelectAll();
+        return false;
+    }
+    // The actual command is one of BaseTrack's kind whenever the macro holds
+    // one: else no command can go onto the track it is pasted on.
+    if (OnlyOntoBaseTrack && BaseTrack && m->ActualCommand()->SpurControlClass() != baseClass) {
+        for (TCustomCommand* c : made)
+            c->DeleteCommand();
+        m->UnSelectAll();
+        CommandListManager_Log(QStringLiteral("--LoadMacro-- (") + AFileName +
+                               QStringLiteral(") refused: no command for the track it is pasted on"));
+        Error = {QStringLiteral("None of the commands in the clipboard can be placed on this track.\r\n"
+                                "Paste them on a track of their own kind."),
+                 QStringLiteral("Paste refused")};
         return false;
     }
     CommandListManager_Log(QStringLiteral("LoadMacro [2. reading commands done]..."));

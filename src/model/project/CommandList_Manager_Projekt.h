@@ -204,10 +204,13 @@ public:
     // lands on DestAddress. Every entry is checked first: a macro that does
     // not fit, holds an entry that cannot be loaded or cannot have the locks
     // in time inserts nothing. On success the inserted commands are the
-    // selection.
+    // selection. With OnlyOntoBaseTrack a macro none of whose commands
+    // BaseTrack's kind of track can hold is refused and the operator told
+    // (a paste); without, such a macro lands at its own addresses (a macro
+    // dragged over the tracks, which follows the mouse to its track).
     bool LoadMacro(const QString& AFileName, int64_t DestPosition, int32_t DestAddress,
                    TSpurControlView* BaseTrack, bool AutoAdjustDrawOrderOfSelectedCommands,
-                   bool CheckConnectionsOfSelectedCommands);
+                   bool CheckConnectionsOfSelectedCommands, bool OnlyOntoBaseTrack = false);
 
     // ----- binary commands block -----
     void SaveProjectToBinaryFile(TZRLFileStream& Datei, bool SetDirty, int32_t SaveMode,
@@ -333,7 +336,8 @@ private:
     };
     bool LoadMacro_Locked(const QString& AFileName, int64_t DestPosition, int32_t DestAddress,
                           TSpurControlView* BaseTrack, bool AutoAdjustDrawOrderOfSelectedCommands,
-                          bool CheckConnectionsOfSelectedCommands, TMacroLoadError& Error);
+                          bool CheckConnectionsOfSelectedCommands, bool OnlyOntoBaseTrack,
+                          TMacroLoadError& Error);
 
     int32_t FProjectID = 0;
     std::unique_ptr<TUndo_Manager> FUndoManager;

@@ -289,7 +289,7 @@ bool TGlobalMehrspurProjektDateiManager::PasteCommandsFromClipboard(TMehrSpurPro
     CommandListManager_Log(QStringLiteral("pasting selected commands from clipboard..."));
     const bool result =
         MehrSpurProjekt->LoadMacro(CommandsClipboardFileName(), Dest_Position, Dest_Address, Dest_Track,
-                                   false, ShowModelServices().AbsoluteConnectionChecked());
+                                   false, ShowModelServices().AbsoluteConnectionChecked(), true);
     if (result) {
         // The pasted commands are the selection: undoing removes them again.
         const QString text = QStringLiteral("Paste clipboard");

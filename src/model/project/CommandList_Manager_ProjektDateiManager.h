@@ -67,7 +67,8 @@ public:
     // Deletes the selection (with undo) only after the copy was written.
     bool CutSelectedCommandsToClipboard(TMehrSpurProjekt* MehrSpurProjekt);
     // Inserts the clipboard at the destination as the selection, recorded as
-    // the undo pair "Paste clipboard".
+    // the undo pair "Paste clipboard". A clipboard none of whose commands
+    // Dest_Track's kind of track can hold is refused, and the operator told.
     bool PasteCommandsFromClipboard(TMehrSpurProjekt* MehrSpurProjekt, int64_t Dest_Position,
                                     int32_t Dest_Address, TSpurControlView* Dest_Track);
 
