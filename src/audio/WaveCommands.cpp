@@ -307,6 +307,9 @@ void TWaveReferenceCommand::CommandScaler_ScaleExecute() {
         return;
     const int64_t fadeInEnd = m->Scaler_Scale(d->Init_FadeIn, CommandScalesPartial());
     const int64_t fadeOutStart = m->Scaler_Scale(d->Init_FadeOut, CommandScalesPartial());
+    // The fade-out of before the step does not cut the scaled fade-in of a
+    // shortened clip.
+    SetFadeOut(0);
     SetFadeIn(fadeInEnd - StartZeit());
     SetFadeOut(MaxPosition() - fadeOutStart);
 }
@@ -364,6 +367,8 @@ bool TWaveReferenceCommand::LoadData(TSectionItemDatei& f, const QString& Sectio
     if (version <= 5.13 + VersionTolerance)
         playFrom = StoredSampleToPosition(playFrom);
     SetPlayFromPosition(playFrom);
+    // The fade-out the clip had does not cut the fade-in read.
+    SetFadeOut(0);
     SetFadeIn(f.ReadInteger(Section, QStringLiteral("FadeIn"), 0));
     SetFadeOut(f.ReadInteger(Section, QStringLiteral("FadeOut"), 0));
     SetVolumeL(int32_t(std::clamp<int64_t>(f.ReadInteger(Section, QStringLiteral("VolumeL"), 1024), INT32_MIN,
@@ -402,8 +407,13 @@ bool TWaveReferenceCommand::BinaryReadData(TZRLFileStream& Datei) {
     if (!FStreamingMediaDataObject->BinaryReadData(Datei, true))
         return false;
     SetPlayFromPosition(Datei.ReadInt64());
-    SetFadeIn(Datei.ReadInt64());
-    SetFadeOut(Datei.ReadInt64());
+    const int64_t fadeIn = Datei.ReadInt64();
+    const int64_t fadeOut = Datei.ReadInt64();
+    // The fade-out the clip had does not cut the fade-in read (an undo of a
+    // lengthened clip with longer fades gives both back).
+    SetFadeOut(0);
+    SetFadeIn(fadeIn);
+    SetFadeOut(fadeOut);
     SetVolumeL(Datei.ReadInteger());
     SetVolumeR(Datei.ReadInteger());
     TWaveCommandHooks& hooks = WaveCommandHooks();

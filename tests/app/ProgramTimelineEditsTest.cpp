@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -231,66 +232,90 @@ protected:
     TWaveSpurControl* WaveTrack = nullptr;
 };
 
-// The clips A and B selected, scaled by an edge of B with the right
-// button: they keep their proportions (B's gap to A, its length and their
-// fades scale with A's length), stop before C, which stays, and at the
-// start of the show; one undo gives back the project as saved before.
+// Clips scaled by an edge with the right button: A and B selected keep
+// their proportions (B's gap to A, its length and their fades scale with
+// A's length), stop before C, which stays, and at the start of the show; C
+// alone lengthened and shortened keeps its fades in proportion. One undo
+// gives back the project as saved before each.
 TEST_F(TProgramTimelineEditsTest, AScaledSelectionKeepsItsProportionsAndStopsWhereItMust) {
     ASSERT_NO_FATAL_FAILURE(OpenThreeClips(QStringLiteral("timelinescale")));
     ASSERT_NO_FATAL_FAILURE(SnapOff());
+    TWaveReferenceCommand* a = Clip(101);
+    TWaveReferenceCommand* b = Clip(102);
+    TWaveReferenceCommand* c = Clip(103);
+    const auto fadesScaledBy = [](const TWaveReferenceCommand* Clip, double Factor) {
+        EXPECT_NEAR(double(Clip->FadeIn()), 0.4 * double(Second) * Factor, 2.0);
+        EXPECT_NEAR(double(Clip->FadeOut()), 0.6 * double(Second) * Factor, 2.0);
+    };
     struct {
         const char* Name;
-        bool StartEdge;
+        std::initializer_list<int32_t> Selection;
+        TWaveReferenceCommand* Dragged;
+        int64_t Edge;
         int64_t To;
+        std::function<void()> Expect;
     } const cases[] = {
-        // The end of B dragged from 8 s to 17 s, past the start of C.
-        {"the end into the neighbour that stays", false, 17 * Second},
-        // The start of B dragged from 6 s to 1 s: A, before it, moves
-        // along, and would go 3 s before the start of the show.
-        {"A moved along before the start of the show", true, 1 * Second},
+        // The end of B dragged from 8 s to 17 s, past the start of C: one
+        // factor for both, from A's start, which stays.
+        {"the end into the neighbour that stays", {101, 102}, b, 8 * Second, 17 * Second,
+         [&] {
+             EXPECT_EQ(a->StartZeit(), 2 * Second);
+             ASSERT_GT(b->MaxPosition(), 8 * Second) << "the drag scaled nothing";
+             EXPECT_LE(b->MaxPosition(), c->StartZeit()) << "B runs into C";
+             const double factor = double(a->Dauer()) / double(2 * Second);
+             EXPECT_NEAR(double(b->StartZeit() - a->StartZeit()), 2.0 * double(a->Dauer()), 2.0);
+             EXPECT_NEAR(double(b->Dauer()), double(a->Dauer()), 2.0);
+             fadesScaledBy(a, factor);
+             fadesScaledBy(b, factor);
+         }},
+        // The start of B dragged from 6 s to 1 s: A, before it, moves along
+        // and would go 3 s before the start of the show. The drag stops
+        // where A reaches 0: A keeps its length, fades and gap to B.
+        {"A moved along before the start of the show", {101, 102}, b, 6 * Second, 1 * Second,
+         [&] {
+             EXPECT_EQ(a->StartZeit(), 0);
+             EXPECT_EQ(a->Dauer(), 2 * Second);
+             fadesScaledBy(a, 1.0);
+             EXPECT_EQ(b->StartZeit(), 4 * Second);
+             EXPECT_EQ(b->MaxPosition(), 8 * Second);
+             fadesScaledBy(b, 2.0);
+         }},
+        // C alone, its end dragged from 14 s to 18 s and to 12.5 s.
+        {"C three times as long", {103}, c, 14 * Second, 18 * Second,
+         [&] {
+             EXPECT_EQ(c->StartZeit(), 12 * Second);
+             // Where the mouse's pixel puts the end.
+             EXPECT_NEAR(double(c->Dauer()), double(6 * Second), double(Second) / 10);
+             fadesScaledBy(c, double(c->Dauer()) / double(2 * Second));
+         }},
+        {"C a quarter as long", {103}, c, 14 * Second, 12 * Second + Second / 2,
+         [&] {
+             EXPECT_EQ(c->StartZeit(), 12 * Second);
+             // Where the mouse's pixel puts the end.
+             EXPECT_NEAR(double(c->Dauer()), double(Second / 2), double(Second) / 10);
+             fadesScaledBy(c, double(c->Dauer()) / double(2 * Second));
+         }},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Name);
-        TWaveReferenceCommand* a = Clip(101);
-        TWaveReferenceCommand* b = Clip(102);
-        TWaveReferenceCommand* c = Clip(103);
-        SelectOnly({101, 102});
+        SelectOnly(k.Selection);
         const TSavedProject before = SaveFromMenu();
         const size_t steps = Main->ActiveProjekt()->UndoManager()->UndoMenuItems().size();
-        ASSERT_NO_FATAL_FAILURE(ScaleByEdge(WaveTrack, b, k.StartEdge ? 6 * Second : 8 * Second, k.To, 6));
+        ASSERT_NO_FATAL_FAILURE(ScaleByEdge(WaveTrack, k.Dragged, k.Edge, k.To, 6));
         ASSERT_GT(Main->ActiveProjekt()->UndoManager()->UndoMenuItems().size(), steps) << "the scaling left no step";
         EXPECT_GE(a->StartZeit(), 0);
-        EXPECT_LE(b->MaxPosition(), c->StartZeit()) << "B runs into C";
-        EXPECT_EQ(c->StartZeit(), 12 * Second);
-        EXPECT_EQ(c->Dauer(), 2 * Second);
         EXPECT_LE(a->MaxPosition(), b->StartZeit()) << "A runs into B";
-        if (k.StartEdge) {
-            // A moved with the start of the area it lies before: its length,
-            // its fades and its gap to B stay; the drag stopped where A
-            // reached 0, and B's start with it.
-            EXPECT_EQ(a->StartZeit(), 0);
-            EXPECT_EQ(a->Dauer(), 2 * Second);
-            EXPECT_EQ(a->FadeIn(), 4 * Second / 10);
-            EXPECT_EQ(b->StartZeit(), 4 * Second);
-            EXPECT_EQ(b->MaxPosition(), 8 * Second);
-            EXPECT_EQ(b->FadeIn(), 8 * Second / 10);
-            EXPECT_EQ(b->FadeOut(), 12 * Second / 10);
-        } else {
-            // One factor for both, from A's start, which stays.
-            EXPECT_EQ(a->StartZeit(), 2 * Second);
-            ASSERT_GT(b->MaxPosition(), 8 * Second) << "the drag scaled nothing";
-            const double factor = double(a->Dauer()) / double(2 * Second);
-            EXPECT_NEAR(double(b->StartZeit() - a->StartZeit()), 2.0 * double(a->Dauer()), 2.0);
-            EXPECT_NEAR(double(b->Dauer()), double(a->Dauer()), 2.0);
-            for (const TWaveReferenceCommand* clip : {a, b}) {
-                EXPECT_NEAR(double(clip->FadeIn()), 0.4 * double(Second) * factor, 2.0);
-                EXPECT_NEAR(double(clip->FadeOut()), 0.6 * double(Second) * factor, 2.0);
-            }
-        }
+        EXPECT_LE(b->MaxPosition(), c->StartZeit()) << "B runs into C";
+        k.Expect();
 
         Enabled("Action_Edit_Undo")->trigger();
         ASSERT_TRUE(TProgramHarness::RunUntil(
-            [&] { return Command(102)->StartZeit() == 6 * Second && Command(102)->Dauer() == 2 * Second; }, 5000));
+            [&] {
+                return a->StartZeit() == 2 * Second && b->StartZeit() == 6 * Second && b->Dauer() == 2 * Second &&
+                       c->Dauer() == 2 * Second;
+            },
+            5000))
+            << "the undo did not give the places back";
         ExpectSameProject(before, SaveFromMenu());
     }
 }
