@@ -264,6 +264,12 @@ bool TCommandListmanager::ProcessCommandsInProgress(TCustomCommand* BaseCommand,
     bool moved = false;
     // A neighbour limits the drag only when it stays where it is.
     auto counts = [this](const TCustomCommand* c) { return c && !IsCommandInProgress(c); };
+    // No command of the set goes before the start of the show, Shift or not:
+    // it would stop there while the others went on.
+    if (DeltaX < 0)
+        for (TCommandsInProgressObject* o : set)
+            if (o->Action == cipaMoveCommand && o->Command->StartZeit() + DeltaX < 0)
+                DeltaX = -o->Command->StartZeit();
     if (DeltaX != 0 && !keys.Shift) {
         for (TCommandsInProgressObject* o : set) {
             TCustomCommand* c = o->Command;
@@ -273,8 +279,6 @@ bool TCommandListmanager::ProcessCommandsInProgress(TCustomCommand* BaseCommand,
             switch (o->Action) {
             case cipaMoveCommand:
                 if (DeltaX < 0) {
-                    if (c->StartZeit() + DeltaX < 0)
-                        DeltaX = -c->StartZeit();
                     if (counts(cp.PrevCommand) && minPos + DeltaX < cp.PrevCommandMaxPos) {
                         if (cp.PrevCommand->MinPosition() < maxPos + DeltaX) {
                             // It would still overlap the neighbour: it stops at its end.

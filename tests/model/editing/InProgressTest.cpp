@@ -52,15 +52,32 @@ TEST_F(InProgressTest, ADraggedCommandStopsAtOrJumpsOverAStayingNeighbour) {
         EXPECT_EQ(a->StartZeit(), k.ExpectedStart);
         EXPECT_EQ(a->Dauer(), k.ExpectedDauer);
     }
-    // Alone on its track: not before 0.
-    Fresh();
-    auto* a = Add<TEditCommand>(5000, 1000);
-    StartDrag(a, {{a, cipaMoveCommand}});
-    int64_t dx = -8000;
-    int32_t dy = 0;
-    Manager->ProcessCommandsInProgress(a, msmMoveCommand, dx, dy);
-    EXPECT_EQ(dx, -5000);
-    EXPECT_EQ(a->StartZeit(), 0);
+    // Alone on its track, and with a second command dragged along (with
+    // Shift too): not before 0, and the set moves by one delta.
+    for (const TModifierKeys keys : {TModifierKeys{}, TModifierKeys{true, false, false}}) {
+        SCOPED_TRACE(keys.Shift ? "Shift" : "no keys");
+        Fresh();
+        auto* a = Add<TEditCommand>(5000, 1000);
+        StartDrag(a, {{a, cipaMoveCommand}});
+        Services.Keys = keys;
+        int64_t dx = -8000;
+        int32_t dy = 0;
+        Manager->ProcessCommandsInProgress(a, msmMoveCommand, dx, dy);
+        EXPECT_EQ(dx, -5000);
+        EXPECT_EQ(a->StartZeit(), 0);
+
+        Fresh();
+        auto* b = Add<TEditCommand>(20000, 1000);
+        auto* c = Add<TEditCommand>(5000, 1000);
+        StartDrag(b, {{b, cipaMoveCommand}, {c, cipaMoveCommand}});
+        Services.Keys = keys;
+        dx = -8000;
+        Manager->ProcessCommandsInProgress(b, msmMoveCommand, dx, dy);
+        Services.Keys = {};
+        EXPECT_EQ(dx, -5000);
+        EXPECT_EQ(c->StartZeit(), 0);
+        EXPECT_EQ(b->StartZeit(), 15000);
+    }
 }
 
 TEST_F(InProgressTest, AJumpNeverLandsOnACommand) {
