@@ -9,6 +9,7 @@
 #include "audio/forms/WaveSpurControl.h"
 #include "control/forms/Control_SpurControl.h"
 #include "core/MessageBox.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "model/commands/ShowModel_Interfaces.h"
 #include "model/project/CommandList_Manager_Projekt.h"
@@ -318,6 +319,46 @@ TEST_F(TProgramTimelineEditsTest, AScaledSelectionKeepsItsProportionsAndStopsWhe
             << "the undo did not give the places back";
         ExpectSameProject(before, SaveFromMenu());
     }
+}
+
+// The show plays while C is lengthened by its end and the step undone and
+// redone: the clip and its fades are as before the edit after the undo,
+// as after it after the redo, and the project saved once the show stopped
+// is the one saved before it played.
+TEST_F(TProgramTimelineEditsTest, AnEditWhileTheShowPlaysIsUndoneAndRedoneExactly) {
+    ASSERT_NO_FATAL_FAILURE(OpenThreeClips(QStringLiteral("timelineplaying")));
+    ASSERT_NO_FATAL_FAILURE(SnapOff());
+    TWaveReferenceCommand* c = Clip(103);
+    SelectOnly({103});
+    const TSavedProject before = SaveFromMenu();
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    Enabled("Action_Playback_Start_NoIcon")->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPlaying; }, 10000));
+
+    ASSERT_NO_FATAL_FAILURE(ScaleByEdge(WaveTrack, c, 14 * Second, 18 * Second, 6));
+    ASSERT_GT(c->Dauer(), 5 * Second) << "the drag scaled nothing";
+    const int64_t dauer = c->Dauer();
+    const int64_t fadeIn = c->FadeIn();
+    const int64_t fadeOut = c->FadeOut();
+    EXPECT_GT(fadeOut, 6 * Second / 10);
+    ASSERT_EQ(gmm->Status(), msPlaying) << "the edit stopped the show";
+
+    Enabled("Action_Edit_Undo")->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return c->Dauer() == 2 * Second; }, 5000));
+    EXPECT_EQ(c->StartZeit(), 12 * Second);
+    EXPECT_EQ(c->FadeIn(), 4 * Second / 10);
+    EXPECT_EQ(c->FadeOut(), 6 * Second / 10);
+    Enabled("Action_Edit_Redo")->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return c->Dauer() == dauer; }, 5000));
+    EXPECT_EQ(c->FadeIn(), fadeIn);
+    EXPECT_EQ(c->FadeOut(), fadeOut);
+    Enabled("Action_Edit_Undo")->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return c->Dauer() == 2 * Second; }, 5000));
+    EXPECT_EQ(gmm->Status(), msPlaying);
+
+    Enabled("Action_Playback_Stop_NoIcon")->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() != msPlaying; }, 10000));
+    ExpectSameProject(before, SaveFromMenu());
 }
 
 // The selection cut from the Edit menu, then the cut undone from the Edit
