@@ -227,6 +227,35 @@ protected:
         TProgramHarness::RunFor(100);
     }
 
+    // The left button pressed in the middle of C, then the mouse moved by
+    // Pixels in Steps steps and let go, each step handed to the track as a
+    // mouse move of the running mode is.
+    void MoveByMouse(TCustomSpurControl* Track, TCustomCommand* C, int Pixels, int Steps) {
+        TPointerHeld held(Track);
+        {
+            TCommandListAccessGuard access(Commands, true, 10000);
+            ASSERT_TRUE(access.Granted());
+            Commands->SetActualCommand(C);
+        }
+        const QPoint from = At(Track, C->StartZeit() + C->Dauer() / 2);
+        Track->MausPos = from;
+        Track->MausKeys = MausKeys_LeftButton;
+        Track->MausMoved = false;
+        Track->CalcDeltaX_MausToAnkerOffset = INT64_MAX;
+        ASSERT_EQ(C->CalcCommandMehrSpurModus(Track, ScanAllModi), msmMoveCommand);
+        ASSERT_EQ(Track->GetMehrSpurModus(), msmMoveCommand);
+        const int toward = Pixels < 0 ? -1 : 1;
+        for (int step = 0; step <= Steps; ++step) {
+            Track->MausPosOld = Track->MausPos;
+            Track->MausPos = from + QPoint(step == 0 ? toward : Pixels * step / Steps, 0);
+            Track->MausMoved = true;
+            Track->ActualCommandMehrSpurModusVerarbeitung();
+        }
+        Track->MausKeys = 0;
+        Track->SetMehrSpurModus(msmIdle);
+        TProgramHarness::RunFor(100);
+    }
+
     QString Project;
     TCommandListmanager* Commands = nullptr;
     TControlSpurControl* Track = nullptr;
@@ -359,6 +388,47 @@ TEST_F(TProgramTimelineEditsTest, AnEditWhileTheShowPlaysIsUndoneAndRedoneExactl
     Enabled("Action_Playback_Stop_NoIcon")->trigger();
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() != msPlaying; }, 10000));
     ExpectSameProject(before, SaveFromMenu());
+}
+
+// With snapping on, B dragged with the left button to a few pixels short
+// of A's end lands with its start on A's end exactly, and dragged on to a
+// few pixels short of C's start lands with its end on C's start exactly;
+// an undo of each gives back the project saved before it.
+TEST_F(TProgramTimelineEditsTest, AMovedClipLandsOnTheSnapPointExactly) {
+    ASSERT_NO_FATAL_FAILURE(OpenThreeClips(QStringLiteral("timelinesnap")));
+    QAction* snap = Enabled("Action_Modes_SwapSnapMode");
+    ASSERT_NE(snap, nullptr);
+    if (!ShowModelServices().SnapModeChecked())
+        snap->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([] { return ShowModelServices().SnapModeChecked(); }, 5000));
+    TWaveReferenceCommand* a = Clip(101);
+    TWaveReferenceCommand* b = Clip(102);
+    TWaveReferenceCommand* c = Clip(103);
+    const auto pixel = [&](int64_t Position) { return WaveTrack->PositionToPixel(Position, false); };
+    struct {
+        const char* Name;
+        int Pixels;
+        std::function<int64_t()> Landed;
+        int64_t On;
+    } const cases[] = {
+        {"its start onto A's end", pixel(4 * Second) - pixel(6 * Second) + 3, [&] { return b->StartZeit(); },
+         4 * Second},
+        {"its end onto C's start", pixel(12 * Second) - pixel(8 * Second) - 3, [&] { return b->MaxPosition(); },
+         12 * Second},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        SelectOnly({102});
+        const TSavedProject before = SaveFromMenu();
+        ASSERT_NO_FATAL_FAILURE(MoveByMouse(WaveTrack, b, k.Pixels, 4));
+        EXPECT_EQ(k.Landed(), k.On);
+        EXPECT_EQ(b->Dauer(), 2 * Second);
+        EXPECT_EQ(a->StartZeit(), 2 * Second);
+        EXPECT_EQ(c->StartZeit(), 12 * Second);
+        Enabled("Action_Edit_Undo")->trigger();
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return b->StartZeit() == 6 * Second; }, 5000));
+        ExpectSameProject(before, SaveFromMenu());
+    }
 }
 
 // The selection cut from the Edit menu, then the cut undone from the Edit
