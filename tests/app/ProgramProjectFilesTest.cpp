@@ -635,9 +635,10 @@ TEST_F(TProgramProjectFilesTest, ASaveThatCannotKeepTheBackupTellsSo) {
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
     for (const bool kept : {false, true}) {
         SCOPED_TRACE(kept ? "the backup can be made" : "no backup can be made");
-        if (kept)
+        if (kept) {
             for (int n = 0; n <= 9; ++n)
                 ASSERT_TRUE(QDir(project + QStringLiteral("_Backup_%1").arg(n)).removeRecursively());
+        }
         show->SetFileDirty(true);
         Save();
         ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !gmm->GetIsBusyLoadingOrSaving(); }, 30000));
