@@ -278,6 +278,12 @@ bool TGlobalMediaManager::ApplyStatusChange(TMediaStatus Value) {
         return true;
     const bool noAudio = GetSyncToPCClockNoAudio();
     try {
+        if (FStatus.load() == msPlaying) {
+            // Leaving play: the position the clock gives at this moment is
+            // where the show stands, not the one read last.
+            std::lock_guard guard(CS_GetPlayPosition);
+            TransportOps::ComputeLocked(*this, FineNow());
+        }
         FStatus.store(Value);
         if (Value == msPlaying) {
             std::lock_guard guard(CS_GetPlayPosition);

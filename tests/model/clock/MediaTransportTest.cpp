@@ -371,6 +371,30 @@ TEST_F(MediaTransport, ARateChangeDoesNotJumpWhenThePositionWasNotReadForAWhile)
     EXPECT_EQ(Manager->GetPlayPosition(), start + 4'000'000);
 }
 
+// A pause or stop keeps the position the clock had at that moment, also
+// when nobody read it since the last pass; playing on goes on from there.
+TEST_F(MediaTransport, APauseOrStopKeepsThePositionOfItsMomentAndPlayGoesOnFromThere) {
+    for (const TMediaStatus halt : {msPaused, msStopped}) {
+        SCOPED_TRACE(MediaStatusNames(halt).toStdString());
+        Manager->SetSyncMode(SyncTo_PCClock);
+        Manager->SetStatus(msStopped);
+        Manager->SetPlayPosition(10'000'000);
+        Manager->SetStatus(msPlaying);
+        ASSERT_EQ(Manager->Status(), msPlaying);
+        AdvanceMediaTestClock(400); // nobody reads the position meanwhile
+        Manager->SetStatus(halt);
+        ASSERT_EQ(Manager->Status(), halt);
+        EXPECT_EQ(Manager->GetPlayPosition(), 14'000'000);
+        AdvanceMediaTestClock(1000);
+        EXPECT_EQ(Manager->GetPlayPosition(), 14'000'000);
+        Manager->SetStatus(msPlaying);
+        AdvanceMediaTestClock(100);
+        EXPECT_EQ(Manager->GetPlayPosition(), 15'000'000);
+        Manager->SetStatus(msStopped);
+        EXPECT_EQ(Manager->GetPlayPosition(), 15'000'000);
+    }
+}
+
 TEST_F(MediaTransport, PeriodicRebaseKeepsThePositionContinuous) {
     Manager->SetSyncMode(SyncTo_PCClock);
     Manager->SetStatus(msPlaying);
