@@ -160,6 +160,9 @@ public:
     int64_t TheTime;
     // Called when the time is reached; may be empty.
     std::function<void()> TheEventProc;
+    // The order in which the waits were asked for: requests due in the same
+    // pass fire by time, then in this order.
+    uint64_t TheOrder = 0;
     // The event fired and left the list.
     std::atomic<bool> EventRemovedFromList{false};
 };
@@ -670,6 +673,7 @@ private:
     TZRLClock* FWaitClock;
     mutable std::mutex FPlaypositionSheduleEventList_CS;
     std::map<QString, PTimeSheduleEvent> FPlaypositionSheduleEventList;
+    uint64_t FPlaypositionSheduleEventOrder = 0;
     bool FWithinCheckPlayPositionForSheduleEvents = false;
     int32_t FPlaypositionSheduleEventDynamicRunAheadOffset = 0;
     bool FPlaypositionSheduleEventRestart = false;

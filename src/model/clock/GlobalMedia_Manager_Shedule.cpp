@@ -12,6 +12,7 @@
 #include "model/clock/GlobalMedia_Manager_LiveClock.h"
 #include "model/project/ProjektSettings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -71,6 +72,7 @@ bool TGlobalMediaManager::WaitFor_PlayPositionForSheduleEvent(int64_t WakeUpTime
                 GivenEvent->TheTime = WakeUpTime;
             } else {
                 auto event = std::make_shared<TTimeSheduleEvent>(WakeUpTime, aEventHandle, std::move(aEventProc));
+                event->TheOrder = ++FPlaypositionSheduleEventOrder;
                 // One request per handle: a second one would never be told
                 // apart from the first.
                 if (!FPlaypositionSheduleEventList.emplace(event->TheID, event).second) {
@@ -133,10 +135,17 @@ void TGlobalMediaManager::CheckPlayPositionForSheduleEvents(int64_t aPlayPositio
                 it = FPlaypositionSheduleEventList.erase(it);
                 if (event->EventRemovedFromList.exchange(true))
                     continue;
-                if (event->TheEvent != nullptr)
-                    event->TheEvent->SetEvent();
                 fired.push_back(std::move(event));
             }
+            // The list is keyed by the handles, not by time: the requests due
+            // in this pass are signalled and run in the order of their times,
+            // and those of one time in the order they were asked for.
+            std::sort(fired.begin(), fired.end(), [](const PTimeSheduleEvent& A, const PTimeSheduleEvent& B) {
+                return A->TheTime != B->TheTime ? A->TheTime < B->TheTime : A->TheOrder < B->TheOrder;
+            });
+            for (const PTimeSheduleEvent& event : fired)
+                if (event->TheEvent != nullptr)
+                    event->TheEvent->SetEvent();
         }
         for (const PTimeSheduleEvent& event : fired) {
             try {

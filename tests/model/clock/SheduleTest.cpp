@@ -170,6 +170,37 @@ TEST_F(SheduleTest, ProceduresRunOutsideTheListAndMayReachAhead) {
     Manager->RemoveAndFreePlayPositionSheduleEvent(gc);
 }
 
+// Requests due in one pass run by their times, those of one time in the
+// order they were asked for, each once; one not yet due stays listed.
+TEST_F(SheduleTest, RequestsDueInOnePassRunInTheOrderOfTheirTimesEachOnce) {
+    struct TCase {
+        int64_t Time;
+        int Expected; // place in the run order; -1: not due
+    };
+    const TCase cases[] = {{3000, 4}, {1000, 0}, {2000, 2}, {1000, 1}, {2500, 3}, {3001, -1}};
+    constexpr size_t Count = std::size(cases);
+    std::vector<std::unique_ptr<TZRLEvent>> events;
+    std::vector<PTimeSheduleEvent> given(Count);
+    std::vector<int> ran;
+    for (size_t i = 0; i < Count; ++i) {
+        events.push_back(std::make_unique<TZRLEvent>(true, false, &Clock));
+        Manager->WaitFor_PlayPositionForSheduleEvent(cases[i].Time, 0, -1, events[i].get(),
+                                                     [&ran, i] { ran.push_back(int(i)); }, given[i], false);
+    }
+    ASSERT_EQ(Manager->PlaypositionSheduleEventCount(), int32_t(Count));
+    Manager->CheckPlayPositionForSheduleEvents(3000);
+    Manager->CheckPlayPositionForSheduleEvents(3000);
+    std::vector<int> expected(5);
+    for (size_t i = 0; i < Count; ++i) {
+        EXPECT_EQ(events[i]->IsSet(), cases[i].Expected >= 0) << i;
+        if (cases[i].Expected >= 0)
+            expected[size_t(cases[i].Expected)] = int(i);
+    }
+    EXPECT_EQ(ran, expected);
+    EXPECT_EQ(Manager->PlaypositionSheduleEventCount(), 1);
+    Manager->RemoveAndFreePlayPositionSheduleEvent(given[Count - 1]);
+}
+
 TEST_F(SheduleTest, TheSystemTimeSlot) {
     TZRLEvent event(true, false, &Clock);
     EXPECT_FALSE(Manager->WaitFor_SystemTimeForSheduleEvent(MediaTestClock() + 10, -1, &event));
