@@ -7,6 +7,7 @@
 
 #include <QAction>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -22,7 +23,8 @@ constexpr int64_t Second = 10000000; // 100-ns units
 using TProgramTransportTest = test::TProgramTest;
 
 TEST_F(TProgramTransportTest, APauseStandsWhereTheShowWasAndPlayGoesOnFromThere) {
-    const QString project = ShowFolder(QStringLiteral("transport")) + QStringLiteral("/Transport.KTR_Project_Quovanta_Veldt");
+    const QString project =
+        ShowFolder(QStringLiteral("transport")) + QStringLiteral("/Transport.KTR_Project_Quovanta_Veldt");
     TCommandListmanager* commands = nullptr;
     OpenShow(project, {{QStringLiteral("TWaveSpurControl"), 80}}, {}, commands, 60 * Second);
     ASSERT_NE(commands, nullptr);
@@ -66,7 +68,8 @@ TEST_F(TProgramTransportTest, APauseStandsWhereTheShowWasAndPlayGoesOnFromThere)
         const int64_t resumed = gmm->GetPlayPosition();
         EXPECT_GE(resumed, paused);
         EXPECT_LT(resumed, paused + Second / 2) << "playing on did not go on from the pause";
-        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->GetPlayPosition() > resumed + Second / 5; }, 10000));
+        ASSERT_TRUE(
+            TProgramHarness::RunUntil([&] { return gmm->GetPlayPosition() > resumed + Second / 5; }, 10000));
     }
 
     // A locate while playing: a second on, whole milliseconds, and the show
@@ -81,6 +84,58 @@ TEST_F(TProgramTransportTest, APauseStandsWhereTheShowWasAndPlayGoesOnFromThere)
     const int64_t playedOn = gmm->GetPlayPosition();
     EXPECT_GE(playedOn, located);
     EXPECT_LT(playedOn, located + Second / 2);
+    gmm->SetStatus(msStopped);
+}
+
+// Loop area from the play-mode menu: crossing the area's end, the show
+// lands exactly on the area's start and plays on from there, over and over.
+TEST_F(TProgramTransportTest, ALoopedAreaWrapsExactlyToItsStart) {
+    const QString project =
+        ShowFolder(QStringLiteral("transportloop")) + QStringLiteral("/Loop.KTR_Project_Quovanta_Veldt");
+    TCommandListmanager* commands = nullptr;
+    OpenShow(project, {{QStringLiteral("TWaveSpurControl"), 80}}, {}, commands, 60 * Second);
+    ASSERT_NE(commands, nullptr);
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    ASSERT_NE(gmm, nullptr);
+    gmm->SetSyncMode(SyncTo_PCClock);
+    TMehrSpurControl* timeline = Timeline();
+    ASSERT_NE(timeline, nullptr);
+    constexpr int64_t AreaStart = 3 * Second + 12345;
+    constexpr int64_t AreaStop = 4 * Second;
+    timeline->SetAreaStart(AreaStart);
+    timeline->SetAreaStop(AreaStop);
+    ASSERT_EQ(timeline->AreaStart(), AreaStart);
+    ASSERT_EQ(timeline->AreaStop(), AreaStop);
+    QAction* loop = Entry("Action_Playback_Playmode_Looparea");
+    ASSERT_NE(loop, nullptr);
+    loop->trigger();
+    ASSERT_EQ(Main->FPlaymode, pmLoopBereich);
+
+    gmm->SetPlayPosition(AreaStop - Second / 2);
+    QAction* start = Entry("Action_Playback_Start_NoIcon");
+    ASSERT_NE(start, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return start->isEnabled(); }, 5000));
+    start->trigger();
+    auto playing = [&] { return gmm->Status() == msPlaying && gmm->NextStartPlaybackTime() == 0; };
+    ASSERT_TRUE(TProgramHarness::RunUntil(playing, 10000)) << "the show did not start";
+    for (int wrap = 0; wrap < 2; ++wrap) {
+        SCOPED_TRACE(wrap);
+        int64_t furthest = 0;
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] {
+                furthest = std::max(furthest, gmm->GetPlayPosition());
+                return gmm->Status() != msPlaying;
+            },
+            15000))
+            << "no wrap, at " << gmm->GetPlayPosition();
+        EXPECT_GE(furthest, AreaStop - Second / 10);
+        EXPECT_LT(furthest, AreaStop + Second / 2) << "the show ran on past the area";
+        EXPECT_EQ(gmm->GetPlayPosition(), AreaStart);
+        ASSERT_TRUE(TProgramHarness::RunUntil(playing, 10000)) << "the show did not play on after the wrap";
+        const int64_t playedOn = gmm->GetPlayPosition();
+        EXPECT_GE(playedOn, AreaStart);
+        EXPECT_LT(playedOn, AreaStart + Second / 2);
+    }
     gmm->SetStatus(msStopped);
 }
 
