@@ -115,8 +115,14 @@ TPJLinkReply DecodePJLinkReply(const QString& Text)
     TPJLinkReply Result;
     const QString Reply = Text.mid(2);
     const QString Value = Text.mid(7, PJLinkValueLimit);
+    // "XXXX=ERRn": an error the table may not name for this command; it is
+    // never a value to show.
+    static const QRegularExpression ErrorReply(QStringLiteral("^[0-9A-Z]{4}=ERR([1-4])$"));
+    const QRegularExpressionMatch ErrorMatch = ErrorReply.match(Reply);
     for (const TPJLinkReplyRow& Row : PJLinkReplyRows) {
         if (!Reply.startsWith(QLatin1String(Row.Begins)))
+            continue;
+        if (ErrorMatch.hasMatch() && !QLatin1String(Row.Begins).contains(QLatin1String("=ERR")))
             continue;
         if (QLatin1String(Row.Begins) == QLatin1String("ERST=")) {
             if (Text.size() <= 12)
@@ -138,6 +144,23 @@ TPJLinkReply DecodePJLinkReply(const QString& Text)
         Result.PowerBold = Row.PowerBold;
         Result.MuteBold = Row.MuteBold;
         Result.Known = true;
+        Result.Error = ErrorMatch.hasMatch();
+        return Result;
+    }
+    if (ErrorMatch.hasMatch()) {
+        const char* Reasons[] = {"Undefined command", "Out of parameter", "Unavailable time", "Projector failure"};
+        const QString Command = Reply.left(4);
+        Result.Status = Command + QStringLiteral(" command execution error: ")
+                        + QLatin1String(Reasons[ErrorMatch.captured(1).toInt() - 1]) + QStringLiteral(" (")
+                        + Reply.mid(5) + QStringLiteral(")");
+        // The status line of the command, where it has one.
+        for (const TPJLinkReplyRow& Row : PJLinkReplyRows)
+            if (QLatin1String(Row.Begins).startsWith(Command + QLatin1Char('='))) {
+                Result.Line = Row.Line;
+                Result.Known = true;
+                break;
+            }
+        Result.Error = true;
         return Result;
     }
     Result.Status = QStringLiteral("Unknown command (") + Text + QStringLiteral(")");
@@ -215,11 +238,26 @@ TKTR_PJLinkClientCore::TKTR_PJLinkClientCore(TClock Clock)
     FSocket->SetOnDisconnected([this](QObject*) {
         FPJLink_Connected = false;
         FPartial.clear();
+        // No answer comes on a closed connection: the next command waits
+        // for the next greeting, not for the answer time-out.
+        if (FPJLink_WaitingForAnswerFromProjector) {
+            FPJLink_WaitingForAnswerFromProjector = false;
+            AddLogLine(Now() + QStringLiteral(" Message: The projector closed the connection before it answered"));
+        }
         if (OnMessage)
             OnMessage(QStringLiteral("Disconnected (") + Host() + QStringLiteral(":") + QString::number(Port())
                       + QStringLiteral(")"));
     });
     FSocket->SetOnError([this](QObject*, TSocket Socket, int ErrorCode, const QString& ErrorMsg) {
+        // No connection to the projector (switched off, unplugged): the
+        // commands that waited for it are told and dropped, never sent
+        // minutes later when it comes back.
+        if (!FPJLink_Connected && !FPJLink_CommandsToSendNext.isEmpty()) {
+            AddLogLine(Now() + QStringLiteral(" Message: ") + QString::number(FPJLink_CommandsToSendNext.size())
+                       + QStringLiteral(" command(s) not sent, no connection to the projector (")
+                       + FPJLink_CommandsToSendNext.join(QStringLiteral(", ")) + QStringLiteral(")"));
+            FPJLink_CommandsToSendNext.clear();
+        }
         if (OnMessage)
             OnMessage(QStringLiteral("Error (Socket ") + QString::number(Socket) + QStringLiteral("): ") + ErrorMsg
                       + QStringLiteral(" (Code: ") + QString::number(ErrorCode) + QStringLiteral(")"));
@@ -304,8 +342,30 @@ void TKTR_PJLinkClientCore::SetStatusLine(int Line, const QString& Text)
 
 void TKTR_PJLinkClientCore::SendData(const QString& Data)
 {
-    if (!FSocket->Connected() || Data.isEmpty())
+    if (Data.isEmpty())
         return;
+    if (!FSocket->Connected() || !FPJLink_Connected) {
+        // The projector has not greeted yet (a projector closes the
+        // connection after a while and the client opens it again), or the
+        // connection is closed: the command waits for the greeting, and a
+        // closed connection is opened again at once.
+        if (!FSocket->AutoTryReconnect()) {
+            AddLogLine(Now() + QStringLiteral(" Message: Command not sent, the client is not enabled (") + Data
+                       + QStringLiteral(")"));
+            return;
+        }
+        if (FPJLink_CommandsToSendNext.size() >= MaxWaitingCommands) {
+            AddLogLine(Now() + QStringLiteral(" Message: Command refused, ") + QString::number(MaxWaitingCommands)
+                       + QStringLiteral(" commands are waiting already (") + Data + QStringLiteral(")"));
+            return;
+        }
+        FPJLink_CommandsToSendNext << Data;
+        if (!FSocket->Connected() && !Host().trimmed().isEmpty()) {
+            mNextReconnectionTime = FClock() + ReconnectIntervalMS;
+            FSocket->SetConnected(true);
+        }
+        return;
+    }
     if (FPJLink_WaitingForAnswerFromProjector) {
         if (FPJLink_CommandsToSendNext.size() >= MaxWaitingCommands) {
             AddLogLine(Now() + QStringLiteral(" Message: Command refused, ") + QString::number(MaxWaitingCommands)
@@ -402,19 +462,25 @@ void TKTR_PJLinkClientCore::HandleBlock(const QByteArray& Raw)
     const QString RawText = DecodeWindows1252(Raw.constData(), Raw.size());
     const QString Text = StripLineBreaks(RawText, true);
     QString Message;
-    const bool Decoded = ProcessPJLinkAnswer(Raw, Text, Message);
+    bool Failed = false;
+    const bool Decoded = ProcessPJLinkAnswer(Raw, Text, Message, &Failed);
     const bool Matched = OnInputBlock ? OnInputBlock(Text) : false;
-    QString Log = (Matched || Decoded ? QStringLiteral("(OK) [") : QStringLiteral("(unknown) [")) + Text
-                  + QStringLiteral("]");
+    QString Log = (Failed                ? QStringLiteral("(ERROR) [")
+                   : Matched || Decoded ? QStringLiteral("(OK) [")
+                                        : QStringLiteral("(unknown) ["))
+                  + Text + QStringLiteral("]");
     if (!Message.isEmpty())
         Log += QStringLiteral(" ") + Message;
     ++FSocketReadNr;
     AddLogLine(Now() + QStringLiteral(" In#") + QString::number(FSocketReadNr) + QStringLiteral(": ") + Log);
 }
 
-bool TKTR_PJLinkClientCore::ProcessPJLinkAnswer(const QByteArray& Raw, const QString& Text, QString& Message)
+bool TKTR_PJLinkClientCore::ProcessPJLinkAnswer(const QByteArray& Raw, const QString& Text, QString& Message,
+                                                bool* Failed)
 {
     Message.clear();
+    if (Failed)
+        *Failed = false;
     if (!FSocket->Connected())
         return false;
     const bool PJLinkAuth = Text.startsWith(QLatin1String("PJLINK 1"));
@@ -448,6 +514,8 @@ bool TKTR_PJLinkClientCore::ProcessPJLinkAnswer(const QByteArray& Raw, const QSt
         || Text.startsWith(QLatin1String("ERRA"))) {
         Message = QStringLiteral("Connection denied, authentication failed, invalid password (") + Text
                   + QStringLiteral(")");
+        if (Failed)
+            *Failed = true;
         FPJLink_Connected = false;
         FPJLink_WaitingForAnswerFromProjector = false;
         mNextReconnectionTime = FClock() + ReconnectIntervalMS;
@@ -459,6 +527,8 @@ bool TKTR_PJLinkClientCore::ProcessPJLinkAnswer(const QByteArray& Raw, const QSt
         FPJLink_WaitingForAnswerFromProjector = false;
         const TPJLinkReply Reply = DecodePJLinkReply(Text);
         Message = Reply.Status;
+        if (Failed)
+            *Failed = Reply.Error;
         if (Reply.Known && Reply.Line >= 0)
             SetStatusLine(Reply.Line, Reply.Status);
         if (QStringView(Text).mid(2).startsWith(QLatin1String("NAME=")) && Reply.Line == 0

@@ -30,6 +30,8 @@ struct TPJLinkReply {
     // -1 unchanged, else bits of the bold mute buttons.
     int MuteBold = -1;
     bool Known = false;
+    // The projector refused or failed the command ("=ERR1" .. "=ERR4").
+    bool Error = false;
 };
 inline constexpr int PJLinkMuteBold_A = 1;
 inline constexpr int PJLinkMuteBold_V = 2;
@@ -78,7 +80,9 @@ public:
     QString PJLinkName() const { return FPJLinkName; }
     void SetPJLinkName(const QString& Value) { FPJLinkName = Value; }
 
-    // Sends one command, or queues it while an answer is awaited.
+    // Sends one command, or queues it while an answer is awaited or the
+    // projector is not connected and greeted yet (a projector closes the
+    // connection after a while: the queued command reconnects at once).
     void SendData(const QString& Data);
     // The idle pass: reconnection, the answer time-out, waiting commands
     // and the poll cycle. IdleTime: the program clock at the pass's start.
@@ -90,8 +94,9 @@ public:
     // end with CR; a block without CR waits for the rest, up to 4 KiB.
     void ReceiveBytes(const QByteArray& Bytes);
     // Decodes one block: true for a greeting, a rejection or an answer;
-    // Message receives the status text.
-    bool ProcessPJLinkAnswer(const QByteArray& Raw, const QString& Text, QString& Message);
+    // Message receives the status text, Failed whether the projector
+    // refused the password or the command.
+    bool ProcessPJLinkAnswer(const QByteArray& Raw, const QString& Text, QString& Message, bool* Failed = nullptr);
 
     bool PJLinkConnected() const { return FPJLink_Connected; }
     bool WaitingForAnswer() const { return FPJLink_WaitingForAnswerFromProjector; }

@@ -68,6 +68,14 @@ public:
             FSocket->flush();
         }
     }
+    // The greeting of the connections that come from here on.
+    void SetGreeting(const QByteArray& Greeting) { FGreeting = Greeting; }
+    // Closes the connection, as a projector does after a while.
+    void Close()
+    {
+        if (FSocket)
+            FSocket->disconnectFromHost();
+    }
     // The commands received so far, split at CR.
     QList<QByteArray> Lines() const
     {
@@ -251,6 +259,65 @@ TEST_F(PJLinkFixture, AnswersSplitAcrossReadsAreJoinedAndPresetMatchesAreLogged)
     EXPECT_EQ(Client.StatusLines()[6], QStringLiteral("Power status: On (lamp-on)"));
 }
 
+TEST_F(PJLinkFixture, ACommandAfterTheProjectorClosedReconnectsAndRefusalsAreErrors)
+{
+    FakeProjector P("PJLINK 0\r");
+    ConnectTo(P);
+    ASSERT_TRUE(PJWaitFor([&] { return Client.PJLinkConnected(); }));
+    Client.SendData(QStringLiteral("%1POWR 1"));
+    ASSERT_TRUE(WaitLines(P, 1));
+    // The projector closes before it answers: the wait ends with the
+    // connection, which the client opens again; the projector greets late.
+    P.SetGreeting(QByteArray());
+    P.Close();
+    ASSERT_TRUE(PJWaitFor([&] { return P.Connections == 2 && Client.Active(); }));
+    EXPECT_FALSE(Client.WaitingForAnswer());
+    EXPECT_EQ(Log.filter(QStringLiteral("closed the connection before it answered")).size(), 1);
+    // A command before the greeting waits for it.
+    Client.SendData(QStringLiteral("%1AVMT 31"));
+    Idle();
+    PJWaitFor([] { return false; }, 50);
+    EXPECT_EQ(P.Lines().size(), 1);
+    EXPECT_EQ(Client.CommandsToSendNext(), QStringList{QStringLiteral("%1AVMT 31")});
+    P.Send("PJLINK 0\r");
+    ASSERT_TRUE(PJWaitFor([&] { return Client.PJLinkConnected(); }));
+    Idle();
+    ASSERT_TRUE(WaitLines(P, 2));
+    EXPECT_EQ(P.Lines()[1], QByteArray("%1AVMT 31"));
+    P.Send("%1AVMT=ERR1\r%1POWR=ERR3\r");
+    ASSERT_TRUE(PJWaitFor([&] { return Log.filter(QStringLiteral("[%1POWR=ERR3]")).size() == 1; }));
+    EXPECT_EQ(Log.filter(QStringLiteral("(ERROR) [%1AVMT=ERR1] AVMT command execution error: Undefined command")).size(), 1)
+        << Log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Log.filter(QStringLiteral("(ERROR) [%1POWR=ERR3] Power on/off/query command execution error")).size(), 1);
+    EXPECT_EQ(Client.StatusLines()[8], QStringLiteral("AVMT command execution error: Undefined command (ERR1)"));
+
+    // A wrong password is an error too.
+    P.Send("PJLINK ERRA\r");
+    ASSERT_TRUE(PJWaitFor([&] { return !Client.Active(); }));
+    EXPECT_EQ(Log.filter(QStringLiteral("(ERROR) [PJLINK ERRA] Connection denied")).size(), 1);
+
+    // A disabled client tells that the command was not sent.
+    Client.SetEnabled(false);
+    Client.SendData(QStringLiteral("%1POWR 0"));
+    EXPECT_EQ(Log.filter(QStringLiteral("Command not sent, the client is not enabled (%1POWR 0)")).size(), 1);
+
+    // No projector listening: the waiting command is told and dropped, not
+    // sent when one comes back.
+    uint16_t Closed = 0;
+    {
+        QTcpServer Probe;
+        ASSERT_TRUE(Probe.listen(QHostAddress::LocalHost, 0));
+        Closed = Probe.serverPort();
+    }
+    Client.SetPort(Closed);
+    Client.SetEnabled(true);
+    Client.SendData(QStringLiteral("%1POWR 1"));
+    ASSERT_TRUE(PJWaitFor([&] { return Client.CommandsToSendNext().isEmpty(); }));
+    EXPECT_EQ(Log.filter(QStringLiteral("1 command(s) not sent, no connection to the projector (%1POWR 1)")).size(), 1)
+        << Log.join(QLatin1Char('\n')).toStdString();
+    Client.SetEnabled(false);
+}
+
 TEST(PJLinkReplies, EveryRowGivesItsTextLineAndButtons)
 {
     struct Row {
@@ -312,6 +379,15 @@ TEST(PJLinkReplies, EveryRowGivesItsTextLineAndButtons)
         {"%1CLSS=ERR4", "Class information query: Projector failure with no error status returned", 4, -1, -1},
         {"%1CLSS=1", "Class information query: 1", 4, -1, -1},
         {"%1ABCD=1", "Unknown command (%1ABCD=1)", -1, -1, -1},
+        // Errors the table does not name are errors, never values.
+        {"%1POWR=ERR1", "POWR command execution error: Undefined command (ERR1)", 6, -1, -1},
+        {"%1AVMT=ERR1", "AVMT command execution error: Undefined command (ERR1)", 8, -1, -1},
+        {"%1ERST=ERR1", "ERST command execution error: Undefined command (ERR1)", 9, -1, -1},
+        {"%1LAMP=ERR1", "LAMP command execution error: Undefined command (ERR1)", 10, -1, -1},
+        {"%1INST=ERR2", "INST command execution error: Out of parameter (ERR2)", 11, -1, -1},
+        {"%1NAME=ERR1", "NAME command execution error: Undefined command (ERR1)", 0, -1, -1},
+        {"%1CLSS=ERR2", "CLSS command execution error: Out of parameter (ERR2)", 4, -1, -1},
+        {"%1ABCD=ERR4", "ABCD command execution error: Projector failure (ERR4)", -1, -1, -1},
     };
     for (const Row& R : Rows) {
         const TPJLinkReply Reply = DecodePJLinkReply(QString::fromLatin1(R.Block));
@@ -319,6 +395,7 @@ TEST(PJLinkReplies, EveryRowGivesItsTextLineAndButtons)
         EXPECT_EQ(Reply.Line, R.Line) << R.Block;
         EXPECT_EQ(Reply.PowerBold, R.Power) << R.Block;
         EXPECT_EQ(Reply.MuteBold, R.Mute) << R.Block;
+        EXPECT_EQ(Reply.Error, QByteArray(R.Block).contains("=ERR")) << R.Block;
     }
     const QStringList Lines = PJLinkCommandListLines();
     EXPECT_EQ(Lines.filter(QStringLiteral("%1INPT ")).size(), 45 + 1);

@@ -129,9 +129,12 @@ void TFormKTRPJLinkClient::SendData(const QString& Data)
         return;
     try {
         const TPJLinkRoutedCommand Command = PJLinkRouteRemoteText(Data);
+        // Every enabled client takes the command: one whose projector closed
+        // the connection (projectors do after a while) opens it again and
+        // sends the command once greeted.
         std::vector<bool> Connected;
         for (TFrame_KTR_PJLinkClient* F : AdapterFrames)
-            Connected.push_back(F->Active());
+            Connected.push_back(F->Enabled());
         for (int i : PJLinkDeliveryOrder(Command.Targets, Connected))
             AdapterFrames[static_cast<size_t>(i)]->SendData(Command.Text);
     } catch (const std::exception& E) {
