@@ -16,7 +16,11 @@
 #include "model/clock/GlobalMedia_Manager.h"
 #include "network/links/SimpleTCP.h"
 #include "network/links/TextLineCollector.h"
+#include "network/links/KTR_PJLinkClient.h"
+#include "network/links/forms/Form_KTR_PJLink_Client.h"
 #include "network/links/forms/Form_KTR_TCPIP_Server.h"
+#include "network/links/forms/Frame_KTR_PJLinkClient.h"
+#include "control/ZRL_RemoteCommands_Manager.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
@@ -28,6 +32,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtEndian>
@@ -99,6 +104,148 @@ TEST_F(TProgramPeerFaultsTest, ALineInTwoPiecesRunsWholeWhenTheRestArrivesWhileT
     form->IdleAction(ProgramClockMS());
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return gmm->GetVolume() == 37; }, 5000))
         << "the line ran in pieces: the volume is " << gmm->GetVolume();
+}
+
+// Peers that close the connection after text without line end: each one's
+// text runs as it stands, kept apart from the other peer's text.
+TEST_F(TProgramPeerFaultsTest, TextWithoutLineEndRunsWhenItsPeerCloses) {
+    TFormKTRTCPIPServer* form = Harness.Program().Forms()->FormKTRTCPIPServer;
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(gmm, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return form->windowTitle().startsWith("TCP/IP Server"); }, 10000));
+    TSimpleTCPServer* server = form->Server();
+    uint16_t port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    server->SetListen(false);
+    server->SetBindAddress(QStringLiteral("127.0.0.1"));
+    server->SetPort(port);
+    server->SetListen(true);
+    ASSERT_TRUE(server->Listen());
+
+    QTcpSocket first;
+    QTcpSocket second;
+    for (QTcpSocket* peer : {&first, &second}) {
+        peer->connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(peer->waitForConnected(5000));
+    }
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return server->Connections().size() == 2; }, 5000));
+    // Both peers' halves are read before either closes.
+    first.write(".VOLUME_");
+    second.write(".VOLUME_SET=");
+    for (QTcpSocket* peer : {&first, &second})
+        ASSERT_TRUE(peer->waitForBytesWritten(5000));
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            for (TSimpleTCPClient* c : server->Connections())
+                if (c->UnreadBytes() > 0)
+                    return false;
+            return true;
+        },
+        5000));
+    // Each rest comes with its close: no line end, no line-end wait.
+    const auto sendAndClose = [](QTcpSocket& Peer, const char* Rest) {
+        Peer.write(Rest);
+        Peer.flush();
+        Peer.disconnectFromHost();
+        if (Peer.state() != QAbstractSocket::UnconnectedState)
+            Peer.waitForDisconnected(5000);
+    };
+    sendAndClose(second, "23");
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return gmm->GetVolume() == 23; }, 5000))
+        << "the closing peer's text was lost: the volume is " << gmm->GetVolume();
+    sendAndClose(first, "SET=61");
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return gmm->GetVolume() == 61; }, 5000))
+        << "the closing peer's text was lost: the volume is " << gmm->GetVolume();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return server->Connections().isEmpty(); }, 5000));
+}
+
+// A projector that closes the connection after each answer, as PJLink
+// projectors do, greets each new connection only when the test says so and
+// refuses one command: the show's command waits for the greeting of the
+// connection opened again, reaches the projector, and the refusal is told
+// as an error, not as success.
+TEST_F(TProgramPeerFaultsTest, APJLinkCommandWaitsForTheGreetingAfterTheProjectorClosedAndItsRefusalIsTold) {
+    TFormKTRPJLinkClient* form = Harness.Program().Forms()->FormKTRPJLinkClient;
+    TZRL_RemoteCommands_Manager* remote = Harness.Program().RemoteCommands();
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(remote, nullptr);
+    ASSERT_GT(form->AdaptersCount(), 0);
+    TKTR_PJLinkClientCore& core = form->Adapter(0)->Core();
+
+    QTcpServer projector;
+    ASSERT_TRUE(projector.listen(QHostAddress::LocalHost, 0));
+    QByteArrayList commands;
+    QByteArrayList beforeGreeting;
+    QList<QPointer<QTcpSocket>> ungreeted;
+    int connections = 0;
+    QObject::connect(&projector, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = projector.nextPendingConnection()) {
+            ++connections;
+            ungreeted << s;
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s, &commands, &beforeGreeting] {
+                const QByteArray received = s->readAll();
+                if (!s->property("greeted").toBool()) {
+                    beforeGreeting << received;
+                    return;
+                }
+                for (const QByteArray& command : received.split('\r')) {
+                    if (command.isEmpty())
+                        continue;
+                    commands << command;
+                    // "%1AVMT 31" is refused as undefined, the rest taken.
+                    const QByteArray answer =
+                        command.left(6) + (command == "%1AVMT 31" ? QByteArray("=ERR1") : QByteArray("=OK"));
+                    s->write(answer + '\r');
+                }
+                s->flush();
+                s->disconnectFromHost();
+            });
+            QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        }
+    });
+    const auto greet = [&] {
+        for (const QPointer<QTcpSocket>& s : ungreeted)
+            if (s) {
+                s->setProperty("greeted", true);
+                s->write("PJLINK 0\r");
+                s->flush();
+            }
+        ungreeted.clear();
+    };
+    QStringList log;
+    const auto shownLog = core.OnLogLine;
+    core.OnLogLine = [&](const QString& Line) {
+        log << Line;
+        if (shownLog)
+            shownLog(Line);
+    };
+    core.SetHost(QStringLiteral("127.0.0.1"));
+    core.SetPort(projector.serverPort());
+    core.SetEnabled(true);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return connections == 1; }, 10000));
+    greet();
+    // The first status query is answered, the projector closes and the
+    // client opens the connection again.
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !commands.isEmpty() && connections == 2; }, 10000))
+        << commands.join(' ').toStdString();
+    ASSERT_TRUE(remote->ExecuteCommand(QStringLiteral(".PJLINK_SEND=%1AVMT 31"), TRemoteCommandOrigin::TCPIPServer));
+    TProgramHarness::RunFor(300);
+    EXPECT_TRUE(beforeGreeting.isEmpty()) << "sent before the greeting: " << beforeGreeting.join(' ').toStdString();
+    greet();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return commands.contains("%1AVMT 31"); }, 10000))
+        << "the command did not reach the projector: " << commands.join(' ').toStdString();
+    const QString refused = QStringLiteral("AVMT command execution error: Undefined command (ERR1)");
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return core.StatusLines()[8] == refused; }, 10000))
+        << core.StatusLines()[8].toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("(ERROR) [%1AVMT=ERR1] ") + refused).size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.filter(QStringLiteral("(OK) [%1AVMT=ERR1]")).isEmpty());
+    core.SetEnabled(false);
+    core.OnLogLine = shownLog;
 }
 
 // A PNG file of a few hundred bytes whose head claims Width x Height pixels.

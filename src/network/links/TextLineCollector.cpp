@@ -43,6 +43,14 @@ bool TTextLineCollector::TakeDue(int64_t Now, QString& Text, int64_t UnreadBytes
     return true;
 }
 
+bool TTextLineCollector::TakeRest(QString& Text) {
+    if (FPending.isEmpty())
+        return false;
+    Text = nethelp::AnsiToText(FPending);
+    FPending.clear();
+    return true;
+}
+
 QStringList TTextLineCollector::SplitDatagram(const QByteArray& Data) {
     QByteArray buffer = Data;
     QStringList lines;

@@ -40,6 +40,9 @@ public:
     // (UnreadBytes: what the connection holds that was not read yet); false
     // (and nothing taken) otherwise.
     bool TakeDue(int64_t Now, QString& Text, int64_t UnreadBytes = 0);
+    // The text waiting without line end, at once: the connection closed,
+    // no rest comes. False when nothing waits.
+    bool TakeRest(QString& Text);
     bool HasPending() const { return !FPending.isEmpty(); }
     void Clear() { FPending.clear(); }
 

@@ -132,6 +132,12 @@ TFormKTRTCPIPServer::TFormKTRTCPIPServer(QWidget* Owner, TZRL_RemoteCommands_Man
         Pages_Content->ClearInputStrings();
     });
     SimpleTCPServer1->SetOnClientDisconnected([this](QObject*, TSimpleTCPClient* Client) {
+        // A peer that closes after text without line end: the text runs as
+        // it stands, as it would after the line-end wait.
+        QString rest;
+        if (std::shared_ptr<TTextLineCollector> buffer = FLineBuffers.value(Client);
+            buffer && !ApplicationInactive.load() && buffer->TakeRest(rest))
+            RunLine(Client, rest);
         AddMessage(QStringLiteral("Disconnected: ") + tcpipserver::PeerText(Client));
     });
     SimpleTCPServer1->SetOnDestroy([this](QObject*, TSimpleTCPClient* Client) { FLineBuffers.remove(Client); });
