@@ -1,6 +1,7 @@
 #include "control/ZRL_RemoteCommands_InputsPreset.h"
 
 #include "core/Datei_SectionItem.h"
+#include "core/Global_Log.h"
 #include "core/Globale_Definitionen.h"
 #include "core/Globale_Definitionen_Texts.h"
 
@@ -132,7 +133,13 @@ void TZRL_RemoteCommand_InputsPreset::LoadFromFile(const QString& FileName) {
         return;
     TSectionItemDatei f;
     f.SetDateiName(file);
-    if (f.PrepareReading()) {
+    if (!f.PrepareReading()) {
+        // The preset stays as it was; the operator learns why its inputs
+        // are missing.
+        LogMessage(QStringLiteral("The inputs preset '") + (FileName.isEmpty() ? FPresetName : FileName)
+                       + QStringLiteral("' could not be read from ") + file,
+                   true, QStringLiteral("Remote commands"), false);
+    } else {
         SetInputsCount(static_cast<int32_t>(std::clamp<int64_t>(
             f.ReadInteger(rcinputs::GlobalsSection, rcinputs::InputsCountKey, InputsCount()), 0, 100000)));
         for (int32_t i = 0; i < InputsCount(); ++i) {

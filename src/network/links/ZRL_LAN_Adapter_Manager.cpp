@@ -345,10 +345,6 @@ void TZRL_LAN_Adapter_Device::ReleaseRule(const QString& Line) {
 }
 
 bool TZRL_LAN_Adapter_Device::ProcessInputLine(const QString& Line) {
-    struct TStamp {
-        TZRL_LAN_Adapter_Device& D;
-        ~TStamp() { D.NextTime_ResetLastInputString = D.FLastIdleTime + 500; }
-    } stamp{*this};
     auto begins = [&Line](const char* Prefix) {
         return Line.startsWith(QLatin1String(Prefix), Qt::CaseSensitive);
     };
@@ -375,6 +371,11 @@ bool TZRL_LAN_Adapter_Device::ProcessInputLine(const QString& Line) {
         FCurrentInputString.clear();
         if (matching && !TextEquals(Line, FLastProcessedInputString))
             FAssigned_InputsPreset->ProcessInputData(this, Line);
+        // The input that ran, and each repeat of it (a held remote button),
+        // keeps it from running again until it has been quiet for 500 ms;
+        // other lines in between (time code, answers) do not hold it back.
+        if (!FLastProcessedInputString.isEmpty() && TextEquals(Line, FLastProcessedInputString))
+            NextTime_ResetLastInputString = FLastIdleTime + 500;
         if (std::string_view(prefix) != "IR_DevA:input=")
             ReleaseRule(Line);
         return false;
@@ -562,7 +563,12 @@ TZRL_LAN_Adapter_InputsPreset::TZRL_LAN_Adapter_InputsPreset(TZRL_LAN_Adapter_Ma
     : FManager(Manager), FPresetName(aPresetName) {}
 
 TZRL_LAN_Adapter_InputsPreset::~TZRL_LAN_Adapter_InputsPreset() {
-    SaveToFile(QString());
+    if (FLoadFailed)
+        return;
+    if (!SaveToFile(QString()))
+        LogMessage(QStringLiteral("The inputs preset '") + FPresetName + QStringLiteral("' could not be saved to ") +
+                       PresetFilePath(FPresetName),
+                   true, QStringLiteral("KTR-NET Adapter"), false);
 }
 
 void TZRL_LAN_Adapter_InputsPreset::SetPresetName(const QString& Value) {
@@ -639,7 +645,7 @@ QString TZRL_LAN_Adapter_InputsPreset::PresetFilePath(const QString& Name) {
     return QDir(Path_KTRNETAdapter()).filePath(file + QLatin1String(LANAdapterPresetExtension));
 }
 
-void TZRL_LAN_Adapter_InputsPreset::LoadFromFile(const QString& FileName) {
+bool TZRL_LAN_Adapter_InputsPreset::LoadFromFile(const QString& FileName) {
     QString name = FileName;
     if (FPresetName.isEmpty() && name.isEmpty()) {
         FPresetName = lanadapter::Unnamed;
@@ -649,10 +655,18 @@ void TZRL_LAN_Adapter_InputsPreset::LoadFromFile(const QString& FileName) {
     }
     const QString path = PresetFilePath(name);
     if (!QFileInfo::exists(path))
-        return;
+        return true;
     TSectionItemDatei f;
     f.SetDateiName(path);
-    if (f.PrepareReading()) {
+    const bool ok = f.PrepareReading();
+    if (!ok) {
+        // The preset stays as it was; the operator learns why its inputs
+        // are missing, and the file is kept for them to mend.
+        FLoadFailed = true;
+        LogMessage(QStringLiteral("The inputs preset '") + name + QStringLiteral("' could not be read from ") + path,
+                   true, QStringLiteral("KTR-NET Adapter"), false);
+    } else {
+        FLoadFailed = false;
         SetInputsCount(int32_t(std::clamp<int64_t>(
             f.ReadInteger(QStringLiteral("Globals"), QStringLiteral("InputsCount"), InputsCount()), 0,
             lanadapter::MaxStoredInputs)));
@@ -668,6 +682,7 @@ void TZRL_LAN_Adapter_InputsPreset::LoadFromFile(const QString& FileName) {
         }
     }
     f.ResetMode();
+    return ok;
 }
 
 bool TZRL_LAN_Adapter_InputsPreset::SaveToFile(const QString& FileName) {
@@ -692,6 +707,8 @@ bool TZRL_LAN_Adapter_InputsPreset::SaveToFile(const QString& FileName) {
         ok = f.LastSaveSucceeded();
     }
     f.ResetMode();
+    if (ok)
+        FLoadFailed = false;
     return ok;
 }
 

@@ -252,7 +252,8 @@ public:
 class TZRL_LAN_Adapter_InputsPreset {
 public:
     TZRL_LAN_Adapter_InputsPreset(TZRL_LAN_Adapter_Manager* Manager, const QString& aPresetName);
-    // Writes the preset's file.
+    // Writes the preset's file, unless the file could not be read: the
+    // operator's file is never replaced by what is left of it.
     ~TZRL_LAN_Adapter_InputsPreset();
     TZRL_LAN_Adapter_InputsPreset(const TZRL_LAN_Adapter_InputsPreset&) = delete;
     TZRL_LAN_Adapter_InputsPreset& operator=(const TZRL_LAN_Adapter_InputsPreset&) = delete;
@@ -268,7 +269,10 @@ public:
     bool DeleteInput(int32_t Nr);
     bool DeleteInput(TZRL_LAN_Adapter_Input*& Input);
     void LoadFromPreset(const TZRL_LAN_Adapter_InputsPreset* aPreset);
-    void LoadFromFile(const QString& FileName);
+    // False (and told in the log) when the file is there but could not be
+    // read; the preset keeps what it had.
+    bool LoadFromFile(const QString& FileName);
+    bool LoadFailed() const { return FLoadFailed; }
     // Saves under FileName (the preset's name when empty); false when the
     // file could not be written.
     bool SaveToFile(const QString& FileName);
@@ -282,6 +286,8 @@ private:
     TZRL_LAN_Adapter_Manager* FManager;
     QString FPresetName;
     std::vector<std::unique_ptr<TZRL_LAN_Adapter_Input>> FInputs;
+    // The file could not be read and nothing was saved since.
+    bool FLoadFailed = false;
 };
 
 class TZRL_LAN_Adapter_Manager {

@@ -8,6 +8,7 @@
 #include "control/RemoteCommandsTestSupport.h"
 #include "control/ZRL_RemoteCommands_LANAdapters.h"
 #include "core/Datei_SectionItem.h"
+#include "core/Global_Log.h"
 #include "core/Global_Settings.h"
 #include "core/Globale_Definitionen.h"
 #include "core/MessageBox.h"
@@ -18,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -257,6 +259,47 @@ TEST_F(LANAdapterTest, InputsRunTheirMappedCommandsAndOtherLinesRunUnderTheInter
     EXPECT_EQ(Unconsumed, QList<QByteArray>{"hello box\n"});
 }
 
+// A held button's repeats run its command once; once the button is quiet it
+// runs again, however many other lines the box sends meanwhile.
+TEST_F(LANAdapterTest, AnInputRunsAgainWhenItWasQuietWhileOtherLinesFlow) {
+    TFakeAdapterBox box;
+    TZRL_LAN_Adapter_Device* d = ConnectGreeted(box);
+    PresetWith(d, {QStringLiteral("IR_DevA:input=0A1\n"), QStringLiteral(".STOP")});
+    Idle(d, Now + 20);
+    struct {
+        const char* Name;
+        QByteArray Between;
+    } const cases[] = {
+        {"the button held", "IR_DevA:input=0A1\n"},
+        {"answers to pings", "KTR_LAN_Adapter:OK\n"},
+        {"time code", "MIDI:mtc=00:00:01:00\n"},
+        {"another input", "IR_DevA:input=0B2\n"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.Name);
+        Idle(d, Now + 600);
+        Calls.clear();
+        box.Write("IR_DevA:input=0A1\n");
+        ASSERT_TRUE(WaitFor([&] { return !Calls.isEmpty(); }));
+        EXPECT_EQ(Calls, QStringList{".STOP|.STOP"});
+        // A line every 100 ms for a second.
+        for (int i = 0; i < 10; ++i) {
+            box.Write(t.Between);
+            Settle();
+            Idle(d, Now + 100);
+        }
+        const bool held = t.Between.startsWith("IR_DevA:input=0A1");
+        EXPECT_EQ(Calls.size(), 1);
+        Calls.clear();
+        box.Write("IR_DevA:input=0A1\n");
+        Settle(100);
+        if (held)
+            EXPECT_TRUE(Calls.isEmpty()) << "a held button ran its command again";
+        else
+            EXPECT_EQ(Calls, QStringList{".STOP|.STOP"}) << "the input did not run again";
+    }
+}
+
 TEST_F(LANAdapterTest, AConnectionWithoutTheGreetingIsClosedBeforeAnyLineRuns) {
     struct {
         const char* Name;
@@ -431,6 +474,43 @@ TEST_F(LANAdapterTest, ManagerAndDeviceSettingsRoundTrip) {
     EXPECT_EQ(d->FreeTimeCodeOffset(), -123456);
     EXPECT_EQ(d->InputPresetName(), QStringLiteral("Stage"));
     EXPECT_FALSE(d->Active());
+}
+
+QStringList ShownLogLines;
+void ShowLogLine(const QString& Line, bool) { ShownLogLines << Line; }
+
+// A preset file that cannot be read is told with its name, and the preset
+// keeps what it had.
+TEST_F(LANAdapterTest, AnInputsPresetFileThatCannotBeReadIsTold) {
+    const QString path = TZRL_LAN_Adapter_InputsPreset::PresetFilePath(QStringLiteral("Blocked"));
+    ASSERT_TRUE(QDir().mkpath(path)); // a folder where the file should be
+    ShownLogLines.clear();
+    SetLogDisplayHook(&ShowLogLine);
+    {
+        TZRL_LAN_Adapter_InputsPreset preset(Adapters.get(), QStringLiteral("Blocked"));
+        preset.SetInputsCount(2);
+        EXPECT_FALSE(preset.LoadFromFile(QString()));
+        EXPECT_TRUE(preset.LoadFailed());
+        EXPECT_EQ(preset.InputsCount(), 2);
+        QDir(path).removeRecursively();
+        // What could not be read is not replaced when the preset goes.
+    }
+    SetLogDisplayHook(nullptr);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(ShownLogLines.filter(QStringLiteral("The inputs preset 'Blocked' could not be read from ") + path).size(), 1)
+        << ShownLogLines.join(QLatin1Char('\n')).toStdString();
+    // A preset the operator saves is saved again when it goes.
+    {
+        TZRL_LAN_Adapter_InputsPreset preset(Adapters.get(), QStringLiteral("Blocked"));
+        ASSERT_TRUE(QDir().mkpath(path));
+        EXPECT_FALSE(preset.LoadFromFile(QString()));
+        QDir(path).removeRecursively();
+        EXPECT_TRUE(preset.SaveToFile(QString()));
+        EXPECT_FALSE(preset.LoadFailed());
+        QFile::remove(path);
+    }
+    EXPECT_TRUE(QFileInfo(path).isFile());
+    QFile::remove(path);
 }
 
 TEST_F(LANAdapterTest, InputsPresetsAreFilesSharedByNameRenamedAndDeleted) {
