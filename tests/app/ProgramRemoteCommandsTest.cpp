@@ -33,8 +33,11 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebSocket>
 #include <QWindow>
 #include <functional>
@@ -452,6 +455,67 @@ TEST_F(TProgramRemoteCommandsTest, ALANAdapterPresetThatCannotBeSavedStaysModifi
     reread.LoadFromFile(QString());
     ASSERT_EQ(reread.InputsCount(), 1);
     EXPECT_EQ(reread.GetInputs(0)->InputString, QStringLiteral("kept"));
+}
+
+// The first LAN adapter box of the program on loopback, a remote button
+// mapped to a command that is not repeated while an input is held: held,
+// the button runs it once; pressed again after it was quiet it runs it
+// again, however many other lines the box sent meanwhile.
+TEST_F(TProgramRemoteCommandsTest, ALANAdapterInputRunsOnceWhileHeldAndAgainAfterItWasQuiet) {
+    TFormKTR_LAN_Adapter_Manager* adapters = Harness.Program().Forms()->FormKTR_LAN_Adapter_Manager;
+    ASSERT_NE(adapters, nullptr);
+    TFrame_KTR_LAN_Adapter_Device* page = adapters->Frame(0);
+    ASSERT_NE(page, nullptr);
+    TZRL_LAN_Adapter_Device* device = page->Frame_LAN_Adapter_InputsPreset1->Assigned_LAN_AdapterDevice();
+    ASSERT_NE(device, nullptr);
+
+    device->SetInputPresetName(QStringLiteral("Remote"));
+    TZRL_LAN_Adapter_InputsPreset* preset = device->Assigned_InputsPreset();
+    ASSERT_NE(preset, nullptr);
+    preset->SetInputsCount(0);
+    TZRL_LAN_Adapter_Input* button = preset->AddInput();
+    button->InputString = QStringLiteral("IR_DevA:input=0A1\n");
+    button->OutputCommand = QStringLiteral(".Continue_ON");
+    // The command's runs are counted where it would act.
+    int runs = 0;
+    ASSERT_TRUE(Remote->SetCommandHandler(QStringLiteral(".Continue_ON"),
+                                          [&runs](TZRL_RemoteCommand_CustomCommand&, const QString&) {
+                                              ++runs;
+                                              return true;
+                                          }));
+
+    QTcpServer box;
+    ASSERT_TRUE(box.listen(QHostAddress::LocalHost, 0));
+    QPointer<QTcpSocket> line;
+    QObject::connect(&box, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = box.nextPendingConnection()) {
+            line = s;
+            s->write(LANAdapterGreeting);
+            s->flush();
+        }
+    });
+    device->SetAdapterHostIP(QStringLiteral("127.0.0.1"));
+    device->SetAdapterPort(QString::number(box.serverPort()));
+    device->SetActive(true);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return line && device->Connected(); }, 10000));
+    const auto sendFor = [&](const QByteArray& Text, int Times) {
+        for (int i = 0; i < Times && line; ++i) {
+            line->write(Text);
+            line->flush();
+            TProgramHarness::RunFor(100);
+        }
+    };
+    sendFor("IR_DevA:input=0A1\n", 1);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return runs == 1; }, 5000));
+    // Held: the repeats run nothing again.
+    sendFor("IR_DevA:input=0A1\n", 10);
+    EXPECT_EQ(runs, 1) << "a held button ran its command again";
+    // Quiet, while the box answers: pressed again, it runs.
+    sendFor("KTR_LAN_Adapter:OK\n", 10);
+    sendFor("IR_DevA:input=0A1\n", 1);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return runs == 2; }, 5000))
+        << "the button pressed again did not run: " << runs << " runs";
+    device->SetActive(false);
 }
 
 } // namespace programremote
