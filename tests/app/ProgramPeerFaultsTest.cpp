@@ -27,6 +27,7 @@
 #include "scene/Quovanta_Devices.h"
 #include "scene/Quovanta_Manager.h"
 #include "support/ProgramFixture.h"
+#include "support/TestEnv.h"
 #include "support/WavFile.h"
 
 #include <QDateTime>
@@ -162,6 +163,32 @@ TEST_F(TProgramPeerFaultsTest, TextWithoutLineEndRunsWhenItsPeerCloses) {
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return gmm->GetVolume() == 61; }, 5000))
         << "the closing peer's text was lost: the volume is " << gmm->GetVolume();
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return server->Connections().isEmpty(); }, 5000));
+}
+
+// The server's port is taken by another program: the server does not
+// listen, and the failure is told in the program's log, not only in the
+// window the operator may not have open.
+TEST_F(TProgramPeerFaultsTest, AServerPortInUseIsToldInTheProgramLog) {
+    TFormKTRTCPIPServer* form = Harness.Program().Forms()->FormKTRTCPIPServer;
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return form->windowTitle().startsWith("TCP/IP Server"); }, 10000));
+    TSimpleTCPServer* server = form->Server();
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+    form->SetEnabled(false);
+    server->SetBindAddress(QStringLiteral("127.0.0.1"));
+    server->SetPort(other.serverPort());
+    form->SetEnabled(true);
+    EXPECT_FALSE(server->Listen());
+    EXPECT_FALSE(form->Enabled());
+    const QString told = QStringLiteral("Port ") + QString::number(other.serverPort()) + QStringLiteral(": Error");
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            const QString log = test::ReadUtf16File(TProgramHarness::LogFile());
+            return log.contains(told) && log.contains(QStringLiteral("Address already in use"));
+        },
+        5000))
+        << "the port in use was not told in the program's log";
 }
 
 // A projector that closes the connection after each answer, as PJLink

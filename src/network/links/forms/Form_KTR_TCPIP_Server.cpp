@@ -144,8 +144,14 @@ TFormKTRTCPIPServer::TFormKTRTCPIPServer(QWidget* Owner, TZRL_RemoteCommands_Man
     SimpleTCPServer1->SetOnClientRead(
         [this](QObject*, TSimpleTCPClient* Client, QIODevice* Stream) { ClientRead(Client, Stream); });
     SimpleTCPServer1->SetOnError([this](QObject*, TSocket Socket, int ErrorCode, const QString& ErrorMsg) {
-        AddMessage(QStringLiteral("Error (Socket ") + QString::number(Socket) + QStringLiteral("): ") + ErrorMsg +
-                   QStringLiteral(" (Code: ") + QString::number(ErrorCode) + QLatin1Char(')'));
+        const QString text = QStringLiteral("Error (Socket ") + QString::number(Socket) + QStringLiteral("): ") +
+                             ErrorMsg + QStringLiteral(" (Code: ") + QString::number(ErrorCode) + QLatin1Char(')');
+        AddMessage(text);
+        // A server that cannot listen (the port in use, an address not of
+        // this machine) is told in the program's log too: the window may
+        // be closed.
+        if (!SimpleTCPServer1->Listen())
+            LogError(QStringLiteral("Port ") + QString::number(SimpleTCPServer1->Port()) + QStringLiteral(": ") + text);
     });
 
     connect(Edit_Port, &QLineEdit::editingFinished, this, [this] { Edit_PortExit(); });
