@@ -3,6 +3,7 @@
 #include "RemoteCommandsTestSupport.h"
 #include "control/ZRL_RemoteCommands_InputsPreset.h"
 #include "core/Datei_SectionItem.h"
+#include "core/Global_Log.h"
 #include "core/Globale_Definitionen.h"
 
 #include <QDir>
@@ -137,6 +138,27 @@ TEST_F(InputsPresetTest, FilesFillMissingInputsAndRenameOnSave) {
     copy.LoadFromFile(QStringLiteral("/somewhere/else/Renamed.txt")); // the folder is ignored
     EXPECT_EQ(copy.InputsCount(), 3);
     EXPECT_EQ(copy.GetInputs(0)->InputString(), QStringLiteral("GO"));
+}
+
+QStringList ShownLogLines;
+void ShowLogLine(const QString& Line, bool) { ShownLogLines << Line; }
+
+// A preset file that cannot be read is told with its name, and the preset
+// keeps what it had.
+TEST_F(InputsPresetTest, AFileThatCannotBeReadIsTold) {
+    const QString path = InputPresetFilePath(QStringLiteral("Blocked"));
+    ASSERT_TRUE(QDir().mkpath(path)); // a folder where the file should be
+    ShownLogLines.clear();
+    SetLogDisplayHook(&ShowLogLine);
+    TZRL_RemoteCommand_InputsPreset preset(M.get(), QStringLiteral("Blocked"));
+    preset.AddInput()->SetInputString(QStringLiteral("GO"));
+    preset.LoadFromFile(QString());
+    SetLogDisplayHook(nullptr);
+    QDir(path).removeRecursively();
+    ASSERT_EQ(preset.InputsCount(), 1);
+    EXPECT_EQ(preset.GetInputs(0)->InputString(), QStringLiteral("GO"));
+    EXPECT_EQ(ShownLogLines.filter(QStringLiteral("The inputs preset 'Blocked' could not be read from ") + path).size(), 1)
+        << ShownLogLines.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(InputsPresetTest, ASearchLoadsTheWholeFolderAndDeletingRemovesTheFile) {
