@@ -359,6 +359,8 @@ void TKTR_PJLinkClientCore::SendData(const QString& Data)
                        + QStringLiteral(" commands are waiting already (") + Data + QStringLiteral(")"));
             return;
         }
+        if (FPJLink_CommandsToSendNext.isEmpty())
+            FGreetingWaitSince = FClock();
         FPJLink_CommandsToSendNext << Data;
         if (!FSocket->Connected() && !Host().trimmed().isEmpty()) {
             mNextReconnectionTime = FClock() + ReconnectIntervalMS;
@@ -416,6 +418,16 @@ void TKTR_PJLinkClientCore::IdleAction(int64_t IdleTime)
             FPJLink_WaitingForAnswerFromProjector = false;
             AddLogLine(Now() + QStringLiteral(" Message: No answer from the projector within ")
                        + QString::number(AnswerTimeoutMS) + QStringLiteral(" ms"));
+        }
+        if (!FPJLink_Connected && !FPJLink_CommandsToSendNext.isEmpty()
+            && FClock() - FGreetingWaitSince >= AnswerTimeoutMS) {
+            // Connected to something that does not greet (no projector), or
+            // not connected at all: the commands are told and dropped.
+            AddLogLine(Now() + QStringLiteral(" Message: ") + QString::number(FPJLink_CommandsToSendNext.size())
+                       + QStringLiteral(" command(s) not sent, no greeting from the projector within ")
+                       + QString::number(AnswerTimeoutMS) + QStringLiteral(" ms (")
+                       + FPJLink_CommandsToSendNext.join(QStringLiteral(", ")) + QStringLiteral(")"));
+            FPJLink_CommandsToSendNext.clear();
         }
         if (FPJLink_Connected && !FPJLink_WaitingForAnswerFromProjector && FSocket->Connected()) {
             if (!FPJLink_CommandsToSendNext.isEmpty()) {

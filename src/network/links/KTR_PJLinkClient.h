@@ -150,6 +150,8 @@ private:
     QString FPJLinkCommandPrefix;
     bool FPJLink_WaitingForAnswerFromProjector = false;
     int64_t FWaitingSince = 0;
+    // When the first command began to wait for a greeting.
+    int64_t FGreetingWaitSince = 0;
     int64_t FPJLink_TimeForNextRefreshQuery = 0;
     bool FPJLink_QueryAll = false;
     QStringList FPJLink_CommandsToSendNext;

@@ -318,6 +318,25 @@ TEST_F(PJLinkFixture, ACommandAfterTheProjectorClosedReconnectsAndRefusalsAreErr
     Client.SetEnabled(false);
 }
 
+TEST_F(PJLinkFixture, CommandsForAPeerThatNeverGreetsAreToldAndDropped)
+{
+    FakeProjector P{QByteArray()};
+    ConnectTo(P);
+    Client.SendData(QStringLiteral("%1POWR 1"));
+    Client.SendData(QStringLiteral("%1INPT 31"));
+    Clock += TKTR_PJLinkClientCore::AnswerTimeoutMS - 1;
+    Client.IdleAction(Clock);
+    EXPECT_EQ(Client.CommandsToSendNext().size(), 2);
+    Clock += 1;
+    Client.IdleAction(Clock);
+    EXPECT_TRUE(Client.CommandsToSendNext().isEmpty());
+    EXPECT_EQ(Log.filter(QStringLiteral("2 command(s) not sent, no greeting from the projector within 5000 ms "
+                                        "(%1POWR 1, %1INPT 31)")).size(), 1)
+        << Log.join(QLatin1Char('\n')).toStdString();
+    PJWaitFor([] { return false; }, 50);
+    EXPECT_TRUE(P.Received.isEmpty());
+}
+
 TEST(PJLinkReplies, EveryRowGivesItsTextLineAndButtons)
 {
     struct Row {
