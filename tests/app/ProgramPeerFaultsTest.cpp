@@ -49,30 +49,38 @@ using test::TProgramHarness;
 
 constexpr int64_t Second = 10000000;
 
-class TProgramPeerFaultsTest : public test::TProgramTest {};
+class TProgramPeerFaultsTest : public test::TProgramTest {
+protected:
+    // The TCP/IP server window's server, listening on a free loopback port.
+    void ListenOnAFreePort(TSimpleTCPServer*& Server, uint16_t& Port) {
+        TFormKTRTCPIPServer* form = Harness.Program().Forms()->FormKTRTCPIPServer;
+        ASSERT_NE(form, nullptr);
+        // The window has read its settings (its caption comes with them).
+        ASSERT_TRUE(
+            TProgramHarness::RunUntil([&] { return form->windowTitle().startsWith("TCP/IP Server"); }, 10000));
+        Server = form->Server();
+        {
+            QTcpServer probe;
+            ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+            Port = probe.serverPort();
+        }
+        Server->SetListen(false);
+        Server->SetBindAddress(QStringLiteral("127.0.0.1"));
+        Server->SetPort(Port);
+        Server->SetListen(true);
+        ASSERT_TRUE(Server->Listen());
+    }
+};
 
 // The main thread is busy (a flood's lines run) while the rest of a line
 // arrives: the idle pass that comes before the read must not run the first
 // piece as a line of its own.
 TEST_F(TProgramPeerFaultsTest, ALineInTwoPiecesRunsWholeWhenTheRestArrivesWhileTheProgramIsBusy) {
-    TFormKTRTCPIPServer* form = Harness.Program().Forms()->FormKTRTCPIPServer;
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-    ASSERT_NE(form, nullptr);
     ASSERT_NE(gmm, nullptr);
-    // The window has read its settings (its caption comes with them).
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return form->windowTitle().startsWith("TCP/IP Server"); }, 10000));
-    TSimpleTCPServer* server = form->Server();
+    TSimpleTCPServer* server = nullptr;
     uint16_t port = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        port = probe.serverPort();
-    }
-    server->SetListen(false);
-    server->SetBindAddress(QStringLiteral("127.0.0.1"));
-    server->SetPort(port);
-    server->SetListen(true);
-    ASSERT_TRUE(server->Listen());
+    ASSERT_NO_FATAL_FAILURE(ListenOnAFreePort(server, port));
     ASSERT_NE(gmm->GetVolume(), 37);
 
     QTcpSocket peer;
@@ -102,7 +110,7 @@ TEST_F(TProgramPeerFaultsTest, ALineInTwoPiecesRunsWholeWhenTheRestArrivesWhileT
     ASSERT_GT(connection->UnreadBytes(), 0);
     while (ProgramClockMS() - firstRead <= 3 * TTextLineCollector::WaitForLineEndMS)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    form->IdleAction(ProgramClockMS());
+    Harness.Program().Forms()->FormKTRTCPIPServer->IdleAction(ProgramClockMS());
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return gmm->GetVolume() == 37; }, 5000))
         << "the line ran in pieces: the volume is " << gmm->GetVolume();
 }
@@ -110,23 +118,11 @@ TEST_F(TProgramPeerFaultsTest, ALineInTwoPiecesRunsWholeWhenTheRestArrivesWhileT
 // Peers that close the connection after text without line end: each one's
 // text runs as it stands, kept apart from the other peer's text.
 TEST_F(TProgramPeerFaultsTest, TextWithoutLineEndRunsWhenItsPeerCloses) {
-    TFormKTRTCPIPServer* form = Harness.Program().Forms()->FormKTRTCPIPServer;
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-    ASSERT_NE(form, nullptr);
     ASSERT_NE(gmm, nullptr);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return form->windowTitle().startsWith("TCP/IP Server"); }, 10000));
-    TSimpleTCPServer* server = form->Server();
+    TSimpleTCPServer* server = nullptr;
     uint16_t port = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        port = probe.serverPort();
-    }
-    server->SetListen(false);
-    server->SetBindAddress(QStringLiteral("127.0.0.1"));
-    server->SetPort(port);
-    server->SetListen(true);
-    ASSERT_TRUE(server->Listen());
+    ASSERT_NO_FATAL_FAILURE(ListenOnAFreePort(server, port));
 
     QTcpSocket first;
     QTcpSocket second;
