@@ -13,6 +13,7 @@
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_Manager.h"
 #include "scene/Quovanta_SetParametersCommand.h"
+#include "support/PictureCompare.h"
 #include "support/ProgramOutputFixture.h"
 
 #include <QImage>
@@ -28,18 +29,7 @@ using test::TProgramHarness;
 
 constexpr int64_t Second = 10000000;
 
-// The pixels of Img within 6 of Colour in each channel.
-int PixelsOf(const QImage& Img, QRgb Colour) {
-    int n = 0;
-    for (int y = 0; y < Img.height(); y += 2)
-        for (int x = 0; x < Img.width(); x += 2) {
-            const QRgb c = Img.pixel(x, y);
-            if (std::abs(qRed(c) - qRed(Colour)) <= 6 && std::abs(qGreen(c) - qGreen(Colour)) <= 6 &&
-                std::abs(qBlue(c) - qBlue(Colour)) <= 6)
-                ++n;
-        }
-    return n;
-}
+using test::PixelsOf;
 
 class TProgramRenderTargetTest : public test::TProgramOutputTest {};
 

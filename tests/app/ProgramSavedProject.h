@@ -3,8 +3,15 @@
 // A project file as the program saved it, read back by sections: the tests
 // compare what a save wrote with what an earlier save wrote.
 
+#include "model/clock/GlobalMedia_Manager.h"
+#include "support/ProgramHarness.h"
 #include "support/TestEnv.h"
 
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -64,5 +71,22 @@ struct TSavedProject {
         return r;
     }
 };
+
+// Saves the open project Project with the menu's Save entry and reads the
+// file back once the save is done.
+inline TSavedProject SaveFromMenuAndRead(QAction* Save, TGlobalMediaManager* Media, const QString& Project) {
+    EXPECT_NE(Save, nullptr);
+    EXPECT_NE(Media, nullptr);
+    if (!Save || !Media)
+        return {};
+    const QDateTime before = QFileInfo(Project).lastModified();
+    // Two saves within one tick of the file clock: the second waits.
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return QDateTime::currentDateTime() > before; }, 2000));
+    Save->trigger();
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return !Media->GetIsBusyLoadingOrSaving() && QFileInfo(Project).lastModified() != before; }, 20000))
+        << "the project was not saved";
+    return TSavedProject::Read(Project);
+}
 
 } // namespace marlith::test

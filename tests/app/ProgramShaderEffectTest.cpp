@@ -16,6 +16,7 @@
 #include "render/objects/ZRL_D3D_Object.h"
 #include "scene/Quovanta_Manager.h"
 #include "scene/Quovanta_ShaderCommands.h"
+#include "support/PictureCompare.h"
 #include "support/ProgramOutputFixture.h"
 #include "support/StartLogo.h"
 
@@ -72,18 +73,7 @@ technique Variables {
 }
 )";
 
-// The pixels of Img within 6 of Colour in each channel.
-int PixelsOf(const QImage& Img, QRgb Colour) {
-    int n = 0;
-    for (int y = 0; y < Img.height(); y += 2)
-        for (int x = 0; x < Img.width(); x += 2) {
-            const QRgb c = Img.pixel(x, y);
-            if (std::abs(qRed(c) - qRed(Colour)) <= 6 && std::abs(qGreen(c) - qGreen(Colour)) <= 6 &&
-                std::abs(qBlue(c) - qBlue(Colour)) <= 6)
-                ++n;
-        }
-    return n;
-}
+using test::PixelsOf;
 
 class TProgramShaderEffectTest : public test::TProgramOutputTest {
 protected:

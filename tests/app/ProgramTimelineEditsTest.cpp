@@ -164,14 +164,8 @@ protected:
     }
     // The project saved from the menu, read back.
     TSavedProject SaveFromMenu() {
-        TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-        const QDateTime before = QFileInfo(Project).lastModified();
-        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return QDateTime::currentDateTime() > before; }, 2000));
-        Entry("Action_Project_Saveproject")->trigger();
-        EXPECT_TRUE(TProgramHarness::RunUntil(
-            [&] { return !gmm->GetIsBusyLoadingOrSaving() && QFileInfo(Project).lastModified() != before; }, 20000))
-            << "the project was not saved";
-        return TSavedProject::Read(Project);
+        return test::SaveFromMenuAndRead(Entry("Action_Project_Saveproject"), Harness.Program().MediaManager(),
+                                         Project);
     }
     static std::string Text(const std::vector<QStringList>& Commands) {
         QStringList lines;

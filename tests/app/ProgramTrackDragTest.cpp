@@ -47,19 +47,8 @@ protected:
 
     // Saves the open project from the menu and reads the file back.
     TSavedProject SaveFromMenu(const QString& Project) {
-        TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-        const QDateTime before = QFileInfo(Project).lastModified();
-        QAction* save = Entry("Action_Project_Saveproject");
-        EXPECT_NE(save, nullptr);
-        if (!save)
-            return {};
-        // Two saves within one tick of the file clock: the second waits.
-        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return QDateTime::currentDateTime() > before; }, 2000));
-        save->trigger();
-        EXPECT_TRUE(TProgramHarness::RunUntil(
-            [&] { return !gmm->GetIsBusyLoadingOrSaving() && QFileInfo(Project).lastModified() != before; }, 20000))
-            << "the project was not saved";
-        return TSavedProject::Read(Project);
+        return test::SaveFromMenuAndRead(Entry("Action_Project_Saveproject"), Harness.Program().MediaManager(),
+                                         Project);
     }
 
     // One leg of a drag: the pointer goes to Global, then the drag waits

@@ -20,17 +20,25 @@ using test::TProgramHarness;
 
 constexpr int64_t Second = 10000000; // 100-ns units
 
-using TProgramTransportTest = test::TProgramTest;
+class TProgramTransportTest : public test::TProgramTest {
+protected:
+    // A show of one wave track opened from the menu, played on the
+    // computer's clock: its media manager.
+    void OpenShowOnTheComputersClock(const QString& Name, TGlobalMediaManager*& Media) {
+        const QString project = ShowFolder(Name.toLower()) + QLatin1Char('/') + Name +
+                                QStringLiteral(".KTR_Project_Quovanta_Veldt");
+        TCommandListmanager* commands = nullptr;
+        OpenShow(project, {{QStringLiteral("TWaveSpurControl"), 80}}, {}, commands, 60 * Second);
+        ASSERT_NE(commands, nullptr);
+        Media = Harness.Program().MediaManager();
+        ASSERT_NE(Media, nullptr);
+        Media->SetSyncMode(SyncTo_PCClock);
+    }
+};
 
 TEST_F(TProgramTransportTest, APauseStandsWhereTheShowWasAndPlayGoesOnFromThere) {
-    const QString project =
-        ShowFolder(QStringLiteral("transport")) + QStringLiteral("/Transport.KTR_Project_Quovanta_Veldt");
-    TCommandListmanager* commands = nullptr;
-    OpenShow(project, {{QStringLiteral("TWaveSpurControl"), 80}}, {}, commands, 60 * Second);
-    ASSERT_NE(commands, nullptr);
-    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-    ASSERT_NE(gmm, nullptr);
-    gmm->SetSyncMode(SyncTo_PCClock);
+    TGlobalMediaManager* gmm = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShowOnTheComputersClock(QStringLiteral("Transport"), gmm));
     ASSERT_EQ(gmm->GetPlaybackRate(), 1.0);
 
     QAction* start = Entry("Action_Playback_Start_NoIcon");
@@ -90,14 +98,8 @@ TEST_F(TProgramTransportTest, APauseStandsWhereTheShowWasAndPlayGoesOnFromThere)
 // Loop area from the play-mode menu: crossing the area's end, the show
 // lands exactly on the area's start and plays on from there, over and over.
 TEST_F(TProgramTransportTest, ALoopedAreaWrapsExactlyToItsStart) {
-    const QString project =
-        ShowFolder(QStringLiteral("transportloop")) + QStringLiteral("/Loop.KTR_Project_Quovanta_Veldt");
-    TCommandListmanager* commands = nullptr;
-    OpenShow(project, {{QStringLiteral("TWaveSpurControl"), 80}}, {}, commands, 60 * Second);
-    ASSERT_NE(commands, nullptr);
-    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-    ASSERT_NE(gmm, nullptr);
-    gmm->SetSyncMode(SyncTo_PCClock);
+    TGlobalMediaManager* gmm = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShowOnTheComputersClock(QStringLiteral("Loop"), gmm));
     TMehrSpurControl* timeline = Timeline();
     ASSERT_NE(timeline, nullptr);
     constexpr int64_t AreaStart = 3 * Second + 12345;

@@ -67,14 +67,8 @@ protected:
     // The saved command of GUID (its lines), from the file saved from the
     // menu.
     TSavedProject SaveFromMenu() {
-        TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-        const QDateTime before = QFileInfo(Project).lastModified();
-        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return QDateTime::currentDateTime() > before; }, 2000));
-        Entry("Action_Project_Saveproject")->trigger();
-        EXPECT_TRUE(TProgramHarness::RunUntil(
-            [&] { return !gmm->GetIsBusyLoadingOrSaving() && QFileInfo(Project).lastModified() != before; }, 20000))
-            << "the project was not saved";
-        return TSavedProject::Read(Project);
+        return test::SaveFromMenuAndRead(Entry("Action_Project_Saveproject"), Harness.Program().MediaManager(),
+                                         Project);
     }
     static QStringList SavedCommand(const TSavedProject& P, int32_t GUID) {
         for (const QStringList& c : P.Commands)

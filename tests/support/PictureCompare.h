@@ -60,4 +60,18 @@ inline bool PicturesMatch(const QImage& Actual, const QImage& Reference, const Q
     return same;
 }
 
+// The pixels of Img (every second one in each direction) within 6 of
+// Colour in each channel.
+inline int PixelsOf(const QImage& Img, QRgb Colour) {
+    int n = 0;
+    for (int y = 0; y < Img.height(); y += 2)
+        for (int x = 0; x < Img.width(); x += 2) {
+            const QRgb c = Img.pixel(x, y);
+            if (std::abs(qRed(c) - qRed(Colour)) <= 6 && std::abs(qGreen(c) - qGreen(Colour)) <= 6 &&
+                std::abs(qBlue(c) - qBlue(Colour)) <= 6)
+                ++n;
+        }
+    return n;
+}
+
 } // namespace marlith::test
