@@ -233,6 +233,12 @@ function(_marlith_sanitizer_env out check_leaks)
   # default), which ./test.sh sums per entry.
   if(CMAKE_CXX_FLAGS MATCHES "sanitize=thread")
     list(APPEND env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizers/tsan.supp:ignore_noninstrumented_modules=1:print_suppressions=1")
+    # GLib's slice allocator hands the blocks of its slabs from thread to
+    # thread under its own futex locks: a buffer freed by one pipeline and
+    # its memory taken for a buffer of another would look like a race on
+    # that memory. Through malloc the sanitizer sees each block's end and
+    # new beginning.
+    list(APPEND env "G_SLICE=always-malloc")
   endif()
   set(${out} "${env}" PARENT_SCOPE)
 endfunction()
