@@ -2,6 +2,7 @@
 
 #include "core/Globale_Definitionen_Designtime.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace marlith {
@@ -44,6 +45,8 @@ void TCapturedObjectList::Processing_Begin() {
     FLock.lock();
     for (auto& o : FItems)
         o->BelongsToThisFrame = false;
+    FThisFrameCount = 0;
+    FNumber_LeftOut_TooMany = 0;
 }
 
 TCapturedObject* TCapturedObjectList::FindObjectAt(float X, float Y, float Delta, bool CreateIfNotFound) {
@@ -52,8 +55,9 @@ TCapturedObject* TCapturedObjectList::FindObjectAt(float X, float Y, float Delta
         if (o->BelongsToThisFrame && o->MinX - Delta <= X && X <= o->MaxX + Delta && o->MinY - Delta <= Y &&
             Y <= o->MaxY + Delta)
             return o.get();
-    if (!CreateIfNotFound)
+    if (!CreateIfNotFound || FThisFrameCount >= CaptureMaxBlobs)
         return nullptr;
+    ++FThisFrameCount;
     FItems.push_back(std::make_unique<TCapturedObject>(X, Y));
     return FItems.back().get();
 }
@@ -137,7 +141,9 @@ bool TCapturedObjectList::ProcessFrameBGRA(const uint8_t* Bits, int32_t Width, i
             const float y = CapturePictureY(r, Height);
             const size_t before = FItems.size();
             TCapturedObject* o = FindObjectAt(x, y, delta, true);
-            if (FItems.size() == before)
+            if (!o)
+                ++FNumber_LeftOut_TooMany;
+            else if (FItems.size() == before)
                 o->AddPixel(x, y);
         }
     }
@@ -172,15 +178,19 @@ void TCapturedObjectList::BuildSendingStringList(QStringList& CommandStrings, QS
 
 int32_t TCapturedObjectList::GetNextFreeID() const {
     std::lock_guard g(FLock);
+    // The smallest ID no blob holds: the IDs in order, up to the first gap.
+    std::vector<int32_t> ids;
+    ids.reserve(FItems.size());
+    for (const auto& o : FItems)
+        if (o->ID >= 0)
+            ids.push_back(o->ID);
+    std::sort(ids.begin(), ids.end());
     int32_t n = 0;
-    bool found = true;
-    while (found) {
-        found = false;
-        for (const auto& o : FItems)
-            if (o->ID == n) {
-                ++n;
-                found = true;
-            }
+    for (int32_t id : ids) {
+        if (id > n)
+            break;
+        if (id == n)
+            ++n;
     }
     return n;
 }
@@ -205,6 +215,11 @@ int32_t TCapturedObjectList::FilteredOut_ToSmall() const {
 int32_t TCapturedObjectList::FilteredOut_ToBig() const {
     std::lock_guard g(FLock);
     return FNumber_FilteredOut_ToBig;
+}
+
+int32_t TCapturedObjectList::LeftOut_TooMany() const {
+    std::lock_guard g(FLock);
+    return FNumber_LeftOut_TooMany;
 }
 
 } // namespace marlith

@@ -8,6 +8,12 @@
 //
 // A frame holds the list's lock from its begin to its end, so the window's
 // idle action may read the counts between frames from the main thread.
+//
+// A frame makes at most CaptureMaxBlobs blobs: a noisy picture would else
+// give one blob per speck, every pixel and every new ID would search all of
+// them, and the frame's datagrams (one a blob, sent at once) would overrun
+// the show server's socket buffer. Lit pixels that would start a further
+// blob are left out and counted.
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +24,8 @@
 #include <vector>
 
 namespace marlith {
+
+inline constexpr int32_t CaptureMaxBlobs = 64;
 
 // The settings the detection reads ("Max distance:", "Object delta:", "Min
 // size:", "Max size:", "Re-assign ID´s").
@@ -52,6 +60,8 @@ public:
     TCaptureBlobSettings Settings;
 
     void Processing_Begin();
+    // The blob of this frame within Delta of (X, Y); with CreateIfNotFound
+    // a new one there, or nullptr when the frame has CaptureMaxBlobs.
     TCapturedObject* FindObjectAt(float X, float Y, float Delta, bool CreateIfNotFound);
     void Processing_End();
     // One frame of a 32-bit picture (4 bytes a pixel, BytesPerLine apart):
@@ -69,12 +79,17 @@ public:
     TCapturedObject Object(int32_t Index) const;
     int32_t FilteredOut_ToSmall() const;
     int32_t FilteredOut_ToBig() const;
+    // The lit pixels of the last frame left out because it had
+    // CaptureMaxBlobs blobs.
+    int32_t LeftOut_TooMany() const;
 
 private:
     mutable std::recursive_mutex FLock;
     std::vector<std::unique_ptr<TCapturedObject>> FItems;
     int32_t FNumber_FilteredOut_ToSmall = 0;
     int32_t FNumber_FilteredOut_ToBig = 0;
+    int32_t FNumber_LeftOut_TooMany = 0;
+    int32_t FThisFrameCount = 0;
 };
 
 // Picture coordinates of pixel (Column, Row) of a Width × Height picture:

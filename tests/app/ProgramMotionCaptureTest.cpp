@@ -6,6 +6,7 @@
 
 #include "app/ProgramForms.h"
 #include "core/Global_Log.h"
+#include "core/HighPerformanceTimer.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "interactivity/ZRL_CaptureInputCommands.h"
 #include "editors/forms/CustomCommandEditor_DLG.h"
@@ -30,12 +31,16 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTcpSocket>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
 
 namespace marlith {
 namespace programmotioncapture {
@@ -414,6 +419,72 @@ TEST_F(TProgramMotionCaptureTest, ATextThatClosesTheProjectRunsAfterTheReportsPa
         << "the project was not closed";
     EXPECT_EQ(manager->CurrentCommandList(), nullptr);
     EXPECT_TRUE(renderer->InfoMode.load()) << "the second command's text did not run";
+}
+
+// A speckled picture in the program's capture server: 1200 specks of 2 × 2
+// pixels make at most CaptureMaxBlobs blobs with the IDs 0 .. max − 1, one
+// report each reaches the show server, whose list starts the command
+// waiting for the last ID, and the window counts the pixels left out.
+TEST_F(TProgramMotionCaptureTest, ASpeckledPictureReportsAtMostTheBlobLimit) {
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    auto* manager = dynamic_cast<TZRL_CaptureInputCommandsManager*>(gmm->CaptureInputCommandsManager());
+    ASSERT_NE(manager, nullptr);
+    TZRL_CaptureInputCommandList* list = manager->CommandList_Create();
+    TZRL_CaptureInputCommand* command = list->Add();
+    command->FInput_ID = CaptureMaxBlobs - 1;
+    command->FCommandAddress = 12;
+    command->FExecuteString = QStringLiteral(".TCPIP_SERVER_SEND=last {A}");
+    command->FInput_StartPosition_Min = CaptureTexCoord(-0.5f, -0.5f);
+    command->FInput_StartPosition_Max = CaptureTexCoord(0.5f, 0.5f);
+    manager->SetCurrentCommandList(list);
+
+    ASSERT_NO_FATAL_FAILURE(ConnectTcpIpPeer());
+    ASSERT_NO_FATAL_FAILURE(StartShowServer());
+    TFormCaptureServer* capture = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartBallCapture(capture));
+    // The window's own pictures are black from now on; the speckled one is
+    // handed in as the pipeline hands its frames.
+    capture->SetPipelineText(QStringLiteral(
+        "videotestsrc pattern=black is-live=true ! video/x-raw,width=160,height=120,framerate=15/1"));
+    capture->Edit_MinSize->setText(QStringLiteral("0"));
+    capture->Edit_MinSize->editingFinished();
+    capture->RestoreDefault(capture->Edit_ObjectDelta);
+
+    constexpr int W = 160, H = 120;
+    std::vector<uint8_t> bits(size_t(W * H * 4), 0);
+    int specks = 0;
+    for (int r = 0; r + 1 < H; r += 4)
+        for (int c = 0; c + 1 < W; c += 4, ++specks)
+            for (int dr = 0; dr < 2; ++dr)
+                for (int dc = 0; dc < 2; ++dc)
+                    bits[size_t(((r + dr) * W + c + dc) * 4)] = 255;
+    ASSERT_EQ(specks, 1200);
+    const int64_t sentBefore = capture->DatagramsSent();
+    ASSERT_EQ(capture->ProcessThisFrameBGRA(capture->ProcessingAddress(), bits.data(), W, H, W * 4), 0);
+    EXPECT_EQ(capture->DatagramsSent() - sentBefore, CaptureMaxBlobs);
+    ASSERT_EQ(capture->CapturedObjects().Count(), CaptureMaxBlobs);
+    EXPECT_EQ(capture->CapturedObjects().LeftOut_TooMany(), 4 * (specks - CaptureMaxBlobs));
+    std::set<int32_t> ids;
+    for (int32_t i = 0; i < CaptureMaxBlobs; ++i)
+        ids.insert(capture->CapturedObjects().Object(i).ID);
+    EXPECT_EQ(ids.size(), size_t(CaptureMaxBlobs));
+    EXPECT_EQ(*ids.begin(), 0);
+    EXPECT_EQ(*ids.rbegin(), CaptureMaxBlobs - 1);
+    // Before the next black picture comes in.
+    capture->IdleAction(ProgramClockMS());
+    EXPECT_TRUE(capture->Label_Filtered->text().contains(
+        QStringLiteral("M=") + QString::number(4 * (specks - CaptureMaxBlobs))))
+        << capture->Label_Filtered->text().toStdString();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Received.contains("last 12"); }, 10000))
+        << "the peer got [" << Received.toStdString() << "]\n"
+        << Get_Log().right(3000).toStdString();
+    EXPECT_EQ(command->Used_Input_ID, CaptureMaxBlobs - 1);
+
+    capture->SetEnabled(false);
+    TProgramHarness::RunUntil([&] { return !capture->PictureRunning(); }, 10000);
+    manager->SetCurrentCommandList(nullptr);
+    manager->CommandList_Delete(list);
+    StopServers();
 }
 
 } // namespace programmotioncapture

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace marlith {
@@ -201,6 +202,68 @@ TEST(CapturedObjects, ABlackFrameSendsNothingAndTheMessagesEqualTheFixture) {
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_TRUE(info.isEmpty());
     EXPECT_EQ(list.Count(), 0);
+}
+
+// A picture of specks, every fourth pixel lit in rows and columns (steps of
+// 0.02, twice the object delta): 2500 specks make at most CaptureMaxBlobs
+// blobs, the pixels beyond them are counted, and the IDs stay 0 .. max − 1.
+// The next frame of the same picture keeps them, a black one ends them.
+TEST(CapturedObjects, ManySpecksMakeAtMostTheBlobLimit) {
+    TCapturedObjectList list;
+    TCoPicture specks;
+    int32_t lit = 0;
+    for (int r = 0; r < specks.H; r += 4)
+        for (int c = 0; c < specks.W; c += 4) {
+            specks.LitPixel(c, r);
+            ++lit;
+        }
+    ASSERT_GT(lit, CaptureMaxBlobs);
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        ASSERT_TRUE(specks.Into(list));
+        ASSERT_EQ(list.Count(), CaptureMaxBlobs);
+        EXPECT_EQ(list.LeftOut_TooMany(), lit - CaptureMaxBlobs);
+        std::vector<int32_t> ids = CoIDs(list);
+        std::sort(ids.begin(), ids.end());
+        for (int32_t i = 0; i < CaptureMaxBlobs; ++i)
+            ASSERT_EQ(ids[size_t(i)], i);
+        QStringList messages, info;
+        list.BuildSendingStringList(messages, info, int64_t(specks.W) * specks.H);
+        EXPECT_EQ(messages.size(), CaptureMaxBlobs);
+    }
+    ASSERT_TRUE(TCoPicture().Into(list));
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.LeftOut_TooMany(), 0);
+}
+
+// Blobs on the picture's edges: the corner pixels and a full-width line at
+// the bottom give their exact picture coordinates.
+TEST(CapturedObjects, BlobsAtTheEdgesKeepTheirCoordinates) {
+    TCapturedObjectList list;
+    TCoPicture picture;
+    picture.LitPixel(0, 0);
+    picture.LitPixel(picture.W - 1, 0);
+    for (int c = 0; c < picture.W; ++c)
+        picture.LitPixel(c, picture.H - 1);
+    ASSERT_TRUE(picture.Into(list));
+    ASSERT_EQ(list.Count(), 3);
+    const float right = CapturePictureX(picture.W - 1, picture.W);
+    const float bottom = CapturePictureY(picture.H - 1, picture.H);
+    struct Row {
+        float MinX, MaxX, MinY, MaxY;
+        int32_t Pixels;
+    };
+    const Row rows[] = {{-0.5f, -0.5f, 0.5f, 0.5f, 1}, {right, right, 0.5f, 0.5f, 1}, {-0.5f, right, bottom, bottom, 200}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const TCapturedObject o = list.Object(i);
+        EXPECT_FLOAT_EQ(o.MinX, rows[i].MinX);
+        EXPECT_FLOAT_EQ(o.MaxX, rows[i].MaxX);
+        EXPECT_FLOAT_EQ(o.MinY, rows[i].MinY);
+        EXPECT_FLOAT_EQ(o.MaxY, rows[i].MaxY);
+        EXPECT_FLOAT_EQ(o.CenterX, (rows[i].MinX + rows[i].MaxX) / 2);
+        EXPECT_EQ(o.NumPixels, rows[i].Pixels);
+    }
 }
 
 } // namespace marlith

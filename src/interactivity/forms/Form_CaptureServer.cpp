@@ -134,7 +134,7 @@ TFormCaptureServer::TFormCaptureServer(QWidget* Owner)
     Edit_MaxSize = numberField("Max size:", "Maximum input size (filter out greater objects) (Double-click sets default-value)",
                                1, 2);
     Label_Filtered = new QLabel(QStringLiteral("[0,0]"), config);
-    Label_Filtered->setToolTip(QStringLiteral("Number of ignored inputs [too small, too big]"));
+    Label_Filtered->setToolTip(QStringLiteral("Number of ignored inputs [too small, too big, pixels beyond the most inputs a frame]"));
     cgrid->addWidget(Label_Filtered, 2, 0, 1, 2);
     CheckBox_ReAssignIDs = new QCheckBox(QStringLiteral("Re-assign ID\u00B4s"), config);
     CheckBox_ReAssignIDs->setToolTip(QStringLiteral("If input with ID-0 disappears, set input ID-1 to ID-0..."));
@@ -468,6 +468,7 @@ void TFormCaptureServer::IdleAction(int64_t IdleTime) {
             Label_In->setText(QStringLiteral("In=") + QString::number(FCapturedObjectList.Count()));
             Label_Filtered->setText(QStringLiteral("Filtered[S=") + QString::number(FCapturedObjectList.FilteredOut_ToSmall()) +
                                     QStringLiteral(", B=") + QString::number(FCapturedObjectList.FilteredOut_ToBig()) +
+                                    QStringLiteral(", M=") + QString::number(FCapturedObjectList.LeftOut_TooMany()) +
                                     QLatin1Char(']'));
             if (!ListBox_CapturedObjects->hasFocus() && IdleTime - ListBox_CapturedObjects_NextUpdateTime >= 0) {
                 ListBox_CapturedObjects_NextUpdateTime = IdleTime + 100;
