@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
 
@@ -485,6 +486,86 @@ TEST_F(TProgramMotionCaptureTest, ASpeckledPictureReportsAtMostTheBlobLimit) {
     manager->SetCurrentCommandList(nullptr);
     manager->CommandList_Delete(list);
     StopServers();
+}
+
+// The show server's answers cut anywhere on the capture window's control
+// connection (a stand-in server on the command port + 2): a read ending
+// inside a character or inside a message waits for the rest, an unknown
+// message is logged once and dropped, and the link goes on.
+TEST_F(TProgramMotionCaptureTest, TheCaptureWindowJoinsTheServersAnswersCutAnywhere) {
+    TFormCaptureServer* capture = Harness.Program().Forms()->FormCaptureServer;
+    ASSERT_NE(capture, nullptr);
+    capture->SetPipelineText(QStringLiteral(
+        "videotestsrc pattern=black is-live=true ! video/x-raw,width=160,height=120,framerate=15/1"));
+    const uint16_t port = test::FreeTcpPorts(QHostAddress(QStringLiteral("127.0.0.1")), 3);
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(port + 2)));
+    capture->SetHostText(QStringLiteral("127.0.0.1"));
+    capture->SetPortText(QString::number(port));
+    capture->SetEnabled(true);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return server.hasPendingConnections(); }, 20000));
+    QTcpSocket* link = server.nextPendingConnection();
+    ASSERT_NE(link, nullptr);
+    QByteArray request;
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            request += link->readAll();
+            return request.size() >= 2;
+        },
+        10000));
+    const auto wide = [](const QString& Text) {
+        return QByteArray(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
+    };
+    const auto send = [&](const QByteArray& Bytes) {
+        link->write(Bytes);
+        link->flush();
+        TProgramHarness::RunFor(150);
+    };
+
+    struct Row {
+        const char* What;
+        std::vector<int> Cuts; // byte offsets, ascending
+    };
+    const Row rows[] = {
+        {"after the first byte", {1}},
+        {"inside a character of the keyword", {7}},
+        {"between two characters of the keyword", {20}},
+        {"inside the end tag", {0}},
+        {"in three places", {3, 51, 97}},
+    };
+    uint16_t target = 45000;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.What);
+        ++target;
+        const QByteArray message =
+            wide(QStringLiteral("^DeliverMotionCaptureServerConnectionData=127.0.0.1;%1\u00B0||\u00B0").arg(target));
+        std::vector<int> cuts = r.Cuts;
+        if (cuts == std::vector<int>{0})
+            cuts = {int(message.size()) - 3};
+        int from = 0;
+        for (int at : cuts) {
+            send(message.mid(from, at - from));
+            EXPECT_NE(capture->MotionCaptureTarget(), QStringLiteral("127.0.0.1:%1").arg(target))
+                << "taken before its end came";
+            from = at;
+        }
+        send(message.mid(from));
+        EXPECT_TRUE(TProgramHarness::RunUntil(
+            [&] { return capture->MotionCaptureTarget() == QStringLiteral("127.0.0.1:%1").arg(target); }, 5000))
+            << capture->MotionCaptureTarget().toStdString();
+    }
+
+    // An unknown message is logged once; the next one is taken.
+    send(wide(QStringLiteral("^NoSuchAnswer=1;2\u00B0||\u00B0")));
+    ++target;
+    send(wide(QStringLiteral("^DeliverMotionCaptureServerConnectionData=127.0.0.1;%1\u00B0||\u00B0").arg(target)));
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return capture->MotionCaptureTarget() == QStringLiteral("127.0.0.1:%1").arg(target); }, 5000));
+    EXPECT_EQ(Get_Log().count(QStringLiteral("Received unknown command: [^NoSuchAnswer")), 1);
+    EXPECT_TRUE(capture->ControlConnected());
+
+    capture->SetEnabled(false);
+    TProgramHarness::RunUntil([&] { return !capture->PictureRunning(); }, 10000);
 }
 
 } // namespace programmotioncapture

@@ -375,6 +375,8 @@ void TFormCaptureServer::SendControl(const QString& Text) {
 
 void TFormCaptureServer::ControlConnected_Event() {
     Log(QStringLiteral("Connected"));
+    FControlDecoder.Reset();
+    FControlInput.clear();
     FPingInProgress = false;
     FPingNextPingTime = ProgramClockMS();
     FPingTime = -1;
@@ -384,14 +386,35 @@ void TFormCaptureServer::ControlConnected_Event() {
 
 void TFormCaptureServer::ControlDisconnected_Event() {
     Log(QStringLiteral("Disconnected"));
+    FControlDecoder.Reset();
+    FControlInput.clear();
     FMotionCaptureSocketEnabled_Soll = false;
     FMulticastSocketEnabled_Soll = false;
     OpenOrCloseMotionCaptureSocket();
 }
 
 void TFormCaptureServer::ControlRead(const QByteArray& Bytes) {
-    // Each read stands alone: the server sends whole messages.
-    QString in = QString::fromUtf16(reinterpret_cast<const char16_t*>(Bytes.constData()), Bytes.size() / 2);
+    // The stream is cut anywhere: a character's first byte and the start of
+    // a message wait for the rest.
+    FControlInput += FControlDecoder.Decode(Bytes);
+    QString& in = FControlInput;
+    static const char16_t* const Keywords[] = {
+        u"^RequestPing=", u"^DeliverInteractivityServerConnectionData=", u"^DeliverMotionCaptureServerConnectionData=",
+        u"^SendPING=", u"^Authentification:", u"^SendSystemPowerOFF\u00B0", u"^SendExitProgram\u00B0",
+        u"^Deliver_LiveClockStreamTimes=",
+    };
+    // The start of a known message whose end has not come yet.
+    const auto waitsForItsRest = [&] {
+        for (const char16_t* k : Keywords) {
+            const QString keyword = QString::fromUtf16(k);
+            if (keyword.startsWith(in, Qt::CaseInsensitive))
+                return true;
+            if (in.startsWith(keyword, Qt::CaseInsensitive) && TKTR_LANConnectionManager::KeywordHasEndTag(keyword) &&
+                !in.contains(KTRNETEndTag()))
+                return true;
+        }
+        return false;
+    };
     const auto take = [&](const char16_t* Keyword, QString& Params) {
         return TKTR_LANConnectionManager::ExtractCommandString(
             QString::fromUtf16(Keyword), in, Params, TKTR_LANConnectionManager::KeywordHasEndTag(QString::fromUtf16(Keyword)));
@@ -430,6 +453,7 @@ void TFormCaptureServer::ControlRead(const QByteArray& Bytes) {
             if (version.toInt() != KTRNETProtocolVersion) {
                 Label_Status->setText(KTRNETVersionMismatchText(version.toInt()));
                 Log(Label_Status->text());
+                in.clear();
                 FControl->SetConnected(false);
                 NextIdleActionTime = 0;
                 return;
@@ -444,10 +468,22 @@ void TFormCaptureServer::ControlRead(const QByteArray& Bytes) {
         } else if (take(u"^Deliver_LiveClockStreamTimes=", p)) {
             if (TKTR_LANConnectionManager* m = GetLANConnectionManager())
                 m->LiveClockStreams_EvaluateSyncString(p);
-        } else {
-            Log(QStringLiteral("Received unknown command: [") + in + QLatin1Char(']'));
+        } else if (waitsForItsRest()) {
             break;
+        } else {
+            QString text = in;
+            if (text.size() > 100)
+                text = text.left(99) + QStringLiteral("...");
+            Log(QStringLiteral("Received unknown command: [") + text + QLatin1Char(']'));
+            in.clear();
         }
+    }
+    QString reason;
+    if (!CheckKTRNETPendingInput(in, reason)) {
+        Log(reason);
+        in.clear();
+        FControl->SetConnected(false);
+        NextIdleActionTime = 0;
     }
 }
 

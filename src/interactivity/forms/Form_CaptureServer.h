@@ -12,6 +12,7 @@
 // it there too).
 
 #include "interactivity/ZRL_CapturedObjects.h"
+#include "network/links/Network_TextHelpers.h"
 #include "ui/forms/Form_KTR_ToolsWindow.h"
 
 #include <QByteArray>
@@ -132,6 +133,10 @@ private:
     void Log(const QString& Text) const;
 
     std::unique_ptr<TSimpleTCPClient> FControl;
+    // The control connection's text: a read may end inside a character or
+    // a message, whose rest comes with the next read.
+    nethelp::TUTF16LEStreamDecoder FControlDecoder;
+    QString FControlInput;
     std::unique_ptr<QUdpSocket> FMotionCaptureSendSocket;
     bool FMotionCaptureSocketEnabled_Soll = false;
     bool FMotionCaptureSocketEnabled_Ist = false;
