@@ -137,7 +137,9 @@ bool ParseCaptureMotionReport(const QString& Params, TZRL_CaptureMotionReport& R
     auto real = [&](int i) {
         bool good = false;
         const double v = c.toDouble(f[i].trimmed(), &good);
-        ok = ok && good && std::isfinite(v);
+        // The capture server measures in floats: beyond their range a value
+        // is damaged (and would be endless in the object's values).
+        ok = ok && good && std::isfinite(v) && std::fabs(v) <= double(std::numeric_limits<float>::max());
         return v;
     };
     TZRL_CaptureMotionReport r;
@@ -809,12 +811,18 @@ void TZRL_CaptureInputCommandsManager::ProcessCaptureMotionData_Begin() {
 }
 
 bool TZRL_CaptureInputCommandsManager::ProcessCaptureMotionData(const QString& InputStr, int32_t /*FrameNr*/) {
+    TZRL_CaptureMotionReport r;
+    if (!ParseCaptureMotionReport(InputStr, r)) {
+        // Refused whole, one line per report; the next one is read as usual.
+        QString text = InputStr;
+        if (text.size() > 100)
+            text = text.left(99) + QStringLiteral("...");
+        CaptureLog(QStringLiteral("Damaged capture report refused: [") + text + QLatin1Char(']'));
+        return false;
+    }
     {
         std::lock_guard g(FCurrentCommandList_CS);
         if (!FCurrentCommandList || FCurrentCommandList->Count() == 0)
-            return false;
-        TZRL_CaptureMotionReport r;
-        if (!ParseCaptureMotionReport(InputStr, r))
             return false;
         try {
             ProcessReport(*FCurrentCommandList, r);
@@ -839,6 +847,10 @@ void TZRL_CaptureInputCommandsManager::ApplyMotion(TZRL_CaptureInputCommand& C, 
     CaptureMotionInputPair(C.FMotionInputCommandType, R, a, b);
     const float m1 = float(C.FMotionOffsetX + C.FMotionFactorX * (C.FMotionFactorOffsetX + a));
     const float m2 = float(C.FMotionOffsetY + C.FMotionFactorY * (C.FMotionFactorOffsetY + b));
+    // A factor that carries the value beyond a float's range moves nothing:
+    // an endless target would make the object's curve undefined.
+    if (!std::isfinite(m1) || !std::isfinite(m2))
+        return;
     const int32_t count = map.Kind == ivct_Object_A ? 1 : 3;
     std::vector<float> values(size_t(count), 0.0f);
     std::vector<bool> inUse(size_t(count), false);

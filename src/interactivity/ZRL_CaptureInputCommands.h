@@ -128,7 +128,8 @@ struct TZRL_CaptureMotionReport {
     double P = 0, CX = 0, CY = 0, SX = 0, SY = 0, MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
 };
 // Reads the parameter text of a report (fields separated by ";", a ";"
-// after the last one allowed); false for a missing or malformed field.
+// after the last one allowed); false for a missing or malformed field, or a
+// number that is not finite or beyond a float's range.
 bool ParseCaptureMotionReport(const QString& Params, TZRL_CaptureMotionReport& Report);
 // The blob quantities (a, b) of an input type.
 void CaptureMotionInputPair(TZRL_CaptureMotionInputCommandType Type, const TZRL_CaptureMotionReport& R, double& A,

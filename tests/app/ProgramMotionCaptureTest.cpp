@@ -568,5 +568,56 @@ TEST_F(TProgramMotionCaptureTest, TheCaptureWindowJoinsTheServersAnswersCutAnywh
     TProgramHarness::RunUntil([&] { return !capture->PictureRunning(); }, 10000);
 }
 
+// Damaged datagrams of the capture client on the show server's capture
+// socket: each report is refused whole with one log line and starts
+// nothing, and the whole report after them starts the command.
+TEST_F(TProgramMotionCaptureTest, DamagedCaptureReportsAreRefusedAndTheNextIsTaken) {
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    auto* manager = dynamic_cast<TZRL_CaptureInputCommandsManager*>(gmm->CaptureInputCommandsManager());
+    ASSERT_NE(manager, nullptr);
+    TZRL_CaptureInputCommandList* list = manager->CommandList_Create();
+    TZRL_CaptureInputCommand* command = list->Add();
+    command->FCommandAddress = 12;
+    command->FExecuteString = QStringLiteral(".TCPIP_SERVER_SEND=start {A}");
+    manager->SetCurrentCommandList(list);
+    ASSERT_NO_FATAL_FAILURE(ConnectTcpIpPeer());
+    ASSERT_NO_FATAL_FAILURE(StartShowServer());
+    QTcpSocket control;
+    control.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(ServerPort + 2));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Server->CaptureServerConnected(); }, 10000));
+    const uint16_t udpPort = uint16_t(Server->FUsedMotionCapturePort.toUInt());
+
+    const QString tag = QStringLiteral("^CaptureMotionData=");
+    const QString end = QStringLiteral("\u00B0||\u00B0");
+    const QStringList damaged{
+        QStringLiteral("0;3;0.002;0.01;-0.02;0.1;0.1;-0.04;-0.07;0.06"),
+        QStringLiteral("0;3;0.002;0.01;-0.02;0.1;0.1;-0.04;-0.07;0.06;zz"),
+        QStringLiteral("0;3;0.002;1e300;-0.02;0.1;0.1;-0.04;-0.07;0.06;0.03"),
+        QStringLiteral("0;3;0.002;0.01;-0.02;0.1;0.1;-0.04;-0.07;0.06;") + QString(60000, QLatin1Char('9')),
+    };
+    const qsizetype before = Get_Log().count(QStringLiteral("Damaged capture report refused"));
+    QUdpSocket client;
+    for (const QString& d : damaged)
+        ASSERT_GT(client.writeDatagram(nethelp::TextToAnsi(tag + d + end), QHostAddress(QStringLiteral("127.0.0.1")),
+                                       udpPort),
+                  0);
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return Get_Log().count(QStringLiteral("Damaged capture report refused")) - before >= damaged.size(); },
+        10000))
+        << Get_Log().right(3000).toStdString();
+    TProgramHarness::RunFor(300);
+    EXPECT_EQ(Get_Log().count(QStringLiteral("Damaged capture report refused")) - before, damaged.size());
+    EXPECT_EQ(command->NextTriggerTime, 0);
+    EXPECT_TRUE(Received.isEmpty()) << Received.toStdString();
+
+    client.writeDatagram(Report(0, 0.01, -0.02), QHostAddress(QStringLiteral("127.0.0.1")), udpPort);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Received.contains("start 12"); }, 10000))
+        << "the peer got [" << Received.toStdString() << "]";
+
+    manager->SetCurrentCommandList(nullptr);
+    manager->CommandList_Delete(list);
+    StopServers();
+}
+
 } // namespace programmotioncapture
 } // namespace marlith

@@ -1,5 +1,6 @@
 #include "interactivity/ZRL_CaptureInputCommands.h"
 
+#include "core/CoreLogCapture.h"
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
 
@@ -328,6 +329,7 @@ TEST(CaptureInputCommandsManager, ADefaultCommandStartsFollowsAndEnds) {
         EXPECT_EQ(rig.Texts, s.Texts);
     }
     // The follow step moved object 12's position.
+    rig.Frame(0.2, 0.1);
     TZRL_InteractivityValueClass* position = rig.Values.FindValueObject(ivct_Object_Position, 12);
     ASSERT_TRUE(position->Active());
     const auto data = position->ValuesData();
@@ -336,6 +338,63 @@ TEST(CaptureInputCommandsManager, ADefaultCommandStartsFollowsAndEnds) {
     EXPECT_FALSE(data[2].FValuesInUse);
     EXPECT_NEAR(data[0].FValue_Soll, 0.45, 1e-6);
     EXPECT_NEAR(data[1].FValue_Soll, -0.49, 1e-6);
+}
+
+// Damaged reports of a capture client: each is refused whole with one log
+// line and starts nothing; the whole report after them is taken. A factor
+// that carries a value beyond a float's range moves nothing.
+TEST(CaptureInputCommandsManager, DamagedReportsAreRefusedAndLoggedOnce) {
+    TCiRig rig;
+    TZRL_CaptureInputCommand* c = rig.List->Add();
+    c->FCommandAddress = 12;
+    c->FExecuteString = QStringLiteral("start {A}");
+    c->FMotionInputCommandType = cmictPositionXY;
+    c->FMotionOutputCommandType = cmoctObject_PositionXY;
+    c->FMotionFactorX = 1;
+    c->FMotionFactorY = 1;
+    rig.Manager.SetCurrentCommandList(rig.List);
+    const QString whole = QStringLiteral("0;3;0.002;0.01;-0.02;0.1;0.1;-0.04;-0.07;0.06;0.03");
+    const QString damaged[] = {
+        QString(),
+        QStringLiteral("0;3;0.002;0.01;-0.02;0.1;0.1;-0.04;-0.07;0.06"),   // ten fields
+        QStringLiteral("0;3;0.002;0.01;-0.02;0.1;0.1;-0.04;-0.07;0.06;x"), // no number
+        QStringLiteral("0;3;0.002;1e300;-0.02;0.1;0.1;-0.04;-0.07;0.06;0.03"),
+        QStringLiteral("0;3;0.002;nan;-0.02;0.1;0.1;-0.04;-0.07;0.06;0.03"),
+        QStringLiteral("0;3;0.002;-inf;-0.02;0.1;0.1;-0.04;-0.07;0.06;0.03"),
+        QStringLiteral("99999999999;3;0.002;0.01;-0.02;0.1;0.1;-0.04;-0.07;0.06;0.03"),
+        QStringLiteral(";;;;;;;;;;"),
+    };
+    for (const QString& d : damaged) {
+        SCOPED_TRACE(d.toStdString());
+        TZRL_CaptureMotionReport r;
+        EXPECT_FALSE(ParseCaptureMotionReport(d, r));
+        test::TLogCapture log;
+        rig.Manager.ProcessCaptureMotionData_Begin();
+        rig.Manager.ProcessCaptureMotionData(d, 1);
+        rig.Manager.ProcessCaptureMotionData_End();
+        EXPECT_EQ(log.Lines().filter(QStringLiteral("Damaged capture report refused")).size(), 1);
+        EXPECT_EQ(c->NextTriggerTime, 0);
+        EXPECT_TRUE(rig.Texts.isEmpty());
+    }
+    rig.Manager.ProcessCaptureMotionData_Begin();
+    rig.Manager.ProcessCaptureMotionData(whole, 1);
+    rig.Manager.ProcessCaptureMotionData_End();
+    EXPECT_EQ(rig.Texts, QStringList{QStringLiteral("start 12")});
+
+    // Following: 10 × (1e38 + 0.3) is beyond a float, and that report gives
+    // the object no input; the next whole one does.
+    rig.Frame(0.2, 0.1);
+    TZRL_InteractivityValueClass* position = rig.Values.FindValueObject(ivct_Object_Position, 12);
+    ASSERT_TRUE(position->Active());
+    const int32_t queued = position->InputQueueCount();
+    c->FMotionFactorX = 10;
+    c->FMotionFactorOffsetX = 1e38f;
+    rig.Frame(0.3, 0.1);
+    EXPECT_EQ(position->InputQueueCount(), queued);
+    c->FMotionFactorX = 1;
+    c->FMotionFactorOffsetX = 0;
+    rig.Frame(0.3, 0.1);
+    EXPECT_EQ(position->InputQueueCount(), queued + 1);
 }
 
 TEST(CaptureInputCommandsManager, CountedAddressesRunThroughTheSpread) {
