@@ -402,7 +402,11 @@ void TZRL_InteractivityValueClass::ApplyTimingRule(TZRL_InteractivityValueData& 
     D.Time_FadeOut = T.FadeOut;
     D.FUpdateTime_Last = D.FUpdateTime;
     D.FUpdateTime = UpdateTime;
-    if (D.FUpdateTime - D.FUpdateTime_Last < InteractivityMinUpdateStep)
+    // Inputs of one moment follow each other by the step; a time further
+    // back is the live clock's jump, and the input starts at its own time
+    // instead of waiting until the clock is back where it was.
+    const int64_t back = D.FUpdateTime_Last - D.FUpdateTime;
+    if (back > -InteractivityMinUpdateStep && back <= InteractivityClockJumpBack)
         D.FUpdateTime = D.FUpdateTime_Last + InteractivityMinUpdateStep;
     // The update time already holds the input's offset: the fade-in starts
     // there and the end counts from there, the offset once.

@@ -69,8 +69,11 @@ inline constexpr int32_t InteractivityMaxValues = 50;
 // The largest single-precision number: the step of a phase in which the
 // value does not move.
 inline constexpr float InteractivityNoStep = 3.4028234663852886e38f;
-// Update times of one value strictly increase by at least this much.
+// Update times of one value strictly increase by at least this much, unless
+// the new time lies more than InteractivityClockJumpBack (100 ms) before the
+// last: the live clock went back, and the input takes its own time.
 inline constexpr int64_t InteractivityMinUpdateStep = 49;
+inline constexpr int64_t InteractivityClockJumpBack = 1000000;
 
 // The per-value fade state.
 struct TZRL_InteractivityValueData {

@@ -9,6 +9,7 @@
 #include "control/KTRWeb_Managers.h"
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "model/clock/GlobalMedia_Manager.h"
+#include "model/clock/GlobalMedia_Manager_LiveClock.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
@@ -203,6 +204,36 @@ TEST_F(TProgramInteractivityLimitsTest, AMaskFollowsARemoteValueInput) {
     }
     EXPECT_EQ(now.Object.x, 0.0f);
     EXPECT_EQ(now.Object.y, 0.0f);
+
+    // The live clock jumps on by two hours, then back by one (as a show
+    // client's clock does when it takes its server's): the input after the
+    // jump back moves the mask at once, not when the clock is back where it
+    // was an hour later.
+    TLiveClockStream* clock = Harness.Program().MediaManager()->LiveClockStream_Master();
+    ASSERT_NE(clock, nullptr);
+    constexpr int64_t Hour = 3600 * Second;
+    const struct {
+        int64_t Jump;
+        const char* Command;
+        float U, V;
+    } jumps[] = {
+        {2 * Hour, ".IA_MaskPos=12;0.15;0.2", 0.15f, 0.2f},
+        {-Hour, ".IA_MaskPos=12;-0.2;0.1", -0.2f, 0.1f},
+    };
+    for (const auto& j : jumps) {
+        clock->SetPosition(clock->GetPosition() + j.Jump);
+        ASSERT_TRUE(Harness.Program().RemoteCommands()->ExecuteCommand(QLatin1String(j.Command),
+                                                                        TRemoteCommandOrigin::TCPIPServer))
+            << j.Command;
+        EXPECT_TRUE(TProgramHarness::RunUntil(
+            [&] {
+                now = seen();
+                return near(now.Mask.Pos.u, j.U) && near(now.Mask.Pos.v, j.V);
+            },
+            20000))
+            << j.Command << " after a jump of " << j.Jump << ": the mask stands at " << now.Mask.Pos.u << ", "
+            << now.Mask.Pos.v;
+    }
 }
 
 // What one object made of a frame: its published status and its place in

@@ -207,6 +207,43 @@ TEST_F(InteractivityValues, UpdatesOfOneTimeAre49UnitsApart) {
     EXPECT_EQ(d.FUpdateTime, IaT + InteractivityMinUpdateStep);
 }
 
+// After the live clock went back, an input starts at its own time and
+// reaches its value; a time only a little before the last still follows it
+// by the step.
+TEST_F(InteractivityValues, AfterTheClockWentBackAnInputStartsAtItsOwnTime) {
+    struct Row {
+        const char* What;
+        int64_t Back;
+        bool OwnTime;
+    };
+    const Row rows[] = {
+        {"an hour", 3600 * 1000 * IaMS, true},
+        {"a second", 1000 * IaMS, true},
+        {"a millisecond", IaMS, false},
+        {"the same moment", 0, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.What);
+        const int64_t t = 2 * 3600 * 1000 * IaMS;
+        TZRL_InteractivityValueClass v(1, 1, ivct_Object_A);
+        IaOpenLimits(v);
+        TIaInput first;
+        first.Start = t;
+        first.Exists = -1;
+        IaFeed(v, first);
+        ASSERT_FLOAT_EQ(IaCalc(v, {0.0f}, t + 200 * IaMS)[0], 1.0f);
+        TIaInput second = first;
+        second.Start = t - r.Back;
+        second.Values = {2.0f};
+        IaFeed(v, second);
+        const float seen = IaCalc(v, {0.0f}, second.Start + 150 * IaMS)[0];
+        const TZRL_InteractivityValueData d = v.ValuesData()[0];
+        EXPECT_EQ(d.FUpdateTime, r.OwnTime ? second.Start : t + InteractivityMinUpdateStep);
+        if (r.OwnTime)
+            EXPECT_FLOAT_EQ(seen, 2.0f);
+    }
+}
+
 // The offset of an input counts once: its fade-in starts at start + offset
 // and it ends that much later too.
 TEST_F(InteractivityValues, TheOffsetCountsOnce) {
