@@ -239,8 +239,9 @@ TEST_F(InteractivityValues, AfterTheClockWentBackAnInputStartsAtItsOwnTime) {
         const float seen = IaCalc(v, {0.0f}, second.Start + 150 * IaMS)[0];
         const TZRL_InteractivityValueData d = v.ValuesData()[0];
         EXPECT_EQ(d.FUpdateTime, r.OwnTime ? second.Start : t + InteractivityMinUpdateStep);
-        if (r.OwnTime)
+        if (r.OwnTime) {
             EXPECT_FLOAT_EQ(seen, 2.0f);
+        }
     }
 }
 
