@@ -105,7 +105,7 @@ QString TZRL_WarpConfiguration_Manager::GetAvailableSoftedgeWarpName(int32_t Ind
 
 bool TZRL_WarpConfiguration_Manager::WarpEnabledForHead(int32_t HeadID) const {
     if (!FAssigned_Renderer || !FAssigned_Renderer->ActuallyUsingMultiheadMode())
-        return FGlobalWarpEnabled;
+        return FGlobalWarpEnabled.load();
     TZRL_MultiAdapterPresentationConfiguration_Preset* preset =
         FPresetManager ? FPresetManager->CurrentPreset_Rendered() : nullptr;
     if (!preset)
@@ -187,9 +187,8 @@ void TZRL_WarpConfiguration_Manager::UnloadWarps() {
 }
 
 void TZRL_WarpConfiguration_Manager::SetGlobalWarpEnabled(bool Value) {
-    if (Value == FGlobalWarpEnabled)
+    if (FGlobalWarpEnabled.exchange(Value) == Value)
         return;
-    FGlobalWarpEnabled = Value;
     if (!FAssigned_Renderer)
         return;
     // The warp needs the output drawn into a render-target texture first.

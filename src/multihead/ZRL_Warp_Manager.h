@@ -15,6 +15,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -77,7 +78,7 @@ public:
     int32_t LoadedWarpCount() const { return int32_t(FLoadedWarps.size()); }
     int32_t LoadedSoftedgeWarpCount() const { return int32_t(FLoadedSoftedgeWarps.size()); }
 
-    bool GlobalWarpEnabled() const { return FGlobalWarpEnabled; }
+    bool GlobalWarpEnabled() const { return FGlobalWarpEnabled.load(); }
     void SetGlobalWarpEnabled(bool Value);
     const QString& GlobalWarpName() const { return FGlobalWarpName; }
     void SetGlobalWarpName(const QString& Value);
@@ -105,7 +106,9 @@ private:
     // Keyed by the lower-case file name with ending.
     TWarpList FLoadedWarps;
     TWarpList FLoadedSoftedgeWarps;
-    bool FGlobalWarpEnabled = false;
+    // Switched from the main thread (menu, settings), read by the frame
+    // thread for every head.
+    std::atomic<bool> FGlobalWarpEnabled{false};
     QString FGlobalWarpName;
     int32_t FLastChangeTAG = 1;
 };

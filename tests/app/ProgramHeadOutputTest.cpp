@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace marlith {
 namespace programheadoutput {
@@ -108,12 +109,13 @@ TEST_F(TProgramHeadOutputTest, TheDefaultGlobalWarpShowsTheOutputPixelForPixel) 
     TZRL_WarpConfiguration* warp = manager.GetWarpByName(manager.GlobalWarpName());
     ASSERT_NE(warp, nullptr);
     TZRL_WarpOutputView& view = warps->Source().ViewOf(*warp);
+    // The frame thread builds the meshes under the rendering lock.
     const auto drawnThroughTheWarp = [&] {
-        bool built = false;
-        WhileFrameHeld([&] {
-            const TZRL_WarpRenderMesh* mesh = view.BuiltMesh(0, false);
-            built = mesh && mesh->Builds > 0;
-        });
+        if (!Renderer->Renderer_Rendering_Mutex->Enter(5000))
+            return false;
+        const TZRL_WarpRenderMesh* mesh = view.BuiltMesh(0, false);
+        const bool built = mesh && mesh->Builds > 0;
+        Renderer->Renderer_Rendering_Mutex->Leave();
         return built;
     };
     ASSERT_TRUE(TProgramHarness::RunUntil(drawnThroughTheWarp, 20000))
@@ -155,21 +157,37 @@ TEST_F(TProgramHeadOutputTest, TwoSoftEdgedHeadsRampMirroredOnTheirOverlap) {
     for (const auto& api : apis) {
         SCOPED_TRACE(api.Name);
         Renderer->SetRenderAPI(api.Api);
+        // The frame thread lays the heads out under the rendering lock.
+        const auto underRenderingLock = [&](const std::function<bool()>& Read) {
+            if (!Renderer->Renderer_Rendering_Mutex->Enter(5000))
+                return false;
+            const bool result = Read();
+            Renderer->Renderer_Rendering_Mutex->Leave();
+            return result;
+        };
         ASSERT_TRUE(TProgramHarness::RunUntil(
             [&] {
-                return Renderer->Renderer_Initialized() && Renderer->RenderAPI_IsD3D9() == (api.Api == 0) &&
-                       Renderer->FHeadLayout.FViewPortHeadToBackbuffer.size() == 2 && Renderer->FRenderedPresetValid &&
-                       Renderer->FRenderedPreset.Heads.size() == 2 &&
-                       Renderer->FRenderedPreset.Heads[0].ActuallyUsingSoftedgeArea[vsaRight] &&
-                       Renderer->FRenderedPreset.Heads[1].ActuallyUsingSoftedgeArea[vsaLeft];
+                return Renderer->Renderer_Initialized() && underRenderingLock([&] {
+                           return Renderer->RenderAPI_IsD3D9() == (api.Api == 0) &&
+                                  Renderer->FHeadLayout.FViewPortHeadToBackbuffer.size() == 2 &&
+                                  Renderer->FRenderedPresetValid && Renderer->FRenderedPreset.Heads.size() == 2 &&
+                                  Renderer->FRenderedPreset.Heads[0].ActuallyUsingSoftedgeArea[vsaRight] &&
+                                  Renderer->FRenderedPreset.Heads[1].ActuallyUsingSoftedgeArea[vsaLeft];
+                       });
             },
             30000))
             << "the output did not show the two soft-edged heads";
         TProgramHarness::RunFor(1000);
-        const auto& h0 = Renderer->FHeadLayout.FViewPortHeadToBackbuffer[0].Viewport9;
-        const auto& h1 = Renderer->FHeadLayout.FViewPortHeadToBackbuffer[1].Viewport9;
+        decltype(Renderer->FHeadLayout.FViewPortHeadToBackbuffer[0].Viewport9) h0{}, h1{};
+        double overlap = 0;
+        ASSERT_TRUE(underRenderingLock([&] {
+            h0 = Renderer->FHeadLayout.FViewPortHeadToBackbuffer[0].Viewport9;
+            h1 = Renderer->FHeadLayout.FViewPortHeadToBackbuffer[1].Viewport9;
+            overlap = Renderer->FRenderedPreset.FResulting_SoftedgeOverlappingX;
+            return true;
+        }));
         const int right = int(h0.X + h0.Width), left = int(h1.X), y = int(h0.Y + h0.Height / 2);
-        const int n = int(std::lround(double(h0.Width) * Renderer->FRenderedPreset.FResulting_SoftedgeOverlappingX));
+        const int n = int(std::lround(double(h0.Width) * overlap));
         ASSERT_GT(n, 4);
         QString report;
         const auto ramps = [&](const QImage& Img, QString* Report) {

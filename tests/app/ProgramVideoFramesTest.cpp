@@ -364,7 +364,8 @@ TEST_F(TProgramVideoFramesTest, APoolPlayerAtTwiceTheRatePausesAndResumesWhereIt
             EXPECT_LE(std::abs(s.Seen - expected(s.AtMS)), 3)
                 << Stage << ": at " << s.AtMS << " ms the texture shows frame " << s.Seen;
         }
-        EXPECT_GT(judged, 10) << Stage << ": " << seen;
+        // A sanitizer build reads the texture back a few times slower.
+        EXPECT_GT(judged, 10 / test::SanitizerWaitFactor()) << Stage << ": " << seen;
     };
     ASSERT_NO_FATAL_FAILURE(playAndJudge(4000, "before the pause"));
 
