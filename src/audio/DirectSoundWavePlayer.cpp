@@ -546,10 +546,13 @@ void TDirectSoundWavePlayer::SetPlaybackRate(double Rate) {
     std::lock_guard lock(CS_SoundBufferAccess);
     if (Rate == FPlaybackRate.load())
         return;
-    FPlaybackRate.store(Rate);
-    ApplyRateLocked();
+    // The position up to now, at the rate it was played at: read with the
+    // new frequency, the time since the device's last step would count at
+    // the new rate, and the position jump.
     if (IsPlaying())
         UpdatePlayPositionBytes(true);
+    FPlaybackRate.store(Rate);
+    ApplyRateLocked();
     // The clock's pace changed with the rate: counted afresh from here.
     FClockAnchorTime = -1;
 }
@@ -800,6 +803,16 @@ int64_t TDirectSoundWavePlayer::SourceFramesPlayed(int64_t DeviceFramesPlayed) c
     return FSourceBase + FSegments[(FSegmentHead - 1 + SegmentCount) % SegmentCount].SourceEnd;
 }
 
+double TDirectSoundWavePlayer::QueuedSpeed(int64_t DeviceFramesPlayed) const {
+    double speed = 0.0;
+    for (int i = 0; i < FSegmentFill; ++i) {
+        const TSegment& s = FSegments[(FSegmentHead - FSegmentFill + i + SegmentCount) % SegmentCount];
+        if (s.DeviceEnd > DeviceFramesPlayed && s.DeviceEnd > s.DeviceStart)
+            speed = std::max(speed, double(s.SourceEnd - s.SourceStart) / double(s.DeviceEnd - s.DeviceStart));
+    }
+    return speed;
+}
+
 void TDirectSoundWavePlayer::CountDeviceDropOut(const char* What, int64_t LostMS) {
     // One hold-up shows in more than one way (the device fell behind the
     // clock, then it ran dry, then the ring was empty): what comes within the
@@ -899,7 +912,10 @@ void TDirectSoundWavePlayer::HoldToClockLocked(int64_t Before, bool StepRead) {
         FClockAnchorBytes = Before;
         FClockAnchorTime = now;
     }
-    const double speed = double(FFrequency.load()) / std::max(1, FWaveFormat.SampleRate);
+    // The sound queued before a change of rate plays at the rate it was
+    // converted at: the clock runs at the fastest of the rates still queued.
+    const double speed = std::max(double(FFrequency.load()) / std::max(1, FWaveFormat.SampleRate),
+                                  QueuedSpeed(std::max<int64_t>(0, LastDevicePlayed)));
     const double bytesPerMS = double(FWaveFormat.BytesPerSecond()) * speed / 1000.0;
     const int64_t slack = std::max<int64_t>(FBlockSize, int64_t(bytesPerMS * 100.0));
     int64_t clock = FClockAnchorBytes + int64_t(bytesPerMS * double(now - FClockAnchorTime));
@@ -929,8 +945,6 @@ int64_t TDirectSoundWavePlayer::UpdatePlayPositionBytes(bool ForceRead) {
         LastPlayPositionBytes = PlayPositionBytes;
         FLastGetPlaypositionTime = now;
     } else if (FInitialized.load() && (status == msPaused || status == msPlaying) && FOutput) {
-        const double bytesPerSecond = double(FWaveFormat.BytesPerSecond());
-        const double speed = double(FFrequency.load()) / std::max(1, FWaveFormat.SampleRate);
         const int64_t before = PlayPositionBytes;
         bool stepRead = false;
         // Between the device's position steps the position moves on with
@@ -944,10 +958,15 @@ int64_t TDirectSoundWavePlayer::UpdatePlayPositionBytes(bool ForceRead) {
             // position would run up to a block ahead of what is heard.
             if (status != msPlaying || FLastReadTime < 0 || LastDevicePlayed <= 0)
                 return;
-            // A device that stalls holds it within one block of its last step.
-            const int64_t bytes =
-                FLastReadBytes + std::min<int64_t>(FBlockSize, int64_t(bytesPerSecond * double(now - FLastReadTime) *
-                                                                        speed / 1000.0));
+            // The device plays on at the sample rate: the frames it played
+            // since its last step count as the source frames they were
+            // converted from, at the rate of their conversion (sound queued
+            // before a change of rate plays at the old rate, and the position
+            // with it). A device that stalls holds it within one block of its
+            // last step.
+            const int64_t frames =
+                LastDevicePlayed + int64_t(double(FWaveFormat.SampleRate) * double(now - FLastReadTime) / 1000.0);
+            const int64_t bytes = std::min<int64_t>(FLastReadBytes + FBlockSize, SourceFramesPlayed(frames) * align);
             PlayPositionBytes = std::max(PlayPositionBytes, std::min(bytes - bytes % align, FBytesPrepared));
         };
         TWavePlayerHost* host = FHost.load();

@@ -187,6 +187,9 @@ private:
     // One period of the device's buffer (the buffer is BlockAnzahl of them).
     int64_t DevicePeriodFrames() const;
     int64_t SourceFramesPlayed(int64_t DeviceFramesPlayed) const;
+    // The fastest rate (source frames a device frame) of what was queued
+    // after the device frame given; 0 when nothing is.
+    double QueuedSpeed(int64_t DeviceFramesPlayed) const;
     void RecalcFormat(int32_t AChannels, int32_t ASampleRate, TZRL_AudioBitsPerSampleFormat Bits);
     void RecalcBlockSizeFromMS();
     void PeakDataUpdateConfiguration();

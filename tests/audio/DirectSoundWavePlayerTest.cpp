@@ -475,6 +475,48 @@ TEST(WavePlayerDevices, ThePositionRunningAheadOfAStepwiseDeviceIsNoUnderrun)
     manager.SetOutputForm(nullptr);
 }
 
+// The rate changed while the device holds a step: the time since the step
+// was played at the old rate, and so is the sound queued before the change.
+// The position neither jumps at the change nor runs at the new rate over
+// that sound.
+TEST(WavePlayerDevices, ARateChangeBetweenTwoStepsOfTheDeviceKeepsThePositionOnTheQueuedSound)
+{
+    TManualSoundDeviceClock deviceClock, programClock;
+    auto system = std::make_unique<TNullSoundSystem>(&deviceClock);
+    system->AddDevice(TNullSoundSystem::NullDevice(QStringLiteral("out0")));
+    TDirectSoundManager manager(std::move(system), &programClock);
+    QObject form;
+    manager.SetOutputForm(&form);
+    TFakePlayerHost host;
+    struct TCase {
+        double To;
+    };
+    for (const TCase c : {TCase{2.0}, TCase{0.5}}) {
+        SCOPED_TRACE(c.To);
+        TDirectSoundWavePlayer a(&manager, 0, QStringLiteral("WavePlayer[A]"), false);
+        a.SetHost(&host);
+        a.SetBlockSizeMS(100);
+        a.SetBlockAnzahl(3);
+        ASSERT_TRUE(a.Initialize(0, QString(), 0, 2, 44100));
+        a.SetStatus(msPaused);
+        a.ExecutePass();
+        a.SetStatus(msPlaying);
+        deviceClock.Advance(200000);
+        programClock.Advance(200000);
+        EXPECT_EQ(a.PlayPosition(), 2 * BlockFrames);
+        // The device holds its step while the program's clock moves on.
+        programClock.Advance(50000);
+        EXPECT_EQ(a.PlayPosition(), 2 * BlockFrames + BlockFrames / 2);
+        a.SetPlaybackRate(c.To);
+        EXPECT_EQ(a.PlayPosition(), 2 * BlockFrames + BlockFrames / 2) << "the position jumped at the change";
+        // The block still queued was converted at 1.0 and plays at 1.0.
+        programClock.Advance(30000);
+        EXPECT_EQ(a.PlayPosition(), 2 * BlockFrames + BlockFrames * 8 / 10);
+        a.SetStatus(msStopped);
+    }
+    manager.SetOutputForm(nullptr);
+}
+
 TEST(WavePlayerDevices, ARefillTheMixerCannotMakeIsSilenceNeverTheBlockBefore)
 {
     QTemporaryDir dir;
