@@ -554,7 +554,8 @@ void TDirectSoundWavePlayer::SetPlaybackRate(double Rate) {
     FPlaybackRate.store(Rate);
     ApplyRateLocked();
     // The clock's pace changed with the rate: counted afresh from here.
-    FClockAnchorTime = -1;
+    FClockAnchorBytes = PlayPositionBytes;
+    FClockAnchorTime = IsPlaying() ? NowMS() : -1;
 }
 
 void TDirectSoundWavePlayer::ApplyRateLocked() {

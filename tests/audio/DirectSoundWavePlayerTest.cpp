@@ -517,6 +517,45 @@ TEST(WavePlayerDevices, ARateChangeBetweenTwoStepsOfTheDeviceKeepsThePositionOnT
     manager.SetOutputForm(nullptr);
 }
 
+// Slowed down while the ring converted at twice the rate still plays: the
+// device's steps over it count at twice the rate, and the position is not
+// held back to the clock of the new rate.
+TEST(WavePlayerDevices, SlowedDownTheSoundQueuedAtTheFasterRateCountsAtItsRate)
+{
+    TManualSoundDeviceClock deviceClock, programClock;
+    auto system = std::make_unique<TNullSoundSystem>(&deviceClock);
+    system->AddDevice(TNullSoundSystem::NullDevice(QStringLiteral("out0")));
+    TDirectSoundManager manager(std::move(system), &programClock);
+    QObject form;
+    manager.SetOutputForm(&form);
+    TFakePlayerHost host;
+    {
+        TDirectSoundWavePlayer a(&manager, 0, QStringLiteral("WavePlayer[A]"), false);
+        a.SetHost(&host);
+        a.SetBlockSizeMS(100);
+        a.SetBlockAnzahl(4);
+        ASSERT_TRUE(a.Initialize(0, QString(), 0, 2, 44100));
+        a.SetPlaybackRate(2.0);
+        a.SetStatus(msPaused);
+        a.ExecutePass();
+        a.SetStatus(msPlaying);
+        // The ring holds 400 ms of the show: 200 ms of the device. The
+        // converter holds back some frames of its first block, which maps
+        // the device's frames to a few dozen source frames more.
+        deviceClock.Advance(20000);
+        programClock.Advance(20000);
+        const int64_t changed = a.PlayPosition();
+        EXPECT_NEAR(double(changed), 2 * 882, 50.0);
+        a.SetPlaybackRate(1.0);
+        // 150 ms of the device more: 300 ms of the show.
+        deviceClock.Advance(150000);
+        programClock.Advance(150000);
+        EXPECT_NEAR(double(a.PlayPosition() - changed), 2 * 6615, 50.0) << "held to the clock of the new rate";
+        a.SetStatus(msStopped);
+    }
+    manager.SetOutputForm(nullptr);
+}
+
 TEST(WavePlayerDevices, ARefillTheMixerCannotMakeIsSilenceNeverTheBlockBefore)
 {
     QTemporaryDir dir;
