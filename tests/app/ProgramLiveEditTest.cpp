@@ -15,6 +15,7 @@
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Class.h"
 #include "model/commands/CommandList_Manager_List.h"
+#include "ProgramToneShow.h"
 #include "support/ProgramHarness.h"
 #include "support/SinkRecording.h"
 #include "support/TestEnv.h"
@@ -35,36 +36,11 @@
 namespace marlith {
 namespace programliveedit {
 
-using test::TestHome;
 using test::TProgramHarness;
+using test::ToneShow;
 
 constexpr int64_t Second = 10000000; // 100-ns units
 constexpr int32_t Rate = test::SinkRate;
-
-// A project of one wave track holding a generated 441 Hz tone of the given
-// length from 0 s (and, with Again, once more right after it), in a folder
-// of its own below the test home; empty when it could not be written.
-QString ToneShow(const QString& Name, int Seconds, bool Again = false) {
-    const QString folder = TestHome() + QStringLiteral("/shows/") + Name;
-    if (!QDir().mkpath(folder))
-        return {};
-    const QString clip = folder + QStringLiteral("/tone.wav");
-    QByteArray data(qsizetype(Rate) * Seconds * 4, Qt::Uninitialized);
-    auto* s = reinterpret_cast<int16_t*>(data.data());
-    for (int64_t f = 0; f < int64_t(Rate) * Seconds; ++f)
-        s[2 * f] = s[2 * f + 1] = int16_t(std::lround(12000.0 * std::sin(2 * M_PI * 441.0 * double(f) / Rate)));
-    if (!test::WriteWavFile(clip, data, 2, Rate, 16))
-        return {};
-    const QString project = folder + QStringLiteral("/") + Name + QStringLiteral(".KTR_Project_Quovanta_Veldt");
-    std::vector<QStringList> clips{TProgramHarness::WaveClipCommand(clip, 0, Seconds * Second)};
-    if (Again) {
-        clips.push_back(TProgramHarness::WaveClipCommand(clip, Seconds * Second, Seconds * Second));
-        clips.back().replaceInStrings(QStringLiteral("CommandGUID=31"), QStringLiteral("CommandGUID=32"));
-    }
-    if (!TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}}, clips))
-        return {};
-    return project;
-}
 
 TEST(ProgramLiveEdit, EditsWhilePlayingCauseNoDropOut) {
     if (!std::getenv("MARLITH_PIPEWIRE_SINK"))
@@ -174,19 +150,12 @@ TEST(ProgramLiveEdit, AnOutputThreadHeldUpPastItsRingIsOneCountedDropOut) {
     ASSERT_FALSE(project.isEmpty());
 
     TProgramHarness harness;
+    TGlobalMediaManager* gmm = nullptr;
+    TWaveMixer* mixer = nullptr;
+    TDirectSoundWavePlayer* player = nullptr;
+    TFormMehrspurEditor* main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(test::StartToneShowOnPipeWireSink(harness, project, gmm, mixer, player, main));
     QString error;
-    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
-    app::TProgram& program = harness.Program();
-    TGlobalMediaManager* gmm = program.MediaManager();
-    TWaveMixer* mixer = program.WaveMixer();
-    ASSERT_NE(gmm, nullptr);
-    ASSERT_NE(mixer, nullptr);
-    ASSERT_TRUE(harness.PlayOnPipeWireSink(error)) << error.toStdString();
-    ASSERT_TRUE(harness.OpenProjectFromMenu(project, error)) << error.toStdString();
-    auto* player = dynamic_cast<TDirectSoundWavePlayer*>(mixer->GetWavePlayer(0));
-    ASSERT_NE(player, nullptr);
-    TFormMehrspurEditor* main = program.MainWindow();
-    ASSERT_NE(main, nullptr);
     TProgramHarness::RunFor(1000);
     gmm->SetPlayPosition(0);
     main->Actions().Action(QStringLiteral("Action_Playback_Start"))->trigger();

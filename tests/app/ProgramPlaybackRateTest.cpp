@@ -12,6 +12,7 @@
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/mainwindow/MainActions_Volume.h"
 #include "model/clock/GlobalMedia_Manager.h"
+#include "ProgramToneShow.h"
 #include "support/ProgramHarness.h"
 #include "support/SinkRecording.h"
 #include "support/TestEnv.h"
@@ -30,31 +31,11 @@
 namespace marlith {
 namespace programplaybackrate {
 
-using test::TestHome;
 using test::TProgramHarness;
+using test::ToneShow;
 
 constexpr int64_t Second = 10000000; // 100-ns units
 constexpr int32_t Rate = test::SinkRate;
-
-// A project of one wave track holding a generated 441 Hz tone of the given
-// length from 0 s; empty when it could not be written.
-QString ToneShow(const QString& Name, int Seconds) {
-    const QString folder = TestHome() + QStringLiteral("/shows/") + Name;
-    if (!QDir().mkpath(folder))
-        return {};
-    const QString clip = folder + QStringLiteral("/tone.wav");
-    QByteArray data(qsizetype(Rate) * Seconds * 4, Qt::Uninitialized);
-    auto* s = reinterpret_cast<int16_t*>(data.data());
-    for (int64_t f = 0; f < int64_t(Rate) * Seconds; ++f)
-        s[2 * f] = s[2 * f + 1] = int16_t(std::lround(12000.0 * std::sin(2 * M_PI * 441.0 * double(f) / Rate)));
-    if (!test::WriteWavFile(clip, data, 2, Rate, 16))
-        return {};
-    const QString project = folder + QStringLiteral("/") + Name + QStringLiteral(".KTR_Project_Quovanta_Veldt");
-    if (!TProgramHarness::WriteProjectFile(project, 120 * Second, {{QStringLiteral("TWaveSpurControl"), 80}},
-                                           {TProgramHarness::WaveClipCommand(clip, 0, Seconds * Second)}))
-        return {};
-    return project;
-}
 
 // The show's position and the frames the sound card played, read together.
 struct TSample {
@@ -69,19 +50,12 @@ TEST(ProgramPlaybackRate, ThePositionStaysOnTheSoundCardsSampleCountAcrossARateC
     ASSERT_FALSE(project.isEmpty());
 
     TProgramHarness harness;
+    TGlobalMediaManager* gmm = nullptr;
+    TWaveMixer* mixer = nullptr;
+    TDirectSoundWavePlayer* player = nullptr;
+    TFormMehrspurEditor* main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(test::StartToneShowOnPipeWireSink(harness, project, gmm, mixer, player, main));
     QString error;
-    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
-    app::TProgram& program = harness.Program();
-    TGlobalMediaManager* gmm = program.MediaManager();
-    TWaveMixer* mixer = program.WaveMixer();
-    ASSERT_NE(gmm, nullptr);
-    ASSERT_NE(mixer, nullptr);
-    ASSERT_TRUE(harness.PlayOnPipeWireSink(error)) << error.toStdString();
-    ASSERT_TRUE(harness.OpenProjectFromMenu(project, error)) << error.toStdString();
-    auto* player = dynamic_cast<TDirectSoundWavePlayer*>(mixer->GetWavePlayer(0));
-    ASSERT_NE(player, nullptr);
-    TFormMehrspurEditor* main = program.MainWindow();
-    ASSERT_NE(main, nullptr);
     TVolumeSpeedHooks& speed = main->VolumeSpeed().Hooks;
     ASSERT_TRUE(speed.SetPlaybackRate);
     TProgramHarness::RunFor(1000);
