@@ -26,9 +26,9 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
-#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -535,25 +535,31 @@ TEST_F(TProgramWaveMixTest, FilesTouchedWhileTheExportRunsLeaveItsMixExact) {
         {"beside it", 2, 16, false, 0, Second / 5, 24 * Second, 0, 0, 0, 0, 1024, 1024, Level, 2, {0, 1}},
     };
     AreaStop = 26 * Second;
-    QTimer touch;
-    int touched = 0;
+    // The other program runs beside this one, whether or not the export
+    // lets the main thread's event loop run.
+    std::atomic<bool> done{false};
+    std::atomic<int> touched{0};
+    std::thread other;
     const test::TStereoFrames frames = Export(cases, QStringLiteral("wavemix_touched"), [&] {
-        touch.setInterval(5);
-        QObject::connect(&touch, &QTimer::timeout, [&] {
-            ++touched;
-            for (const QString& f : Files) {
-                QFile file(f);
-                if (file.open(QIODevice::ReadWrite))
-                    file.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+        other = std::thread([&, files = Files] {
+            while (!done.load()) {
+                const int n = ++touched;
+                for (const QString& f : files) {
+                    QFile file(f);
+                    if (file.open(QIODevice::ReadWrite))
+                        file.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+                }
+                QFile beside(QFileInfo(files.front()).path() + QStringLiteral("/other%1.txt").arg(n));
+                if (beside.open(QIODevice::WriteOnly))
+                    beside.write("x");
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
-            QFile other(QFileInfo(Files.front()).path() + QStringLiteral("/other%1.txt").arg(touched));
-            if (other.open(QIODevice::WriteOnly))
-                other.write("x");
         });
-        touch.start();
     });
-    touch.stop();
-    EXPECT_GT(touched, 2) << "the files were not touched during the export";
+    done.store(true);
+    if (other.joinable())
+        other.join();
+    EXPECT_GT(touched.load(), 2) << "the files were not touched during the export";
     Compare(cases, frames);
 }
 
