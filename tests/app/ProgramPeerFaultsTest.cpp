@@ -18,8 +18,11 @@
 #include "network/links/TextLineCollector.h"
 #include "network/links/KTR_PJLinkClient.h"
 #include "network/links/forms/Form_KTR_PJLink_Client.h"
+#include "network/links/forms/Form_KTR_TCPIP_Client.h"
 #include "network/links/forms/Form_KTR_TCPIP_Server.h"
 #include "network/links/forms/Frame_KTR_PJLinkClient.h"
+#include "network/links/forms/Frame_KTR_TCPIP_Client.h"
+#include "network/links/forms/KTR_TCPIP_TextPages.h"
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/objects/ZRL_D3D_Image.h"
@@ -32,7 +35,11 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -185,6 +192,51 @@ TEST_F(TProgramPeerFaultsTest, AServerPortInUseIsToldInTheProgramLog) {
         },
         5000))
         << "the port in use was not told in the program's log";
+}
+
+// The TCP/IP client window's host is a name that does not resolve: the
+// connect returns at once, the program's main thread keeps running while the
+// name is looked up, the failure is shown in the window, and the enabled
+// client tries again later and tells it once more.
+TEST_F(TProgramPeerFaultsTest, AClientHostNameThatDoesNotResolveHoldsNothingIsToldAndTriedAgain) {
+    TFormKTRTCPIPClient* form = Harness.Program().Forms()->FormKTRTCPIPClient;
+    ASSERT_NE(form, nullptr);
+    // The window and its client read their settings on the idle pass.
+    form->IdleAction(ProgramClockMS());
+    TFrame_KTR_TCPIPClient* frame = form->GetAdapter(0);
+    ASSERT_NE(frame, nullptr);
+    TSimpleTCPClient* client = frame->Client();
+    frame->SetEnabled(false);
+    uint16_t port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    frame->ComboBox_Host->setEditText(QStringLiteral("name.invalid"));
+    frame->ComboBox_HostExit();
+    frame->Edit_Port->setText(QString::number(port));
+    frame->Edit_PortExit();
+    ASSERT_EQ(client->Host(), QStringLiteral("name.invalid"));
+    const QString told = QStringLiteral("[Host: name.invalid  @IP: name.invalid]: Bad address (Code: 10014)");
+    const auto toldTimes = [&] { return frame->Pages()->Memo_Log->toPlainText().count(told); };
+    ASSERT_EQ(toldTimes(), 0);
+
+    frame->CheckBox_ClientEnabled->click();
+    ASSERT_TRUE(frame->Enabled());
+    // The call came back while the name is still being looked up.
+    EXPECT_TRUE(client->Connected());
+    EXPECT_EQ(toldTimes(), 0) << "the name was looked up before the connect returned";
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return toldTimes() == 1; }, 10000))
+        << frame->Pages()->Memo_Log->toPlainText().toStdString();
+    EXPECT_FALSE(client->Connected());
+    EXPECT_TRUE(
+        TProgramHarness::RunUntil([&] { return !frame->CheckBox_ClientConnected->isChecked(); }, 5000));
+    // The enabled client tries again (every 5 s) and tells the failure again.
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return toldTimes() >= 2; }, 20000))
+        << frame->Pages()->Memo_Log->toPlainText().toStdString();
+    EXPECT_TRUE(frame->Enabled());
+    frame->SetEnabled(false);
 }
 
 // A projector that closes the connection after each answer, as PJLink

@@ -1111,6 +1111,10 @@ int64_t TSimpleTCPClient::UnreadBytes() const {
 }
 
 void TSimpleTCPClient::Disconnect() {
+    if (FHostLookupId != -1) {
+        QHostInfo::abortHostLookup(std::exchange(FHostLookupId, -1));
+        FConnected = false;
+    }
     if (!FQtSocket) {
         FSocket = INVALID_SOCKET;
         FConnected = false;
@@ -1158,20 +1162,43 @@ bool TSimpleTCPClient::UDPDatagramFromHost() const {
 }
 
 void TSimpleTCPClient::Connect() {
-    try {
-        FConnectionIP_resolved = FHost;
-        if (!FHost.at(0).isDigit()) {
-            const QHostInfo info = QHostInfo::fromName(FHost);
-            if (info.error() == QHostInfo::NoError)
-                for (const QHostAddress& a : info.addresses()) {
-                    if (a.protocol() != QAbstractSocket::IPv4Protocol)
-                        continue;
-                    const QString text = SimpleTCPIPv4Text(a);
-                    if (!text.isEmpty() && text.at(0).isDigit())
-                        FConnectionIP_resolved = text;
-                    break;
-                }
+    FConnectionIP_resolved = FHost;
+    if (FHost.at(0).isDigit()) {
+        ConnectToResolvedHost();
+        return;
+    }
+    // A name is looked up without holding the event loop (a name that does
+    // not resolve can take the resolver seconds); the attempt counts as
+    // connected meanwhile, so that owners that retry do not start another.
+    FConnected = true;
+    FHostLookupId = QHostInfo::lookupHost(FHost, this, [this](const QHostInfo& Info) {
+        if (Info.lookupId() != FHostLookupId)
+            return; // the attempt this answer belongs to has ended
+        FHostLookupId = -1;
+        if (Info.error() == QHostInfo::NoError)
+            for (const QHostAddress& a : Info.addresses()) {
+                if (a.protocol() != QAbstractSocket::IPv4Protocol)
+                    continue;
+                const QString text = SimpleTCPIPv4Text(a);
+                if (!text.isEmpty() && text.at(0).isDigit())
+                    FConnectionIP_resolved = text;
+                break;
+            }
+        FConnected = false;
+        // No caller takes an exception here: an owner without an error
+        // handler finds the failure in the log.
+        try {
+            ConnectToResolvedHost();
+        } catch (const std::exception& e) {
+            SimpleTCPLogException(e.what());
+        } catch (...) {
+            SimpleTCPLogException("unknown");
         }
+    });
+}
+
+void TSimpleTCPClient::ConnectToResolvedHost() {
+    try {
         const bool multicastReceiver = FUDPSocket && !FUDPMulticastIP.isEmpty();
         QHostAddress target(QHostAddress::AnyIPv4);
         if (!multicastReceiver && !SimpleTCPParseIPv4(FConnectionIP_resolved, target)) {

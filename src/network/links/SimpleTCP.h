@@ -349,6 +349,10 @@ public:
     int ReceiveWide(QChar* Buffer, int BufLength, bool ReceiveCompletely);
     int ReceiveStream(QIODevice* Stream, int DataSize, bool ReceiveCompletely);
 
+    // Also true while an attempt runs: the look-up of a host name (which
+    // does not hold the caller: its answer comes on the event loop, and a
+    // name that does not resolve is reported through OnError as a bad
+    // address), then the connect.
     bool Connected() const { return FConnected; }
     virtual void SetConnected(bool Value);
     // Received bytes waiting to be read.
@@ -386,7 +390,9 @@ protected:
 private:
     friend class TSimpleTCPServer;
     void Disconnect();
+    // Looks a host name up first; an address connects at once.
     void Connect();
+    void ConnectToResolvedHost();
     // Host or Port: a change while connected reconnects when allowed.
     template <typename T> void ChangeConnectionValue(T& Field, const T& Value, const char* RefusalText);
 
@@ -395,6 +401,8 @@ private:
     bool FConnected = false;
     // A connection a server accepted failed and its server was asked to drop it.
     bool FDropRequested = false;
+    // The look-up of the host name in progress (-1: none).
+    int FHostLookupId = -1;
     TSimpleTCPNotifyEvent FOnConnected;
     TSimpleTCPNotifyEvent FOnDisconnected;
     TSimpleTCPClientDataAvailEvent FOnDataAvailable;

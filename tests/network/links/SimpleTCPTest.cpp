@@ -560,6 +560,57 @@ TEST(SimpleTCPComponents, ConnectingNeedsAHostAndAnAddress) {
     EXPECT_THROW(bare.SetConnected(true), ESimpleTCPClientException);
 }
 
+// A host name is looked up while the event loop runs on: the attempt is
+// under way (counted as connected, no socket yet) when SetConnected returns.
+// A name that resolves connects; one that does not is reported as an
+// address that is not one, as before; an attempt ended while its look-up
+// runs leaves no trace when the answer comes.
+TEST(SimpleTCPLoopback, AHostNameIsLookedUpWithoutHoldingTheCaller) {
+    {
+        TLoopback net;
+        net.Client->SetHost(QStringLiteral("localhost"));
+        net.Server->SetListen(true);
+        ASSERT_TRUE(net.Server->Listen());
+        net.Client->SetPort(net.Server->Port());
+        net.Client->SetConnected(true);
+        EXPECT_TRUE(net.Client->Connected());
+        EXPECT_EQ(net.Client->Socket(), INVALID_SOCKET) << "the name was looked up before the call returned";
+        ASSERT_TRUE(WaitFor([&] {
+            return net.Events.contains(QStringLiteral("connected")) &&
+                   net.Events.contains(QStringLiteral("clientconnected"));
+        }));
+        EXPECT_EQ(net.Client->ConnectionIP_resolved(), Loopback);
+        EXPECT_GT(net.Client->Send("hello", 5), 0);
+        ASSERT_TRUE(WaitFor([&] { return net.ServerReceived == "hello"; }));
+    }
+    {
+        TLoopback net;
+        net.Client->SetHost(QStringLiteral("name.invalid"));
+        net.Client->SetPort(FreeLoopbackPort());
+        net.Client->SetConnected(true);
+        EXPECT_TRUE(net.Client->Connected());
+        EXPECT_TRUE(net.Events.isEmpty()) << net.Events.join(QLatin1Char(',')).toStdString();
+        ASSERT_TRUE(WaitFor([&] { return !net.Events.isEmpty(); }));
+        marlith::test::RunEventsFor(100);
+        EXPECT_EQ(net.Events, QStringList{QStringLiteral("error:10014")});
+        EXPECT_EQ(net.LastError, QStringLiteral("[Host: name.invalid  @IP: name.invalid]: Bad address"));
+        EXPECT_FALSE(net.Client->Connected());
+        // Tried again, it is looked up and reported again.
+        net.Events.clear();
+        net.Client->SetConnected(true);
+        EXPECT_TRUE(net.Client->Connected());
+        ASSERT_TRUE(WaitFor([&] { return !net.Events.isEmpty(); }));
+        EXPECT_EQ(net.Events, QStringList{QStringLiteral("error:10014")});
+        // Ended while the look-up runs: no report comes.
+        net.Events.clear();
+        net.Client->SetConnected(true);
+        net.Client->SetConnected(false);
+        EXPECT_FALSE(net.Client->Connected());
+        marlith::test::RunEventsFor(500);
+        EXPECT_TRUE(net.Events.isEmpty()) << net.Events.join(QLatin1Char(',')).toStdString();
+    }
+}
+
 TEST(SimpleTCPComponents, PropertiesBehaveAsDocumented) {
     TSimpleTCPServer server;
     server.SetSendBufferSize(8193);
