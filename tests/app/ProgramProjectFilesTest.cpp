@@ -8,6 +8,7 @@
 // and leaves its slot as it was.
 
 #include "ProgramSavedProject.h"
+#include "control/forms/Control_SpurControl.h"
 #include "core/Global_Settings.h"
 #include "core/Globale_Definitionen.h"
 #include "core/Globale_Definitionen_Texts.h"
@@ -20,9 +21,11 @@
 #include "editor/forms/tools/Form_HintText.h"
 #include "editor/forms/windows/WindowManager.h"
 #include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
 #include "model/commands/CommandList_Manager_Command.h"
 #include "model/commands/CommandList_Manager_Registry.h"
 #include "model/project/CommandList_Manager_Projekt.h"
+#include "model/project/Undo_Manager.h"
 #include "model/project/forms/Export_CopyProject_DLG.h"
 #include "support/ProgramBoxAnswers.h"
 #include "support/ProgramFixture.h"
@@ -617,6 +620,75 @@ TEST_F(TProgramProjectFilesTest, SaveAsToAPlaceThatCannotTakeItKeepsTheShowsName
     EXPECT_FALSE(show->FileDirty());
     EXPECT_EQ(FileBytes(project + QStringLiteral("_Backup_0")), saved);
     EXPECT_EQ(test::TSavedProject::Read(project).Commands.size(), 2u);
+}
+
+// "Save project as..." to a place that cannot take the file keeps the
+// show's undo steps: undo still takes back the edit made before. A save as
+// that is written starts the new file's own history.
+TEST_F(TProgramProjectFilesTest, AFailedSaveAsKeepsTheUndoSteps) {
+    const QString folder = ShowFolder(QStringLiteral("saveasundo"));
+    const QString project = folder + QStringLiteral("/Show.KTR_Project_Quovanta_Veldt");
+    const auto cue = [](int32_t Guid) {
+        return QStringList{QStringLiteral("Type=9"), QStringLiteral("CommandGUID=%1").arg(Guid),
+                           QStringLiteral("Address=0"), QStringLiteral("StartTime=%1").arg(Guid * Second),
+                           QStringLiteral("Duration=%1").arg(Second / 2)};
+    };
+    TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox&) { return Box.Button_YesOK; });
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenShow(project, {{QStringLiteral("TControlSpurControl"), 40}}, {cue(1), cue(2)}, commands));
+    TMehrSpurProjekt* show = Main->ActiveProjekt();
+    ASSERT_NE(show, nullptr);
+    TUndo_Manager* undo = show->UndoManager();
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(UnlockedTrack<TControlSpurControl>(), nullptr);
+    const auto deleted = [&] {
+        TCustomCommand* c = commands->CommandOfGUID(2);
+        return !c || c->CommandDeleted();
+    };
+    {
+        TCommandListAccessGuard access(commands, true, 10000);
+        ASSERT_TRUE(access.Granted());
+        commands->UnSelectAll();
+        ASSERT_NE(commands->CommandOfGUID(2), nullptr);
+        commands->CommandOfGUID(2)->SetSelected(true);
+    }
+    QAction* remove = Entry("Action_Edit_Delete");
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return remove->isEnabled(); }, 5000));
+    remove->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil(deleted, 5000)) << "the command was not deleted";
+    const int32_t steps = undo->UndoCount();
+    ASSERT_GT(steps, 0);
+
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    QAction* saveAs = Main->Actions().Action(QStringLiteral("Action_Project_SaveProjectAs"));
+    ASSERT_NE(saveAs, nullptr);
+    const auto saveAsName = [&](const QString& Name) {
+        Main->SaveDialogHook = [Name](const QString&, const QString&, int&) { return Name; };
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return saveAs->isEnabled(); }, 5000));
+        saveAs->trigger();
+        Main->SaveDialogHook = nullptr;
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !gmm->GetIsBusyLoadingOrSaving(); }, 30000));
+    };
+    ASSERT_TRUE(WriteBytes(folder + QStringLiteral("/gone"), "not a folder"));
+    const QString nowhere = folder + QStringLiteral("/gone/Show.KTR_Project_Quovanta_Veldt");
+    ASSERT_NO_FATAL_FAILURE(saveAsName(nowhere));
+    ASSERT_EQ(show->ProjektDateiName(), project);
+    EXPECT_EQ(undo->UndoCount(), steps) << "the failed save as dropped the undo steps";
+    QAction* undoEntry = Entry("Action_Edit_Undo");
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return undoEntry->isEnabled(); }, 5000))
+        << "nothing to undo after the failed save as";
+    undoEntry->trigger();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !deleted(); }, 10000))
+        << "undo did not bring the deleted command back";
+
+    const QString moved =
+        ShowFolder(QStringLiteral("saveasundo_moved")) + QStringLiteral("/Moved.KTR_Project_Quovanta_Veldt");
+    show->SetFileDirty(true);
+    ASSERT_NO_FATAL_FAILURE(saveAsName(moved));
+    EXPECT_EQ(show->ProjektDateiName(), moved);
+    EXPECT_FALSE(show->FileDirty());
+    EXPECT_EQ(undo->TotalUndoCount(), 0);
 }
 
 // A save that cannot keep the previous file as its backup (each backup's

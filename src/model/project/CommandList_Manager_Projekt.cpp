@@ -362,7 +362,7 @@ bool TMehrSpurProjekt::RenameProjekt(const QString& NewProjektDateiName) {
         return false;
     }
     ProjektUnSelectAll(*FCommandListManager);
-    FUndoManager->Reset();
+    FUndoResetOnSave = true;
     FNameBeforeRename = old;
     FContainedUnknownCommandsBeforeRename = FContainsUnknownCommands;
     FContainedTracksNotLoadedBeforeRename = FContainsTracksNotLoaded;
@@ -383,6 +383,7 @@ bool TMehrSpurProjekt::RenameProjektBack() {
         return false;
     }
     CommandListManager_Log(QStringLiteral("Rename project back: ") + current + QStringLiteral(" -> ") + old);
+    FUndoResetOnSave = false;
     SetProjektDateiName(old);
     FContainsUnknownCommands = FContainedUnknownCommandsBeforeRename;
     FContainsTracksNotLoaded = FContainedTracksNotLoadedBeforeRename;

@@ -361,6 +361,10 @@ private:
     QString FNameBeforeRename;
     bool FContainedUnknownCommandsBeforeRename = false;
     bool FContainedTracksNotLoadedBeforeRename = false;
+    // A rename starts a new undo history once the project is written under
+    // the new name; until then (a save that fails, the name given back) the
+    // steps stay and move with the name.
+    bool FUndoResetOnSave = false;
     // The tracks question asked before the file was opened, and its answers
     // (unset: refused); the settings question still due.
     bool FNewProjektAsked = false;

@@ -714,6 +714,11 @@ bool TMehrSpurProjekt::SaveProjekt(TMehrSpurControlView* Control) {
         FContainsUnknownCommands = false;
         FContainsTracksNotLoaded = false;
         FDamagedFileName.clear();
+        if (std::exchange(FUndoResetOnSave, false)) {
+            FUndoManager->Reset();
+            FNETEdit_BaseLevelEndungsIndex = FUndoManager->EndungsIndex();
+            FNETEdit_BaseLevelUndoCount = FUndoManager->UndoCount();
+        }
         if (EvProjectSaved)
             EvProjectSaved(this, DataFileName());
         CommandListManager_Log(QStringLiteral("Saving project: ") + name + QStringLiteral("...OK (in ") +

@@ -786,7 +786,7 @@ TEST_F(UndoTest, StepFilesOfTwoOpenProjectsNeverShareNames) {
     }
 }
 
-TEST_F(UndoTest, RenamingMovesTheStepsAndRenamingTheProjectResetsThem) {
+TEST_F(UndoTest, RenamingMovesTheStepsAndSavingUnderTheNewNameResetsThem) {
     AddControl(10000000, QStringLiteral("A"));
     const QString old = Undo->SlotFileName(1);
     ASSERT_TRUE(QFileInfo::exists(old));
@@ -796,14 +796,38 @@ TEST_F(UndoTest, RenamingMovesTheStepsAndRenamingTheProjectResetsThem) {
     EXPECT_TRUE(Undo->SlotFileName(1).endsWith(QStringLiteral("/Other_mp.U01")));
     EXPECT_EQ(Undo->UndoCount(), 2);
 
-    // A new project name (even the same one in other letter case) drops the
-    // steps.
+    // A new project name (even the same one in other letter case) keeps the
+    // steps until the project is written under it: a save that fails, with
+    // the name given back, leaves them to undo; a save that is written
+    // starts a new history.
     const QString name = Projekt->ProjektDateiName();
+    {
+        QFile notAFolder(QFileInfo(name).absolutePath() + QStringLiteral("/gone"));
+        ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+    }
+    const QString nowhere = QFileInfo(name).absolutePath() + QStringLiteral("/gone/Gala.mp");
+    ASSERT_TRUE(Projekt->RenameProjekt(nowhere));
+    EXPECT_EQ(Undo->UndoCount(), 2);
+    EXPECT_FALSE(Projekt->SaveProjekt(&Timeline));
+    ASSERT_TRUE(Projekt->RenameProjektBack());
+    EXPECT_EQ(Projekt->ProjektDateiName(), name);
+    EXPECT_EQ(Undo->UndoCount(), 2) << "the failed save dropped the steps";
+    EXPECT_TRUE(QFileInfo::exists(Undo->SlotFileName(1)));
+    EXPECT_TRUE(Undo->Undo(1, true)) << "the steps kept cannot be undone";
+    EXPECT_TRUE(Undo->Redo(1));
+    // Written under the name given back: nothing to start anew.
+    Projekt->SetFileDirty(true);
+    ASSERT_TRUE(Projekt->SaveProjekt(&Timeline));
+    EXPECT_EQ(Undo->UndoCount(), 2);
+
+    Services.FRenamedSheets.clear();
     const QString upper = name.left(name.size() - 7) + QStringLiteral("GALA.mp");
     ASSERT_TRUE(Projekt->RenameProjekt(upper));
+    EXPECT_EQ(Undo->UndoCount(), 2);
+    EXPECT_TRUE(Services.FRenamedSheets.isEmpty()) << "the tab keeps its name";
+    ASSERT_TRUE(Projekt->SaveProjekt(&Timeline));
     EXPECT_EQ(Undo->UndoCount(), 0);
     EXPECT_FALSE(QFileInfo::exists(Undo->SlotFileName(1)));
-    EXPECT_TRUE(Services.FRenamedSheets.isEmpty()) << "the tab keeps its name";
     EXPECT_EQ(TUndo_Manager::ChangeToUndoPath(QStringLiteral("../..")), QString());
     EXPECT_EQ(TUndo_Manager::ChangeToUndoPath(QStringLiteral("C:\\Shows\\Gala.mp")),
               Path_Temp() + QStringLiteral("/Gala.mp"));
