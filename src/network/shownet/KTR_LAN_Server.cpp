@@ -473,6 +473,29 @@ bool TKTRLANServerEngine::FindListItemForClient(TKTRLANServerClientsListItem*& I
         return false;
     }
     FRefusingUnheard = false;
+    // Peers that spoke the show network keep their rows after they left,
+    // but not without bound: at the bound, rows gone silent for the time a
+    // lost connection is given make room, else the peer is refused.
+    if (FDefinedClients->SelfJoinedRows() >= KTRLANServerMaxSelfJoinedRows) {
+        const int dropped = FDefinedClients->DropSelfJoinedRows(ProgramClockMS(), KTRLANServerSilentClientMS);
+        if (dropped > 0) {
+            Log(QString::number(dropped) +
+                QStringLiteral(" rows of clients that joined by themselves dropped: ") +
+                QString::number(KTRLANServerMaxSelfJoinedRows) +
+                QStringLiteral(" are listed, and these were gone for ") +
+                QString::number(KTRLANServerSilentClientMS / 1000) + QStringLiteral(" s"));
+        } else {
+            if (!FRefusingSelfJoined)
+                Log(QStringLiteral("Client connection refused: ") +
+                    QString::number(KTRLANServerMaxSelfJoinedRows) +
+                    QStringLiteral(" clients that joined by themselves are listed [") +
+                    ClientAddressText(Connection) + QLatin1Char(']'));
+            FRefusingSelfJoined = true;
+            FRowRefused = true;
+            return false;
+        }
+    }
+    FRefusingSelfJoined = false;
     FDefinedClients->UpdateOrAddClient(Connection, StreamServer, UpdateStatusCounter);
     return false;
 }

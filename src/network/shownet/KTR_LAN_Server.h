@@ -322,6 +322,8 @@ private:
     bool FSend_FileToClient_InProgress = false;
     // Refusing peers beyond the unheard rows (logged once until one is taken).
     bool FRefusingUnheard = false;
+    // The same for peers beyond the bound of rows that joined by themselves.
+    bool FRefusingSelfJoined = false;
     // The last FindListItemForClient made no row because of that bound.
     bool FRowRefused = false;
     QString FPortText = QStringLiteral("47001");

@@ -427,11 +427,26 @@ int TKTRLANServerClientsList::UnheardRows() const {
 }
 
 int TKTRLANServerClientsList::DropUnheardRows(int64_t Now, int64_t AfterMS) {
+    return DropUnusedRows(Now, AfterMS, &TKTRLANServerClientsListItem::Unheard);
+}
+
+int TKTRLANServerClientsList::SelfJoinedRows() const {
+    const std::lock_guard<std::recursive_mutex> lock(FLock);
+    return int(std::count_if(FClients.begin(), FClients.end(),
+                             [](const TEntry& E) { return E.Item && E.Item->SelfJoined(); }));
+}
+
+int TKTRLANServerClientsList::DropSelfJoinedRows(int64_t Now, int64_t AfterMS) {
+    return DropUnusedRows(Now, AfterMS, &TKTRLANServerClientsListItem::SelfJoined);
+}
+
+int TKTRLANServerClientsList::DropUnusedRows(int64_t Now, int64_t AfterMS,
+                                             bool (TKTRLANServerClientsListItem::*Kind)() const) {
     const std::lock_guard<std::recursive_mutex> lock(FLock);
     int dropped = 0;
     for (int i = int(FClients.size()) - 1; i >= 0; --i) {
         const TKTRLANServerClientsListItem* item = FClients[size_t(i)].Item;
-        if (item && item->Unheard() && item->Unused() && Now - item->UnusedSince() >= AfterMS && Delete(i))
+        if (item && (item->*Kind)() && item->Unused() && Now - item->UnusedSince() >= AfterMS && Delete(i))
             ++dropped;
     }
     return dropped;

@@ -37,6 +37,11 @@ inline constexpr float KTRLANServerNoPlaybackRateSent = 12345.0f;
 // dropped this long after its last connection ended.
 inline constexpr int KTRLANServerMaxUnheardRows = 16;
 inline constexpr int64_t KTRLANServerUnheardRowExpiryMS = 30000;
+// Rows of display PCs that joined by themselves (neither added nor enabled
+// by the operator): at most this many. A peer that needs one more takes the
+// place of rows whose connections ended at least KTRLANServerSilentClientMS
+// ago; without such rows it is refused.
+inline constexpr int KTRLANServerMaxSelfJoinedRows = 64;
 // A client that was heard from answers the server's pings and asks for the
 // complete status every two seconds: a connection of it that brings nothing
 // for this long is taken for lost and closed.
@@ -97,7 +102,10 @@ public:
     bool Identified() const { return FIdentifiedAsKTRLANClient && Connected(); }
     // A row the server made for a peer that never sent a message of the
     // show network and that the operator did not add or enable.
-    bool Unheard() const { return !FApproved && !FAddedByOperator && FTimeLastCommandReceivedOK == 0; }
+    bool Unheard() const { return SelfJoined() && FTimeLastCommandReceivedOK == 0; }
+    // A row the server made for a peer that connected by itself and that
+    // the operator did not add or enable.
+    bool SelfJoined() const { return !FApproved && !FAddedByOperator; }
     // Neither connection is assigned: since when (program clock).
     bool Unused() const { return !FAssignedTCPClient && !FAssignedStreamingTCPClient; }
     int64_t UnusedSince() const { return FUnusedSince; }
@@ -337,6 +345,9 @@ public:
     // (0: every unused one) and answers how many went.
     int UnheardRows() const;
     int DropUnheardRows(int64_t Now, int64_t AfterMS);
+    // The same for every row that joined by itself, heard or not.
+    int SelfJoinedRows() const;
+    int DropSelfJoinedRows(int64_t Now, int64_t AfterMS);
 
     // The item a connection was linked to (the connection's tag).
     TKTRLANServerClientsListItem* TagOf(TSimpleTCPClient* Connection) const;
@@ -355,6 +366,9 @@ private:
     };
     static void InsertSorted(std::vector<TEntry>& List, TEntry E);
     static int LowerBound(const std::vector<TEntry>& List, const QString& Key);
+    // Deletes the unused rows that Kind holds for and that have been unused
+    // for AfterMS; how many went.
+    int DropUnusedRows(int64_t Now, int64_t AfterMS, bool (TKTRLANServerClientsListItem::*Kind)() const);
 
     TKTRLANServerEngine* FParent;
     std::vector<TEntry> FClients;             // key: the upper-case address

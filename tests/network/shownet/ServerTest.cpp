@@ -29,10 +29,12 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUdpSocket>
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <vector>
 
 using namespace marlith;
 
@@ -1259,6 +1261,79 @@ TEST_F(KTRLANServerTest, RowsOfSilentPeersAreBoundedAndExpire) {
         Pump();
     EXPECT_EQ(Server->DefinedClients()->UnheardRows(), 0);
     EXPECT_EQ(Server->DefinedClients()->ClientsCount(), 1) << "the operator's row stays";
+}
+
+// Peers from ever new addresses that each speak the show network once and
+// leave keep their rows only up to a bound: beyond it a new peer is refused
+// (logged once) while every row is recent, and takes the place of the rows
+// gone silent for the time a lost connection is given once there are such.
+// The operator's row stays throughout.
+TEST_F(KTRLANServerTest, RowsOfPeersThatJoinedByThemselvesAreBounded) {
+    Button_Client_AddKept();
+    // The operator's row names a display PC that is not among the peers.
+    Item()->SetHost(QStringLiteral("10.255.255.9"));
+    TKTRLANServerClientsList* rows = Server->DefinedClients();
+    const auto rowsInUse = [&] {
+        int n = 0;
+        for (int i = 0; i < rows->ClientsCount(); ++i)
+            if (const TKTRLANServerClientsListItem* r = rows->GetKTRLANServerClientsListItem(i);
+                r && !r->Unused())
+                ++n;
+        return n;
+    };
+    int next = 0;
+    // Count peers from new addresses connect, each sends one message, and
+    // they leave; true once each was answered with a row of its own (or,
+    // Refused, each was closed) and the server let them go.
+    const auto visit = [&](int Count, bool Refused) {
+        std::vector<std::unique_ptr<TRawPeer>> peers;
+        for (int i = 0; i < Count; ++i, ++next) {
+            peers.push_back(std::make_unique<TRawPeer>());
+            const QString from = QStringLiteral("127.0.%1.%2").arg(4 + next / 200).arg(10 + next % 200);
+            peers.back()->Socket.bind(QHostAddress(from));
+            peers.back()->Connect(Port);
+        }
+        // Closed without a word of the server.
+        const auto closed = [](const std::unique_ptr<TRawPeer>& P) {
+            return P->Socket.state() == QAbstractSocket::UnconnectedState && P->Bytes.isEmpty();
+        };
+        const auto answered = [](const std::unique_ptr<TRawPeer>& P) {
+            return P->Text().contains(QStringLiteral("^SendPing=1"));
+        };
+        std::vector<bool> sent(peers.size(), false);
+        const bool settled = PumpUntil(
+            [&] {
+                for (size_t i = 0; i < peers.size(); ++i)
+                    if (!sent[i] && peers[i]->Socket.state() == QAbstractSocket::ConnectedState) {
+                        peers[i]->Send(QStringLiteral("^RequestPing=1\u00B0||\u00B0"));
+                        sent[i] = true;
+                    }
+                if (Refused)
+                    return std::all_of(peers.begin(), peers.end(), closed);
+                return rowsInUse() == Count && std::all_of(peers.begin(), peers.end(), answered);
+            },
+            5, 10000);
+        peers.clear();
+        return settled &&
+               PumpUntil([&] { return rowsInUse() == 0 && Server->ClientsConnected() == 0; }, 5, 10000);
+    };
+    while (rows->SelfJoinedRows() < KTRLANServerMaxSelfJoinedRows)
+        ASSERT_TRUE(visit(std::min(8, KTRLANServerMaxSelfJoinedRows - rows->SelfJoinedRows()), false))
+            << rows->SelfJoinedRows() << " rows";
+    EXPECT_EQ(rows->ClientsCount(), KTRLANServerMaxSelfJoinedRows + 1);
+    EXPECT_EQ(rows->UnheardRows(), 0);
+
+    // Every row is recent: the next two peers are refused, logged once.
+    ASSERT_TRUE(visit(2, true));
+    EXPECT_EQ(rows->SelfJoinedRows(), KTRLANServerMaxSelfJoinedRows);
+    EXPECT_EQ(SrvLogCount(QStringLiteral("clients that joined by themselves are listed")), 1);
+
+    // Gone silent long enough: a new peer takes their place.
+    Advance(KTRLANServerSilentClientMS + 1000);
+    ASSERT_TRUE(visit(1, false));
+    EXPECT_EQ(rows->SelfJoinedRows(), 1);
+    EXPECT_TRUE(SrvLogged(QStringLiteral("rows of clients that joined by themselves dropped")));
+    EXPECT_EQ(rows->ClientsCount(), 2) << "the operator's row went";
 }
 
 TEST(KTRLANServerClientsList, HeadsClockRateAndDeleteRules) {
