@@ -34,6 +34,7 @@
 #include <QUrlQuery>
 #include <QWebSocket>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace marlith {
@@ -1487,8 +1488,11 @@ void TKTRWebServer::PublishPass() {
     PublishStep(QStringLiteral("Vol_Out"), force || now.VolumeSys != l.VolumeSys,
                 [&] { return QString::number(now.VolumeSys); });
     PublishStep(QStringLiteral("Vol_App"), force || now.VolumeApp != l.VolumeApp, [&] {
+        // Rounded as the main window's volume label rounds it: a percentage
+        // set from a browser comes back as the same number.
         const int32_t max = FHooks.VolumeAppMaximum ? FHooks.VolumeAppMaximum() : 0;
-        return QString::number(max > 0 ? now.VolumeApp * 100 / max : 0);
+        const double unit = double(max) / 100.0;
+        return QString::number(unit > 0 ? std::lround(double(now.VolumeApp) / unit) : 0L);
     });
     PublishStep(QStringLiteral("Mute_App"), force || now.MuteApp != l.MuteApp,
                 [&] { return now.MuteApp ? QStringLiteral("Muted") : QStringLiteral("Unmuted"); });

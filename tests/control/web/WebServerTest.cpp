@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QWebSocketProtocol>
 #include <QFileInfo>
+#include <cmath>
 #include <unistd.h>
 
 using namespace marlith;
@@ -222,6 +223,38 @@ TEST_F(WebServerTest, ChannelsSubscriptionsAndPublishedTexts) {
     EXPECT_EQ(Received(*ws, QStringLiteral("publish"), QStringLiteral("PlaybackStatus")),
               (QStringList{QStringLiteral("Stopped"), QStringLiteral("Paused")}));
     EXPECT_EQ(Received(*ws, QStringLiteral("publish"), QStringLiteral("cpu")), QStringList());
+}
+
+TEST_F(WebServerTest, TheSystemVolumeGoesOutInThePercentTheProgramShowsForIt) {
+    // The volume a percentage sets (rounded to the nearest fader unit) must
+    // come back as that percentage, as the main window's label shows it, on
+    // faders of several ranges, the ends included.
+    int32_t position = 0;
+    int32_t maximum = 0;
+    TKTRWebServerHooks hooks;
+    hooks.VolumeAppPosition = [&] { return position; };
+    hooks.VolumeAppMaximum = [&] { return maximum; };
+    Server->SetHooks(hooks);
+    ASSERT_TRUE(Start());
+    Server->PublishPass();
+    auto ws = Client();
+    ASSERT_TRUE(Call(*ws, QStringLiteral("subscribe"), {{QStringLiteral("channel"), QStringLiteral("Vol_App")}})
+                    .contains(QLatin1String("result")));
+    QStringList expected;
+    for (const int32_t max : {65535, 100, 101, 255, 1000})
+        for (int percent = 0; percent <= 100; ++percent) {
+            maximum = max;
+            position = int32_t(std::llround(double(percent) / 100.0 * double(max)));
+            // Each case goes out, changed or not.
+            Server->ProcessReceivedMessage(QStringLiteral(".Channels_Refresh"), nullptr, QString());
+            Server->PublishPass();
+            expected.append(QString::number(percent) + QStringLiteral(" of ") + QString::number(max));
+        }
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Received(*ws, QStringLiteral("publish"), QStringLiteral("Vol_App")).size() >= expected.size(); }));
+    const QStringList got = Received(*ws, QStringLiteral("publish"), QStringLiteral("Vol_App"));
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(got.value(i) + expected[i].mid(expected[i].indexOf(QLatin1Char(' '))), expected[i]);
 }
 
 TEST_F(WebServerTest, AdapterDataIsPublishedAtOnceOrDropped) {
