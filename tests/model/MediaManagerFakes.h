@@ -169,8 +169,9 @@ public:
 
 class TMediaFakeProjekt final : public TMediaProjekt {
 public:
-    QString ProjektDateiName() const override { return QStringLiteral("Show.mp"); }
+    QString ProjektDateiName() const override { return FName; }
     TCommandListmanager* CommandListManager() const override { return FManager; }
+    QString FName = QStringLiteral("Show.mp");
     bool IsLoadingCommands() const override { return FLoading; }
     void SetProjektChanged() override { ++FChanged; }
     TCommandListmanager* FManager = nullptr;
