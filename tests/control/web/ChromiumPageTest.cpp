@@ -319,3 +319,68 @@ TEST_F(TransportPageTest, TwoBrowsersShowTheProgramsStateAsTextAndTheirButtonsDr
     }));
     EXPECT_TRUE(Browser->WaitForText(first, QStringLiteral("position"), Manager->PositionToTimeStr(0, false)));
 }
+
+TEST_F(TransportPageTest, WhileTheServerIsGoneThePageShowsNoValuesAndThenTheCurrentOnes) {
+    REQUIRE_BROWSER(Shell());
+    ASSERT_TRUE(Start());
+    FixPort();
+    ASSERT_TRUE(StartBrowser());
+    const int tab = Browser->Open(Url());
+    ASSERT_GE(tab, 0);
+    ASSERT_TRUE(Browser->WaitForText(tab, QStringLiteral("status"), QStringLiteral("Stopped")));
+    ASSERT_TRUE(Browser->WaitForText(tab, QStringLiteral("project"), QStringLiteral("Show.mp")));
+    // The program stops its server: no field keeps a value as if it were
+    // live, and the buttons take no clicks.
+    ASSERT_TRUE(Server->SetEnabled(false));
+    TKTRWebServerSettings s = Server->Settings();
+    s.Enabled = false;
+    Server->SetSettings(s);
+    EXPECT_TRUE(Browser->WaitForText(tab, QStringLiteral("link"), QStringLiteral("Not connected: trying again...")));
+    for (const char* field : {"project", "position", "status", "length", "speed"})
+        EXPECT_TRUE(Browser->Text(tab, QLatin1String(field)) == QLatin1String("-") ||
+                    Browser->Text(tab, QLatin1String(field)) == QLatin1String("--:--"))
+            << field << ": " << Browser->Text(tab, QLatin1String(field)).toStdString();
+    EXPECT_TRUE(Browser->Eval(tab, QStringLiteral("Array.prototype.every.call(document.querySelectorAll('button'),"
+                                                  " function (b) { return b.disabled; })"))
+                    .toBool());
+    EXPECT_FALSE(Browser->Click(tab, QStringLiteral("Start")));
+    // The show moves on meanwhile; the server comes back on its port.
+    Manager->SetStatus(msPaused);
+    s.Enabled = true;
+    Server->SetSettings(s);
+    QString error;
+    ASSERT_TRUE(Server->SetEnabled(true, &error)) << error.toStdString();
+    EXPECT_TRUE(Browser->WaitForText(tab, QStringLiteral("status"), QStringLiteral("Paused")));
+    EXPECT_TRUE(Browser->WaitForText(tab, QStringLiteral("project"), QStringLiteral("Show.mp")));
+    EXPECT_EQ(Browser->Text(tab, QStringLiteral("link")), QStringLiteral("Connected"));
+    ASSERT_TRUE(Browser->Click(tab, QStringLiteral("Start")));
+    EXPECT_TRUE(WaitUntil([&] {
+        Pump();
+        return Manager->Status() == msPlaying;
+    }));
+}
+
+TEST_F(TransportPageTest, APageWithoutAValidLoginShowsTheLoginFormAndAfterItTheShow) {
+    REQUIRE_BROWSER(Shell());
+    Server->SetLoginFailureDelayForTesting(0);
+    ASSERT_TRUE(StartRemote(QStringLiteral("secret")));
+    FixPort();
+    ASSERT_TRUE(StartBrowser());
+    // Opened before the login: the login form, then the show.
+    const int tab = Browser->Open(Url());
+    ASSERT_GE(tab, 0);
+    const QString form = QStringLiteral("document.querySelector('input[name=password]')");
+    ASSERT_TRUE(Browser->WaitFor(tab, form));
+    Browser->Eval(tab, form + QStringLiteral(".value = 'secret'; document.forms[0].submit(); true"));
+    ASSERT_TRUE(Browser->WaitForText(tab, QStringLiteral("status"), QStringLiteral("Stopped")));
+    EXPECT_EQ(Browser->Text(tab, QStringLiteral("link")), QStringLiteral("Connected"));
+    // The server restarts and forgets the login (as it does when the
+    // password changes, or the login expired): the page shows the form
+    // again rather than trying the refused connection for ever.
+    ASSERT_TRUE(Server->SetEnabled(false));
+    QString error;
+    ASSERT_TRUE(Server->SetEnabled(true, &error)) << error.toStdString();
+    EXPECT_TRUE(Browser->WaitFor(tab, form));
+    Browser->Eval(tab, form + QStringLiteral(".value = 'secret'; document.forms[0].submit(); true"));
+    EXPECT_TRUE(Browser->WaitForText(tab, QStringLiteral("status"), QStringLiteral("Stopped")));
+}
