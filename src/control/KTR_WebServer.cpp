@@ -1341,6 +1341,10 @@ void TKTRWebServer::OnText(QWebSocket* Socket, const QString& Text) {
             c->Text + QStringLiteral(" Message="));
         if (ConnectionOf(Socket))
             ktrwebsrv::Reply(Socket, id, QJsonObject{{QStringLiteral("handled"), handled}});
+    } else if (method == QLatin1String("ping")) {
+        // A page's check that the connection still carries answers; nothing
+        // is run or logged.
+        ktrwebsrv::Reply(Socket, id, QStringLiteral("pong"));
     } else if (method == QLatin1String("publish") || method == QLatin1String("broadcast") || method.isEmpty()) {
         ktrwebsrv::Reply(Socket, id, {}, -32601, QStringLiteral("Method not found"));
     } else {

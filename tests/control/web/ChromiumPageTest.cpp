@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -181,6 +182,65 @@ private:
     std::vector<std::unique_ptr<QWebSocket>> FTabs;
     std::map<int, QJsonObject> FAnswers;
     int FNextId = 1;
+};
+
+// A TCP relay between a browser and the server. Hold makes the network go
+// quiet: nothing more is passed on and nothing is closed, on the open
+// connections and on new ones. Release cuts what was held, as the peers
+// find once the network is back, and passes new connections on again.
+class TRelay {
+public:
+    explicit TRelay(uint16_t Target) : FTarget(Target) {
+        QObject::connect(&FServer, &QTcpServer::newConnection, [this] { Accept(); });
+    }
+    bool Listen() { return FServer.listen(QHostAddress::LocalHost, 0); }
+    uint16_t Port() const { return FServer.serverPort(); }
+    void Hold() { FHeld = true; }
+    void Release() {
+        FHeld = false;
+        for (auto& p : FPairs) {
+            p->In->abort();
+            p->Out->abort();
+        }
+        FPairs.clear();
+    }
+
+private:
+    struct TPair {
+        std::unique_ptr<QTcpSocket> In, Out;
+    };
+    void Accept() {
+        while (QTcpSocket* in = FServer.nextPendingConnection()) {
+            auto p = std::make_unique<TPair>();
+            in->setParent(nullptr);
+            p->In.reset(in);
+            p->Out = std::make_unique<QTcpSocket>();
+            TPair* raw = p.get();
+            auto pass = [this, raw] {
+                if (FHeld || raw->Out->state() != QAbstractSocket::ConnectedState)
+                    return;
+                raw->Out->write(raw->In->readAll());
+                raw->In->write(raw->Out->readAll());
+            };
+            QObject::connect(raw->In.get(), &QTcpSocket::readyRead, pass);
+            QObject::connect(raw->Out.get(), &QTcpSocket::readyRead, pass);
+            QObject::connect(raw->Out.get(), &QTcpSocket::connected, pass);
+            QObject::connect(raw->In.get(), &QTcpSocket::disconnected, [this, raw] {
+                if (!FHeld)
+                    raw->Out->disconnectFromHost();
+            });
+            QObject::connect(raw->Out.get(), &QTcpSocket::disconnected, [this, raw] {
+                if (!FHeld)
+                    raw->In->disconnectFromHost();
+            });
+            raw->Out->connectToHost(QHostAddress::LocalHost, FTarget);
+            FPairs.push_back(std::move(p));
+        }
+    }
+    uint16_t FTarget;
+    QTcpServer FServer;
+    bool FHeld = false;
+    std::vector<std::unique_ptr<TPair>> FPairs;
 };
 
 // The program's transport page in the server's folder, and the server on a
@@ -383,4 +443,26 @@ TEST_F(TransportPageTest, APageWithoutAValidLoginShowsTheLoginFormAndAfterItTheS
     EXPECT_TRUE(Browser->WaitFor(tab, form));
     Browser->Eval(tab, form + QStringLiteral(".value = 'secret'; document.forms[0].submit(); true"));
     EXPECT_TRUE(Browser->WaitForText(tab, QStringLiteral("status"), QStringLiteral("Stopped")));
+}
+
+TEST_F(TransportPageTest, WhenTheNetworkGoesQuietThePageShowsNoValuesUntilItIsBack) {
+    REQUIRE_BROWSER(Shell());
+    ASSERT_TRUE(Start());
+    TRelay relay(Server->ServerPort());
+    ASSERT_TRUE(relay.Listen());
+    ASSERT_TRUE(StartBrowser());
+    const int tab = Browser->Open(QStringLiteral("http://127.0.0.1:%1/").arg(relay.Port()));
+    ASSERT_GE(tab, 0);
+    ASSERT_TRUE(Browser->WaitForText(tab, QStringLiteral("status"), QStringLiteral("Stopped")));
+    EXPECT_EQ(Browser->Text(tab, QStringLiteral("link")), QStringLiteral("Connected"));
+    // No connection ends: the page finds out by itself that nothing answers,
+    // while the show moves on where it cannot see it.
+    relay.Hold();
+    Manager->SetStatus(msPaused);
+    EXPECT_TRUE(Browser->WaitForText(tab, QStringLiteral("link"), QStringLiteral("Not connected: trying again...")));
+    EXPECT_EQ(Browser->Text(tab, QStringLiteral("status")), QStringLiteral("-"));
+    EXPECT_FALSE(Browser->Click(tab, QStringLiteral("Start")));
+    relay.Release();
+    EXPECT_TRUE(Browser->WaitForText(tab, QStringLiteral("status"), QStringLiteral("Paused")));
+    EXPECT_EQ(Browser->Text(tab, QStringLiteral("link")), QStringLiteral("Connected"));
 }

@@ -292,6 +292,19 @@ TEST_F(WebServerTest, BrowserMessagesReachTheRightConnectionsAndTheInterpreter) 
     EXPECT_TRUE(Log->Contains(QStringLiteral("Refused system command from WebServer")));
 }
 
+TEST_F(WebServerTest, APingIsAnsweredAndRunsNothing) {
+    ASSERT_TRUE(Start());
+    auto ws = Client();
+    ASSERT_EQ(ws->state(), QAbstractSocket::ConnectedState);
+    const int before = int(Log->Lines().size());
+    const QJsonObject a = Call(*ws, QStringLiteral("ping"), {});
+    EXPECT_EQ(a.value(QLatin1String("result")).toString(), QStringLiteral("pong"));
+    EXPECT_FALSE(a.contains(QLatin1String("error")));
+    // Neither the interpreter nor the log hears of it.
+    EXPECT_EQ(Log->Lines().mid(before), QStringList());
+    EXPECT_EQ(Manager->Status(), msStopped);
+}
+
 TEST_F(WebServerTest, ByDefaultOnlyLoopbackListens) {
     EXPECT_EQ(Server->Settings().ListenAddress, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(Server->Settings().Port, QStringLiteral("8080"));
