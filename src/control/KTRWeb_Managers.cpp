@@ -154,20 +154,23 @@ QString TKTRWebControlStates_Manager::KTRWebControlStateName(int Index) const {
     return FKTRWebControlStateName[static_cast<size_t>(Index)];
 }
 
-void TKTRWebControlStates_Manager::Build(QString& Text) {
+bool TKTRWebControlStates_Manager::Build(QString& Text) {
     TGlobalMediaManager* g = FMedia ? FMedia : GlobalMediaManager();
     if (!g || !g->MehrSpurProjekt() || g->GetIsLoading())
-        return;
+        return true;
     TCommandListmanager* m = g->CommandListManager();
-    if (!m || !m->Enter_CS_CommandListManager(false))
-        return;
+    if (!m)
+        return true;
+    // The lists busy beyond the lock's wait: the states are unknown, not none.
+    if (!m->Enter_CS_CommandListManager(false))
+        return false;
     struct TLeave {
         TCommandListmanager* M;
         ~TLeave() { M->Leave_CS_CommandListManager(false); }
     } leave{m};
     TCommandList* l = m->GetCommandList(TKTRWebControlStateCommand::Class(), 0, false);
     if (!l || !l->CommandsByChannelInUse() || l->CommandCount() == 0)
-        return;
+        return true;
     const int32_t channels = l->CommandsByChannelChannelCount();
     FKTRWebControlStateName.assign(static_cast<size_t>(std::max(channels, 0)), QString());
     const int64_t play = g->GetPlayPosition();
@@ -191,12 +194,15 @@ void TKTRWebControlStates_Manager::Build(QString& Text) {
                 QStringLiteral("<Comment>") + comment + QStringLiteral("</Comment>") +
                 QStringLiteral("</KTRWebStateObject>");
     }
+    return true;
 }
 
 bool TKTRWebControlStates_Manager::IdleAction(void* /*Sender*/, int64_t /*IdleTime*/) {
     QString text = QStringLiteral("<KTRWebStateCommands_Dynamic>");
     try {
-        Build(text);
+        // Unread, the text browsers have stays theirs until the next pass.
+        if (!Build(text))
+            return false;
     } catch (const std::exception& e) {
         if (FOwner)
             FOwner->WebServerLog(QStringLiteral("TKTRWebControlStates_Manager.IdleAction exception: ") +

@@ -104,14 +104,17 @@ public:
     explicit TKTRWebControlStates_Manager(TKTRWebManagersOwner* Owner, TGlobalMediaManager* Media = nullptr);
 
     // Rebuilds the text; true when it differs from the text last reported
-    // (compared exactly).
+    // (compared exactly). Lists that stay locked beyond the lock's wait
+    // change nothing.
     bool IdleAction(void* Sender, int64_t IdleTime);
     QString KTRWebControlStates() const { return FKTRWebControlStates; }
     int KTRWebControlStateCount() const { return static_cast<int>(FKTRWebControlStateName.size()); }
     QString KTRWebControlStateName(int Index) const;
 
 private:
-    void Build(QString& Text);
+    // False when the command lists could not be read (the text is then
+    // incomplete).
+    bool Build(QString& Text);
 
     TKTRWebManagersOwner* FOwner;
     TGlobalMediaManager* FMedia;

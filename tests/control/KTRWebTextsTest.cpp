@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 using namespace marlith;
 using namespace marlith::test;
 
@@ -150,4 +154,45 @@ TEST_F(KTRWebControlStates, WithoutProjectOrWhileLoadingTheTextIsEmpty) {
     Manager->SetIsProjectLoading(false);
     EXPECT_EQ(m.KTRWebControlStates(),
               QStringLiteral("<KTRWebStateCommands_Dynamic></KTRWebStateCommands_Dynamic>"));
+}
+
+TEST_F(KTRWebControlStates, ListsLockedTooLongKeepTheStatesBrowsersHave) {
+    TKTRWebControlStates_Manager m(&Owner, Manager.get());
+    State(0, 0)->SetControlStateID(QStringLiteral("Stage lit"));
+    Manager->SetPlayPosition(10);
+    ASSERT_TRUE(m.IdleAction(nullptr, 0));
+    const QString shown = m.KTRWebControlStates();
+    ASSERT_TRUE(shown.contains(QStringLiteral("<ID='Stage lit'>")));
+    // Another thread edits the lists for longer than a reader waits.
+    SetCommandListAccessMaxWaitForTesting(50);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool holding = false, release = false;
+    std::thread editor([&] {
+        const bool granted = Commands->Enter_CS_CommandListManager(true);
+        std::unique_lock l(lock);
+        holding = true;
+        changed.notify_all();
+        changed.wait(l, [&] { return release; });
+        l.unlock();
+        if (granted)
+            Commands->Leave_CS_CommandListManager(true);
+    });
+    {
+        std::unique_lock l(lock);
+        changed.wait(l, [&] { return holding; });
+    }
+    const bool reported = m.IdleAction(nullptr, 0);
+    {
+        std::lock_guard l(lock);
+        release = true;
+    }
+    changed.notify_all();
+    editor.join();
+    SetCommandListAccessMaxWaitForTesting(0);
+    EXPECT_FALSE(reported) << "states that could not be read went out as changed";
+    EXPECT_EQ(m.KTRWebControlStates(), shown);
+    // Read again, they are what they were.
+    EXPECT_FALSE(m.IdleAction(nullptr, 0));
+    EXPECT_EQ(m.KTRWebControlStates(), shown);
 }
