@@ -317,6 +317,8 @@ TEST_F(WebServerTest, HeadlessBrowserStartsPlaybackAndSeesPlaying) {
 TEST_F(TransportPageTest, TwoBrowsersShowTheProgramsStateAsTextAndTheirButtonsDriveTheTransport) {
     REQUIRE_BROWSER(Shell());
     // Markup, quotes and letters beyond ASCII in a name are text on the page.
+    Manager->SetPlaybackrate_Min(0.5);
+    Manager->SetPlaybackrate_Max(2.0);
     const QString name = QStringLiteral("Zo\u00eb's \"Sh\u00f6w\" <b>&amp;</b> <img src=x onerror=\"window.hit=1\">");
     Timeline.FProjekt.FName = name;
     ASSERT_TRUE(Start());
@@ -340,6 +342,13 @@ TEST_F(TransportPageTest, TwoBrowsersShowTheProgramsStateAsTextAndTheirButtonsDr
         EXPECT_EQ(Browser->Text(tab, QStringLiteral("link")), QStringLiteral("Connected"));
         EXPECT_EQ(Browser->Eval(tab, QStringLiteral("document.getElementById('project').children.length")).toInt(-1), 0);
         EXPECT_FALSE(Browser->Eval(tab, QStringLiteral("window.hit === 1")).toBool());
+    }
+    // The speed field shows the rate of "rate minimum maximum", as it changes.
+    for (const double rate : {1.0, 0.5, 2.0}) {
+        Manager->SetPlaybackRate(rate);
+        for (const int tab : {first, second})
+            EXPECT_TRUE(Browser->WaitForText(tab, QStringLiteral("speed"), QString::number(rate)))
+                << rate << ": " << Browser->Text(tab, QStringLiteral("speed")).toStdString();
     }
     // Retries that were still waiting have run by now.
     Browser->Eval(first, QStringLiteral("new Promise(function (done) { setTimeout(done, 1500); })"));
