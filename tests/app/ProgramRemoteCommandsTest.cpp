@@ -356,7 +356,8 @@ TEST_F(TProgramRemoteCommandsTest, WebChannelsCarryTheProgramsValues) {
         << "the idle passes never gave their rate";
     const TMainVolumeSpeed& volume = Main->VolumeSpeed();
     const QString idle = Main->Str_IdleFrequency();
-    const int32_t percent = volume.ApplicationVolume.Max > 0 ? int32_t(volume.SysVol) * 100 / volume.ApplicationVolume.Max : 0;
+    // The percentage the window's volume label shows.
+    const int32_t percent = volume.CurrentApplicationVolumePercent;
     const bool muted = volume.SysMute;
     web->PublishPass();
     // The program's own idle passes publish too: each value is among what
