@@ -673,10 +673,14 @@ void TZRL_SoftedgeMaskConfiguration::ForceRecalcAll(bool) {
 }
 
 void TZRL_SoftedgeMaskConfiguration::ReleaseSoftedgeMaskTexture(uint32_t FreeDelayMS) {
-    if (!FSoftedgeMaskTexture.IsNil() && FSoftedgeMaskTextureRenderer)
+    // A texture of a device that is gone went with it; its handle may name
+    // another texture on the renderer's new device.
+    if (!FSoftedgeMaskTexture.IsNil() && FSoftedgeMaskTextureRenderer &&
+        FSoftedgeMaskTextureDevice.Is(FSoftedgeMaskTextureRenderer->RenderDevice().get()))
         FSoftedgeMaskTextureRenderer->ReleaseTexture(FSoftedgeMaskTexture, FreeDelayMS);
     FSoftedgeMaskTexture = {};
     FSoftedgeMaskTextureRenderer = nullptr;
+    FSoftedgeMaskTextureDevice.Reset();
 }
 
 void TZRL_SoftedgeMaskConfiguration::FillChannel(std::vector<uint32_t>& Texels, int Shift, bool AllBytes) {
@@ -716,14 +720,15 @@ std::vector<uint32_t> TZRL_SoftedgeMaskConfiguration::SoftedgeMaskTexels() {
 
 gl::TTextureHandle TZRL_SoftedgeMaskConfiguration::SoftedgeMaskTexture(TZRL_D3D_Renderer& Renderer) {
     const auto device = Renderer.RenderDevice();
-    if (!FSoftedgeMaskTexture.IsNil() && device.get() == FSoftedgeMaskTextureDevice)
+    if (!FSoftedgeMaskTexture.IsNil() && FSoftedgeMaskTextureDevice.Is(device.get()))
         return FSoftedgeMaskTexture;
     if (!device || !EnterRendering())
         return {};
     // A texture of a device that is gone went with it.
-    if (!FSoftedgeMaskTexture.IsNil() && device.get() != FSoftedgeMaskTextureDevice) {
+    if (!FSoftedgeMaskTexture.IsNil() && !FSoftedgeMaskTextureDevice.Is(device.get())) {
         FSoftedgeMaskTexture = {};
         FSoftedgeMaskTextureRenderer = nullptr;
+        FSoftedgeMaskTextureDevice.Reset();
     }
     if (FSoftedgeMaskTexture.IsNil()) {
         const std::vector<uint32_t> texels = SoftedgeMaskTexels();
@@ -742,7 +747,7 @@ gl::TTextureHandle TZRL_SoftedgeMaskConfiguration::SoftedgeMaskTexture(TZRL_D3D_
                                             TextureWidth * 4))) {
             FSoftedgeMaskTexture = texture;
             FSoftedgeMaskTextureRenderer = &Renderer;
-            FSoftedgeMaskTextureDevice = device.get();
+            FSoftedgeMaskTextureDevice = gl::TDeviceRef(device);
         } else if (!texture.IsNil()) {
             Renderer.ReleaseTexture(texture, 0);
         }

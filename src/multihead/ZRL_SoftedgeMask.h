@@ -250,7 +250,7 @@ private:
     TZRL_MeshCalcType FSoftedgeMaskType = mctHalfConstantWeighted;
     gl::TTextureHandle FSoftedgeMaskTexture;
     TZRL_D3D_Renderer* FSoftedgeMaskTextureRenderer = nullptr;
-    const void* FSoftedgeMaskTextureDevice = nullptr; // the device the texture lives on
+    gl::TDeviceRef FSoftedgeMaskTextureDevice; // the device the texture lives on
     TZRL_SoftedgeMaskEditorMode FSoftedgeMaskEditorMode = smemRGBA;
     TZRL_SoftedgeMaskBezierScreen FSoftedgeMaskBezierScreen_A{this};
     TZRL_SoftedgeMaskBezierScreen FSoftedgeMaskBezierScreen_R{this};

@@ -384,4 +384,23 @@ uint32_t FormatImageSize(D3DFORMAT Format, uint32_t Width, uint32_t Height);
 bool IsDepthFormat(D3DFORMAT Format);
 bool IsCompressedFormat(D3DFORMAT Format);
 
+// A device named without keeping it alive, for what was made on it. The
+// reference expires with its device, so a later device that the allocator
+// puts at the same address is never taken for the old one (whose textures
+// went with it).
+class TDeviceRef {
+public:
+    TDeviceRef() = default;
+    explicit TDeviceRef(const std::shared_ptr<TRenderDevice>& Device) : FDevice(Device) {}
+    // Whether Device is the very device this names, still alive.
+    bool Is(const TRenderDevice* Device) const {
+        const std::shared_ptr<TRenderDevice> held = FDevice.lock();
+        return held && held.get() == Device;
+    }
+    void Reset() { FDevice.reset(); }
+
+private:
+    std::weak_ptr<TRenderDevice> FDevice;
+};
+
 } // namespace marlith::gl

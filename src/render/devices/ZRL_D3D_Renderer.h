@@ -884,8 +884,8 @@ public:
     std::vector<uint8_t> PresentGammaLookup() const;
     // What the present blit shows of swap chain Index: its back buffer, or
     // with a ramp in force a copy of it through the ramp (frame thread).
-    gl::TSurfaceRef PresentSource(gl::TRenderDevice& Device, size_t Index, const gl::TSurfaceRef& BackBuffer,
-                                  uint32_t Width, uint32_t Height);
+    gl::TSurfaceRef PresentSource(const std::shared_ptr<gl::TRenderDevice>& Device, size_t Index,
+                                  const gl::TSurfaceRef& BackBuffer, uint32_t Width, uint32_t Height);
     // Whether head HeadIndex draws through a warp (-1: any head).
     bool WarpEnabledForHead(int32_t HeadIndex) const;
     // Whether the adapter blends with a constant factor (both blend
@@ -1012,7 +1012,7 @@ public:
                                 uint32_t Stride, gl::TTextureHandle Texture, const gl::TBlendState& Blend,
                                 int32_t ColorOp, const gl::TRect* Scissor = nullptr);
     // Makes the 2D and colour-management programs on a new device.
-    HRESULT Prepare2DPrograms(gl::TRenderDevice& Device);
+    HRESULT Prepare2DPrograms(const std::shared_ptr<gl::TRenderDevice>& Device);
     // The texture on stage 0 of 2D drawing (DrawFullTextureRect reads it).
     gl::TTextureHandle F2DStage0Texture;
     gl::TRect Logo_SourceRect, Logo_DestRect;
@@ -1026,7 +1026,7 @@ public:
              FGlobalHWVertexBufferNumVertices = 0, FVertexBufferNumVertices = 0;
     gl::TBufferHandle FGlobalHWVertexBufferToDraw;
     // The 2D program set of the device it was made on.
-    gl::TRenderDevice* F2DDevice = nullptr;
+    gl::TDeviceRef F2DDevice;
     gl::TProgramHandle F2DProgram;
     gl::TVertexLayoutHandle F2DLayout32, F2DLayout48;
     gl::TSamplerHandle F2DSampler;

@@ -16,20 +16,21 @@ void TZRLDepthTextureHackObject::Unload() {
     if (!m_pTexture.IsNil() && FAssigned_Renderer) {
         const auto device = FAssigned_Renderer->RenderDevice();
         // A texture of a device the renderer no longer uses went with it.
-        if (device && device.get() == FTextureDevice)
+        if (device && FTextureDevice.Is(device.get()))
             FAssigned_Renderer->ReleaseTexture(m_pTexture, 0);
     }
     m_pTexture = {};
     m_registeredDSS = {};
-    FTextureDevice = nullptr;
+    FTextureDevice.Reset();
 }
 
-HRESULT TZRLDepthTextureHackObject::MakeDepthTexture(gl::TRenderDevice& Device, const gl::TSurfaceRef& Source) {
+HRESULT TZRLDepthTextureHackObject::MakeDepthTexture(const std::shared_ptr<gl::TRenderDevice>& Device,
+                                                     const gl::TSurfaceRef& Source) {
     const auto& formats = FAssigned_Renderer->FFormats.DepthTextures;
     if (formats.empty())
         return E_FAIL;
     gl::TTextureDesc source;
-    if (Source.IsNil() || FAILED(Device.GetTextureDesc(Source.Texture, source)))
+    if (Source.IsNil() || FAILED(Device->GetTextureDesc(Source.Texture, source)))
         return E_FAIL;
     const uint32_t w = std::max<uint32_t>(source.Width >> Source.Level, 1),
                    h = std::max<uint32_t>(source.Height >> Source.Level, 1);
@@ -54,9 +55,9 @@ HRESULT TZRLDepthTextureHackObject::MakeDepthTexture(gl::TRenderDevice& Device, 
         desc.Levels = 1;
         desc.Format = format;
         desc.Usage = D3DUSAGE_DEPTHSTENCIL;
-        hr = Device.CreateTexture(desc, m_pTexture);
+        hr = Device->CreateTexture(desc, m_pTexture);
         if (SUCCEEDED(hr)) {
-            FTextureDevice = &Device;
+            FTextureDevice = gl::TDeviceRef(Device);
             return hr;
         }
         m_pTexture = {};
@@ -76,8 +77,8 @@ HRESULT TZRLDepthTextureHackObject::GetSetDepthTexture(int32_t Stage, const gl::
         DepthStencilSurface ? *DepthStencilSurface : FAssigned_Renderer->CurrentDepthStencilSurface();
     if (surface.IsNil())
         return E_FAIL;
-    if (!(surface == m_registeredDSS) || m_pTexture.IsNil() || FTextureDevice != device.get()) {
-        if (FAILED(MakeDepthTexture(*device, surface)))
+    if (!(surface == m_registeredDSS) || m_pTexture.IsNil() || !FTextureDevice.Is(device.get())) {
+        if (FAILED(MakeDepthTexture(device, surface)))
             return E_FAIL;
         m_registeredDSS = surface;
     }

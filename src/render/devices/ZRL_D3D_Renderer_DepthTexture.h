@@ -39,9 +39,9 @@ public:
     std::atomic<uint64_t> CopiesMade{0};
 
 private:
-    HRESULT MakeDepthTexture(gl::TRenderDevice& Device, const gl::TSurfaceRef& Source);
+    HRESULT MakeDepthTexture(const std::shared_ptr<gl::TRenderDevice>& Device, const gl::TSurfaceRef& Source);
     TZRL_D3D_Renderer* FAssigned_Renderer;
-    gl::TRenderDevice* FTextureDevice = nullptr;
+    gl::TDeviceRef FTextureDevice; // the device the texture lives on
 };
 
 } // namespace marlith

@@ -736,7 +736,7 @@ void TZRL_D3D_RenderTimerThread::Internal_Present() {
                 // windows cost one refresh period, not one each.
                 // In fullscreen the brightness ramp goes through the blit.
                 const gl::TSurfaceRef shown =
-                    r.PresentSource(*device, i, gl::TSurfaceRef{chain.BackBuffer, 0, 0}, chain.Width, chain.Height);
+                    r.PresentSource(device, i, gl::TSurfaceRef{chain.BackBuffer, 0, 0}, chain.Width, chain.Height);
                 const HRESULT hr = device->PresentToWindow(chain.Surface, shown, source, width, height,
                                                            i + 1 == chains.size() ? sync : 0);
                 if (hr != S_OK && result == S_OK)

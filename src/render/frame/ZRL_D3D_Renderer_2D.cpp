@@ -298,18 +298,19 @@ HRESULT TZRL_D3D_Renderer::Draw2DPrimitiveUP(D3DPRIMITIVETYPE Type, uint32_t Pri
     return Draw2DPrimitiveUPEx(Type, PrimitiveCount, Vertices, Stride, Texture, blend, 0);
 }
 
-HRESULT TZRL_D3D_Renderer::Prepare2DPrograms(gl::TRenderDevice& Device) {
-    if (F2DDevice == &Device)
+HRESULT TZRL_D3D_Renderer::Prepare2DPrograms(const std::shared_ptr<gl::TRenderDevice>& Device) {
+    // A new device gets its own set, also when it sits where the old one was.
+    if (!Device || F2DDevice.Is(Device.get()))
         return S_OK;
     {
-        auto* device = &Device;
+        gl::TRenderDevice* device = Device.get();
         QString errors;
-        F2DDevice = device;
+        F2DDevice = gl::TDeviceRef(Device);
         HRESULT hr = device->CreateProgram(
             gl::TProgramSource{TwoDVertexShader, TwoDFragmentShader, QStringLiteral("Renderer 2D")}, F2DProgram, errors);
         if (FAILED(hr)) {
             RendererLog(QStringLiteral("Renderer 2D program: ") + errors);
-            F2DDevice = nullptr;
+            F2DDevice.Reset();
             return hr;
         }
         const std::vector<gl::TVertexElement> common = {
@@ -369,7 +370,7 @@ HRESULT TZRL_D3D_Renderer::Draw2DPrimitiveUPEx(D3DPRIMITIVETYPE Type, uint32_t P
     const auto device = RenderDevice();
     if (!device)
         return E_FAIL;
-    if (const HRESULT prepared = Prepare2DPrograms(*device); FAILED(prepared))
+    if (const HRESULT prepared = Prepare2DPrograms(device); FAILED(prepared))
         return prepared;
     // The colour-management pass draws with its own program while active.
     const bool cm = FColorManagementPassActive && !FCMProgram.IsNil();

@@ -153,7 +153,7 @@ bool TZRL_D3D_Renderer::ColorManagementShader_Begin() {
     const auto device = RenderDevice();
     // Values that change no colour need no pass: the head is drawn as it is.
     if (used.CalculationMode == cmssOFF || ColormanagementLeavesColours(used) || !device ||
-        FAILED(Prepare2DPrograms(*device)) || FCMProgram.IsNil())
+        FAILED(Prepare2DPrograms(device)) || FCMProgram.IsNil())
         return false;
     const auto set = [&](const char* Name, gl::TUniformType Type, const void* Value) {
         for (const auto& u : FCMUniforms) {
@@ -656,11 +656,12 @@ std::vector<uint8_t> TZRL_D3D_Renderer::PresentGammaLookup() const {
     return FPresentGammaLookup;
 }
 
-gl::TSurfaceRef TZRL_D3D_Renderer::PresentSource(gl::TRenderDevice& Device, size_t Index,
+gl::TSurfaceRef TZRL_D3D_Renderer::PresentSource(const std::shared_ptr<gl::TRenderDevice>& DevicePtr, size_t Index,
                                                 const gl::TSurfaceRef& BackBuffer, uint32_t Width, uint32_t Height) {
     const std::vector<uint8_t> lookup = PresentGammaLookup();
-    if (lookup.size() != 3 * 256 || FAILED(Prepare2DPrograms(Device)) || FGammaProgram.IsNil())
+    if (!DevicePtr || lookup.size() != 3 * 256 || FAILED(Prepare2DPrograms(DevicePtr)) || FGammaProgram.IsNil())
         return BackBuffer;
+    gl::TRenderDevice& Device = *DevicePtr;
     // The ramp as a 256 x 1 texture (A8R8G8B8: B, G, R, A in memory).
     if (FGammaLookupTexture.IsNil() || FGammaLookupInTexture != lookup) {
         if (FGammaLookupTexture.IsNil()) {

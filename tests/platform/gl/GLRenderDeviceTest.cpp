@@ -4,9 +4,11 @@
 #include "platform/gl/GLRenderDevice.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -641,4 +643,22 @@ TEST(GLRenderDeviceThreads, WithoutADisplayThereAreNoWindowSurfaces) {
     }
     if (display)
         setenv("DISPLAY", saved.c_str(), 1);
+}
+
+// A texture made on a device belongs to that device alone: once the device is
+// gone, a new device the allocator puts at the same address is not taken for
+// it (the renderer's next device after a reset or an API switch). The aliasing
+// pointers stand for two devices at one address, each with its own lifetime.
+TEST(DeviceRefTest, NamesItsDeviceOnlyWhileThatDeviceLives) {
+    alignas(std::max_align_t) static unsigned char place[64];
+    TRenderDevice* const address = reinterpret_cast<TRenderDevice*>(place);
+    auto first = std::shared_ptr<TRenderDevice>(std::make_shared<int>(1), address);
+    const TDeviceRef ref(first);
+    EXPECT_TRUE(ref.Is(address));
+    EXPECT_FALSE(ref.Is(nullptr));
+    first.reset();
+    const auto second = std::shared_ptr<TRenderDevice>(std::make_shared<int>(2), address);
+    EXPECT_EQ(second.get(), address);
+    EXPECT_FALSE(ref.Is(second.get()));
+    EXPECT_FALSE(TDeviceRef{}.Is(nullptr));
 }

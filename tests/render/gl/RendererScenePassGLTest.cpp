@@ -706,16 +706,34 @@ TEST_F(ScenePassGL, FullscreenBrightnessGoesThroughThePresentBlit) {
     const gl::TSurfaceRef backBuffer{chain.BackBuffer, 0, 0};
     // Windowed output is presented unchanged.
     ASSERT_TRUE(Frame());
-    EXPECT_EQ(Renderer->PresentSource(*Device, 0, backBuffer, 16, 16), backBuffer);
+    EXPECT_EQ(Renderer->PresentSource(Device, 0, backBuffer, 16, 16), backBuffer);
     // Fullscreen: every channel through the ramp (128 of 255 halves 128).
     Renderer->FRenderFullscreen = true;
     ASSERT_TRUE(Frame());
-    const gl::TSurfaceRef shown = Renderer->PresentSource(*Device, 0, backBuffer, 16, 16);
+    const gl::TSurfaceRef shown = Renderer->PresentSource(Device, 0, backBuffer, 16, 16);
     ASSERT_NE(shown, backBuffer);
     QImage image(16, 16, QImage::Format_ARGB32);
     ASSERT_EQ(Device->ReadSurface(shown, gl::TRect{0, 0, 16, 16}, image.bits(), uint32_t(image.bytesPerLine())), D3D_OK);
     EXPECT_EQ(image.pixel(3, 12), 0xFF404040u);
     EXPECT_EQ(qGreen(Screen().pixel(3, 12)), 0x80) << "the back buffer itself keeps its picture";
+}
+
+// After a reset or an API switch the renderer's new device may sit where the
+// old one was; it gets 2D programs of its own instead of the old device's
+// handles, which name nothing on it (soft-edge masks, logo and head copies
+// then draw nothing). The aliasing pointers stand for two devices at one
+// address, each with its own lifetime.
+TEST_F(ScenePassGL, ANewDeviceWhereTheOldOneWasGetsItsOwn2DPrograms) {
+    auto first = std::shared_ptr<gl::TRenderDevice>(std::make_shared<int>(1), Device.get());
+    ASSERT_EQ(Renderer->Prepare2DPrograms(first), S_OK);
+    const gl::TProgramHandle made = Renderer->F2DProgram;
+    ASSERT_FALSE(made.IsNil());
+    ASSERT_EQ(Renderer->Prepare2DPrograms(first), S_OK);
+    EXPECT_TRUE(Renderer->F2DProgram == made) << "one set per device";
+    first.reset();
+    const auto second = std::shared_ptr<gl::TRenderDevice>(std::make_shared<int>(2), Device.get());
+    ASSERT_EQ(Renderer->Prepare2DPrograms(second), S_OK);
+    EXPECT_FALSE(Renderer->F2DProgram == made);
 }
 
 TEST_F(ScenePassGL, BlendTextureIntoRenderTargetKeepsTheTargetAlpha) {
