@@ -304,12 +304,20 @@ void TMehrSpurRange::SBC_Locator(int64_t FromVal, int64_t ToVal) {
 // ---------------------------------------------------------------------------
 // Conversions
 
+bool TMehrSpurRange::LastPaintValuesApply(bool UseLastPaintValues) const {
+    // A new width repaints every track at the current window (the smooth
+    // scroll starts over there): until then that window is the one shown.
+    return UseLastPaintValues && Scroll_LastCall_Bereich == FBereich;
+}
+
 int64_t TMehrSpurRange::PixelToPosition(int32_t Pixel, bool UseLastPaintValues) const {
     const int32_t w = FScrollBar ? FScrollBar->ClientWidth() : 0;
     if (w <= 0)
         return 0;
-    const double v = UseLastPaintValues
-                         ? double(LastScroll_Position) + double(Pixel) / w * double(Scroll_LastCall_Bereich)
+    // The tracks were painted shifted by the scroll's pixel fraction: the
+    // inverse of PositionToPixel takes it off again.
+    const double v = LastPaintValuesApply(UseLastPaintValues)
+                         ? double(LastScroll_Position) + (double(Pixel) - ScrollPixelsExactError) / w * double(FBereich)
                          : double(FPosition) + double(Pixel) / w * double(FBereich);
     return RoundEvenClamped(std::clamp(v, -PixelPositionLimit, PixelPositionLimit));
 }
@@ -318,9 +326,10 @@ int32_t TMehrSpurRange::PositionToPixel(int64_t Position, bool UseLastPaintValue
     if (FBereich <= 0 || !FScrollBar)
         return 0;
     const int32_t w = FScrollBar->ClientWidth();
-    const double base = UseLastPaintValues ? double(LastScroll_Position) : double(FPosition);
+    const bool last = LastPaintValuesApply(UseLastPaintValues);
+    const double base = last ? double(LastScroll_Position) : double(FPosition);
     const double r = std::clamp((double(Position) - base) / double(FBereich), -32767.0, 32767.0);
-    const double pixel = (UseLastPaintValues ? ScrollPixelsExactError : 0.0) + double(w) * r;
+    const double pixel = (last ? ScrollPixelsExactError : 0.0) + double(w) * r;
     return int32_t(std::clamp<int64_t>(RoundEvenClamped(pixel), -10000, 10000));
 }
 

@@ -106,6 +106,8 @@ public:
     // The values the tracks were last painted with (kept by the smooth
     // scrolling); the defaults follow the current values.
     void SetLastPaintValues(int64_t APosition, int64_t ABereich, double AExactError);
+    // Whether the conversions asked for the last paint's values take them.
+    bool LastPaintValuesApply(bool UseLastPaintValues) const;
     int64_t LastScroll_Position = 0;
     int64_t Scroll_LastCall_Bereich = 100;
     double ScrollPixelsExactError = 0;

@@ -347,6 +347,41 @@ TEST(MehrSpurRange, PositionToPixelIsLimitedAndSafeAtWidthZero) {
     EXPECT_EQ(narrow.Range.PixelToPosition(5, false), 0);
 }
 
+// With the last paint's values a pixel and the position it shows convert
+// into each other exactly, whatever pixel fraction the smooth scroll
+// carried; a width not painted yet converts with the window being painted.
+TEST(MehrSpurRange, LastPaintConversionsAreEachOthersInverse) {
+    struct TCase {
+        const char* Name;
+        int64_t PaintedPosition, PaintedBereich;
+        double Fraction;
+        int64_t Bereich;
+    };
+    // 1000 pixels; a pixel is 7 units wide, so that fractions of it show.
+    const TCase cases[] = {
+        {"no fraction", 70000, 7000, 0, 7000},
+        {"half a pixel", 70000, 7000, 0.5, 7000},
+        {"three quarters back", 70000, 7000, -0.75, 7000},
+        {"a quarter", 70003, 7000, 0.25, 7000},
+        {"a new width still to paint", 70000, 7000, 0.5, 3500},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRangeFixture f;
+        f.Range.SetBereich(c.Bereich);
+        f.Range.SetPosition(71000);
+        f.Range.SetLastPaintValues(c.PaintedPosition, c.PaintedBereich, c.Fraction);
+        const bool painted = c.PaintedBereich == c.Bereich;
+        const double origin = painted ? double(c.PaintedPosition) : double(f.Range.Position());
+        const double fraction = painted ? c.Fraction : 0.0;
+        for (int32_t x = 0; x < 1000; ++x) {
+            const int64_t p = f.Range.PixelToPosition(x, true);
+            ASSERT_EQ(f.Range.PositionToPixel(p, true), x) << "pixel " << x;
+            ASSERT_NEAR(double(p), origin + (x - fraction) * double(c.Bereich) / 1000.0, 0.5) << "pixel " << x;
+        }
+    }
+}
+
 TEST(MehrSpurRange, LocatorFollowing) {
     struct TCase {
         const char* Name;

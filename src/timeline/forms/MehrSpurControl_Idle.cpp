@@ -375,7 +375,7 @@ void TMehrSpurControl::IdleAction(int64_t IdleTime) {
             if (x != 0)
                 FRange.SetPosition(
                     FRange.Position() +
-                    int64_t(std::trunc(double(FRange.PixelToPosition(x, true) - FRange.LastScroll_Position) *
+                    int64_t(std::trunc(double(FRange.PixelToPosition(x, true) - FRange.PixelToPosition(0, true)) *
                                        0.02)));
             if (y != 0) {
                 FSpeedScrollPixelsInIdleActionF.setY(FSpeedScrollPixelsInIdleActionF.y() + y * 0.02);
@@ -393,7 +393,7 @@ void TMehrSpurControl::IdleAction(int64_t IdleTime) {
             const QPoint d = FScrollPixelsInIdleAction;
             FScrollPixelsInIdleAction = QPoint();
             if (d.x() != 0)
-                FRange.SetPosition(FRange.Position() + FRange.LastScroll_Position -
+                FRange.SetPosition(FRange.Position() + FRange.PixelToPosition(0, true) -
                                    FRange.PixelToPosition(d.x(), true));
             if (d.y() != 0)
                 ScrollVertical(d.y());
