@@ -304,9 +304,11 @@ bool TCustomSpurControl::MehrSpurModusVerarbeitung() {
     case msmMoveLocator: {
         if ((MausKeys & mkRight) && !(MausKeysOld & mkRight) && tl->OnMausChangeLocatorAndClickRight)
             tl->OnMausChangeLocatorAndClickRight(this);
-        // The press itself puts the locator under the mouse; playback
-        // pauses only once the mouse moves.
-        if (xChanged) {
+        // The press itself puts the locator under the mouse, also where the
+        // mouse already rested (no move before it); playback pauses only
+        // once the mouse moves.
+        const bool pressed = (MausKeys & mkLeft) && !(MausKeysOld & mkLeft);
+        if (xChanged || pressed) {
             if (host.IsPlaying()) {
                 if (!MausMoved || tl->Now() - DontProcessMouseMoveMessagesUntilTimeMS <= 200)
                     return true;

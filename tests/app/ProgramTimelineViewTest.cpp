@@ -1,0 +1,128 @@
+// The timeline of the program started in this process as the operator
+// looks at it and points into it on the X display: a click on empty space
+// puts the locator (and its line) under the pointer at every scroll offset.
+
+#include "control/forms/Control_SpurControl.h"
+#include "core/Globale_Definitionen_Texts.h"
+#include "model/commands/CommandList_Manager_Access.h"
+#include "model/commands/ShowModel_Interfaces.h"
+#include "support/ProgramFixture.h"
+#include "timeline/forms/TimelineOverlays.h"
+
+#include <QGuiApplication>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programtimelineview {
+
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10'000'000; // 100-ns units
+
+// The section of a control command at address 0 from Start for Duration
+// (100-ns units).
+QStringList ControlCommand(int32_t GUID, int64_t Start, int64_t Duration) {
+    return {QStringLiteral("Type=9"), QStringLiteral("CommandGUID=%1").arg(GUID), QStringLiteral("Address=0"),
+            QStringLiteral("StartTime=%1").arg(Start), QStringLiteral("Duration=%1").arg(Duration)};
+}
+
+// The keys the timeline reads while a test holds Ctrl: the mouse buttons as
+// the window system has them, Ctrl as the test says.
+bool CtrlHeld = false;
+int16_t HeldKeyState(int Key) {
+    bool down = false;
+    switch (Key) {
+    case 1:
+        down = QGuiApplication::mouseButtons() & Qt::LeftButton;
+        break;
+    case 2:
+        down = QGuiApplication::mouseButtons() & Qt::RightButton;
+        break;
+    case 4:
+        down = QGuiApplication::mouseButtons() & Qt::MiddleButton;
+        break;
+    case 0x11:
+        down = CtrlHeld;
+        break;
+    default:
+        break;
+    }
+    return down ? int16_t(0x8000) : int16_t(0);
+}
+
+class TProgramTimelineViewTest : public test::TProgramTest {
+protected:
+    void TearDown() override {
+        SetAsyncKeyStateHook(nullptr);
+        CtrlHeld = false;
+        test::TProgramTest::TearDown();
+    }
+    // A show of one control track of Length with the given commands,
+    // opened and unlocked, snapping off, the main window active.
+    void OpenControlShow(const QString& Name, const std::vector<QStringList>& ShowCommands, int64_t Length) {
+        const QString project = ShowFolder(Name) + QStringLiteral("/View.KTR_Project_Quovanta_Veldt");
+        OpenShow(project, {{QStringLiteral("TControlSpurControl"), 60}}, ShowCommands, Commands, Length);
+        ASSERT_NE(Commands, nullptr);
+        Track = UnlockedTrack<TControlSpurControl>();
+        ASSERT_NE(Track, nullptr);
+        ASSERT_TRUE(ActivateMain());
+        QAction* snap = Entry("Action_Modes_SwapSnapMode");
+        ASSERT_NE(snap, nullptr);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return snap->isEnabled(); }, 5000));
+        if (ShowModelServices().SnapModeChecked())
+            snap->trigger();
+        ASSERT_TRUE(TProgramHarness::RunUntil([] { return !ShowModelServices().SnapModeChecked(); }, 5000));
+    }
+    // The window set and painted (the smooth scroll has taken it).
+    void View(int64_t Position, int64_t Bereich) {
+        Timeline()->SetPositionBereich(Position, Bereich);
+        TProgramHarness::RunFor(150);
+    }
+    // One notch of the wheel at At over the track, with Keys.
+    void Wheel(QPoint At, int Delta, Qt::KeyboardModifiers Keys) {
+        const QPointF global = Track->mapToGlobal(QPointF(At));
+        QWheelEvent e(QPointF(At), global, QPoint(), QPoint(0, Delta), Qt::NoButton, Keys, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Track, &e);
+    }
+    TCommandListmanager* Commands = nullptr;
+    TControlSpurControl* Track = nullptr;
+};
+
+// A click on empty space puts the locator at the time the track shows under
+// the pointer, and its line on the clicked pixel, at whole and fractional
+// scroll offsets and on odd and even pixels.
+TEST_F(TProgramTimelineViewTest, AClickPutsTheLocatorAndItsLineOnTheClickedPixel) {
+    ASSERT_NO_FATAL_FAILURE(OpenControlShow(QStringLiteral("viewclick"), {}, 600 * Second));
+    const int64_t bereich = 20 * Second;
+    const double unitsPerPixel = double(bereich) / Track->width();
+    const int y = Track->height() / 2;
+    for (const double offset : {0.0, 0.5, 1.6, 2.25, 3.75}) {
+        View(30 * Second, bereich);
+        // Moved by the fraction of a pixel after the last paint.
+        Timeline()->SetPosition(30 * Second + std::llround(offset * unitsPerPixel));
+        TProgramHarness::RunFor(150);
+        for (const int x : {101, 250, 333}) {
+            SCOPED_TRACE(testing::Message() << "offset " << offset << " px, pixel " << x);
+            const int64_t before = Timeline()->Locator();
+            QTest::mouseMove(Track, QPoint(x, y));
+            TProgramHarness::RunFor(50);
+            QTest::mouseClick(Track, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+            ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Timeline()->Locator() != before; }, 5000))
+                << "the click leaves the locator where it was";
+            TProgramHarness::RunFor(100);
+            EXPECT_EQ(Track->PositionToPixel(Timeline()->Locator(), true), x);
+            EXPECT_EQ(Track->PixelToPosition(x, true), Timeline()->Locator());
+            ASSERT_TRUE(LocatorWindowShown());
+            EXPECT_EQ(LocatorWindowBounds().x(), Track->mapTo(LocatorWindow()->parentWidget(), QPoint(x, 0)).x())
+                << "the locator line is not on the clicked pixel";
+        }
+    }
+}
+
+} // namespace programtimelineview
+} // namespace marlith
