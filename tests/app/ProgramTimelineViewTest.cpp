@@ -1,6 +1,8 @@
 // The timeline of the program started in this process as the operator
 // looks at it and points into it on the X display: a click on empty space
-// puts the locator (and its line) under the pointer at every scroll offset.
+// puts the locator (and its line) under the pointer at every scroll offset,
+// and the zoom of the mouse wheel keeps the time under the pointer and zooms
+// back out from the closest zoom.
 
 #include "control/forms/Control_SpurControl.h"
 #include "core/Globale_Definitionen_Texts.h"
@@ -121,6 +123,56 @@ TEST_F(TProgramTimelineViewTest, AClickPutsTheLocatorAndItsLineOnTheClickedPixel
             EXPECT_EQ(LocatorWindowBounds().x(), Track->mapTo(LocatorWindow()->parentWidget(), QPoint(x, 0)).x())
                 << "the locator line is not on the clicked pixel";
         }
+    }
+}
+
+// Ctrl and the wheel over the track zoom about the time under the pointer,
+// in and back out, at the whole show, at a show of many hours and from the
+// closest zoom.
+TEST_F(TProgramTimelineViewTest, TheWheelZoomKeepsTheTimeUnderThePointer) {
+    ASSERT_NO_FATAL_FAILURE(OpenControlShow(QStringLiteral("viewzoom"), {}, 10 * 3600 * Second));
+    const int y = Track->height() / 2;
+    // Units: how far the time under the pointer may go besides one pixel
+    // (at the closest zooms a pixel is a fraction of the unit the window's
+    // start rounds to at each step).
+    struct {
+        const char* Name;
+        int64_t Position;
+        int64_t Bereich;
+        int X;
+        int64_t Units;
+    } const cases[] = {
+        {"20 s", 30 * Second, 20 * Second, 137, 0},
+        {"the whole show", 0, 10 * 3600 * Second, 400, 0},
+        {"late in the show", 9 * 3600 * Second, 60 * Second, 77, 0},
+        {"the closest zooms", 100 * Second, 4, 222, 4},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        View(k.Position, k.Bereich);
+        const QPoint at(k.X, y);
+        QTest::mouseMove(Track, at);
+        TProgramHarness::RunFor(50);
+        const int64_t under = Track->PixelToPosition(k.X, false);
+        const auto expectUnder = [&](const char* After) {
+            const double unitsPerPixel = double(Timeline()->Bereich()) / Track->width();
+            EXPECT_NEAR(double(Track->PixelToPosition(k.X, false)), double(under),
+                        std::max(1.0, unitsPerPixel) + double(k.Units))
+                << After;
+        };
+        for (int i = 0; i < 6; ++i) {
+            Wheel(at, -120, Qt::ControlModifier);
+            TProgramHarness::RunFor(20);
+        }
+        EXPECT_LT(Timeline()->Bereich(), k.Bereich) << "zoomed in";
+        expectUnder("in");
+        const int64_t closest = Timeline()->Bereich();
+        for (int i = 0; i < 6; ++i) {
+            Wheel(at, 120, Qt::ControlModifier);
+            TProgramHarness::RunFor(20);
+        }
+        EXPECT_GT(Timeline()->Bereich(), closest) << "zoomed back out";
+        expectUnder("out");
     }
 }
 

@@ -71,8 +71,8 @@ TEST(TimelineZoom, AnchorsInTheirOrder) {
         {"area start", 0, 1000, 5000, 250, 2000, false, 0, 0, true, true, 50, 800},
         {"area stop when the start is outside", 1000, 1000, 0, 0, 1500, false, 0, 0, true, true, 1100, 800},
         {"an empty area is no anchor", 0, 1000, -1, 250, 250, false, 0, 0, true, true, 100, 800},
-        {"width 1 stays", 0, 1, -1, 0, 0, false, 0, 0, false, false, 0, 1},
-        {"width 2 stays when zooming out", 0, 2, -1, 0, 0, false, 0, 0, false, false, 0, 2},
+        {"width 1 zooms out by one unit", 0, 1, -1, 0, 0, false, 0, 0, false, true, -1, 2},
+        {"width 2 zooms out by one unit", 0, 2, -1, 0, 0, false, 0, 0, false, true, 0, 3},
         {"width 2 is the least zooming in", 0, 2, -1, 0, 0, false, 0, 0, true, false, 0, 2},
         {"zoom out about the locator", 1000, 1000, 1500, 0, 0, false, 0, 0, false, true, 900, 1200},
     };

@@ -2,6 +2,7 @@
 
 #include "timeline/MehrSpur_Modes.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -224,7 +225,10 @@ bool TMainTimelineCommands::Zoom_Out(bool AboutMouse) {
     if (!c)
         return false;
     const double w = std::min(double(c->Bereich()) * 1.2, 9223372036854776.0);
-    return Zoom_To(int64_t(std::llround(w)), AboutMouse);
+    // From the closest zooms (a width of 1 or 2 units, where zooming in
+    // stops) the fifth rounds away: one unit more at least, so that the
+    // wheel zooms back out.
+    return Zoom_To(std::max<int64_t>(std::llround(w), c->Bereich() + 1), AboutMouse);
 }
 
 bool TMainTimelineCommands::ScrollTo(const char* ActionName, int64_t Position) {
