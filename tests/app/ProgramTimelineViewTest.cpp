@@ -1,8 +1,9 @@
 // The timeline of the program started in this process as the operator
 // looks at it and points into it on the X display: a click on empty space
 // puts the locator (and its line) under the pointer at every scroll offset,
-// and the zoom of the mouse wheel keeps the time under the pointer and zooms
-// back out from the closest zoom.
+// the zoom of the mouse wheel keeps the time under the pointer and zooms
+// back out from the closest zoom, and a rubber band selects exactly the
+// commands inside it.
 
 #include "control/forms/Control_SpurControl.h"
 #include "core/Globale_Definitionen_Texts.h"
@@ -173,6 +174,67 @@ TEST_F(TProgramTimelineViewTest, TheWheelZoomKeepsTheTimeUnderThePointer) {
         }
         EXPECT_GT(Timeline()->Bereich(), closest) << "zoomed back out";
         expectUnder("out");
+    }
+}
+
+// A rubber band drawn with the mouse in the rectangle mode selects the
+// commands inside it and no other, also beside a long command that starts
+// before the band and ends after it; Ctrl adds to the selection.
+TEST_F(TProgramTimelineViewTest, ARubberBandSelectsExactlyTheCommandsInsideIt) {
+    ASSERT_NO_FATAL_FAILURE(OpenControlShow(
+        QStringLiteral("viewband"),
+        {ControlCommand(101, 2 * Second, 18 * Second), ControlCommand(102, 6 * Second, Second),
+         ControlCommand(103, 8 * Second, Second), ControlCommand(104, 14 * Second, Second)},
+        600 * Second));
+    SetAsyncKeyStateHook(&HeldKeyState);
+    View(0, 30 * Second);
+    const auto command = [&](int32_t GUID) { return Commands->CommandOfGUID(GUID); };
+    for (const int32_t g : {101, 102, 103, 104})
+        ASSERT_NE(command(g), nullptr) << g;
+    const auto band = [&](int64_t From, int64_t To) {
+        QAction* rectangle = Entry("Action_Commands_Select_WithinMouseRectangle");
+        ASSERT_NE(rectangle, nullptr);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return rectangle->isEnabled(); }, 5000));
+        rectangle->trigger();
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Timeline()->SpurBearbeitungsModus() == SBM_SelectRect; }, 5000));
+        // From the track's top row to below it: the band holds the
+        // commands' rows whole.
+        const QPoint a(Track->PositionToPixel(From, true), 0);
+        const QPoint b(Track->PositionToPixel(To, true), Track->height() + 10);
+        QTest::mouseMove(Track, a);
+        TProgramHarness::RunFor(30);
+        QTest::mousePress(Track, Qt::LeftButton, Qt::NoModifier, a);
+        // The timeline takes the drag's moves from 200 ms after the press.
+        TProgramHarness::RunFor(250);
+        for (int i = 1; i <= 8; ++i) {
+            QTest::mouseMove(Track, a + (b - a) * i / 8);
+            TProgramHarness::RunFor(20);
+        }
+        QTest::mouseRelease(Track, Qt::LeftButton, Qt::NoModifier, b);
+        TProgramHarness::RunFor(150);
+    };
+    struct {
+        const char* Name;
+        int64_t From, To;
+        bool Ctrl;
+        std::vector<int32_t> Selected;
+    } const cases[] = {
+        {"the two short ones beside the long one", 5 * Second, 10 * Second, false, {102, 103}},
+        {"Ctrl adds the third", 13 * Second, 16 * Second, true, {102, 103, 104}},
+        {"all four", Second, 25 * Second, false, {101, 102, 103, 104}},
+        {"none cut by the band", 6 * Second + Second / 2, 12 * Second, false, {103}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        CtrlHeld = k.Ctrl;
+        ASSERT_NO_FATAL_FAILURE(band(k.From, k.To));
+        CtrlHeld = false;
+        TCommandListAccessGuard access(Commands, false, 10000);
+        ASSERT_TRUE(access.Granted());
+        for (const int32_t g : {101, 102, 103, 104}) {
+            const bool expected = std::find(k.Selected.begin(), k.Selected.end(), g) != k.Selected.end();
+            EXPECT_EQ(command(g)->Selected(), expected) << g;
+        }
     }
 }
 
