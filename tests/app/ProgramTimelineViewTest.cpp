@@ -7,6 +7,7 @@
 
 #include "control/forms/Control_SpurControl.h"
 #include "core/Globale_Definitionen_Texts.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "model/commands/ShowModel_Interfaces.h"
 #include "support/ProgramFixture.h"
@@ -174,6 +175,46 @@ TEST_F(TProgramTimelineViewTest, TheWheelZoomKeepsTheTimeUnderThePointer) {
         }
         EXPECT_GT(Timeline()->Bereich(), closest) << "zoomed back out";
         expectUnder("out");
+    }
+}
+
+// While the show plays, the view follows the locator as the scroll mode
+// says: page by page or with the locator, never back and never past it; the
+// locator stays in view.
+TEST_F(TProgramTimelineViewTest, ThePlayingViewFollowsTheLocatorForwardOnly) {
+    ASSERT_NO_FATAL_FAILURE(OpenControlShow(QStringLiteral("viewfollow"), {}, 600 * Second));
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    ASSERT_NE(gmm, nullptr);
+    gmm->SetSyncMode(SyncTo_PCClock);
+    QAction* start = Entry("Action_Playback_Start_NoIcon");
+    ASSERT_NE(start, nullptr);
+    const int64_t bereich = Second;
+    for (const char* mode : {"Action_Playback_ScrollMode_Pagescrolling", "Action_Playback_ScrollMode_Softscrolling"}) {
+        SCOPED_TRACE(mode);
+        Main->Actions().Action(QLatin1String(mode))->trigger();
+        gmm->SetStatus(msStopped);
+        gmm->SetPlayPosition(10 * Second);
+        View(10 * Second - bereich / 2, bereich);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return start->isEnabled(); }, 5000));
+        start->trigger();
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPlaying; }, 10000));
+        int64_t last = Timeline()->Position();
+        int moves = 0;
+        const bool ran = TProgramHarness::RunUntil(
+            [&] {
+                const int64_t p = Timeline()->Position();
+                const int64_t l = Timeline()->Locator();
+                EXPECT_GE(p, last) << "the view went back";
+                EXPECT_LE(p, l) << "the view went past the locator";
+                EXPECT_LE(l, p + bereich) << "the locator left the view";
+                moves += p != last;
+                last = p;
+                return l > 13 * Second;
+            },
+            15000);
+        gmm->SetStatus(msStopped);
+        ASSERT_TRUE(ran) << "the show did not play on";
+        EXPECT_GT(moves, 1) << "the view did not follow";
     }
 }
 
