@@ -2,8 +2,8 @@
 // looks at it and points into it on the X display: a click on empty space
 // puts the locator (and its line) under the pointer at every scroll offset,
 // the zoom of the mouse wheel keeps the time under the pointer and zooms
-// back out from the closest zoom, and a rubber band selects exactly the
-// commands inside it.
+// back out from the closest zoom, the playing view follows the locator
+// forward only, and a rubber band selects exactly the commands inside it.
 
 #include "control/forms/Control_SpurControl.h"
 #include "core/Globale_Definitionen_Texts.h"
