@@ -9,6 +9,7 @@
 #include "core/HighPerformanceTimer.h"
 #include "core/MainThread.h"
 #include "core/MessageBox.h"
+#include "core/WindowsPath.h"
 #include "platform/os/SaveFileCommit.h"
 
 #include <QDir>
@@ -473,6 +474,15 @@ bool TSearchPathManager::SearchFile(QString& FileName, bool CanRekurse, bool Sea
         }
         if (!found && Exists(FileName))
             found = true;
+        // A path written on Windows names the file this computer keeps under
+        // the same folders ("C:\Shows\clip.avi" as "/Shows/clip.avi").
+        if (!found && IsWindowsPath(FileName)) {
+            const QString posix = WindowsPathToPosix(FileName);
+            if (Exists(posix)) {
+                FileName = posix;
+                found = true;
+            }
+        }
         // A file found by now needs no index; everything below acts only on
         // a name still missing.
         {
@@ -544,19 +554,21 @@ bool TSearchPathManager::SearchFile(QString& FileName, bool CanRekurse, bool Sea
                     candidate = candidates.front();
                 } else if (candidate.isEmpty() && candidates.size() > 1) {
                     // The candidate sharing the longest trailing path with the
-                    // requested name wins.
+                    // requested name wins; the path is compared in whole
+                    // folder names ("Gala/" is no end of "Megagala/").
                     QString rest = requested.toLower();
                     rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
                     while (candidate.isEmpty()) {
                         const qsizetype sep = rest.indexOf(QLatin1Char('/'));
                         if (sep < 0 || EscapePressed())
                             break;
-                        rest = rest.mid(sep + 1);
+                        rest = rest.mid(sep);
                         for (const QString& c : candidates)
-                            if (c.toLower().contains(rest)) {
+                            if (c.toLower().endsWith(rest)) {
                                 candidate = c;
                                 break;
                             }
+                        rest = rest.mid(1);
                     }
                     if (candidate.isEmpty())
                         candidate = candidates.front();
@@ -603,8 +615,8 @@ bool TSearchPathManager::SearchFile(QString& FileName, bool CanRekurse, bool Sea
         FileName = requested;
     if (record) {
         FSessionCache[requested.toLower()] = found ? FileName : QString();
-        if (found && loading && QString::compare(FileName, requested, Qt::CaseInsensitive) != 0 &&
-            hooks.ProjectModifiedWhileLoading)
+        // Another letter case is another path here: the project changes.
+        if (found && loading && FileName != requested && hooks.ProjectModifiedWhileLoading)
             hooks.ProjectModifiedWhileLoading(requested, FileName);
     }
     SearchRekursion.fetch_sub(1);

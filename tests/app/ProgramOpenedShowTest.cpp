@@ -11,6 +11,7 @@
 #include "support/ProgramBoxAnswers.h"
 #include "support/ProgramFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -157,6 +158,60 @@ TEST_F(TProgramOpenedShowTest, APictureFoundElsewhereIsToldAndMarksTheShowModifi
         const QByteArray written = FileBytes(project);
         ASSERT_TRUE(Main->Close_ActiveSheet());
         EXPECT_EQ(answers.Saw(QStringLiteral("Do you want to save changes before closing?")), c.Moved)
+            << answers.ShownText().toStdString();
+        EXPECT_EQ(FileBytes(project), written);
+    }
+}
+
+// Pictures the show names as they were written on another computer: in
+// another letter case, with a Windows drive and backslashes, or by folders
+// of which two hold a picture of the name. The open takes the file the
+// whole name means, tells which one it took and marks the project
+// modified, so that closing asks (No leaves the file as it was).
+TEST_F(TProgramOpenedShowTest, APictureNamedAsOnAnotherComputerIsFoundByItsWholeName) {
+    const QString folder = ShowFolder(QStringLiteral("found-by-name"));
+    const QString show = folder + QStringLiteral("/show");
+    for (const char* sub : {"/show/a/Megagala", "/show/b/Gala", "/show/old", "/elsewhere"})
+        ASSERT_TRUE(QDir().mkpath(folder + QLatin1String(sub)));
+    const QString beside = TProgramHarness::PlainPicture(show + QStringLiteral("/Stage.png"), qRgb(200, 40, 0));
+    const QString gala = TProgramHarness::PlainPicture(show + QStringLiteral("/b/Gala/Front.png"), qRgb(0, 200, 0));
+    const QString outside =
+        TProgramHarness::PlainPicture(folder + QStringLiteral("/elsewhere/Back.png"), qRgb(0, 0, 200));
+    // Of the same names, in folders the names do not mean.
+    ASSERT_FALSE(TProgramHarness::PlainPicture(show + QStringLiteral("/a/Megagala/Front.png"), qRgb(9, 9, 9)).isEmpty());
+    ASSERT_FALSE(TProgramHarness::PlainPicture(show + QStringLiteral("/old/Back.png"), qRgb(9, 9, 9)).isEmpty());
+    ASSERT_FALSE(beside.isEmpty() || gala.isEmpty() || outside.isEmpty());
+    struct TCase {
+        const char* Name;
+        QString Named;
+        QString Found;
+    };
+    const TCase cases[] = {
+        {"LetterCase", show + QStringLiteral("/stage.PNG"), beside},
+        {"Folders", QStringLiteral("D:\\Shows\\Gala\\Front.png"), gala},
+        {"Drive", QStringLiteral("C:") + QString(outside).replace(QLatin1Char('/'), QLatin1Char('\\')), outside},
+    };
+    TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox&) { return Box.Button_NoCancel; });
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString project = show + QLatin1Char('/') + QLatin1String(c.Name) +
+                                QStringLiteral(".KTR_Project_Quovanta_Veldt");
+        TCommandListmanager* commands = nullptr;
+        answers.Shown.clear();
+        ASSERT_NO_FATAL_FAILURE(OpenShow(project,
+                                         {{QStringLiteral("TQuovantaGlobalSpurControl"), 40},
+                                          {QStringLiteral("TQuovantaObjectSpurControl"), 60}},
+                                         {TProgramHarness::PictureLoadCommand(c.Named, 0, 100, Second, Second)},
+                                         commands));
+        TMehrSpurProjekt* opened = Main->ActiveProjekt();
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(UsedFiles(commands), QStringList{c.Found});
+        EXPECT_TRUE(opened->FileDirty()) << "the show names another file now";
+        EXPECT_TRUE(Hint().contains(c.Named + QStringLiteral(" -> ") + c.Found)) << Hint().toStdString();
+
+        const QByteArray written = FileBytes(project);
+        ASSERT_TRUE(Main->Close_ActiveSheet());
+        EXPECT_TRUE(answers.Saw(QStringLiteral("Do you want to save changes before closing?")))
             << answers.ShownText().toStdString();
         EXPECT_EQ(FileBytes(project), written);
     }

@@ -61,12 +61,67 @@ TEST_F(SearchPathFixture, CandidateSharingTheLongestTrailingPathWins) {
     WriteTestFile(P("media/show2/clip.avi"));
     WriteTestFile(P("media/show1/media/clip.avi"));
     WriteTestFile(P("media/aaa/clip.avi"));
-    QString name = QStringLiteral("X:\\show1\\media\\clip.avi");
+    // Folder names count whole: "Megagala" (indexed first) does not end in
+    // "Gala".
+    WriteTestFile(P("media/a/Megagala/front.avi"));
+    WriteTestFile(P("media/b/Gala/front.avi"));
+    struct Case {
+        QString Named;
+        QString Found;
+    } cases[] = {
+        {QStringLiteral("X:\\show1\\media\\clip.avi"), P("media/show1/media/clip.avi")},
+        {QStringLiteral("X:\\elsewhere\\show2\\clip.avi"), P("media/show2/clip.avi")},
+        {QStringLiteral("D:\\Shows\\Gala\\front.avi"), P("media/b/Gala/front.avi")},
+        {QStringLiteral("/gone/gala/Front.avi"), P("media/b/Gala/front.avi")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Named.toStdString());
+        QString name = c.Named;
+        ASSERT_TRUE(Search(name));
+        EXPECT_EQ(name, c.Found);
+    }
+}
+
+// A path written on Windows names the file kept under the same folders
+// here, also outside every search path and before another of its name in
+// them.
+TEST_F(SearchPathFixture, AWindowsPathTakesTheFileUnderTheSameFolders) {
+    WriteTestFile(P("elsewhere/Gala/clip.avi"));
+    WriteTestFile(P("media/Gala/clip.avi"));
+    QString name = QStringLiteral("C:") + QString(P("elsewhere/Gala/clip.avi")).replace('/', '\\');
     ASSERT_TRUE(Search(name));
-    EXPECT_EQ(name, P("media/show1/media/clip.avi"));
-    QString second = QStringLiteral("X:\\elsewhere\\show2\\clip.avi");
-    ASSERT_TRUE(Search(second));
-    EXPECT_EQ(second, P("media/show2/clip.avi"));
+    EXPECT_EQ(name, P("elsewhere/Gala/clip.avi"));
+}
+
+// While a project loads, a file found under another name (another letter
+// case counts: it is another path) is handed on, so that the project is
+// marked changed; a file where the project names it is not.
+TEST_F(SearchPathFixture, AFileFoundUnderAnotherNameWhileLoadingIsHandedOn) {
+    WriteTestFile(P("media/sub/Clip.avi"));
+    QStringList handed;
+    TSearchPathHooks hooks;
+    hooks.IsProjectLoading = [] { return true; };
+    hooks.ProjectModifiedWhileLoading = [&](const QString& Requested, const QString& Found) {
+        handed << Requested + " -> " + Found;
+    };
+    M->SetHooks(hooks);
+    struct Case {
+        QString Named;
+        bool Handed;
+    } cases[] = {
+        {P("media/sub/Clip.avi"), false},
+        {P("media/sub/clip.AVI"), true},
+        {QStringLiteral("X:\\gone\\Clip.avi"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Named.toStdString());
+        handed.clear();
+        QString name = c.Named;
+        ASSERT_TRUE(Search(name));
+        EXPECT_EQ(name, P("media/sub/Clip.avi"));
+        EXPECT_EQ(handed, c.Handed ? QStringList{c.Named + " -> " + name} : QStringList{});
+    }
+    M->SetHooks({});
 }
 
 TEST_F(SearchPathFixture, NameInAnotherLetterCaseIsFound) {
