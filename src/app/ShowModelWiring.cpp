@@ -205,12 +205,11 @@ void InstallMissingFileHooks() {
         };
         // A file asked about once the project's reading had given back its
         // locks: the commands naming it take it now, and a file chosen under
-        // another name changes the project.
+        // another name (another letter case too) changes the project.
         hooks.FileFoundLater = [](const QString& OldName, const QString& NewName) {
             TGlobalMediaManager* gmm = GlobalMediaManager();
             TCommandListmanager* commands = gmm ? gmm->CommandListManager() : nullptr;
-            if (!commands || commands->UsedFileFoundLater(OldName) == 0 ||
-                OldName.compare(NewName, Qt::CaseInsensitive) == 0)
+            if (!commands || commands->UsedFileFoundLater(OldName) == 0 || OldName == NewName)
                 return;
             if (TMediaProjekt* projekt = gmm->MehrSpurProjekt())
                 projekt->SetProjektChanged();

@@ -20,6 +20,7 @@
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "support/MediaClips.h"
 #include "support/PictureCompare.h"
+#include "support/ProgramBoxAnswers.h"
 #include "support/ProgramFixture.h"
 #include "support/TestEnv.h"
 #include "support/WavFile.h"
@@ -55,7 +56,9 @@
 namespace marlith {
 namespace programloadobjecteditor {
 
+using test::TBoxAnswers;
 using test::TProgramHarness;
+using test::TShownBox;
 
 constexpr int64_t Second = 10000000; // 100-ns units
 constexpr int32_t PictureGUID = 61;
@@ -443,6 +446,92 @@ TEST_F(TProgramLoadObjectEditorTest, MissingFilesAreAskedForAfterTheOpenAndTheAn
     TMehrSpurProjekt* projekt = Timeline()->MehrSpurProjekt();
     ASSERT_NE(projekt, nullptr);
     EXPECT_TRUE(projekt->FileDirty());
+}
+
+// The answer to the question about a missing picture goes to each command
+// naming that file and to no other: a file in another letter case only is
+// another path (the project changes); Cancel leaves every name as the show
+// wrote it and the project unchanged.
+TEST_F(TProgramLoadObjectEditorTest, TheAnswerForAMissingPictureGoesToTheCommandsNamingIt) {
+    struct TCase {
+        const char* Name;
+        bool Take;
+    };
+    const TCase cases[] = {{"Taken", true}, {"Cancelled", false}};
+    TBoxAnswers boxes([](TFormKTRDialogWithTimeOut& Box, const TShownBox&) { return Box.Button_NoCancel; });
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // A folder each: the program keeps an answer for the rest of its run.
+        const QString folder = ShowFolder(QStringLiteral("missinganswers/") + QLatin1String(c.Name));
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/show")));
+        // Outside the show's folder, where no search path finds it.
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/media")));
+        const QString picture = Picture(folder + QStringLiteral("/media"), QStringLiteral("red.png"), Qt::red);
+        const QString named = folder + QStringLiteral("/Media/red.png");
+        const QString other = folder + QStringLiteral("/Other/red.png");
+        const QString project = folder + QStringLiteral("/show/Show.KTR_Project_Quovanta_Veldt");
+        // Two commands name the file, a third another file of its name.
+        QStringList second = PictureCommand(named);
+        second.replaceInStrings(QStringLiteral("CommandGUID=%1").arg(PictureGUID), QStringLiteral("CommandGUID=71"));
+        second.replaceInStrings(QStringLiteral("StartTime=%1").arg(2 * Second),
+                                QStringLiteral("StartTime=%1").arg(20 * Second));
+        QStringList third = PictureCommand(other);
+        third.replaceInStrings(QStringLiteral("CommandGUID=%1").arg(PictureGUID), QStringLiteral("CommandGUID=72"));
+        third.replaceInStrings(QStringLiteral("StartTime=%1").arg(2 * Second),
+                               QStringLiteral("StartTime=%1").arg(40 * Second));
+        ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                      {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
+                                                      {PictureCommand(named), second, third}));
+        struct TAnswering {
+            QStringList Asked;
+            bool On = true;
+        };
+        const auto state = std::make_shared<TAnswering>();
+        const bool take = c.Take;
+        const auto answer = std::make_shared<std::function<void()>>();
+        *answer = [state, take, named, picture, weak = std::weak_ptr<std::function<void()>>(answer)] {
+            if (!state->On)
+                return;
+            if (auto* question = OpenWindow<TForm_FileNotFoundDLG>(); question && question->isModal()) {
+                const QString asked = question->Edit_FileName->text();
+                state->Asked << asked;
+                if (take && asked == named) {
+                    question->Edit_FileName->setText(picture);
+                    question->Button_OK->click();
+                } else {
+                    question->Button_CANCEL->click();
+                }
+            }
+            if (const auto next = weak.lock())
+                QTimer::singleShot(5, [next] { (*next)(); });
+        };
+        QTimer::singleShot(0, [answer] { (*answer)(); });
+        QString error;
+        ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+        TQuovantaObjectLoadObjectCommand* first = Command(PictureGUID);
+        auto* again = test::ProgramCommandByGUID<TQuovantaObjectLoadObjectCommand>(Timeline(), 71);
+        auto* elsewhere = test::ProgramCommandByGUID<TQuovantaObjectLoadObjectCommand>(Timeline(), 72);
+        ASSERT_TRUE(first && again && elsewhere);
+        auto fileOf = [](TQuovantaObjectLoadObjectCommand* C) {
+            return C->Settings().ImageData[0].ImageInfos.RGBFileName;
+        };
+        const QString expected = c.Take ? picture : named;
+        EXPECT_TRUE(TProgramHarness::RunUntil(
+            [&] { return state->Asked.size() >= 2 && fileOf(first) == expected && fileOf(again) == expected; },
+            10000))
+            << state->Asked.join(QLatin1Char(' ')).toStdString() << " / " << fileOf(first).toStdString();
+        state->On = false;
+        state->Asked.sort();
+        EXPECT_EQ(state->Asked, (QStringList{named, other})) << "each missing file is asked about once";
+        EXPECT_EQ(fileOf(first), expected);
+        EXPECT_EQ(fileOf(again), expected);
+        EXPECT_EQ(fileOf(elsewhere), other);
+        EXPECT_EQ(first->Image(0) != nullptr, c.Take);
+        TMehrSpurProjekt* projekt = Timeline()->MehrSpurProjekt();
+        ASSERT_NE(projekt, nullptr);
+        EXPECT_EQ(projekt->FileDirty(), c.Take);
+        ASSERT_TRUE(Main->Close_ActiveSheet());
+    }
 }
 
 // An edit's reload waits for the event loop, as the pass that takes the edit
