@@ -214,6 +214,24 @@ void InstallMissingFileHooks() {
             if (TMediaProjekt* projekt = gmm->MehrSpurProjekt())
                 projekt->SetProjektChanged();
         };
+        // The files still missing once those questions are answered: the
+        // commands keep the names the show gave, and the operator reads
+        // which files the show goes without.
+        hooks.FilesLeftMissing = [](const QStringList& Names) {
+            TFormMehrspurEditor* main = ProgramForms().FormMehrspurEditor;
+            if (!main || Names.isEmpty())
+                return;
+            constexpr int MaxNamed = 5;
+            QStringList named = Names.mid(0, MaxNamed);
+            if (Names.size() > named.size())
+                named << QStringLiteral("%1 more").arg(Names.size() - named.size());
+            const bool one = Names.size() == 1;
+            main->SayToOperator((one ? QStringLiteral("1 media file is still missing (")
+                                     : QStringLiteral("%1 media files are still missing (").arg(Names.size())) +
+                                named.join(QStringLiteral("; ")) +
+                                (one ? QStringLiteral("): the project keeps its name and goes without it.")
+                                     : QStringLiteral("): the project keeps their names and goes without them.")));
+        };
         dlg->SetHooks(hooks);
     }
     InstallFileNotFoundForm();

@@ -229,16 +229,26 @@ void TFileNotFoundDLG::AskDeferred() {
         FCanceled_All_FileTypesList.clear();
     }
     FAskingDeferred.store(true);
+    QStringList leftMissing;
     for (const TDeferredFile& file : files) {
         QString name = file.Name;
         if (Execute(name, {}, file.CanCreateFile, file.SearchTheFile, true, true, file.AllowNETSearch) &&
-            FileExistsFollowLink(name) && FHooks.FileFoundLater)
-            FHooks.FileFoundLater(file.Name, name);
+            FileExistsFollowLink(name)) {
+            if (FHooks.FileFoundLater)
+                FHooks.FileFoundLater(file.Name, name);
+        } else if (!file.CanCreateFile || !FolderOfExists(file.Name)) {
+            leftMissing << file.Name;
+            Log(QStringLiteral("Still missing: ") + file.Name);
+        }
     }
     FAskingDeferred.store(false);
-    std::lock_guard guard(FLock);
-    FCanceledFilesList.clear();
-    FCanceled_All_FileTypesList.clear();
+    {
+        std::lock_guard guard(FLock);
+        FCanceledFilesList.clear();
+        FCanceled_All_FileTypesList.clear();
+    }
+    if (!leftMissing.isEmpty() && FHooks.FilesLeftMissing)
+        FHooks.FilesLeftMissing(leftMissing);
 }
 
 TFileNotFoundDLG* FileNotFoundDialog() {

@@ -60,6 +60,10 @@ struct TFileNotFoundHooks {
     // A file asked about only after the program's locks were given back
     // (see AskDeferred) exists now under NewName: what uses OldName takes it.
     std::function<void(const QString& OldName, const QString& NewName)> FileFoundLater;
+    // The files asked about in one such turn that are still missing (the
+    // operator cancelled them, or their ending "for all"): the commands keep
+    // the names, and the operator is told them.
+    std::function<void(const QStringList& Names)> FilesLeftMissing;
 };
 
 class TFileNotFoundDLG {
@@ -78,7 +82,8 @@ public:
                  bool ShowSearchDialog, bool AllowCanceled_All, bool AllowNETSearch);
     void ClearCanceledFilesList();
     // Asks about the files put off while a program lock was held, each once;
-    // a file that exists afterwards goes to FileFoundLater. Posted to the
+    // a file that exists afterwards goes to FileFoundLater, the others to
+    // FilesLeftMissing (once for the turn). Posted to the
     // event loop by the first file put off; with a lock still held it waits
     // for a later turn.
     void AskDeferred();

@@ -9,6 +9,7 @@
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/mainwindow/MainActions_Popups.h"
 #include "editor/forms/tools/Form_Explorer.h"
+#include "editor/forms/tools/Form_HintText.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Command.h"
@@ -451,7 +452,7 @@ TEST_F(TProgramLoadObjectEditorTest, MissingFilesAreAskedForAfterTheOpenAndTheAn
 // The answer to the question about a missing picture goes to each command
 // naming that file and to no other: a file in another letter case only is
 // another path (the project changes); Cancel leaves every name as the show
-// wrote it and the project unchanged.
+// wrote it and the project unchanged, and the files still missing are told.
 TEST_F(TProgramLoadObjectEditorTest, TheAnswerForAMissingPictureGoesToTheCommandsNamingIt) {
     struct TCase {
         const char* Name;
@@ -530,6 +531,15 @@ TEST_F(TProgramLoadObjectEditorTest, TheAnswerForAMissingPictureGoesToTheCommand
         TMehrSpurProjekt* projekt = Timeline()->MehrSpurProjekt();
         ASSERT_NE(projekt, nullptr);
         EXPECT_EQ(projekt->FileDirty(), c.Take);
+        // The operator reads which files the show goes without.
+        TFormHintText* hint = Main->HintWindow();
+        ASSERT_NE(hint, nullptr);
+        const QString told = hint->NextHintText() + QLatin1Char('\n') + hint->ActualHintText();
+        EXPECT_TRUE(told.contains(c.Take ? QStringLiteral("1 media file is still missing")
+                                         : QStringLiteral("2 media files are still missing")))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(other)) << told.toStdString();
+        EXPECT_EQ(told.contains(named), !c.Take) << told.toStdString();
         ASSERT_TRUE(Main->Close_ActiveSheet());
     }
 }

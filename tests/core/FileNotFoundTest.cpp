@@ -248,3 +248,37 @@ TEST_F(FileNotFoundFixture, QuestionsUnderAProgramLockComeOnceTheLockIsGivenBack
     EXPECT_EQ(found[0].first, a);
     EXPECT_EQ(found[0].second, P("elsewhere/picked.png"));
 }
+
+// The files put off that stay missing once the questions are answered
+// (cancelled, or passed over by a cancel for their ending) are handed on in
+// one list, so the operator reads which ones; a file found is not in it.
+TEST_F(FileNotFoundFixture, FilesPutOffThatStayMissingAreHandedOnTogether) {
+    std::vector<QStringList> leftMissing;
+    TFileNotFoundHooks hooks = Dlg.Hooks();
+    hooks.FilesLeftMissing = [&](const QStringList& Names) { leftMissing.push_back(Names); };
+    Dlg.SetHooks(hooks);
+    WriteTestFile(P("elsewhere/picked.avi"));
+    Script.Steps.push_back([this](QString&) {
+        Dlg.SetCanceled_All(true);
+        return FileNotFound_mrCancel;
+    });
+    Script.Steps.push_back([this](QString& Edited) {
+        Edited = P("elsewhere/picked.avi");
+        return FileNotFound_mrOK;
+    });
+    const QString a = P("gone/a.png"), c = P("gone/c.png"), d = P("gone/d.avi");
+    NoteProgramLockHeld("test lock", true);
+    for (const QString& name : {a, c, d}) {
+        QString asked = name;
+        EXPECT_FALSE(Ask(asked)) << name.toStdString();
+    }
+    NoteProgramLockHeld("test lock", false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((Dlg.DeferredCount() > 0 || leftMissing.empty()) && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(Script.Shown, 2) << "the second picture was asked about after its ending was cancelled";
+    ASSERT_EQ(leftMissing.size(), 1u);
+    EXPECT_EQ(leftMissing[0], (QStringList{a, c}));
+}
