@@ -23,6 +23,7 @@
 #include "support/ProgramFixture.h"
 
 #include <QAbstractItemView>
+#include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QImage>
@@ -349,6 +350,42 @@ TEST_F(TProgramMainWindowFeaturesTest, TheExplorersSearchBoxKeepsTheNamesContain
     EXPECT_TRUE(TProgramHarness::RunUntil(
         [&] { return explorer->ListedNames() == QStringList{QStringLiteral("ab.png")}; }, 10000))
         << explorer->ListedNames().join(QLatin1Char(',')).toStdString();
+}
+
+// A folder removed or renamed while the explorer shows it: the explorer
+// goes to the nearest folder above it that is still there and lists that
+// folder's files, never the computer's root or the files that went.
+TEST_F(TProgramMainWindowFeaturesTest, TheExplorerLeavesAShownFolderThatIsRemovedOrRenamed) {
+    TFormExplorer* explorer = Harness.Program().Forms()->FormExplorer;
+    ASSERT_NE(explorer, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return explorer->Initialized(); }, 10000));
+    struct TCase {
+        const char* Name;
+        bool Rename;
+    };
+    const TCase cases[] = {{"Removed", false}, {"Renamed", true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString parent = ShowFolder(QStringLiteral("gone-folders/") + QLatin1String(c.Name));
+        const QString shown = parent + QStringLiteral("/shown/deeper");
+        ASSERT_TRUE(QDir().mkpath(shown));
+        ASSERT_TRUE(WritePng(shown + QStringLiteral("/inside.png"), 8, 8, Qt::red));
+        ASSERT_TRUE(WritePng(parent + QStringLiteral("/beside.png"), 8, 8, Qt::red));
+        ASSERT_TRUE(ShowInExplorer(Main, explorer, shown, {QStringLiteral("inside.png")}))
+            << explorer->ListedNames().join(QLatin1Char(',')).toStdString();
+        if (c.Rename)
+            ASSERT_TRUE(QDir().rename(parent + QStringLiteral("/shown"), parent + QStringLiteral("/moved")));
+        else
+            ASSERT_TRUE(QDir(parent + QStringLiteral("/shown")).removeRecursively());
+        EXPECT_TRUE(TProgramHarness::RunUntil(
+            [&] {
+                return explorer->ViewPath() == parent &&
+                       explorer->ListedNames().contains(QStringLiteral("beside.png"));
+            },
+            10000))
+            << explorer->ViewPath().toStdString() << ": " << explorer->ListedNames().join(QLatin1Char(',')).toStdString();
+        EXPECT_FALSE(explorer->ListedNames().contains(QStringLiteral("inside.png")));
+    }
 }
 
 // A generated picture shows its thumbnail, made by the program's thumbnail

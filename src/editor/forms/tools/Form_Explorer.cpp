@@ -816,6 +816,28 @@ void TFormExplorer::SetViewPath(const QString& Folder) {
     }
 }
 
+void TFormExplorer::LeaveFolderThatWent() {
+    const QString shown = ViewPath();
+    if (shown.isEmpty() || QFileInfo(shown).isDir())
+        return;
+    // Removed or renamed behind the explorer's back: the model would go on
+    // listing what the folder held. The nearest folder above it that is
+    // still there is shown instead (a renamed folder appears in it under
+    // its new name).
+    QString folder = shown;
+    while (!QFileInfo(folder).isDir()) {
+        const QString up = QFileInfo(folder).path();
+        if (up.isEmpty() || up == folder)
+            return;
+        folder = up;
+    }
+    LogExplorer(QStringLiteral("Folder gone [") + shown + QStringLiteral("] -> showing [") + folder +
+                QLatin1Char(']'));
+    NextFile.clear();
+    FileListView->selectionModel()->clearSelection();
+    SetViewPath(folder);
+}
+
 void TFormExplorer::Populated(const QString& Folder) {
     if (!NextFile.isEmpty()) {
         SelectFileInView(NextFile);
@@ -1038,6 +1060,7 @@ void TFormExplorer::IdleAction(int64_t IdleTime) {
             }
             if (IdleTime >= NextIdleAction) {
                 NextIdleAction = IdleTime + 250;
+                LeaveFolderThatWent();
                 UpdateStatus();
                 ButtonViewStyle(FViewStyle)->setChecked(true);
                 SpeedButton_Viewstyle_Preview->setChecked(!PreviewArea->isHidden());

@@ -119,6 +119,9 @@ private:
     void RestoreSettings();
     void SaveSettings();
     void SetViewPath(const QString& Folder);
+    // Shows the nearest existing folder above the shown one when that one
+    // is no longer there.
+    void LeaveFolderThatWent();
     void Populated(const QString& Folder);
     void SelectFileInView(const QString& File);
     void ApplyViewStyle();
