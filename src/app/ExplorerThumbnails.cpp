@@ -1,18 +1,25 @@
 #include "app/ExplorerThumbnails.h"
 
+#include "app/ProgramForms.h"
 #include "core/ColorValues.h"
 #include "editor/forms/tools/Form_Explorer.h"
 #include "render/objects/CachedFileInfos_Manager.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
 
 namespace marlith::app {
 
@@ -20,13 +27,100 @@ namespace {
 
 constexpr int ThumbnailSide = 128;
 
-// A file's thumbnail, fetched from the cache the first time it is drawn.
-// The file model makes its icons on its gatherer thread, where neither a
-// pixmap nor the cache may be touched: the icon holds only the file name
-// there, and the cache is asked when a view paints it on the main thread.
+// A file's thumbnail as the fetch left it; shared by an icon and its copies.
+struct TThumbnailState {
+    std::mutex Lock;
+    bool Requested = false;
+    bool Done = false;
+    QImage Picture;
+};
+
+// Reading a picture takes as long as the picture does (a huge one, one on a
+// slow or damaged medium, one whose reader never returns): the thumbnails
+// are fetched from the cache one after another on a thread of their own,
+// never on the main thread, which paints what has arrived and repaints the
+// explorer's view when another one has.
+class TThumbnailFetcher {
+public:
+    TThumbnailFetcher() { FPool.setMaxThreadCount(1); }
+    ~TThumbnailFetcher() { Stop(); }
+
+    void Fetch(const QString& File, const std::shared_ptr<TThumbnailState>& State) {
+        if (FStopping.load())
+            return;
+        // On the main thread: the window to repaint once the thumbnail is in.
+        const QPointer<TFormExplorer> explorer = ProgramForms().FormExplorer;
+        FPool.start([this, File, State, explorer] {
+            if (FStopping.load())
+                return;
+            QImage picture = FetchFromCache(File);
+            {
+                std::lock_guard guard(State->Lock);
+                State->Picture = std::move(picture);
+                State->Done = true;
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [explorer] {
+                    if (explorer)
+                        if (QAbstractItemView* view = explorer->FileView())
+                            view->viewport()->update();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    // Waits for the fetch under way; none starts afterwards.
+    void Stop() {
+        FStopping.store(true);
+        FPool.clear();
+        FPool.waitForDone();
+    }
+    void Restart() { FStopping.store(false); }
+
+private:
+    // On the fetch thread: the cache reads the picture (under its own lock)
+    // and draws the small copy it keeps.
+    static QImage FetchFromCache(const QString& File) {
+        if (!ThumbnailsManager)
+            return {};
+        ThumbnailsManager->Enter_Access_CS();
+        QImage picture;
+        try {
+            if (TCachedFileInfosWithThumb* entry = ThumbnailsManager->GetFileInfosWithThumb(File)) {
+                QImage drawn(ThumbnailSide, ThumbnailSide, QImage::Format_ARGB32_Premultiplied);
+                drawn.fill(Qt::transparent);
+                bool ok = false;
+                {
+                    QPainter p(&drawn);
+                    ok = entry->DrawThumb(p, QRect(0, 0, ThumbnailSide, ThumbnailSide), clNone, 0);
+                }
+                if (ok)
+                    picture = drawn;
+            }
+        } catch (...) {
+            picture = QImage();
+        }
+        ThumbnailsManager->Leave_Access_CS();
+        return picture;
+    }
+
+    QThreadPool FPool;
+    std::atomic<bool> FStopping{false};
+};
+
+TThumbnailFetcher& Fetcher() {
+    static TThumbnailFetcher fetcher;
+    return fetcher;
+}
+
+// A file's thumbnail, asked for the first time it is drawn. The file model
+// makes its icons on its gatherer thread, where neither a pixmap nor the
+// cache may be touched: the icon holds only the file name there, and a view
+// painting it on the main thread has the fetch started.
 class TThumbnailIconEngine final : public QIconEngine {
 public:
-    explicit TThumbnailIconEngine(const QString& File) : FFile(File) {}
+    explicit TThumbnailIconEngine(const QString& File)
+        : FFile(File), FState(std::make_shared<TThumbnailState>()) {}
 
     void paint(QPainter* Painter, const QRect& Rect, QIcon::Mode, QIcon::State) override {
         const QImage picture = Picture();
@@ -53,31 +147,25 @@ public:
     bool isNull() override { return false; }
 
 private:
+    // The fetched thumbnail; empty until it has arrived.
     QImage Picture() {
-        if (FFetched)
-            return FPicture;
-        // Off the main thread nothing is fetched (and nothing remembered).
-        if (QThread::currentThread() != QCoreApplication::instance()->thread() || !ThumbnailsManager)
-            return {};
-        FFetched = true;
-        TCachedFileInfosWithThumb* entry = ThumbnailsManager->GetFileInfosWithThumb(FFile);
-        if (!entry)
-            return {};
-        QImage picture(ThumbnailSide, ThumbnailSide, QImage::Format_ARGB32_Premultiplied);
-        picture.fill(Qt::transparent);
-        bool drawn = false;
+        bool fetch = false;
         {
-            QPainter p(&picture);
-            drawn = entry->DrawThumb(p, QRect(0, 0, ThumbnailSide, ThumbnailSide), clNone, 0);
+            std::lock_guard guard(FState->Lock);
+            if (FState->Done)
+                return FState->Picture;
+            // Off the main thread nothing is asked for.
+            if (!FState->Requested && QThread::currentThread() == QCoreApplication::instance()->thread() &&
+                ThumbnailsManager)
+                fetch = FState->Requested = true;
         }
-        if (drawn)
-            FPicture = picture;
-        return FPicture;
+        if (fetch)
+            Fetcher().Fetch(FFile, FState);
+        return {};
     }
 
     QString FFile;
-    QImage FPicture;
-    bool FFetched = false;
+    std::shared_ptr<TThumbnailState> FState;
 };
 
 } // namespace
@@ -89,6 +177,7 @@ bool ExplorerShowsThumbnail(const QString& File) {
 }
 
 void InstallExplorerThumbnails() {
+    Fetcher().Restart();
     SetExplorerThumbnailProc([](const QFileInfo& File, int) -> QIcon {
         if (!File.isFile() || !ExplorerShowsThumbnail(File.fileName()))
             return {};
@@ -98,6 +187,8 @@ void InstallExplorerThumbnails() {
 
 void RemoveExplorerThumbnails() {
     SetExplorerThumbnailProc(nullptr);
+    // The cache goes after the windows: no fetch may still be reading it.
+    Fetcher().Stop();
 }
 
 } // namespace marlith::app

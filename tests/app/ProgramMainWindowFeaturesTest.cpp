@@ -35,8 +35,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -411,9 +415,16 @@ TEST_F(TProgramMainWindowFeaturesTest, APictureShowsItsCachedThumbnailInTheExplo
             return !icon.isNull();
         },
         10000));
-    // Painted as the view paints it: the picture's red in the middle, the
-    // box around a wide picture left clear.
-    const QImage drawn = icon.pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32);
+    // Painted as the view paints it, once the thumbnail (fetched off the
+    // main thread) has arrived: the picture's red in the middle, the box
+    // around a wide picture left clear.
+    QImage drawn;
+    TProgramHarness::RunUntil(
+        [&] {
+            drawn = icon.pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32);
+            return drawn.pixelColor(32, 32).red() > 180;
+        },
+        10000);
     const QColor middle = drawn.pixelColor(32, 32);
     EXPECT_GT(middle.red(), 180);
     EXPECT_LT(middle.green(), 60);
@@ -424,6 +435,103 @@ TEST_F(TProgramMainWindowFeaturesTest, APictureShowsItsCachedThumbnailInTheExplo
     EXPECT_EQ(entry->Width(), 200);
     EXPECT_EQ(entry->Height(), 100);
     EXPECT_GE(entry->ThumbnailIndex(), 0);
+}
+
+// A picture whose reading does not return (a huge file, one on a medium
+// that stalls): the explorer reads it off the main thread, so the window
+// goes on working meanwhile (its search narrows the list), a damaged
+// picture beside it does no harm, and the thumbnail shows once the reading
+// is done.
+namespace {
+struct THeldReading {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Entered = false;
+    bool OnMainThread = false;
+    bool Released = false;
+};
+THeldReading HeldReading;
+
+bool HoldThumbnailReading(TCachedFileInfosWithThumb* Entry) {
+    if (!Entry || !Entry->FileName().endsWith(QStringLiteral("held.png")))
+        return true;
+    std::unique_lock lock(HeldReading.Lock);
+    HeldReading.Entered = true;
+    HeldReading.OnMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    HeldReading.Changed.notify_all();
+    // Bounded, and not at all on the main thread: a reading held there
+    // fails the test instead of hanging it.
+    HeldReading.Changed.wait_for(lock, std::chrono::seconds(30),
+                                 [] { return HeldReading.Released || HeldReading.OnMainThread; });
+    return true;
+}
+} // namespace
+
+TEST_F(TProgramMainWindowFeaturesTest, AThumbnailWhoseReadingHangsKeepsTheExplorerWorking) {
+    TFormExplorer* explorer = Harness.Program().Forms()->FormExplorer;
+    ASSERT_NE(explorer, nullptr);
+    ASSERT_NE(ThumbnailsManager, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return explorer->Initialized(); }, 10000));
+    const QString folder = ShowFolder(QStringLiteral("held-thumbs"));
+    const QString held = folder + QStringLiteral("/held.png");
+    ASSERT_TRUE(WritePng(held, 120, 120, QColor(20, 20, 220)));
+    {
+        QFile broken(folder + QStringLiteral("/broken.png"));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, '\xff'));
+    }
+    {
+        std::lock_guard lock(HeldReading.Lock);
+        HeldReading.Entered = HeldReading.OnMainThread = HeldReading.Released = false;
+    }
+    ThumbnailsManager->SetOnFillEnhancedFileInfos(&HoldThumbnailReading);
+    const auto release = qScopeGuard([] {
+        {
+            std::lock_guard lock(HeldReading.Lock);
+            HeldReading.Released = true;
+        }
+        HeldReading.Changed.notify_all();
+    });
+    const auto unhook = qScopeGuard([] { ThumbnailsManager->SetOnFillEnhancedFileInfos(nullptr); });
+    ASSERT_TRUE(ShowInExplorer(Main, explorer, folder, {QStringLiteral("held.png"), QStringLiteral("broken.png")}));
+    auto entered = [] {
+        std::lock_guard lock(HeldReading.Lock);
+        return HeldReading.Entered;
+    };
+    ASSERT_TRUE(TProgramHarness::RunUntil(entered, 10000)) << "the picture's thumbnail was never asked for";
+    {
+        std::lock_guard lock(HeldReading.Lock);
+        EXPECT_FALSE(HeldReading.OnMainThread) << "the picture was read on the main thread";
+    }
+    // While the reading is held, the window answers the operator.
+    QLineEdit* search = explorer->SearchBox();
+    ASSERT_NE(search, nullptr);
+    search->setText(QStringLiteral("broken"));
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return explorer->ListedNames() == QStringList{QStringLiteral("broken.png")}; }, 10000))
+        << explorer->ListedNames().join(QLatin1Char(',')).toStdString();
+    search->clear();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return explorer->ListedNames().contains(QStringLiteral("held.png")); },
+                                          10000));
+    {
+        std::lock_guard lock(HeldReading.Lock);
+        EXPECT_FALSE(HeldReading.Released);
+        HeldReading.Released = true;
+    }
+    HeldReading.Changed.notify_all();
+    auto* model = qobject_cast<QFileSystemModel*>(explorer->FileView()->model());
+    ASSERT_NE(model, nullptr);
+    const QModelIndex index = model->index(held);
+    ASSERT_TRUE(index.isValid());
+    QColor middle;
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            const QIcon icon = qvariant_cast<QIcon>(model->data(index, Qt::DecorationRole));
+            middle = icon.pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32).pixelColor(32, 32);
+            return middle.blue() > 180 && middle.red() < 60;
+        },
+        10000))
+        << "the thumbnail did not arrive: " << middle.name().toStdString();
 }
 
 // The curve editor's "Import Marlith1 curves" as the operator runs it: the
