@@ -7,6 +7,8 @@
 // curves of the older product's files.
 
 #include "app/ProgramForms.h"
+#include "audio/WaveCommands.h"
+#include "audio/forms/WaveSpurControl.h"
 #include "audio/WaveMixer.h"
 #include "audio/ZRL_AudioGraphicDataStreamReader.h"
 #include "core/Global_Log.h"
@@ -16,13 +18,20 @@
 #include "editor/forms/tools/Form_Explorer.h"
 #include "editors/forms/Form_CurveEditor.h"
 #include "model/commands/Curve_Manager.h"
+#include "model/commands/CommandList_Manager.h"
 #include "render/objects/CachedFileInfos_Manager.h"
+#include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/forms/Quovanta_SpurControl.h"
 #include "support/BoxRecorder.h"
 #include "support/MediaClips.h"
 #include "ProgramAtStartFixture.h"
 #include "support/ProgramFixture.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
@@ -50,6 +59,8 @@ namespace programmainwindowfeatures {
 
 using test::TProgramAtStartTest;
 using test::TProgramHarness;
+
+constexpr int64_t Second = 10000000; // 100-ns units
 
 class TProgramMainWindowFeaturesTest : public test::TProgramTest {
 protected:
@@ -532,6 +543,90 @@ TEST_F(TProgramMainWindowFeaturesTest, AThumbnailWhoseReadingHangsKeepsTheExplor
         },
         10000))
         << "the thumbnail did not arrive: " << middle.name().toStdString();
+}
+
+// A file dragged from the explorer onto the timeline, with the data the
+// explorer's view gives a drag: a picture on an object track becomes a
+// picture command, a sound on a wave track a clip, each starting where it
+// was dropped; the dragged file stays where it was.
+TEST_F(TProgramMainWindowFeaturesTest, AFileDraggedFromTheExplorerLandsAsItsCommandWhereItIsDropped) {
+    TFormExplorer* explorer = Harness.Program().Forms()->FormExplorer;
+    ASSERT_NE(explorer, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return explorer->Initialized(); }, 10000));
+    const QString folder = ShowFolder(QStringLiteral("explorer-drop"));
+    const QString picture = folder + QStringLiteral("/stage.png");
+    ASSERT_TRUE(WritePng(picture, 64, 48, QColor(20, 160, 20)));
+    const QString sound = folder + QStringLiteral("/tone.wav");
+    test::TAudioClipRecipe recipe;
+    recipe.Seconds = 2;
+    ASSERT_TRUE(test::MakeAudioClip(sound, recipe));
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(folder + QStringLiteral("/Drop.KTR_Project_Quovanta_Veldt"),
+                                     {{QStringLiteral("TQuovantaObjectSpurControl"), 80},
+                                      {QStringLiteral("TWaveSpurControl"), 80}},
+                                     {}, commands));
+    ASSERT_NE(UnlockedTrack<TQuovantaObjectSpurControl>(), nullptr);
+    ASSERT_TRUE(ShowInExplorer(Main, explorer, folder, {QStringLiteral("stage.png"), QStringLiteral("tone.wav")}));
+    auto* model = qobject_cast<QFileSystemModel*>(explorer->FileView()->model());
+    ASSERT_NE(model, nullptr);
+
+    // The commands of the show that name File.
+    auto commandsOf = [&](const QString& File) {
+        std::vector<TCustomCommand*> found;
+        TCommandsSearchStruct walk;
+        for (TCustomCommand* c = commands->FindFirstCommand(walk); c; c = commands->FindNextCommand(walk)) {
+            QStringList files;
+            if (!c->CommandDeleted() && c->UsedFileNamesToStringList(files) && files.contains(File))
+                found.push_back(c);
+        }
+        return found;
+    };
+    struct TCase {
+        const char* Name;
+        QString File;
+        QWidget* Track;
+        int64_t At;
+        bool (*IsItsCommand)(TCustomCommand*);
+    };
+    const TCase cases[] = {
+        {"Picture", picture, Main->findChild<TQuovantaObjectSpurControl*>(), 4 * Second,
+         [](TCustomCommand* C) { return dynamic_cast<TQuovantaObjectLoadObjectCommand*>(C) != nullptr; }},
+        {"Sound", sound, Main->findChild<TWaveSpurControl*>(), 9 * Second,
+         [](TCustomCommand* C) { return dynamic_cast<TWaveReferenceCommand*>(C) != nullptr; }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* track = dynamic_cast<TCustomSpurControl*>(c.Track);
+        ASSERT_NE(track, nullptr);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return track->isVisible() && track->width() > 100; }, 10000));
+        const int x = track->PositionToPixel(c.At, false);
+        ASSERT_TRUE(x > 0 && x < track->width()) << x << " outside 0.." << track->width();
+        const int64_t pixel = track->PixelToPosition(x + 1, false) - track->PixelToPosition(x, false);
+        const QPoint at(x, track->height() / 2);
+        // The drag as the explorer's view starts it: its model's data of the
+        // file, with the actions the model allows.
+        const QModelIndex index = model->index(c.File);
+        ASSERT_TRUE(index.isValid());
+        std::unique_ptr<QMimeData> data(model->mimeData({index}));
+        ASSERT_TRUE(data);
+        const Qt::DropActions actions = model->supportedDragActions();
+        QDragEnterEvent enter(at, actions, data.get(), Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(track, &enter);
+        ASSERT_TRUE(enter.isAccepted()) << "the track refused the file";
+        QDragMoveEvent move(at, actions, data.get(), Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(track, &move);
+        QDropEvent drop(QPointF(at), actions, data.get(), Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(track, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        std::vector<TCustomCommand*> landed;
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !(landed = commandsOf(c.File)).empty(); }, 10000))
+            << "the drop made no command of the file";
+        ASSERT_EQ(landed.size(), 1u);
+        EXPECT_TRUE(c.IsItsCommand(landed.front())) << "a command of another kind";
+        EXPECT_LE(std::abs(landed.front()->StartZeit() - c.At), pixel)
+            << "starts at " << landed.front()->StartZeit() << ", dropped at " << c.At;
+        EXPECT_TRUE(QFileInfo::exists(c.File)) << "the dragged file went";
+    }
 }
 
 // The curve editor's "Import Marlith1 curves" as the operator runs it: the
