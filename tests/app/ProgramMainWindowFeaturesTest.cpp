@@ -48,6 +48,7 @@
 #include <QThread>
 #include <QTimer>
 #include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <QToolButton>
@@ -446,6 +447,42 @@ TEST_F(TProgramMainWindowFeaturesTest, APictureShowsItsCachedThumbnailInTheExplo
     EXPECT_EQ(entry->Width(), 200);
     EXPECT_EQ(entry->Height(), 100);
     EXPECT_GE(entry->ThumbnailIndex(), 0);
+}
+
+// A picture saved over after its thumbnail was cached (another size, a
+// later time, the same name): the explorer shows the new picture, and the
+// cache holds the new picture's size.
+TEST_F(TProgramMainWindowFeaturesTest, APictureWrittenOverShowsItsNewThumbnail) {
+    TFormExplorer* explorer = Harness.Program().Forms()->FormExplorer;
+    ASSERT_NE(explorer, nullptr);
+    ASSERT_NE(ThumbnailsManager, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return explorer->Initialized(); }, 10000));
+    const QString folder = ShowFolder(QStringLiteral("rewritten-thumbs"));
+    const QString picture = folder + QStringLiteral("/stage.png");
+    ASSERT_TRUE(WritePng(picture, 200, 100, QColor(220, 20, 20)));
+    ASSERT_TRUE(ShowInExplorer(Main, explorer, folder, {QStringLiteral("stage.png")}));
+    auto* model = qobject_cast<QFileSystemModel*>(explorer->FileView()->model());
+    ASSERT_NE(model, nullptr);
+    // The middle of the thumbnail the explorer shows now.
+    auto shown = [&] {
+        const QIcon icon = qvariant_cast<QIcon>(model->data(model->index(picture), Qt::DecorationRole));
+        return icon.pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32).pixelColor(32, 32);
+    };
+    QColor middle;
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return (middle = shown()).red() > 180; }, 10000))
+        << middle.name().toStdString();
+
+    // Saved as picture editors save: written beside, then put in its place.
+    const QString beside = folder + QStringLiteral("/stage.new.png");
+    ASSERT_TRUE(WritePng(beside, 100, 160, QColor(20, 20, 220)));
+    ASSERT_EQ(std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(picture).constData()), 0);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return (middle = shown()).blue() > 180 && middle.red() < 60; }, 10000))
+        << "the explorer shows the old picture: " << middle.name().toStdString();
+    ThumbnailsManager->Enter_Access_CS();
+    TCachedFileInfosWithThumb* entry = ThumbnailsManager->GetFileInfosWithThumb(picture);
+    const QSize size = entry ? QSize(entry->Width(), entry->Height()) : QSize();
+    ThumbnailsManager->Leave_Access_CS();
+    EXPECT_EQ(size, QSize(100, 160));
 }
 
 // A picture whose reading does not return (a huge file, one on a medium

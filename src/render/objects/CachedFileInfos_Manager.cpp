@@ -489,7 +489,14 @@ void TCachedFileInfosWithThumbsManager::FillExtensionsList_ImageFiles(bool FillC
 TCachedFileInfosWithThumb* TCachedFileInfosWithThumbsManager::GetFileInfosWithThumb(const QString& aFileName,
                                                                                     bool ForceUseable) {
     TManagerLock guard(*this);
-    return dynamic_cast<TCachedFileInfosWithThumb*>(GetFileInfos(aFileName, ForceUseable));
+    auto* entry = dynamic_cast<TCachedFileInfosWithThumb*>(GetFileInfos(aFileName, ForceUseable));
+    // An entry made before its file was written over holds the old picture
+    // and its size: a file whose size or times differ from the stored ones
+    // is read again.
+    TFileInfoData now;
+    if (entry && GetFileInfoData(entry->FileName(), now) && !entry->SameByHandleInfosAs(now))
+        entry->Update(false);
+    return entry;
 }
 
 TCachedFileInfosWithThumb* TCachedFileInfosWithThumbsManager::GetFileInfosWithThumb_ByIndex(int Index) {
