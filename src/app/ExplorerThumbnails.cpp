@@ -87,6 +87,9 @@ private:
         QImage picture;
         try {
             if (TCachedFileInfosWithThumb* entry = ThumbnailsManager->GetFileInfosWithThumb(File)) {
+                // Out of the bounded image lists: back from its JPEG.
+                if (entry->ThumbnailIndex() < 0)
+                    entry->Update(false);
                 QImage drawn(ThumbnailSide, ThumbnailSide, QImage::Format_ARGB32_Premultiplied);
                 drawn.fill(Qt::transparent);
                 bool ok = false;

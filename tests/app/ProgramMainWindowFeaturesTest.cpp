@@ -485,6 +485,47 @@ TEST_F(TProgramMainWindowFeaturesTest, APictureWrittenOverShowsItsNewThumbnail) 
     EXPECT_EQ(size, QSize(100, 160));
 }
 
+// A folder of more pictures than the thumbnail cache keeps in memory: the
+// cache's lists stay within their bound, and each picture in the explorer
+// still shows its own thumbnail.
+TEST_F(TProgramMainWindowFeaturesTest, MorePicturesThanTheCacheKeepsInMemoryEachShowTheirOwn) {
+    TFormExplorer* explorer = Harness.Program().Forms()->FormExplorer;
+    ASSERT_NE(explorer, nullptr);
+    ASSERT_NE(ThumbnailsManager, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return explorer->Initialized(); }, 10000));
+    const int32_t bound = ThumbnailsManager->MaxThumbnailsInLists();
+    const auto restore = qScopeGuard([bound] { ThumbnailsManager->SetMaxThumbnailsInLists(bound); });
+    ThumbnailsManager->SetMaxThumbnailsInLists(3);
+    const QString folder = ShowFolder(QStringLiteral("many-thumbs"));
+    const QColor colours[] = {QColor(220, 20, 20), QColor(20, 200, 20), QColor(20, 20, 220), QColor(220, 220, 20),
+                              QColor(220, 20, 220)};
+    QStringList names;
+    for (int i = 0; i < 5; ++i) {
+        names << QStringLiteral("p%1.png").arg(i);
+        ASSERT_TRUE(WritePng(folder + QLatin1Char('/') + names.back(), 40, 40, colours[i]));
+    }
+    ASSERT_TRUE(ShowInExplorer(Main, explorer, folder, names));
+    auto* model = qobject_cast<QFileSystemModel*>(explorer->FileView()->model());
+    ASSERT_NE(model, nullptr);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        const QModelIndex index = model->index(folder + QLatin1Char('/') + names[i]);
+        ASSERT_TRUE(index.isValid());
+        QColor middle;
+        EXPECT_TRUE(TProgramHarness::RunUntil(
+            [&] {
+                const QIcon icon = qvariant_cast<QIcon>(model->data(index, Qt::DecorationRole));
+                middle = icon.pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32).pixelColor(32, 32);
+                return std::abs(middle.red() - colours[i].red()) + std::abs(middle.green() - colours[i].green()) +
+                           std::abs(middle.blue() - colours[i].blue()) <=
+                       60;
+            },
+            10000))
+            << middle.name().toStdString();
+        EXPECT_LE(ThumbnailsManager->ImageList_LargeThumbnails().Count(), 3);
+    }
+}
+
 // A picture whose reading does not return (a huge file, one on a medium
 // that stalls): the explorer reads it off the main thread, so the window
 // goes on working meanwhile (its search narrows the list), a damaged

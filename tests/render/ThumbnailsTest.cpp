@@ -238,3 +238,35 @@ TEST_F(Thumbnails, UnreadablePicturesShareTheirExtensionThumbnail) {
     a->Update(false);
     EXPECT_EQ(a->ThumbnailIndex(), 0);
 }
+
+// The image lists hold a bounded number of thumbnails: past the bound they
+// start again, and a thumbnail left out comes back from its JPEG, each
+// entry with its own picture.
+TEST_F(Thumbnails, TheListsHoldABoundedNumberOfThumbnails) {
+    auto m = MakeManager();
+    m->SetMaxThumbnailsInLists(3);
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::magenta};
+    std::vector<std::pair<QString, QColor>> pictures;
+    for (int i = 0; i < 5; ++i) {
+        pictures.emplace_back(Picture(QStringLiteral("p%1.png").arg(i), 40, 40, colours[i]), colours[i]);
+        ASSERT_NE(m->GetFileInfosWithThumb(pictures.back().first), nullptr);
+        EXPECT_LE(m->ImageList_LargeThumbnails().Count(), 3);
+    }
+    // Twice round: every entry's thumbnail leaves the lists and comes back.
+    for (int round = 0; round < 2; ++round)
+        for (const auto& [file, colour] : pictures) {
+            SCOPED_TRACE(file.toStdString());
+            TCachedFileInfosWithThumb* e = m->GetFileInfosWithThumb(file);
+            ASSERT_NE(e, nullptr);
+            if (e->ThumbnailIndex() < 0)
+                e->Update(false);
+            ASSERT_GE(e->ThumbnailIndex(), 0);
+            EXPECT_LE(m->ImageList_LargeThumbnails().Count(), 3);
+            // From the JPEG: near the colour, not exactly it.
+            const QColor middle = m->ImageList_LargeThumbnails().ImageAt(e->ThumbnailIndex()).pixelColor(64, 64);
+            EXPECT_LE(std::abs(middle.red() - colour.red()) + std::abs(middle.green() - colour.green()) +
+                          std::abs(middle.blue() - colour.blue()),
+                      60)
+                << middle.name().toStdString();
+        }
+}

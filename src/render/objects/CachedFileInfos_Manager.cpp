@@ -341,6 +341,10 @@ void TCachedFileInfosWithThumb::AddThumbnailToLists(bool WriteJPEG) {
     if (WriteJPEG)
         WriteThumbnailJPEG();
     BuildScaledThumbsAndMasks();
+    // Memory is bounded: full lists start again (every thumbnail is kept in
+    // its JPEG and comes back from it).
+    if (m->FImageListLargeThumbnails->Count() >= m->FMaxThumbnailsInLists)
+        ResetThumbnailLists();
     int32_t index =
         m->FImageListLargeThumbnails->AddBitmap_pf24(&m->ThumbnailToAdd_Large, &m->ThumbMaskToAdd_Large);
     if (index < 0) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 // File infos and thumbnails: a file cache whose entries hold, for every file
 // the program asks about, its picture size, bit depth, description and
 // thumbnail. Thumbnails live in three image lists (128, 32 and 16 pixels)
@@ -138,6 +140,11 @@ public:
     TZRLImageListRGB8& ImageList_SmallThumbnails() { return *FImageListSmallThumbnails; }
     int32_t BorderWidth() const { return FBorderWidth; }
     void SetBorderWidth(int32_t Value) { FBorderWidth = Value; }
+    // The thumbnails the image lists hold in memory at most: a list that is
+    // full is emptied, and each entry's thumbnail comes back from its JPEG
+    // in the cache folder at its next update.
+    int32_t MaxThumbnailsInLists() const { return FMaxThumbnailsInLists; }
+    void SetMaxThumbnailsInLists(int32_t Value) { FMaxThumbnailsInLists = std::max(Value, 1); }
     TFillEnhancedFileInfosEvent OnFillEnhancedFileInfos() const { return EvFillEnhancedFileInfos; }
     void SetOnFillEnhancedFileInfos(TFillEnhancedFileInfosEvent Value) { EvFillEnhancedFileInfos = Value; }
     // The large work bitmap of the last thumbnail drawn (for views and tests).
@@ -159,6 +166,7 @@ private:
     QImage ThumbnailToAdd_Large, ThumbnailToAdd_Medium, ThumbnailToAdd_Small;
     QImage ThumbMaskToAdd_Large, ThumbMaskToAdd_Medium, ThumbMaskToAdd_Small;
     int32_t FBorderWidth = 0;
+    int32_t FMaxThumbnailsInLists = 1000;
     std::vector<TListItemsHook*> RegisteredListItems;
     TFillEnhancedFileInfosEvent EvFillEnhancedFileInfos = nullptr;
     bool FDestroying = false;
