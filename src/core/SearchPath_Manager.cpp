@@ -316,6 +316,7 @@ void TSearchPathManager::AddFolderToIndex(TIndexBuild& Build, const QString& Fol
             Log(QStringLiteral("Updating searchpath [") + folder + QLatin1Char(']'), true);
         TIndexedFolder indexed;
         indexed.Folder = folder;
+        indexed.Root = Build.CurrentRoot;
         for (const QFileInfo& info : entries)
             indexed.LowerToName.emplace(info.fileName().toLower(), info.fileName());
         Build.Index->emplace(folder, std::move(indexed));
@@ -343,9 +344,11 @@ void TSearchPathManager::RunBuild(TIndexBuild Build) {
                     Build.Seen.emplace_back(uint64_t(st.st_dev), uint64_t(st.st_ino));
             }
         }
-        for (const QString& root : Build.Roots) {
+        for (int r = 0; r < Build.Roots.size(); ++r) {
             if (FStopBuilding.load())
                 break;
+            const QString& root = Build.Roots.at(r);
+            Build.CurrentRoot = r;
             if (!root.isEmpty() && QFileInfo(root).isDir())
                 AddFolderToIndex(Build, WithSlash(root), 0);
         }
@@ -525,7 +528,7 @@ bool TSearchPathManager::SearchFile(QString& FileName, bool CanRekurse, bool Sea
                     }
                 }
                 QString candidate;
-                QStringList candidates;
+                std::vector<std::pair<int, QString>> hits;
                 const std::shared_ptr<const TIndex> index = CurrentIndex();
                 int shown = 0;
                 static const TIndex noIndex;
@@ -538,8 +541,16 @@ bool TSearchPathManager::SearchFile(QString& FileName, bool CanRekurse, bool Sea
                             false);
                     const QString hit = FileInIndexedFolder(entry.second, name);
                     if (!hit.isEmpty())
-                        candidates.append(hit);
+                        hits.emplace_back(entry.second.Root, hit);
                 }
+                // In the order the search paths are listed in (the folder
+                // of the project being opened and the program's folders
+                // first); below one search path, in the index's order.
+                std::stable_sort(hits.begin(), hits.end(),
+                                 [](const auto& A, const auto& B) { return A.first < B.first; });
+                QStringList candidates;
+                for (const auto& hit : hits)
+                    candidates.append(hit.second);
                 if (candidates.size() > 1) {
                     // The folder of the project being opened comes first:
                     // the index keeps those of projects opened before.

@@ -133,6 +133,10 @@ private:
     struct TIndexedFolder {
         QString Folder;                      // ends in "/"
         std::map<QString, QString> LowerToName; // the folder's names without case
+        // The place, among the folders the build started from, of the one
+        // this folder was reached from: a file of one name in several
+        // folders is taken from the search path listed first.
+        int Root = 0;
     };
     struct TFolderOrder {
         bool operator()(const QString& A, const QString& B) const;
@@ -145,6 +149,7 @@ private:
         bool Replace = true;
         std::shared_ptr<const std::map<QString, TIndexedFolder, TFolderOrder>> Base;
         int Folders = 0;
+        int CurrentRoot = 0;
         int Logged = 0;
         bool Limited = false;
         std::vector<std::pair<uint64_t, uint64_t>> Seen;

@@ -5,6 +5,7 @@
 // the file it came from.
 
 #include "core/MessageBox.h"
+#include "core/SearchPath_Manager.h"
 #include "editor/forms/tools/Form_HintText.h"
 #include "model/commands/CommandList_Manager_Command.h"
 #include "model/project/CommandList_Manager_Projekt.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 namespace marlith {
@@ -214,6 +216,46 @@ TEST_F(TProgramOpenedShowTest, APictureNamedAsOnAnotherComputerIsFoundByItsWhole
         EXPECT_TRUE(answers.Saw(QStringLiteral("Do you want to save changes before closing?")))
             << answers.ShownText().toStdString();
         EXPECT_EQ(FileBytes(project), written);
+    }
+}
+
+// A picture of one name in two of the operator's search paths, the name
+// the show gives telling them no apart: the open takes it from the search
+// path listed first.
+TEST_F(TProgramOpenedShowTest, APictureInTwoSearchPathsIsTakenFromTheOneListedFirst) {
+    TSearchPathManager* spm = SearchPathManager();
+    ASSERT_NE(spm, nullptr);
+    const QString before = spm->SearchPath();
+    const auto restore = qScopeGuard([&] { spm->SetSearchPath(before); });
+    const QString folder = ShowFolder(QStringLiteral("search-order"));
+    const QString zeta = folder + QStringLiteral("/zeta");
+    const QString alpha = folder + QStringLiteral("/alpha");
+    for (const QString& f : {zeta, alpha + QStringLiteral("/sub"), folder + QStringLiteral("/show")})
+        ASSERT_TRUE(QDir().mkpath(f));
+    const QString inZeta = TProgramHarness::PlainPicture(zeta + QStringLiteral("/Stage.png"), qRgb(200, 40, 0));
+    const QString inAlpha =
+        TProgramHarness::PlainPicture(alpha + QStringLiteral("/sub/Stage.png"), qRgb(0, 40, 200));
+    ASSERT_FALSE(inZeta.isEmpty() || inAlpha.isEmpty());
+    struct TCase {
+        const char* Name;
+        QStringList Paths;
+        QString Found;
+    };
+    const TCase cases[] = {{"ZetaFirst", {zeta, alpha}, inZeta}, {"AlphaFirst", {alpha, zeta}, inAlpha}};
+    TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox&) { return Box.Button_NoCancel; });
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        spm->SetSearchPath(c.Paths.join(QLatin1Char('\n')));
+        const QString project = folder + QStringLiteral("/show/") + QLatin1String(c.Name) +
+                                QStringLiteral(".KTR_Project_Quovanta_Veldt");
+        TCommandListmanager* commands = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenShow(
+            project,
+            {{QStringLiteral("TQuovantaGlobalSpurControl"), 40}, {QStringLiteral("TQuovantaObjectSpurControl"), 60}},
+            {TProgramHarness::PictureLoadCommand(QStringLiteral("D:\\Gone\\Stage.png"), 0, 100, Second, Second)},
+            commands));
+        EXPECT_EQ(UsedFiles(commands), QStringList{c.Found});
+        ASSERT_TRUE(Main->Close_ActiveSheet());
     }
 }
 

@@ -82,6 +82,21 @@ TEST_F(SearchPathFixture, CandidateSharingTheLongestTrailingPathWins) {
     }
 }
 
+// A file of one name in several search paths, with nothing in the name
+// that tells them apart, is taken from the path listed first.
+TEST_F(SearchPathFixture, TheSearchPathListedFirstWins) {
+    WriteTestFile(P("zeta/clip.avi"));
+    WriteTestFile(P("alpha/sub/clip.avi"));
+    const QStringList orders[] = {{P("zeta"), P("alpha")}, {P("alpha"), P("zeta")}};
+    for (const QStringList& order : orders) {
+        SCOPED_TRACE(order.join(' ').toStdString());
+        M->SetSearchPath(order.join('\n'));
+        QString name = QStringLiteral("X:\\clip.avi");
+        ASSERT_TRUE(Search(name));
+        EXPECT_TRUE(name.startsWith(order.front() + '/')) << name.toStdString();
+    }
+}
+
 // A path written on Windows names the file kept under the same folders
 // here, also outside every search path and before another of its name in
 // them.
