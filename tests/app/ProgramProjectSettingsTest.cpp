@@ -8,7 +8,9 @@
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/settings/Frame_ReservedResourcesManager.h"
 #include "editor/forms/settings/ProjektSettings_DLG.h"
+#include "audio/WaveMixer.h"
 #include "model/clock/GlobalMedia_Manager.h"
+#include "model/project/CommandList_Manager_Projekt.h"
 #include "model/commands/ShowModel_Interfaces.h"
 #include "model/project/ProjektSettings.h"
 #include "model/project/ProjektSettings_GlobalDevice.h"
@@ -34,6 +36,9 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QWindow>
+
+#include <functional>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -264,6 +269,72 @@ TEST(TProgramProjectSettingsTest, TheWindowLetsGoOfTheSettingsOfAClosedProject) 
                 << "the closed project's typed value was carried over";
         }
         dialog->Button_Cancel->click();
+    }
+    ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
+}
+
+// A value changed on any page and put into force with "OK" marks the project
+// modified, so that closing it asks to save; "OK" without a change does not.
+TEST(TProgramProjectSettingsTest, AnAppliedChangeMarksTheProjectModified) {
+    const QString folder = test::TestHome() + QStringLiteral("/shows/settingsmodified");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString project = folder + QStringLiteral("/Modified Show.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}}, {}));
+    TProgramHarness harness;
+    QString error;
+    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
+    ASSERT_TRUE(harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+
+    struct TEdit {
+        const char* Name;
+        std::function<void(TForm_ProjektSettingsDialog&)> Change;
+        // What the running program holds after "OK" (none: nothing to see).
+        std::function<bool()> InForce = nullptr;
+    };
+    int format = -1;
+    const TEdit edits[] = {
+        {"nothing", [](TForm_ProjektSettingsDialog&) {}},
+        {"maximum playback rate", [](TForm_ProjektSettingsDialog& D) { Type(D.Edit_PlaybackrateMax, QStringLiteral("3.5")); }},
+        {"backwards speed", [](TForm_ProjektSettingsDialog& D) { Type(D.Edit_BackwardsSpeed, QStringLiteral("-1.5")); }},
+        {"sound buffers", [](TForm_ProjektSettingsDialog& D) {
+             Type(D.Edit_BufferNumber, QString::number(D.Edit_BufferNumber->text().toInt() + 1));
+         }},
+        {"sample format",
+         [&format](TForm_ProjektSettingsDialog& D) {
+             format = D.ComboBox_Samples->currentIndex() == 0 ? 1 : 0;
+             D.ComboBox_Samples->setCurrentIndex(format);
+         },
+         [&format] {
+             TWaveMixer* mixer = GlobalWaveMixer.load();
+             return mixer && int(mixer->BitsPerSampleFormat()) == format;
+         }},
+        {"image fade time", [](TForm_ProjektSettingsDialog& D) {
+             Type(D.Edit_ImageFadeTime, QString::number(D.Edit_ImageFadeTime->text().toInt() + 250));
+         }},
+        {"fade-down start", [](TForm_ProjektSettingsDialog& D) {
+             Type(D.Edit_AFD_FDStart, QString::number(D.Edit_AFD_FDStart->text().toInt() + 100));
+         }},
+    };
+    for (const TEdit& edit : edits) {
+        SCOPED_TRACE(edit.Name);
+        TForm_ProjektSettingsDialog* dialog = OpenProjectSettings(harness);
+        ASSERT_NE(dialog, nullptr);
+        TProjektSettingsClass* settings = dialog->AssignedProjektSettings();
+        ASSERT_NE(settings, nullptr);
+        ASSERT_NE(settings->FMehrSpurControl, nullptr);
+        TMehrSpurProjekt* projekt = settings->FMehrSpurControl->MehrSpurProjekt();
+        ASSERT_NE(projekt, nullptr);
+        projekt->SetFileDirty(false);
+        const bool changes = std::string_view(edit.Name) != "nothing";
+        edit.Change(*dialog);
+        dialog->Button_OK->click();
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(projekt->FileDirty(), changes);
+        if (edit.InForce)
+            EXPECT_TRUE(edit.InForce());
+        // The next change starts from an unmodified project, and so does the
+        // shutdown (which would ask to save).
+        projekt->SetFileDirty(false);
     }
     ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
 }

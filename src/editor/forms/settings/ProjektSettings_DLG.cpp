@@ -1064,7 +1064,12 @@ void TForm_ProjektSettingsDialog::ApplySettings() {
     else if (TGlobalMediaManager* gmm = GlobalMediaManager())
         if (TMediaWaveMixer* mixer = gmm->WaveMixer())
             mixer->SetStatus(msStopped);
-    const bool differed = !FIProjectSettings->SameDataAs(S);
+    // The values as they were before this apply: what differs from them
+    // once everything is written marks the project modified.
+    TProjektSettingsClass before;
+    before.CopyDataFrom(*S);
+    const int64_t lengthBefore = S->ProjectLength;
+    const int32_t dmxPortBefore = S->DMXManagerSettings ? S->DMXManagerSettings->ComNr : -1;
 
     S->ProjectLength = FIProjectSettings->ProjectLength;
     TProjectSettings& ps = S->ProjectSettings;
@@ -1113,7 +1118,15 @@ void TForm_ProjektSettingsDialog::ApplySettings() {
     ps.ACC_FitCommandLengthToVideo = CheckBox_FitCommandLengthToVideo->isChecked();
     ps.ACC_FitCommandLengthToVideo_MaxLength = int64_t(IntFieldValue(Edit_VideoMaxLength)) * 60000;
 
-    const bool activated = h.Activate ? h.Activate(S) : S->Activate(false);
+    // (The comparison of the settings leaves out the length, the sample
+    // format and the DMX port, which this page sets too.)
+    const bool formatChanged = ms.BitsPerSampleFormat != before.WaveMixerSettings.BitsPerSampleFormat;
+    const bool differed =
+        !before.SameDataAs(S) || S->ProjectLength != lengthBefore || formatChanged ||
+        (S->DMXManagerSettings ? S->DMXManagerSettings->ComNr : -1) != dmxPortBefore;
+    // A new sample format alone would count as nothing to activate: it is
+    // put into force all the same (the project stores the mixer's format).
+    const bool activated = h.Activate ? h.Activate(S) : S->Activate(formatChanged);
     if (activated) {
         if (h.Activated) {
             h.Activated(S, differed);
