@@ -294,20 +294,35 @@ TEST_F(GlobalSettingsDialog, EditorAndSystemValuesReachTheirOwnersOnOKAndSet) {
     EXPECT_EQ(Media->GlobalSettings.MaxUndo, 0);
     Open();
     EXPECT_EQ(f.SpinEdit_UndoSteps->value(), 0);
-    // A factor with "," does not read: the rate stays. OK applies and hides.
-    f.MouseUpDownEdit_PCClockSpeedRate->setText(QStringLiteral("1,5"));
-    f.Button_OK->click();
-    EXPECT_DOUBLE_EQ(GetMasterClockSpeedRate(), 1.0005);
-    EXPECT_FALSE(f.isVisible());
-    // Nor does a rate that is no number, endless, or stops or reverses the clock.
-    for (const char* text : {"nan", "inf", "-inf", "0", "-1"}) {
+    // A factor with "," does not read, nor does a rate that is no number,
+    // endless, or stops or reverses the clock: the operator is told, nothing
+    // else on the pages is applied either, and OK leaves the window open
+    // on the refused entry.
+    test::TBoxRecorder boxes;
+    for (const char* text : {"1,5", "fast", "", "nan", "inf", "-inf", "0", "-1"}) {
         SCOPED_TRACE(text);
+        boxes.Clear();
         Open();
+        f.SpinEdit_UndoSteps->setValue(55);
         f.MouseUpDownEdit_PCClockSpeedRate->setText(QLatin1String(text));
-        f.Button_Set->click();
+        f.Button_OK->click();
         EXPECT_DOUBLE_EQ(GetMasterClockSpeedRate(), 1.0005);
+        EXPECT_EQ(Media->GlobalSettings.MaxUndo, 0);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.ActiveMainPage(), f.TabSheet_System);
+        EXPECT_EQ(boxes.Captions, QStringList{QStringLiteral("Invalid setting")});
+        f.Button_Set->click();
+        EXPECT_EQ(Media->GlobalSettings.MaxUndo, 0);
+        EXPECT_EQ(boxes.Captions.size(), 2);
+        f.Button_CANCEL->click();
     }
-    f.Button_CANCEL->click();
+    // A rate that reads is taken once more.
+    Open();
+    f.MouseUpDownEdit_PCClockSpeedRate->setText(QStringLiteral("0.999"));
+    f.Button_OK->click();
+    EXPECT_DOUBLE_EQ(GetMasterClockSpeedRate(), 0.999);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(boxes.Captions.size(), 2);
     // A double-click sets an interval to its default.
     QTest::mouseDClick(f.SpinEdit_UpdatePlayback_FreqeqncyMS->findChild<QLineEdit*>(), Qt::LeftButton);
     EXPECT_EQ(f.SpinEdit_UpdatePlayback_FreqeqncyMS->value(), 5);
@@ -426,6 +441,7 @@ TEST_F(GlobalSettingsDialog, ASearchPathThatCannotBeSavedIsToldAndStillSearched)
         }
         const QString folder =
             test::TestHome() + QStringLiteral("/") + QLatin1String(c.Case) + QLatin1Char('/');
+        ASSERT_TRUE(QDir().mkpath(folder));
         TForm_GlobalSettingsDLG& f = Open(QStringLiteral("TabSheet_SearchPath"));
         f.Memo_SearchPath->setPlainText(folder);
         f.Button_Set->click();
@@ -444,12 +460,64 @@ TEST_F(GlobalSettingsDialog, ASearchPathThatCannotBeSavedIsToldAndStillSearched)
     }
 }
 
+// A folder added to the search path must exist: a missing one, or a file,
+// is told and nothing is applied; a folder kept from before stays even
+// while it cannot be reached (a drive not plugged in).
+TEST_F(GlobalSettingsDialog, AnAddedSearchPathFolderThatDoesNotExistIsRefused) {
+    const QString kept = test::TestHome() + QStringLiteral("/unplugged drive/");
+    const QString there = test::TestHome() + QStringLiteral("/search there/");
+    const QString file = test::TestHome() + QStringLiteral("/search file.txt");
+    QDir(kept).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(there));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const struct {
+        const char* Case;
+        QString Line;
+        bool Refused;
+    } cases[] = {
+        {"a missing folder", test::TestHome() + QStringLiteral("/no such folder/"), true},
+        {"a file", file, true},
+        {"an existing folder", there, false},
+    };
+    test::TBoxRecorder boxes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        boxes.Clear();
+        Paths->SetSearchPath(kept);
+        TForm_GlobalSettingsDLG& f = Open(QStringLiteral("TabSheet_FileAssociations"));
+        f.Memo_SearchPath->setPlainText(kept + QLatin1Char('\n') + c.Line);
+        f.SpinEdit_UndoSteps->setValue(f.SpinEdit_UndoSteps->value() + 1);
+        const int undo = Media->GlobalSettings.MaxUndo;
+        f.Button_OK->click();
+        if (c.Refused) {
+            EXPECT_EQ(boxes.Captions, QStringList{QStringLiteral("Invalid setting")});
+            ASSERT_EQ(boxes.Texts.size(), 1);
+            EXPECT_TRUE(boxes.Texts[0].contains(c.Line)) << boxes.Texts[0].toStdString();
+            EXPECT_FALSE(boxes.Texts[0].contains(kept)) << boxes.Texts[0].toStdString();
+            EXPECT_EQ(Paths->SearchPath().trimmed(), kept);
+            EXPECT_EQ(Media->GlobalSettings.MaxUndo, undo);
+            EXPECT_TRUE(f.isVisible());
+            EXPECT_EQ(f.ActiveMainPage(), f.TabSheet_SearchPath);
+            f.Button_CANCEL->click();
+        } else {
+            EXPECT_TRUE(boxes.Captions.isEmpty()) << boxes.Captions.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(Paths->SearchPath().split(QLatin1Char('\n')), (QStringList{kept, c.Line}));
+            EXPECT_EQ(Media->GlobalSettings.MaxUndo, undo + 1);
+            EXPECT_FALSE(f.isVisible());
+        }
+    }
+}
+
 TEST_F(GlobalSettingsDialog, SearchPathAndDrives) {
     const QString folder = test::TestHome() + QStringLiteral("/media/");
     Paths->SetSearchPath(folder);
     TForm_GlobalSettingsDLG& f = Open(QStringLiteral("TabSheet_SearchPath"));
     EXPECT_EQ(f.Memo_SearchPath->toPlainText().trimmed(), Paths->SearchPath().trimmed());
     // The folder of the chosen file is added, not the file.
+    ASSERT_TRUE(QDir().mkpath(test::TestHome() + QStringLiteral("/clips")));
     f.AddSearchPathOfFile(test::TestHome() + QStringLiteral("/clips/a.wav"));
     EXPECT_TRUE(f.Memo_SearchPath->toPlainText().endsWith(test::TestHome() + QStringLiteral("/clips/")));
     EXPECT_FALSE(Paths->SearchPath().contains(QStringLiteral("clips")));

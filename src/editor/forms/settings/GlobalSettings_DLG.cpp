@@ -225,10 +225,14 @@ void TGlobalSettingsDLG::LoadSettings(bool Showing, const QString& MainPage, con
     f.FLoadedValues = f.ControlValues();
 }
 
-void TGlobalSettingsDLG::ApplySettings() {
+bool TGlobalSettingsDLG::ApplySettings() {
     TForm_GlobalSettingsDLG* f = Form_GlobalSettingsDLG.data();
     if (!f)
-        return;
+        return false;
+    // Nothing is applied while an entry is refused: the operator corrects
+    // it, or cancels.
+    if (!f->CheckInput())
+        return false;
     f->ApplyEditorPages();
     f->ApplyFilePages();
     f->ApplyFilters();
@@ -241,6 +245,7 @@ void TGlobalSettingsDLG::ApplySettings() {
         FHooks.RefreshTimeDisplays();
     f->WriteDialogKeys();
     f->FLoadedValues = f->ControlValues();
+    return true;
 }
 
 void TGlobalSettingsDLG::ApplicationStyleChanged() {
@@ -311,7 +316,11 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(TGlobalSettingsDLG* Dialog, QWi
 
     connect(Button_OK, &QPushButton::clicked, this, [this] {
         FClosingWithOK = true;
-        FDialog->ApplySettings();
+        // A refused entry keeps the window open on it.
+        if (!FDialog->ApplySettings()) {
+            FClosingWithOK = false;
+            return;
+        }
         if (MultiheadEditor)
             MultiheadEditor->ApplyOK();
         FClosingWithOK = false;

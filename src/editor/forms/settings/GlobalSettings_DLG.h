@@ -163,8 +163,9 @@ public:
     bool Execute(const QString& Name_Main_TabSheet = QString(),
                  const QString& Name_Quovanta_Settings_TabSheet = QString());
     // Hands every applied control's value to its owner and stores the
-    // dialog's own keys.
-    void ApplySettings();
+    // dialog's own keys. An entry that cannot be taken (see the form's
+    // CheckInput) is told and nothing is applied: false.
+    bool ApplySettings();
     // The main window applied a new application style: the style list shows
     // it (nothing while the form does not exist).
     void ApplicationStyleChanged();
@@ -408,6 +409,11 @@ public:
     // A control shows something other than what the last load or apply put
     // there: a refocus leaves the page alone.
     bool EditsPending() const;
+    // The entries a control cannot refuse by itself: the clock rate must be
+    // a number above 0 ("." decimals), and a folder added to the search path
+    // must exist (folders kept from before stay, reachable or not). The
+    // first entry that fails is told and shown; false then.
+    bool CheckInput();
 
     // ----- "Screen": "Color-management" -----
     QComboBox* ComboBox_ColorManagement_Mode = nullptr;

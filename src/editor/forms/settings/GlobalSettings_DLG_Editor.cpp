@@ -5,18 +5,24 @@
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/Globale_Definitionen.h"
 #include "core/HighPerformanceTimer.h"
+#include "core/MessageBox.h"
+#include "core/SearchPath_Manager.h"
 #include "editor/forms/settings/GlobalSettings_DLG.h"
 #include "model/clock/GlobalMedia_Manager.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
@@ -257,6 +263,38 @@ void TForm_GlobalSettingsDLG::ApplyEditorPages() {
         media->GlobalSettings.MaxUndo = SpinEdit_UndoSteps->value();
         media->GlobalSettings.MaxVersions = SpinEdit_BackupVersions->value();
     }
+}
+
+bool TForm_GlobalSettingsDLG::CheckInput() {
+    auto refuse = [this](QWidget* Page, QWidget* Control, const QString& Text) {
+        PageControl_GlobalSettings->setCurrentWidget(Page);
+        KTRMessageBox(Text + QStringLiteral("\r\n\r\nNo setting was applied."), QStringLiteral("Invalid setting"),
+                      MB_OK | MB_ICONERROR);
+        Control->setFocus();
+        return false;
+    };
+    // As ApplySystemPage reads it.
+    const QString rateText = MouseUpDownEdit_PCClockSpeedRate->text().trimmed();
+    bool ok = false;
+    const double rate = QLocale::c().toDouble(rateText, &ok);
+    if (!ok || !std::isfinite(rate) || rate <= 0)
+        return refuse(TabSheet_System, MouseUpDownEdit_PCClockSpeedRate,
+                      QStringLiteral("The master speed rate \"") + rateText +
+                          QStringLiteral("\" is no number above 0 (with \".\" as decimal separator)."));
+    if (TSearchPathManager* path = FDialog->SearchPath(); path && Memo_SearchPath->isEnabled()) {
+        const QStringList kept = path->SearchPath().split(QLatin1Char('\n'));
+        QStringList missing;
+        for (QString line : Memo_SearchPath->toPlainText().split(QLatin1Char('\n'))) {
+            line = line.trimmed();
+            if (!line.isEmpty() && !kept.contains(line) && !QFileInfo(QDir::fromNativeSeparators(line)).isDir())
+                missing << line;
+        }
+        if (!missing.isEmpty())
+            return refuse(TabSheet_SearchPath, Memo_SearchPath,
+                          QStringLiteral("These folders of the search-path do not exist:\r\n") +
+                              missing.join(QStringLiteral("\r\n")));
+    }
+    return true;
 }
 
 void TForm_GlobalSettingsDLG::ApplySystemPage() {
