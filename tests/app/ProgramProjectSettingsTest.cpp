@@ -21,6 +21,7 @@
 #include "scene/Quovanta_Manager.h"
 #include "support/ProgramHarness.h"
 #include "support/TestEnv.h"
+#include "ui/forms/KTRDialogMessage.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QAction>
@@ -32,8 +33,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -335,6 +338,62 @@ TEST(TProgramProjectSettingsTest, AnAppliedChangeMarksTheProjectModified) {
         // The next change starts from an unmodified project, and so does the
         // shutdown (which would ask to save).
         projekt->SetFileDirty(false);
+    }
+    ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
+}
+
+// A playback rate the clock page cannot take is told in the program's
+// message box: nothing is put into force and the window stays open on it.
+TEST(TProgramProjectSettingsTest, ARateThatCannotBeTakenIsToldAndNothingIsApplied) {
+    const QString folder = test::TestHome() + QStringLiteral("/shows/settingsrefused");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString project = folder + QStringLiteral("/Refused Show.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}}, {}));
+    TProgramHarness harness;
+    QString error;
+    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
+    ASSERT_TRUE(harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TGlobalMediaManager* gmm = harness.Program().MediaManager();
+    ASSERT_NE(gmm, nullptr);
+
+    const struct {
+        const char* Case;
+        TMouseUpDownEdit* TForm_ProjektSettingsDialog::*Field;
+        const char* Text;
+    } refused[] = {
+        {"a maximum below 1", &TForm_ProjektSettingsDialog::Edit_PlaybackrateMax, "0.5"},
+        {"a minimum above 0", &TForm_ProjektSettingsDialog::Edit_PlaybackrateMin, "0.25"},
+        {"a slowmotion speed that is no number", &TForm_ProjektSettingsDialog::Edit_SlowmotionSpeed, "slow"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.Case);
+        TForm_ProjektSettingsDialog* dialog = OpenProjectSettings(harness);
+        ASSERT_NE(dialog, nullptr);
+        const TProjectSettings before = gmm->ProjectSettingsCopy();
+        Type(dialog->Edit_BackwardsSpeed, QStringLiteral("-3"));
+        Type(dialog->*r.Field, QLatin1String(r.Text));
+        QStringList asked;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<TFormKTRDialogWithTimeOut*>(QApplication::activeModalWidget())) {
+                asked << box->Label_MessageText->text();
+                box->Button_YesOK->click();
+            }
+        });
+        answer.start(50);
+        dialog->Button_OK->click();
+        answer.stop();
+        ASSERT_EQ(asked.size(), 1) << asked.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(asked[0].contains(QLatin1String(r.Text))) << asked[0].toStdString();
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ((dialog->*r.Field)->text(), QLatin1String(r.Text));
+        const TProjectSettings after = gmm->ProjectSettingsCopy();
+        EXPECT_EQ(after.Playbackrate_Min, before.Playbackrate_Min);
+        EXPECT_EQ(after.Playbackrate_Max, before.Playbackrate_Max);
+        EXPECT_EQ(after.Playbackrate_Backwards_Default, before.Playbackrate_Backwards_Default);
+        EXPECT_EQ(after.Playbackrate_Vorwards_Slowmotion_Default, before.Playbackrate_Vorwards_Slowmotion_Default);
+        dialog->Button_Cancel->click();
+        EXPECT_FALSE(dialog->isVisible());
     }
     ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
 }

@@ -11,6 +11,7 @@
 #include "model/project/ProjektSettings_GlobalDevice.h"
 #include "editor/forms/settings/Frame_ReservedResourcesManager.h"
 #include "render/devices/ZRL_ReservedTextureOrSurfaceList.h"
+#include "support/BoxRecorder.h"
 #include <QSize>
 #include <QTest>
 #include <QTreeWidget>
@@ -336,20 +337,54 @@ TEST_F(ProjektSettingsDialogTest, EntryFieldsKeepTheirRanges) {
     Q_EMIT form->Edit_SampleRate->editingFinished();
     EXPECT_EQ(form->Edit_SampleRate->text(), QStringLiteral("44100"));
 
-    // Rates: the minimum is at most 0, the maximum at least 1.
-    form->Edit_PlaybackrateMin->setText(QStringLiteral("0.5"));
-    form->Edit_PlaybackrateMax->setText(QStringLiteral("0.8"));
-    // Project length: at least 10 s.
-    Type(form->Edit_ProjectLength, QStringLiteral("5"));
-    form->ApplySettings();
-    EXPECT_EQ(Settings.ProjectSettings.Playbackrate_Min, 0.0);
-    EXPECT_EQ(Settings.ProjectSettings.Playbackrate_Max, 1.0);
-    EXPECT_EQ(Settings.ProjectLength, 10LL * 10'000'000);
-    form->Edit_PlaybackrateMin->setText(QStringLiteral("slow"));
-    form->Edit_PlaybackrateMax->setText(QStringLiteral("fast"));
-    form->ApplySettings();
-    EXPECT_EQ(Settings.ProjectSettings.Playbackrate_Min, 0.0);
-    EXPECT_EQ(Settings.ProjectSettings.Playbackrate_Max, 2.0);
+    // Rates: the minimum is at most 0, the maximum at least 1, and each
+    // must be a number. Any other entry is told, nothing is applied, and OK
+    // leaves the window open on the clock page.
+    {
+        const double min = Settings.ProjectSettings.Playbackrate_Min;
+        const double max = Settings.ProjectSettings.Playbackrate_Max;
+        const double backwards = Settings.ProjectSettings.Playbackrate_Backwards_Default;
+        const double slow = Settings.ProjectSettings.Playbackrate_Vorwards_Slowmotion_Default;
+        const int64_t length = Settings.ProjectLength;
+        const struct {
+            TMouseUpDownEdit* Field;
+            const char* Text;
+        } refused[] = {
+            {form->Edit_PlaybackrateMin, "0.5"},   {form->Edit_PlaybackrateMin, "slow"},
+            {form->Edit_PlaybackrateMax, "0.8"},   {form->Edit_PlaybackrateMax, "fast"},
+            {form->Edit_PlaybackrateMax, "2,5"},   {form->Edit_BackwardsSpeed, ""},
+            {form->Edit_SlowmotionSpeed, "half"},  {form->Edit_SlowmotionSpeed, "nan"},
+        };
+        test::TBoxRecorder boxes;
+        for (const auto& r : refused) {
+            SCOPED_TRACE(r.Text);
+            boxes.Clear();
+            const QString shown = r.Field->text();
+            r.Field->setText(QLatin1String(r.Text));
+            Type(form->Edit_ProjectLength, QStringLiteral("5"));
+            form->PageControl_Settings->setCurrentIndex(TForm::PageDefaults);
+            EXPECT_FALSE(form->ApplySettings());
+            EXPECT_EQ(boxes.Captions, QStringList{QStringLiteral("Invalid setting")});
+            ASSERT_EQ(boxes.Texts.size(), 1);
+            EXPECT_TRUE(boxes.Texts[0].contains(QLatin1String(r.Text))) << boxes.Texts[0].toStdString();
+            EXPECT_EQ(form->PageControl_Settings->currentIndex(), int(TForm::PageClock));
+            EXPECT_EQ(Settings.ProjectSettings.Playbackrate_Min, min);
+            EXPECT_EQ(Settings.ProjectSettings.Playbackrate_Max, max);
+            EXPECT_EQ(Settings.ProjectSettings.Playbackrate_Backwards_Default, backwards);
+            EXPECT_EQ(Settings.ProjectSettings.Playbackrate_Vorwards_Slowmotion_Default, slow);
+            EXPECT_EQ(Settings.ProjectLength, length);
+            r.Field->setText(shown);
+        }
+        // The bounds themselves are taken. Project length: at least 10 s.
+        form->Edit_PlaybackrateMin->setText(QStringLiteral("0"));
+        form->Edit_PlaybackrateMax->setText(QStringLiteral("1"));
+        boxes.Clear();
+        EXPECT_TRUE(form->ApplySettings());
+        EXPECT_TRUE(boxes.Captions.isEmpty());
+        EXPECT_EQ(Settings.ProjectSettings.Playbackrate_Min, 0.0);
+        EXPECT_EQ(Settings.ProjectSettings.Playbackrate_Max, 1.0);
+        EXPECT_EQ(Settings.ProjectLength, 10LL * 10'000'000);
+    }
 
     // Speed presets write both rate fields.
     form->SpeedPresetChosen(4);

@@ -5,6 +5,7 @@
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
+#include "core/MessageBox.h"
 #include "devices/DMX_Manager.h"
 #include "devices/RS232_Manager.h"
 #include "model/commands/CommandList_Manager.h"
@@ -243,8 +244,8 @@ TForm_ProjektSettingsDialog::TForm_ProjektSettingsDialog(TProjektSettingsDialog*
 
     connect(Button_Cancel, &QPushButton::clicked, this, [this] { Cancel(); });
     connect(Button_OK, &QPushButton::clicked, this, [this] {
-        ApplySettings();
-        close();
+        if (ApplySettings())
+            close();
     });
     connect(Button_Set, &QPushButton::clicked, this, [this] { ApplySettings(); });
     OnDialogRefocused = [this] { DialogRefocused(); };
@@ -1052,10 +1053,42 @@ void TForm_ProjektSettingsDialog::UpdateImageTimeTotal() {
 
 // ----- apply and cancel
 
-void TForm_ProjektSettingsDialog::ApplySettings() {
+bool TForm_ProjektSettingsDialog::CheckInput() {
+    const struct {
+        TMouseUpDownEdit* Field;
+        const char* Name;
+        double Min;
+        double Max;
+        const char* Range;
+    } rates[] = {
+        {Edit_PlaybackrateMin, "minimum playback rate", -HUGE_VAL, 0.0, " at most 0"},
+        {Edit_PlaybackrateMax, "maximum playback rate", 1.0, HUGE_VAL, " at least 1"},
+        {Edit_BackwardsSpeed, "default backwards speed", -HUGE_VAL, HUGE_VAL, ""},
+        {Edit_SlowmotionSpeed, "default slowmotion speed", -HUGE_VAL, HUGE_VAL, ""},
+    };
+    for (const auto& r : rates) {
+        bool ok = false;
+        const double v = DotFloat(r.Field->text(), 0.0, &ok);
+        if (ok && v >= r.Min && v <= r.Max)
+            continue;
+        PageControl_Settings->setCurrentIndex(PageClock);
+        KTRMessageBox(QStringLiteral("The ") + QLatin1String(r.Name) + QStringLiteral(" \"") +
+                          r.Field->text().trimmed() + QStringLiteral("\" must be a number") +
+                          QLatin1String(r.Range) +
+                          QStringLiteral(" (with \".\" as decimal separator).\r\n\r\nNo setting was applied."),
+                      QStringLiteral("Invalid setting"), MB_OK | MB_ICONERROR);
+        r.Field->setFocus();
+        return false;
+    }
+    return true;
+}
+
+bool TForm_ProjektSettingsDialog::ApplySettings() {
     TProjektSettingsClass* S = AssignedProjektSettings();
     if (!S)
-        return;
+        return true;
+    if (!CheckInput())
+        return false;
     const TProjektSettingsDialogHooks noHooks;
     TProjektSettingsDialog* dlg = AssignedProjektSettingsDialog;
     const TProjektSettingsDialogHooks& h = dlg ? dlg->Hooks() : noHooks;
@@ -1155,6 +1188,7 @@ void TForm_ProjektSettingsDialog::ApplySettings() {
         dlg->Index_DefaultsPage = PageControl_Defaults->currentIndex();
         dlg->WritePageIndices();
     }
+    return true;
 }
 
 void TForm_ProjektSettingsDialog::Cancel() {

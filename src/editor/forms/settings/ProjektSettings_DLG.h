@@ -168,7 +168,13 @@ public:
     // Fills the window from the settings object (see the dialog's Execute).
     void Fill(TProjektSettingsClass* Settings, const QString& FrontPage, bool JustCreated);
     // Writes everything into the edited settings object and activates it.
-    void ApplySettings();
+    // False when an entry was refused (see CheckInput): nothing is written
+    // and the window stays open on it.
+    bool ApplySettings();
+    // The playback rates must read as numbers ("." decimals), the minimum
+    // at most 0 and the maximum at least 1; the first that fails is told
+    // and shown.
+    bool CheckInput();
     // Closes without writing anything.
     void Cancel();
 
