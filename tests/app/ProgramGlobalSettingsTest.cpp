@@ -3,6 +3,7 @@
 // program's message box (answered here from a timer), nothing of the pages
 // reaches the owners, and the window stays open on the entry.
 
+#include "audio/WaveMixer.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/SearchPath_Manager.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +24,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <functional>
 
@@ -133,6 +137,61 @@ TEST(ProgramGlobalSettings, AnEntryThatCannotBeTakenIsToldAndNothingIsApplied) {
     EXPECT_DOUBLE_EQ(GetMasterClockSpeedRate(), 1.5);
     EXPECT_TRUE(paths->SearchPath().split(QLatin1Char('\n')).contains(missing));
     SetMasterClockSpeedRate(rate);
+    ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
+}
+
+// A factor typed into a user channel matrix of the sound page acts at once;
+// one that is no number is told, and the cell shows the factor in force.
+TEST(ProgramGlobalSettings, AMatrixFactorThatIsNoNumberIsToldAndTheCellShowsTheFactorInForce) {
+    TProgramHarness harness;
+    QString error;
+    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
+    TWaveMixer* mixer = GlobalWaveMixer.load();
+    ASSERT_NE(mixer, nullptr);
+    TForm_GlobalSettingsDLG* dialog = OpenGlobalSettings(harness);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->SelectMainPage(QStringLiteral("TabSheet_Sound")));
+    const TZRL_AudioChannelMixingMode mode = mixer->GetAudioChannelModeForWavePlayerNr(0);
+    dialog->ComboBox_WaveDevices_Mode[0]->setCurrentIndex(acmmUserMatrix);
+    dialog->ComboBox_WaveDevices_Mode_Select();
+    ASSERT_EQ(mixer->GetAudioChannelModeForWavePlayerNr(0), acmmUserMatrix);
+    dialog->PageControl_Sound->setCurrentWidget(dialog->TabSheet_Matrix[0]);
+    TZRL_AudioChannelMixerFactors* factors = mixer->GetAudioChannelMixerFactors_UserForWavePlayerNr(0);
+    ASSERT_NE(factors, nullptr);
+    QTableWidgetItem* cell = dialog->StringGrid_AudioChannelMixer->item(2, 3);
+    ASSERT_NE(cell, nullptr);
+    const struct {
+        const char* Text;
+        bool Taken;
+    } typed[] = {{"0.5", true}, {"loud", false}, {"0,25", false}, {"0.25", true}};
+    float inForce = factors->Factor[1][2];
+    for (const auto& t : typed) {
+        SCOPED_TRACE(t.Text);
+        QStringList asked;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<TFormKTRDialogWithTimeOut*>(QApplication::activeModalWidget())) {
+                asked << box->Label_MessageText->text();
+                box->Button_YesOK->click();
+            }
+        });
+        answer.start(50);
+        cell->setText(QLatin1String(t.Text));
+        answer.stop();
+        if (t.Taken) {
+            inForce = QByteArray(t.Text).toFloat();
+            EXPECT_TRUE(asked.isEmpty()) << asked.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(cell->text(), QLatin1String(t.Text));
+        } else {
+            ASSERT_EQ(asked.size(), 1);
+            EXPECT_TRUE(asked[0].contains(QLatin1String(t.Text))) << asked[0].toStdString();
+            EXPECT_EQ(cell->text().toFloat(), inForce) << cell->text().toStdString();
+        }
+        EXPECT_FLOAT_EQ(factors->Factor[1][2], inForce);
+    }
+    dialog->ComboBox_WaveDevices_Mode[0]->setCurrentIndex(int(mode));
+    dialog->ComboBox_WaveDevices_Mode_Select();
+    dialog->Button_CANCEL->click();
     ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
 }
 

@@ -405,12 +405,16 @@ TEST_F(GlobalSettingsDialog, ChannelModesAndMatrixActAtOnce) {
     f.SpeedButton_AudioChannelMixer_OneToOne->click();
     EXPECT_FLOAT_EQ(m.Factor[2][1], 0.0f);
     EXPECT_FLOAT_EQ(m.Factor[10][10], 1.0f);
-    // Typed factors act at once; the label row and column and bad text change nothing.
+    // Typed factors act at once; the label row and column and bad text change
+    // nothing. Bad text is told, and the cell shows the factor in force again.
     grid.item(2, 3)->setText(QStringLiteral("0.25"));
     EXPECT_FLOAT_EQ(m.Factor[1][2], 0.25f);
-    for (const char* text : {"0,5", "nan", "inf", "-inf", "1e39"}) {
+    for (const char* text : {"0,5", "loud", "nan", "inf", "-inf", "1e39"}) {
+        test::TBoxRecorder boxes;
         grid.item(2, 3)->setText(QLatin1String(text));
         EXPECT_FLOAT_EQ(m.Factor[1][2], 0.25f) << text;
+        EXPECT_EQ(grid.item(2, 3)->text(), QStringLiteral("0.25")) << text;
+        EXPECT_EQ(boxes.Captions, QStringList{QStringLiteral("Invalid setting")}) << text;
     }
     const TZRL_AudioChannelMixerFactors before = m;
     f.StringGrid_AudioChannelMixerSetEditText(0, 2, QStringLiteral("3"));

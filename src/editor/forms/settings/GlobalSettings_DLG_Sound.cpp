@@ -3,6 +3,7 @@
 
 #include "audio/DirectSoundManager.h"
 #include "audio/WaveMixer.h"
+#include "core/MessageBox.h"
 #include "editor/forms/settings/GlobalSettings_DLG.h"
 #include "model/clock/GlobalMedia_Manager.h"
 
@@ -285,8 +286,23 @@ void TForm_GlobalSettingsDLG::StringGrid_AudioChannelMixerSetEditText(int Col, i
     // sample they would spoil.
     bool ok = false;
     const float value = QLocale::c().toFloat(Text.trimmed(), &ok);
-    if (factors && ok && std::isfinite(value))
+    if (!factors)
+        return;
+    if (ok && std::isfinite(value)) {
         factors->Factor[Row - 1][Col - 1] = value;
+        return;
+    }
+    // Refused: the cell shows the factor in force again, and the operator
+    // learns why.
+    if (QTableWidgetItem* item = StringGrid_AudioChannelMixer->item(Row, Col)) {
+        FSoundRekursion = true;
+        item->setText(FactorText(factors->Factor[Row - 1][Col - 1]));
+        FSoundRekursion = false;
+    }
+    KTRMessageBox(QStringLiteral("The factor \"") + Text.trimmed() +
+                      QStringLiteral("\" is no number (with \".\" as decimal separator); the factor stays ") +
+                      FactorText(factors->Factor[Row - 1][Col - 1]) + QLatin1Char('.'),
+                  QStringLiteral("Invalid setting"), MB_OK | MB_ICONERROR);
 }
 
 void TForm_GlobalSettingsDLG::SpeedButton_AudioChannelMixer_OneToOneClick() {
