@@ -113,12 +113,41 @@ void GlobalSettings_Open(bool CreateIniFile) {
 
 void GlobalSettings_Close() {
     TGlobalSettingsState& st = GlobalSettingsState();
-    std::lock_guard lock(st.Lock);
-    if (!st.IniFile)
+    for (;;) {
+        QString fileName;
+        {
+            std::lock_guard lock(st.Lock);
+            if (!st.IniFile)
+                return;
+            // UpdateFile replaces the file in one step: a failed write leaves
+            // the old file whole, and the values stay in memory for a retry.
+            if (!st.IniFile->Modified() || st.IniFile->UpdateFile()) {
+                SetMasterClockSpeedRatePersistHook(nullptr);
+                delete st.IniFile;
+                st.IniFile = nullptr;
+                return;
+            }
+            fileName = st.FileName;
+        }
+        // Asked without the settings lock, which the box's own window reads
+        // through. Nobody there to answer: the run's changes are given up.
+        const int answer = KTRMessageBox(
+            QStringLiteral("The settings could not be written to:\r\n") + fileName +
+                QStringLiteral("\r\n\r\nThe file keeps its earlier content. Make room on the drive or allow "
+                               "writing there, then retry; cancel ends without this run's changes."),
+            QStringLiteral("Saving the settings failed"),
+            MB_RETRYCANCEL | MB_ICONERROR | MessageBoxSafeAnswer(IDCANCEL));
+        if (answer == IDRETRY)
+            continue;
+        GlobalLog(QStringLiteral("GlobalSettings_Close: the changed settings were not written to ") + fileName);
+        std::lock_guard lock(st.Lock);
+        if (!st.IniFile)
+            return;
+        SetMasterClockSpeedRatePersistHook(nullptr);
+        delete st.IniFile;
+        st.IniFile = nullptr;
         return;
-    SetMasterClockSpeedRatePersistHook(nullptr);
-    delete st.IniFile; // writes the file
-    st.IniFile = nullptr;
+    }
 }
 
 QString GlobalSettings_FileName() {

@@ -30,8 +30,10 @@ extern std::atomic<bool> SettingsFileMissing;
 // on a changed clock rate is stored there. A settings file that exists but
 // cannot be read stops the program ("Inifile creation failed").
 void GlobalSettings_Open(bool CreateIniFile);
-// Writes the file and frees the object (at shutdown). A later access opens
-// the file again.
+// Writes the file and frees the object (at shutdown). A write that fails
+// (disk full, no write access) leaves the old file whole and is told with
+// the choice to retry; given up (or unanswered) the object is freed without
+// it. A later access opens the file again.
 void GlobalSettings_Close();
 QString GlobalSettings_FileName();
 // "Software-Version" as found in the file when it was opened (0: none).

@@ -4,7 +4,9 @@
 // reaches the owners, and the window stays open on the entry.
 
 #include "audio/WaveMixer.h"
+#include "core/Global_Settings.h"
 #include "core/HighPerformanceTimer.h"
+#include "core/ZRLIniFile.h"
 #include "core/SearchPath_Manager.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/MainActions.h"
@@ -18,6 +20,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -193,6 +197,47 @@ TEST(ProgramGlobalSettings, AMatrixFactorThatIsNoNumberIsToldAndTheCellShowsTheF
     dialog->ComboBox_WaveDevices_Mode_Select();
     dialog->Button_CANCEL->click();
     ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
+}
+
+// The settings cannot be written when the program ends (here a folder
+// stands where the file goes): the operator is told and may retry; once the
+// cause is gone the retry writes what was set in the run.
+TEST(ProgramGlobalSettings, ASettingsFileThatCannotBeWrittenAtShutdownIsToldAndRetried) {
+    const QString file = GlobalSettings_FileName();
+    TProgramHarness harness;
+    QString error;
+    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
+    TGlobalMediaManager* media = harness.Program().MediaManager();
+    ASSERT_NE(media, nullptr);
+    TForm_GlobalSettingsDLG* dialog = OpenGlobalSettings(harness);
+    ASSERT_NE(dialog, nullptr);
+    const int undo = media->GlobalSettings.MaxUndo + 11;
+    dialog->SpinEdit_UndoSteps->setValue(undo);
+    EXPECT_TRUE(ClickAndAnswer(dialog->Button_OK).isEmpty());
+    ASSERT_EQ(media->GlobalSettings.MaxUndo, undo);
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file));
+
+    QStringList asked;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<TFormKTRDialogWithTimeOut*>(QApplication::activeModalWidget())) {
+            asked << box->windowTitle();
+            // The cause goes, and the operator retries.
+            QDir(file).removeRecursively();
+            box->Button_YesOK->click();
+        }
+    });
+    answer.start(50);
+    EXPECT_TRUE(harness.Stop(error)) << error.toStdString();
+    answer.stop();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Saving the settings failed")});
+    ASSERT_TRUE(QFileInfo(file).isFile());
+    const TZRLIniFile stored(file);
+    EXPECT_EQ(stored.ReadInteger(QLatin1String(GlobalSettingsSection), QStringLiteral("Software-Version"), 0),
+              ProgramSoftwareVersion);
+    EXPECT_EQ(stored.ReadInteger(QLatin1String(GlobalMediaManagerSettingsSection), QStringLiteral("Undo_MaxUndo"), 0),
+              undo);
 }
 
 } // namespace programglobalsettings

@@ -2,6 +2,7 @@
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen.h"
 #include "core/HighPerformanceTimer.h"
+#include "core/MessageBox.h"
 #include "core/ZRLIniFile.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
@@ -12,6 +13,7 @@
 #include <climits>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -365,6 +367,70 @@ TEST_F(GlobalSettings, StoredClockRateDrivesTheClockAndChangesAreStored) {
               QStringLiteral("1.5"));
     EXPECT_EQ(GlobalSettings_ReadFloat(GS, QStringLiteral("RealtimeClockSpeedRate"), 0), 1.5);
     EXPECT_EQ(GetMasterClockSpeedRate(), 1.5);
+}
+
+namespace {
+
+// Answers the questions of the settings' closing in turn; the answer 0
+// stands for nobody answering. Before the answer at index LiftAt the full
+// disk is gone.
+struct TCloseQuestions {
+    static inline std::vector<int> Answers;
+    static inline size_t LiftAt = SIZE_MAX;
+    static inline std::optional<test::TFileSizeLimit>* Disk = nullptr;
+    static inline QStringList Captions;
+    static int Answer(const QString&, const QString& Caption, uint32_t Flags, int) {
+        const size_t n = size_t(Captions.size());
+        Captions << Caption;
+        if (n == LiftAt)
+            Disk->reset();
+        const int answer = n < Answers.size() ? Answers[n] : IDCANCEL;
+        return answer == 0 ? MessageBoxUnattendedResult(Flags) : answer;
+    }
+};
+
+} // namespace
+
+// The settings cannot be written at shutdown (a full disk): the operator is
+// told and may retry once there is room; given up, or with nobody there,
+// the old file stays whole.
+TEST_F(GlobalSettings, AWriteThatFailsAtShutdownIsToldAndCanBeRetried) {
+    const struct {
+        const char* Case;
+        std::vector<int> Answers;
+        size_t LiftAt;
+        bool Written;
+    } cases[] = {
+        {"retried once there is room", {IDRETRY, IDRETRY}, 1, true},
+        {"given up", {IDCANCEL}, SIZE_MAX, false},
+        {"nobody answers", {0}, SIZE_MAX, false},
+    };
+    const TMessageBoxHookProc previous = GetMessageBoxHook();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        GlobalSettings_Close();
+        QFile::remove(GlobalSettings_FileName());
+        ASSERT_TRUE(QFile::copy(Fixture("settings_cp1252.ini"), GlobalSettings_FileName()));
+        QFile::setPermissions(GlobalSettings_FileName(), QFile::ReadOwner | QFile::WriteOwner);
+        const QByteArray before = ReadBytes(GlobalSettings_FileName());
+        GlobalSettings_WriteString(QStringLiteral("Closing"), QStringLiteral("Value"), QString(4096, QLatin1Char('x')));
+        std::optional<test::TFileSizeLimit> disk;
+        disk.emplace(rlim_t(before.size()));
+        TCloseQuestions::Answers = c.Answers;
+        TCloseQuestions::LiftAt = c.LiftAt;
+        TCloseQuestions::Disk = &disk;
+        TCloseQuestions::Captions.clear();
+        SetMessageBoxHook(&TCloseQuestions::Answer);
+        GlobalSettings_Close();
+        SetMessageBoxHook(previous);
+        disk.reset();
+        EXPECT_EQ(TCloseQuestions::Captions,
+                  QStringList(int(c.Answers.size()), QStringLiteral("Saving the settings failed")));
+        if (c.Written)
+            EXPECT_EQ(OnDisk().ReadString(QStringLiteral("Closing"), QStringLiteral("Value"), QString()).size(), 4096);
+        else
+            EXPECT_EQ(ReadBytes(GlobalSettings_FileName()), before);
+    }
 }
 
 TEST_F(GlobalSettings, AClockRateThatWouldStopTheClockIsIgnored) {
