@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <mutex>
 
 namespace marlith {
@@ -24,6 +23,9 @@ struct TGlobalSettingsState {
     std::recursive_mutex Lock;
     TZRLIniFile* IniFile = nullptr; // guarded by Lock
     QString FileName;               // guarded by Lock
+    // The file existed but could not be read: the run started with
+    // defaults, and the file is replaced only when the operator agrees.
+    bool ReadFailed = false; // guarded by Lock
     std::atomic<int> PreviousSoftwareVersion{0};
 };
 
@@ -67,10 +69,18 @@ void GlobalSettingsOpenLocked(TGlobalSettingsState& St, bool CreateIniFile) {
     try {
         St.IniFile = new TZRLIniFile(St.FileName);
     } catch (const std::exception& e) {
-        GlobalLog(QStringLiteral("GlobalSettings_Open: ") + QString::fromUtf8(e.what()));
-        KTRMessageBox(QStringLiteral("Inifile creation failed"), QStringLiteral("Init-error"), MB_OK, 20000);
-        CloseLogFile();
-        std::_Exit(1);
+        // The program starts all the same, with default settings; the file
+        // stays as it is. Told once the caller's locks are let go.
+        GlobalLog(QStringLiteral("GlobalSettings_Open: ") + QString::fromUtf8(e.what()) +
+                  QStringLiteral(" -> default settings are used"));
+        St.IniFile = new TZRLIniFile(St.FileName, TZRLIniFile::TReplaceContent{});
+        St.ReadFailed = true;
+        KTRMessageBoxWithoutLocks(
+            QStringLiteral("The settings file could not be read:\r\n") + St.FileName + QStringLiteral("\r\n") +
+                QString::fromUtf8(e.what()) +
+                QStringLiteral("\r\n\r\nThe program runs with default settings. The file is left as it is; "
+                               "when the program ends it asks before the file is replaced."),
+            QStringLiteral("Settings not read"), MB_OK | MB_ICONWARNING, DefaultMessageBoxTimeOutMS, true);
     }
 
     TZRLIniFile& ini = *St.IniFile;
@@ -111,10 +121,45 @@ void GlobalSettings_Open(bool CreateIniFile) {
     GlobalSettingsOpenLocked(st, CreateIniFile);
 }
 
+namespace {
+
+// Frees the settings object; Keep: what it holds is not written.
+void GlobalSettingsFree(TGlobalSettingsState& St, bool Keep) {
+    std::lock_guard lock(St.Lock);
+    if (!St.IniFile)
+        return;
+    SetMasterClockSpeedRatePersistHook(nullptr);
+    if (Keep)
+        St.IniFile->DiscardChanges();
+    delete St.IniFile;
+    St.IniFile = nullptr;
+    St.ReadFailed = false;
+}
+
+} // namespace
+
 void GlobalSettings_Close() {
     TGlobalSettingsState& st = GlobalSettingsState();
+    bool readFailed = false;
+    QString fileName;
+    {
+        std::lock_guard lock(st.Lock);
+        readFailed = st.IniFile && st.ReadFailed && st.IniFile->Modified();
+        fileName = st.FileName;
+    }
+    // A file that could not be read is the operator's: it is replaced by the
+    // defaults and this run's changes only when they say so.
+    if (readFailed &&
+        KTRMessageBox(QStringLiteral("The settings file could not be read when the program started:\r\n") + fileName +
+                          QStringLiteral("\r\n\r\nReplace it with the settings of this run?"),
+                      QStringLiteral("Replace the settings file?"),
+                      MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 | MessageBoxSafeAnswer(IDNO)) != IDYES) {
+        GlobalLog(QStringLiteral("GlobalSettings_Close: the settings file that could not be read is kept: ") +
+                  fileName);
+        GlobalSettingsFree(st, true);
+        return;
+    }
     for (;;) {
-        QString fileName;
         {
             std::lock_guard lock(st.Lock);
             if (!st.IniFile)
@@ -125,6 +170,7 @@ void GlobalSettings_Close() {
                 SetMasterClockSpeedRatePersistHook(nullptr);
                 delete st.IniFile;
                 st.IniFile = nullptr;
+                st.ReadFailed = false;
                 return;
             }
             fileName = st.FileName;
@@ -140,12 +186,7 @@ void GlobalSettings_Close() {
         if (answer == IDRETRY)
             continue;
         GlobalLog(QStringLiteral("GlobalSettings_Close: the changed settings were not written to ") + fileName);
-        std::lock_guard lock(st.Lock);
-        if (!st.IniFile)
-            return;
-        SetMasterClockSpeedRatePersistHook(nullptr);
-        delete st.IniFile;
-        st.IniFile = nullptr;
+        GlobalSettingsFree(st, true);
         return;
     }
 }

@@ -28,12 +28,15 @@ extern std::atomic<bool> SettingsFileMissing;
 // reads the file. Opening stores the program's version as "Software-Version"
 // and sets the program clock's rate from "RealtimeClockSpeedRate"; from then
 // on a changed clock rate is stored there. A settings file that exists but
-// cannot be read stops the program ("Inifile creation failed").
+// cannot be read is told (once the event loop runs) and the program goes on
+// with default settings; the file is replaced at the close only when the
+// operator agrees.
 void GlobalSettings_Open(bool CreateIniFile);
 // Writes the file and frees the object (at shutdown). A write that fails
 // (disk full, no write access) leaves the old file whole and is told with
 // the choice to retry; given up (or unanswered) the object is freed without
-// it. A later access opens the file again.
+// it. A file that could not be read is replaced only after the operator's
+// yes (unanswered: kept). A later access opens the file again.
 void GlobalSettings_Close();
 QString GlobalSettings_FileName();
 // "Software-Version" as found in the file when it was opened (0: none).

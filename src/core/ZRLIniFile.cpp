@@ -284,6 +284,10 @@ bool TZRLIniFile::UpdateFile() {
     return true;
 }
 
+void TZRLIniFile::DiscardChanges() {
+    FData->Modified = false;
+}
+
 QString TZRLIniFile::ReadString(const QString& Section, const QString& Ident, const QString& Default) const {
     const TData::TLine* l = FData->FindValue(Section, Ident);
     return l ? l->Value : Default;

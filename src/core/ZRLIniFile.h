@@ -49,6 +49,9 @@ public:
     // Writes the whole file now; false (and a logged error) when it failed,
     // in which case the old file is untouched.
     bool UpdateFile();
+    // Forgets that anything was changed: the destructor leaves the file as
+    // it is (the values stay readable in memory).
+    void DiscardChanges();
 
     QString ReadString(const QString& Section, const QString& Ident, const QString& Default) const;
     // Refuses (with a logged error) a section or key that could not be read

@@ -240,5 +240,62 @@ TEST(ProgramGlobalSettings, ASettingsFileThatCannotBeWrittenAtShutdownIsToldAndR
               undo);
 }
 
+// A settings file the program cannot read at its start (here a folder
+// stands in its place): the program starts all the same with default
+// settings and says so; at its end the file is replaced only when the
+// operator agrees (each answer in a process of its own, as the program
+// starts once per process).
+void StartWithAnUnreadableSettingsFile(bool Replace) {
+    const QString file = GlobalSettings_FileName();
+    QFile::remove(file);
+    QDir(file).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("/kept")));
+    QStringList asked;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<TFormKTRDialogWithTimeOut*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        asked << box->windowTitle();
+        if (box->windowTitle() != QLatin1String("Replace the settings file?")) {
+            box->Button_YesOK->click();
+        } else if (Replace) {
+            QDir(file).removeRecursively();
+            box->Button_YesOK->click();
+        } else {
+            box->Button_NoCancel->click();
+        }
+    });
+    answer.start(50);
+    TProgramHarness harness;
+    QString error;
+    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !asked.isEmpty(); }, 10000));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Settings not read")});
+    TGlobalMediaManager* media = harness.Program().MediaManager();
+    ASSERT_NE(media, nullptr);
+    const int undo = media->GlobalSettings.MaxUndo + 3;
+    media->GlobalSettings.MaxUndo = undo;
+    EXPECT_TRUE(harness.Stop(error)) << error.toStdString();
+    answer.stop();
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("Settings not read"), QStringLiteral("Replace the settings file?")}));
+    if (Replace) {
+        ASSERT_TRUE(QFileInfo(file).isFile());
+        EXPECT_EQ(TZRLIniFile(file).ReadInteger(QLatin1String(GlobalMediaManagerSettingsSection),
+                                                QStringLiteral("Undo_MaxUndo"), 0),
+                  undo);
+    } else {
+        EXPECT_TRUE(QFileInfo(file + QStringLiteral("/kept")).isDir());
+    }
+}
+
+TEST(ProgramGlobalSettings, AnUnreadableSettingsFileGivesDefaultsAndIsKeptWhenTheOperatorSaysNo) {
+    StartWithAnUnreadableSettingsFile(false);
+}
+
+TEST(ProgramGlobalSettings, AnUnreadableSettingsFileIsReplacedWhenTheOperatorAgrees) {
+    StartWithAnUnreadableSettingsFile(true);
+}
+
 } // namespace programglobalsettings
 } // namespace marlith

@@ -7,6 +7,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -430,6 +431,70 @@ TEST_F(GlobalSettings, AWriteThatFailsAtShutdownIsToldAndCanBeRetried) {
             EXPECT_EQ(OnDisk().ReadString(QStringLiteral("Closing"), QStringLiteral("Value"), QString()).size(), 4096);
         else
             EXPECT_EQ(ReadBytes(GlobalSettings_FileName()), before);
+    }
+}
+
+namespace {
+
+// Answers the question whether an unreadable settings file is replaced; the
+// answer 0 stands for nobody answering. Before a yes the cause goes.
+struct TReplaceQuestions {
+    static inline int Answer = 0;
+    static inline QStringList Captions;
+    static int Ask(const QString&, const QString& Caption, uint32_t Flags, int) {
+        Captions << Caption;
+        if (Caption != QLatin1String("Replace the settings file?"))
+            return IDOK;
+        if (Answer == IDYES)
+            QDir(GlobalSettings_FileName()).removeRecursively();
+        return Answer == 0 ? MessageBoxUnattendedResult(Flags) : Answer;
+    }
+};
+
+} // namespace
+
+// A settings file that cannot be read (here a folder stands in its place)
+// no longer stops the program: it is told, the run has default settings,
+// and the file is replaced at the close only with the operator's yes.
+TEST_F(GlobalSettings, AFileThatCannotBeReadGivesDefaultsAndIsReplacedOnlyWhenTheOperatorAgrees) {
+    const struct {
+        const char* Case;
+        int Answer;
+        bool Replaced;
+    } cases[] = {
+        {"kept", IDNO, false},
+        {"nobody answers", 0, false},
+        {"replaced", IDYES, true},
+    };
+    const TMessageBoxHookProc previous = GetMessageBoxHook();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        GlobalSettings_Close();
+        const QString file = GlobalSettings_FileName();
+        QFile::remove(file);
+        ASSERT_TRUE(QDir().mkpath(file));
+        ASSERT_TRUE(QFile::copy(Fixture("settings_cp1252.ini"), file + QStringLiteral("/inside.ini")));
+        TReplaceQuestions::Answer = c.Answer;
+        TReplaceQuestions::Captions.clear();
+        SetMessageBoxHook(&TReplaceQuestions::Ask);
+        // The settings open empty, as on a first start.
+        EXPECT_EQ(GlobalSettings_ReadInteger(GS, QStringLiteral("Software-Version"), 0), ProgramSoftwareVersion);
+        EXPECT_EQ(GlobalSettings_PreviousSoftwareVersion(), 0);
+        GlobalSettings_WriteString(QStringLiteral("Run"), QStringLiteral("Value"), QStringLiteral("set"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(TReplaceQuestions::Captions, QStringList{QStringLiteral("Settings not read")});
+        GlobalSettings_Close();
+        SetMessageBoxHook(previous);
+        EXPECT_EQ(TReplaceQuestions::Captions,
+                  (QStringList{QStringLiteral("Settings not read"), QStringLiteral("Replace the settings file?")}));
+        if (c.Replaced) {
+            ASSERT_TRUE(QFileInfo(file).isFile());
+            EXPECT_EQ(OnDisk().ReadString(QStringLiteral("Run"), QStringLiteral("Value"), QString()),
+                      QStringLiteral("set"));
+        } else {
+            EXPECT_TRUE(QFileInfo(file + QStringLiteral("/inside.ini")).isFile());
+        }
+        QDir(file).removeRecursively();
     }
 }
 
