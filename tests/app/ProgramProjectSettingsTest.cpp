@@ -398,5 +398,45 @@ TEST(TProgramProjectSettingsTest, ARateThatCannotBeTakenIsToldAndNothingIsApplie
     ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
 }
 
+// The aspect ratios previewed on the renderer go back when the window is
+// closed without OK, by "Cancel" or by its close button alike.
+TEST(TProgramProjectSettingsTest, ClosingWithoutOKTakesThePreviewsBackFromTheRenderer) {
+    const QString folder = test::TestHome() + QStringLiteral("/shows/settingspreview");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString project = folder + QStringLiteral("/Preview Show.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}}, {}));
+    TProgramHarness harness;
+    QString error;
+    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
+    ASSERT_TRUE(harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TZRL_D3D_Renderer* renderer = harness.Program().Renderer();
+    ASSERT_NE(renderer, nullptr);
+    const struct {
+        const char* Case;
+        std::function<void(TForm_ProjektSettingsDialog&)> Close;
+    } closings[] = {
+        {"Cancel", [](TForm_ProjektSettingsDialog& D) { D.Button_Cancel->click(); }},
+        {"the close button", [](TForm_ProjektSettingsDialog& D) { D.close(); }},
+    };
+    for (const auto& c : closings) {
+        SCOPED_TRACE(c.Case);
+        TForm_ProjektSettingsDialog* dialog = OpenProjectSettings(harness);
+        ASSERT_NE(dialog, nullptr);
+        const float screen = renderer->AspectRatio_Screen();
+        const bool expand = renderer->ExpandView();
+        // 1:1 and the other way of touching the screen.
+        dialog->AspectRatioPresetChosen(dialog->ComboBox_AspectRatioScreenPresets, 0);
+        dialog->CheckBox_TouchFromInside->isChecked() ? dialog->CheckBox_TouchFromOutside->click()
+                                                     : dialog->CheckBox_TouchFromInside->click();
+        ASSERT_FLOAT_EQ(renderer->AspectRatio_Screen(), 1.0f) << "the preview did not reach the renderer";
+        ASSERT_NE(renderer->ExpandView(), expand) << "the preview did not reach the renderer";
+        c.Close(*dialog);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_FLOAT_EQ(renderer->AspectRatio_Screen(), screen);
+        EXPECT_EQ(renderer->ExpandView(), expand);
+    }
+    ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
+}
+
 } // namespace programprojectsettings
 } // namespace marlith

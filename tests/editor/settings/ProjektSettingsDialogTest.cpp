@@ -558,6 +558,19 @@ TEST_F(ProjektSettingsDialogTest, AspectRatioPreviewAndCancel) {
     EXPECT_EQ(Settings.ProjectSettings, ps);
     EXPECT_TRUE(Activated.empty());
 
+    // Closing the window by its close button takes the previews back too.
+    Open();
+    form->AspectRatioPresetChosen(form->ComboBox_AspectRatioScreenPresets, 0);
+    form->CheckBox_TouchFromOutside->click();
+    ASSERT_DOUBLE_EQ(Renderer.AspectRatio_Screen, 1.0);
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_DOUBLE_EQ(Renderer.AspectRatio_Screen, filled.AspectRatio_Screen);
+    EXPECT_EQ(Renderer.ExpandView, filled.ExpandView);
+    EXPECT_EQ(RendererInitializations, 2);
+    EXPECT_EQ(Settings.ProjectSettings, ps);
+    EXPECT_TRUE(Activated.empty());
+
     // "Set" keeps the shown values in the renderer, so a later "Cancel"
     // has nothing to take back.
     Open();

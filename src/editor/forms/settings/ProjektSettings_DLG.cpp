@@ -872,6 +872,7 @@ void TForm_ProjektSettingsDialog::Fill(TProjektSettingsClass* Settings, const QS
     FillInformation();
 
     FEditsPending = false;
+    FPreviewShown = false;
     FExecuting = true;
     if (isHidden())
         show();
@@ -1180,6 +1181,7 @@ bool TForm_ProjektSettingsDialog::ApplySettings() {
     // What was applied is what "Cancel" puts back from now on.
     FIProjectSettings->GlobalDeviceSettings()->CopyDataFrom(*S->GlobalDeviceSettings());
     FEditsPending = false;
+    FPreviewShown = false;
 
     if (dlg) {
         dlg->Index_ScreenPage = PageControl_Screen->currentIndex();
@@ -1192,8 +1194,20 @@ bool TForm_ProjektSettingsDialog::ApplySettings() {
 }
 
 void TForm_ProjektSettingsDialog::Cancel() {
+    RestorePreviews();
+    close();
+}
+
+bool TForm_ProjektSettingsDialog::FormClose() {
+    if (FPreviewShown)
+        RestorePreviews();
+    return true;
+}
+
+void TForm_ProjektSettingsDialog::RestorePreviews() {
     // Takes the previews back to the working copy's values; the settings
     // object stays as it was.
+    FPreviewShown = false;
     if (FHasRenderer && AssignedProjektSettingsDialog) {
         const TProjektSettingsDialogHooks& h = AssignedProjektSettingsDialog->Hooks();
         const TQuovanta_GlobalDeviceDisplaySettings* g = DisplaySettingsOf(FIProjectSettings->GlobalDeviceSettings());
@@ -1208,7 +1222,6 @@ void TForm_ProjektSettingsDialog::Cancel() {
         if (h.InitializeRendererIfNeeded)
             h.InitializeRendererIfNeeded();
     }
-    close();
 }
 
 // ----- the aspect-ratio previews
@@ -1232,8 +1245,10 @@ void TForm_ProjektSettingsDialog::ScreenAspectRatioExit() {
     bool ok = false;
     const double v = DotFloat(Edit_AspectRatioScreen->text(), 0.0, &ok);
     const TProjektSettingsDialogHooks& h = AssignedProjektSettingsDialog->Hooks();
-    if (ok && h.SetAspectRatio_Screen)
+    if (ok && h.SetAspectRatio_Screen) {
         h.SetAspectRatio_Screen(v);
+        FPreviewShown = true;
+    }
 }
 
 void TForm_ProjektSettingsDialog::ProjectAspectRatioChange() {
@@ -1242,8 +1257,10 @@ void TForm_ProjektSettingsDialog::ProjectAspectRatioChange() {
     bool ok = false;
     const double v = DotFloat(Edit_AspectRatioProject->text(), 0.0, &ok);
     const TProjektSettingsDialogHooks& h = AssignedProjektSettingsDialog->Hooks();
-    if (ok && h.SetAspectRatio_World)
+    if (ok && h.SetAspectRatio_World) {
         h.SetAspectRatio_World(v);
+        FPreviewShown = true;
+    }
 }
 
 void TForm_ProjektSettingsDialog::AspectRatioPresetChosen(QComboBox* List, int Index) {
@@ -1264,23 +1281,29 @@ void TForm_ProjektSettingsDialog::AspectRatioPresetChosen(QComboBox* List, int I
 
 void TForm_ProjektSettingsDialog::TouchFromInsideClick() {
     const bool inside = CheckBox_TouchFromInside->isChecked();
-    if (FHasRenderer && AssignedProjektSettingsDialog && AssignedProjektSettingsDialog->Hooks().SetExpandView)
+    if (FHasRenderer && AssignedProjektSettingsDialog && AssignedProjektSettingsDialog->Hooks().SetExpandView) {
         AssignedProjektSettingsDialog->Hooks().SetExpandView(inside);
+        FPreviewShown = true;
+    }
     CheckBox_TouchFromOutside->setChecked(!inside);
 }
 
 void TForm_ProjektSettingsDialog::TouchFromOutsideClick() {
     const bool outside = CheckBox_TouchFromOutside->isChecked();
-    if (FHasRenderer && AssignedProjektSettingsDialog && AssignedProjektSettingsDialog->Hooks().SetExpandView)
+    if (FHasRenderer && AssignedProjektSettingsDialog && AssignedProjektSettingsDialog->Hooks().SetExpandView) {
         AssignedProjektSettingsDialog->Hooks().SetExpandView(!outside);
+        FPreviewShown = true;
+    }
     CheckBox_TouchFromInside->setChecked(!outside);
 }
 
 void TForm_ProjektSettingsDialog::AutoCalcAspectRatioClick() {
     const bool autoCalc = CheckBox_AutoCalcAspectRatio->isChecked();
     if (FHasRenderer && AssignedProjektSettingsDialog &&
-        AssignedProjektSettingsDialog->Hooks().SetAutoCalcAspectRatio)
+        AssignedProjektSettingsDialog->Hooks().SetAutoCalcAspectRatio) {
         AssignedProjektSettingsDialog->Hooks().SetAutoCalcAspectRatio(autoCalc);
+        FPreviewShown = true;
+    }
     UpdateFixedAspectRatioPanel();
     if (!autoCalc)
         ScreenAspectRatioExit();

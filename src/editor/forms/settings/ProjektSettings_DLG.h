@@ -177,6 +177,9 @@ public:
     bool CheckInput();
     // Closes without writing anything.
     void Cancel();
+    // Closing the window any other way (its close button) also takes back
+    // what the previews put on the renderer.
+    bool FormClose() override;
 
     void IdleAction(int64_t IdleTime) override;
     void DialogRefocused();
@@ -351,6 +354,7 @@ protected:
     void showEvent(QShowEvent* Event) override;
 
 private:
+    void RestorePreviews();
     void FormCreate();
     QWidget* CreateClockPage();
     QWidget* CreateSoundPage();
@@ -385,6 +389,8 @@ private:
     bool FExecuting = false;
     // Whether there is a renderer to preview on.
     bool FHasRenderer = false;
+    // A preview put a value on the renderer that nothing applied yet.
+    bool FPreviewShown = false;
     bool FFillingGrid = false;
     bool FEditsPending = false;
     // The edited object's reserved entries as the frame's list.
