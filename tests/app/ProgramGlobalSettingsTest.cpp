@@ -12,12 +12,14 @@
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/settings/GlobalSettings_DLG.h"
 #include "model/clock/GlobalMedia_Manager.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
 #include "support/ProgramHarness.h"
 #include "support/TestEnv.h"
 #include "ui/forms/KTRDialogMessage.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -238,6 +240,31 @@ TEST(ProgramGlobalSettings, ASettingsFileThatCannotBeWrittenAtShutdownIsToldAndR
               ProgramSoftwareVersion);
     EXPECT_EQ(stored.ReadInteger(QLatin1String(GlobalMediaManagerSettingsSection), QStringLiteral("Undo_MaxUndo"), 0),
               undo);
+}
+
+// A switch the pages only show stays as the program holds it: D3D
+// multi-head, switched on by the output menu or a remote command, is shown
+// and survives OK.
+TEST(ProgramGlobalSettings, OKKeepsTheD3DMultiheadSwitch) {
+    TProgramHarness harness;
+    QString error;
+    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
+    TZRL_D3D_Renderer* renderer = harness.Program().Renderer();
+    ASSERT_NE(renderer, nullptr);
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        // As the menu entry and the remote command switch it.
+        renderer->SetUseD3DMultiheadMode(on);
+        ASSERT_EQ(renderer->FUseD3DMultiheadMode.load(), on);
+        TForm_GlobalSettingsDLG* dialog = OpenGlobalSettings(harness);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->CheckBox_D3D_Multihead->isChecked(), on);
+        dialog->SpinEdit_UndoSteps->setValue(dialog->SpinEdit_UndoSteps->value() + 1);
+        EXPECT_TRUE(ClickAndAnswer(dialog->Button_OK).isEmpty());
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(renderer->FUseD3DMultiheadMode.load(), on);
+    }
+    ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
 }
 
 // A settings file the program cannot read at its start (here a folder

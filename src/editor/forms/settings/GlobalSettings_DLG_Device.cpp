@@ -411,7 +411,7 @@ void TForm_GlobalSettingsDLG::LoadDevicePage() {
     SpinEdit_Quovanta_Fullscreen_RefreshRate->setEnabled(CheckBox_OutputSwitch[2]->isChecked());
     SpinEdit_Quovanta_Fullscreen_RefreshRate->setValue(int(r->FUsed_FullscreenMode_RefreshRate.load()));
     CheckBox_MultiheadMode->setChecked(r->FUseMultiheadMode.load());
-    CheckBox_D3D_Multihead->setChecked(false);
+    CheckBox_D3D_Multihead->setChecked(r->FUseD3DMultiheadMode.load());
     if (MultiheadEditor)
         MultiheadEditor->Widget()->setEnabled(MultiheadEditor->Load());
 }
@@ -564,7 +564,8 @@ void TForm_GlobalSettingsDLG::ApplyDevicePage(bool Formats) {
             ComboBox_Quovanta_BaseAdapter->currentIndex() >= 0)
             r->SetUsed_AdapterIndex(ComboBox_Quovanta_BaseAdapter->currentIndex());
         r->SetUseMultiheadMode(CheckBox_MultiheadMode->isChecked());
-        r->SetUseD3DMultiheadMode(false);
+        // D3D multi-head is switched from the output menu and by remote
+        // command; the page only shows it and leaves it as it is.
         return;
     }
     if (FDialog->NewBackbufferFormat != r->FUsed_FullscreenMode_Format.load())
