@@ -438,5 +438,52 @@ TEST(TProgramProjectSettingsTest, ClosingWithoutOKTakesThePreviewsBackFromTheRen
     ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
 }
 
+// "OK" while the show plays: the show goes on, with or without a change to
+// put into force.
+TEST(TProgramProjectSettingsTest, OKWhileTheShowPlaysLetsItPlayOn) {
+    const QString folder = test::TestHome() + QStringLiteral("/shows/settingsplaying");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString project = folder + QStringLiteral("/Playing Show.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 600 * Second, {{QStringLiteral("TWaveSpurControl"), 80}}, {}));
+    TProgramHarness harness;
+    QString error;
+    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
+    ASSERT_TRUE(harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TGlobalMediaManager* gmm = harness.Program().MediaManager();
+    ASSERT_NE(gmm, nullptr);
+    gmm->SetPlayPosition(0);
+    gmm->SetStatus(msPlaying);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPlaying; }, 10000));
+    const struct {
+        const char* Case;
+        std::function<void(TForm_ProjektSettingsDialog&)> Change;
+    } edits[] = {
+        {"no change", [](TForm_ProjektSettingsDialog&) {}},
+        {"a new fade time", [](TForm_ProjektSettingsDialog& D) {
+             Type(D.Edit_ImageFadeTime, QString::number(D.Edit_ImageFadeTime->text().toInt() + 250));
+         }},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.Case);
+        TForm_ProjektSettingsDialog* dialog = OpenProjectSettings(harness);
+        ASSERT_NE(dialog, nullptr);
+        e.Change(*dialog);
+        dialog->Button_OK->click();
+        EXPECT_FALSE(dialog->isVisible());
+        const int64_t at = gmm->GetPlayPositionMS();
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return gmm->GetPlayPositionMS() > at + 500; }, 10000))
+            << "the play position stands at " << gmm->GetPlayPositionMS() << " ms";
+        EXPECT_EQ(gmm->Status(), msPlaying);
+        ASSERT_NE(gmm->WaveMixer(), nullptr);
+        EXPECT_EQ(gmm->WaveMixer()->RequestedStatus(), msPlaying);
+    }
+    gmm->SetStatus(msStopped);
+    if (TMehrSpurProjekt* projekt = ActiveSettings() && ActiveSettings()->FMehrSpurControl
+                                        ? ActiveSettings()->FMehrSpurControl->MehrSpurProjekt()
+                                        : nullptr)
+        projekt->SetFileDirty(false);
+    ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
+}
+
 } // namespace programprojectsettings
 } // namespace marlith
