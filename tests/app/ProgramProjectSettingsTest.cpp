@@ -438,6 +438,39 @@ TEST(TProgramProjectSettingsTest, ClosingWithoutOKTakesThePreviewsBackFromTheRen
     ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
 }
 
+// A list of reserved resources that cannot be loaded on the project's page
+// is told in the program's message box; the page's list stays.
+TEST(TProgramProjectSettingsTest, AReservedResourcesListThatCannotBeLoadedIsTold) {
+    const QString folder = test::TestHome() + QStringLiteral("/shows/settingslist");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString project = folder + QStringLiteral("/List Show.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}}, {}));
+    TProgramHarness harness;
+    QString error;
+    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
+    ASSERT_TRUE(harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TForm_ProjektSettingsDialog* dialog = OpenProjectSettings(harness);
+    ASSERT_NE(dialog, nullptr);
+    TFrame_ZRL_D3D_Renderer_ReservedResourcesManager* frame = dialog->Frame_ReservedResources;
+    frame->AddClick();
+    const int entries = frame->VST_List->topLevelItemCount();
+    QStringList asked;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<TFormKTRDialogWithTimeOut*>(QApplication::activeModalWidget())) {
+            asked << box->windowTitle();
+            box->Button_YesOK->click();
+        }
+    });
+    answer.start(50);
+    EXPECT_FALSE(frame->LoadList(folder + QStringLiteral("/no such list.KTR_ReservedResourcesList")));
+    answer.stop();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Loading failed")});
+    EXPECT_EQ(frame->VST_List->topLevelItemCount(), entries);
+    dialog->Button_Cancel->click();
+    ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
+}
+
 // "OK" while the show plays: the show goes on, with or without a change to
 // put into force.
 TEST(TProgramProjectSettingsTest, OKWhileTheShowPlaysLetsItPlayOn) {

@@ -4,6 +4,7 @@
 
 #include "editor/forms/settings/Frame_ReservedResourcesManager.h"
 #include "render/devices/ZRL_ReservedTextureOrSurfaceList.h"
+#include "support/BoxRecorder.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QApplication>
@@ -165,8 +166,14 @@ TEST_F(ReservedResourcesEditorsTest, AListFileSavedLoadsEqual) {
     EXPECT_EQ(other.VST_List->topLevelItemCount(), 3);
     EXPECT_TRUE(other.FShouldReInitRenderer);
 
-    EXPECT_FALSE(other.LoadList(dir.filePath(QStringLiteral("missing.KTR_ReservedResourcesList"))));
-    EXPECT_TRUE(other.OwnList().SameDataAs(&project));
+    // Told, whether the file is missing or a folder stands in its place.
+    for (const QString& unreadable : {dir.filePath(QStringLiteral("missing.KTR_ReservedResourcesList")), dir.path()}) {
+        SCOPED_TRACE(unreadable.toStdString());
+        test::TBoxRecorder boxes;
+        EXPECT_FALSE(other.LoadList(unreadable));
+        EXPECT_EQ(boxes.Captions, QStringList{QStringLiteral("Loading failed")});
+        EXPECT_TRUE(other.OwnList().SameDataAs(&project));
+    }
 }
 
 TEST_F(ReservedResourcesEditorsTest, TheEntryEditorChecksNumberAndSizeTogetherAndRoundsTheSizeUp) {

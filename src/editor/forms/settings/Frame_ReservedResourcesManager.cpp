@@ -3,6 +3,7 @@
 #include "core/Globale_Definitionen.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Texts.h"
+#include "core/MessageBox.h"
 #include "render/devices/ZRL_ReservedTextureOrSurfaceList.h"
 #include "ui/forms/controls/ZRL_Components_Dialogs.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
@@ -273,8 +274,12 @@ bool TFrame_ZRL_D3D_Renderer_ReservedResourcesManager::LoadList(const QString& F
     // Read into a list of its own: a file that cannot be read leaves the
     // working copy as it was.
     TZRLReservedTextureOrSurfaceList loaded;
-    if (!loaded.LoadFromFile(FileName))
+    if (!loaded.LoadFromFile(FileName)) {
+        KTRMessageBox(QStringLiteral("The list of reserved resources could not be read from:\r\n") + FileName +
+                          QStringLiteral("\r\n\r\nThe list stays as it was."),
+                      QStringLiteral("Loading failed"), MB_OK | MB_ICONERROR);
         return false;
+    }
     FOwn_ReservedTextureOrSurfaceList->CopyDataFrom(&loaded);
     FillTree();
     FShouldReInitRenderer = true;

@@ -63,7 +63,7 @@ public:
     void TreeDoubleClick();
     void AssistentClick();
     // Load and save without the file dialogs; false when the file could not
-    // be read or written (the working copy then stays as it was).
+    // be read or written (told; the working copy then stays as it was).
     bool LoadList(const QString& FileName);
     bool SaveList(const QString& FileName);
     void FillTree();
