@@ -333,8 +333,9 @@ TEST(TProgramProjectSettingsTest, AnAppliedChangeMarksTheProjectModified) {
         dialog->Button_OK->click();
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_EQ(projekt->FileDirty(), changes);
-        if (edit.InForce)
+        if (edit.InForce) {
             EXPECT_TRUE(edit.InForce());
+        }
         // The next change starts from an unmodified project, and so does the
         // shutdown (which would ask to save).
         projekt->SetFileDirty(false);
