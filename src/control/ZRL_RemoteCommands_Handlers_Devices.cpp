@@ -279,12 +279,17 @@ void BindRemoteCommands_Multihead(TZRL_RemoteCommands_Manager& M, TRemoteCommand
                 if (T->ExistsPreset(field, index, fileName)) {
                     // Only the preset file the manager found: a path in the
                     // text never chooses what is loaded.
+                    bool active = true;
                     if (index >= 0)
                         T->SetCurrentPreset(index);
                     else
-                        T->LoadCurrentPreset(fileName);
+                        active = T->LoadCurrentPreset(fileName);
+                    // A file that holds no preset changed nothing: said so,
+                    // not reported as the preset now active.
                     m->FResultLastExecuteDescription =
-                        QStringLiteral("Now active: ") + T->CurrentPresetName();
+                        active ? QStringLiteral("Now active: ") + T->CurrentPresetName()
+                               : QStringLiteral("No multihead preset in ") + fileName +
+                                     QStringLiteral(", still active: ") + T->CurrentPresetName();
                 }
             }
             return true;

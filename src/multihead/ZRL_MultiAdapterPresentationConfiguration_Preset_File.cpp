@@ -301,6 +301,16 @@ bool TPreset::Load(const QString& FileName, bool LoadOnlyNoUpdate) {
         return false;
     }
 
+    // A file without the preset section is no preset file (a foreign file,
+    // or one emptied by a write that never finished): it changes nothing,
+    // rather than turning the preset into a nameless one-head preset.
+    if (!ini->SectionExists(PresetFileGlobalSection())) {
+        RendererLog(
+            QStringLiteral("TZRL_MultiAdapterPresentationConfiguration_Preset.Load error: no multihead preset: ") +
+            target);
+        return false;
+    }
+
     TWriteAccess w(*this, "Load");
     if (!w || FReadOnly)
         return false;

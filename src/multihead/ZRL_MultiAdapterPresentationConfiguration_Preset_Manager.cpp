@@ -409,8 +409,8 @@ bool TManager::LoadCurrentPreset(const QString& aFileName) {
         TManagerAccess lock(*this, "LoadCurrentPreset");
         if (lock) {
             TPreset* current = FCurrentPreset.get();
-            if (inFolder && FileExistsFollowLink(aFileName)) {
-                current->Load(aFileName, false);
+            // A file that is no preset leaves the current preset as it is.
+            if (inFolder && FileExistsFollowLink(aFileName) && current->Load(aFileName, false)) {
                 const QString name = current->GetName();
                 // The listed preset's settings replace what was just loaded.
                 for (const auto& p : FPresets)

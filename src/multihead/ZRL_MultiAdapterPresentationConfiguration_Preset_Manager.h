@@ -64,7 +64,8 @@ public:
     bool AddAndLoadPreset(const QString& aFileName, bool LoadOnlyNoUpdate);
     // Loads the current preset from a file and selects the list preset of
     // the same name; false (and the second list preset selected when the
-    // current preset has no name) when the file does not exist.
+    // current preset has no name) when the file does not exist or holds no
+    // preset.
     bool LoadCurrentPreset(const QString& aFileName);
     void SaveCurrentPreset(bool ForceSave, bool SaveCurrentFile, bool SavePresetFile);
     void DeleteCurrentPreset();

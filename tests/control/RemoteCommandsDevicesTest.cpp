@@ -91,10 +91,13 @@ public:
         Note(QStringLiteral("exists ") + Name);
         Index = Name.compare(QStringLiteral("wall"), Qt::CaseInsensitive) == 0 ? 3 : -1;
         FileName = QStringLiteral("/presets/") + Name;
-        return Index >= 0 || Name == QStringLiteral("on");
+        return Index >= 0 || Name == QStringLiteral("on") || Name == QStringLiteral("broken");
     }
     void SetCurrentPreset(int32_t Index) override { Note(QStringLiteral("current %1").arg(Index)); }
-    bool LoadCurrentPreset(const QString& F) override { return Note(QStringLiteral("load ") + F), true; }
+    // The file of "broken" holds no preset.
+    bool LoadCurrentPreset(const QString& F) override {
+        return Note(QStringLiteral("load ") + F), !F.endsWith(QLatin1String("broken"));
+    }
     QString CurrentPresetName() const override { return QStringLiteral("Now"); }
     // Live players
     void TriggerStart(int32_t A, int64_t P, int64_t F) override {
@@ -294,4 +297,10 @@ TEST_F(RemoteCommandsDevices, MultiheadPresetsAndSwitches) {
     TLogCapture log;
     EXPECT_TRUE(M->ExecuteCommand(QStringLiteral(".MULTIHEAD=wall"), TRemoteCommandOrigin::LocalUI));
     EXPECT_TRUE(log.Lines().last().endsWith(QStringLiteral("  Now active: Now")));
+    EXPECT_TRUE(M->ExecuteCommand(QStringLiteral(".MULTIHEAD=on"), TRemoteCommandOrigin::LocalUI));
+    EXPECT_TRUE(log.Lines().last().endsWith(QStringLiteral("  Now active: Now")));
+    EXPECT_TRUE(M->ExecuteCommand(QStringLiteral(".MULTIHEAD=broken"), TRemoteCommandOrigin::LocalUI));
+    EXPECT_TRUE(log.Lines().last().endsWith(
+        QStringLiteral("  No multihead preset in /presets/broken, still active: Now")))
+        << log.Lines().last().toStdString();
 }

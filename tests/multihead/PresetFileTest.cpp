@@ -230,6 +230,31 @@ TEST_F(PresetFile, LoadingNeverWritesAndAMissingFileChangesNothing) {
     EXPECT_FALSE(QFileInfo::exists(unnamed.Filename()));
 }
 
+TEST_F(PresetFile, AFileWithoutThePresetSectionIsRefusedAndChangesNothing) {
+    // Emptied by a write that never finished, another program's settings,
+    // a picture renamed by mistake.
+    const QByteArray foreign[] = {
+        QByteArray(),
+        "[Window]\r\nName=Other\r\nAdaptersCount=1\r\n",
+        QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+    };
+    const QString file = File(QStringLiteral("foreign.KTR_MultiHeadPreset"));
+    for (const QByteArray& bytes : foreign) {
+        WriteBytes(file, bytes);
+        TPreset p(nullptr);
+        p.SetName(QStringLiteral("Kept"));
+        p.SetAdaptersCount(3);
+        p.SetHeadDescription(2, QStringLiteral("balcony"));
+        const int32_t tag = p.LastChangeTAG();
+        EXPECT_FALSE(p.Load(file, false)) << bytes.toHex().toStdString();
+        EXPECT_EQ(QStringLiteral("Kept"), p.Name());
+        EXPECT_EQ(3, p.AdaptersCount());
+        EXPECT_EQ(QStringLiteral("balcony"), p.GetHeadDescription(2));
+        EXPECT_EQ(tag, p.LastChangeTAG());
+        EXPECT_EQ(bytes, ReadBytes(file));
+    }
+}
+
 TEST_F(PresetFile, SaveKeepsForeignKeysAndStripsTheBuiltinPrefix) {
     TPreset p(nullptr);
     p.SetName(QStringLiteral("Clone")); // a file preset that carries the built-in prefix:

@@ -375,6 +375,34 @@ TEST_F(PresetManager, DeletingTheCurrentPresetFileReloadsTheList) {
     EXPECT_EQ(QStringLiteral("Hall"), m.CurrentPreset()->Name()); // stays in memory
 }
 
+// A current-preset file or a preset file that holds no preset (emptied by a
+// write that never finished, or a foreign file) is neither listed nor made
+// current: the program starts on the second built-in preset, and a running
+// current preset stays as it is.
+TEST_F(PresetManager, FilesThatHoldNoPresetAreNeitherListedNorMadeCurrent) {
+    const QByteArray foreign[] = {QByteArray(), "[Window]\r\nAdaptersCount=4\r\n"};
+    for (const QByteArray& bytes : foreign) {
+        Manager.reset();
+        ClearPresetFolder();
+        WritePresetFile(QStringLiteral("Stage"), 3);
+        for (const QString& name : {QStringLiteral("Current"), QStringLiteral("Broken")}) {
+            QFile f(Path_Multihead() + QLatin1Char('/') + name + QStringLiteral(".KTR_MultiHeadPreset"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+        TManager& m = Create();
+        EXPECT_EQ(BuiltinNames + QStringList{QStringLiteral("Stage")}, PresetNames(m));
+        EXPECT_EQ(BuiltinNames[1], m.CurrentPreset()->Name());
+        EXPECT_EQ(2, m.CurrentPreset()->AdaptersCount());
+
+        m.SetCurrentPreset(Listed(QStringLiteral("Stage")));
+        EXPECT_FALSE(m.LoadCurrentPreset(Path_Multihead() + QStringLiteral("/Broken.KTR_MultiHeadPreset")));
+        EXPECT_EQ(QStringLiteral("Stage"), m.CurrentPreset()->Name());
+        EXPECT_EQ(3, m.CurrentPreset()->AdaptersCount());
+        EXPECT_EQ(3, m.CurrentPreset_Rendered()->AdaptersCount());
+    }
+}
+
 // The current preset is loaded only from preset files of the preset folder.
 TEST_F(PresetManager, TheCurrentPresetIsLoadedOnlyFromThePresetFolder) {
     const QString inside = WritePresetFile(QStringLiteral("Inside"), 2);
