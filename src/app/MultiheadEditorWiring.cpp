@@ -34,9 +34,17 @@ public:
             FFrame->SetAssignedAdapterConfigurator(nullptr);
             return false;
         }
+        // Read anew while the dialog is open (focused again): the edits,
+        // their mark and Cancel's starting point stay. Opened anew: Cancel
+        // goes back to the preset in use now.
+        const bool pending =
+            FFrame->HasOriginal() && FFrame->window()->isVisible() && FFrame->AssignedAdapterConfigurator() == m;
         FFrame->SetAssignedAdapterConfigurator(m);
         FFrame->UpdateToCurrentPresetOfAssignedConfigurator = true;
-        FFrame->Changed = false;
+        if (!pending) {
+            FFrame->KeepOriginal();
+            FFrame->Changed = false;
+        }
         return true;
     }
 
@@ -51,6 +59,11 @@ public:
         if (TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* m = FFrame->AssignedAdapterConfigurator())
             m->SaveCurrentPreset(false, true, true);
         FFrame->Changed = false;
+    }
+
+    void Cancel() override {
+        if (FFrame)
+            FFrame->RestoreOriginal();
     }
 
 private:

@@ -7,6 +7,7 @@
 
 #include "app/ProgramForms.h"
 #include "app/QuovantaManagerSeed.h"
+#include "control/ZRL_RemoteCommands_Manager.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/mainwindow/MainActions_Screen.h"
@@ -20,7 +21,9 @@
 #include "multihead/forms/ZRL_Multihead_Editor_Frame.h"
 #include "render/devices/KTR_OpenVR.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_Renderer_Types_Texts.h"
 #include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
+#include "support/BoxRecorder.h"
 #include "support/PictureCompare.h"
 #include "support/ProgramHarness.h"
 #include "support/StartLogo.h"
@@ -33,6 +36,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -140,6 +144,33 @@ protected:
         return nullptr;
     }
 
+    // What of Preset a preset file keeps, as the file's bytes.
+    static QByteArray Stored(TZRL_MultiAdapterPresentationConfiguration_Preset& Preset) {
+        const QString file = test::TestHome() + QStringLiteral("/stored.KTR_MultiHeadPreset");
+        QFile::remove(file);
+        if (!Preset.Save(file, true))
+            return {};
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // The operator opens the editor's preset selector with the mouse and
+    // clicks the entry Name.
+    static void Pick(test::TXDisplayInput& x, TFrame_MultiheadEditor& Editor, const QString& Name) {
+        QComboBox* selector = Editor.ComboBox_Multihead_PresetSelector;
+        const QPoint at = selector->mapToGlobal(selector->rect().center());
+        x.Click(at.x(), at.y());
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return selector->view()->isVisible(); }, 5000));
+        const int item = selector->findText(Name);
+        ASSERT_GE(item, 0) << Name.toStdString();
+        QAbstractItemView* list = selector->view();
+        list->scrollTo(list->model()->index(item, 0));
+        TProgramHarness::RunFor(200);
+        const QPoint itemAt = list->viewport()->mapToGlobal(list->visualRect(list->model()->index(item, 0)).center());
+        x.Click(itemAt.x(), itemAt.y());
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !selector->view()->isVisible(); }, 5000));
+    }
+
     // The operator picks the three-head preset on the Multihead page in
     // place of a two-head one; the output then shows three labelled heads.
     void ChooseTheThreeHeadPreset() {
@@ -166,17 +197,7 @@ protected:
             << report.toStdString();
 
         // The operator opens the selector and clicks the three-head preset.
-        QComboBox* selector = editor->ComboBox_Multihead_PresetSelector;
-        const QPoint at = selector->mapToGlobal(selector->rect().center());
-        x.Click(at.x(), at.y());
-        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return selector->view()->isVisible(); }, 5000));
-        const int item = selector->findText(QStringLiteral("KTR 3-heads: Hardedge left, center, right"));
-        ASSERT_GE(item, 0);
-        QAbstractItemView* list = selector->view();
-        list->scrollTo(list->model()->index(item, 0));
-        TProgramHarness::RunFor(200);
-        const QPoint itemAt = list->viewport()->mapToGlobal(list->visualRect(list->model()->index(item, 0)).center());
-        x.Click(itemAt.x(), itemAt.y());
+        ASSERT_NO_FATAL_FAILURE(Pick(x, *editor, QStringLiteral("KTR 3-heads: Hardedge left, center, right")));
         ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Presets->CurrentPreset_Rendered()->AdaptersCount() == 3; },
                                               10000));
         EXPECT_EQ(QStringLiteral("KTR 3-heads: Hardedge left, center, right"), Presets->CurrentPreset()->Name());
@@ -209,6 +230,144 @@ protected:
 };
 
 TEST_F(TProgramMultiheadTest, APresetChosenOnTheMultiheadPageReachesTheOutput) { ChooseTheThreeHeadPreset(); }
+
+// The Multihead page previews every edit on the output at once. Cancel
+// gives back the preset that was in use when the page opened, on the
+// output too, and the preset file the editor saved on its own when the
+// operator switched presets gets its former contents back; OK keeps what
+// the output shows.
+TEST_F(TProgramMultiheadTest, CancelOnTheMultiheadPageGivesBackThePresetAndItsFileOKKeepsTheEdits) {
+    test::TXDisplayInput x;
+    ASSERT_TRUE(x.Usable());
+    R->SetUseMultiheadMode(true);
+    R->SetWindowedMultihead(true);
+    const QString file = Presets->PresetFolder() + QStringLiteral("/Stage.KTR_MultiHeadPreset");
+    {
+        TZRL_MultiAdapterPresentationConfiguration_Preset stage(nullptr);
+        stage.SetName(QStringLiteral("Stage"));
+        stage.SetAdaptersCount(2);
+        stage.SetHeadDescription(1, QStringLiteral("balcony"));
+        // The names the head page fills in for empty ones when it shows a head.
+        for (int32_t i = 0; i < 2; ++i)
+            stage.GetAdapterConfig(i)->WarpName = Renderer_DefaultWarpName(i);
+        ASSERT_TRUE(stage.Save(file, true));
+    }
+    QFile stageFile(file);
+    ASSERT_TRUE(stageFile.open(QIODevice::ReadOnly));
+    const QByteArray stageBytes = stageFile.readAll();
+    stageFile.close();
+    Presets->LoadPresets(false);
+    ASSERT_TRUE(UsePreset(QStringLiteral("Stage")));
+    const QByteArray before = Stored(*Presets->CurrentPreset());
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_FALSE(Presets->CurrentPreset()->Stereo3D_Enable());
+
+    const QString three = QStringLiteral("KTR 3-heads: Hardedge left, center, right");
+    struct TCase {
+        const char* Closing;
+        bool Keeps;
+    } cases[] = {{"Cancel", false}, {"OK", true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Closing);
+        TForm_GlobalSettingsDLG* dialog = OpenMultiheadPage();
+        ASSERT_NE(dialog, nullptr);
+        auto* editor = dialog->findChild<TFrame_MultiheadEditor*>();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(QStringLiteral("Stage"), editor->ComboBox_Multihead_PresetSelector->currentText());
+
+        // An edit of the preset in use shows at once.
+        editor->PageControl_PresetConfiguration->setCurrentWidget(editor->TabSheet_3D_Stereo);
+        editor->StereoCheckBoxes[0]->click();
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Presets->CurrentPreset_Rendered()->Stereo3D_Enable(); },
+                                              10000));
+        // Another preset chosen: the edited one is saved to its file first
+        // (the operator answers Yes should the editor ask to overwrite it).
+        test::TBoxRecorder boxes;
+        ASSERT_NO_FATAL_FAILURE(Pick(x, *editor, three));
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Presets->CurrentPreset_Rendered()->AdaptersCount() == 3; },
+                                              10000));
+        ASSERT_TRUE(stageFile.open(QIODevice::ReadOnly));
+        const QByteArray edited = stageFile.readAll();
+        stageFile.close();
+        EXPECT_NE(stageBytes, edited);
+
+        QPushButton* closing = QString::fromLatin1(c.Closing) == QLatin1String("OK") ? dialog->Button_OK
+                                                                                     : dialog->Button_CANCEL;
+        QTest::mouseClick(closing, Qt::LeftButton);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !dialog->isVisible(); }, 5000));
+        TProgramHarness::RunFor(300);
+        ASSERT_TRUE(stageFile.open(QIODevice::ReadOnly));
+        const QByteArray after = stageFile.readAll();
+        stageFile.close();
+        const TZRL_MultiAdapterPresentationConfiguration_Preset* rendered = Presets->CurrentPreset_Rendered();
+        if (c.Keeps) {
+            // OK saves the edited built-in preset as a preset of its own.
+            EXPECT_TRUE(Presets->CurrentPreset()->Name().endsWith(three.mid(4)))
+                << Presets->CurrentPreset()->Name().toStdString();
+            EXPECT_EQ(3, rendered->AdaptersCount());
+            EXPECT_EQ(edited, after);
+        } else {
+            EXPECT_EQ(before.toStdString(), Stored(*Presets->CurrentPreset()).toStdString());
+            EXPECT_EQ(QStringLiteral("Stage"), rendered->Name());
+            EXPECT_EQ(2, rendered->AdaptersCount());
+            EXPECT_EQ(QStringLiteral("balcony"), rendered->GetHeadDescription(1));
+            EXPECT_FALSE(rendered->Stereo3D_Enable());
+            EXPECT_EQ(stageBytes, after);
+        }
+    }
+}
+
+// A file in the preset folder that holds no preset (emptied by a write that
+// never finished, or a foreign file under the preset ending) is not offered
+// on the Multihead page, and a remote command naming it leaves the preset
+// in use and the output as they are.
+TEST_F(TProgramMultiheadTest, APresetFileThatHoldsNoPresetIsNeitherOfferedNorLoaded) {
+    R->SetUseMultiheadMode(true);
+    R->SetWindowedMultihead(true);
+    const QString two = QStringLiteral("KTR 2-heads: Hardedge Left and right");
+    ASSERT_TRUE(UsePreset(two));
+    Presets->CurrentPreset()->SetHeadDescription(1, QStringLiteral("balcony"));
+    Presets->CurrentPreset()->Activate();
+    {
+        TZRL_MultiAdapterPresentationConfiguration_Preset foyer(nullptr);
+        foyer.SetName(QStringLiteral("Foyer"));
+        foyer.SetAdaptersCount(3);
+        ASSERT_TRUE(foyer.Save(Presets->PresetFolder() + QStringLiteral("/Foyer.KTR_MultiHeadPreset"), true));
+    }
+    const QByteArray foreign[] = {QByteArray(), "[Window]\r\nAdaptersCount=1\r\n"};
+    for (const QByteArray& bytes : foreign) {
+        SCOPED_TRACE(bytes.toStdString());
+        QFile broken(Presets->PresetFolder() + QStringLiteral("/Broken.KTR_MultiHeadPreset"));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write(bytes);
+        broken.close();
+
+        TForm_GlobalSettingsDLG* dialog = OpenMultiheadPage();
+        ASSERT_NE(dialog, nullptr);
+        auto* editor = dialog->findChild<TFrame_MultiheadEditor*>();
+        ASSERT_NE(editor, nullptr);
+        QStringList offered;
+        for (int i = 0; i < editor->ComboBox_Multihead_PresetSelector->count(); ++i)
+            offered << editor->ComboBox_Multihead_PresetSelector->itemText(i);
+        EXPECT_TRUE(offered.contains(QStringLiteral("Foyer"))) << offered.join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(offered.contains(QString())) << offered.join(QLatin1Char('|')).toStdString();
+        QTest::mouseClick(dialog->Button_CANCEL, Qt::LeftButton);
+
+        TZRL_RemoteCommands_Manager* remote = Harness.Program().RemoteCommands();
+        ASSERT_NE(remote, nullptr);
+        remote->ExecuteCommand(QStringLiteral(".MULTIHEAD=Broken"), TRemoteCommandOrigin::TCPIPServer);
+        TProgramHarness::RunFor(300);
+        // (A file without the preset section used to make the preset in use
+        // a one-head preset of no settings under its old name.)
+        EXPECT_EQ(two, Presets->CurrentPreset()->Name());
+        EXPECT_EQ(2, Presets->CurrentPreset()->AdaptersCount());
+        EXPECT_EQ(QStringLiteral("balcony"), Presets->CurrentPreset()->GetHeadDescription(1));
+        EXPECT_EQ(2, Presets->CurrentPreset_Rendered()->AdaptersCount());
+        EXPECT_EQ(QStringLiteral("balcony"), Presets->CurrentPreset_Rendered()->GetHeadDescription(1));
+        EXPECT_TRUE(remote->FResultLastExecuteDescription.startsWith(QLatin1String("No multihead preset in ")))
+            << remote->FResultLastExecuteDescription.toStdString();
+    }
+}
 
 TEST_F(TProgramMultiheadTest, DISABLED_WriteReferences) {
     WriteReferences = true;

@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -457,6 +458,7 @@ void TFrame_MultiheadEditor::ComboBox_Multihead_PresetSelectorSelect(QObject* Se
     if (Sender && selected) {
         if (FPresetEdited) {
             QString error;
+            RememberFileBefore(FEditedPreset->Filename());
             if (!FEditedPreset->Save(FEditedPreset->Filename(), false, error) && !error.isEmpty()) {
                 // The edits stay, with the preset they belong to chosen:
                 // loading the other preset would drop them unsaved.
@@ -506,6 +508,9 @@ void TFrame_MultiheadEditor::Button_MultiheadPreset_SaveClick() {
     if (FAssignedAdapterConfigurator)
         FAssignedAdapterConfigurator->SaveCurrentPreset(true, true, true);
     UpdateMultiAdapterList(true);
+    // Saved on purpose: Cancel goes back to this state, not before it.
+    if (FOriginal)
+        KeepOriginal();
 }
 
 void TFrame_MultiheadEditor::Button_MultiheadPreset_DeleteClick() {
@@ -544,6 +549,8 @@ void TFrame_MultiheadEditor::Button_MultiheadPreset_SaveAsClick() {
     UpdateMultiAdapterList(true);
     UpdateAssignedConfigurator();
     FinishSelection();
+    if (FOriginal)
+        KeepOriginal();
 }
 
 void TFrame_MultiheadEditor::IdleAction(int64_t IdleTime) {
@@ -584,6 +591,73 @@ void TFrame_MultiheadEditor::IdleAction(int64_t IdleTime) {
     }
 }
 
+void TFrame_MultiheadEditor::KeepOriginal() {
+    FFilesBefore.clear();
+    FOriginal.reset();
+    if (!FAssignedAdapterConfigurator)
+        return;
+    // Not bound to the manager: a copy of the current preset must not count
+    // as one of its presets (it holds no renderer state of its own).
+    FOriginal = std::make_unique<TPreset>(nullptr);
+    FOriginal->CopyDataFrom(FAssignedAdapterConfigurator->CurrentPreset(), true, false);
+}
+
+void TFrame_MultiheadEditor::RememberFileBefore(const QString& FileName) {
+    if (!FOriginal || FileName.isEmpty())
+        return;
+    for (const auto& f : FFilesBefore)
+        if (f.first == FileName)
+            return;
+    QByteArray bytes;
+    QFile file(FileName);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        bytes = file.readAll();
+        if (bytes.isNull())
+            bytes = QByteArray("");
+    }
+    FFilesBefore.emplace_back(FileName, bytes);
+}
+
+bool TFrame_MultiheadEditor::RestoreOriginal() {
+    if (!FOriginal || !FAssignedAdapterConfigurator)
+        return false;
+    bool restored = false;
+    // The files first: the list read afterwards shows what they held before.
+    for (const auto& [name, bytes] : FFilesBefore) {
+        QFile file(name);
+        bool ok = true;
+        if (bytes.isNull())
+            ok = !file.exists() || file.remove();
+        else
+            ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
+                 file.flush();
+        if (!ok)
+            GlobalLog(QStringLiteral("Multihead editor: cancel could not restore the preset file ") + name);
+        restored = true;
+    }
+    FFilesBefore.clear();
+    TPreset* current = FAssignedAdapterConfigurator->CurrentPreset();
+    if (current && !current->SameDataAs(FOriginal.get())) {
+        FAssignedAdapterConfigurator->SetCurrentPreset(FOriginal.get());
+        restored = true;
+    }
+    FOriginal.reset();
+    FPresetEdited = false;
+    FStereoMark = false;
+    Frame_Multihead_MainConfigurator_Editor1->SetChanged(false);
+    Frame_Multihead_HeadList_Editor1->SetChanged(false);
+    Frame_Multihead_HeadList_Editor1->SetChangedDynamic(false);
+    Changed = false;
+    ChangedDynamic = false;
+    if (restored) {
+        UpdateMultiAdapterList(true);
+        UpdateAssignedConfigurator();
+    }
+    return restored;
+}
+
 void TFrame_MultiheadEditor::focusOutEvent(QFocusEvent* Event) {
     QFrame::focusOutEvent(Event);
     FrameExit();
@@ -591,8 +665,11 @@ void TFrame_MultiheadEditor::focusOutEvent(QFocusEvent* Event) {
 
 void TFrame_MultiheadEditor::FrameExit() {
     if (FAssignedAdapterConfigurator &&
-        (Frame_Multihead_HeadList_Editor1->Changed() || Frame_Multihead_MainConfigurator_Editor1->Changed()))
+        (Frame_Multihead_HeadList_Editor1->Changed() || Frame_Multihead_MainConfigurator_Editor1->Changed())) {
+        RememberFileBefore(FAssignedAdapterConfigurator->CurrentFileName());
+        RememberFileBefore(FAssignedAdapterConfigurator->CurrentPreset()->Filename());
         FAssignedAdapterConfigurator->SaveCurrentPreset(false, true, true);
+    }
 }
 
 } // namespace marlith

@@ -8,9 +8,13 @@
 // processing: applied changes are laid out and made the manager's current
 // preset there.
 
+#include <QByteArray>
 #include <QFrame>
+#include <QString>
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -50,6 +54,15 @@ public:
     void UpdateEditorConfiguration(bool UpdateFromAssignedAdapterConfigurator);
     void UpdateMultiAdapterList(bool AdjustItemIndexToCurrentPreset);
     void IdleAction(int64_t IdleTime);
+
+    // Cancel's starting point: the current preset as it is now. Taken when
+    // the editor is bound and again after the operator saved on purpose.
+    void KeepOriginal();
+    // Cancel: the current preset (and with it the output) goes back to the
+    // kept one, and every preset file the editor wrote on its own since then
+    // gets its former contents back. Answers whether anything was restored.
+    bool RestoreOriginal();
+    bool HasOriginal() const { return FOriginal != nullptr; }
 
     // The file name Save as writes under (only its name counts); empty when
     // the operator cancelled. Default: the program's save dialog.
@@ -101,6 +114,9 @@ private:
     void ShowVRLibraryState();
     void FinishSelection();
     void FrameExit();
+    // Keeps a file's contents (or that it did not exist) before the editor
+    // writes it without being asked to, once per file until KeepOriginal.
+    void RememberFileBefore(const QString& FileName);
 
     bool FIsOwnPreset = false;
     TPreset* FEditedPreset = nullptr;
@@ -110,6 +126,9 @@ private:
     std::atomic<int32_t> FIsUpdatingControls{0};
     int32_t FLastChangeTAG_FromPreset = 0;
     bool FStereoMark = false;
+    std::unique_ptr<TPreset> FOriginal;
+    // File -> its former bytes; a null array: the file did not exist.
+    std::vector<std::pair<QString, QByteArray>> FFilesBefore;
 };
 
 } // namespace marlith

@@ -260,8 +260,10 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(TGlobalSettingsDLG* Dialog, QWi
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
     setWindowTitle(QStringLiteral("Global settings"));
     // "Cancel" closes without applying the values that wait for OK or Set;
-    // what was applied or changed at once stays. The next opening reads the
-    // owners' values anew.
+    // what was applied or changed at once stays, except the multi-head
+    // preset: its edits show on the output at once as a preview and go back
+    // to the preset in use when the page was read. The next opening reads
+    // the owners' values anew.
     Button_CANCEL->setText(QStringLiteral("Cancel"));
     Button_Set = new QPushButton(QStringLiteral("Set"), Panel_BottomButtons);
     Button_Set->setObjectName(QStringLiteral("Button_Set"));
@@ -327,7 +329,11 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(TGlobalSettingsDLG* Dialog, QWi
         hide();
     });
     connect(Button_Set, &QPushButton::clicked, this, [this] { FDialog->ApplySettings(); });
-    connect(Button_CANCEL, &QPushButton::clicked, this, [this] { hide(); });
+    connect(Button_CANCEL, &QPushButton::clicked, this, [this] {
+        if (MultiheadEditor)
+            MultiheadEditor->Cancel();
+        hide();
+    });
     // Focused again: the values are read anew (the pages stay), unless the
     // operator has edits not yet applied.
     OnDialogRefocused = [this] {

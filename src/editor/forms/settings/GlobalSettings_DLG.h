@@ -84,6 +84,9 @@ public:
     virtual void IdleAction(int64_t IdleTime) = 0;
     // OK: saves the current preset when the editor changed it.
     virtual void ApplyOK() = 0;
+    // Cancel: the current preset, the output and the preset files go back
+    // to what they were when the editor was loaded.
+    virtual void Cancel() {}
 };
 
 // Where the dialog finds the owners of its settings. Every empty member
