@@ -54,7 +54,14 @@ public:
     }
 
     void ApplyOK() override {
-        if (!FFrame || !FFrame->Changed)
+        if (!FFrame)
+            return;
+        // An edit made as OK was pressed (a field left by the click) waits
+        // for the next idle pass, which a hidden page no longer gets: it
+        // reaches the output and the mark now.
+        if (FFrame->isEnabled())
+            FFrame->IdleAction(0);
+        if (!FFrame->Changed)
             return;
         if (TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* m = FFrame->AssignedAdapterConfigurator())
             m->SaveCurrentPreset(false, true, true);

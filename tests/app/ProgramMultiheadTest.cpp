@@ -17,6 +17,7 @@
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
 #include "multihead/ZRL_Multihead_RendererGlue.h"
 #include "multihead/forms/RenderMultiheadHeadsToShow_DLG.h"
+#include "multihead/forms/ZRL_MultiheadPresentationPreset_MainConfigurator_Editor_Frame.h"
 #include "multihead/forms/ZRL_MultiheadPresentationPreset_MultiHeadConfigurator_Editor_Frame.h"
 #include "multihead/forms/ZRL_Multihead_Editor_Frame.h"
 #include "render/devices/KTR_OpenVR.h"
@@ -29,6 +30,7 @@
 #include "support/StartLogo.h"
 #include "support/TestEnv.h"
 #include "support/XTestInput.h"
+#include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -315,6 +317,47 @@ TEST_F(TProgramMultiheadTest, CancelOnTheMultiheadPageGivesBackThePresetAndItsFi
             EXPECT_EQ(stageBytes, after);
         }
     }
+}
+
+// A field whose value counts when it is left, left by the click on OK: the
+// value reaches the output and the preset's file, as it would have a moment
+// later with the page still open.
+TEST_F(TProgramMultiheadTest, AFieldLeftByTheClickOnOKReachesTheOutputAndThePresetFile) {
+    R->SetUseMultiheadMode(true);
+    R->SetWindowedMultihead(true);
+    const QString file = Presets->PresetFolder() + QStringLiteral("/Hall.KTR_MultiHeadPreset");
+    {
+        TZRL_MultiAdapterPresentationConfiguration_Preset hall(nullptr);
+        hall.SetName(QStringLiteral("Hall"));
+        hall.SetAdaptersCount(2);
+        hall.SetAspectratio_Preset_From_Project(false);
+        hall.SetAspectratio_Preset(2.0f);
+        ASSERT_TRUE(hall.Save(file, true));
+    }
+    Presets->LoadPresets(false);
+    ASSERT_TRUE(UsePreset(QStringLiteral("Hall")));
+
+    TForm_GlobalSettingsDLG* dialog = OpenMultiheadPage();
+    ASSERT_NE(dialog, nullptr);
+    auto* editor = dialog->findChild<TFrame_MultiheadEditor*>();
+    ASSERT_NE(editor, nullptr);
+    editor->PageControl_PresetConfiguration->setCurrentWidget(editor->Frame_Multihead_MainConfigurator_Editor1);
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    TMouseUpDownEdit* ratio = editor->Frame_Multihead_MainConfigurator_Editor1->MouseUpDownEdit_AR_Screen;
+    ratio->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return ratio->hasFocus(); }, 5000));
+    ratio->selectAll();
+    QTest::keyClicks(ratio, QStringLiteral("2.5"));
+    // Typed and OK clicked at once: no idle pass between the two.
+    QTest::mouseClick(dialog->Button_OK, Qt::LeftButton);
+    ASSERT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(
+        TProgramHarness::RunUntil([&] { return Presets->CurrentPreset_Rendered()->Aspectratio_Preset() == 2.5f; }, 5000))
+        << Presets->CurrentPreset_Rendered()->Aspectratio_Preset();
+    TZRL_MultiAdapterPresentationConfiguration_Preset saved(nullptr);
+    ASSERT_TRUE(saved.Load(file, true));
+    EXPECT_EQ(2.5f, saved.Aspectratio_Preset());
 }
 
 // A file in the preset folder that holds no preset (emptied by a write that
