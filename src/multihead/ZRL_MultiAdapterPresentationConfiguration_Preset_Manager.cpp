@@ -327,11 +327,27 @@ bool TManager::AddAndLoadPreset(const QString& aFileName, bool LoadOnlyNoUpdate)
     TManagerAccess lock(*this, "AddAndLoadPreset");
     if (!lock || !FileExistsFollowLink(aFileName))
         return false;
-    // A listed file is loaded into its entry again.
     const QString file = QFileInfo(aFileName).absoluteFilePath();
+    // A preset saves to and is deleted as the file of its name. A file
+    // whose stored name leads to another file (copied or renamed outside
+    // the program) is listed under its own file's name: editing or deleting
+    // it must never reach the preset whose name it repeats.
+    const auto nameAfterFile = [&](TPreset& Preset) {
+        const QString ending = MultiHeadPresetFileType().Ending;
+        const QString own = QFileInfo(file).fileName();
+        if (QFileInfo(Multihead_FileNameInFolder(PresetFolder(), Preset.GetName(), ending)).fileName() == own)
+            return;
+        const QString name = own.left(own.size() - ending.size());
+        RendererLog(QStringLiteral("TZRL_MultiAdapterPresentationConfiguration_Preset_Manager: the preset [") +
+                    Preset.GetName() + QStringLiteral("] of ") + file + QStringLiteral(" is listed as [") + name +
+                    QStringLiteral("]"));
+        Preset.SetName(name);
+    };
+    // A listed file is loaded into its entry again.
     for (size_t i = 0; i < FPresets.size(); ++i)
         if (!FPresetFiles[i].isEmpty() && FPresetFiles[i] == file) {
-            FPresets[i]->Load(file, false);
+            if (FPresets[i]->Load(file, false))
+                nameAfterFile(*FPresets[i]);
             return true;
         }
     TPreset* preset = AppendPreset(file);
@@ -339,7 +355,9 @@ bool TManager::AddAndLoadPreset(const QString& aFileName, bool LoadOnlyNoUpdate)
         // An unreadable file is not listed as an empty preset.
         FPresets.pop_back();
         FPresetFiles.pop_back();
+        return true;
     }
+    nameAfterFile(*preset);
     return true;
 }
 

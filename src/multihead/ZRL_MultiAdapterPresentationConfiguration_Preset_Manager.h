@@ -60,7 +60,8 @@ public:
     void LoadPresets(bool LoadOnlyNoUpdate);
     void LoadPresetFiles(bool LoadOnlyNoUpdate);
     // Loads a preset file into its list entry (a new one when the file is
-    // not listed yet); false when the file does not exist.
+    // not listed yet); false when the file does not exist. A preset whose
+    // stored name is not that of its file takes its file's name.
     bool AddAndLoadPreset(const QString& aFileName, bool LoadOnlyNoUpdate);
     // Loads the current preset from a file and selects the list preset of
     // the same name; false (and the second list preset selected when the

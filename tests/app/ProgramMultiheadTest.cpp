@@ -39,6 +39,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -358,6 +359,42 @@ TEST_F(TProgramMultiheadTest, AFieldLeftByTheClickOnOKReachesTheOutputAndThePres
     TZRL_MultiAdapterPresentationConfiguration_Preset saved(nullptr);
     ASSERT_TRUE(saved.Load(file, true));
     EXPECT_EQ(2.5f, saved.Aspectratio_Preset());
+}
+
+// A preset file copied outside the program holds the name of the preset it
+// was copied from: the Multihead page offers it under its own file's name,
+// and Delete, chosen on it, deletes that file, never the other preset's.
+TEST_F(TProgramMultiheadTest, DeletingACopiedPresetFileOnTheMultiheadPageKeepsThePresetItRepeats) {
+    test::TXDisplayInput x;
+    ASSERT_TRUE(x.Usable());
+    R->SetUseMultiheadMode(true);
+    R->SetWindowedMultihead(true);
+    const QString stage = Presets->PresetFolder() + QStringLiteral("/Stage.KTR_MultiHeadPreset");
+    const QString copy = Presets->PresetFolder() + QStringLiteral("/Stage copy.KTR_MultiHeadPreset");
+    {
+        TZRL_MultiAdapterPresentationConfiguration_Preset preset(nullptr);
+        preset.SetName(QStringLiteral("Stage"));
+        preset.SetAdaptersCount(2);
+        ASSERT_TRUE(preset.Save(stage, true));
+    }
+    ASSERT_TRUE(QFile::copy(stage, copy));
+
+    TForm_GlobalSettingsDLG* dialog = OpenMultiheadPage();
+    ASSERT_NE(dialog, nullptr);
+    auto* editor = dialog->findChild<TFrame_MultiheadEditor*>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Pick(x, *editor, QStringLiteral("Stage copy")));
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return Presets->CurrentPreset()->Name() == QLatin1String("Stage copy"); }, 10000));
+    test::TBoxRecorder boxes; // Yes to deleting
+    QTest::mouseClick(editor->Button_MultiheadPreset_Delete, Qt::LeftButton);
+    ASSERT_EQ(1, boxes.Texts.size());
+    EXPECT_TRUE(boxes.Texts.front().contains(QLatin1String("Stage copy"))) << boxes.Texts.front().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_TRUE(QFileInfo::exists(stage));
+    EXPECT_GE(editor->ComboBox_Multihead_PresetSelector->findText(QStringLiteral("Stage")), 0);
+    EXPECT_LT(editor->ComboBox_Multihead_PresetSelector->findText(QStringLiteral("Stage copy")), 0);
+    QTest::mouseClick(dialog->Button_CANCEL, Qt::LeftButton);
 }
 
 // A file in the preset folder that holds no preset (emptied by a write that

@@ -403,6 +403,37 @@ TEST_F(PresetManager, FilesThatHoldNoPresetAreNeitherListedNorMadeCurrent) {
     }
 }
 
+// A preset file copied or renamed outside the program still holds the name
+// it was saved under: listed under its own file's name, choosing, saving
+// and deleting it reach that file and never the preset whose name it
+// repeats.
+TEST_F(PresetManager, ACopiedPresetFileIsListedUnderItsOwnFileName) {
+    const QString stage = WritePresetFile(QStringLiteral("Stage"), 2);
+    const QString copy = Path_Multihead() + QStringLiteral("/Stage copy.KTR_MultiHeadPreset");
+    ASSERT_TRUE(QFile::copy(stage, copy));
+    const QByteArray stageBytes = [&] {
+        QFile f(stage);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    TManager& m = Create();
+    // In file order: " " comes before ".".
+    const QStringList expected = BuiltinNames + QStringList{QStringLiteral("Stage copy"), QStringLiteral("Stage")};
+    EXPECT_EQ(expected, PresetNames(m));
+    TPreset* listed = Listed(QStringLiteral("Stage copy"));
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(copy, listed->Filename());
+
+    m.SetCurrentPreset(listed);
+    m.CurrentPreset()->SetHeadDescription(1, QStringLiteral("balcony"));
+    m.SaveCurrentPreset(true, false, true);
+    ManagerTestAnswer = IDYES;
+    m.DeletePreset(m.CurrentPreset()->Filename());
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    QFile f(stage);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stageBytes, f.readAll());
+}
+
 // The current preset is loaded only from preset files of the preset folder.
 TEST_F(PresetManager, TheCurrentPresetIsLoadedOnlyFromThePresetFolder) {
     const QString inside = WritePresetFile(QStringLiteral("Inside"), 2);
