@@ -114,5 +114,35 @@ TEST(WarpEditorPicking, AHandleDraggedUnderAKeystoneStaysUnderTheMouse) {
     }
 }
 
+// From far out to far in, with the warp view's own zoom on or off: each
+// handle dragged lands under the mouse.
+TEST(WarpEditorPicking, AHandleDraggedAtEveryZoomStaysUnderTheMouse) {
+    const gl::TViewport vp{0, 0, 600, 600, 0, 1};
+    const struct {
+        float EditorZoom;
+        float WarpZoom;
+    } zooms[] = {{0.25f, 1}, {1, 1}, {4, 1}, {12, 1}, {1, 0.5f}, {3, 1.5f}};
+    for (const auto& z : zooms)
+        for (const TPickCase& c : PickCases()) {
+            SCOPED_TRACE(testing::Message() << c.Name << " at editor zoom " << z.EditorZoom << ", warp zoom "
+                                            << z.WarpZoom);
+            TZRL_WarpConfiguration w(nullptr, EditorWarpFile(QStringLiteral("Zooms.KTR_Warp")), wtWarp);
+            TZRL_WarpBezierPoint* inner = SetUpPickingWarp(w);
+            w.SetEditorView_Zoom(z.EditorZoom);
+            w.SetWarpView_Zoom(z.WarpZoom);
+            w.CalculateWarpPoints();
+            TD3DVector at;
+            ASSERT_TRUE(ProjectToViewportPixel(c.Handle(w, *inner), Warp_EditorMatrices(w).WorldViewProj(), vp, at));
+            const QPoint from(int(std::lround(at.x)), int(std::lround(at.y))), to = from + c.Move;
+            if (from.x() < 0 || from.y() < 0 || from.x() >= 600 || from.y() >= 600)
+                continue; // zoomed out of the view
+            DragHandle(w, QSize(600, 600), from, c.Move);
+            w.CalculateWarpPoints();
+            ASSERT_TRUE(ProjectToViewportPixel(c.Handle(w, *inner), Warp_EditorMatrices(w).WorldViewProj(), vp, at));
+            EXPECT_NEAR(at.x, to.x(), 1.0);
+            EXPECT_NEAR(at.y, to.y(), 1.0);
+        }
+}
+
 } // namespace
 } // namespace marlith::test
