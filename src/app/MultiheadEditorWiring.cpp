@@ -61,11 +61,14 @@ public:
         // reaches the output and the mark now.
         if (FFrame->isEnabled())
             FFrame->IdleAction(0);
-        if (!FFrame->Changed)
-            return;
-        if (TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* m = FFrame->AssignedAdapterConfigurator())
-            m->SaveCurrentPreset(false, true, true);
-        FFrame->Changed = false;
+        if (FFrame->Changed) {
+            if (TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* m = FFrame->AssignedAdapterConfigurator())
+                m->SaveCurrentPreset(false, true, true);
+            FFrame->Changed = false;
+        }
+        // Applied: a later Cancel (after Set) goes back to this state.
+        if (FFrame->HasOriginal())
+            FFrame->KeepOriginal();
     }
 
     void Cancel() override {

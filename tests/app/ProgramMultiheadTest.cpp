@@ -237,8 +237,8 @@ TEST_F(TProgramMultiheadTest, APresetChosenOnTheMultiheadPageReachesTheOutput) {
 // The Multihead page previews every edit on the output at once. Cancel
 // gives back the preset that was in use when the page opened, on the
 // output too, and the preset file the editor saved on its own when the
-// operator switched presets gets its former contents back; OK keeps what
-// the output shows.
+// operator switched presets gets its former contents back; OK, and Set
+// before a Cancel, keep what the output shows.
 TEST_F(TProgramMultiheadTest, CancelOnTheMultiheadPageGivesBackThePresetAndItsFileOKKeepsTheEdits) {
     test::TXDisplayInput x;
     ASSERT_TRUE(x.Usable());
@@ -269,7 +269,7 @@ TEST_F(TProgramMultiheadTest, CancelOnTheMultiheadPageGivesBackThePresetAndItsFi
     struct TCase {
         const char* Closing;
         bool Keeps;
-    } cases[] = {{"Cancel", false}, {"OK", true}};
+    } cases[] = {{"Cancel", false}, {"Set", true}, {"OK", true}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Closing);
         TForm_GlobalSettingsDLG* dialog = OpenMultiheadPage();
@@ -294,9 +294,15 @@ TEST_F(TProgramMultiheadTest, CancelOnTheMultiheadPageGivesBackThePresetAndItsFi
         stageFile.close();
         EXPECT_NE(stageBytes, edited);
 
-        QPushButton* closing = QString::fromLatin1(c.Closing) == QLatin1String("OK") ? dialog->Button_OK
-                                                                                     : dialog->Button_CANCEL;
-        QTest::mouseClick(closing, Qt::LeftButton);
+        const QString closing = QString::fromLatin1(c.Closing);
+        if (closing == QLatin1String("Set")) {
+            // Set, then Cancel: what was set stays.
+            QTest::mouseClick(dialog->Button_Set, Qt::LeftButton);
+            QTest::mouseClick(dialog->Button_CANCEL, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(closing == QLatin1String("OK") ? dialog->Button_OK : dialog->Button_CANCEL,
+                              Qt::LeftButton);
+        }
         ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !dialog->isVisible(); }, 5000));
         TProgramHarness::RunFor(300);
         ASSERT_TRUE(stageFile.open(QIODevice::ReadOnly));
@@ -304,7 +310,7 @@ TEST_F(TProgramMultiheadTest, CancelOnTheMultiheadPageGivesBackThePresetAndItsFi
         stageFile.close();
         const TZRL_MultiAdapterPresentationConfiguration_Preset* rendered = Presets->CurrentPreset_Rendered();
         if (c.Keeps) {
-            // OK saves the edited built-in preset as a preset of its own.
+            // OK and Set save the edited built-in preset as a preset of its own.
             EXPECT_TRUE(Presets->CurrentPreset()->Name().endsWith(three.mid(4)))
                 << Presets->CurrentPreset()->Name().toStdString();
             EXPECT_EQ(3, rendered->AdaptersCount());
@@ -317,6 +323,12 @@ TEST_F(TProgramMultiheadTest, CancelOnTheMultiheadPageGivesBackThePresetAndItsFi
             EXPECT_FALSE(rendered->Stereo3D_Enable());
             EXPECT_EQ(stageBytes, after);
         }
+        // The next case starts on the preset as it was.
+        ASSERT_TRUE(stageFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        stageFile.write(stageBytes);
+        stageFile.close();
+        Presets->LoadPresets(false);
+        ASSERT_TRUE(UsePreset(QStringLiteral("Stage")));
     }
 }
 

@@ -262,8 +262,8 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(TGlobalSettingsDLG* Dialog, QWi
     // "Cancel" closes without applying the values that wait for OK or Set;
     // what was applied or changed at once stays, except the multi-head
     // preset: its edits show on the output at once as a preview and go back
-    // to the preset in use when the page was read. The next opening reads
-    // the owners' values anew.
+    // to the preset in use when the page was read or last set. The next
+    // opening reads the owners' values anew.
     Button_CANCEL->setText(QStringLiteral("Cancel"));
     Button_Set = new QPushButton(QStringLiteral("Set"), Panel_BottomButtons);
     Button_Set->setObjectName(QStringLiteral("Button_Set"));
@@ -328,7 +328,11 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(TGlobalSettingsDLG* Dialog, QWi
         FClosingWithOK = false;
         hide();
     });
-    connect(Button_Set, &QPushButton::clicked, this, [this] { FDialog->ApplySettings(); });
+    connect(Button_Set, &QPushButton::clicked, this, [this] {
+        FDialog->ApplySettings();
+        if (MultiheadEditor)
+            MultiheadEditor->ApplyOK();
+    });
     connect(Button_CANCEL, &QPushButton::clicked, this, [this] {
         if (MultiheadEditor)
             MultiheadEditor->Cancel();

@@ -82,10 +82,10 @@ public:
     // edited here (show-network server mode, no renderer).
     virtual bool Load() = 0;
     virtual void IdleAction(int64_t IdleTime) = 0;
-    // OK: saves the current preset when the editor changed it.
+    // OK and Set: saves the current preset when the editor changed it.
     virtual void ApplyOK() = 0;
     // Cancel: the current preset, the output and the preset files go back
-    // to what they were when the editor was loaded.
+    // to what they were when the editor was loaded or last applied.
     virtual void Cancel() {}
 };
 
