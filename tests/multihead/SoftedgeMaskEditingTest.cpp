@@ -76,6 +76,34 @@ TEST_F(SoftedgeMaskEditing, DraggingAPointKeepsTheEndsOnTheirSides) {
     }
 }
 
+// From far out to far in, panned: an in-line point dragged by the mouse
+// lands at the mask coordinate under the mouse.
+TEST_F(SoftedgeMaskEditing, APointDraggedAtEveryZoomLandsUnderTheMouse) {
+    const struct {
+        float Zoom;
+        float PanX, PanY;
+    } views[] = {{0.25f, 0, 0}, {1, 0, 0}, {3, 0.1f, -0.05f}, {12, 0.02f, 0.01f}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(testing::Message() << "zoom " << v.Zoom);
+        SetUp();
+        M->SetPreview_EditorView(true);
+        M->SetEditorView_Zoom(v.Zoom);
+        M->SetEditorView_PanX(v.PanX);
+        M->SetEditorView_PanY(v.PanY);
+        TZRL_SoftedgeMaskBezierPoint* p = M->InsertCurvePoint(M->StartPoint(), 0.5f, {0, 0, 0});
+        M->CalculateSoftedgeMaskPoints();
+        TEditorMouse mouse(*M);
+        const QPoint from = mouse.Pixel(p->DestPosition);
+        ASSERT_TRUE(QRect(QPoint(0, 0), mouse.Client).contains(from));
+        const QPoint to = from + QPoint(40, -30);
+        mouse.Drag(p->DestPosition, mouse.EditorAt(to), 5);
+        M->CalculateSoftedgeMaskPoints();
+        const QPoint at = mouse.Pixel(p->DestPosition);
+        EXPECT_LE((at - to).manhattanLength(), 2) << at.x() << "," << at.y() << " for " << to.x() << "," << to.y();
+        EXPECT_EQ(p, M->Selected_SoftedgeMaskPoint());
+    }
+}
+
 TEST_F(SoftedgeMaskEditing, APointDraggedPastItsNeighbourIsSortedBehindIt) {
     TZRL_SoftedgeMaskBezierPoint* a = M->InsertCurvePoint(M->StartPoint(), 0.25f, {-0.25f, -0.2f, 0});
     TZRL_SoftedgeMaskBezierPoint* b = M->InsertCurvePoint(a, 0.75f, {0.25f, 0.2f, 0});
