@@ -3,6 +3,7 @@
 #include "audio/WaveCommands.h"
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen_Designtime.h"
+#include "core/MessageBox.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -10,10 +11,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace marlith {
@@ -111,14 +114,48 @@ void TForm_VolumeCommandEditor::Alles_Anzeigen() {
     FShowing = false;
 }
 
-// A text that is no number gives volume 0.
 void TForm_VolumeCommandEditor::Edit_VolumeLExit() {
-    DBStrToVolume(Edit_VolumeL->text(), VolumeL);
-    Alles_Anzeigen();
+    ReadVolumeText(true);
 }
 
 void TForm_VolumeCommandEditor::Edit_VolumeRExit() {
-    DBStrToVolume(Edit_VolumeR->text(), VolumeR);
+    ReadVolumeText(false);
+}
+
+// A dB text ("-6 dB", "-6.5"; "-inf" is silence) becomes the working
+// volume. A text that is no number is refused: the volume stays as it was,
+// the field shows it again and the operator is told (a typing slip must not
+// silence the point).
+void TForm_VolumeCommandEditor::ReadVolumeText(bool Left) {
+    QLineEdit* edit = Left ? Edit_VolumeL : Edit_VolumeR;
+    int32_t& volume = Left ? VolumeL : VolumeR;
+    const QString text = edit->text();
+    // The field left as it shows the volume changes nothing.
+    if (text == VolumeToDBStr(std::clamp(volume, 0, VolumeMax)))
+        return;
+    QString number = text;
+    if (const qsizetype at = number.indexOf(QStringLiteral("dB")); at >= 0)
+        number.truncate(at);
+    number = number.trimmed();
+    bool ok = false;
+    const double db = QLocale::c().toDouble(number, &ok);
+    if (number.startsWith(QLatin1String("-inf"), Qt::CaseInsensitive)) {
+        volume = 0;
+    } else if (ok && std::isfinite(db)) {
+        int read = volume;
+        DBStrToVolume(number, read);
+        volume = read;
+    } else {
+        Alles_Anzeigen();
+        // Posted: the box does not open inside the field's own focus change.
+        KTRMessageBoxWithoutLocks(QStringLiteral("'") + text +
+                                      QStringLiteral("' is no volume in dB. The %1 volume stays at %2.")
+                                          .arg(Left ? QStringLiteral("left") : QStringLiteral("right"),
+                                               VolumeToDBStr(std::clamp(volume, 0, VolumeMax))),
+                                  QStringLiteral("Volume not changed"), MB_OK | MB_ICONWARNING,
+                                  DefaultMessageBoxTimeOutMS, true);
+        return;
+    }
     Alles_Anzeigen();
 }
 

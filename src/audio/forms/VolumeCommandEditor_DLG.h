@@ -42,6 +42,7 @@ public:
     int32_t VolumeR = 0;
 
 private:
+    void ReadVolumeText(bool Left);
     void Step(bool Left, int Delta);
     void TrackBarChange(bool Left);
     bool FShowing = false;

@@ -1,6 +1,6 @@
 // The volume-point editor over a real project: the volumes shown as dB,
 // written back with their undo texts, moved together by the spin buttons
-// and track bars, unreadable texts taken as silence, several selected points
+// and track bars, unreadable texts refused, several selected points
 // changed together, and an edit undone and redone.
 
 #include "ProjektFakes.h"
@@ -125,9 +125,20 @@ TEST_F(VolumeCommandEditorTest, ShowsAndWritesTheVolumes) {
             EXPECT_EQ(Undo->UndoCount(), steps);
         }
     }
-    // A text that is no number gives volume 0 (silence).
+    // A text that is no number is refused: the volume and its field stay as
+    // they were and no undo step is recorded; "-inf" is silence.
+    const int32_t left = c->VolumeL();
+    const int32_t steps = Undo->UndoCount();
     Edit([this] {
         F->Edit_VolumeL->setText(QStringLiteral("loud"));
+        F->Edit_VolumeLExit();
+    });
+    EXPECT_EQ(c->VolumeL(), left);
+    EXPECT_EQ(F->VolumeL, left);
+    EXPECT_EQ(F->Edit_VolumeL->text(), VolumeToDBStr(left));
+    EXPECT_EQ(Undo->UndoCount(), steps);
+    Edit([this] {
+        F->Edit_VolumeL->setText(QStringLiteral("-inf"));
         F->Edit_VolumeLExit();
     });
     EXPECT_EQ(c->VolumeL(), 0);

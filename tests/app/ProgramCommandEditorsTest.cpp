@@ -1,0 +1,166 @@
+// The program started in this process and worked as the operator works it:
+// a show with a control track and a wave track with volume points, unlocked
+// from the Edit menu; the command editors opened on their commands as a
+// double-click opens them, what is typed into them answered as the editor
+// answers it, and OK, Cancel, Undo and Redo seen in the show and its saved
+// file.
+
+#include "ProgramSavedProject.h"
+#include "audio/WaveCommands.h"
+#include "audio/forms/WaveSpurControl.h"
+#include "audio/forms/VolumeCommandEditor_DLG.h"
+#include "core/Globale_Definitionen_Designtime.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
+#include "model/commands/CommandList_Manager_Command.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "model/project/Undo_Manager.h"
+#include "support/BoxRecorder.h"
+#include "support/ProgramFixture.h"
+#include "timeline/MehrSpurControlHost.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programcommandeditors {
+
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10000000; // 100-ns units
+constexpr int32_t FirstPointGUID = 201;
+constexpr int32_t SecondPointGUID = 202;
+
+class TProgramCommandEditorsTest : public test::TProgramTest {
+protected:
+    // Opens the show of two volume points on the wave track (left 700 and
+    // right 900 at 4 s, left and right 300 at 8 s) with editing unlocked.
+    void OpenVolumeShow() {
+        const QString folder = ShowFolder(QStringLiteral("commandeditors"));
+        Project = folder + QStringLiteral("/Volumes.KTR_Project_Quovanta_Veldt");
+        const auto point = [](int32_t GUID, int64_t Start, int L, int R) {
+            return QStringList{QStringLiteral("Type=3"),
+                               QStringLiteral("CommandGUID=%1").arg(GUID),
+                               QStringLiteral("Address=0"),
+                               QStringLiteral("StartTime=%1").arg(Start * Second),
+                               QStringLiteral("Duration=0"),
+                               QStringLiteral("VolumeL=%1").arg(L),
+                               QStringLiteral("VolumeR=%1").arg(R)};
+        };
+        ASSERT_NO_FATAL_FAILURE(OpenShow(Project, {{QStringLiteral("TWaveSpurControl"), 80}},
+                                         {point(FirstPointGUID, 4, 700, 900), point(SecondPointGUID, 8, 300, 300)},
+                                         Commands, 60 * Second));
+        ASSERT_NE(UnlockedTrack<TWaveSpurControl>(), nullptr);
+        Show = Main->ActiveProjekt();
+        ASSERT_NE(Show, nullptr);
+        Steps = Show->UndoManager();
+        ASSERT_NE(Steps, nullptr);
+    }
+    TWaveVolumeCommand* Point(int32_t GUID) const {
+        TCustomCommand* c = Commands ? Commands->CommandByGUID(GUID) : nullptr;
+        return c && c->CommandClass()->InheritsFrom(TWaveVolumeCommand::Class()) ? static_cast<TWaveVolumeCommand*>(c)
+                                                                                : nullptr;
+    }
+    // The editor of C opened as a double-click on it opens it: C selected
+    // and current first.
+    template <class T>
+    T* OpenEditor(TCustomCommand* C) {
+        Commands->UnSelectAll();
+        C->SetSelected(true);
+        Commands->SetActualCommand(C);
+        MehrSpurControlHost().OpenCommandEditor(C);
+        T* editor = nullptr;
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return (editor = OpenWindow<T>()) != nullptr; }, 10000))
+            << "no editor opened";
+        return editor;
+    }
+    // Text typed into Edit of the active Editor and taken with Enter.
+    static void Type(TForm_CustomCommandEditor* Editor, QLineEdit* Edit, const QString& Text) {
+        Editor->activateWindow();
+        Edit->setFocus();
+        Edit->selectAll();
+        QTest::keyClicks(Edit, Text);
+        QTest::keyClick(Edit, Qt::Key_Return);
+        TProgramHarness::RunFor(50);
+    }
+    // The show saved to its file from the menu and read back.
+    test::TSavedProject Saved() {
+        return test::SaveFromMenuAndRead(Entry("Action_Project_Saveproject"), Harness.Program().MediaManager(),
+                                         Project);
+    }
+
+    QString Project;
+    TCommandListmanager* Commands = nullptr;
+    TMehrSpurProjekt* Show = nullptr;
+    TUndo_Manager* Steps = nullptr;
+};
+
+// A dB text that is no number leaves the point's volume as it was and tells
+// the operator; a number then typed and OK change the point by one undo step
+// that Undo takes back and Redo gives again, the saved show the same as after
+// the edit.
+TEST_F(TProgramCommandEditorsTest, VolumeEditorRefusesATextThatIsNoNumberAndUndoesItsChange) {
+    ASSERT_NO_FATAL_FAILURE(OpenVolumeShow());
+    TWaveVolumeCommand* point = Point(FirstPointGUID);
+    ASSERT_NE(point, nullptr) << "the volume point was not read";
+    const test::TSavedProject before = Saved();
+    const int32_t steps = Steps->UndoCount();
+
+    auto* editor = OpenEditor<TForm_VolumeCommandEditor>(point);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return editor->Edit_VolumeL->text() == VolumeToDBStr(700); }, 5000))
+        << editor->Edit_VolumeL->text().toStdString();
+    test::TBoxRecorder boxes;
+    struct TRefused {
+        const char* Text;
+    } const refused[] = {{"loud"}, {"dB"}, {"-6,5x"}};
+    for (const TRefused& r : refused) {
+        SCOPED_TRACE(r.Text);
+        boxes.Clear();
+        Type(editor, editor->Edit_VolumeL, QString::fromLatin1(r.Text));
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !boxes.Texts.isEmpty(); }, 5000)) << "nobody was told";
+        EXPECT_TRUE(boxes.Texts.join(QString()).contains(QLatin1String(r.Text))) << boxes.Texts.join(QString()).toStdString();
+        // Past the editor's transfer tick.
+        TProgramHarness::RunFor(400);
+        EXPECT_EQ(Point(FirstPointGUID)->VolumeL(), 700);
+        EXPECT_EQ(editor->Edit_VolumeL->text(), VolumeToDBStr(700));
+    }
+    EXPECT_EQ(Steps->UndoCount(), steps) << "a refused text left an undo step";
+
+    boxes.Clear();
+    Type(editor, editor->Edit_VolumeL, QStringLiteral("-6 dB"));
+    QTest::mouseClick(editor->scButton_OK, Qt::LeftButton);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(QString()).toStdString();
+    point = Point(FirstPointGUID);
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->VolumeL(), DBToVolume(-6));
+    EXPECT_EQ(point->VolumeR(), 900);
+    EXPECT_EQ(Point(SecondPointGUID)->VolumeL(), 300);
+    EXPECT_TRUE(Show->FileDirty()) << "the edit did not mark the show modified";
+    const test::TSavedProject edited = Saved();
+    EXPECT_NE(edited.Commands, before.Commands);
+
+    QAction* undo = Entry("Action_Edit_Undo");
+    QAction* redo = Entry("Action_Edit_Redo");
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(redo, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return undo->isEnabled(); }, 5000)) << "nothing to undo";
+    undo->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Point(FirstPointGUID) && Point(FirstPointGUID)->VolumeL() == 700; },
+                                          10000))
+        << "Undo did not give the volume back";
+    EXPECT_EQ(Saved().Commands, before.Commands);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return redo->isEnabled(); }, 5000)) << "nothing to redo";
+    redo->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return Point(FirstPointGUID) && Point(FirstPointGUID)->VolumeL() == DBToVolume(-6); }, 10000))
+        << "Redo did not give the edit again";
+    EXPECT_EQ(Saved().Commands, edited.Commands);
+}
+
+} // namespace programcommandeditors
+} // namespace marlith
