@@ -162,5 +162,45 @@ TEST_F(TProgramCommandEditorsTest, VolumeEditorRefusesATextThatIsNoNumberAndUndo
     EXPECT_EQ(Saved().Commands, edited.Commands);
 }
 
+// A point changed behind the open editor's back, recorded as a step of its
+// own as the timeline, a remote command or a show-network peer records it,
+// keeps that change: the editor shows it and writes no older value over it,
+// and what the operator then types and takes with OK comes on top of it.
+TEST_F(TProgramCommandEditorsTest, VolumeChangedBehindTheOpenEditorKeepsThatChange) {
+    ASSERT_NO_FATAL_FAILURE(OpenVolumeShow());
+    TWaveVolumeCommand* point = Point(FirstPointGUID);
+    ASSERT_NE(point, nullptr);
+    auto* editor = OpenEditor<TForm_VolumeCommandEditor>(point);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return editor->Edit_VolumeL->text() == VolumeToDBStr(700); }, 5000));
+    const QString behind = QStringLiteral("Volume changed elsewhere");
+    Show->UndoManager_Merken(behind, true, true, false);
+    {
+        TCommandListAccessGuard access(Commands, true);
+        ASSERT_TRUE(access.Granted());
+        point->SetVolumeL(100);
+        point->Setze_StartZeit(5 * Second);
+    }
+    Show->UndoManager_Merken(behind, false, true, false);
+    CommandsEdited(Commands);
+    // Past the editor's transfer tick.
+    TProgramHarness::RunFor(600);
+    point = Point(FirstPointGUID);
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->VolumeL(), 100);
+    EXPECT_EQ(point->StartZeit(), 5 * Second);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return editor->Edit_VolumeL->text() == VolumeToDBStr(100); }, 5000))
+        << "the editor does not show the change: " << editor->Edit_VolumeL->text().toStdString();
+
+    Type(editor, editor->Edit_VolumeR, QStringLiteral("-6"));
+    QTest::mouseClick(editor->scButton_OK, Qt::LeftButton);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
+    point = Point(FirstPointGUID);
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->VolumeL(), 100);
+    EXPECT_EQ(point->VolumeR(), DBToVolume(-6));
+    EXPECT_EQ(point->StartZeit(), 5 * Second);
+}
+
 } // namespace programcommandeditors
 } // namespace marlith

@@ -371,6 +371,12 @@ void TForm_CustomCommandEditor::IdleAction(int64_t IdleTime) {
         }
         FNeeds_Alles_Anzeigen = false;
     }
+    // A step someone else recorded (the timeline, a remote command, a
+    // show-network peer) is taken in at once, before the next transfer.
+    if (FEditor && OpenForm == this && !FDisableUpdateToProject && !ApplicationClosing())
+        FEditor->ReloadAfterOthersSteps();
+    if (!isVisible())
+        return;
     QWidget* focused = QApplication::focusWidget();
     if (focused != mScreenActiveControl) {
         mScreenActiveControl = focused;
@@ -770,24 +776,88 @@ bool TCustomCommandEditor::SelectCommandToEdit(int32_t aCommandlistIndex, int32_
         m->MultiSelect = false;
         m->SetActualCommand(found);
         UpdateEditorFromCommand();
-        const QString name = found->CommandName();
-        if (f->Command_Channel < 0)
-            f->setWindowTitle(QStringLiteral("Edit [%1 #%2 at address %3]")
-                                  .arg(name)
-                                  .arg(found->CommandList_Index())
-                                  .arg(f->Command_Address));
-        else
-            f->setWindowTitle(QStringLiteral("Edit [%1 #%2 at address %3, Channel %4]")
-                                  .arg(name)
-                                  .arg(found->ChannelbasedCommandList_Index())
-                                  .arg(f->Command_Address)
-                                  .arg(f->Command_Channel));
+        ShowTitleOf(found);
         f->SavePages();
         f->ResetApplyToSelected();
         DoUpdateEditorFromCommand();
         f->Force_Alles_Anzeigen();
+        NoteUndoSeen();
     }
     f->FDisableUpdateToProject = false;
+    return true;
+}
+
+void TCustomCommandEditor::ShowTitleOf(TCustomCommand* ACommand) {
+    TForm_CustomCommandEditor* f = EditorForm;
+    if (!f || !ACommand)
+        return;
+    const QString name = ACommand->CommandName();
+    if (f->Command_Channel < 0)
+        f->setWindowTitle(QStringLiteral("Edit [%1 #%2 at address %3]")
+                              .arg(name)
+                              .arg(ACommand->CommandList_Index())
+                              .arg(f->Command_Address));
+    else
+        f->setWindowTitle(QStringLiteral("Edit [%1 #%2 at address %3, Channel %4]")
+                              .arg(name)
+                              .arg(ACommand->ChannelbasedCommandList_Index())
+                              .arg(f->Command_Address)
+                              .arg(f->Command_Channel));
+}
+
+TCustomCommandEditor::TUndoMark TCustomCommandEditor::UndoMarkNow() const {
+    if (!FRestrictedUndoManager)
+        return {};
+    return {FRestrictedUndoManager->UndoCount(), FRestrictedUndoManager->RedoCount(),
+            FRestrictedUndoManager->EndungsIndex()};
+}
+
+bool TCustomCommandEditor::ReloadAfterOthersSteps() {
+    TForm_CustomCommandEditor* f = EditorForm;
+    if (!f || OpenForm != f || !f->FCommand || !FRestrictedUndoManager || CommandEditor_UpdateInProgress)
+        return false;
+    const TUndoMark now = UndoMarkNow();
+    if (now == FSeenUndo)
+        return false;
+    FSeenUndo = now;
+    if (FUndoOwner != 0 && FRestrictedUndoManager->NewestStepOwner() == FUndoOwner)
+        return false;
+    // The command again by its GUID (the step may have replaced it); the
+    // apply-to-selected boxes and the page stay as the operator left them.
+    TCustomCommand* found = FManager ? FManager->CommandByGUID(f->Command_GUID) : nullptr;
+    if (!found || found->CommandDeleted()) {
+        WriteLogEntry(QStringLiteral("Edited command was deleted -> closing dialog[") + f->windowTitle() +
+                          QLatin1Char(']'),
+                      LogSourceGlobal);
+        CloseEditor();
+        return true;
+    }
+    const bool old = f->FDisableUpdateToProject;
+    f->FDisableUpdateToProject = true;
+    f->FCommand = found;
+    UpdateEditorFromCommand();
+    ShowTitleOf(found);
+    DoUpdateEditorFromCommand();
+    f->Alles_Anzeigen();
+    f->FDisableUpdateToProject = old;
+    // What the operator is typing into the focused field (the displays leave
+    // a focused field alone) is taken again, as leaving the field takes it.
+    if (!old) {
+        if (QWidget* focused = f->focusWidget()) {
+            if (focused == f->Edit_Comment) {
+                f->Edit_CommentChange();
+            } else if (auto* edit = qobject_cast<TMouseUpDownEdit*>(focused); edit && edit->OnExit) {
+                const bool busy = CommandEditor_UpdateInProgress;
+                // Its value goes in with the pass that comes next.
+                CommandEditor_UpdateInProgress = true;
+                edit->OnExit(edit);
+                CommandEditor_UpdateInProgress = busy;
+            }
+        }
+    }
+    WriteLogEntry(QStringLiteral("Edited command changed meanwhile -> values loaded again[") + f->windowTitle() +
+                      QLatin1Char(']'),
+                  LogSourceGlobal);
     return true;
 }
 
@@ -950,6 +1020,11 @@ bool TCustomCommandEditor::DoUpdateToCommands() {
     TForm_CustomCommandEditor* f = EditorForm;
     if (CommandEditor_UpdateInProgress || !f || !f->isVisible() || f->FDisableUpdateToProject || !f->FCommand)
         return false;
+    // A change recorded by someone else since the last pass is taken in
+    // first; what the operator has typed into a focused field stays.
+    ReloadAfterOthersSteps();
+    if (EditorForm != f || OpenForm != f || !f->FCommand)
+        return false;
     CommandEditor_UpdateInProgress = true;
     MerkeUndo = false;
     bool anyChanged = false;
@@ -1004,6 +1079,7 @@ bool TCustomCommandEditor::DoUpdateToCommands() {
     }
     ActualUndo_InfoString.clear();
     CommandEditor_UpdateInProgress = false;
+    NoteUndoSeen();
     return anyChanged;
 }
 

@@ -257,6 +257,24 @@ private:
     // The manager of the edited command's project (kept: an undo step may
     // free the command).
     TCommandListmanager* FManager = nullptr;
+    // Where the project's undo steps stood when this editor last loaded its
+    // command or wrote to it.
+    struct TUndoMark {
+        int32_t UndoCount = -1;
+        int32_t RedoCount = -1;
+        int32_t EndIndex = -1;
+        bool operator==(const TUndoMark&) const = default;
+    };
+    TUndoMark FSeenUndo;
+    TUndoMark UndoMarkNow() const;
+    void NoteUndoSeen() { FSeenUndo = UndoMarkNow(); }
+    // A step recorded by someone else (the timeline, a remote command, a
+    // show-network peer) since the editor last loaded or wrote its command
+    // may have changed the command: its values are loaded again, so that
+    // the editor does not write its older ones over that change. True when
+    // it reloaded (or closed, the command being gone).
+    bool ReloadAfterOthersSteps();
+    void ShowTitleOf(TCustomCommand* ACommand);
 };
 
 // ----- the program's editors -----
