@@ -10,6 +10,9 @@
 #include "audio/forms/WaveSpurControl.h"
 #include "audio/forms/VolumeCommandEditor_DLG.h"
 #include "core/Globale_Definitionen_Designtime.h"
+#include "editors/forms/CustomSubTrackCommandEditor_DLG.h"
+#include "editors/forms/Frame_CustomSubtrackValue_Edit.h"
+#include "model/commands/SubTrack_Commands.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "model/commands/CommandList_Manager_Command.h"
@@ -18,7 +21,10 @@
 #include "support/BoxRecorder.h"
 #include "support/ProgramFixture.h"
 #include "timeline/MehrSpurControlHost.h"
+#include "ui/forms/controls/ZRL_Components_Edit.h"
+#include "timeline/forms/MehrSpurControl.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -200,6 +206,134 @@ TEST_F(TProgramCommandEditorsTest, VolumeChangedBehindTheOpenEditorKeepsThatChan
     EXPECT_EQ(point->VolumeL(), 100);
     EXPECT_EQ(point->VolumeR(), DBToVolume(-6));
     EXPECT_EQ(point->StartZeit(), 5 * Second);
+}
+
+// Every command editor opened on its command and left with OK without a
+// change, and with Cancel, changes nothing: no undo step, the show not
+// marked modified.
+TEST_F(TProgramCommandEditorsTest, OKOrCancelWithoutAChangeLeavesNoStep) {
+    const QString folder = ShowFolder(QStringLiteral("commandeditorsunchanged"));
+    Project = folder + QStringLiteral("/Unchanged.KTR_Project_Quovanta_Veldt");
+    const auto command = [](int Type, int32_t GUID, int64_t Start, int64_t Duration, const QStringList& More = {}) {
+        return QStringList{QStringLiteral("Type=%1").arg(Type), QStringLiteral("CommandGUID=%1").arg(GUID),
+                           QStringLiteral("Address=0"), QStringLiteral("StartTime=%1").arg(Start * Second),
+                           QStringLiteral("Duration=%1").arg(Duration * Second)} +
+               More;
+    };
+    struct TEdited {
+        const char* Name;
+        int32_t GUID;
+        QStringList Lines;
+    };
+    const std::vector<TEdited> edited{
+        {"control", 301, command(9, 301, 2, 2)},
+        {"control state", 302, command(95, 302, 8, 2)},
+        {"set parameters", 304, command(27, 304, 2, 2)},
+        {"fade parameters", 305, command(72, 305, 6, 2)},
+        {"position fade", 306, command(18, 306, 10, 2)},
+        {"scene fade", 307, command(86, 307, 14, 2)},
+        {"light mode", 308, command(55, 308, 18, 2)},
+        {"fog mode", 309, command(76, 309, 22, 2)},
+        {"shader fade", 311, command(121, 311, 26, 2)},
+        {"modifier load", 312, command(37, 312, 30, 2)},
+        {"volume point", 314, command(3, 314, 8, 0, {QStringLiteral("VolumeL=700"), QStringLiteral("VolumeR=900")})},
+    };
+    std::vector<QStringList> sections;
+    for (const TEdited& e : edited)
+        sections.push_back(e.Lines);
+    ASSERT_NO_FATAL_FAILURE(OpenShow(Project,
+                                     {{QStringLiteral("TControlSpurControl"), 60},
+                                      {QStringLiteral("TWaveSpurControl"), 80},
+                                      {QStringLiteral("TQuovantaObjectSpurControl"), 700},
+                                      {QStringLiteral("TQuovantaGlobalSpurControl"), 120}},
+                                     sections, Commands, 60 * Second));
+    TMehrSpurControl* timeline = Timeline();
+    ASSERT_NE(timeline, nullptr);
+    Entry("Action_EditMode_UnLock")->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return timeline->SpurBearbeitungsModus() == SBM_Normal; }, 10000));
+    Show = Main->ActiveProjekt();
+    ASSERT_NE(Show, nullptr);
+    Steps = Show->UndoManager();
+    ASSERT_NE(Steps, nullptr);
+    Show->SetFileDirty(false);
+    for (const TEdited& e : edited) {
+        for (const bool ok : {true, false}) {
+            SCOPED_TRACE(std::string(e.Name) + (ok ? " OK" : " Cancel"));
+            TCustomCommand* c = Commands->CommandByGUID(e.GUID);
+            ASSERT_NE(c, nullptr) << "not read from the show";
+            const int32_t steps = Steps->UndoCount();
+            auto* editor = OpenEditor<TForm_CustomCommandEditor>(c);
+            ASSERT_NE(editor, nullptr);
+            // Past the editor's transfer ticks.
+            TProgramHarness::RunFor(600);
+            QTest::mouseClick(ok ? editor->scButton_OK : editor->scButton_Cancel, Qt::LeftButton);
+            ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
+            EXPECT_EQ(Steps->UndoCount(), steps) << Steps->UndoMenuItems().front().Caption.toStdString();
+            EXPECT_FALSE(Show->FileDirty());
+            Show->SetFileDirty(false);
+        }
+    }
+}
+
+// Two position fades selected, the first one edited: its first value with
+// the value's apply-to-selected box ticked reaches the second one, which
+// keeps its own tangents; the edited fade's tangents stay its own too.
+TEST_F(TProgramCommandEditorsTest, AValueForEverySelectedFadeLeavesTheirOwnTangents) {
+    const QString folder = ShowFolder(QStringLiteral("commandeditorsselected"));
+    Project = folder + QStringLiteral("/Selected.KTR_Project_Quovanta_Veldt");
+    const auto fade = [](int32_t GUID, int64_t Start, const char* Value, const char* Prev, const char* Next) {
+        return QStringList{QStringLiteral("Type=18"),
+                           QStringLiteral("CommandGUID=%1").arg(GUID),
+                           QStringLiteral("Address=0"),
+                           QStringLiteral("StartTime=%1").arg(Start * Second),
+                           QStringLiteral("Duration=%1").arg(2 * Second),
+                           QStringLiteral("Value_0=") + QLatin1String(Value),
+                           QStringLiteral("Value_TP0=") + QLatin1String(Prev),
+                           QStringLiteral("Value_TN0=") + QLatin1String(Next)};
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenShow(Project, {{QStringLiteral("TQuovantaObjectSpurControl"), 700}},
+                                     {fade(401, 2, "1", "0.5", "0.25"), fade(402, 6, "2", "-1", "-2")}, Commands,
+                                     60 * Second));
+    TMehrSpurControl* timeline = Timeline();
+    ASSERT_NE(timeline, nullptr);
+    Entry("Action_EditMode_UnLock")->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return timeline->SpurBearbeitungsModus() == SBM_Normal; }, 10000));
+    auto* first = dynamic_cast<TCustomSubTrackFadeValuesCommand*>(Commands->CommandByGUID(401));
+    auto* second = dynamic_cast<TCustomSubTrackFadeValuesCommand*>(Commands->CommandByGUID(402));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_FLOAT_EQ(second->GetValue_Tangent_Prev(0), -1.0f);
+
+    // Both selected, the first the current one, as a click and a Ctrl-click
+    // leave them; then the editor as a double-click on the first opens it.
+    Commands->UnSelectAll();
+    Commands->MultiSelect = true;
+    second->SetSelected(true);
+    first->SetSelected(true);
+    Commands->MultiSelect = false;
+    Commands->SetActualCommand(first);
+    MehrSpurControlHost().OpenCommandEditor(first);
+    TForm_CustomSubtrackFadeValuesCommandEditor* editor = nullptr;
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return (editor = OpenWindow<TForm_CustomSubtrackFadeValuesCommandEditor>()) != nullptr; }, 10000));
+    ASSERT_EQ(Commands->SelectedCommandsCount(), 2);
+    TFrame_CustomSubtrackValueEdit* value = editor->ValueFrame(0);
+    ASSERT_NE(value, nullptr);
+    value->CheckBox_Selected_Value->setChecked(true);
+    Type(editor, value->MouseUpDownEdit_Value, QStringLiteral("3"));
+    QTest::mouseClick(editor->scButton_OK, Qt::LeftButton);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
+
+    first = dynamic_cast<TCustomSubTrackFadeValuesCommand*>(Commands->CommandByGUID(401));
+    second = dynamic_cast<TCustomSubTrackFadeValuesCommand*>(Commands->CommandByGUID(402));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FLOAT_EQ(first->GetValue(0), 3.0f);
+    EXPECT_FLOAT_EQ(second->GetValue(0), 3.0f);
+    EXPECT_FLOAT_EQ(first->GetValue_Tangent_Prev(0), 0.5f);
+    EXPECT_FLOAT_EQ(first->GetValue_Tangent_Next(0), 0.25f);
+    EXPECT_FLOAT_EQ(second->GetValue_Tangent_Prev(0), -1.0f) << "the second fade lost its own tangent";
+    EXPECT_FLOAT_EQ(second->GetValue_Tangent_Next(0), -2.0f) << "the second fade lost its own tangent";
 }
 
 } // namespace programcommandeditors

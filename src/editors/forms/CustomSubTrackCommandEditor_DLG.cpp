@@ -538,6 +538,8 @@ void TCustomSubtrackFadeValuesCommandEditor::DoUpdateEditorFromCommand() {
         frame->ZRLSpeedButton_TangentAuto_Next->setChecked(ip == 1 || ip == 3);
         frame->show();
     }
+    f->LoadedTangentPrev = f->TangentPrev;
+    f->LoadedTangentNext = f->TangentNext;
     f->FColorCommand = IsColorFadeCommand(c);
     f->UpdateColorPanel();
 }
@@ -597,20 +599,27 @@ void TCustomSubtrackFadeValuesCommandEditor::DoUpdateToCommand(TCustomCommand* A
             continue;
         const size_t k = size_t(i);
         const bool selected = frame->CheckBox_Selected_Value->isChecked();
+        // A value's box takes its value to the other selected commands; each
+        // keeps its own tangents unless the operator changed them here.
+        const bool edited = ACommand == f->Command();
+        const bool prevChanged = edited || k >= f->LoadedTangentPrev.size() ||
+                                 f->TangentPrev[k] != f->LoadedTangentPrev[k];
+        const bool nextChanged = edited || k >= f->LoadedTangentNext.size() ||
+                                 f->TangentNext[k] != f->LoadedTangentNext[k];
         if (IsCommandToUpdate(ACommand, selected, f->Command_Class) && c->GetValue(i) != f->Value[k]) {
             SomeParameterChanged_Check(ACommand, c->Value_Names(i) + QLatin1Char('[') + EditorFloatText(f->Value[k]) +
                                                      QLatin1Char(']'),
                                        false, true);
             c->SetValue(i, f->Value[k]);
         }
-        if (IsCommandToUpdate(ACommand, selected, f->Command_Class) &&
+        if (prevChanged && IsCommandToUpdate(ACommand, selected, f->Command_Class) &&
             c->GetValue_Tangent_Prev(i) != f->TangentPrev[k]) {
             SomeParameterChanged_Check(ACommand, c->Value_Names(i) + QStringLiteral(" tangent prev[") +
                                                      EditorFloatText(f->TangentPrev[k]) + QLatin1Char(']'),
                                        false, true);
             c->SetValue_Tangent_Prev(i, f->TangentPrev[k]);
         }
-        if (IsCommandToUpdate(ACommand, selected, f->Command_Class) &&
+        if (nextChanged && IsCommandToUpdate(ACommand, selected, f->Command_Class) &&
             c->GetValue_Tangent_Next(i) != f->TangentNext[k]) {
             SomeParameterChanged_Check(ACommand, c->Value_Names(i) + QStringLiteral(" tangent next[") +
                                                      EditorFloatText(f->TangentNext[k]) + QLatin1Char(']'),

@@ -91,6 +91,9 @@ public:
     std::vector<TFrame_CustomSubtrackValueEdit*> Frame_Value;
     std::vector<float> DefaultValue, MinValue, MaxValue;
     std::vector<float> Value, TangentPrev, TangentNext;
+    // The tangents as loaded from the edited command: the other selected
+    // commands take a tangent only when the operator changed it.
+    std::vector<float> LoadedTangentPrev, LoadedTangentNext;
     float InterpolationFactor = 1.0f;
     QString CurveName;
 
