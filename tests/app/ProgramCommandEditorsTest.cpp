@@ -208,6 +208,45 @@ TEST_F(TProgramCommandEditorsTest, VolumeChangedBehindTheOpenEditorKeepsThatChan
     EXPECT_EQ(point->StartZeit(), 5 * Second);
 }
 
+// A step of the show-network server replayed into the show while the
+// editor is open on the point the step changes: the replay renews the
+// show's commands, the editor goes with the command it edited, and nothing
+// it holds is written over the server's value (nor into the command it
+// edited).
+TEST_F(TProgramCommandEditorsTest, AStepReplayedFromTheShowServerClosesTheEditorAndKeepsTheServersValue) {
+    ASSERT_NO_FATAL_FAILURE(OpenVolumeShow());
+    TWaveVolumeCommand* point = Point(FirstPointGUID);
+    ASSERT_NE(point, nullptr);
+    // The server's edit as its two step files (before and after) where the
+    // replay reads them, this project's own undo files: recorded here and
+    // undone again, so that the point is as before and the files stay.
+    const int32_t first = Steps->EndungsIndex();
+    ASSERT_EQ(first % 2, 0) << "a before-step lies in an even slot";
+    const QString edit = QStringLiteral("Volume changed on the server");
+    Show->UndoManager_Merken(edit, true, true, false);
+    {
+        TCommandListAccessGuard access(Commands, true);
+        ASSERT_TRUE(access.Granted());
+        point->SetVolumeL(100);
+    }
+    Show->UndoManager_Merken(edit, false, true, false);
+    ASSERT_TRUE(Steps->Undo(1, true));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Point(FirstPointGUID) && Point(FirstPointGUID)->VolumeL() == 700; },
+                                          5000));
+
+    auto* editor = OpenEditor<TForm_VolumeCommandEditor>(Point(FirstPointGUID));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return editor->Edit_VolumeL->text() == VolumeToDBStr(700); }, 5000));
+    Steps->NETEdit_Execute(2, first + 1, false);
+    ASSERT_EQ(Steps->NETEdit_CurrentStepNr(), 2);
+    ASSERT_TRUE(Point(FirstPointGUID) && Point(FirstPointGUID)->VolumeL() == 100) << "the replay did not change the point";
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible() && !CommandEditor_IsOpen(); }, 5000))
+        << "the editor stayed open on the command the replay renewed";
+    // Past the editor's transfer tick.
+    TProgramHarness::RunFor(400);
+    EXPECT_EQ(Point(FirstPointGUID)->VolumeL(), 100);
+}
+
 // Every command editor opened on its command and left with OK without a
 // change, and with Cancel, changes nothing: no undo step, the show not
 // marked modified.
