@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace marlith {
 namespace programcommandeditors {
 
@@ -245,6 +247,33 @@ TEST_F(TProgramCommandEditorsTest, AStepReplayedFromTheShowServerClosesTheEditor
     // Past the editor's transfer tick.
     TProgramHarness::RunFor(400);
     EXPECT_EQ(Point(FirstPointGUID)->VolumeL(), 100);
+}
+
+// The edited point deleted and its memory given back on another thread (a
+// remote command's) while its editor is open: the editor's next transfer,
+// coming before the closing the deletion sent to the main thread, writes
+// nothing and closes the editor; the other point stays as it was.
+TEST_F(TProgramCommandEditorsTest, APointDeletedOnAnotherThreadIsNotWrittenToByItsOpenEditor) {
+    ASSERT_NO_FATAL_FAILURE(OpenVolumeShow());
+    TWaveVolumeCommand* point = Point(FirstPointGUID);
+    ASSERT_NE(point, nullptr);
+    auto* editor = OpenEditor<TForm_VolumeCommandEditor>(point);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return editor->Edit_VolumeL->text() == VolumeToDBStr(700); }, 5000));
+    // A value of the operator's waiting for the transfer.
+    editor->VolumeL = 100;
+    std::thread remote([&] {
+        point->DeleteCommand();
+        Commands->UpdateLists(true, true);
+    });
+    remote.join();
+    ASSERT_EQ(Point(FirstPointGUID), nullptr);
+    editor->UpdateToProject();
+    EXPECT_FALSE(CommandEditor_IsOpen()) << "the editor stayed open on the deleted point";
+    TProgramHarness::RunFor(400);
+    EXPECT_FALSE(CommandEditor_IsOpen());
+    ASSERT_NE(Point(SecondPointGUID), nullptr);
+    EXPECT_EQ(Point(SecondPointGUID)->VolumeL(), 300);
 }
 
 // Every command editor opened on its command and left with OK without a

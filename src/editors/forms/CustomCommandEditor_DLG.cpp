@@ -1028,9 +1028,22 @@ bool TCustomCommandEditor::DoUpdateToCommands() {
     CommandEditor_UpdateInProgress = true;
     MerkeUndo = false;
     bool anyChanged = false;
-    TCustomCommand* edited = f->FCommand;
-    TCommandListmanager* m = edited->ParentCommandListManager();
+    TCustomCommand* edited = nullptr;
+    TCommandListmanager* m = FManager;
     if (m && m->Enter_CS_CommandListManager(false)) {
+        // The edited command as the lists hold it now: one deleted or
+        // renewed meanwhile (on another thread, whose closing of the editor
+        // is still on its way here) is not written to.
+        edited = m->CommandByGUID(f->Command_GUID);
+        if (!edited || edited != f->FCommand || edited->CommandDeleted()) {
+            m->Leave_CS_CommandListManager(false);
+            CommandEditor_UpdateInProgress = false;
+            WriteLogEntry(QStringLiteral("Edited command was deleted -> closing dialog[") + f->windowTitle() +
+                              QLatin1Char(']'),
+                          LogSourceGlobal);
+            CloseEditor();
+            return false;
+        }
         const bool singleMode = ShowModelServices().SingleModeActive();
         const bool bulk = !singleMode && m->SelectedCommandsCount() > BulkThreshold &&
                           m->Enter_CS_CommandListManager(true);
