@@ -276,6 +276,35 @@ TEST_F(TProgramCommandEditorsTest, APointDeletedOnAnotherThreadIsNotWrittenToByI
     EXPECT_EQ(Point(SecondPointGUID)->VolumeL(), 300);
 }
 
+// The point edited while the show plays: OK changes it as typed, the show
+// goes on playing, and Stop stops it.
+TEST_F(TProgramCommandEditorsTest, VolumeEditedWhileTheShowPlays) {
+    ASSERT_NO_FATAL_FAILURE(OpenVolumeShow());
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    ASSERT_NE(gmm, nullptr);
+    QAction* start = Entry("Action_Playback_Start_NoIcon");
+    QAction* stop = Entry("Action_Playback_Stop_NoIcon");
+    ASSERT_NE(start, nullptr);
+    ASSERT_NE(stop, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return start->isEnabled(); }, 5000));
+    start->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPlaying; }, 10000));
+
+    auto* editor = OpenEditor<TForm_VolumeCommandEditor>(Point(FirstPointGUID));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return editor->Edit_VolumeL->text() == VolumeToDBStr(700); }, 5000));
+    Type(editor, editor->Edit_VolumeL, QStringLiteral("-12 dB"));
+    QTest::mouseClick(editor->scButton_OK, Qt::LeftButton);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
+    ASSERT_NE(Point(FirstPointGUID), nullptr);
+    EXPECT_EQ(Point(FirstPointGUID)->VolumeL(), DBToVolume(-12));
+    EXPECT_EQ(Point(FirstPointGUID)->VolumeR(), 900);
+    EXPECT_EQ(gmm->Status(), msPlaying);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return stop->isEnabled(); }, 5000));
+    stop->trigger();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() != msPlaying; }, 10000));
+}
+
 // Every command editor opened on its command and left with OK without a
 // change, and with Cancel, changes nothing: no undo step, the show not
 // marked modified.
