@@ -8,6 +8,9 @@
 #include "ProgramSavedProject.h"
 #include "audio/WaveCommands.h"
 #include "audio/forms/WaveSpurControl.h"
+#include "control/Control_Commands.h"
+#include "control/forms/ControlCommandEditor_DLG.h"
+#include "control/forms/ControlStateCommandsCommandEditor_DLG.h"
 #include "audio/forms/VolumeCommandEditor_DLG.h"
 #include "core/Globale_Definitionen_Designtime.h"
 #include "editors/forms/CustomSubTrackCommandEditor_DLG.h"
@@ -21,6 +24,7 @@
 #include "support/BoxRecorder.h"
 #include "support/ProgramFixture.h"
 #include "timeline/MehrSpurControlHost.h"
+#include "ui/forms/controls/Frame_KTR_ColorBox.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 #include "timeline/forms/MehrSpurControl.h"
 
@@ -31,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace marlith {
@@ -303,6 +308,108 @@ TEST_F(TProgramCommandEditorsTest, VolumeEditedWhileTheShowPlays) {
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return stop->isEnabled(); }, 5000));
     stop->trigger();
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() != msPlaying; }, 10000));
+}
+
+// Two control commands, and two control-state commands, selected, the first
+// edited with the identification's apply-to-selected box ticked: a new
+// colour reaches both and the second keeps its own ID; a new ID then reaches
+// both and the second keeps the colour it had.
+TEST_F(TProgramCommandEditorsTest, AnIdentificationChangeForEverySelectedCommandLeavesTheirOtherPart) {
+    const QString folder = ShowFolder(QStringLiteral("commandeditorsidentification"));
+    Project = folder + QStringLiteral("/Identification.KTR_Project_Quovanta_Veldt");
+    const auto command = [](int Type, int32_t GUID, int64_t Start, const QString& IDKey, const char* ID,
+                            const QString& ColorKey, uint32_t Color) {
+        return QStringList{QStringLiteral("Type=%1").arg(Type),
+                           QStringLiteral("CommandGUID=%1").arg(GUID),
+                           QStringLiteral("Address=0"),
+                           QStringLiteral("StartTime=%1").arg(Start * Second),
+                           QStringLiteral("Duration=0"),
+                           IDKey + QLatin1Char('=') + QLatin1String(ID),
+                           ColorKey + QStringLiteral("=%1").arg(Color)};
+    };
+    const QString id = QStringLiteral("ID"), idColor = QStringLiteral("IDColor");
+    const QString stateID = QStringLiteral("ControlStateID"), stateColor = QStringLiteral("ControlStateColor");
+    ASSERT_NO_FATAL_FAILURE(OpenShow(Project, {{QStringLiteral("TControlSpurControl"), 60}},
+                                     {command(9, 501, 2, id, "intro", idColor, 0x0000FF),
+                                      command(9, 502, 6, id, "finale", idColor, 0x00FF00),
+                                      command(95, 503, 10, stateID, "A", stateColor, 0x0000FF),
+                                      command(95, 504, 14, stateID, "B", stateColor, 0x00FF00)},
+                                     Commands, 60 * Second));
+    TMehrSpurControl* timeline = Timeline();
+    ASSERT_NE(timeline, nullptr);
+    Entry("Action_EditMode_UnLock")->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return timeline->SpurBearbeitungsModus() == SBM_Normal; }, 10000));
+
+    struct TIdentity {
+        QString ID;
+        uint32_t Color;
+    };
+    struct TCase {
+        const char* Name;
+        int32_t Edited, Other;
+        std::function<TIdentity(TCustomCommand*)> Of;
+        // The editor's ID field, colour box and the identification's box.
+        std::function<void(TForm_CustomCommandEditor*, QLineEdit*&, TFrame_KTR_ColorBox*&, QCheckBox*&)> Fields;
+    };
+    const TCase cases[] = {
+        {"control", 501, 502,
+         [](TCustomCommand* C) {
+             auto* c = static_cast<TControlCommand*>(C);
+             return TIdentity{c->ID(), c->IDColor()};
+         },
+         [](TForm_CustomCommandEditor* E, QLineEdit*& I, TFrame_KTR_ColorBox*& K, QCheckBox*& B) {
+             auto* f = static_cast<TForm_ControlCommandEditor*>(E);
+             I = f->Edit_ID;
+             K = f->Frame_KTR_ColorBox_ID_Color;
+             B = f->CheckBox_Selected_ID;
+         }},
+        {"control state", 503, 504,
+         [](TCustomCommand* C) {
+             auto* c = static_cast<TKTRWebControlStateCommand*>(C);
+             return TIdentity{c->ControlStateID(), c->ControlStateColor()};
+         },
+         [](TForm_CustomCommandEditor* E, QLineEdit*& I, TFrame_KTR_ColorBox*& K, QCheckBox*& B) {
+             auto* f = static_cast<TForm_ControlStateCommandsCommandEditor_DLG*>(E);
+             I = f->Edit_ControlState_ID;
+             K = f->Frame_KTR_ColorBox_ControlState_Color;
+             B = f->CheckBox_Selected_ControlState_Identification;
+         }},
+    };
+    for (const TCase& t : cases) {
+        SCOPED_TRACE(t.Name);
+        TCustomCommand* edited = Commands->CommandByGUID(t.Edited);
+        TCustomCommand* other = Commands->CommandByGUID(t.Other);
+        ASSERT_NE(edited, nullptr);
+        ASSERT_NE(other, nullptr);
+        const TIdentity before = t.Of(other);
+        Commands->UnSelectAll();
+        Commands->MultiSelect = true;
+        other->SetSelected(true);
+        edited->SetSelected(true);
+        Commands->MultiSelect = false;
+        Commands->SetActualCommand(edited);
+        MehrSpurControlHost().OpenCommandEditor(edited);
+        TForm_CustomCommandEditor* editor = nullptr;
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] { return (editor = OpenWindow<TForm_CustomCommandEditor>()) != nullptr; }, 10000));
+        QLineEdit* idField = nullptr;
+        TFrame_KTR_ColorBox* colorBox = nullptr;
+        QCheckBox* box = nullptr;
+        t.Fields(editor, idField, colorBox, box);
+        box->setChecked(true);
+        colorBox->SetSelectedColor(0xFF0000);
+        // Past the editor's transfer tick.
+        TProgramHarness::RunFor(400);
+        EXPECT_EQ(t.Of(Commands->CommandByGUID(t.Other)).Color, 0xFF0000u);
+        EXPECT_EQ(t.Of(Commands->CommandByGUID(t.Other)).ID, before.ID) << "the other command lost its own ID";
+        Type(editor, idField, QStringLiteral("shared"));
+        QTest::mouseClick(editor->scButton_OK, Qt::LeftButton);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
+        EXPECT_EQ(t.Of(Commands->CommandByGUID(t.Edited)).ID, QStringLiteral("shared"));
+        EXPECT_EQ(t.Of(Commands->CommandByGUID(t.Edited)).Color, 0xFF0000u);
+        EXPECT_EQ(t.Of(Commands->CommandByGUID(t.Other)).ID, QStringLiteral("shared"));
+        EXPECT_EQ(t.Of(Commands->CommandByGUID(t.Other)).Color, 0xFF0000u);
+    }
 }
 
 // Every command editor opened on its command and left with OK without a

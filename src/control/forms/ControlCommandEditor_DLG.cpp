@@ -384,6 +384,8 @@ void TControlCommandEditor::DoUpdateEditorFromCommand() {
     SetTextUnlessFocused(f->scMemo_GotoID_Backwards, c->GotoID_Backwards());
     SetTextUnlessFocused(f->scMemo_OnJumpHereExecuteCommand, c->OnJumpHereExecuteCommand());
     f->Frame_KTR_ColorBox_ID_Color->SetSelectedColor(c->IDColor());
+    f->LoadedID = c->ID();
+    f->LoadedIDColor = c->IDColor();
     f->CheckBox_OnContinue_WaitUntilReady->setChecked(c->OnContinue_WaitForReady());
     f->CheckBox_OnContinue_SyncToVideoEnd->setChecked(c->OnContinue_SyncToVideoEnd());
     f->CheckBox_OnGotoFromHere_SyncToLoopingVideoEnd->setChecked(c->OnGotoFrom_SyncToVideoEnd());
@@ -420,11 +422,18 @@ void TControlCommandEditor::DoUpdateToCommand(TCustomCommand* ACommand) {
     }
     const QString id = f->Edit_ID->text();
     const uint32_t color = f->Frame_KTR_ColorBox_ID_Color->GetSelectedColor();
-    if (apply(f->CheckBox_Selected_ID) && (!TextEquals(id, c->ID()) || color != c->IDColor())) {
+    // The edited command takes both as shown; another selected one only
+    // what the operator changed of them, and keeps its own other.
+    const bool edited = ACommand == f->Command();
+    const bool setID = !TextEquals(id, c->ID()) && (edited || !TextEquals(id, f->LoadedID));
+    const bool setColor = color != c->IDColor() && (edited || color != f->LoadedIDColor);
+    if (apply(f->CheckBox_Selected_ID) && (setID || setColor)) {
         announce(QStringLiteral("ID, Color[") + id + QStringLiteral(", ") + ControlEditorColorText(color) +
                  QLatin1Char(']'));
-        c->SetID(id);
-        c->SetIDColor(color);
+        if (edited || setID)
+            c->SetID(id);
+        if (edited || setColor)
+            c->SetIDColor(color);
     }
     struct TTextRow {
         QCheckBox* Box;

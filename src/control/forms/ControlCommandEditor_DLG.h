@@ -68,6 +68,10 @@ public:
     QCheckBox* CheckBox_Selected_OnJumpFromHere = nullptr;
     QCheckBox* CheckBox_OnGotoFromHere_SyncToLoopingVideoEnd = nullptr;
     TMouseUpDownEdit* MouseUpDownEdit_OnGotoFromHere_SyncToLoopingVideoEnd_Address = nullptr;
+    // The ID and its colour as loaded from the edited command: the other
+    // selected commands take only what the operator changed of them.
+    QString LoadedID;
+    uint32_t LoadedIDColor = 0;
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;

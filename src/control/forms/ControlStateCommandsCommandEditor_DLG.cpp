@@ -96,6 +96,8 @@ void TQuovantaGlobalWebCommandsCommandEditor::DoUpdateEditorFromCommand() {
     f->SpinEdit_ChannelNr->setValue(c->ChannelNr());
     f->Edit_ControlState_ID->setText(c->ControlStateID());
     f->Frame_KTR_ColorBox_ControlState_Color->SetSelectedColor(c->ControlStateColor());
+    f->LoadedID = c->ControlStateID();
+    f->LoadedColor = c->ControlStateColor();
     f->Memo_ControlState_Command->setPlainText(c->ControlStateCommand());
 }
 
@@ -130,14 +132,21 @@ void TQuovantaGlobalWebCommandsCommandEditor::DoUpdateToCommand(TCustomCommand* 
     }
     const QString id = f->Edit_ControlState_ID->text();
     const uint32_t color = f->Frame_KTR_ColorBox_ControlState_Color->GetSelectedColor();
+    // The edited command takes both as shown; another selected one only
+    // what the operator changed of them, and keeps its own other.
+    const bool edited = ACommand == f->Command();
+    const bool setID = id != c->ControlStateID() && (edited || id != f->LoadedID);
+    const bool setColor = color != c->ControlStateColor() && (edited || color != f->LoadedColor);
     if (IsCommandToUpdate(ACommand, f->CheckBox_Selected_ControlState_Identification->isChecked(), cls) &&
-        (id != c->ControlStateID() || color != c->ControlStateColor())) {
+        (setID || setColor)) {
         SomeParameterChanged_Check(ACommand,
                                    QStringLiteral("Control-state ID, Color[") + id + QStringLiteral(", ") +
                                        ControlEditorColorText(color) + QLatin1Char(']'),
                                    false, true);
-        c->SetControlStateID(id);
-        c->SetControlStateColor(color);
+        if (edited || setID)
+            c->SetControlStateID(id);
+        if (edited || setColor)
+            c->SetControlStateColor(color);
     }
 }
 

@@ -26,6 +26,10 @@ public:
     QCheckBox* CheckBox_Selected_ControlState_Identification = nullptr;
     QPlainTextEdit* Memo_ControlState_Command = nullptr;
     QCheckBox* CheckBox_Selected_ControlState_Command = nullptr;
+    // The identification as loaded from the edited command: the other
+    // selected commands take only what the operator changed of it.
+    QString LoadedID;
+    uint32_t LoadedColor = 0;
 };
 
 namespace controlstate {
