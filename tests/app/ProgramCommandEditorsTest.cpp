@@ -412,6 +412,60 @@ TEST_F(TProgramCommandEditorsTest, AnIdentificationChangeForEverySelectedCommand
     }
 }
 
+// Two control commands selected, the first edited with the continue
+// settings' apply-to-selected box ticked: syncing to the video's end
+// switched on reaches both, and the second keeps its own player address and
+// its waiting until ready.
+TEST_F(TProgramCommandEditorsTest, AContinueSettingForEverySelectedMarkerLeavesTheirOtherSettings) {
+    const QString folder = ShowFolder(QStringLiteral("commandeditorscontinue"));
+    Project = folder + QStringLiteral("/Continue.KTR_Project_Quovanta_Veldt");
+    const auto marker = [](int32_t GUID, int64_t Start, int Wait, int Address) {
+        return QStringList{QStringLiteral("Type=9"),
+                           QStringLiteral("CommandGUID=%1").arg(GUID),
+                           QStringLiteral("Address=0"),
+                           QStringLiteral("StartTime=%1").arg(Start * Second),
+                           QStringLiteral("Duration=0"),
+                           QStringLiteral("OnContinue_WaitForReady=%1").arg(Wait),
+                           QStringLiteral("OnContinue_SyncToVideoEnd=0"),
+                           QStringLiteral("OnContinue_SyncToVideoEnd_OfPlayerAtAddress=%1").arg(Address)};
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenShow(Project, {{QStringLiteral("TControlSpurControl"), 60}},
+                                     {marker(601, 2, 0, 1), marker(602, 6, 1, 4)}, Commands, 60 * Second));
+    TMehrSpurControl* timeline = Timeline();
+    ASSERT_NE(timeline, nullptr);
+    Entry("Action_EditMode_UnLock")->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return timeline->SpurBearbeitungsModus() == SBM_Normal; }, 10000));
+    auto* first = static_cast<TControlCommand*>(Commands->CommandByGUID(601));
+    auto* second = static_cast<TControlCommand*>(Commands->CommandByGUID(602));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->OnContinue_SyncToVideoEnd_OfPlayerAtAddress(), 4);
+    Commands->UnSelectAll();
+    Commands->MultiSelect = true;
+    second->SetSelected(true);
+    first->SetSelected(true);
+    Commands->MultiSelect = false;
+    Commands->SetActualCommand(first);
+    MehrSpurControlHost().OpenCommandEditor(first);
+    TForm_ControlCommandEditor* editor = nullptr;
+    ASSERT_TRUE(
+        TProgramHarness::RunUntil([&] { return (editor = OpenWindow<TForm_ControlCommandEditor>()) != nullptr; }, 10000));
+    editor->CheckBox_Selected_OnContinueFromHere->setChecked(true);
+    editor->CheckBox_OnContinue_SyncToVideoEnd->setChecked(true);
+    QTest::mouseClick(editor->scButton_OK, Qt::LeftButton);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
+    first = static_cast<TControlCommand*>(Commands->CommandByGUID(601));
+    second = static_cast<TControlCommand*>(Commands->CommandByGUID(602));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(first->OnContinue_SyncToVideoEnd());
+    EXPECT_TRUE(second->OnContinue_SyncToVideoEnd());
+    EXPECT_EQ(first->OnContinue_SyncToVideoEnd_OfPlayerAtAddress(), 1);
+    EXPECT_FALSE(first->OnContinue_WaitForReady());
+    EXPECT_EQ(second->OnContinue_SyncToVideoEnd_OfPlayerAtAddress(), 4) << "the second marker lost its own address";
+    EXPECT_TRUE(second->OnContinue_WaitForReady()) << "the second marker lost its own waiting";
+}
+
 // Every command editor opened on its command and left with OK without a
 // change, and with Cancel, changes nothing: no undo step, the show not
 // marked modified.

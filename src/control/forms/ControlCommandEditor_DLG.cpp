@@ -386,6 +386,9 @@ void TControlCommandEditor::DoUpdateEditorFromCommand() {
     f->Frame_KTR_ColorBox_ID_Color->SetSelectedColor(c->IDColor());
     f->LoadedID = c->ID();
     f->LoadedIDColor = c->IDColor();
+    f->LoadedJumps = {c->OnContinue_WaitForReady(), c->OnContinue_SyncToVideoEnd(),
+                      c->OnContinue_SyncToVideoEnd_OfPlayerAtAddress(), c->OnGotoFrom_SyncToVideoEnd(),
+                      c->OnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress()};
     f->CheckBox_OnContinue_WaitUntilReady->setChecked(c->OnContinue_WaitForReady());
     f->CheckBox_OnContinue_SyncToVideoEnd->setChecked(c->OnContinue_SyncToVideoEnd());
     f->CheckBox_OnGotoFromHere_SyncToLoopingVideoEnd->setChecked(c->OnGotoFrom_SyncToVideoEnd());
@@ -479,24 +482,38 @@ void TControlCommandEditor::DoUpdateToCommand(TCustomCommand* ACommand) {
                  QLatin1Char(']'));
         c->SetGotoID_Backwards(f->scMemo_GotoID_Backwards->toPlainText());
     }
+    // Each setting of the continue and jump-away groups likewise: all of the
+    // edited command's as shown, of another selected one those the operator
+    // changed.
+    const auto takes = [edited](bool Differs, bool Changed) { return Differs && (edited || Changed); };
+    const TForm_ControlCommandEditor::TLoadedJumps& loaded = f->LoadedJumps;
     const bool waitReady = f->CheckBox_OnContinue_WaitUntilReady->isChecked();
     const bool syncContinue = f->CheckBox_OnContinue_SyncToVideoEnd->isChecked();
     const int32_t continueAddress = AddressOf(f->MouseUpDownEdit_OnContinue_SyncToVideoEnd_Address);
-    if (apply(f->CheckBox_Selected_OnContinueFromHere) &&
-        (waitReady != c->OnContinue_WaitForReady() || syncContinue != c->OnContinue_SyncToVideoEnd() ||
-         continueAddress != c->OnContinue_SyncToVideoEnd_OfPlayerAtAddress())) {
+    const bool setWait = takes(waitReady != c->OnContinue_WaitForReady(), waitReady != loaded.WaitReady);
+    const bool setSync = takes(syncContinue != c->OnContinue_SyncToVideoEnd(), syncContinue != loaded.SyncContinue);
+    const bool setAddress = takes(continueAddress != c->OnContinue_SyncToVideoEnd_OfPlayerAtAddress(),
+                                  continueAddress != loaded.ContinueAddress);
+    if (apply(f->CheckBox_Selected_OnContinueFromHere) && (setWait || setSync || setAddress)) {
         announce(QStringLiteral("OnContinue[settings]"));
-        c->SetOnContinue_WaitForReady(waitReady);
-        c->SetOnContinue_SyncToVideoEnd(syncContinue);
-        c->SetOnContinue_SyncToVideoEnd_OfPlayerAtAddress(continueAddress);
+        if (edited || setWait)
+            c->SetOnContinue_WaitForReady(waitReady);
+        if (edited || setSync)
+            c->SetOnContinue_SyncToVideoEnd(syncContinue);
+        if (edited || setAddress)
+            c->SetOnContinue_SyncToVideoEnd_OfPlayerAtAddress(continueAddress);
     }
     const bool syncGoto = f->CheckBox_OnGotoFromHere_SyncToLoopingVideoEnd->isChecked();
     const int32_t gotoAddress = AddressOf(f->MouseUpDownEdit_OnGotoFromHere_SyncToLoopingVideoEnd_Address);
-    if (apply(f->CheckBox_Selected_OnJumpFromHere) &&
-        (syncGoto != c->OnGotoFrom_SyncToVideoEnd() || gotoAddress != c->OnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress())) {
+    const bool setSyncGoto = takes(syncGoto != c->OnGotoFrom_SyncToVideoEnd(), syncGoto != loaded.SyncGoto);
+    const bool setGotoAddress = takes(gotoAddress != c->OnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress(),
+                                      gotoAddress != loaded.GotoAddress);
+    if (apply(f->CheckBox_Selected_OnJumpFromHere) && (setSyncGoto || setGotoAddress)) {
         announce(QStringLiteral("OnGotoFrom_SyncToVideoEnd[settings]"));
-        c->SetOnGotoFrom_SyncToVideoEnd(syncGoto);
-        c->SetOnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress(gotoAddress);
+        if (edited || setSyncGoto)
+            c->SetOnGotoFrom_SyncToVideoEnd(syncGoto);
+        if (edited || setGotoAddress)
+            c->SetOnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress(gotoAddress);
     }
     const int enable = f->ComboBox_FreezeScreen_Enabled->currentIndex();
     if (apply(f->CheckBox_Selected_FreezeScreen_Enabled) && enable >= 0 && enable != c->FreezeScreenEnabledMode()) {

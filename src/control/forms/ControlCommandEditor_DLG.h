@@ -72,6 +72,14 @@ public:
     // selected commands take only what the operator changed of them.
     QString LoadedID;
     uint32_t LoadedIDColor = 0;
+    // The continue and jump-away settings as loaded, likewise.
+    struct TLoadedJumps {
+        bool WaitReady = false;
+        bool SyncContinue = false;
+        int32_t ContinueAddress = -1;
+        bool SyncGoto = false;
+        int32_t GotoAddress = -1;
+    } LoadedJumps;
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
