@@ -314,7 +314,7 @@ TEST_F(TProgramCommandEditorsTest, VolumeEditedWhileTheShowPlays) {
 // edited with the identification's apply-to-selected box ticked: a new
 // colour reaches both and the second keeps its own ID; a new ID then reaches
 // both and the second keeps the colour it had.
-TEST_F(TProgramCommandEditorsTest, AnIdentificationChangeForEverySelectedCommandLeavesTheirOtherPart) {
+TEST_F(TProgramCommandEditorsTest, AnIdentificationChangeForEverySelectedCommandKeepsTheirOwnIDOrColour) {
     const QString folder = ShowFolder(QStringLiteral("commandeditorsidentification"));
     Project = folder + QStringLiteral("/Identification.KTR_Project_Quovanta_Veldt");
     const auto command = [](int Type, int32_t GUID, int64_t Start, const QString& IDKey, const char* ID,
