@@ -421,9 +421,7 @@ TKTRLANServerClientsListItem* TKTRLANServerClientsList::UpdateOrAddClient(TSimpl
 }
 
 int TKTRLANServerClientsList::UnheardRows() const {
-    const std::lock_guard<std::recursive_mutex> lock(FLock);
-    return int(std::count_if(FClients.begin(), FClients.end(),
-                             [](const TEntry& E) { return E.Item && E.Item->Unheard(); }));
+    return RowsOfKind(&TKTRLANServerClientsListItem::Unheard);
 }
 
 int TKTRLANServerClientsList::DropUnheardRows(int64_t Now, int64_t AfterMS) {
@@ -431,9 +429,13 @@ int TKTRLANServerClientsList::DropUnheardRows(int64_t Now, int64_t AfterMS) {
 }
 
 int TKTRLANServerClientsList::SelfJoinedRows() const {
+    return RowsOfKind(&TKTRLANServerClientsListItem::SelfJoined);
+}
+
+int TKTRLANServerClientsList::RowsOfKind(bool (TKTRLANServerClientsListItem::*Kind)() const) const {
     const std::lock_guard<std::recursive_mutex> lock(FLock);
     return int(std::count_if(FClients.begin(), FClients.end(),
-                             [](const TEntry& E) { return E.Item && E.Item->SelfJoined(); }));
+                             [Kind](const TEntry& E) { return E.Item && (E.Item->*Kind)(); }));
 }
 
 int TKTRLANServerClientsList::DropSelfJoinedRows(int64_t Now, int64_t AfterMS) {

@@ -369,6 +369,8 @@ private:
     // Deletes the unused rows that Kind holds for and that have been unused
     // for AfterMS; how many went.
     int DropUnusedRows(int64_t Now, int64_t AfterMS, bool (TKTRLANServerClientsListItem::*Kind)() const);
+    // How many rows Kind holds for.
+    int RowsOfKind(bool (TKTRLANServerClientsListItem::*Kind)() const) const;
 
     TKTRLANServerEngine* FParent;
     std::vector<TEntry> FClients;             // key: the upper-case address
