@@ -13,6 +13,7 @@
 #include "editor/forms/settings/GlobalSettings_DLG.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "ProgramSettingsDialogs.h"
 #include "support/ProgramHarness.h"
 #include "support/TestEnv.h"
 #include "ui/forms/KTRDialogMessage.h"
@@ -34,49 +35,26 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
 namespace marlith {
 namespace programglobalsettings {
 
+using test::AnswerOKWhile;
+using test::ClickAndAnswer;
+using test::OpenGlobalSettings;
+using test::TBoxAnswers;
 using test::TProgramHarness;
+using test::TShownBox;
 
-TForm_GlobalSettingsDLG* OpenGlobalSettings(TProgramHarness& Harness) {
-    TFormMehrspurEditor* main = Harness.Program().MainWindow();
-    if (!main)
-        return nullptr;
-    QAction* entry = TProgramHarness::MenuEntry(
-        main->menuBar(), main->Actions().Action(QStringLiteral("Action_Project_GlobalSettings")));
-    if (!entry)
-        return nullptr;
-    entry->trigger();
-    TForm_GlobalSettingsDLG* dialog = nullptr;
-    TProgramHarness::RunUntil(
-        [&] {
-            TGlobalSettingsDLG* d = GlobalSettingsDLG();
-            dialog = d ? d->Form() : nullptr;
-            return dialog && dialog->isVisible();
-        },
-        10000);
-    return dialog && dialog->isVisible() ? dialog : nullptr;
-}
-
-// Clicks Button and answers every message box it shows with OK; the texts
-// of the boxes in order.
-QStringList ClickAndAnswer(QPushButton* Button) {
-    QStringList asked;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<TFormKTRDialogWithTimeOut*>(QApplication::activeModalWidget())) {
-            asked << box->Label_MessageText->text();
-            box->Button_YesOK->click();
-        }
-    });
-    answer.start(50);
-    Button->click();
-    answer.stop();
-    return asked;
+// The captions of the boxes shown, in order.
+QStringList CaptionsOf(const TBoxAnswers& Answers) {
+    QStringList captions;
+    for (const TShownBox& b : Answers.Shown)
+        captions << b.Caption;
+    return captions;
 }
 
 TEST(ProgramGlobalSettings, AnEntryThatCannotBeTakenIsToldAndNothingIsApplied) {
@@ -173,17 +151,7 @@ TEST(ProgramGlobalSettings, AMatrixFactorThatIsNoNumberIsToldAndTheCellShowsTheF
     float inForce = factors->Factor[1][2];
     for (const auto& t : typed) {
         SCOPED_TRACE(t.Text);
-        QStringList asked;
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<TFormKTRDialogWithTimeOut*>(QApplication::activeModalWidget())) {
-                asked << box->Label_MessageText->text();
-                box->Button_YesOK->click();
-            }
-        });
-        answer.start(50);
-        cell->setText(QLatin1String(t.Text));
-        answer.stop();
+        const QStringList asked = AnswerOKWhile([&] { cell->setText(QLatin1String(t.Text)); }).Texts;
         if (t.Taken) {
             inForce = QByteArray(t.Text).toFloat();
             EXPECT_TRUE(asked.isEmpty()) << asked.join(QLatin1Char('|')).toStdString();
@@ -221,18 +189,15 @@ TEST(ProgramGlobalSettings, ASettingsFileThatCannotBeWrittenAtShutdownIsToldAndR
     ASSERT_TRUE(QDir().mkpath(file));
 
     QStringList asked;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<TFormKTRDialogWithTimeOut*>(QApplication::activeModalWidget())) {
-            asked << box->windowTitle();
+    {
+        TBoxAnswers answers([&](TFormKTRDialogWithTimeOut& Box, const TShownBox&) {
             // The cause goes, and the operator retries.
             QDir(file).removeRecursively();
-            box->Button_YesOK->click();
-        }
-    });
-    answer.start(50);
-    EXPECT_TRUE(harness.Stop(error)) << error.toStdString();
-    answer.stop();
+            return Box.Button_YesOK;
+        });
+        EXPECT_TRUE(harness.Stop(error)) << error.toStdString();
+        asked = CaptionsOf(answers);
+    }
     EXPECT_EQ(asked, QStringList{QStringLiteral("Saving the settings failed")});
     ASSERT_TRUE(QFileInfo(file).isFile());
     const TZRLIniFile stored(file);
@@ -277,34 +242,26 @@ void StartWithAnUnreadableSettingsFile(bool Replace) {
     QFile::remove(file);
     QDir(file).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("/kept")));
-    QStringList asked;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<TFormKTRDialogWithTimeOut*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        asked << box->windowTitle();
-        if (box->windowTitle() != QLatin1String("Replace the settings file?")) {
-            box->Button_YesOK->click();
-        } else if (Replace) {
-            QDir(file).removeRecursively();
-            box->Button_YesOK->click();
-        } else {
-            box->Button_NoCancel->click();
-        }
+    auto answers = std::make_unique<TBoxAnswers>([&](TFormKTRDialogWithTimeOut& Box, const TShownBox& Seen) {
+        if (Seen.Caption != QLatin1String("Replace the settings file?"))
+            return Box.Button_YesOK;
+        if (!Replace)
+            return Box.Button_NoCancel;
+        QDir(file).removeRecursively();
+        return Box.Button_YesOK;
     });
-    answer.start(50);
     TProgramHarness harness;
     QString error;
     ASSERT_TRUE(harness.Start(error)) << error.toStdString();
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !asked.isEmpty(); }, 10000));
-    EXPECT_EQ(asked, QStringList{QStringLiteral("Settings not read")});
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !answers->Shown.empty(); }, 10000));
+    EXPECT_EQ(CaptionsOf(*answers), QStringList{QStringLiteral("Settings not read")});
     TGlobalMediaManager* media = harness.Program().MediaManager();
     ASSERT_NE(media, nullptr);
     const int undo = media->GlobalSettings.MaxUndo + 3;
     media->GlobalSettings.MaxUndo = undo;
     EXPECT_TRUE(harness.Stop(error)) << error.toStdString();
-    answer.stop();
+    const QStringList asked = CaptionsOf(*answers);
+    answers.reset();
     EXPECT_EQ(asked, (QStringList{QStringLiteral("Settings not read"), QStringLiteral("Replace the settings file?")}));
     if (Replace) {
         ASSERT_TRUE(QFileInfo(file).isFile());

@@ -22,6 +22,7 @@
 #include "render/devices/ZRL_Renderer_Types_Formats.h"
 #include "scene/Quovanta_Manager.h"
 #include "scene/forms/Form_QuovantaOutput.h"
+#include "ProgramSettingsDialogs.h"
 #include "support/ProgramHarness.h"
 
 #include <QAction>
@@ -73,25 +74,10 @@ const TChange Changes[] = {
     {"TabSheet_Quovanta_Viewing", "CheckBox_Screen_FullDesktop", "MaximizeToDesktop", 1},
 };
 
-template <class T> T* OpenWindow() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
-            return t;
-    return nullptr;
-}
-
-// Opens "Global settings..." from the menu bar of the program's main window.
-TForm_GlobalSettingsDLG* OpenGlobalSettings(TProgramHarness& Harness) {
-    TFormMehrspurEditor* main = Harness.Program().MainWindow();
-    if (!main)
-        return nullptr;
-    QAction* entry = TProgramHarness::MenuEntry(
-        main->menuBar(), main->Actions().Action(QStringLiteral("Action_Project_GlobalSettings")));
-    if (!entry)
-        return nullptr;
-    entry->trigger();
-    TForm_GlobalSettingsDLG* dialog = nullptr;
-    TProgramHarness::RunUntil([&] { return (dialog = OpenWindow<TForm_GlobalSettingsDLG>()) != nullptr; }, 10000);
+// Opens "Global settings..." from the menu bar of the program's main window,
+// on the output's page.
+TForm_GlobalSettingsDLG* OpenOutputSettings(TProgramHarness& Harness) {
+    TForm_GlobalSettingsDLG* dialog = test::OpenGlobalSettings(Harness);
     if (dialog)
         dialog->SelectMainPage(QStringLiteral("TabSheet_QuovantaSettings"));
     return dialog;
@@ -147,7 +133,7 @@ void SecondStart() {
     ASSERT_NE(RendererWarpComponent(renderer), nullptr);
     EXPECT_EQ(RendererWarpComponent(renderer)->Manager().GlobalWarpName(), QStringLiteral("Stage left"));
 
-    TForm_GlobalSettingsDLG* dialog = OpenGlobalSettings(second);
+    TForm_GlobalSettingsDLG* dialog = OpenOutputSettings(second);
     ASSERT_NE(dialog, nullptr);
     for (const TChange& c : Changes)
         EXPECT_EQ(Shown(dialog->ScreenValueControl(c.Control)), c.Value) << c.Control;
@@ -170,7 +156,7 @@ TEST(ProgramRendererSettings, ValuesSetInTheDialogAreStoredAtShutdownAndShownAft
     {
         TProgramHarness first;
         ASSERT_TRUE(first.Start(error)) << error.toStdString();
-        TForm_GlobalSettingsDLG* dialog = OpenGlobalSettings(first);
+        TForm_GlobalSettingsDLG* dialog = OpenOutputSettings(first);
         ASSERT_NE(dialog, nullptr);
         for (const TChange& c : Changes) {
             SCOPED_TRACE(c.Control);
