@@ -19,6 +19,8 @@
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/Quovanta_Devices.h"
 #include "scene/Quovanta_Manager.h"
+#include "ProgramSettingsDialogs.h"
+#include "support/ProgramFixture.h"
 #include "support/ProgramHarness.h"
 #include "support/TestEnv.h"
 #include "ui/forms/KTRDialogMessage.h"
@@ -36,7 +38,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -48,29 +49,36 @@
 namespace marlith {
 namespace programprojectsettings {
 
+using test::AnswerOKWhile;
+using test::ClickAndAnswer;
+using test::OpenProjectSettings;
 using test::TProgramHarness;
 
 constexpr int64_t Second = 10'000'000;
 
-TForm_ProjektSettingsDialog* OpenProjectSettings(TProgramHarness& Harness) {
-    TFormMehrspurEditor* main = Harness.Program().MainWindow();
-    if (!main)
-        return nullptr;
-    QAction* entry = TProgramHarness::MenuEntry(
-        main->menuBar(), main->Actions().Action(QStringLiteral("Action_Project_ProjectSettings")));
-    if (!entry || entry->text() != QLatin1String("Project settings..."))
-        return nullptr;
-    entry->trigger();
-    TForm_ProjektSettingsDialog* dialog = nullptr;
-    TProgramHarness::RunUntil(
-        [&] {
-            TProjektSettingsDialog* d = ProjektSettingsDialog();
-            dialog = d ? d->Form_ProjektSettingsDialog() : nullptr;
-            return dialog && dialog->isVisible();
-        },
-        10000);
-    return dialog && dialog->isVisible() ? dialog : nullptr;
-}
+// Each test starts the program of its own and opens shows of one sound
+// track that it writes in a show folder of its own.
+class TProgramProjectSettingsTest : public test::TProgramTest {
+protected:
+    // The file of the show Name in the show folder Folder.
+    static QString ShowFile(const QString& Folder, const QString& Name) {
+        return ShowFolder(Folder) + QLatin1Char('/') + Name + QStringLiteral(".KTR_Project_Quovanta_Veldt");
+    }
+    // Writes Project, a show of Length (100-ns units) with one sound track.
+    static bool WriteShow(const QString& Project, int64_t Length = 60 * Second) {
+        return TProgramHarness::WriteProjectFile(Project, Length, {{QStringLiteral("TWaveSpurControl"), 80}}, {});
+    }
+    // Opens Project from the menu as the operator does.
+    void Open(const QString& Project) {
+        QString error;
+        ASSERT_TRUE(Harness.OpenProjectFromMenu(Project, error)) << error.toStdString();
+    }
+    // Writes Project (as WriteShow) and opens it.
+    void OpenShow(const QString& Project, int64_t Length = 60 * Second) {
+        ASSERT_TRUE(WriteShow(Project, Length)) << Project.toStdString();
+        Open(Project);
+    }
+};
 
 void Type(TMouseUpDownEdit* Field, const QString& Text) {
     Field->setText(Text);
@@ -78,21 +86,14 @@ void Type(TMouseUpDownEdit* Field, const QString& Text) {
         Field->OnExit(Field);
 }
 
-TEST(TProgramProjectSettingsTest, DisplaySettingsAndReservedResourcesAreKeptWithTheProject) {
-    const QString folder = test::TestHome() + QStringLiteral("/shows/projectsettings");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString project = folder + QStringLiteral("/Display Show.KTR_Project_Quovanta_Veldt");
-    const QString reopened = folder + QStringLiteral("/Display Show again.KTR_Project_Quovanta_Veldt");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}}, {}));
-
-    TProgramHarness harness;
-    QString error;
-    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
-    ASSERT_TRUE(harness.OpenProjectFromMenu(project, error)) << error.toStdString();
-    TZRL_D3D_Renderer* renderer = harness.Program().Renderer();
+TEST_F(TProgramProjectSettingsTest, DisplaySettingsAndReservedResourcesAreKeptWithTheProject) {
+    const QString project = ShowFile(QStringLiteral("projectsettings"), QStringLiteral("Display Show"));
+    const QString reopened = ShowFile(QStringLiteral("projectsettings"), QStringLiteral("Display Show again"));
+    ASSERT_NO_FATAL_FAILURE(OpenShow(project));
+    TZRL_D3D_Renderer* renderer = Harness.Program().Renderer();
     ASSERT_NE(renderer, nullptr);
 
-    TForm_ProjektSettingsDialog* dialog = OpenProjectSettings(harness);
+    TForm_ProjektSettingsDialog* dialog = OpenProjectSettings(Harness);
     ASSERT_NE(dialog, nullptr);
     TProjektSettingsClass* settings = dialog->AssignedProjektSettings();
     ASSERT_NE(settings, nullptr);
@@ -144,7 +145,7 @@ TEST(TProgramProjectSettingsTest, DisplaySettingsAndReservedResourcesAreKeptWith
     // Objects that leave the choice to the project draw with its curvilinear
     // projection, and new render targets take its default size.
     EXPECT_TRUE(renderer->FCurvilinearProjection.load());
-    TQuovantaManager* scene = harness.Program().QuovantaManager();
+    TQuovantaManager* scene = Harness.Program().QuovantaManager();
     ASSERT_NE(scene, nullptr);
     bool ofBackbuffer = true;
     int32_t width = 0, height = 0;
@@ -154,11 +155,9 @@ TEST(TProgramProjectSettingsTest, DisplaySettingsAndReservedResourcesAreKeptWith
     EXPECT_EQ(height, 600);
 
     // "Save project" from the menu writes the file.
-    TFormMehrspurEditor* main = harness.Program().MainWindow();
-    TGlobalMediaManager* gmm = harness.Program().MediaManager();
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
     const QDateTime before = QFileInfo(project).lastModified();
-    QAction* save = TProgramHarness::MenuEntry(main->menuBar(),
-                                               main->Actions().Action(QStringLiteral("Action_Project_Saveproject")));
+    QAction* save = Entry("Action_Project_Saveproject");
     ASSERT_NE(save, nullptr);
     save->trigger();
     ASSERT_TRUE(TProgramHarness::RunUntil(
@@ -169,8 +168,8 @@ TEST(TProgramProjectSettingsTest, DisplaySettingsAndReservedResourcesAreKeptWith
     // The saved file under a new name, opened again: the dialog shows the
     // values and the project holds them.
     ASSERT_TRUE(QFile::copy(project, reopened));
-    ASSERT_TRUE(harness.OpenProjectFromMenu(reopened, error)) << error.toStdString();
-    dialog = OpenProjectSettings(harness);
+    ASSERT_NO_FATAL_FAILURE(Open(reopened));
+    dialog = OpenProjectSettings(Harness);
     ASSERT_NE(dialog, nullptr);
     TProjektSettingsClass* again = dialog->AssignedProjektSettings();
     ASSERT_NE(again, nullptr);
@@ -191,26 +190,20 @@ TEST(TProgramProjectSettingsTest, DisplaySettingsAndReservedResourcesAreKeptWith
     EXPECT_EQ(dialog->Frame_ReservedResources->VST_List->topLevelItem(1)->text(2), QStringLiteral("Video"));
     dialog->Button_Cancel->click();
 
-    ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
 }
 
 // A project that stores no screen rectangle takes the output window's
 // bounds as its own.
-TEST(TProgramProjectSettingsTest, AnEmptyScreenRectangleTakesTheOutputWindowsBounds) {
-    const QString folder = test::TestHome() + QStringLiteral("/shows/screenrect");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString project = folder + QStringLiteral("/Rect Show.KTR_Project_Quovanta_Veldt");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}}, {}));
-    TProgramHarness harness;
-    QString error;
-    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
-    TQuovantaManager* scene = harness.Program().QuovantaManager();
+TEST_F(TProgramProjectSettingsTest, AnEmptyScreenRectangleTakesTheOutputWindowsBounds) {
+    const QString project = ShowFile(QStringLiteral("screenrect"), QStringLiteral("Rect Show"));
+    ASSERT_TRUE(WriteShow(project)) << project.toStdString();
+    TQuovantaManager* scene = Harness.Program().QuovantaManager();
     ASSERT_NE(scene, nullptr);
     QWindow* output = scene->OutputWindow();
     ASSERT_NE(output, nullptr) << "no output window on this display";
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return output->isVisible(); }, 10000));
-    ASSERT_TRUE(harness.OpenProjectFromMenu(project, error)) << error.toStdString();
-    TForm_ProjektSettingsDialog* dialog = OpenProjectSettings(harness);
+    ASSERT_NO_FATAL_FAILURE(Open(project));
+    TForm_ProjektSettingsDialog* dialog = OpenProjectSettings(Harness);
     ASSERT_NE(dialog, nullptr);
     const auto* display = DisplaySettingsOf(dialog->AssignedProjektSettings()->GlobalDeviceSettings());
     ASSERT_NE(display, nullptr);
@@ -220,7 +213,6 @@ TEST(TProgramProjectSettingsTest, AnEmptyScreenRectangleTakesTheOutputWindowsBou
     EXPECT_EQ(display->ScreenRect, want) << display->ScreenRect.Left << "," << display->ScreenRect.Top << " "
                                          << display->ScreenRect.Right << "," << display->ScreenRect.Bottom;
     dialog->Button_Cancel->click();
-    ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
 }
 
 // The settings of the show that the program shows now, or nullptr.
@@ -233,28 +225,19 @@ TProjektSettingsClass* ActiveSettings() {
 // not modal): from the close on it no longer reaches the freed settings, and
 // what was typed for them is applied nowhere. It then shows the settings of
 // the project the program shows, or goes when there is none.
-TEST(TProgramProjectSettingsTest, TheWindowLetsGoOfTheSettingsOfAClosedProject) {
-    const QString folder = test::TestHome() + QStringLiteral("/shows/settingsclose");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString first = folder + QStringLiteral("/First.KTR_Project_Quovanta_Veldt");
-    const QString second = folder + QStringLiteral("/Second.KTR_Project_Quovanta_Veldt");
+TEST_F(TProgramProjectSettingsTest, TheWindowLetsGoOfTheSettingsOfAClosedProject) {
+    const QString first = ShowFile(QStringLiteral("settingsclose"), QStringLiteral("First"));
+    const QString second = ShowFile(QStringLiteral("settingsclose"), QStringLiteral("Second"));
     for (const QString& project : {first, second})
-        ASSERT_TRUE(
-            TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}}, {}));
-    TProgramHarness harness;
-    QString error;
-    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
-    ASSERT_TRUE(harness.OpenProjectFromMenu(first, error)) << error.toStdString();
-    ASSERT_TRUE(harness.OpenProjectFromMenu(second, error)) << error.toStdString();
-    TFormMehrspurEditor* main = harness.Program().MainWindow();
-    ASSERT_NE(main, nullptr);
-    QAction* close =
-        TProgramHarness::MenuEntry(main->menuBar(), main->Actions().Action(QStringLiteral("Action_CloseProject")));
+        ASSERT_TRUE(WriteShow(project)) << project.toStdString();
+    ASSERT_NO_FATAL_FAILURE(Open(first));
+    ASSERT_NO_FATAL_FAILURE(Open(second));
+    QAction* close = Entry("Action_CloseProject");
     ASSERT_NE(close, nullptr);
 
     for (const char* closing : {"Second", "First"}) {
         SCOPED_TRACE(closing);
-        TForm_ProjektSettingsDialog* dialog = OpenProjectSettings(harness);
+        TForm_ProjektSettingsDialog* dialog = OpenProjectSettings(Harness);
         ASSERT_NE(dialog, nullptr);
         ASSERT_NE(dialog->AssignedProjektSettings(), nullptr);
         ASSERT_TRUE(dialog->windowTitle().contains(QLatin1String(closing))) << dialog->windowTitle().toStdString();
@@ -273,20 +256,13 @@ TEST(TProgramProjectSettingsTest, TheWindowLetsGoOfTheSettingsOfAClosedProject) 
         }
         dialog->Button_Cancel->click();
     }
-    ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
 }
 
 // A value changed on any page and put into force with "OK" marks the project
 // modified, so that closing it asks to save; "OK" without a change does not.
-TEST(TProgramProjectSettingsTest, AnAppliedChangeMarksTheProjectModified) {
-    const QString folder = test::TestHome() + QStringLiteral("/shows/settingsmodified");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString project = folder + QStringLiteral("/Modified Show.KTR_Project_Quovanta_Veldt");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}}, {}));
-    TProgramHarness harness;
-    QString error;
-    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
-    ASSERT_TRUE(harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+TEST_F(TProgramProjectSettingsTest, AnAppliedChangeMarksTheProjectModified) {
+    const QString project = ShowFile(QStringLiteral("settingsmodified"), QStringLiteral("Modified Show"));
+    ASSERT_NO_FATAL_FAILURE(OpenShow(project));
 
     struct TEdit {
         const char* Name;
@@ -320,7 +296,7 @@ TEST(TProgramProjectSettingsTest, AnAppliedChangeMarksTheProjectModified) {
     };
     for (const TEdit& edit : edits) {
         SCOPED_TRACE(edit.Name);
-        TForm_ProjektSettingsDialog* dialog = OpenProjectSettings(harness);
+        TForm_ProjektSettingsDialog* dialog = OpenProjectSettings(Harness);
         ASSERT_NE(dialog, nullptr);
         TProjektSettingsClass* settings = dialog->AssignedProjektSettings();
         ASSERT_NE(settings, nullptr);
@@ -340,21 +316,14 @@ TEST(TProgramProjectSettingsTest, AnAppliedChangeMarksTheProjectModified) {
         // shutdown (which would ask to save).
         projekt->SetFileDirty(false);
     }
-    ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
 }
 
 // A playback rate the clock page cannot take is told in the program's
 // message box: nothing is put into force and the window stays open on it.
-TEST(TProgramProjectSettingsTest, ARateThatCannotBeTakenIsToldAndNothingIsApplied) {
-    const QString folder = test::TestHome() + QStringLiteral("/shows/settingsrefused");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString project = folder + QStringLiteral("/Refused Show.KTR_Project_Quovanta_Veldt");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}}, {}));
-    TProgramHarness harness;
-    QString error;
-    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
-    ASSERT_TRUE(harness.OpenProjectFromMenu(project, error)) << error.toStdString();
-    TGlobalMediaManager* gmm = harness.Program().MediaManager();
+TEST_F(TProgramProjectSettingsTest, ARateThatCannotBeTakenIsToldAndNothingIsApplied) {
+    const QString project = ShowFile(QStringLiteral("settingsrefused"), QStringLiteral("Refused Show"));
+    ASSERT_NO_FATAL_FAILURE(OpenShow(project));
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
     ASSERT_NE(gmm, nullptr);
 
     const struct {
@@ -368,22 +337,12 @@ TEST(TProgramProjectSettingsTest, ARateThatCannotBeTakenIsToldAndNothingIsApplie
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.Case);
-        TForm_ProjektSettingsDialog* dialog = OpenProjectSettings(harness);
+        TForm_ProjektSettingsDialog* dialog = OpenProjectSettings(Harness);
         ASSERT_NE(dialog, nullptr);
         const TProjectSettings before = gmm->ProjectSettingsCopy();
         Type(dialog->Edit_BackwardsSpeed, QStringLiteral("-3"));
         Type(dialog->*r.Field, QLatin1String(r.Text));
-        QStringList asked;
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<TFormKTRDialogWithTimeOut*>(QApplication::activeModalWidget())) {
-                asked << box->Label_MessageText->text();
-                box->Button_YesOK->click();
-            }
-        });
-        answer.start(50);
-        dialog->Button_OK->click();
-        answer.stop();
+        const QStringList asked = ClickAndAnswer(dialog->Button_OK);
         ASSERT_EQ(asked.size(), 1) << asked.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(asked[0].contains(QLatin1String(r.Text))) << asked[0].toStdString();
         EXPECT_TRUE(dialog->isVisible());
@@ -396,21 +355,14 @@ TEST(TProgramProjectSettingsTest, ARateThatCannotBeTakenIsToldAndNothingIsApplie
         dialog->Button_Cancel->click();
         EXPECT_FALSE(dialog->isVisible());
     }
-    ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
 }
 
 // The aspect ratios previewed on the renderer go back when the window is
 // closed without OK, by "Cancel" or by its close button alike.
-TEST(TProgramProjectSettingsTest, ClosingWithoutOKTakesThePreviewsBackFromTheRenderer) {
-    const QString folder = test::TestHome() + QStringLiteral("/shows/settingspreview");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString project = folder + QStringLiteral("/Preview Show.KTR_Project_Quovanta_Veldt");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}}, {}));
-    TProgramHarness harness;
-    QString error;
-    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
-    ASSERT_TRUE(harness.OpenProjectFromMenu(project, error)) << error.toStdString();
-    TZRL_D3D_Renderer* renderer = harness.Program().Renderer();
+TEST_F(TProgramProjectSettingsTest, ClosingWithoutOKTakesThePreviewsBackFromTheRenderer) {
+    const QString project = ShowFile(QStringLiteral("settingspreview"), QStringLiteral("Preview Show"));
+    ASSERT_NO_FATAL_FAILURE(OpenShow(project));
+    TZRL_D3D_Renderer* renderer = Harness.Program().Renderer();
     ASSERT_NE(renderer, nullptr);
     const struct {
         const char* Case;
@@ -421,7 +373,7 @@ TEST(TProgramProjectSettingsTest, ClosingWithoutOKTakesThePreviewsBackFromTheRen
     };
     for (const auto& c : closings) {
         SCOPED_TRACE(c.Case);
-        TForm_ProjektSettingsDialog* dialog = OpenProjectSettings(harness);
+        TForm_ProjektSettingsDialog* dialog = OpenProjectSettings(Harness);
         ASSERT_NE(dialog, nullptr);
         const float screen = renderer->AspectRatio_Screen();
         const bool expand = renderer->ExpandView();
@@ -436,54 +388,33 @@ TEST(TProgramProjectSettingsTest, ClosingWithoutOKTakesThePreviewsBackFromTheRen
         EXPECT_FLOAT_EQ(renderer->AspectRatio_Screen(), screen);
         EXPECT_EQ(renderer->ExpandView(), expand);
     }
-    ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
 }
 
 // A list of reserved resources that cannot be loaded on the project's page
 // is told in the program's message box; the page's list stays.
-TEST(TProgramProjectSettingsTest, AReservedResourcesListThatCannotBeLoadedIsTold) {
-    const QString folder = test::TestHome() + QStringLiteral("/shows/settingslist");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString project = folder + QStringLiteral("/List Show.KTR_Project_Quovanta_Veldt");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}}, {}));
-    TProgramHarness harness;
-    QString error;
-    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
-    ASSERT_TRUE(harness.OpenProjectFromMenu(project, error)) << error.toStdString();
-    TForm_ProjektSettingsDialog* dialog = OpenProjectSettings(harness);
+TEST_F(TProgramProjectSettingsTest, AReservedResourcesListThatCannotBeLoadedIsTold) {
+    const QString project = ShowFile(QStringLiteral("settingslist"), QStringLiteral("List Show"));
+    ASSERT_NO_FATAL_FAILURE(OpenShow(project));
+    TForm_ProjektSettingsDialog* dialog = OpenProjectSettings(Harness);
     ASSERT_NE(dialog, nullptr);
     TFrame_ZRL_D3D_Renderer_ReservedResourcesManager* frame = dialog->Frame_ReservedResources;
     frame->AddClick();
     const int entries = frame->VST_List->topLevelItemCount();
-    QStringList asked;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<TFormKTRDialogWithTimeOut*>(QApplication::activeModalWidget())) {
-            asked << box->windowTitle();
-            box->Button_YesOK->click();
-        }
-    });
-    answer.start(50);
-    EXPECT_FALSE(frame->LoadList(folder + QStringLiteral("/no such list.KTR_ReservedResourcesList")));
-    answer.stop();
+    const QStringList asked = AnswerOKWhile([&] {
+                                  EXPECT_FALSE(frame->LoadList(ShowFolder(QStringLiteral("settingslist")) +
+                                                               QStringLiteral("/no such list.KTR_ReservedResourcesList")));
+                              }).Captions;
     EXPECT_EQ(asked, QStringList{QStringLiteral("Loading failed")});
     EXPECT_EQ(frame->VST_List->topLevelItemCount(), entries);
     dialog->Button_Cancel->click();
-    ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
 }
 
 // "OK" while the show plays: the show goes on, with or without a change to
 // put into force.
-TEST(TProgramProjectSettingsTest, OKWhileTheShowPlaysLetsItPlayOn) {
-    const QString folder = test::TestHome() + QStringLiteral("/shows/settingsplaying");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString project = folder + QStringLiteral("/Playing Show.KTR_Project_Quovanta_Veldt");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 600 * Second, {{QStringLiteral("TWaveSpurControl"), 80}}, {}));
-    TProgramHarness harness;
-    QString error;
-    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
-    ASSERT_TRUE(harness.OpenProjectFromMenu(project, error)) << error.toStdString();
-    TGlobalMediaManager* gmm = harness.Program().MediaManager();
+TEST_F(TProgramProjectSettingsTest, OKWhileTheShowPlaysLetsItPlayOn) {
+    const QString project = ShowFile(QStringLiteral("settingsplaying"), QStringLiteral("Playing Show"));
+    ASSERT_NO_FATAL_FAILURE(OpenShow(project, 600 * Second));
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
     ASSERT_NE(gmm, nullptr);
     gmm->SetPlayPosition(0);
     gmm->SetStatus(msPlaying);
@@ -499,7 +430,7 @@ TEST(TProgramProjectSettingsTest, OKWhileTheShowPlaysLetsItPlayOn) {
     };
     for (const auto& e : edits) {
         SCOPED_TRACE(e.Case);
-        TForm_ProjektSettingsDialog* dialog = OpenProjectSettings(harness);
+        TForm_ProjektSettingsDialog* dialog = OpenProjectSettings(Harness);
         ASSERT_NE(dialog, nullptr);
         e.Change(*dialog);
         dialog->Button_OK->click();
@@ -516,7 +447,6 @@ TEST(TProgramProjectSettingsTest, OKWhileTheShowPlaysLetsItPlayOn) {
                                         ? ActiveSettings()->FMehrSpurControl->MehrSpurProjekt()
                                         : nullptr)
         projekt->SetFileDirty(false);
-    ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
 }
 
 } // namespace programprojectsettings
