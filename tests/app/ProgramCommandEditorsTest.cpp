@@ -37,6 +37,7 @@
 
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace marlith {
 namespace programcommandeditors {
@@ -49,19 +50,36 @@ constexpr int32_t SecondPointGUID = 202;
 
 class TProgramCommandEditorsTest : public test::TProgramTest {
 protected:
+    // The lines of a command's section: of class Type, at address 0 from
+    // Start for Duration (seconds), with More after them.
+    static QStringList CommandLines(int Type, int32_t GUID, int64_t Start, int64_t Duration,
+                                    const QStringList& More = {}) {
+        return QStringList{QStringLiteral("Type=%1").arg(Type), QStringLiteral("CommandGUID=%1").arg(GUID),
+                           QStringLiteral("Address=0"), QStringLiteral("StartTime=%1").arg(Start * Second),
+                           QStringLiteral("Duration=%1").arg(Duration * Second)} +
+               More;
+    }
+    // Writes Project, the show Name of the show folder Folder (60 s) with
+    // Tracks and the commands of Sections, and opens it from the menu with
+    // editing unlocked from the Edit menu.
+    void OpenUnlockedShow(const char* Folder, const char* Name,
+                          const std::vector<TProgramHarness::TProjectTrack>& Tracks,
+                          const std::vector<QStringList>& Sections) {
+        Project = ShowFolder(QLatin1String(Folder)) + QLatin1Char('/') + QLatin1String(Name) +
+                  QStringLiteral(".KTR_Project_Quovanta_Veldt");
+        ASSERT_NO_FATAL_FAILURE(OpenShow(Project, Tracks, Sections, Commands, 60 * Second));
+        TMehrSpurControl* timeline = Timeline();
+        ASSERT_NE(timeline, nullptr);
+        Entry("Action_EditMode_UnLock")->trigger();
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return timeline->SpurBearbeitungsModus() == SBM_Normal; }, 10000));
+    }
     // Opens the show of two volume points on the wave track (left 700 and
     // right 900 at 4 s, left and right 300 at 8 s) with editing unlocked.
     void OpenVolumeShow() {
-        const QString folder = ShowFolder(QStringLiteral("commandeditors"));
-        Project = folder + QStringLiteral("/Volumes.KTR_Project_Quovanta_Veldt");
+        Project = ShowFolder(QStringLiteral("commandeditors")) + QStringLiteral("/Volumes.KTR_Project_Quovanta_Veldt");
         const auto point = [](int32_t GUID, int64_t Start, int L, int R) {
-            return QStringList{QStringLiteral("Type=3"),
-                               QStringLiteral("CommandGUID=%1").arg(GUID),
-                               QStringLiteral("Address=0"),
-                               QStringLiteral("StartTime=%1").arg(Start * Second),
-                               QStringLiteral("Duration=0"),
-                               QStringLiteral("VolumeL=%1").arg(L),
-                               QStringLiteral("VolumeR=%1").arg(R)};
+            return CommandLines(3, GUID, Start, 0,
+                                {QStringLiteral("VolumeL=%1").arg(L), QStringLiteral("VolumeR=%1").arg(R)});
         };
         ASSERT_NO_FATAL_FAILURE(OpenShow(Project, {{QStringLiteral("TWaveSpurControl"), 80}},
                                          {point(FirstPointGUID, 4, 700, 900), point(SecondPointGUID, 8, 300, 300)},
@@ -85,6 +103,23 @@ protected:
         C->SetSelected(true);
         Commands->SetActualCommand(C);
         MehrSpurControlHost().OpenCommandEditor(C);
+        T* editor = nullptr;
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return (editor = OpenWindow<T>()) != nullptr; }, 10000))
+            << "no editor opened";
+        return editor;
+    }
+    // The editor of class T of Edited, opened as a double-click on it opens
+    // it with Other selected too, as a click on Edited and a Ctrl-click on
+    // Other leave them: both selected, Edited the current one.
+    template <class T>
+    T* OpenEditorOfBoth(TCustomCommand* Edited, TCustomCommand* Other) {
+        Commands->UnSelectAll();
+        Commands->MultiSelect = true;
+        Other->SetSelected(true);
+        Edited->SetSelected(true);
+        Commands->MultiSelect = false;
+        Commands->SetActualCommand(Edited);
+        MehrSpurControlHost().OpenCommandEditor(Edited);
         T* editor = nullptr;
         EXPECT_TRUE(TProgramHarness::RunUntil([&] { return (editor = OpenWindow<T>()) != nullptr; }, 10000))
             << "no editor opened";
@@ -315,30 +350,19 @@ TEST_F(TProgramCommandEditorsTest, VolumeEditedWhileTheShowPlays) {
 // colour reaches both and the second keeps its own ID; a new ID then reaches
 // both and the second keeps the colour it had.
 TEST_F(TProgramCommandEditorsTest, AnIdentificationChangeForEverySelectedCommandKeepsTheirOwnIDOrColour) {
-    const QString folder = ShowFolder(QStringLiteral("commandeditorsidentification"));
-    Project = folder + QStringLiteral("/Identification.KTR_Project_Quovanta_Veldt");
     const auto command = [](int Type, int32_t GUID, int64_t Start, const QString& IDKey, const char* ID,
                             const QString& ColorKey, uint32_t Color) {
-        return QStringList{QStringLiteral("Type=%1").arg(Type),
-                           QStringLiteral("CommandGUID=%1").arg(GUID),
-                           QStringLiteral("Address=0"),
-                           QStringLiteral("StartTime=%1").arg(Start * Second),
-                           QStringLiteral("Duration=0"),
-                           IDKey + QLatin1Char('=') + QLatin1String(ID),
-                           ColorKey + QStringLiteral("=%1").arg(Color)};
+        return CommandLines(Type, GUID, Start, 0,
+                            {IDKey + QLatin1Char('=') + QLatin1String(ID), ColorKey + QStringLiteral("=%1").arg(Color)});
     };
     const QString id = QStringLiteral("ID"), idColor = QStringLiteral("IDColor");
     const QString stateID = QStringLiteral("ControlStateID"), stateColor = QStringLiteral("ControlStateColor");
-    ASSERT_NO_FATAL_FAILURE(OpenShow(Project, {{QStringLiteral("TControlSpurControl"), 60}},
-                                     {command(9, 501, 2, id, "intro", idColor, 0x0000FF),
-                                      command(9, 502, 6, id, "finale", idColor, 0x00FF00),
-                                      command(95, 503, 10, stateID, "A", stateColor, 0x0000FF),
-                                      command(95, 504, 14, stateID, "B", stateColor, 0x00FF00)},
-                                     Commands, 60 * Second));
-    TMehrSpurControl* timeline = Timeline();
-    ASSERT_NE(timeline, nullptr);
-    Entry("Action_EditMode_UnLock")->trigger();
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return timeline->SpurBearbeitungsModus() == SBM_Normal; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(OpenUnlockedShow("commandeditorsidentification", "Identification",
+                                             {{QStringLiteral("TControlSpurControl"), 60}},
+                                             {command(9, 501, 2, id, "intro", idColor, 0x0000FF),
+                                              command(9, 502, 6, id, "finale", idColor, 0x00FF00),
+                                              command(95, 503, 10, stateID, "A", stateColor, 0x0000FF),
+                                              command(95, 504, 14, stateID, "B", stateColor, 0x00FF00)}));
 
     struct TIdentity {
         QString ID;
@@ -382,16 +406,8 @@ TEST_F(TProgramCommandEditorsTest, AnIdentificationChangeForEverySelectedCommand
         ASSERT_NE(edited, nullptr);
         ASSERT_NE(other, nullptr);
         const TIdentity before = t.Of(other);
-        Commands->UnSelectAll();
-        Commands->MultiSelect = true;
-        other->SetSelected(true);
-        edited->SetSelected(true);
-        Commands->MultiSelect = false;
-        Commands->SetActualCommand(edited);
-        MehrSpurControlHost().OpenCommandEditor(edited);
-        TForm_CustomCommandEditor* editor = nullptr;
-        ASSERT_TRUE(TProgramHarness::RunUntil(
-            [&] { return (editor = OpenWindow<TForm_CustomCommandEditor>()) != nullptr; }, 10000));
+        auto* editor = OpenEditorOfBoth<TForm_CustomCommandEditor>(edited, other);
+        ASSERT_NE(editor, nullptr);
         QLineEdit* idField = nullptr;
         TFrame_KTR_ColorBox* colorBox = nullptr;
         QCheckBox* box = nullptr;
@@ -417,39 +433,22 @@ TEST_F(TProgramCommandEditorsTest, AnIdentificationChangeForEverySelectedCommand
 // switched on reaches both, and the second keeps its own player address and
 // its waiting until ready.
 TEST_F(TProgramCommandEditorsTest, AContinueSettingForEverySelectedMarkerLeavesTheirOtherSettings) {
-    const QString folder = ShowFolder(QStringLiteral("commandeditorscontinue"));
-    Project = folder + QStringLiteral("/Continue.KTR_Project_Quovanta_Veldt");
     const auto marker = [](int32_t GUID, int64_t Start, int Wait, int Address) {
-        return QStringList{QStringLiteral("Type=9"),
-                           QStringLiteral("CommandGUID=%1").arg(GUID),
-                           QStringLiteral("Address=0"),
-                           QStringLiteral("StartTime=%1").arg(Start * Second),
-                           QStringLiteral("Duration=0"),
-                           QStringLiteral("OnContinue_WaitForReady=%1").arg(Wait),
-                           QStringLiteral("OnContinue_SyncToVideoEnd=0"),
-                           QStringLiteral("OnContinue_SyncToVideoEnd_OfPlayerAtAddress=%1").arg(Address)};
+        return CommandLines(9, GUID, Start, 0,
+                            {QStringLiteral("OnContinue_WaitForReady=%1").arg(Wait),
+                             QStringLiteral("OnContinue_SyncToVideoEnd=0"),
+                             QStringLiteral("OnContinue_SyncToVideoEnd_OfPlayerAtAddress=%1").arg(Address)});
     };
-    ASSERT_NO_FATAL_FAILURE(OpenShow(Project, {{QStringLiteral("TControlSpurControl"), 60}},
-                                     {marker(601, 2, 0, 1), marker(602, 6, 1, 4)}, Commands, 60 * Second));
-    TMehrSpurControl* timeline = Timeline();
-    ASSERT_NE(timeline, nullptr);
-    Entry("Action_EditMode_UnLock")->trigger();
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return timeline->SpurBearbeitungsModus() == SBM_Normal; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(OpenUnlockedShow("commandeditorscontinue", "Continue",
+                                             {{QStringLiteral("TControlSpurControl"), 60}},
+                                             {marker(601, 2, 0, 1), marker(602, 6, 1, 4)}));
     auto* first = static_cast<TControlCommand*>(Commands->CommandByGUID(601));
     auto* second = static_cast<TControlCommand*>(Commands->CommandByGUID(602));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(second->OnContinue_SyncToVideoEnd_OfPlayerAtAddress(), 4);
-    Commands->UnSelectAll();
-    Commands->MultiSelect = true;
-    second->SetSelected(true);
-    first->SetSelected(true);
-    Commands->MultiSelect = false;
-    Commands->SetActualCommand(first);
-    MehrSpurControlHost().OpenCommandEditor(first);
-    TForm_ControlCommandEditor* editor = nullptr;
-    ASSERT_TRUE(
-        TProgramHarness::RunUntil([&] { return (editor = OpenWindow<TForm_ControlCommandEditor>()) != nullptr; }, 10000));
+    auto* editor = OpenEditorOfBoth<TForm_ControlCommandEditor>(first, second);
+    ASSERT_NE(editor, nullptr);
     editor->CheckBox_Selected_OnContinueFromHere->setChecked(true);
     editor->CheckBox_OnContinue_SyncToVideoEnd->setChecked(true);
     QTest::mouseClick(editor->scButton_OK, Qt::LeftButton);
@@ -470,45 +469,33 @@ TEST_F(TProgramCommandEditorsTest, AContinueSettingForEverySelectedMarkerLeavesT
 // change, and with Cancel, changes nothing: no undo step, the show not
 // marked modified.
 TEST_F(TProgramCommandEditorsTest, OKOrCancelWithoutAChangeLeavesNoStep) {
-    const QString folder = ShowFolder(QStringLiteral("commandeditorsunchanged"));
-    Project = folder + QStringLiteral("/Unchanged.KTR_Project_Quovanta_Veldt");
-    const auto command = [](int Type, int32_t GUID, int64_t Start, int64_t Duration, const QStringList& More = {}) {
-        return QStringList{QStringLiteral("Type=%1").arg(Type), QStringLiteral("CommandGUID=%1").arg(GUID),
-                           QStringLiteral("Address=0"), QStringLiteral("StartTime=%1").arg(Start * Second),
-                           QStringLiteral("Duration=%1").arg(Duration * Second)} +
-               More;
-    };
     struct TEdited {
         const char* Name;
         int32_t GUID;
         QStringList Lines;
     };
     const std::vector<TEdited> edited{
-        {"control", 301, command(9, 301, 2, 2)},
-        {"control state", 302, command(95, 302, 8, 2)},
-        {"set parameters", 304, command(27, 304, 2, 2)},
-        {"fade parameters", 305, command(72, 305, 6, 2)},
-        {"position fade", 306, command(18, 306, 10, 2)},
-        {"scene fade", 307, command(86, 307, 14, 2)},
-        {"light mode", 308, command(55, 308, 18, 2)},
-        {"fog mode", 309, command(76, 309, 22, 2)},
-        {"shader fade", 311, command(121, 311, 26, 2)},
-        {"modifier load", 312, command(37, 312, 30, 2)},
-        {"volume point", 314, command(3, 314, 8, 0, {QStringLiteral("VolumeL=700"), QStringLiteral("VolumeR=900")})},
+        {"control", 301, CommandLines(9, 301, 2, 2)},
+        {"control state", 302, CommandLines(95, 302, 8, 2)},
+        {"set parameters", 304, CommandLines(27, 304, 2, 2)},
+        {"fade parameters", 305, CommandLines(72, 305, 6, 2)},
+        {"position fade", 306, CommandLines(18, 306, 10, 2)},
+        {"scene fade", 307, CommandLines(86, 307, 14, 2)},
+        {"light mode", 308, CommandLines(55, 308, 18, 2)},
+        {"fog mode", 309, CommandLines(76, 309, 22, 2)},
+        {"shader fade", 311, CommandLines(121, 311, 26, 2)},
+        {"modifier load", 312, CommandLines(37, 312, 30, 2)},
+        {"volume point", 314, CommandLines(3, 314, 8, 0, {QStringLiteral("VolumeL=700"), QStringLiteral("VolumeR=900")})},
     };
     std::vector<QStringList> sections;
     for (const TEdited& e : edited)
         sections.push_back(e.Lines);
-    ASSERT_NO_FATAL_FAILURE(OpenShow(Project,
-                                     {{QStringLiteral("TControlSpurControl"), 60},
-                                      {QStringLiteral("TWaveSpurControl"), 80},
-                                      {QStringLiteral("TQuovantaObjectSpurControl"), 700},
-                                      {QStringLiteral("TQuovantaGlobalSpurControl"), 120}},
-                                     sections, Commands, 60 * Second));
-    TMehrSpurControl* timeline = Timeline();
-    ASSERT_NE(timeline, nullptr);
-    Entry("Action_EditMode_UnLock")->trigger();
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return timeline->SpurBearbeitungsModus() == SBM_Normal; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(OpenUnlockedShow("commandeditorsunchanged", "Unchanged",
+                                             {{QStringLiteral("TControlSpurControl"), 60},
+                                              {QStringLiteral("TWaveSpurControl"), 80},
+                                              {QStringLiteral("TQuovantaObjectSpurControl"), 700},
+                                              {QStringLiteral("TQuovantaGlobalSpurControl"), 120}},
+                                             sections));
     Show = Main->ActiveProjekt();
     ASSERT_NE(Show, nullptr);
     Steps = Show->UndoManager();
@@ -537,43 +524,23 @@ TEST_F(TProgramCommandEditorsTest, OKOrCancelWithoutAChangeLeavesNoStep) {
 // the value's apply-to-selected box ticked reaches the second one, which
 // keeps its own tangents; the edited fade's tangents stay its own too.
 TEST_F(TProgramCommandEditorsTest, AValueForEverySelectedFadeLeavesTheirOwnTangents) {
-    const QString folder = ShowFolder(QStringLiteral("commandeditorsselected"));
-    Project = folder + QStringLiteral("/Selected.KTR_Project_Quovanta_Veldt");
     const auto fade = [](int32_t GUID, int64_t Start, const char* Value, const char* Prev, const char* Next) {
-        return QStringList{QStringLiteral("Type=18"),
-                           QStringLiteral("CommandGUID=%1").arg(GUID),
-                           QStringLiteral("Address=0"),
-                           QStringLiteral("StartTime=%1").arg(Start * Second),
-                           QStringLiteral("Duration=%1").arg(2 * Second),
-                           QStringLiteral("Value_0=") + QLatin1String(Value),
-                           QStringLiteral("Value_TP0=") + QLatin1String(Prev),
-                           QStringLiteral("Value_TN0=") + QLatin1String(Next)};
+        return CommandLines(18, GUID, Start, 2,
+                            {QStringLiteral("Value_0=") + QLatin1String(Value),
+                             QStringLiteral("Value_TP0=") + QLatin1String(Prev),
+                             QStringLiteral("Value_TN0=") + QLatin1String(Next)});
     };
-    ASSERT_NO_FATAL_FAILURE(OpenShow(Project, {{QStringLiteral("TQuovantaObjectSpurControl"), 700}},
-                                     {fade(401, 2, "1", "0.5", "0.25"), fade(402, 6, "2", "-1", "-2")}, Commands,
-                                     60 * Second));
-    TMehrSpurControl* timeline = Timeline();
-    ASSERT_NE(timeline, nullptr);
-    Entry("Action_EditMode_UnLock")->trigger();
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return timeline->SpurBearbeitungsModus() == SBM_Normal; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(OpenUnlockedShow("commandeditorsselected", "Selected",
+                                             {{QStringLiteral("TQuovantaObjectSpurControl"), 700}},
+                                             {fade(401, 2, "1", "0.5", "0.25"), fade(402, 6, "2", "-1", "-2")}));
     auto* first = dynamic_cast<TCustomSubTrackFadeValuesCommand*>(Commands->CommandByGUID(401));
     auto* second = dynamic_cast<TCustomSubTrackFadeValuesCommand*>(Commands->CommandByGUID(402));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     ASSERT_FLOAT_EQ(second->GetValue_Tangent_Prev(0), -1.0f);
 
-    // Both selected, the first the current one, as a click and a Ctrl-click
-    // leave them; then the editor as a double-click on the first opens it.
-    Commands->UnSelectAll();
-    Commands->MultiSelect = true;
-    second->SetSelected(true);
-    first->SetSelected(true);
-    Commands->MultiSelect = false;
-    Commands->SetActualCommand(first);
-    MehrSpurControlHost().OpenCommandEditor(first);
-    TForm_CustomSubtrackFadeValuesCommandEditor* editor = nullptr;
-    ASSERT_TRUE(TProgramHarness::RunUntil(
-        [&] { return (editor = OpenWindow<TForm_CustomSubtrackFadeValuesCommandEditor>()) != nullptr; }, 10000));
+    auto* editor = OpenEditorOfBoth<TForm_CustomSubtrackFadeValuesCommandEditor>(first, second);
+    ASSERT_NE(editor, nullptr);
     ASSERT_EQ(Commands->SelectedCommandsCount(), 2);
     TFrame_CustomSubtrackValueEdit* value = editor->ValueFrame(0);
     ASSERT_NE(value, nullptr);
