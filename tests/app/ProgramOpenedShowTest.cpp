@@ -44,6 +44,17 @@ protected:
         return h ? h->NextHintText() + QLatin1Char('\n') + h->ActualHintText() : QString();
     }
     void Save() { Main->Actions().Action(QStringLiteral("Action_Project_Saveproject"))->trigger(); }
+    // The file of the show Name in Folder.
+    static QString ProjectFile(const QString& Folder, const char* Name) {
+        return Folder + QLatin1Char('/') + QLatin1String(Name) + QStringLiteral(".KTR_Project_Quovanta_Veldt");
+    }
+    // Writes Project, a show of a global track and an object track with the
+    // one command Command, and opens it from the menu (as OpenShow).
+    void OpenPictureShow(const QString& Project, const QStringList& Command, TCommandListmanager*& Commands) {
+        OpenShow(Project,
+                 {{QStringLiteral("TQuovantaGlobalSpurControl"), 40}, {QStringLiteral("TQuovantaObjectSpurControl"), 60}},
+                 {Command}, Commands);
+    }
     // The media files the open show's commands use.
     QStringList UsedFiles(TCommandListmanager* Commands) const {
         QStringList names;
@@ -139,15 +150,11 @@ TEST_F(TProgramOpenedShowTest, APictureFoundElsewhereIsToldAndMarksTheShowModifi
     TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox&) { return Box.Button_NoCancel; });
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const QString project = folder + QLatin1Char('/') + QLatin1String(c.Name) +
-                                QStringLiteral(".KTR_Project_Quovanta_Veldt");
+        const QString project = ProjectFile(folder, c.Name);
         TCommandListmanager* commands = nullptr;
         answers.Shown.clear();
-        ASSERT_NO_FATAL_FAILURE(OpenShow(project,
-                                         {{QStringLiteral("TQuovantaGlobalSpurControl"), 40},
-                                          {QStringLiteral("TQuovantaObjectSpurControl"), 60}},
-                                         {TProgramHarness::PictureLoadCommand(c.Named, 0, 100, Second, Second)},
-                                         commands));
+        ASSERT_NO_FATAL_FAILURE(
+            OpenPictureShow(project, TProgramHarness::PictureLoadCommand(c.Named, 0, 100, Second, Second), commands));
         TMehrSpurProjekt* show = Main->ActiveProjekt();
         ASSERT_NE(show, nullptr);
         EXPECT_EQ(UsedFiles(commands), QStringList{picture});
@@ -196,15 +203,11 @@ TEST_F(TProgramOpenedShowTest, APictureNamedAsOnAnotherComputerIsFoundByItsWhole
     TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox&) { return Box.Button_NoCancel; });
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const QString project = show + QLatin1Char('/') + QLatin1String(c.Name) +
-                                QStringLiteral(".KTR_Project_Quovanta_Veldt");
+        const QString project = ProjectFile(show, c.Name);
         TCommandListmanager* commands = nullptr;
         answers.Shown.clear();
-        ASSERT_NO_FATAL_FAILURE(OpenShow(project,
-                                         {{QStringLiteral("TQuovantaGlobalSpurControl"), 40},
-                                          {QStringLiteral("TQuovantaObjectSpurControl"), 60}},
-                                         {TProgramHarness::PictureLoadCommand(c.Named, 0, 100, Second, Second)},
-                                         commands));
+        ASSERT_NO_FATAL_FAILURE(
+            OpenPictureShow(project, TProgramHarness::PictureLoadCommand(c.Named, 0, 100, Second, Second), commands));
         TMehrSpurProjekt* opened = Main->ActiveProjekt();
         ASSERT_NE(opened, nullptr);
         EXPECT_EQ(UsedFiles(commands), QStringList{c.Found});
@@ -246,13 +249,10 @@ TEST_F(TProgramOpenedShowTest, APictureInTwoSearchPathsIsTakenFromTheOneListedFi
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         spm->SetSearchPath(c.Paths.join(QLatin1Char('\n')));
-        const QString project = folder + QStringLiteral("/show/") + QLatin1String(c.Name) +
-                                QStringLiteral(".KTR_Project_Quovanta_Veldt");
+        const QString project = ProjectFile(folder + QStringLiteral("/show"), c.Name);
         TCommandListmanager* commands = nullptr;
-        ASSERT_NO_FATAL_FAILURE(OpenShow(
-            project,
-            {{QStringLiteral("TQuovantaGlobalSpurControl"), 40}, {QStringLiteral("TQuovantaObjectSpurControl"), 60}},
-            {TProgramHarness::PictureLoadCommand(QStringLiteral("D:\\Gone\\Stage.png"), 0, 100, Second, Second)},
+        ASSERT_NO_FATAL_FAILURE(OpenPictureShow(
+            project, TProgramHarness::PictureLoadCommand(QStringLiteral("D:\\Gone\\Stage.png"), 0, 100, Second, Second),
             commands));
         EXPECT_EQ(UsedFiles(commands), QStringList{c.Found});
         ASSERT_TRUE(Main->Close_ActiveSheet());
@@ -286,17 +286,13 @@ TEST_F(TProgramOpenedShowTest, ValuesThatDoNotReadAreToldAndNotSavedOverTheShow)
     });
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const QString project =
-            folder + QLatin1Char('/') + QLatin1String(c.Name) + QStringLiteral(".KTR_Project_Quovanta_Veldt");
+        const QString project = ProjectFile(folder, c.Name);
         QStringList command = TProgramHarness::PictureLoadCommand(QString(), 0, 100, 0, Second);
         command.replaceInStrings(QStringLiteral("StartTime=0"), QStringLiteral("StartTime=") + c.StartTime);
         command.replaceInStrings(QStringLiteral("PreloadTime=0"), QStringLiteral("PreloadTime=") + c.PreloadTime);
         answers.Shown.clear();
         TCommandListmanager* commands = nullptr;
-        ASSERT_NO_FATAL_FAILURE(OpenShow(project,
-                                         {{QStringLiteral("TQuovantaGlobalSpurControl"), 40},
-                                          {QStringLiteral("TQuovantaObjectSpurControl"), 60}},
-                                         {command}, commands));
+        ASSERT_NO_FATAL_FAILURE(OpenPictureShow(project, command, commands));
         TMehrSpurProjekt* show = Main->ActiveProjekt();
         ASSERT_NE(show, nullptr);
         EXPECT_EQ(show->LoadReport().CommandsLoaded, 1);
