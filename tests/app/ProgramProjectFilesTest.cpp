@@ -89,6 +89,18 @@ protected:
         return h ? h->NextHintText() + QLatin1Char('\n') + h->ActualHintText() : QString();
     }
     void Save() { Main->Actions().Action(QStringLiteral("Action_Project_Saveproject"))->trigger(); }
+    // "Save project as..." with Name given in the file dialog; returns once
+    // the save has ended.
+    void SaveAs(const QString& Name) {
+        QAction* saveAs = Main->Actions().Action(QStringLiteral("Action_Project_SaveProjectAs"));
+        ASSERT_NE(saveAs, nullptr);
+        TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+        Main->SaveDialogHook = [Name](const QString&, const QString&, int&) { return Name; };
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return saveAs->isEnabled(); }, 5000));
+        saveAs->trigger();
+        Main->SaveDialogHook = nullptr;
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !gmm->GetIsBusyLoadingOrSaving(); }, 30000));
+    }
     // "Copy project..." from the menu: once the dialog lists the files,
     // Setup fills it in, the copy runs with "Copy files..." and the dialog
     // closes. Listed: the names the dialog listed.
@@ -576,21 +588,11 @@ TEST_F(TProgramProjectFilesTest, SaveAsToAPlaceThatCannotTakeItKeepsTheShowsName
     ASSERT_NE(show, nullptr);
     const QByteArray saved = FileBytes(project);
     show->SetFileDirty(true);
-    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-    QAction* saveAs = Main->Actions().Action(QStringLiteral("Action_Project_SaveProjectAs"));
-    ASSERT_NE(saveAs, nullptr);
-    const auto saveAsName = [&](const QString& Name) {
-        Main->SaveDialogHook = [Name](const QString&, const QString&, int&) { return Name; };
-        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return saveAs->isEnabled(); }, 5000));
-        saveAs->trigger();
-        Main->SaveDialogHook = nullptr;
-        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !gmm->GetIsBusyLoadingOrSaving(); }, 30000));
-    };
 
     // Its folder's place is taken by a file.
     ASSERT_TRUE(WriteBytes(folder + QStringLiteral("/gone"), "not a folder"));
     const QString nowhere = folder + QStringLiteral("/gone/Show.KTR_Project_Quovanta_Veldt");
-    ASSERT_NO_FATAL_FAILURE(saveAsName(nowhere));
+    ASSERT_NO_FATAL_FAILURE(SaveAs(nowhere));
     EXPECT_FALSE(QFileInfo::exists(nowhere));
     EXPECT_EQ(show->ProjektDateiName(), project) << "the show is named after a file that was not written";
     EXPECT_TRUE(show->FileDirty()) << "the show's changes were marked saved";
@@ -602,7 +604,7 @@ TEST_F(TProgramProjectFilesTest, SaveAsToAPlaceThatCannotTakeItKeepsTheShowsName
     // Another folder: the show goes there whole and is saved.
     const QString moved =
         ShowFolder(QStringLiteral("saveas_moved")) + QStringLiteral("/Moved.KTR_Project_Quovanta_Veldt");
-    ASSERT_NO_FATAL_FAILURE(saveAsName(moved));
+    ASSERT_NO_FATAL_FAILURE(SaveAs(moved));
     EXPECT_EQ(show->ProjektDateiName(), moved);
     EXPECT_FALSE(show->FileDirty());
     const test::TSavedProject copy = test::TSavedProject::Read(moved);
@@ -614,7 +616,7 @@ TEST_F(TProgramProjectFilesTest, SaveAsToAPlaceThatCannotTakeItKeepsTheShowsName
     // Back onto the first file, which is taken: asked, and the file written
     // over stays as its newest backup.
     show->SetFileDirty(true);
-    ASSERT_NO_FATAL_FAILURE(saveAsName(project));
+    ASSERT_NO_FATAL_FAILURE(SaveAs(project));
     EXPECT_NE(answers.Find(QStringLiteral("Project already exists!")), nullptr);
     EXPECT_EQ(show->ProjektDateiName(), project);
     EXPECT_FALSE(show->FileDirty());
@@ -660,19 +662,9 @@ TEST_F(TProgramProjectFilesTest, AFailedSaveAsKeepsTheUndoSteps) {
     const int32_t steps = undo->UndoCount();
     ASSERT_GT(steps, 0);
 
-    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-    QAction* saveAs = Main->Actions().Action(QStringLiteral("Action_Project_SaveProjectAs"));
-    ASSERT_NE(saveAs, nullptr);
-    const auto saveAsName = [&](const QString& Name) {
-        Main->SaveDialogHook = [Name](const QString&, const QString&, int&) { return Name; };
-        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return saveAs->isEnabled(); }, 5000));
-        saveAs->trigger();
-        Main->SaveDialogHook = nullptr;
-        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !gmm->GetIsBusyLoadingOrSaving(); }, 30000));
-    };
     ASSERT_TRUE(WriteBytes(folder + QStringLiteral("/gone"), "not a folder"));
     const QString nowhere = folder + QStringLiteral("/gone/Show.KTR_Project_Quovanta_Veldt");
-    ASSERT_NO_FATAL_FAILURE(saveAsName(nowhere));
+    ASSERT_NO_FATAL_FAILURE(SaveAs(nowhere));
     ASSERT_EQ(show->ProjektDateiName(), project);
     EXPECT_EQ(undo->UndoCount(), steps) << "the failed save as dropped the undo steps";
     QAction* undoEntry = Entry("Action_Edit_Undo");
@@ -685,7 +677,7 @@ TEST_F(TProgramProjectFilesTest, AFailedSaveAsKeepsTheUndoSteps) {
     const QString moved =
         ShowFolder(QStringLiteral("saveasundo_moved")) + QStringLiteral("/Moved.KTR_Project_Quovanta_Veldt");
     show->SetFileDirty(true);
-    ASSERT_NO_FATAL_FAILURE(saveAsName(moved));
+    ASSERT_NO_FATAL_FAILURE(SaveAs(moved));
     EXPECT_EQ(show->ProjektDateiName(), moved);
     EXPECT_FALSE(show->FileDirty());
     EXPECT_EQ(undo->TotalUndoCount(), 0);
