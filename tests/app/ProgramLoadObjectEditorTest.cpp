@@ -52,6 +52,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace marlith {
@@ -67,6 +68,38 @@ constexpr int32_t TextGUID = 62;
 
 class TProgramLoadObjectEditorTest : public test::TProgramLoadObjectEditorFixture {
 protected:
+    // The names the program asked for while its questions for a missing
+    // file were answered; answered until On is taken back.
+    struct TFileQuestions {
+        QStringList Asked;
+        bool On = true;
+    };
+    // Answers the program's questions for a missing file (the modal one) as
+    // they come: Answer gives the file typed in for the name asked, taken
+    // with OK, or none for Cancel.
+    static std::shared_ptr<TFileQuestions>
+    AnswerFileQuestions(std::function<std::optional<QString>(const QString&)> Answer) {
+        const auto state = std::make_shared<TFileQuestions>();
+        const auto answer = std::make_shared<std::function<void()>>();
+        *answer = [state, Answer = std::move(Answer), weak = std::weak_ptr<std::function<void()>>(answer)] {
+            if (!state->On)
+                return;
+            if (auto* question = OpenWindow<TForm_FileNotFoundDLG>(); question && question->isModal()) {
+                const QString asked = question->Edit_FileName->text();
+                state->Asked << asked;
+                if (const std::optional<QString> given = Answer(asked)) {
+                    question->Edit_FileName->setText(*given);
+                    question->Button_OK->click();
+                } else {
+                    question->Button_CANCEL->click();
+                }
+            }
+            if (const auto next = weak.lock())
+                QTimer::singleShot(5, [next] { (*next)(); });
+        };
+        QTimer::singleShot(0, [answer] { (*answer)(); });
+        return state;
+    }
     TQuovantaObjectLoadObjectCommand* Command(int32_t GUID) {
         return test::ProgramCommandByGUID<TQuovantaObjectLoadObjectCommand>(Timeline(), GUID);
     }
@@ -404,27 +437,9 @@ TEST_F(TProgramLoadObjectEditorTest, MissingFilesAreAskedForAfterTheOpenAndTheAn
     // The questions as the operator sees them: each missing name, then the
     // moved file typed in and OK. (A question under a program lock fails
     // the test by itself.)
-    struct TAnswering {
-        QMap<QString, QString> Answers;
-        QStringList Asked;
-        bool On = true;
-    };
-    const auto state = std::make_shared<TAnswering>();
-    state->Answers = {{gonePicture, picture}, {goneSound, sound}};
-    const auto answer = std::make_shared<std::function<void()>>();
-    *answer = [state, weak = std::weak_ptr<std::function<void()>>(answer)] {
-        if (!state->On)
-            return;
-        if (auto* question = OpenWindow<TForm_FileNotFoundDLG>(); question && question->isModal()) {
-            const QString asked = question->Edit_FileName->text();
-            state->Asked << asked;
-            question->Edit_FileName->setText(state->Answers.value(asked));
-            question->Button_OK->click();
-        }
-        if (const auto next = weak.lock())
-            QTimer::singleShot(5, [next] { (*next)(); });
-    };
-    QTimer::singleShot(0, [answer] { (*answer)(); });
+    const QMap<QString, QString> answers{{gonePicture, picture}, {goneSound, sound}};
+    const auto state = AnswerFileQuestions(
+        [answers](const QString& Asked) -> std::optional<QString> { return answers.value(Asked); });
     QString error;
     ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
     TQuovantaObjectLoadObjectCommand* command = Command(PictureGUID);
@@ -483,30 +498,12 @@ TEST_F(TProgramLoadObjectEditorTest, TheAnswerForAMissingPictureGoesToTheCommand
         ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
                                                       {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
                                                       {PictureCommand(named), second, third}));
-        struct TAnswering {
-            QStringList Asked;
-            bool On = true;
-        };
-        const auto state = std::make_shared<TAnswering>();
         const bool take = c.Take;
-        const auto answer = std::make_shared<std::function<void()>>();
-        *answer = [state, take, named, picture, weak = std::weak_ptr<std::function<void()>>(answer)] {
-            if (!state->On)
-                return;
-            if (auto* question = OpenWindow<TForm_FileNotFoundDLG>(); question && question->isModal()) {
-                const QString asked = question->Edit_FileName->text();
-                state->Asked << asked;
-                if (take && asked == named) {
-                    question->Edit_FileName->setText(picture);
-                    question->Button_OK->click();
-                } else {
-                    question->Button_CANCEL->click();
-                }
-            }
-            if (const auto next = weak.lock())
-                QTimer::singleShot(5, [next] { (*next)(); });
-        };
-        QTimer::singleShot(0, [answer] { (*answer)(); });
+        const auto state = AnswerFileQuestions([take, named, picture](const QString& Asked) -> std::optional<QString> {
+            if (take && Asked == named)
+                return picture;
+            return std::nullopt;
+        });
         QString error;
         ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
         TQuovantaObjectLoadObjectCommand* first = Command(PictureGUID);
