@@ -76,6 +76,13 @@ bool WriteBytes(const QString& File, const QByteArray& Bytes) {
     return f.open(QIODevice::WriteOnly) && f.write(Bytes) == Bytes.size();
 }
 
+// The section of a control command at address 0 from Guid seconds on, for
+// Duration (100-ns units).
+QStringList Cue(int32_t Guid, int64_t Duration = 0) {
+    return {QStringLiteral("Type=9"), QStringLiteral("CommandGUID=%1").arg(Guid), QStringLiteral("Address=0"),
+            QStringLiteral("StartTime=%1").arg(Guid * Second), QStringLiteral("Duration=%1").arg(Duration)};
+}
+
 QByteArray Utf16(const QString& Text) {
     return QByteArray(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
 }
@@ -466,12 +473,7 @@ TEST_F(TProgramProjectFilesTest, SavingABackupClosesTheOpenShowOfItsNameAskingWi
     const QString show = folder + QStringLiteral("/Show.KTR_Project_Quovanta_Veldt");
     const QString backup = show + QStringLiteral("_Backup_Actual");
     const std::vector<TProgramHarness::TProjectTrack> tracks{{QStringLiteral("TControlSpurControl"), 40}};
-    const auto cue = [](int32_t Guid) {
-        return QStringList{QStringLiteral("Type=9"), QStringLiteral("CommandGUID=%1").arg(Guid),
-                           QStringLiteral("Address=0"), QStringLiteral("StartTime=%1").arg(Guid * Second),
-                           QStringLiteral("Duration=0")};
-    };
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(backup, 60 * Second, tracks, {cue(1), cue(2), cue(3)}));
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(backup, 60 * Second, tracks, {Cue(1), Cue(2), Cue(3)}));
     TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox& Seen) -> QPushButton* {
         if (Seen.Text.startsWith(QLatin1String("Do you want to save changes before closing?")))
             return Box.Button_NoCancel;
@@ -480,7 +482,7 @@ TEST_F(TProgramProjectFilesTest, SavingABackupClosesTheOpenShowOfItsNameAskingWi
         return Seen.Unattended == IDNO ? Box.Button_NoCancel : Box.Button_YesOK;
     });
     TCommandListmanager* commands = nullptr;
-    ASSERT_NO_FATAL_FAILURE(OpenShow(show, tracks, {cue(7)}, commands));
+    ASSERT_NO_FATAL_FAILURE(OpenShow(show, tracks, {Cue(7)}, commands));
     TMehrSpurProjekt* edited = Main->ActiveProjekt();
     ASSERT_NE(edited, nullptr);
     edited->SetFileDirty(true);
@@ -571,11 +573,6 @@ TEST_F(TProgramProjectFilesTest, CopyProjectReportsTheFilesNotCopiedAndTheUnsave
 TEST_F(TProgramProjectFilesTest, SaveAsToAPlaceThatCannotTakeItKeepsTheShowsNameAndChanges) {
     const QString folder = ShowFolder(QStringLiteral("saveas"));
     const QString project = folder + QStringLiteral("/Show.KTR_Project_Quovanta_Veldt");
-    const auto cue = [](int32_t Guid) {
-        return QStringList{QStringLiteral("Type=9"), QStringLiteral("CommandGUID=%1").arg(Guid),
-                           QStringLiteral("Address=0"), QStringLiteral("StartTime=%1").arg(Guid * Second),
-                           QStringLiteral("Duration=0")};
-    };
     TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox& Seen) -> QPushButton* {
         if (Seen.Caption == QLatin1String("Project already exists!"))
             return Box.Button_YesOK;
@@ -583,7 +580,7 @@ TEST_F(TProgramProjectFilesTest, SaveAsToAPlaceThatCannotTakeItKeepsTheShowsName
     });
     TCommandListmanager* commands = nullptr;
     ASSERT_NO_FATAL_FAILURE(
-        OpenShow(project, {{QStringLiteral("TControlSpurControl"), 40}}, {cue(1), cue(2)}, commands));
+        OpenShow(project, {{QStringLiteral("TControlSpurControl"), 40}}, {Cue(1), Cue(2)}, commands));
     TMehrSpurProjekt* show = Main->ActiveProjekt();
     ASSERT_NE(show, nullptr);
     const QByteArray saved = FileBytes(project);
@@ -630,15 +627,11 @@ TEST_F(TProgramProjectFilesTest, SaveAsToAPlaceThatCannotTakeItKeepsTheShowsName
 TEST_F(TProgramProjectFilesTest, AFailedSaveAsKeepsTheUndoSteps) {
     const QString folder = ShowFolder(QStringLiteral("saveasundo"));
     const QString project = folder + QStringLiteral("/Show.KTR_Project_Quovanta_Veldt");
-    const auto cue = [](int32_t Guid) {
-        return QStringList{QStringLiteral("Type=9"), QStringLiteral("CommandGUID=%1").arg(Guid),
-                           QStringLiteral("Address=0"), QStringLiteral("StartTime=%1").arg(Guid * Second),
-                           QStringLiteral("Duration=%1").arg(Second / 2)};
-    };
     TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox&) { return Box.Button_YesOK; });
     TCommandListmanager* commands = nullptr;
     ASSERT_NO_FATAL_FAILURE(
-        OpenShow(project, {{QStringLiteral("TControlSpurControl"), 40}}, {cue(1), cue(2)}, commands));
+        OpenShow(project, {{QStringLiteral("TControlSpurControl"), 40}}, {Cue(1, Second / 2), Cue(2, Second / 2)},
+                 commands));
     TMehrSpurProjekt* show = Main->ActiveProjekt();
     ASSERT_NE(show, nullptr);
     TUndo_Manager* undo = show->UndoManager();
