@@ -35,7 +35,6 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <functional>
-#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -48,14 +47,6 @@ using test::OpenGlobalSettings;
 using test::TBoxAnswers;
 using test::TProgramHarness;
 using test::TShownBox;
-
-// The captions of the boxes shown, in order.
-QStringList CaptionsOf(const TBoxAnswers& Answers) {
-    QStringList captions;
-    for (const TShownBox& b : Answers.Shown)
-        captions << b.Caption;
-    return captions;
-}
 
 TEST(ProgramGlobalSettings, AnEntryThatCannotBeTakenIsToldAndNothingIsApplied) {
     TProgramHarness harness;
@@ -188,17 +179,13 @@ TEST(ProgramGlobalSettings, ASettingsFileThatCannotBeWrittenAtShutdownIsToldAndR
     QFile::remove(file);
     ASSERT_TRUE(QDir().mkpath(file));
 
-    QStringList asked;
-    {
-        TBoxAnswers answers([&](TFormKTRDialogWithTimeOut& Box, const TShownBox&) {
-            // The cause goes, and the operator retries.
-            QDir(file).removeRecursively();
-            return Box.Button_YesOK;
-        });
-        EXPECT_TRUE(harness.Stop(error)) << error.toStdString();
-        asked = CaptionsOf(answers);
-    }
-    EXPECT_EQ(asked, QStringList{QStringLiteral("Saving the settings failed")});
+    TBoxAnswers answers([&](TFormKTRDialogWithTimeOut& Box, const TShownBox&) {
+        // The cause goes, and the operator retries.
+        QDir(file).removeRecursively();
+        return Box.Button_YesOK;
+    });
+    EXPECT_TRUE(harness.Stop(error)) << error.toStdString();
+    EXPECT_EQ(answers.Captions(), QStringList{QStringLiteral("Saving the settings failed")});
     ASSERT_TRUE(QFileInfo(file).isFile());
     const TZRLIniFile stored(file);
     EXPECT_EQ(stored.ReadInteger(QLatin1String(GlobalSettingsSection), QStringLiteral("Software-Version"), 0),
@@ -242,7 +229,7 @@ void StartWithAnUnreadableSettingsFile(bool Replace) {
     QFile::remove(file);
     QDir(file).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("/kept")));
-    auto answers = std::make_unique<TBoxAnswers>([&](TFormKTRDialogWithTimeOut& Box, const TShownBox& Seen) {
+    TBoxAnswers answers([&](TFormKTRDialogWithTimeOut& Box, const TShownBox& Seen) {
         if (Seen.Caption != QLatin1String("Replace the settings file?"))
             return Box.Button_YesOK;
         if (!Replace)
@@ -253,16 +240,15 @@ void StartWithAnUnreadableSettingsFile(bool Replace) {
     TProgramHarness harness;
     QString error;
     ASSERT_TRUE(harness.Start(error)) << error.toStdString();
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !answers->Shown.empty(); }, 10000));
-    EXPECT_EQ(CaptionsOf(*answers), QStringList{QStringLiteral("Settings not read")});
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !answers.Shown.empty(); }, 10000));
+    EXPECT_EQ(answers.Captions(), QStringList{QStringLiteral("Settings not read")});
     TGlobalMediaManager* media = harness.Program().MediaManager();
     ASSERT_NE(media, nullptr);
     const int undo = media->GlobalSettings.MaxUndo + 3;
     media->GlobalSettings.MaxUndo = undo;
     EXPECT_TRUE(harness.Stop(error)) << error.toStdString();
-    const QStringList asked = CaptionsOf(*answers);
-    answers.reset();
-    EXPECT_EQ(asked, (QStringList{QStringLiteral("Settings not read"), QStringLiteral("Replace the settings file?")}));
+    EXPECT_EQ(answers.Captions(),
+              (QStringList{QStringLiteral("Settings not read"), QStringLiteral("Replace the settings file?")}));
     if (Replace) {
         ASSERT_TRUE(QFileInfo(file).isFile());
         EXPECT_EQ(TZRLIniFile(file).ReadInteger(QLatin1String(GlobalMediaManagerSettingsSection),

@@ -74,14 +74,9 @@ struct TAnsweredBoxes {
     QStringList Texts;
 };
 inline TAnsweredBoxes AnswerOKWhile(const std::function<void()>& Act) {
-    TAnsweredBoxes asked;
     TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox&) { return Box.Button_YesOK; });
     Act();
-    for (const TShownBox& b : answers.Shown) {
-        asked.Captions << b.Caption;
-        asked.Texts << b.Text;
-    }
-    return asked;
+    return {answers.Captions(), answers.Texts()};
 }
 
 // Clicks Button and answers every message box it shows with OK; the texts

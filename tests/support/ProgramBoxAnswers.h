@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -59,6 +60,19 @@ public:
             if (b.Caption.contains(Part) || b.Text.contains(Part))
                 return true;
         return false;
+    }
+    // The captions, and the texts, of the boxes in order.
+    QStringList Captions() const {
+        QStringList captions;
+        for (const TShownBox& b : Shown)
+            captions << b.Caption;
+        return captions;
+    }
+    QStringList Texts() const {
+        QStringList texts;
+        for (const TShownBox& b : Shown)
+            texts << b.Text;
+        return texts;
     }
     // The boxes as "caption|text" lines, for a failure's message.
     QString ShownText() const {
