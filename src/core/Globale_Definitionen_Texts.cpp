@@ -197,8 +197,8 @@ QTime ThreadSafeTime() {
     return QTime::currentTime();
 }
 
-void SetAsyncKeyStateHook(TAsyncKeyStateHook Hook) {
-    TextsKeyStateHook.store(Hook);
+TAsyncKeyStateHook SetAsyncKeyStateHook(TAsyncKeyStateHook Hook) {
+    return TextsKeyStateHook.exchange(Hook);
 }
 
 int16_t AsyncKeyState(int Key) {

@@ -121,7 +121,8 @@ extern std::atomic<bool> ApplicationActive;
 // 0x10 shift, 0x11 control, 0x12 alt). Installed by the user interface; 0
 // without it.
 using TAsyncKeyStateHook = int16_t (*)(int Key);
-void SetAsyncKeyStateHook(TAsyncKeyStateHook Hook);
+// Returns the hook it replaces.
+TAsyncKeyStateHook SetAsyncKeyStateHook(TAsyncKeyStateHook Hook);
 int16_t AsyncKeyState(int Key);
 // The key state while the program is the active application, else 0.
 int16_t GetAsyncKeyStateIfActive(int Key);

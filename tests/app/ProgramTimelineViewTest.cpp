@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -35,34 +36,21 @@ QStringList ControlCommand(int32_t GUID, int64_t Start, int64_t Duration) {
             QStringLiteral("StartTime=%1").arg(Start), QStringLiteral("Duration=%1").arg(Duration)};
 }
 
-// The keys the timeline reads while a test holds Ctrl: the mouse buttons as
-// the window system has them, Ctrl as the test says.
+// The keys the timeline reads while a test holds Ctrl: Ctrl as the test
+// says, every other key from the program's own key state.
 bool CtrlHeld = false;
+TAsyncKeyStateHook ProgramKeyState = nullptr;
 int16_t HeldKeyState(int Key) {
-    bool down = false;
-    switch (Key) {
-    case 1:
-        down = QGuiApplication::mouseButtons() & Qt::LeftButton;
-        break;
-    case 2:
-        down = QGuiApplication::mouseButtons() & Qt::RightButton;
-        break;
-    case 4:
-        down = QGuiApplication::mouseButtons() & Qt::MiddleButton;
-        break;
-    case 0x11:
-        down = CtrlHeld;
-        break;
-    default:
-        break;
-    }
-    return down ? int16_t(0x8000) : int16_t(0);
+    if (Key == 0x11)
+        return CtrlHeld ? int16_t(0x8000) : int16_t(0);
+    return ProgramKeyState ? ProgramKeyState(Key) : int16_t(0);
 }
 
 class TProgramTimelineViewTest : public test::TProgramTest {
 protected:
     void TearDown() override {
-        SetAsyncKeyStateHook(nullptr);
+        if (ProgramKeyState)
+            SetAsyncKeyStateHook(std::exchange(ProgramKeyState, nullptr));
         CtrlHeld = false;
         test::TProgramTest::TearDown();
     }
@@ -227,7 +215,7 @@ TEST_F(TProgramTimelineViewTest, ARubberBandSelectsExactlyTheCommandsInsideIt) {
         {ControlCommand(101, 2 * Second, 18 * Second), ControlCommand(102, 6 * Second, Second),
          ControlCommand(103, 8 * Second, Second), ControlCommand(104, 14 * Second, Second)},
         600 * Second));
-    SetAsyncKeyStateHook(&HeldKeyState);
+    ProgramKeyState = SetAsyncKeyStateHook(&HeldKeyState);
     View(0, 30 * Second);
     const auto command = [&](int32_t GUID) { return Commands->CommandOfGUID(GUID); };
     for (const int32_t g : {101, 102, 103, 104})
