@@ -888,6 +888,8 @@ void TBuild::BuildFileURL() {
             LoadedBySource = true;
         } else {
             Log(QStringLiteral("URL source: ") + url.LastError());
+            if (auto* video = dynamic_cast<TZRL_VideoOnTexture_Player*>(Player))
+                video->NoteSourceFailure(QStringLiteral("the stream could not be opened: ") + url.LastError());
             if (url.Element())
                 RemoveFilter(url.Element());
             streamSourceFailed = true;

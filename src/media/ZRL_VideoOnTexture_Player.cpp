@@ -1,6 +1,7 @@
 #include "media/ZRL_VideoOnTexture_Player.h"
 
 #include "core/Global_Log.h"
+#include "core/Globale_Definitionen_FileTypes.h"
 #include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_MediaStreamInfos.h"
 #include "platform/os/ThreadUtils.h"
@@ -264,11 +265,26 @@ void TZRL_VideoOnTexture_Player::NoteOpenResult(bool Opened, HRESULT Result) {
         return;
     FOpenFailureToldFor = source;
     // Once for the operator (the status bar shows the log's lines), with
-    // what happens next.
+    // what happens next. A device, a stream address or another URL is no
+    // file that could be missing.
+    QString why;
+    {
+        std::lock_guard lock(FVideoInfoStr_CS);
+        why = FSourceFailure;
+    }
+    if (why.isEmpty())
+        why = FOwn->SourceType() == smstFileNameURL && !IsWMStreamURL(source) &&
+                      !source.contains(QLatin1String("://")) && !QFileInfo::exists(source)
+                  ? QStringLiteral("the file is missing")
+                  : DXErrorToStr(Result);
     const int32_t address = FAssignedAddress;
     LogVideoEngine(QStringLiteral("Video of object [%1] could not be played (").arg(address) + source +
-                   QStringLiteral("): ") + (QFileInfo::exists(source) ? DXErrorToStr(Result) : QStringLiteral("the file is missing")) +
-                   QStringLiteral("; the show plays on without it"));
+                   QStringLiteral("): ") + why + QStringLiteral("; the show plays on without it"));
+}
+
+void TZRL_VideoOnTexture_Player::NoteSourceFailure(const QString& Why) {
+    std::lock_guard lock(FVideoInfoStr_CS);
+    FSourceFailure = Why;
 }
 
 gst::TElementPtr TZRL_VideoOnTexture_Player::GetSource() {

@@ -58,6 +58,11 @@ public:
     int64_t FDestroyWaitAfterStopMS = 5000;
 
     void SetEnabled(bool Value, bool WaitForState);
+    // Why the source of the open under way could not be opened, in the
+    // source's own words (a stream address that serves nothing); the
+    // operator is told it instead of a general result. Cleared when the
+    // next open begins.
+    void NoteSourceFailure(const QString& Why);
     void SetAssignedAddress(int32_t aAddress);
     int32_t AssignedAddress() const { return FAssignedAddress.load(); }
     int32_t ID() const { return FID; }
@@ -323,6 +328,7 @@ private:
     // thread only): told once, not on every retry, until it opens or the
     // source changes.
     QString FOpenFailureToldFor;
+    QString FSourceFailure; // guarded by FVideoInfoStr_CS
     std::atomic<bool> FPlayerLoaded{false}, FNeedsVideoReLoad{false}, FPlayerLoadingFailedAndIdle{false};
     std::atomic<bool> FPLayerGraphEnabled{true}, FUsesClock{true}, FUnloading{false}, FIsBusy{false};
     std::atomic<bool> FStartUpSequenceDone{false}, FUseMultibufferEngine{false};

@@ -254,6 +254,7 @@ HRESULT TZRL_VideoOnTexture_Player::OpenSource() {
     FUseGetPositions = true;
     FPlayerLoadingFailedAndIdle = false;
     FFramesDelivered = 0;
+    NoteSourceFailure(QString());
     if (FZRL_VideoRenderer)
         FZRL_VideoRenderer->SetUseMultibufferEngine(FUseMultibufferEngine);
 

@@ -12,6 +12,7 @@
 #include "model/clock/GlobalMedia_Manager_LiveClock.h"
 #include "platform/gst/GstPlatform.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "support/ClipServer.h"
 #include "support/MediaClips.h"
 #include "support/ProgramHarness.h"
 #include "support/SanitizerBuild.h"
@@ -390,10 +391,11 @@ TEST_F(TProgramVideoFramesTest, APoolPlayerAtTwiceTheRatePausesAndResumesWhereIt
     EXPECT_TRUE(Engine->StopVideoOnTexturePlayer(player, false, true));
 }
 
-// A command whose file cannot be played (damaged, missing, not a video) is
-// told to the operator once in the log, which the status bar shows, with
-// the file's name and why; the player does not get ready, the frame loop draws on
-// and the player stops when asked.
+// A command whose file cannot be played (damaged, missing, not a video, a
+// stream address that serves nothing) is told to the operator once in the
+// log, which the status bar shows, with the file's name and why; the player
+// does not get ready, the frame loop draws on and the player stops when
+// asked.
 TEST_F(TProgramVideoFramesTest, APoolPlayerOfAFileThatCannotBePlayedIsToldOnce) {
     const QString damaged = Folder + QStringLiteral("/damaged.mkv");
     {
@@ -417,13 +419,17 @@ TEST_F(TProgramVideoFramesTest, APoolPlayerOfAFileThatCannotBePlayedIsToldOnce) 
     // wait for its streams), not as a time-out after ten seconds that held
     // the object loader.
     const QString unreadable = QStringLiteral("the format is not supported");
+    // A stream address that serves nothing is no missing file: the operator
+    // is told what the stream source found.
+    test::TClipServer server(QStringLiteral("/nonexistent"));
     const struct {
         const char* Name;
         QString File;
         QString Reason;
     } cases[] = {{"damaged", damaged, unreadable},
                  {"missing", Folder + QStringLiteral("/missing.mkv"), QStringLiteral("the file is missing")},
-                 {"not a video", text, unreadable}};
+                 {"not a video", text, unreadable},
+                 {"stream address", server.Url("live.nsv/1"), QStringLiteral("the stream could not be opened: ")}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TZRL_StreamingMediaDataObject command;
