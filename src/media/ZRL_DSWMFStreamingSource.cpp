@@ -148,8 +148,10 @@ HRESULT TZRL_WMFStreamingSourceFilter::Load(const QString& FileName) {
         FLastError = QStringLiteral("the source element is not available");
         return E_FAIL;
     }
-    if (!gst::URLSourceOpen(FElement, FileName, FOpenTimeOutMS, FStreams, &FLastError))
-        return E_FAIL;
+    bool aborted = false;
+    const auto abort = [this, &aborted] { return aborted = FAbortOpen && FAbortOpen(); };
+    if (!gst::URLSourceOpen(FElement, FileName, FOpenTimeOutMS, FStreams, &FLastError, abort))
+        return aborted ? E_ABORT : E_FAIL;
     std::vector<int32_t> video;
     for (const gst::TURLSourceStream& s : FStreams)
         if (s.Kept && s.Video)

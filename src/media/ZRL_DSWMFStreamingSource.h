@@ -84,7 +84,8 @@ public:
     const gst::TElementPtr& Element() const { return FElement; }
     // Opens FileName: E_FAIL for a name that fails the stream-URL test,
     // and when no stream could be opened within FOpenTimeOutMS (the reason
-    // in LastError); a previous open is let go first.
+    // in LastError); E_ABORT when FAbortOpen broke the open off. A previous
+    // open is let go first.
     HRESULT Load(const QString& FileName);
     QString GetCurFile() const;
     // " Buffering: <percent>%" (with the seconds left) while the decoder
@@ -94,6 +95,9 @@ public:
     QString LastError() const { return FLastError; }
     TZRL_WMFStreamingSourceState* State() const { return FState.get(); }
     int32_t FOpenTimeOutMS = 20000;
+    // Asked while an open waits for the streams: true breaks the open off
+    // (nil: it runs to its time-out).
+    std::function<bool()> FAbortOpen;
 
 private:
     TZRL_WMFStreamingSourceFilter(gst::TElementPtr Element, std::shared_ptr<TZRL_WMFStreamingSourceState> State);

@@ -880,6 +880,12 @@ void TBuild::BuildFileURL() {
         // A stream address: the program's own source, added to the graph
         // first and then loaded, so that its pads are there to render.
         TZRL_WMFStreamingSourceFilter url(DropNextVideoFrameSwitch(Player));
+        // A slow address must not hold a player that is being ended or
+        // switched off, nor the program's end, for the whole time-out.
+        url.FAbortOpen = [player = Player, video = dynamic_cast<TZRL_VideoOnTexture_Player*>(Player)] {
+            return StreamingMediaDataHooks().ProgramIsShuttingDown() || (player && player->Terminated()) ||
+                   (video && !video->GetEnabled());
+        };
         FLastResult = url.Element() ? AddFilter(url.Element(), SourceFilterName) : E_NOINTERFACE;
         if (SUCCEEDED(FLastResult))
             FLastResult = url.Load(name);

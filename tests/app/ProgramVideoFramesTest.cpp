@@ -25,9 +25,11 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace marlith {
@@ -459,6 +461,65 @@ TEST_F(TProgramVideoFramesTest, APoolPlayerOfAFileThatCannotBePlayedIsToldOnce) 
         EXPECT_GT(Renderer->RenderFrameNr.load(), drawn + 10) << "the frame loop stood still";
         EXPECT_TRUE(Engine->StopVideoOnTexturePlayer(player, false, true));
     }
+}
+
+// A player switched off while its stream is still being opened (a stream
+// address that was read when the command was made and answers no more)
+// breaks the open off at once: the start that waits for it (the object
+// loader's) and the switch-off itself are not held for the open's whole
+// time-out, and the failure is not told as one.
+TEST_F(TProgramVideoFramesTest, APoolPlayerSwitchedOffWhileItsStreamStillOpensBreaksTheOpenOff) {
+    constexpr int32_t Address = 6;
+    const QString clip = Folder + QStringLiteral("/served.mkv");
+    QString error;
+    ASSERT_TRUE(test::MakeBarCodeClip(clip, 50, int(W), int(H), &error)) << error.toStdString();
+    test::TClipServer server(clip);
+    const QString address = server.Url("live.nsv/1");
+    TZRL_StreamingMediaDataObject command;
+    DescribeVideo(command, address, 60000 * MS);
+    command.CheckForUpdate();
+    ASSERT_GT(server.Requests.load(), 0) << "the command's streams were not read";
+    server.Silent = true;
+    const qsizetype builtBefore = Get_Log().count(QStringLiteral("URL source: "));
+
+    // The start waits for the player, as the object loader's does: on a
+    // thread of its own, while the show's thread switches the player off.
+    std::atomic<IZRL_PooledVideoPlayer*> started{nullptr};
+    std::atomic<bool> returned{false};
+    std::thread starter([&] {
+        started = Engine->StartVideoOnTexturePlayer(&command, Texture, Address, nullptr, false, QString());
+        returned = true;
+    });
+    IZRL_PooledVideoPlayer* player = nullptr;
+    const bool opening = TProgramHarness::RunUntil(
+        [&] {
+            for (int32_t id = 0; id < Engine->PlayersCount() && !player; ++id)
+                if (IZRL_PooledVideoPlayer* p = Engine->Player(id); p && p->AssignedAddress() == Address)
+                    player = p;
+            return player && server.Unanswered.load() > 0;
+        },
+        30000);
+    EXPECT_TRUE(opening) << "the player did not ask the address";
+    if (player)
+        player->SetEnabled(false, true);
+    TProgramHarness::RunUntil([&] { return returned.load(); }, 60000);
+    starter.join();
+    ASSERT_TRUE(opening);
+    EXPECT_EQ(started.load(), player);
+
+    // The open ended because the player was switched off, not because the
+    // address failed or the open's time-out ran out.
+    ASSERT_GT(Get_Log().count(QStringLiteral("URL source: ")), builtBefore) << Get_LogTail(2000).toStdString();
+    const QString log = Get_Log();
+    const qsizetype at = log.lastIndexOf(QStringLiteral("URL source: "));
+    EXPECT_TRUE(log.mid(at, log.indexOf(QLatin1Char('\n'), at) - at)
+                    .startsWith(QStringLiteral("URL source: the open was broken off")))
+        << Get_LogTail(2000).toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("could not be played (") + address), 0)
+        << "a stream its player let go of is no failure to tell";
+    EXPECT_FALSE(player->Ready());
+    IZRL_PooledVideoPlayer* stop = player;
+    EXPECT_TRUE(Engine->StopVideoOnTexturePlayer(stop, false, true));
 }
 
 // A 6 s loop (3 s red, 3 s blue) with a 1 s crossfade on the master live

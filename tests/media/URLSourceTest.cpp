@@ -68,6 +68,22 @@ TEST(URLSource, AnAddressThatServesNothingFailsWithinItsTimeOut) {
     EXPECT_TRUE(PadNames(source.Element()).isEmpty());
 }
 
+// An open of an address that never answers ends as soon as its owner asks
+// for it (a player being ended, the program closing), not at its time-out;
+// nothing stays open.
+TEST(URLSource, AnOpenOfAnAddressThatNeverAnswersIsBrokenOffWhenAsked) {
+    TClipServer server(Clip("bars.mkv", 0));
+    server.Silent = true;
+    TZRL_WMFStreamingSourceFilter source;
+    source.FOpenTimeOutMS = 60000;
+    // Broken off once the request hangs at the address.
+    source.FAbortOpen = [&] { return server.Unanswered.load() > 0; };
+    EXPECT_EQ(source.Load(server.Url("live.nsv/1")), E_ABORT) << source.LastError().toStdString();
+    EXPECT_EQ(source.LastError(), QStringLiteral("the open was broken off"));
+    EXPECT_FALSE(gst::URLSourceIsOpen(source.Element()));
+    EXPECT_TRUE(PadNames(source.Element()).isEmpty());
+}
+
 // The source in a pipeline: its video pad into grey pictures an app sink
 // hands over, its sound pad into a fake sink.
 struct TPlayback {

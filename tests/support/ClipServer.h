@@ -48,6 +48,10 @@ public:
     QString Url(const char* Name) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(Port).arg(QLatin1String(Name)); }
     qint64 Size() const { return Data.size(); }
     std::atomic<int> Requests{0};
+    // While set, requests get no answer (a source that stopped answering);
+    // Unanswered counts them.
+    std::atomic<bool> Silent{false};
+    std::atomic<int> Unanswered{0};
 
 private:
     void Accept() {
@@ -76,6 +80,11 @@ private:
                 continue;
             const QByteArray head = request.left(end);
             request.remove(0, end + 4);
+            // A silent server holds the request open without an answer.
+            if (Silent) {
+                ++Unanswered;
+                continue;
+            }
             ++Requests;
             qint64 from = 0, to = Data.size() - 1;
             bool range = false;

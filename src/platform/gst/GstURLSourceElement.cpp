@@ -295,7 +295,7 @@ bool URLSourceIsOpen(const TElementPtr& Element) {
 }
 
 bool URLSourceOpen(const TElementPtr& Element, const QString& Uri, int32_t TimeoutMS,
-                   std::vector<TURLSourceStream>& Streams, QString* Error) {
+                   std::vector<TURLSourceStream>& Streams, QString* Error, const std::function<bool()>& Abort) {
     using namespace urlsource_detail;
     Streams.clear();
     KtrUrlSource* self = Self(Element);
@@ -345,11 +345,30 @@ bool URLSourceOpen(const TElementPtr& Element, const QString& Uri, int32_t Timeo
     if (gst_element_set_state(e, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
         why = QStringLiteral("the decoder did not start");
     } else {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(TimeoutMS, 0));
+        bool aborted = false;
         std::unique_lock lock(s.Lock);
-        s.Changed.wait_for(lock, std::chrono::milliseconds(std::max(TimeoutMS, 0)),
-                           [&] { return s.NoMorePads || !s.Error.isEmpty(); });
-        found = s.NoMorePads && s.Error.isEmpty();
-        why = !s.Error.isEmpty() ? s.Error : found ? QString() : QStringLiteral("no streams within the time-out");
+        while (!s.NoMorePads && s.Error.isEmpty()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= until)
+                break;
+            if (Abort) {
+                // Asked without the lock: the owner's answer may take locks
+                // of its own.
+                lock.unlock();
+                aborted = Abort();
+                lock.lock();
+                if (aborted)
+                    break;
+            }
+            s.Changed.wait_for(lock, std::min<std::chrono::steady_clock::duration>(until - now,
+                                                                                  std::chrono::milliseconds(50)));
+        }
+        found = !aborted && s.NoMorePads && s.Error.isEmpty();
+        why = aborted                ? QStringLiteral("the open was broken off")
+              : !s.Error.isEmpty()   ? s.Error
+              : found                ? QString()
+                                     : QStringLiteral("no streams within the time-out");
     }
     // Back to ready: the held streams are flushed, then let go.
     gst_element_set_state(e, GST_STATE_READY);

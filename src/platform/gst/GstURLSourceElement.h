@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -53,9 +54,13 @@ struct TURLSourceStream {
 // decoder until it has found every stream (at most TimeoutMS), makes a pad
 // per kept stream and goes back to its parent's state (ready without one).
 // False with the reason in Error when no stream was found in time, the
-// decoder failed or no stream is kept; nothing is left open then.
+// decoder failed or no stream is kept; nothing is left open then. Abort
+// (nil: none) is asked every 50 ms while the decoder looks for streams: a
+// true answer ends the open at once, as failed (a slow address must not
+// hold an owner that is going away for the whole time-out).
 bool URLSourceOpen(const TElementPtr& Element, const QString& Uri, int32_t TimeoutMS,
-                   std::vector<TURLSourceStream>& Streams, QString* Error = nullptr);
+                   std::vector<TURLSourceStream>& Streams, QString* Error = nullptr,
+                   const std::function<bool()>& Abort = {});
 // Lets go of the decoder, the pads and the converters of the last open.
 void URLSourceRelease(const TElementPtr& Element);
 // Whether the element has a decoder (an open that succeeded, not released).
