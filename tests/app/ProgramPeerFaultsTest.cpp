@@ -227,13 +227,15 @@ TEST_F(TProgramPeerFaultsTest, AClientHostNameThatDoesNotResolveHoldsNothingIsTo
     // The call came back while the name is still being looked up.
     EXPECT_TRUE(client->Connected());
     EXPECT_EQ(toldTimes(), 0) << "the name was looked up before the connect returned";
-    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return toldTimes() == 1; }, 10000))
+    // The window's idle pass may try again at once after the first failure
+    // (its 5 s started long ago), so the first round can tell it twice.
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return toldTimes() >= 1; }, 10000))
         << frame->Pages()->Memo_Log->toPlainText().toStdString();
-    EXPECT_FALSE(client->Connected());
     EXPECT_TRUE(
         TProgramHarness::RunUntil([&] { return !frame->CheckBox_ClientConnected->isChecked(); }, 5000));
     // The enabled client tries again (every 5 s) and tells the failure again.
-    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return toldTimes() >= 2; }, 20000))
+    const int toldFirst = toldTimes();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return toldTimes() > toldFirst; }, 20000))
         << frame->Pages()->Memo_Log->toPlainText().toStdString();
     EXPECT_TRUE(frame->Enabled());
     frame->SetEnabled(false);

@@ -1111,8 +1111,10 @@ int64_t TSimpleTCPClient::UnreadBytes() const {
 }
 
 void TSimpleTCPClient::Disconnect() {
+    // A look-up in progress is left to finish: its answer names an attempt
+    // that has ended and is ignored (aborting it would leak its receiver).
     if (FHostLookupId != -1) {
-        QHostInfo::abortHostLookup(std::exchange(FHostLookupId, -1));
+        FHostLookupId = -1;
         FConnected = false;
     }
     if (!FQtSocket) {
