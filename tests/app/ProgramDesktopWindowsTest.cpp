@@ -9,11 +9,16 @@
 // answers; the system check finds the session's sound server.
 
 #include "app/ProgramForms.h"
+#include "app/WindowManagerWiring.h"
 #include "control/KTR_WebServer.h"
 #include "control/forms/Form_KTR_HTTP_Server.h"
 #include "core/Global_Log.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/Globale_Definitionen.h"
+#include "core/Global_Settings.h"
+#include "core/forms/Form_Info.h"
+#include "core/ZRLIniFile.h"
+#include "editor/forms/windows/WindowManager.h"
 #include "core/Monitors.h"
 #include "editor/forms/settings/GlobalSettings_DLG.h"
 #include "editor/forms/settings/ProjektSettings_DLG.h"
@@ -48,6 +53,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -329,6 +335,57 @@ TCustomSpurControl* PointOver(TMehrSpurControl* Timeline, TCustomCommand* C, QPo
 // double-click on its command), comes up within the screen, shows its
 // content and has nothing cut on any page; tools/screens.sh keeps a picture
 // of each.
+// A user arrangement stored on a larger desktop, activated from the Window
+// menu on the small screen: the log window stored past the right edge of a
+// monitor that is gone comes back whole in the work area at its stored
+// size, and the main window's damaged entry (no width) keeps the main
+// window's own rectangle, inside the work area too.
+TEST_F(TProgramDesktopWindowsTest, AStoredArrangementFromALargerDesktopComesBackOnTheScreen) {
+    SetMonitorProvider(std::make_shared<TSizedMonitor>(QSize(1280, 720)));
+    const QRect work = CurrentMonitors().front().WorkArea;
+    QWidget* log = app::ProgramForms().FormInfos;
+    ASSERT_NE(log, nullptr);
+    TWindowManager* wm = app::ProgramWindowManager();
+    ASSERT_NE(wm, nullptr);
+    {
+        TZRLIniFile ini(TWindowManager::ConfigurationFileName(Path_Configuration(), 1));
+        const QString s = TWindowManager::SectionName(1);
+        ini.EraseSection(s);
+        const auto entry = [&](const QString& Window, int Monitor, double L, double T, double R, double B) {
+            ini.WriteBool(s, Window + QStringLiteral("Stored"), true);
+            ini.WriteInteger(s, Window + QStringLiteral("State"), 0);
+            ini.WriteBool(s, Window + QStringLiteral("IsVisible"), true);
+            ini.WriteInteger(s, Window + QStringLiteral("Borderstyle"), bsSizeable);
+            ini.WriteInteger(s, Window + QStringLiteral("Monitor"), Monitor);
+            ini.WriteFloat(s, Window + QStringLiteral("Left"), L);
+            ini.WriteFloat(s, Window + QStringLiteral("Top"), T);
+            ini.WriteFloat(s, Window + QStringLiteral("Width"), R);
+            ini.WriteFloat(s, Window + QStringLiteral("Height"), B);
+            ini.WriteString(s, Window + QStringLiteral("DockedTo"), QString());
+        };
+        entry(QStringLiteral("FormInfos"), 2, 1.5, 0.2, 1.9, 0.6);
+        entry(QStringLiteral("FormMehrspurEditor"), 0, 0.7, 0.1, 0.2, 0.9);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    GlobalSettings_GetIniFile()->WriteBool(TWindowManager::SectionName(1), QStringLiteral("Stored"), true);
+    wm->RefreshUserSlotCaptions();
+    QAction* activate = Entry("Action_WindowManager_Activate_User1");
+    ASSERT_NE(activate, nullptr);
+    ASSERT_TRUE(activate->isEnabled());
+    activate->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return log->isVisible() && log->isWindow(); }, 10000));
+    // The stored size, 0.4 by 0.4 of the work area (or the window's minimum
+    // size when larger), moved in from the right.
+    const QSize size(std::max(512, log->minimumWidth()), std::max(276, log->minimumHeight()));
+    EXPECT_EQ(log->geometry(), QRect(QPoint(work.right() + 1 - size.width(), work.y() + 138), size))
+        << Describe(log->geometry());
+    EXPECT_TRUE(work.contains(log->frameGeometry())) << Describe(log->frameGeometry());
+    EXPECT_TRUE(Main->isVisible());
+    EXPECT_GT(Main->width(), 0);
+    EXPECT_TRUE(work.contains(Main->frameGeometry())) << Describe(Main->frameGeometry());
+    GlobalSettings_GetIniFile()->WriteBool(TWindowManager::SectionName(1), QStringLiteral("Stored"), false);
+}
+
 TEST_F(TProgramDesktopWindowsTest, EveryCommandEditorOpensWithinTheScreen) {
     const QString folder = ShowFolder(QStringLiteral("desktopeditors"));
     const QString clip = MakeShowClip(QStringLiteral("desktopeditors"), 50);

@@ -43,7 +43,7 @@ struct TFakeWindow : TWmWindow {
     void SetFormStyle(int S) override { Style = S; }
     QRect NormalRect() const override { return Rect; }
     void SetPlacement(const QRect& N, int Cmd) override {
-        Rect = N;
+        Rect = QRect(N.topLeft(), N.size().expandedTo(Minimum));
         LastShow = Cmd;
         if (Cmd == swMinimize)
             State = wsMinimized;
@@ -82,6 +82,8 @@ struct TFakeWindow : TWmWindow {
     int FTag;
     TWmKind FKind;
     QRect Rect;
+    // A window does not get smaller than this.
+    QSize Minimum;
     bool IsVisible = true;
     bool IsActive = false;
     bool Hidden = false;
@@ -297,6 +299,55 @@ TEST_F(WindowManagerTest, AVanishedMonitorGivesTheFirstOne) {
     ASSERT_TRUE(Wm.RestoreWindowSettings(-1));
     // The output was stored on monitor 1: now at its fractions of monitor 0.
     EXPECT_EQ(Output.Rect, QRect(200, 103, 640, 369));
+}
+
+// Stored fractions off the work area, a fixed-size window larger than the
+// monitor now, a window whose minimum size is larger than its stored size
+// and an entry without width come back whole on the monitor; the damaged
+// entry keeps the window's own rectangle.
+TEST_F(WindowManagerTest, ARestoredPlaceIsKeptWholeOnItsMonitor) {
+    struct TCase {
+        const char* What;
+        int Border;
+        QSize Minimum;
+        QRect Before;
+        double L, T, R, B;
+        QRect Expected;
+    };
+    const TCase cases[] = {
+        {"past the right edge", bsSizeable, {}, {100, 50, 600, 400}, 5.0, 0.1, 5.5, 0.5, {500, 80, 500, 320}},
+        {"above and left of it", bsSizeable, {}, {100, 50, 600, 400}, -2.0, -1.0, -1.5, -0.5, {0, 0, 500, 400}},
+        {"larger than the monitor", bsSizeable, {}, {100, 50, 600, 400}, 0, 0, 1.5, 2.0, {0, 0, 1000, 800}},
+        {"fixed size larger than the monitor", bsDialog, {}, {0, 0, 1200, 900}, 0.5, 0.5, 0, 0, {0, 0, 1000, 800}},
+        {"minimum size past the corner", bsSizeable, {300, 200}, {100, 50, 600, 400}, 0.8, 0.9, 0.9, 0.95,
+         {700, 600, 300, 200}},
+        {"right before left", bsSizeable, {}, {100, 50, 600, 400}, 0.6, 0.1, 0.2, 0.5, {100, 50, 600, 400}},
+        {"bottom before top", bsSizeable, {}, {-300, 700, 600, 400}, 0.1, 0.6, 0.5, 0.6, {0, 400, 600, 400}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        {
+            TZRLIniFile ini(File(-1));
+            const QString s = TWindowManager::SectionName(-1);
+            ini.EraseSection(s);
+            ini.WriteBool(s, QStringLiteral("FormMehrspurEditorStored"), true);
+            ini.WriteInteger(s, QStringLiteral("FormMehrspurEditorState"), wsNormal);
+            ini.WriteBool(s, QStringLiteral("FormMehrspurEditorIsVisible"), true);
+            ini.WriteInteger(s, QStringLiteral("FormMehrspurEditorBorderstyle"), c.Border);
+            ini.WriteInteger(s, QStringLiteral("FormMehrspurEditorMonitor"), 0);
+            ini.WriteFloat(s, QStringLiteral("FormMehrspurEditorLeft"), c.L);
+            ini.WriteFloat(s, QStringLiteral("FormMehrspurEditorTop"), c.T);
+            ini.WriteFloat(s, QStringLiteral("FormMehrspurEditorWidth"), c.R);
+            ini.WriteFloat(s, QStringLiteral("FormMehrspurEditorHeight"), c.B);
+            ASSERT_TRUE(ini.UpdateFile());
+        }
+        Main.Border = c.Border;
+        Main.Minimum = c.Minimum;
+        Main.Rect = c.Before;
+        ASSERT_TRUE(Wm.RestoreWindowSettings(-1));
+        EXPECT_EQ(Main.Rect, c.Expected);
+        EXPECT_TRUE(Main.IsVisible);
+    }
 }
 
 TEST_F(WindowManagerTest, ScreenOnlyAtStartShowsOnlyTheOutput) {

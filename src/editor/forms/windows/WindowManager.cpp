@@ -2,6 +2,7 @@
 
 #include "core/MessageBox.h"
 #include "core/ZRLIniFile.h"
+#include "ui/WindowPlacement.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -457,8 +458,8 @@ void TWindowManager::RestoreWindows(TZRLIniFile& Ini, const QString& S, bool Ask
             const double R = Ini.ReadFloat(S, p + QStringLiteral("Width"), 1);
             const double B = Ini.ReadFloat(S, p + QStringLiteral("Height"), 1);
             const QSize keep = w->NormalRect().size();
-            QRect rect = RectFromFractions(WorkAreaOf(monitors, monitor), L, T, R, B,
-                                           BorderIsSizeable(w->BorderStyle()), keep);
+            QRect area = WorkAreaOf(monitors, monitor);
+            QRect rect = RectFromFractions(area, L, T, R, B, BorderIsSizeable(w->BorderStyle()), keep);
             w->SetFormStyle(Ini.ReadInteger(S, p + QStringLiteral("FormStyle"), w->FormStyle()));
             const QString docked =
                 Ini.ReadString(S, p + QStringLiteral("DockedTo"),
@@ -473,12 +474,22 @@ void TWindowManager::RestoreWindows(TZRLIniFile& Ini, const QString& S, bool Ask
                             free = m;
                             break;
                         }
-                    if (free >= 0)
-                        rect = RectFromFractions(WorkAreaOf(monitors, free), L, T, R, B, BorderIsSizeable(border), keep);
-                    else
+                    if (free >= 0) {
+                        area = WorkAreaOf(monitors, free);
+                        rect = RectFromFractions(area, L, T, R, B, BorderIsSizeable(border), keep);
+                    } else {
                         visible = false;
+                    }
                 }
             }
+            // A damaged entry (no width or height left) keeps the window's
+            // own rectangle; either is kept whole inside the work area, so
+            // that a place stored for a larger or a vanished monitor, or
+            // fractions outside it, never leave the window off the screen.
+            if (rect.width() <= 0 || rect.height() <= 0)
+                rect = w->NormalRect();
+            if (!monitors.empty())
+                rect = FitRectIntoArea(rect, area);
             if (docked.isEmpty()) {
                 if (AskOnly) {
                     visible = w == output;
@@ -494,14 +505,18 @@ void TWindowManager::RestoreWindows(TZRLIniFile& Ini, const QString& S, bool Ask
             }
             w->SetBorderStyle(border);
             if (docked.isEmpty()) {
+                const int show = visible ? ShowCommandOfState(state, swShowNoActivate) : swHide;
                 if (visible) {
                     w->SetPlacement(rect, swShowNoActivate);
                     w->SetVisible(true);
                     w->Repaint();
-                    w->SetPlacement(rect, ShowCommandOfState(state, swShowNoActivate));
-                } else {
-                    w->SetPlacement(rect, swHide);
                 }
+                w->SetPlacement(rect, show);
+                // A window whose minimum size is larger than its stored
+                // size grew past the work area's edge: moved back inside.
+                const QRect placed = w->NormalRect();
+                if (!monitors.empty() && placed != rect && !area.contains(placed))
+                    w->SetPlacement(FitRectIntoArea(placed, area), show);
             } else if (w != container && w->DockedTo() != ToolsPageControlName()) {
                 w->SetWindowState(wsNormal);
                 w->DockIntoTools();
