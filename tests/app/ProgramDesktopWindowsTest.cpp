@@ -386,6 +386,22 @@ TEST_F(TProgramDesktopWindowsTest, AStoredArrangementFromALargerDesktopComesBack
     GlobalSettings_GetIniFile()->WriteBool(TWindowManager::SectionName(1), QStringLiteral("Stored"), false);
 }
 
+// The maximised main window minimised by "Screen only" and brought back by
+// its activation key comes back maximised.
+TEST_F(TProgramDesktopWindowsTest, TheMaximisedMainWindowComesBackMaximisedFromScreenOnly) {
+    Main->showMaximized();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Main->isMaximized(); }, 10000));
+    QAction* screenOnly = Main->Actions().Action(QStringLiteral("Action_ScreenOnly"));
+    QAction* activate = Main->Actions().Action(QStringLiteral("Action_ShortCut_ActivateMultitrackEditor"));
+    ASSERT_NE(screenOnly, nullptr);
+    ASSERT_NE(activate, nullptr);
+    screenOnly->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Main->isMinimized(); }, 10000));
+    activate->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Main->isVisible() && !Main->isMinimized(); }, 10000));
+    EXPECT_TRUE(Main->isMaximized());
+}
+
 TEST_F(TProgramDesktopWindowsTest, EveryCommandEditorOpensWithinTheScreen) {
     const QString folder = ShowFolder(QStringLiteral("desktopeditors"));
     const QString clip = MakeShowClip(QStringLiteral("desktopeditors"), 50);

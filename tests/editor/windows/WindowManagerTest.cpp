@@ -531,6 +531,23 @@ TEST_F(WindowManagerTest, ScreenOnlyMinimisesAllAndRestoresEachState) {
     EXPECT_FALSE(Wm.ScreenOnlyUpdate());
 }
 
+// Minimised by "Screen only", each window brought forward on its own (the
+// Window menu, its key) comes back in the state it had: maximised or normal.
+TEST_F(WindowManagerTest, AWindowBroughtBackFromScreenOnlyTakesItsOwnState) {
+    Container.State = wsMaximized;
+    Main.State = wsNormal;
+    Wm.ScreenOnlyExecute();
+    ASSERT_EQ(Container.State, wsMinimized);
+    ASSERT_EQ(Main.State, wsMinimized);
+    for (TFakeWindow* w : {&Container, &Main}) {
+        SCOPED_TRACE(w->FName.toStdString());
+        EXPECT_TRUE(Wm.Activate_AForm(w, true, false));
+        EXPECT_TRUE(w->IsVisible);
+    }
+    EXPECT_EQ(Container.State, wsMaximized);
+    EXPECT_EQ(Main.State, wsNormal);
+}
+
 } // namespace
 
 namespace {

@@ -70,7 +70,10 @@ bool TWindowManager::Activate_AForm(TWmWindow* Form, bool AllowHide, bool Force)
                 Form->SetHiddenByWindowManager(false);
                 if (Form->Iconic() || !Form->Visible()) {
                     Form->SetVisible(false);
-                    Form->SetMerkerWindowState(Form->WindowState());
+                    // A minimised window keeps the state noted when it was
+                    // minimised (maximised or normal): it comes back as such.
+                    if (!Form->Iconic())
+                        Form->SetMerkerWindowState(Form->WindowState());
                 }
                 Form->SetVisible(true);
             }
