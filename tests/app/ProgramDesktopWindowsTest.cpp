@@ -43,6 +43,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTcpSocket>
 #include <QPushButton>
 #include <QTimer>
@@ -400,6 +401,34 @@ TEST_F(TProgramDesktopWindowsTest, TheMaximisedMainWindowComesBackMaximisedFromS
     activate->trigger();
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Main->isVisible() && !Main->isMinimized(); }, 10000));
     EXPECT_TRUE(Main->isMaximized());
+}
+
+// The notification-area menu of the program's window manager (the test
+// display has no notification area, so the menu is built here as the
+// program builds it): the maximised main window minimised from it comes
+// back maximised from its "Restore / Activate" and "Show main window".
+TEST_F(TProgramDesktopWindowsTest, TheTrayMenuBringsTheMaximisedMainWindowBackMaximised) {
+    TWindowManager* wm = app::ProgramWindowManager();
+    ASSERT_NE(wm, nullptr);
+    std::unique_ptr<QMenu> menu(BuildTaskbarIconMenu(Main->Actions(), *wm, nullptr));
+    const auto entry = [&](const char* Text) {
+        for (QAction* a : menu->actions())
+            if (a->text() == QLatin1String(Text))
+                return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    for (const char* back : {"Restore / Activate", "Show main window"}) {
+        SCOPED_TRACE(back);
+        Main->showMaximized();
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Main->isMaximized() && !Main->isMinimized(); }, 10000));
+        ASSERT_NE(entry("Minimize / Hide"), nullptr);
+        entry("Minimize / Hide")->trigger();
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Main->isMinimized(); }, 10000));
+        ASSERT_NE(entry(back), nullptr);
+        entry(back)->trigger();
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Main->isVisible() && !Main->isMinimized(); }, 10000));
+        EXPECT_TRUE(Main->isMaximized());
+    }
 }
 
 TEST_F(TProgramDesktopWindowsTest, EveryCommandEditorOpensWithinTheScreen) {

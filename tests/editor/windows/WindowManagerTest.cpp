@@ -618,6 +618,31 @@ TEST_F(WindowManagerTest, TheTrayMenuShowsAndHidesTheMainWindow) {
     EXPECT_TRUE(entry(QStringLiteral("Hide main window"))->isChecked());
 }
 
+// Minimised from the tray menu, the main window comes back from its
+// "Restore / Activate" and "Show main window" in the state it had.
+TEST_F(WindowManagerTest, TheTrayBringsTheMainWindowBackInItsOwnState) {
+    QObject owner;
+    TNamedKeyboardLayout layout(QStringLiteral("us"));
+    TMainActionRegistry actions(&owner, &layout);
+    std::unique_ptr<QMenu> menu(BuildTaskbarIconMenu(actions, Wm, nullptr));
+    auto entry = [&](const QString& Text) {
+        for (QAction* a : menu->actions())
+            if (a->text() == Text)
+                return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    for (const int state : {wsMaximized, wsNormal})
+        for (const char* back : {"Restore / Activate", "Show main window"}) {
+            SCOPED_TRACE(std::string(back) + (state == wsMaximized ? " maximised" : " normal"));
+            Main.State = state;
+            entry(QStringLiteral("Minimize / Hide"))->trigger();
+            ASSERT_EQ(Main.State, wsMinimized);
+            entry(QLatin1String(back))->trigger();
+            EXPECT_EQ(Main.State, state);
+            EXPECT_TRUE(Main.IsVisible);
+        }
+}
+
 } // namespace
 
 namespace {

@@ -131,8 +131,10 @@ void TWindowManager::ActivateMainFormIfAllWindowsHidden() {
     if (!chosen)
         return;
     chosen->SetVisible(true);
+    // Back in the state noted when it was minimised (the tray's minimise
+    // notes it), else normal.
     if (chosen->Iconic())
-        chosen->SetWindowState(wsNormal);
+        chosen->SetWindowState(chosen->MerkerWindowState() == wsMinimized ? wsNormal : chosen->MerkerWindowState());
     Activate_AForm(chosen, false, true);
     FHost.SetForeground(chosen);
 }
