@@ -10,7 +10,10 @@
 // change of the screens leaves the windows alone while the output holds its
 // screen in real fullscreen.
 
+#include "app/WindowManagerWiring.h"
+#include "core/Monitors.h"
 #include "editor/forms/mainwindow/MainActions_Update.h"
+#include "editor/forms/windows/WindowManager.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
 #include "multihead/ZRL_Multihead_RendererGlue.h"
@@ -25,6 +28,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +225,52 @@ TEST_F(TProgramOutputMenuTest, AChangeOfTheScreensLeavesTheWindowsAloneInRealFul
     }
     Scene->SetFullScreen(false);
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !Renderer->FActuallyFullScreen.load(); }, 30000));
+}
+
+// One monitor of Size, its work area without a 30-pixel panel at the top.
+class TOneMonitor final : public TMonitorProvider {
+public:
+    explicit TOneMonitor(QSize Size) : FSize(Size) {}
+    TMonitorList Monitors() const override {
+        TMonitorInfo m(QRect(QPoint(0, 0), FSize), QRect(0, 30, FSize.width(), FSize.height() - 30));
+        m.Primary = true;
+        return {m};
+    }
+
+private:
+    QSize FSize;
+};
+
+// The windowed output stored reaching past the right edge of a full-HD
+// monitor; the monitor lowered to 1280 x 720, the change of the screens has
+// the arrangement restored, and the output is back at its share of the work
+// area, whole inside it.
+TEST_F(TProgramOutputMenuTest, AfterAChangeOfTheScreensTheWindowedOutputIsWholeOnTheScreen) {
+    struct TRestore {
+        ~TRestore() { SetMonitorProvider(nullptr); }
+    } restore;
+    TWindowManager* wm = app::ProgramWindowManager();
+    ASSERT_NE(wm, nullptr);
+    ASSERT_FALSE(Renderer->FActuallyFullScreen.load());
+    SetMonitorProvider(std::make_shared<TOneMonitor>(QSize(1920, 1080)));
+    const QRect stored(1700, 100, 640, 360);
+    Output->setGeometry(stored);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Output->geometry() == stored; }, 10000));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return WindowManagerRequest.load() == 0; }, 10000));
+    ASSERT_TRUE(wm->SaveWindowSettings(-1));
+
+    SetMonitorProvider(std::make_shared<TOneMonitor>(QSize(1280, 720)));
+    const QRect work = CurrentMonitors().front().WorkArea;
+    Main->DisplayChangeEvent();
+    ASSERT_EQ(int(WindowManagerRequest.load()), 2);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return WindowManagerRequest.load() == 0; }, 10000));
+    // 640 of 1920 is a third of the width: 427 of 1280.
+    EXPECT_EQ(Output->geometry().width(), 427);
+    EXPECT_TRUE(work.contains(Output->geometry()))
+        << Output->geometry().x() << "," << Output->geometry().y() << " " << Output->geometry().width() << "x"
+        << Output->geometry().height();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return work.contains(OutputRect()); }, 10000))
+        << "on the X server: " << OutputRect().x() << "," << OutputRect().y();
 }
 
 // Without a VR head set "VR: Reset eyes" cannot act: it is disabled and its
