@@ -16,6 +16,7 @@
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/Globale_Definitionen.h"
 #include "core/Global_Settings.h"
+#include "core/Global_StartupManager.h"
 #include "core/forms/Form_Info.h"
 #include "core/ZRLIniFile.h"
 #include "editor/forms/windows/WindowManager.h"
@@ -40,6 +41,7 @@
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QSet>
+#include <QDir>
 #include <QFile>
 #include <QHostAddress>
 #include <QLineEdit>
@@ -385,6 +387,48 @@ TEST_F(TProgramDesktopWindowsTest, AStoredArrangementFromALargerDesktopComesBack
     EXPECT_GT(Main->width(), 0);
     EXPECT_TRUE(work.contains(Main->frameGeometry())) << Describe(Main->frameGeometry());
     GlobalSettings_GetIniFile()->WriteBool(TWindowManager::SectionName(1), QStringLiteral("Stored"), false);
+}
+
+// A program started on a 1280 x 720 monitor with the automatic arrangement
+// of a larger desktop: the log window, stored floating on a monitor that is
+// gone and reaching past its edge, opens whole inside the work area at its
+// share of it.
+class TProgramStartOnASmallerScreenTest : public TProgramDesktopWindowsTest {
+protected:
+    void SetUp() override {
+        SetMonitorProvider(std::make_shared<TSizedMonitor>(QSize(1280, 720)));
+        ASSERT_TRUE(QDir().mkpath(Path_Configuration()));
+        TZRLIniFile ini(TWindowManager::ConfigurationFileName(Path_Configuration(), -1));
+        const QString s = TWindowManager::SectionName(-1);
+        ini.EraseSection(s);
+        ini.WriteBool(s, QStringLiteral("FormInfosStored"), true);
+        ini.WriteInteger(s, QStringLiteral("FormInfosState"), 0);
+        ini.WriteBool(s, QStringLiteral("FormInfosIsVisible"), true);
+        ini.WriteInteger(s, QStringLiteral("FormInfosBorderstyle"), bsSizeable);
+        ini.WriteInteger(s, QStringLiteral("FormInfosMonitor"), 1);
+        ini.WriteFloat(s, QStringLiteral("FormInfosLeft"), 0.75);
+        ini.WriteFloat(s, QStringLiteral("FormInfosTop"), 0.5);
+        ini.WriteFloat(s, QStringLiteral("FormInfosWidth"), 1.25);
+        ini.WriteFloat(s, QStringLiteral("FormInfosHeight"), 0.9);
+        ini.WriteString(s, QStringLiteral("FormInfosDockedTo"), QString());
+        ASSERT_TRUE(ini.UpdateFile());
+        GlobalSettings_WriteInteger(QLatin1String(GlobalSettingsSection), QStringLiteral("Windowmanager-Version"),
+                                    WindowManagerVersion);
+        TProgramDesktopWindowsTest::SetUp();
+    }
+};
+
+TEST_F(TProgramStartOnASmallerScreenTest, AWindowStoredOffTheScreenOpensWholeInsideIt) {
+    const QRect work = CurrentMonitors().front().WorkArea;
+    QWidget* log = app::ProgramForms().FormInfos;
+    ASSERT_NE(log, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return log->isVisible(); }, 10000));
+    ASSERT_TRUE(log->isWindow()) << "the log window was docked";
+    // Half the work area wide (at least its minimum size), 0.4 of it high.
+    const QSize size(std::max(640, log->minimumWidth()), std::max(276, log->minimumHeight()));
+    EXPECT_EQ(log->geometry(), QRect(QPoint(work.right() + 1 - size.width(), work.y() + 345), size))
+        << Describe(log->geometry());
+    EXPECT_TRUE(work.contains(log->frameGeometry())) << Describe(log->frameGeometry());
 }
 
 // The maximised main window minimised by "Screen only" and brought back by
