@@ -8,6 +8,7 @@
 
 #include "app/ProgramForms.h"
 #include "core/Global_Log.h"
+#include "editor/forms/mainwindow/MainActions_Transport.h"
 #include "editor/forms/windows/ApplicationClose.h"
 #include "interactivity/forms/Form_CaptureServer.h"
 #include "control/forms/Form_KTR_HTTP_Server.h"
@@ -19,18 +20,22 @@
 #include "network/shownet/forms/Form_KTR_NETClient.h"
 #include "network/shownet/forms/Form_KTR_NETServer.h"
 #include "editors/forms/Form_CurveEditor.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/Curve_Manager.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 #include "multihead/ZRL_Multihead_RendererGlue.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "ui/forms/controls/ZRL_Components_Edit.h"
 #include "ProgramAtStartFixture.h"
 #include "support/ProgramBoxAnswers.h"
 #include "support/ProgramFixture.h"
 
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -215,6 +220,52 @@ TEST_F(TProgramMainWindowTest, TheProjectMenusExitWithNothingOpenAsksAndShutsDow
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return close->ShutdownDone(); }, 60000));
     EXPECT_TRUE(answers.Saw(TApplicationClose::ExitQuestionText()));
     EXPECT_TRUE(Get_Log().contains(QStringLiteral("Shutting down... (Closing opened projects)...DONE")));
+}
+
+// Space held down starts the show once: the repeats of the held key neither
+// pause it nor start it again, in the main window as in its time readout,
+// which takes Space as its own start and pause key. The next press pauses.
+TEST_F(TProgramMainWindowTest, SpaceHeldDownStartsTheShowOnce) {
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(ShowFolder(QStringLiteral("heldkey")) + QStringLiteral("/held.KTR_Project_Quovanta_Veldt"),
+                                     {{QStringLiteral("TControlSpurControl"), 40}}, {}, commands));
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    ASSERT_NE(gmm, nullptr);
+    auto* readout = Main->findChild<TMouseUpDownEdit*>(QStringLiteral("MouseUpDownEdit_ZeitAnzeige"));
+    ASSERT_NE(readout, nullptr);
+    Main->raise();
+    Main->activateWindow();
+    QApplication::setActiveWindow(Main);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return QApplication::activeWindow() == Main; }, 5000));
+    // A press of Space as the system sends it, first or repeated; each
+    // counts on its own (presses in quick succession are taken as one).
+    auto press = [&](bool Repeated) {
+        Main->Transport().LastTransportToggleTime = 0;
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(Main);
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), Repeated);
+        QApplication::sendEvent(target, &event);
+        QCoreApplication::processEvents();
+    };
+    for (const bool inReadout : {false, true}) {
+        SCOPED_TRACE(inReadout ? "in the time readout" : "in the main window");
+        if (inReadout) {
+            readout->setFocus();
+            ASSERT_TRUE(TProgramHarness::RunUntil([&] { return readout->hasFocus(); }, 5000));
+        } else if (QWidget* focus = QApplication::focusWidget()) {
+            focus->clearFocus();
+        }
+        ASSERT_NE(gmm->Status(), msPlaying);
+        press(false);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPlaying; }, 10000))
+            << "Space did not start the show";
+        for (int i = 0; i < 3; ++i) {
+            press(true);
+            EXPECT_EQ(gmm->Status(), msPlaying) << "repeat " << i;
+        }
+        press(false);
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() != msPlaying; }, 5000))
+            << "the next press did not pause the show";
+    }
 }
 
 } // namespace programmainwindow

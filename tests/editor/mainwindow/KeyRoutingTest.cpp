@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -279,6 +280,37 @@ TEST(KeyRouting, MediaKeysReachTheirCommands) {
         QTest::sendKeyEvent(QTest::Release, w, key, QString(), mods);
     }
     EXPECT_EQ(f.Calls, (std::vector<QString>{"start", "pause", "stop", "next", "prev", "volume", "start", "toggle"}));
+}
+
+// A key held down: the repeats run an action that repeats (a mode key, a
+// zoom step) each time; an action that does not (the show's start) and the
+// transport's media and presenter keys act once, on the first press.
+TEST(KeyRouting, AHeldKeyRunsOnlyRepeatingActionsAgain) {
+    TRoutingFixture f;
+    f.Actions[1]->setAutoRepeat(false); // Start
+    bool presenter = false;
+    f.Router->Hooks.PresenterMode = [&presenter] { return presenter; };
+    f.Activate(&f.Main);
+    f.Main.centralWidget()->setFocus();
+    QWidget* w = f.Main.centralWidget();
+    auto hold = [w](Qt::Key Key) {
+        for (const bool repeated : {false, true, true, true}) {
+            QKeyEvent press(QEvent::KeyPress, Key, Qt::NoModifier, QString(), repeated);
+            QApplication::sendEvent(w, &press);
+        }
+        QKeyEvent release(QEvent::KeyRelease, Key, Qt::NoModifier);
+        QApplication::sendEvent(w, &release);
+    };
+    hold(Qt::Key_E);
+    hold(Qt::Key_F5);
+    EXPECT_EQ(f.Runs[QStringLiteral("Edit-parameters mode")], 4);
+    EXPECT_EQ(f.Runs[QStringLiteral("Start")], 1);
+    for (const Qt::Key key : {Qt::Key_MediaTogglePlayPause, Qt::Key_MediaPlay, Qt::Key_MediaStop, Qt::Key_MediaNext})
+        hold(key);
+    presenter = true;
+    hold(Qt::Key_F5);
+    EXPECT_EQ(f.Calls, (std::vector<QString>{"toggle", "start", "stop", "next", "next", "next", "next", "start"}));
+    EXPECT_EQ(f.Runs[QStringLiteral("Start")], 1);
 }
 
 TEST(KeyRouting, ClickOutsideAFocusedFieldEndsTheEntry) {

@@ -22,24 +22,25 @@
 
 namespace marlith {
 
-bool ExecuteMenuShortCut(const QList<QAction*>& Items, const QKeySequence& Key) {
+bool ExecuteMenuShortCut(const QList<QAction*>& Items, const QKeySequence& Key, bool AutoRepeat) {
     for (QAction* a : Items) {
         if (!a || a->isSeparator())
             continue;
         if (QMenu* sub = a->menu()) {
-            if (ExecuteMenuShortCut(sub->actions(), Key))
+            if (ExecuteMenuShortCut(sub->actions(), Key, AutoRepeat))
                 return true;
             continue;
         }
         if (a->isEnabled() && a->shortcuts().contains(Key)) {
-            a->trigger();
+            if (!AutoRepeat || a->autoRepeat())
+                a->trigger();
             return true;
         }
     }
     return false;
 }
 
-bool ExecuteActionShortCut(const QList<QAction*>& Actions, const QKeySequence& Key, bool AltGr) {
+bool ExecuteActionShortCut(const QList<QAction*>& Actions, const QKeySequence& Key, bool AltGr, bool AutoRepeat) {
     if (AltGr)
         return false;
     for (QAction* a : Actions) {
@@ -47,7 +48,8 @@ bool ExecuteActionShortCut(const QList<QAction*>& Actions, const QKeySequence& K
             continue;
         if (!a->isEnabled())
             return false;
-        a->trigger();
+        if (!AutoRepeat || a->autoRepeat())
+            a->trigger();
         return true;
     }
     return false;
@@ -228,13 +230,15 @@ bool TMainKeyRouter::OwnsShortCut(const QKeySequence& K) const {
 
 bool TMainKeyRouter::RunShortCutRouting(const QKeySequence& K, QKeyEvent* Event) {
     const bool altGr = Event->modifiers() & Qt::GroupSwitchModifier;
+    const bool held = Event->isAutoRepeat();
     QWidget* active = QApplication::activeWindow();
     QMenu* popup = active && Hooks.PopupMenuOf ? Hooks.PopupMenuOf(active) : nullptr;
     if (active && active != FMainWindow) {
         if (auto* mw = qobject_cast<QMainWindow*>(active); mw && mw->menuWidget())
-            if (auto* bar = qobject_cast<QMenuBar*>(mw->menuWidget()); bar && ExecuteMenuShortCut(bar->actions(), K))
+            if (auto* bar = qobject_cast<QMenuBar*>(mw->menuWidget());
+                bar && ExecuteMenuShortCut(bar->actions(), K, held))
                 return true;
-        if (popup && ExecuteMenuShortCut(popup->actions(), K))
+        if (popup && ExecuteMenuShortCut(popup->actions(), K, held))
             return true;
     }
     bool handled = false;
@@ -244,20 +248,26 @@ bool TMainKeyRouter::RunShortCutRouting(const QKeySequence& K, QKeyEvent* Event)
             explicit TFlag(bool& V) : F(V) { F = true; }
             ~TFlag() { F = false; }
         } flag(ExecutingbyShortCut);
-        handled = ExecuteActionShortCut(KeyRouterCall(FMainActions), K, altGr) ||
-                  ExecuteMenuShortCut(KeyRouterCall(FMainMenu), K);
+        handled = ExecuteActionShortCut(KeyRouterCall(FMainActions), K, altGr, held) ||
+                  ExecuteMenuShortCut(KeyRouterCall(FMainMenu), K, held);
     }
     if (!handled && popup)
-        handled = ExecuteMenuShortCut(popup->actions(), K) || ExecuteMenuShortCut(KeyRouterCall(FMainMenu), K);
+        handled = ExecuteMenuShortCut(popup->actions(), K, held) ||
+                  ExecuteMenuShortCut(KeyRouterCall(FMainMenu), K, held);
     return handled;
 }
 
-void TMainKeyRouter::HandleMediaKey(int Key, Qt::KeyboardModifiers Mods) {
+void TMainKeyRouter::HandleMediaKey(int Key, Qt::KeyboardModifiers Mods, bool Held) {
     auto run = [](const std::function<void()>& F) {
         if (F)
             F();
     };
-    switch (MediaKeyReaction(Key, Mods & Qt::ShiftModifier, Mods & Qt::ControlModifier)) {
+    const TMediaKeyReaction reaction = MediaKeyReaction(Key, Mods & Qt::ShiftModifier, Mods & Qt::ControlModifier);
+    // A held transport key starts, pauses or stops the show once.
+    if (Held && reaction != TMediaKeyReaction::VolumeDisplay && reaction != TMediaKeyReaction::NextCommand &&
+        reaction != TMediaKeyReaction::PrevCommand)
+        return;
+    switch (reaction) {
     case TMediaKeyReaction::VolumeDisplay:
         run(Hooks.SystemVolumeChanged);
         break;
@@ -301,7 +311,7 @@ bool TMainKeyRouter::HandleKeyPress(QKeyEvent* Event) {
             return true;
     }
     if (MediaKeyReaction(key, false, false) != TMediaKeyReaction::None) {
-        HandleMediaKey(key, Event->modifiers());
+        HandleMediaKey(key, Event->modifiers(), Event->isAutoRepeat());
         return true;
     }
     const TKeyRouteDecision d = RouteKeyDown(GatherInput(Event));
@@ -309,19 +319,24 @@ bool TMainKeyRouter::HandleKeyPress(QKeyEvent* Event) {
                                                               Qt::AltModifier | Qt::MetaModifier |
                                                               Qt::KeypadModifier),
                                          Qt::Key(key)));
+    // The presenter's start, pause and full stop keys act once while held.
+    const bool held = Event->isAutoRepeat();
     switch (d.Route) {
     case TKeyRoute::ClearParameterString:
     case TKeyRoute::EscClearParameterString:
         run(Hooks.ClearParameterString);
         return true;
     case TKeyRoute::PresenterToggle:
-        run(Hooks.StartPause);
+        if (!held)
+            run(Hooks.StartPause);
         return true;
     case TKeyRoute::PresenterPause:
-        run(Hooks.Global_PausePlaying);
+        if (!held)
+            run(Hooks.Global_PausePlaying);
         return true;
     case TKeyRoute::PresenterStart:
-        run(Hooks.Global_StartPlaying);
+        if (!held)
+            run(Hooks.Global_StartPlaying);
         return true;
     case TKeyRoute::EscLeaveFullscreen:
         run(Hooks.EscapeFullscreen);
@@ -362,11 +377,11 @@ bool TMainKeyRouter::HandleKeyPress(QKeyEvent* Event) {
         const QString text = Hooks.PresenterCommandText ? Hooks.PresenterCommandText(d.PresenterKeyIndex) : QString();
         if (!text.isEmpty())
             run([&] { KeyRouterCall(Hooks.ExecuteRemoteCommand, text); });
-        else if (d.PresenterKeyIndex == 0)
+        else if (d.PresenterKeyIndex == 0 && !held)
             run(Hooks.ToggleBlendOutScreen);
         else if (d.PresenterKeyIndex == 1 || d.PresenterKeyIndex == 3)
             run(Hooks.GotoPrevControlCommand);
-        else
+        else if (d.PresenterKeyIndex != 0)
             run(Hooks.GotoNextControlCommand);
         return true;
     }

@@ -27,11 +27,15 @@ namespace marlith {
 
 // ----- the shortcut search of the program core -----
 // Runs the first enabled leaf item (depth-first, in order) whose shortcut
-// is Key; true when one ran.
-bool ExecuteMenuShortCut(const QList<QAction*>& Items, const QKeySequence& Key);
+// is Key; true when one ran. A key held down (AutoRepeat) runs only items
+// that repeat: one that does not (QAction::autoRepeat) takes the key and
+// runs nothing, as Qt's own shortcuts do.
+bool ExecuteMenuShortCut(const QList<QAction*>& Items, const QKeySequence& Key, bool AutoRepeat = false);
 // Runs the first action naming Key among its shortcuts; nothing while AltGr
-// is held. True when it ran (a disabled first match runs nothing).
-bool ExecuteActionShortCut(const QList<QAction*>& Actions, const QKeySequence& Key, bool AltGr = false);
+// is held. True when it ran (a disabled first match runs nothing); a held
+// key takes a non-repeating action's key as in ExecuteMenuShortCut.
+bool ExecuteActionShortCut(const QList<QAction*>& Actions, const QKeySequence& Key, bool AltGr = false,
+                           bool AutoRepeat = false);
 
 // ----- the decision -----
 enum class TKeyRoute : uint8_t {
@@ -154,7 +158,7 @@ private:
     TKeyRouteInput GatherInput(const QKeyEvent* Event) const;
     bool RunShortCutRouting(const QKeySequence& K, QKeyEvent* Event);
     bool OwnsShortCut(const QKeySequence& K) const;
-    void HandleMediaKey(int Key, Qt::KeyboardModifiers Mods);
+    void HandleMediaKey(int Key, Qt::KeyboardModifiers Mods, bool Held);
     QWidget* FMainWindow;
     std::function<QList<QAction*>()> FMainActions;
     std::function<QList<QAction*>()> FMainMenu;

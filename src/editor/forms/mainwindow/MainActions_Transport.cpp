@@ -240,6 +240,13 @@ void BindTransportActions(TMainActionRegistry& Actions, TMainTransport& T, TPlay
         bind(n, [t] { t->Global_StopPlaying(true); });
     bind("Action_Playback_StartPause", [t] { t->StartPause(); });
     bind("Action_Playback_StopPause", [t] { t->StopPause(); });
+    // A held key starts, pauses or stops the show once: a toggle would
+    // otherwise flip on every repeat of the key.
+    for (const char* n : {"Action_Playback_Start", "Action_Playback_Start_NoIcon", "Action_Playback_Pause",
+                          "Action_Playback_Pause_NoIcon", "Action_Playback_Stop", "Action_Playback_Stop_NoIcon",
+                          "Action_Playback_StartPause", "Action_Playback_StopPause"})
+        if (QAction* action = Actions.Action(QLatin1String(n)))
+            action->setAutoRepeat(false);
     bind("Action_ShortCut_GlobalPosition_Next", [t] { t->GlobalPosition_Next(); });
     bind("Action_ShortCut_GlobalPosition_Prev", [t] { t->GlobalPosition_Prev(); });
     TMainActionRegistry* a = &Actions;

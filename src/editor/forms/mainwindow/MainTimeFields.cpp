@@ -267,7 +267,9 @@ bool TMainTimeFields::eventFilter(QObject* Watched, QEvent* Event) {
         return false;
     const bool playing = TimeFieldCall(FHooks.Playing);
     if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Space) {
-        TimeFieldCall(FHooks.SetPlaying, !playing);
+        // Held down, Space starts or pauses the show once.
+        if (!static_cast<QKeyEvent*>(Event)->isAutoRepeat())
+            TimeFieldCall(FHooks.SetPlaying, !playing);
         return true;
     }
     if (Event->type() == QEvent::MouseButtonPress) {
