@@ -222,6 +222,33 @@ TEST_F(TProgramMainWindowTest, TheProjectMenusExitWithNothingOpenAsksAndShutsDow
     EXPECT_TRUE(Get_Log().contains(QStringLiteral("Shutting down... (Closing opened projects)...DONE")));
 }
 
+// The window closed again while the exit question of the first close is
+// open: the second close neither closes the program nor answers the open
+// question; the operator's Cancel keeps the program running.
+TEST_F(TProgramMainWindowTest, ASecondCloseWhileTheExitQuestionIsOpenLeavesTheAnswerToTheOperator) {
+    TApplicationClose* close = InstalledApplicationClose();
+    ASSERT_NE(close, nullptr);
+    bool askedOnce = false, stillAsking = false;
+    test::TBoxAnswers answers([&](TFormKTRDialogWithTimeOut& Box, const test::TShownBox& Seen) -> QPushButton* {
+        if (Seen.Text != TApplicationClose::ExitQuestionText() || askedOnce)
+            return Box.Button_NoCancel;
+        askedOnce = true;
+        Main->close();
+        // The open question was not given an answer by the second close.
+        stillAsking = Box.isVisible() && Box.ModalResult() == mrNone;
+        return Box.Button_NoCancel;
+    });
+    Main->close();
+    ASSERT_TRUE(askedOnce) << answers.ShownText().toStdString();
+    EXPECT_TRUE(stillAsking);
+    // The retry a refused close could have left behind has its chance to run.
+    TProgramHarness::RunUntil([] { return false; }, 500);
+    EXPECT_FALSE(close->ShutdownDone());
+    EXPECT_FALSE(ApplicationTerminating.load());
+    EXPECT_TRUE(Main->isVisible());
+    EXPECT_EQ(answers.Shown.size(), 1u) << answers.ShownText().toStdString();
+}
+
 // Space held down starts the show once: the repeats of the held key neither
 // pause it nor start it again, in the main window as in its time readout,
 // which takes Space as its own start and pause key. The next press pauses.
