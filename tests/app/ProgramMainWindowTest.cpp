@@ -8,6 +8,7 @@
 
 #include "app/ProgramForms.h"
 #include "core/Global_Log.h"
+#include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/mainwindow/MainActions_Transport.h"
 #include "editor/forms/windows/ApplicationClose.h"
 #include "interactivity/forms/Form_CaptureServer.h"
@@ -292,6 +293,52 @@ TEST_F(TProgramMainWindowTest, SpaceHeldDownStartsTheShowOnce) {
         press(false);
         EXPECT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() != msPlaying; }, 5000))
             << "the next press did not pause the show";
+    }
+}
+
+// The standard window arrangement's key works while a text field has the
+// focus, on each keyboard layout where the program puts it: Ctrl with the
+// OEM 3 key on a German keyboard (Ö), with OEM 5 elsewhere (backslash, and
+// the asterisk key on a French one). Letters typed with Ctrl stay in the
+// field.
+TEST_F(TProgramMainWindowTest, TheWindowArrangementKeyWorksInATextFieldOnEachLayout) {
+    QAction* standard = Main->Actions().Action(QStringLiteral("Action_WindowManagerStandard"));
+    ASSERT_NE(standard, nullptr);
+    int arranged = 0;
+    QObject::connect(standard, &QAction::triggered, Main, [&arranged] { ++arranged; });
+    auto* field = Main->findChild<TMouseUpDownEdit*>(QStringLiteral("MouseUpDownEdit_ZeitAnzeige"));
+    ASSERT_NE(field, nullptr);
+    Main->raise();
+    Main->activateWindow();
+    QApplication::setActiveWindow(Main);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return QApplication::activeWindow() == Main; }, 5000));
+    struct TRestore {
+        TFormMehrspurEditor* Main;
+        ~TRestore() { Main->SetKeyboardLayoutSource(&SystemKeyboardLayout()); }
+    } restore{Main};
+    auto pressCtrl = [&](Qt::Key Key) {
+        QKeyEvent event(QEvent::KeyPress, Key, Qt::ControlModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &event);
+    };
+    struct TCase {
+        const char* Layout;
+        Qt::Key Key;
+    };
+    for (const TCase& c : {TCase{"us", Qt::Key_Backslash}, TCase{"gb", Qt::Key_Backslash},
+                           TCase{"de", Qt::Key_Odiaeresis}, TCase{"fr", Qt::Key_Asterisk}}) {
+        SCOPED_TRACE(c.Layout);
+        const TNamedKeyboardLayout layout{QLatin1String(c.Layout)};
+        Main->SetKeyboardLayoutSource(&layout);
+        ASSERT_TRUE(standard->shortcuts().contains(QKeySequence(Qt::CTRL | c.Key)))
+            << standard->shortcut().toString().toStdString();
+        field->setFocus();
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return field->hasFocus(); }, 5000));
+        arranged = 0;
+        pressCtrl(c.Key);
+        EXPECT_EQ(arranged, 1);
+        pressCtrl(Qt::Key_Q);
+        EXPECT_EQ(arranged, 1);
+        Main->SetKeyboardLayoutSource(&SystemKeyboardLayout());
     }
 }
 

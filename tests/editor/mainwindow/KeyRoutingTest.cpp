@@ -95,6 +95,15 @@ TEST(KeyRouting, DecisionTable) {
         EXPECT_EQ(int(d.Route), int(r.Route)) << r.Name;
         EXPECT_EQ(d.Handled, r.Handled) << r.Name;
     }
+    // The layout's window-arrangement key (Ctrl+Ö on a German keyboard) is
+    // left to the shortcuts in a field; the same key that is none stays there.
+    TRouteRow oem{"", Qt::Key_Odiaeresis, o, X, o, o, o, o, o, X, o, o, o, X, R::TextToControl, true};
+    TKeyRouteInput oemInput = InputOf(oem);
+    EXPECT_EQ(int(RouteKeyDown(oemInput).Route), int(R::TextToControl));
+    oemInput.WindowArrangementKey = true;
+    EXPECT_EQ(int(RouteKeyDown(oemInput).Route), int(R::TextLeftToShortCuts));
+    oemInput.Alt = true;
+    EXPECT_EQ(int(RouteKeyDown(oemInput).Route), int(R::TextToControl));
     TRouteRow dot{"", Qt::Key_Period, o, o, o, o, X, o, o, o, o, o, o, o, R::PresenterKey, true};
     EXPECT_EQ(RouteKeyDown(InputOf(dot)).PresenterKeyIndex, 0);
     dot.Key = Qt::Key_PageDown;

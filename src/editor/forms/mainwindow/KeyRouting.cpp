@@ -116,7 +116,7 @@ TKeyRouteDecision RouteKeyDown(const TKeyRouteInput& In) {
         const bool ctrlOnly = In.Ctrl && !In.Alt;
         const bool functionKey = In.Key >= Qt::Key_F4 && In.Key <= Qt::Key_F24;
         if (In.Key == Qt::Key_Tab || In.Key == Qt::Key_Backtab || functionKey ||
-            (ctrlOnly && KeyRoutingIsCtrlDigit(In.Key)))
+            (ctrlOnly && (KeyRoutingIsCtrlDigit(In.Key) || In.WindowArrangementKey)))
             return done(TKeyRoute::TextLeftToShortCuts, false);
         return done(TKeyRoute::TextToControl, true);
     }
@@ -187,6 +187,15 @@ bool TMainKeyRouter::IsTextInputContext(QWidget* Focus, QWidget* ActiveWindow,
 }
 
 namespace {
+// The shortcut a key press names: its key with Shift, Ctrl, Alt, Meta and
+// the keypad flag.
+QKeySequence KeyRouterSequence(const QKeyEvent* Event) {
+    return QKeySequence(QKeyCombination(Event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                              Qt::AltModifier | Qt::MetaModifier |
+                                                              Qt::KeypadModifier),
+                                        Qt::Key(Event->key())));
+}
+
 template <class F, class... A>
 auto KeyRouterCall(const F& Fn, A&&... Args) {
     using R = decltype(Fn(std::forward<A>(Args)...));
@@ -218,7 +227,15 @@ TKeyRouteInput TMainKeyRouter::GatherInput(const QKeyEvent* Event) const {
     in.HasProject = KeyRouterCall(Hooks.HasProject);
     in.ModeIsLockedOrNormal = Hooks.ModeIsLockedOrNormal ? Hooks.ModeIsLockedOrNormal() : true;
     in.TextInputContext = IsTextInputContext(QApplication::focusWidget(), active, Hooks.IsTextInputWindow);
+    in.WindowArrangementKey = in.TextInputContext && in.Ctrl && IsWindowArrangementShortCut(KeyRouterSequence(Event));
     return in;
+}
+
+bool TMainKeyRouter::IsWindowArrangementShortCut(const QKeySequence& K) const {
+    for (QAction* a : KeyRouterCall(FMainActions))
+        if (a && a->objectName().startsWith(QLatin1String("Action_WindowManager")) && a->shortcuts().contains(K))
+            return true;
+    return false;
 }
 
 bool TMainKeyRouter::OwnsShortCut(const QKeySequence& K) const {
@@ -315,10 +332,7 @@ bool TMainKeyRouter::HandleKeyPress(QKeyEvent* Event) {
         return true;
     }
     const TKeyRouteDecision d = RouteKeyDown(GatherInput(Event));
-    const QKeySequence k(QKeyCombination(Event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
-                                                              Qt::AltModifier | Qt::MetaModifier |
-                                                              Qt::KeypadModifier),
-                                         Qt::Key(key)));
+    const QKeySequence k = KeyRouterSequence(Event);
     // The presenter's start, pause and full stop keys act once while held.
     const bool held = Event->isAutoRepeat();
     switch (d.Route) {
@@ -417,10 +431,7 @@ bool TMainKeyRouter::eventFilter(QObject* Watched, QEvent* Event) {
             return true;
         }
         const TKeyRouteDecision d = RouteKeyDown(GatherInput(ke));
-        const QKeySequence k(QKeyCombination(ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
-                                                               Qt::AltModifier | Qt::MetaModifier |
-                                                               Qt::KeypadModifier),
-                                             Qt::Key(ke->key())));
+        const QKeySequence k = KeyRouterSequence(ke);
         const bool own = d.Route == TKeyRoute::TextToControl || OwnsShortCut(k) ||
                          MediaKeyReaction(ke->key(), false, false) != TMediaKeyReaction::None ||
                          (d.Handled && d.Route != TKeyRoute::TextToControl);

@@ -73,6 +73,10 @@ struct TKeyRouteInput {
     bool HasProject = false;
     bool ModeIsLockedOrNormal = true;
     bool TextInputContext = false;
+    // The key is a window-arrangement entry's shortcut: Ctrl+1..5 and the
+    // standard arrangement's Ctrl+OEM key, whose key the layout decides
+    // (Ctrl+OEM 3 on a German keyboard, OEM 5 elsewhere).
+    bool WindowArrangementKey = false;
 };
 
 struct TKeyRouteDecision {
@@ -156,6 +160,7 @@ protected:
 
 private:
     TKeyRouteInput GatherInput(const QKeyEvent* Event) const;
+    bool IsWindowArrangementShortCut(const QKeySequence& K) const;
     bool RunShortCutRouting(const QKeySequence& K, QKeyEvent* Event);
     bool OwnsShortCut(const QKeySequence& K) const;
     void HandleMediaKey(int Key, Qt::KeyboardModifiers Mods, bool Held);
