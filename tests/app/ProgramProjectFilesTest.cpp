@@ -19,6 +19,7 @@
 #include "editor/forms/mainwindow/MainTimeFields.h"
 #include "editor/forms/tools/ConfigurateTracks.h"
 #include "editor/forms/tools/Form_HintText.h"
+#include "editor/forms/windows/ApplicationClose.h"
 #include "editor/forms/windows/WindowManager.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
@@ -619,6 +620,66 @@ TEST_F(TProgramProjectFilesTest, SaveAsToAPlaceThatCannotTakeItKeepsTheShowsName
     EXPECT_FALSE(show->FileDirty());
     EXPECT_EQ(FileBytes(project + QStringLiteral("_Backup_0")), saved);
     EXPECT_EQ(test::TSavedProject::Read(project).Commands.size(), 2u);
+}
+
+// "Exit" with a modified show while it plays: the exit question answered
+// OK, then the show's save question answered Cancel, or Yes with a save
+// that cannot be written (a file where the show's folder was). Either way
+// the program stays open with the show open, modified and playing, and a
+// failed save says so; the show's file is not written.
+TEST_F(TProgramProjectFilesTest, ExitWithAModifiedShowThatIsCancelledOrCannotBeSavedKeepsEverything) {
+    const QString folder = ShowFolder(QStringLiteral("exitunsaved"));
+    const QString project = folder + QStringLiteral("/Show.KTR_Project_Quovanta_Veldt");
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(project, {{QStringLiteral("TControlSpurControl"), 40}}, {}, commands));
+    TMehrSpurProjekt* show = Main->ActiveProjekt();
+    ASSERT_NE(show, nullptr);
+    TApplicationClose* close = InstalledApplicationClose();
+    ASSERT_NE(close, nullptr);
+    QAction* exit = TProgramHarness::MenuEntry(Main->menuBar(), Main->Actions().Action(QStringLiteral("Action_Project_Exit")));
+    ASSERT_NE(exit, nullptr);
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    const QByteArray saved = FileBytes(project);
+    struct TCase {
+        const char* Name;
+        bool SaveAnsweredYes;
+    };
+    for (const TCase& c : {TCase{"the save question answered Cancel", false},
+                           TCase{"a save that cannot be written", true}}) {
+        SCOPED_TRACE(c.Name);
+        if (c.SaveAnsweredYes) {
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+            ASSERT_TRUE(WriteBytes(folder, "not a folder"));
+        }
+        show->SetFileDirty(true);
+        gmm->SetStatus(msPlaying);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPlaying; }, 10000));
+        TBoxAnswers answers([&](TFormKTRDialogWithTimeOut& Box, const TShownBox& Seen) -> QPushButton* {
+            if (Seen.Text == TApplicationClose::ExitQuestionText())
+                return Box.Button_YesOK;
+            if (Seen.Text.startsWith(QLatin1String("Do you want to save changes")))
+                return c.SaveAnsweredYes ? Box.Button_YesOK : Box.Button_IgnoreCancel;
+            return Box.Button_YesOK;
+        });
+        exit->trigger();
+        TProgramHarness::RunFor(200);
+        ASSERT_TRUE(answers.Saw(QStringLiteral("Do you want to save changes"))) << answers.ShownText().toStdString();
+        EXPECT_EQ(answers.Saw(QStringLiteral("Saving failed for")), c.SaveAnsweredYes)
+            << answers.ShownText().toStdString();
+        EXPECT_FALSE(close->ShutdownDone());
+        EXPECT_FALSE(ApplicationTerminating.load());
+        EXPECT_TRUE(Main->isVisible());
+        EXPECT_EQ(Main->ActiveProjekt(), show);
+        EXPECT_TRUE(show->FileDirty());
+        EXPECT_EQ(gmm->Status(), msPlaying);
+        if (!c.SaveAnsweredYes)
+            EXPECT_EQ(FileBytes(project), saved);
+    }
+    gmm->SetStatus(msStopped);
+    // The folder back, so that the program's own end finds its place.
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    show->SetFileDirty(false);
 }
 
 // "Save project as..." to a place that cannot take the file keeps the
