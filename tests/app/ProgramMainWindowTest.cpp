@@ -8,6 +8,7 @@
 
 #include "app/ProgramForms.h"
 #include "core/Global_Log.h"
+#include "core/Globale_Definitionen.h"
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/mainwindow/MainActions_Transport.h"
 #include "editor/forms/windows/ApplicationClose.h"
@@ -31,12 +32,15 @@
 #include "support/ProgramBoxAnswers.h"
 #include "support/ProgramFixture.h"
 
+#include <QDialog>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -294,6 +298,60 @@ TEST_F(TProgramMainWindowTest, SpaceHeldDownStartsTheShowOnce) {
         EXPECT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() != msPlaying; }, 5000))
             << "the next press did not pause the show";
     }
+}
+
+// Space typed while a text field has the focus goes into the field and
+// leaves the show alone: a field of the main window, and the field of a
+// modal dialog (the tool windows' lock asks for a password).
+TEST_F(TProgramMainWindowTest, SpaceTypedIntoAFieldOrADialogDoesNotStartTheShow) {
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(ShowFolder(QStringLiteral("typedspace")) + QStringLiteral("/typed.KTR_Project_Quovanta_Veldt"),
+                                     {{QStringLiteral("TControlSpurControl"), 40}}, {}, commands));
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    ASSERT_NE(gmm, nullptr);
+    auto* area = Main->findChild<TMouseUpDownEdit*>(QStringLiteral("Edit_Anzeige_AreaStart"));
+    ASSERT_NE(area, nullptr);
+    QAction* lock = Main->Actions().Action(QStringLiteral("Action_Global_Tools_Lock"));
+    ASSERT_NE(lock, nullptr);
+    Main->raise();
+    Main->activateWindow();
+    QApplication::setActiveWindow(Main);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return QApplication::activeWindow() == Main; }, 5000));
+    // Space and a name with a space typed into Field; what the field then holds.
+    auto type = [&](QLineEdit* Field) {
+        QTest::keyClick(Field, Qt::Key_Space);
+        QTest::keyClicks(Field, QStringLiteral("a b"));
+        QCoreApplication::processEvents();
+        return Field->text();
+    };
+
+    area->setFocus();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return area->hasFocus(); }, 5000));
+    area->selectAll();
+    type(area);
+    EXPECT_NE(gmm->Status(), msPlaying) << "Space in the area start field started the show";
+    EXPECT_TRUE(area->hasFocus());
+    area->clearFocus();
+
+    QString typed;
+    bool dialogSeen = false;
+    QTimer::singleShot(0, Main, [&] {
+        ASSERT_TRUE(TProgramHarness::RunUntil([] { return QApplication::activeModalWidget() != nullptr; }, 5000));
+        QWidget* dialog = QApplication::activeModalWidget();
+        auto* field = dialog->findChild<QLineEdit*>();
+        dialogSeen = field != nullptr;
+        if (field) {
+            field->setFocus();
+            typed = type(field);
+        }
+        if (auto* d = qobject_cast<QDialog*>(dialog))
+            d->reject();
+    });
+    lock->trigger();
+    ASSERT_TRUE(dialogSeen);
+    EXPECT_EQ(typed, QStringLiteral(" a b"));
+    EXPECT_NE(gmm->Status(), msPlaying) << "Space in the dialog started the show";
+    EXPECT_FALSE(ToolWindowsLocked.load());
 }
 
 // The standard window arrangement's key works while a text field has the
