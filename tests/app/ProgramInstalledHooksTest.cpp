@@ -619,6 +619,57 @@ TEST_F(TProgramInstalledHooksTest, DraggingTheSpeedFaderShowsTheSpeedOnTheOutput
     gmm->SetPlaybackRate(1.0);
 }
 
+// Delete refuses in the locked show mode exactly as its menu entry does: no
+// question, nothing deleted; unlocked, the key and the entry both ask
+// (answered Cancel here).
+TEST_F(TProgramInstalledHooksTest, DeleteIsRefusedInTheLockedModeByKeyAsByItsMenuEntry) {
+    ASSERT_NO_FATAL_FAILURE(OpenAreaShow(QStringLiteral("LockedDelete")));
+    {
+        TCommandListAccessGuard access(Commands, true);
+        auto* marker = NewCommand<TControlCommand>(Commands);
+        marker->SetAddress(0);
+        marker->SetStartZeit(Second);
+        marker->SetSelected(true);
+    }
+    CommandsEdited(Commands);
+    ASSERT_EQ(Commands->SelectedCommandsCount(), 1);
+    TMehrSpurControl* timeline = Timeline();
+    ASSERT_NE(timeline, nullptr);
+    QAction* remove = Entry("Action_Edit_Delete");
+    ASSERT_NE(remove, nullptr);
+    const TMessageBoxHookProc program = GetMessageBoxHook();
+    SetMessageBoxHook(&CancelEveryQuestion);
+    struct TCase {
+        const char* Name;
+        bool Locked;
+        bool ByKey;
+    };
+    for (const TCase& c : {TCase{"locked, the key", true, true}, TCase{"locked, the menu entry", true, false},
+                           TCase{"unlocked, the key", false, true}, TCase{"unlocked, the menu entry", false, false}}) {
+        SCOPED_TRACE(c.Name);
+        // The show opens locked; each mode is set from its menu entry.
+        if ((timeline->SpurBearbeitungsModus() == SBM_Locked) != c.Locked) {
+            QAction* mode = Entry(c.Locked ? "Action_EditMode_Lock" : "Action_EditMode_UnLock");
+            ASSERT_NE(mode, nullptr);
+            ASSERT_TRUE(TProgramHarness::RunUntil([&] { return mode->isEnabled(); }, 5000));
+            mode->trigger();
+        }
+        ASSERT_EQ(timeline->SpurBearbeitungsModus() == SBM_Locked, c.Locked);
+        // The entries follow the mode on the next update.
+        if (!c.Locked)
+            ASSERT_TRUE(TProgramHarness::RunUntil([&] { return remove->isEnabled(); }, 5000));
+        ASSERT_TRUE(Activate(Main));
+        const int questions = CancelledQuestions();
+        if (c.ByKey)
+            QTest::keyClick(Main->windowHandle(), Qt::Key_Delete);
+        else if (remove->isEnabled())
+            remove->trigger();
+        EXPECT_EQ(CancelledQuestions() != questions, !c.Locked);
+        EXPECT_EQ(Commands->SelectedCommandsCount(), 1);
+    }
+    SetMessageBoxHook(program);
+}
+
 // While the operator steers the free camera with the left button held,
 // Delete and the keys that move the show are the camera's: no command is
 // deleted, the show keeps its position and speed. Without either the keys
