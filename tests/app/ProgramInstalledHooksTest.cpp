@@ -656,8 +656,9 @@ TEST_F(TProgramInstalledHooksTest, DeleteIsRefusedInTheLockedModeByKeyAsByItsMen
         }
         ASSERT_EQ(timeline->SpurBearbeitungsModus() == SBM_Locked, c.Locked);
         // The entries follow the mode on the next update.
-        if (!c.Locked)
+        if (!c.Locked) {
             ASSERT_TRUE(TProgramHarness::RunUntil([&] { return remove->isEnabled(); }, 5000));
+        }
         ASSERT_TRUE(Activate(Main));
         const int questions = CancelledQuestions();
         if (c.ByKey)

@@ -672,8 +672,9 @@ TEST_F(TProgramProjectFilesTest, ExitWithAModifiedShowThatIsCancelledOrCannotBeS
         EXPECT_EQ(Main->ActiveProjekt(), show);
         EXPECT_TRUE(show->FileDirty());
         EXPECT_EQ(gmm->Status(), msPlaying);
-        if (!c.SaveAnsweredYes)
+        if (!c.SaveAnsweredYes) {
             EXPECT_EQ(FileBytes(project), saved);
+        }
     }
     gmm->SetStatus(msStopped);
     // The folder back, so that the program's own end finds its place.
