@@ -322,15 +322,49 @@ TCustomSpurControl* TMehrSpurControl::AddTrack(int32_t Nr, TSpurControlClass Spu
     }
     const int32_t index = IndexOfTrack(panel);
     int32_t address = 0;
-    if (TCustomSpurControl* above = Tracks(index - 1); ExactClass(above, SpurControlClass)) {
+    if (TCustomSpurControl* above = Tracks(index - 1); ExactClass(above, SpurControlClass))
         address = std::max(above->Address(), highest) + 1;
-        if (address > SpurControlClass->MaxAddress()) {
-            RemoveTrack(index);
-            setUpdatesEnabled(true);
-            return nullptr;
+    // The new track takes an address no other track of its class shows
+    // while one is free: one already shown would put that track's commands
+    // on the new track too, and what is placed on either would land on
+    // both. With none free it is one more view of its address (as a second
+    // locator track). Past the class's last address nothing more fits.
+    const int32_t minAddress = SpurControlClass->MinAddress();
+    const int32_t maxAddress = std::max(minAddress, SpurControlClass->MaxAddress());
+    std::vector<bool> used(size_t(maxAddress - minAddress + 1), false);
+    int32_t highestUsed = minAddress - 1;
+    for (int32_t i = 0; i < GetTrackCount(); ++i)
+        if (TCustomSpurControl* t = Tracks(i); t != track && ExactClass(t, SpurControlClass) &&
+                                               t->Address() >= minAddress && t->Address() <= maxAddress) {
+            used[size_t(t->Address() - minAddress)] = true;
+            highestUsed = std::max(highestUsed, t->Address());
         }
-        track->SetAddress(address);
+    const auto free = [&](int32_t A) {
+        return A >= minAddress && A <= maxAddress && !used[size_t(A - minAddress)];
+    };
+    // A project being opened sets each track's address from its file
+    // afterwards: there only an address past the last refuses the track.
+    if (address <= maxAddress && !free(address) && !ShowModelServices().IsProjectLoading()) {
+        int32_t chosen = free(highestUsed + 1) ? highestUsed + 1 : maxAddress + 1;
+        for (int32_t a = minAddress; chosen > maxAddress && a <= maxAddress; ++a)
+            if (free(a))
+                chosen = a;
+        if (chosen <= maxAddress)
+            address = chosen;
     }
+    if (address > maxAddress) {
+        // Taken off again before it reached any device: the track whose
+        // address it had until now keeps its selection and enabled state.
+        FSpurPanelsList.erase(FSpurPanelsList.begin() + index);
+        delete panel;
+        CheckTrackList(false);
+        setUpdatesEnabled(true);
+        LogMultitrackMessage(QStringLiteral("Adding track of class %1 refused: no address up to %2 is free")
+                                 .arg(SpurControlClass->ClassName())
+                                 .arg(maxAddress));
+        return nullptr;
+    }
+    track->SetAddress(address);
     LogMultitrackMessage(QStringLiteral("Adding track[%1] of class %2 @%3 ...")
                              .arg(Nr)
                              .arg(SpurControlClass->ClassName())

@@ -1,5 +1,6 @@
 #include "editor/forms/tools/ConfigurateTracks.h"
 
+#include "core/MessageBox.h"
 #include "core/Monitors.h"
 #include "ui/WindowPlacement.h"
 
@@ -135,8 +136,17 @@ void TForm_ConfigurateTracks::Add_Track() {
                 t->SetTrackSelected(false);
         Button_Remove->setEnabled(true);
     }
+    const TSpurControlClass refused = created ? nullptr : CurrentSpurControlClass;
     if (FHooks.LeaveLock)
         FHooks.LeaveLock(c);
+    // Told once the command lists are given back.
+    if (refused)
+        KTRMessageBoxWithoutLocks(
+            QStringLiteral("No %1 track was added there: the addresses of these tracks (%2..%3) end above it.")
+                .arg(refused->SpurTypeDescription())
+                .arg(refused->MinAddress())
+                .arg(refused->MaxAddress()),
+            QStringLiteral("Configure tracks"), MB_OK | MB_ICONWARNING);
 }
 
 void TForm_ConfigurateTracks::Remove_Track() {

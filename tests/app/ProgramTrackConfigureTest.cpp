@@ -1,0 +1,236 @@
+// "Configure tracks" in the program started in this process on the X
+// display, with a show of a control track and two wave tracks, a clip on
+// each wave track: a track added there takes an address no track of its
+// kind shows, so no clip shows on (or goes to) the new track, and the saved
+// show keeps each clip on its track; a kind whose every address has its
+// track adds nothing, tells the operator and leaves the shown track as it
+// was.
+
+#include "ProgramSavedProject.h"
+#include "audio/forms/WaveSpurControl.h"
+#include "control/forms/Control_SpurControl.h"
+#include "core/MessageBox.h"
+#include "editor/forms/tools/ConfigurateTracks.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
+#include "model/commands/CommandList_Manager_Command.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "support/ProgramFixture.h"
+#include "support/ProgramHarness.h"
+#include "support/WavFile.h"
+#include "timeline/forms/MehrSpurControl.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programtrackconfigure {
+
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10000000; // 100-ns units
+
+// What the program told the operator in message boxes, answered with OK.
+QStringList Told;
+int TellAndAnswerOK(const QString& Text, const QString&, uint32_t, int) {
+    Told << Text;
+    return IDOK;
+}
+
+class TProgramTrackConfigureTest : public test::TProgramTest {
+protected:
+    void SetUp() override {
+        TProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const QString folder = ShowFolder(QStringLiteral("trackconfigure"));
+        Project = folder + QStringLiteral("/Tracks.KTR_Project_Quovanta_Veldt");
+        const QString clip = folder + QStringLiteral("/tone.wav");
+        ASSERT_TRUE(test::WriteWavFile(clip, QByteArray(48000 * 4, '\0'), 2, 48000, 16));
+        std::vector<QStringList> clips;
+        for (int32_t a = 0; a < 2; ++a) {
+            QStringList lines = TProgramHarness::WaveClipCommand(clip, (1 + a) * Second, Second, a);
+            lines.replaceInStrings(QStringLiteral("CommandGUID=31"), QStringLiteral("CommandGUID=%1").arg(41 + a));
+            clips.push_back(lines);
+        }
+        TCommandListmanager* commands = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenShow(Project,
+                                         {{QStringLiteral("TControlSpurControl"), 40, 0},
+                                          {QStringLiteral("TWaveSpurControl"), 80, 0},
+                                          {QStringLiteral("TWaveSpurControl"), 80, 1}},
+                                         clips, commands, 60 * Second));
+        Commands = commands;
+        ASSERT_NE(Timeline(), nullptr);
+        ASSERT_EQ(Timeline()->GetTrackCount(), 3);
+        ASSERT_EQ(Commands->CommandsCount(), 2);
+        ASSERT_NE(UnlockedTrack<TControlSpurControl>(), nullptr);
+        Told.clear();
+        FProgramBox = GetMessageBoxHook();
+        SetMessageBoxHook(&TellAndAnswerOK);
+    }
+    void TearDown() override {
+        if (FProgramBox)
+            SetMessageBoxHook(FProgramBox);
+        if (auto* form = OpenWindow<TForm_ConfigurateTracks>())
+            form->close();
+        TProgramTest::TearDown();
+    }
+    // Opens "Configure tracks" from the menu and chooses the type of
+    // Caption with a click on its box; nullptr (and a failure noted) when
+    // the window did not open or the type was not taken.
+    TForm_ConfigurateTracks* ConfigureWithType(const QString& Caption) {
+        QAction* configure = Entry("Action_Tracks_Configure");
+        EXPECT_NE(configure, nullptr);
+        if (!configure)
+            return nullptr;
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return configure->isEnabled(); }, 5000));
+        configure->trigger();
+        TForm_ConfigurateTracks* form = nullptr;
+        EXPECT_TRUE(
+            TProgramHarness::RunUntil([&] { return (form = OpenWindow<TForm_ConfigurateTracks>()) != nullptr; }, 5000))
+            << "\"Configure tracks\" did not open";
+        if (!form)
+            return nullptr;
+        EXPECT_TRUE(TProgramHarness::RunUntil(
+            [&] {
+                form->raise();
+                form->activateWindow();
+                QApplication::setActiveWindow(form);
+                return QApplication::activeWindow() == form;
+            },
+            5000));
+        for (int i = 0; i < TForm_ConfigurateTracks::TypeCount; ++i)
+            if (QCheckBox* box = form->TypeBox(i); box->text() == Caption) {
+                if (!box->isChecked())
+                    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box->height() / 2));
+                EXPECT_TRUE(box->isChecked()) << Caption.toStdString();
+                EXPECT_TRUE(form->Button_Add->isEnabled()) << Caption.toStdString();
+                return form->Button_Add->isEnabled() ? form : nullptr;
+            }
+        ADD_FAILURE() << "no type " << Caption.toStdString();
+        return nullptr;
+    }
+    // The addresses of the clips, in the order of their GUIDs.
+    std::vector<int32_t> ClipAddresses() {
+        std::vector<std::pair<int32_t, int32_t>> found;
+        TCommandListAccessGuard access(Commands, false);
+        EXPECT_TRUE(access.Granted());
+        TCustomCommand* last = nullptr;
+        for (int32_t i = 0; TCustomCommand* c = Commands->Commands(i, last); ++i)
+            found.emplace_back(c->CommandGUID(), c->Address());
+        std::sort(found.begin(), found.end());
+        std::vector<int32_t> r;
+        for (const auto& f : found)
+            r.push_back(f.second);
+        return r;
+    }
+    // The addresses of the wave tracks from the top.
+    std::vector<int32_t> WaveAddresses() const {
+        std::vector<int32_t> r;
+        for (int32_t i = 0; i < Timeline()->GetTrackCount(); ++i)
+            if (auto* w = dynamic_cast<TWaveSpurControl*>(Timeline()->Tracks(i)))
+                r.push_back(w->Address());
+        return r;
+    }
+
+    QString Project;
+    TCommandListmanager* Commands = nullptr;
+
+private:
+    TMessageBoxHookProc FProgramBox = nullptr;
+};
+
+// Wave tracks of addresses 0 and 1: a wave track added below the first (its
+// track selected), then one below the control track, takes an address of
+// its own each time; the clips stay on addresses 0 and 1 and the save
+// writes every track with the address it shows.
+TEST_F(TProgramTrackConfigureTest, AnAddedTrackTakesAnAddressNoTrackOfItsKindShows) {
+    TMehrSpurControl* tl = Timeline();
+    struct TCase {
+        const char* Name;
+        int32_t SelectedIndex;
+        std::vector<int32_t> WavesAfter;
+    };
+    // Indices and addresses from the top of the timeline.
+    const TCase cases[] = {
+        {"below the selected wave track of address 0", 1, {0, 2, 1}},
+        {"below the selected control track", 0, {3, 0, 2, 1}},
+    };
+    TMehrSpurProjekt* project = tl->MehrSpurProjekt();
+    ASSERT_NE(project, nullptr);
+    for (const TCase& c : cases) {
+        for (int32_t i = 0; i < tl->GetTrackCount(); ++i)
+            tl->Tracks(i)->SetTrackSelected(i == c.SelectedIndex);
+        project->SetFileDirty(false);
+        TForm_ConfigurateTracks* form = ConfigureWithType(QStringLiteral("Wave track"));
+        ASSERT_NE(form, nullptr) << c.Name;
+        const int32_t before = tl->GetTrackCount();
+        form->Button_Add->click();
+        ASSERT_EQ(tl->GetTrackCount(), before + 1) << c.Name;
+        auto* added = dynamic_cast<TWaveSpurControl*>(tl->Tracks(c.SelectedIndex + 1));
+        ASSERT_NE(added, nullptr) << c.Name << ": not added below the selected track";
+        EXPECT_EQ(WaveAddresses(), c.WavesAfter) << c.Name;
+        EXPECT_EQ(ClipAddresses(), (std::vector<int32_t>{0, 1})) << c.Name;
+        EXPECT_FALSE(added->ContainsCommands(added->Address())) << c.Name << ": a clip shows on the new track";
+        EXPECT_TRUE(project->FileDirty()) << c.Name;
+        EXPECT_TRUE(Told.isEmpty()) << c.Name << ": " << Told.join(QLatin1Char('\n')).toStdString();
+        form->Button_OK->click();
+        // The window frees itself on close: the next case opens a new one.
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return !Main->ConfigurateTracksDLG().FormShowing();
+            },
+            5000))
+            << c.Name << ": OK did not close the window";
+    }
+
+    const test::TSavedProject saved =
+        test::SaveFromMenuAndRead(Entry("Action_Project_Saveproject"), Harness.Program().MediaManager(), Project);
+    std::vector<int32_t> savedWaves;
+    for (int32_t i = 0; i < tl->GetTrackCount(); ++i) {
+        const QString section = QStringLiteral("TrackInfos_%1").arg(i);
+        if (saved.Value(section, QStringLiteral("Type")) == QLatin1String("TWaveSpurControl"))
+            savedWaves.push_back(saved.Value(section, QStringLiteral("Address")).toInt());
+    }
+    EXPECT_EQ(savedWaves, (std::vector<int32_t>{3, 0, 2, 1}));
+    ASSERT_EQ(saved.Commands.size(), size_t(2));
+    QSet<QString> clipLines;
+    for (const QStringList& lines : saved.Commands)
+        for (const QString& l : lines)
+            if (l.startsWith(QLatin1String("Address=")))
+                clipLines << l;
+    EXPECT_EQ(clipLines, (QSet<QString>{QStringLiteral("Address=0"), QStringLiteral("Address=1")}));
+}
+
+// The control track has the one address of its kind: adding another adds
+// nothing, tells the operator, and the shown track stays enabled and
+// selected as it was, though it holds no commands yet.
+TEST_F(TProgramTrackConfigureTest, AKindWithEveryAddressShownAddsNothingAndLeavesItsTrackAsItWas) {
+    TMehrSpurControl* tl = Timeline();
+    auto* control = dynamic_cast<TControlSpurControl*>(tl->Tracks(0));
+    ASSERT_NE(control, nullptr);
+    ASSERT_FALSE(control->ContainsCommands(0));
+    control->Enable_Track(true);
+    ASSERT_TRUE(control->GetTrackEnabled());
+    for (int32_t i = 0; i < tl->GetTrackCount(); ++i)
+        tl->Tracks(i)->SetTrackSelected(false);
+    TForm_ConfigurateTracks* form = ConfigureWithType(QStringLiteral("Control track"));
+    ASSERT_NE(form, nullptr);
+    form->Button_Add->click();
+    EXPECT_EQ(tl->GetTrackCount(), 3);
+    EXPECT_EQ(tl->Tracks(0), control);
+    EXPECT_TRUE(control->GetTrackEnabled()) << "the refused track disabled the control track's device";
+    ASSERT_EQ(Told.size(), 1);
+    EXPECT_TRUE(Told.front().contains(QLatin1String("No "))) << Told.front().toStdString();
+    EXPECT_EQ(ClipAddresses(), (std::vector<int32_t>{0, 1}));
+}
+
+} // namespace programtrackconfigure
+} // namespace marlith
