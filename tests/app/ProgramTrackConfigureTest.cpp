@@ -4,7 +4,7 @@
 // kind shows, so no clip shows on (or goes to) the new track, and the saved
 // show keeps each clip on its track; a kind whose every address has its
 // track adds nothing, tells the operator and leaves the shown track as it
-// was.
+// was; "Remove" keeps a track whose commands no other track shows.
 
 #include "ProgramSavedProject.h"
 #include "audio/forms/WaveSpurControl.h"
@@ -230,6 +230,46 @@ TEST_F(TProgramTrackConfigureTest, AKindWithEveryAddressShownAddsNothingAndLeave
     ASSERT_EQ(Told.size(), 1);
     EXPECT_TRUE(Told.front().contains(QLatin1String("No "))) << Told.front().toStdString();
     EXPECT_EQ(ClipAddresses(), (std::vector<int32_t>{0, 1}));
+}
+
+// "Remove" on the selected wave track that holds the clip of address 0
+// keeps it and tells the operator, as nothing else shows that clip; a wave
+// track added empty and selected goes, and the show is marked modified.
+TEST_F(TProgramTrackConfigureTest, RemoveKeepsATrackHoldingCommandsAndRemovesAnEmptyOne) {
+    TMehrSpurControl* tl = Timeline();
+    TMehrSpurProjekt* project = tl->MehrSpurProjekt();
+    ASSERT_NE(project, nullptr);
+    TForm_ConfigurateTracks* form = ConfigureWithType(QStringLiteral("Wave track"));
+    ASSERT_NE(form, nullptr);
+    for (int32_t i = 0; i < tl->GetTrackCount(); ++i)
+        tl->Tracks(i)->SetTrackSelected(false);
+    form->Button_Add->click();
+    ASSERT_EQ(WaveAddresses(), (std::vector<int32_t>{0, 1, 2}));
+
+    struct TCase {
+        const char* Name;
+        int32_t SelectedAddress;
+        std::vector<int32_t> WavesAfter;
+        bool Told;
+    };
+    const TCase cases[] = {
+        {"the wave track holding the clip of address 0", 0, {0, 1, 2}, true},
+        {"the empty wave track of address 2", 2, {0, 1}, false},
+    };
+    for (const TCase& c : cases) {
+        for (int32_t i = 0; i < tl->GetTrackCount(); ++i)
+            if (TCustomSpurControl* t = tl->Tracks(i))
+                t->SetTrackSelected(dynamic_cast<TWaveSpurControl*>(t) && t->Address() == c.SelectedAddress);
+        ASSERT_EQ(tl->SelectedTrackCount(), 1) << c.Name;
+        project->SetFileDirty(false);
+        Told.clear();
+        form->Button_Remove->click();
+        EXPECT_EQ(WaveAddresses(), c.WavesAfter) << c.Name;
+        EXPECT_EQ(ClipAddresses(), (std::vector<int32_t>{0, 1})) << c.Name;
+        EXPECT_EQ(Told.size(), c.Told ? 1 : 0) << c.Name << ": " << Told.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(project->FileDirty(), !c.Told) << c.Name;
+    }
+    form->Button_OK->click();
 }
 
 } // namespace programtrackconfigure

@@ -156,6 +156,9 @@ public:
     // The track's selection flag (the track header's mark).
     virtual bool TrackSelected() const { return false; }
     virtual void SetTrackSelected(bool /*Value*/) {}
+    // Whether commands of the track's kind lie at AAddress (the track shows
+    // them at its own address).
+    virtual bool ContainsCommands(int32_t /*AAddress*/) const { return false; }
 
     // ----- project file -----
     // Writes the track's keys into its section ("Address", "Height" and the

@@ -227,7 +227,7 @@ public:
     static TCommandList* GetProjectCommandList(TCommandClass ACommandClass, int32_t AAddress, bool CreateIt);
     // Under the shared lock: whether a list of the track at the address
     // holds a command.
-    bool ContainsCommands(int32_t AAddress) const;
+    bool ContainsCommands(int32_t AAddress) const override;
 
     // ----- selection and header -----
     bool TrackSelected() const override { return FTrackSelected; }

@@ -1,7 +1,9 @@
 // The tracks configurator on a stand-in timeline: where a new track goes,
-// what "Remove" removes with and without a selection or a type, the type
+// what "Remove" removes with and without a selection or a type, and which
+// tracks it keeps as they hold commands no other track shows, the type
 // switch on real check boxes, a locked timeline and a refused lock.
 
+#include "core/MessageBox.h"
 #include "editor/forms/tools/ConfigurateTracks.h"
 
 #include <QApplication>
@@ -27,9 +29,11 @@ public:
     void Enable_Track(bool) override {}
     bool TrackSelected() const override { return FSelected; }
     void SetTrackSelected(bool V) override { FSelected = V; }
+    bool ContainsCommands(int32_t A) const override { return FContains && A == FAddress; }
     TSpurControlClass FClass;
     int32_t FAddress;
     bool FSelected = false;
+    bool FContains = false;
 };
 
 class TConfTimeline final : public TMehrSpurControlView {
@@ -187,6 +191,56 @@ TEST(ConfigurateTracks, RemoveBySelectionAndType) {
         EXPECT_EQ(f.Tl.Names(), c.After) << c.Name;
         EXPECT_TRUE(form.Button_Remove->isEnabled()) << c.Name;
     }
+}
+
+// What the configurator told in message boxes.
+std::vector<QString> ConfTold;
+int ConfTell(const QString& Text, const QString&, uint32_t, int) {
+    ConfTold.push_back(Text);
+    return IDOK;
+}
+
+// A track holding commands goes only while another track that stays shows
+// the same commands; else it stays, and the operator is told.
+TEST(ConfigurateTracks, RemoveKeepsATrackWhoseCommandsNoOtherTrackShows) {
+    struct TCase {
+        const char* Name;
+        std::vector<int> Selected; // indices of W0, W1, W1, W2, C0
+        TSpurControlClass Type;
+        Names After;
+        bool Told;
+    };
+    const std::vector<TCase> cases = {
+        {"the selected W0 holds commands: kept", {0}, nullptr, {"W0", "W1", "W1", "W2", "C0"}, true},
+        {"one W1 of two selected: the other shows them", {1}, nullptr, {"W0", "W1", "W2", "C0"}, false},
+        {"both W1 selected: both kept", {1, 2}, nullptr, {"W0", "W1", "W1", "W2", "C0"}, true},
+        {"W0 and W2 selected: the empty W2 goes", {0, 3}, nullptr, {"W0", "W1", "W1", "C0"}, true},
+        {"no selection, type wave: the empty lowest wave goes", {}, &WaveClass, {"W0", "W1", "W1", "C0"}, false},
+        {"no selection, no type: the last track holds commands", {}, nullptr, {"W0", "W1", "W1", "W2", "C0"},
+         true},
+    };
+    const TMessageBoxHookProc before = GetMessageBoxHook();
+    SetMessageBoxHook(&ConfTell);
+    for (const TCase& c : cases) {
+        TConfFixture f;
+        f.Tl.Add(&WaveClass, 0);
+        f.Tl.Add(&WaveClass, 1);
+        f.Tl.Add(&WaveClass, 1);
+        f.Tl.Add(&WaveClass, 2);
+        f.Tl.Add(&ControlClass, 0);
+        for (int i : {0, 1, 2, 4})
+            f.Tl.Tracks[size_t(i)]->FContains = true;
+        for (int i : c.Selected)
+            f.Tl.Tracks[size_t(i)]->FSelected = true;
+        TForm_ConfigurateTracks form(f.Hooks());
+        form.CurrentSpurControlClass = c.Type;
+        ConfTold.clear();
+        form.Remove_Track();
+        EXPECT_EQ(f.Tl.Names(), c.After) << c.Name;
+        EXPECT_EQ(ConfTold.size(), c.Told ? 1u : 0u) << c.Name;
+        EXPECT_EQ(f.Held, 0) << c.Name;
+    }
+    SetMessageBoxHook(before);
 }
 
 TEST(ConfigurateTracks, RefusedLockChangesNothingAndIsLogged) {

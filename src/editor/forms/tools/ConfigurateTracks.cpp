@@ -8,7 +8,10 @@
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QStringList>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 namespace marlith {
 
@@ -155,6 +158,8 @@ void TForm_ConfigurateTracks::Remove_Track() {
         return;
     const int32_t s = c->SelectedTrackCount();
     const TSpurControlClass type = CurrentSpurControlClass;
+    // The tracks to go, from the bottom up.
+    std::vector<TSpurControlView*> targets;
     if (s > 0 || type) {
         for (int32_t i = c->GetTrackCount() - 1; i >= 0; --i) {
             TSpurControlView* t = c->GetTrack(i);
@@ -162,18 +167,52 @@ void TForm_ConfigurateTracks::Remove_Track() {
                 continue;
             if (s > 0) {
                 if (t->TrackSelected() && (!type || t->SpurControlClass() == type))
-                    c->RemoveTrack(i);
+                    targets.push_back(t);
             } else if (t->SpurControlClass() == type) {
-                c->RemoveTrack(i);
+                targets.push_back(t);
                 break;
             }
         }
     } else if (c->GetTrackCount() > 0) {
-        c->RemoveTrack(c->GetTrackCount() - 1);
+        targets.push_back(c->GetTrack(c->GetTrackCount() - 1));
     }
+    // A track whose commands no remaining track shows stays: without it
+    // they would play on unseen and unreachable, kept in every save.
+    const auto shownElsewhere = [&](TSpurControlView* T) {
+        for (int32_t i = 0; i < c->GetTrackCount(); ++i)
+            if (TSpurControlView* o = c->GetTrack(i);
+                o && o != T && o->SpurControlClass() == T->SpurControlClass() && o->Address() == T->Address() &&
+                std::find(targets.begin(), targets.end(), o) == targets.end())
+                return true;
+        return false;
+    };
+    QStringList kept;
+    std::vector<TSpurControlView*> removable;
+    for (TSpurControlView* t : targets)
+        if (t && t->ContainsCommands(t->Address()) && !shownElsewhere(t))
+            kept << QStringLiteral("%1 track %2")
+                        .arg(t->SpurControlClass() ? t->SpurControlClass()->SpurTypeDescription() : QString())
+                        .arg(t->Address());
+        else
+            removable.push_back(t);
+    for (TSpurControlView* t : removable)
+        for (int32_t i = c->GetTrackCount() - 1; i >= 0; --i)
+            if (c->GetTrack(i) == t) {
+                c->RemoveTrack(i);
+                break;
+            }
     Button_Remove->setEnabled(c->GetTrackCount() > 0);
     if (FHooks.LeaveLock)
         FHooks.LeaveLock(c);
+    if (!kept.isEmpty()) {
+        if (FHooks.Log)
+            FHooks.Log(QStringLiteral("Configure tracks: kept, holding commands: ") + kept.join(QStringLiteral(", ")));
+        // Told once the command lists are given back.
+        KTRMessageBoxWithoutLocks(QStringLiteral("Not removed, as they hold commands: %1.\r\n"
+                                                 "Delete their commands first to remove them.")
+                                      .arg(kept.join(QStringLiteral(", "))),
+                                  QStringLiteral("Configure tracks"), MB_OK | MB_ICONWARNING);
+    }
 }
 
 TConfigurateTracksDLG::TConfigurateTracksDLG(TConfigurateTracksHooks Hooks) : FHooks(std::move(Hooks)) {}
