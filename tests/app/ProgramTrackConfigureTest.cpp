@@ -4,7 +4,8 @@
 // kind shows, so no clip shows on (or goes to) the new track, and the saved
 // show keeps each clip on its track; a kind whose every address has its
 // track adds nothing, tells the operator and leaves the shown track as it
-// was; "Remove" keeps a track whose commands no other track shows.
+// was; "Remove" keeps a track whose commands no other track shows; a
+// moved track marks the show modified.
 
 #include "ProgramSavedProject.h"
 #include "audio/forms/WaveSpurControl.h"
@@ -270,6 +271,36 @@ TEST_F(TProgramTrackConfigureTest, RemoveKeepsATrackHoldingCommandsAndRemovesAnE
         EXPECT_EQ(project->FileDirty(), !c.Told) << c.Name;
     }
     form->Button_OK->click();
+}
+
+// A wave track moved above the other, as a Ctrl-drag of its header moves
+// it, marks the show modified; the save writes the tracks in their new
+// order and each clip stays on the track of its address.
+TEST_F(TProgramTrackConfigureTest, AMovedTrackMarksTheShowModifiedAndKeepsItsClips) {
+    TMehrSpurControl* tl = Timeline();
+    TMehrSpurProjekt* project = tl->MehrSpurProjekt();
+    ASSERT_NE(project, nullptr);
+    project->SetFileDirty(false);
+    ASSERT_EQ(WaveAddresses(), (std::vector<int32_t>{0, 1}));
+    tl->TrackPanels(2)->SetTrackNr(1);
+    EXPECT_EQ(WaveAddresses(), (std::vector<int32_t>{1, 0}));
+    EXPECT_TRUE(project->FileDirty());
+    EXPECT_EQ(ClipAddresses(), (std::vector<int32_t>{0, 1}));
+    auto* top = dynamic_cast<TWaveSpurControl*>(tl->Tracks(1));
+    ASSERT_NE(top, nullptr);
+    EXPECT_TRUE(top->ContainsCommands(1));
+
+    const test::TSavedProject saved =
+        test::SaveFromMenuAndRead(Entry("Action_Project_Saveproject"), Harness.Program().MediaManager(), Project);
+    const auto track = [&](int I, const char* Key) {
+        return saved.Value(QStringLiteral("TrackInfos_%1").arg(I), QLatin1String(Key));
+    };
+    EXPECT_EQ(track(0, "Type"), QStringLiteral("TControlSpurControl"));
+    EXPECT_EQ(track(1, "Type"), QStringLiteral("TWaveSpurControl"));
+    EXPECT_EQ(track(1, "Address"), QStringLiteral("1"));
+    EXPECT_EQ(track(2, "Type"), QStringLiteral("TWaveSpurControl"));
+    EXPECT_EQ(track(2, "Address"), QStringLiteral("0"));
+    EXPECT_FALSE(project->FileDirty());
 }
 
 } // namespace programtrackconfigure

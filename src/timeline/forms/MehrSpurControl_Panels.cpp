@@ -5,6 +5,7 @@
 #include "core/forms/Globale_Definitionen_Widgets.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
+#include "model/project/CommandList_Manager_Projekt.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "timeline/MehrSpurControlHost.h"
 #include "timeline/forms/MehrSpurControl.h"
@@ -482,6 +483,10 @@ void TSpurPanel::SetTrackNr(int32_t Value) {
     FMSControl->CheckTrackList(true);
     FMSControl->MehrSpurPanel()->Merker_Height = 0;
     FMSControl->EvResize();
+    // The project keeps its tracks in their order: a moved track is a
+    // change the operator saves (or is asked about on closing).
+    if (TMehrSpurProjekt* p = FMSControl->MehrSpurProjekt())
+        p->SetFileDirty(true);
 }
 
 void TSpurPanel::SetHeightOfSelectedTracks(int32_t Wert) {
