@@ -273,6 +273,21 @@ TEST_F(TProgramTrackConfigureTest, RemoveKeepsATrackHoldingCommandsAndRemovesAnE
     form->Button_OK->click();
 }
 
+// "Configure tracks" chosen again from the menu while its window is open
+// with a type chosen: that type is still checked and Add adds it at once.
+TEST_F(TProgramTrackConfigureTest, ConfigureChosenAgainKeepsTheChosenTypeAddable) {
+    TMehrSpurControl* tl = Timeline();
+    TForm_ConfigurateTracks* form = ConfigureWithType(QStringLiteral("Wave track"));
+    ASSERT_NE(form, nullptr);
+    Entry("Action_Tracks_Configure")->trigger();
+    ASSERT_EQ(OpenWindow<TForm_ConfigurateTracks>(), form);
+    EXPECT_TRUE(form->TypeBox(1)->isChecked());
+    EXPECT_TRUE(form->Button_Add->isEnabled()) << "the chosen type shows checked but cannot be added";
+    form->Button_Add->click();
+    EXPECT_EQ(WaveAddresses(), (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(tl->GetTrackCount(), 4);
+}
+
 // A wave track moved above the other, as a Ctrl-drag of its header moves
 // it, marks the show modified; the save writes the tracks in their new
 // order and each clip stays on the track of its address.

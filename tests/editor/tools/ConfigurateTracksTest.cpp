@@ -293,8 +293,13 @@ TEST(ConfigurateTracks, WindowOpensUnlessLockedAndComesBackFreshAfterClose) {
     // Executing again shows the same window.
     EXPECT_TRUE(dlg.Execute());
     EXPECT_EQ(dlg.Form_ConfigurateTracks(), form);
-    // OK closes and frees it; the next one is new with no type chosen.
+    // Shown again with a type chosen, that type can still be added.
     ClickBox(wave);
+    ASSERT_EQ(form->CurrentSpurControlClass, &WaveClass);
+    EXPECT_TRUE(dlg.Execute());
+    EXPECT_TRUE(wave->isChecked());
+    EXPECT_TRUE(form->Button_Add->isEnabled()) << "the chosen type shows checked but cannot be added";
+    // OK closes and frees it; the next one is new with no type chosen.
     QTest::mouseClick(form->Button_OK, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(dlg.FormShowing());

@@ -233,7 +233,8 @@ bool TConfigurateTracksDLG::Execute() {
     f->move(placed.topLeft());
     const int alpha = FHooks.Transparency ? FHooks.Transparency() : 255;
     f->setWindowOpacity(alpha < 255 ? std::max(0, alpha) / 255.0 : 1.0);
-    f->Button_Add->setEnabled(false);
+    // Shown again, a type still chosen can be added at once.
+    f->Button_Add->setEnabled(f->CurrentSpurControlClass != nullptr);
     if (c && c->ContextMenuTrack())
         f->Switch_Tracktype(f->TypeBox(0));
     f->show();
