@@ -5,7 +5,7 @@
 // show keeps each clip on its track; a kind whose every address has its
 // track adds nothing, tells the operator and leaves the shown track as it
 // was; "Remove" keeps a track whose commands no other track shows; a
-// moved track marks the show modified.
+// moved or renamed track marks the show modified.
 
 #include "ProgramSavedProject.h"
 #include "audio/forms/WaveSpurControl.h"
@@ -20,6 +20,9 @@
 #include "support/ProgramHarness.h"
 #include "support/WavFile.h"
 #include "timeline/forms/MehrSpurControl.h"
+#include "timeline/forms/TrackDialogs.h"
+#include "audio/WaveMixer.h"
+#include "ui/forms/controls/ZRL_Components.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,6 +30,8 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -286,6 +291,63 @@ TEST_F(TProgramTrackConfigureTest, ConfigureChosenAgainKeepsTheChosenTypeAddable
     form->Button_Add->click();
     EXPECT_EQ(WaveAddresses(), (std::vector<int32_t>{0, 1, 2}));
     EXPECT_EQ(tl->GetTrackCount(), 4);
+}
+
+// A wave track renamed from its name field, the picker answered as the
+// operator does: each new name (an empty one, a very long one) reaches the
+// mixer and marks the show modified, the same name again does not, and the
+// save keeps the last name.
+TEST_F(TProgramTrackConfigureTest, ARenamedWaveTrackMarksTheShowModifiedAndIsSaved) {
+    TMehrSpurControl* tl = Timeline();
+    TMehrSpurProjekt* project = tl->MehrSpurProjekt();
+    ASSERT_NE(project, nullptr);
+    auto* wave = dynamic_cast<TWaveSpurControl*>(tl->Tracks(1));
+    ASSERT_NE(wave, nullptr);
+    ASSERT_EQ(wave->Address(), 0);
+    TZRLSpeedButtonNoSubClassing* field = wave->TrackNameField();
+    ASSERT_NE(field, nullptr);
+    TWaveMixer* mixer = Harness.Program().WaveMixer();
+    ASSERT_NE(mixer, nullptr);
+    const QString longName(300, QLatin1Char('x'));
+    struct TCase {
+        const char* Name;
+        QString Typed;
+        bool Dirty;
+    };
+    const TCase cases[] = {
+        {"a new name", QStringLiteral("Drums"), true},
+        {"the same name again", QStringLiteral("Drums"), false},
+        {"an empty name", QString(), true},
+        {"a very long name", longName, true},
+    };
+    for (const TCase& c : cases) {
+        project->SetFileDirty(false);
+        bool answered = false;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* picker = qobject_cast<TForm_SelectTrackNameDLG*>(QApplication::activeModalWidget());
+            if (!picker || !picker->isVisible())
+                return;
+            answer.stop();
+            picker->Edit_TrackName->setText(c.Typed);
+            QTest::keyClick(picker->Edit_TrackName, Qt::Key_Return);
+            answered = true;
+        });
+        answer.start(20);
+        bool returned = false;
+        QTimer::singleShot(0, [&] {
+            field->click();
+            returned = true;
+        });
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return returned; }, 10000)) << c.Name;
+        ASSERT_TRUE(answered) << c.Name << ": the name picker did not come up";
+        EXPECT_EQ(field->text(), c.Typed) << c.Name;
+        EXPECT_EQ(mixer->GetNameForAddress(0), c.Typed) << c.Name;
+        EXPECT_EQ(project->FileDirty(), c.Dirty) << c.Name;
+    }
+    const test::TSavedProject saved =
+        test::SaveFromMenuAndRead(Entry("Action_Project_Saveproject"), Harness.Program().MediaManager(), Project);
+    EXPECT_EQ(saved.Value(QStringLiteral("WaveMixer"), QStringLiteral("Address0_Name")), longName);
 }
 
 // A wave track moved above the other, as a Ctrl-drag of its header moves

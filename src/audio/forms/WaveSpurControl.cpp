@@ -13,6 +13,7 @@
 #include "model/commands/CommandList_Manager_List.h"
 #include "model/commands/CommandList_Manager_Registry.h"
 #include "model/clock/GlobalMedia_Manager.h"
+#include "model/project/CommandList_Manager_Projekt.h"
 #include "model/project/ProjektSettings.h"
 #include "timeline/MehrSpurControlHost.h"
 #include "timeline/MehrSpur_Modes.h"
@@ -280,9 +281,20 @@ void TWaveSpurControl::ApplyTrackName(const QString& Name) {
 }
 
 void TWaveSpurControl::InputNewTrackName() {
-    if (SelectTrackNameDLG().Execute(this))
-        if (TZRLSpeedButtonNoSubClassing* field = TrackNameField())
-            ApplyTrackName(field->text());
+    TZRLSpeedButtonNoSubClassing* before = TrackNameField();
+    const QString old = before ? before->text() : QString();
+    if (!SelectTrackNameDLG().Execute(this))
+        return;
+    TZRLSpeedButtonNoSubClassing* field = TrackNameField();
+    if (!field)
+        return;
+    ApplyTrackName(field->text());
+    // The name is kept in the project's mixer settings: a new one is a
+    // change to save (or to be asked about on closing).
+    if (field->text() != old)
+        if (TMehrSpurControlView* ms = MSControl())
+            if (TMehrSpurProjekt* p = ms->MehrSpurProjekt())
+                p->SetFileDirty(true);
 }
 
 bool TWaveSpurControl::DoActionForDevice(int32_t AAddress) const {
