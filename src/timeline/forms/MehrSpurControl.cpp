@@ -359,7 +359,7 @@ TCustomSpurControl* TMehrSpurControl::AddTrack(int32_t Nr, TSpurControlClass Spu
         delete panel;
         CheckTrackList(false);
         setUpdatesEnabled(true);
-        LogMultitrackMessage(QStringLiteral("Adding track of class %1 refused: no address up to %2 is free")
+        LogMultitrackMessage(QStringLiteral("Adding track of class %1 refused: its address would be past the last, %2")
                                  .arg(SpurControlClass->ClassName())
                                  .arg(maxAddress));
         return nullptr;
