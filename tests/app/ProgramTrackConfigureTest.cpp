@@ -5,13 +5,15 @@
 // show keeps each clip on its track; a kind whose every address has its
 // track adds nothing, tells the operator and leaves the shown track as it
 // was; "Remove" keeps a track whose commands no other track shows; a
-// moved or renamed track marks the show modified.
+// moved or renamed track marks the show modified; tracks added and
+// removed while the show plays leave no removed address sounding.
 
 #include "ProgramSavedProject.h"
 #include "audio/forms/WaveSpurControl.h"
 #include "control/forms/Control_SpurControl.h"
 #include "core/MessageBox.h"
 #include "editor/forms/tools/ConfigurateTracks.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "model/commands/CommandList_Manager_Command.h"
@@ -348,6 +350,47 @@ TEST_F(TProgramTrackConfigureTest, ARenamedWaveTrackMarksTheShowModifiedAndIsSav
     const test::TSavedProject saved =
         test::SaveFromMenuAndRead(Entry("Action_Project_Saveproject"), Harness.Program().MediaManager(), Project);
     EXPECT_EQ(saved.Value(QStringLiteral("WaveMixer"), QStringLiteral("Address0_Name")), longName);
+}
+
+// While the show plays: a wave track added and removed again leaves its
+// address muted, the wave track holding a clip stays, and the show plays
+// on.
+TEST_F(TProgramTrackConfigureTest, TracksAddedAndRemovedWhileTheShowPlays) {
+    TMehrSpurControl* tl = Timeline();
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    TWaveMixer* mixer = Harness.Program().WaveMixer();
+    ASSERT_NE(mixer, nullptr);
+    QAction* start = Entry("Action_Playback_Start_NoIcon");
+    QAction* stop = Entry("Action_Playback_Stop_NoIcon");
+    ASSERT_NE(start, nullptr);
+    ASSERT_NE(stop, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return start->isEnabled(); }, 5000));
+    start->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPlaying; }, 10000));
+
+    TForm_ConfigurateTracks* form = ConfigureWithType(QStringLiteral("Wave track"));
+    ASSERT_NE(form, nullptr);
+    for (int32_t i = 0; i < tl->GetTrackCount(); ++i)
+        tl->Tracks(i)->SetTrackSelected(false);
+    form->Button_Add->click();
+    ASSERT_EQ(WaveAddresses(), (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_FALSE(mixer->GetMutedForAddress(2));
+    for (const int32_t address : {2, 0}) {
+        for (int32_t i = 0; i < tl->GetTrackCount(); ++i)
+            if (TCustomSpurControl* t = tl->Tracks(i))
+                t->SetTrackSelected(dynamic_cast<TWaveSpurControl*>(t) && t->Address() == address);
+        form->Button_Remove->click();
+    }
+    EXPECT_EQ(WaveAddresses(), (std::vector<int32_t>{0, 1}));
+    EXPECT_TRUE(mixer->GetMutedForAddress(2)) << "the removed track's address plays on";
+    EXPECT_FALSE(mixer->GetMutedForAddress(0));
+    EXPECT_EQ(ClipAddresses(), (std::vector<int32_t>{0, 1}));
+    const int64_t at = gmm->GetPlayPosition();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return gmm->GetPlayPosition() > at; }, 10000))
+        << "the show stopped playing";
+    EXPECT_EQ(gmm->Status(), msPlaying);
+    stop->trigger();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() != msPlaying; }, 10000));
 }
 
 // A wave track moved above the other, as a Ctrl-drag of its header moves
