@@ -66,6 +66,17 @@ constexpr int64_t Second = 10000000; // 100-ns units
 class TProgramMainWindowFeaturesTest : public test::TProgramTest {
 protected:
     static int RunCurveImport(TFormCurveEditor& Editor, const QString& Source, const QString& Dest);
+    // The program's explorer once it has set itself up.
+    void ReadyExplorer(TFormExplorer*& Explorer) {
+        Explorer = Harness.Program().Forms()->FormExplorer;
+        ASSERT_NE(Explorer, nullptr);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Explorer->Initialized(); }, 10000));
+    }
+    // The middle pixel of the thumbnail the explorer's view shows for Path.
+    static QColor ThumbnailMiddle(const QFileSystemModel& Model, const QString& Path) {
+        const QIcon icon = qvariant_cast<QIcon>(Model.data(Model.index(Path), Qt::DecorationRole));
+        return icon.pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32).pixelColor(32, 32);
+    }
 };
 
 // The "Created ..." lines of the log's last start, in their order.
@@ -325,9 +336,8 @@ bool ShowInExplorer(TFormMehrspurEditor* Main, TFormExplorer* Explorer, const QS
 // The search box keeps the names that contain its text in any case, among
 // the files the type filter lets through.
 TEST_F(TProgramMainWindowFeaturesTest, TheExplorersSearchBoxKeepsTheNamesContainingItsText) {
-    TFormExplorer* explorer = Harness.Program().Forms()->FormExplorer;
-    ASSERT_NE(explorer, nullptr);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return explorer->Initialized(); }, 10000));
+    TFormExplorer* explorer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ReadyExplorer(explorer));
     const QString folder = ShowFolder(QStringLiteral("search"));
     ASSERT_TRUE(WritePng(folder + QStringLiteral("/ab.png"), 8, 8, Qt::red));
     ASSERT_TRUE(WritePng(folder + QStringLiteral("/c.png"), 8, 8, Qt::red));
@@ -372,9 +382,8 @@ TEST_F(TProgramMainWindowFeaturesTest, TheExplorersSearchBoxKeepsTheNamesContain
 // goes to the nearest folder above it that is still there and lists that
 // folder's files, never the computer's root or the files that went.
 TEST_F(TProgramMainWindowFeaturesTest, TheExplorerLeavesAShownFolderThatIsRemovedOrRenamed) {
-    TFormExplorer* explorer = Harness.Program().Forms()->FormExplorer;
-    ASSERT_NE(explorer, nullptr);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return explorer->Initialized(); }, 10000));
+    TFormExplorer* explorer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ReadyExplorer(explorer));
     struct TCase {
         const char* Name;
         bool Rename;
@@ -407,10 +416,9 @@ TEST_F(TProgramMainWindowFeaturesTest, TheExplorerLeavesAShownFolderThatIsRemove
 // A generated picture shows its thumbnail, made by the program's thumbnail
 // cache, in the explorer's view.
 TEST_F(TProgramMainWindowFeaturesTest, APictureShowsItsCachedThumbnailInTheExplorer) {
-    TFormExplorer* explorer = Harness.Program().Forms()->FormExplorer;
-    ASSERT_NE(explorer, nullptr);
+    TFormExplorer* explorer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ReadyExplorer(explorer));
     ASSERT_NE(ThumbnailsManager, nullptr);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return explorer->Initialized(); }, 10000));
     const QString folder = ShowFolder(QStringLiteral("thumbs"));
     const QString picture = folder + QStringLiteral("/red.png");
     ASSERT_TRUE(WritePng(picture, 200, 100, QColor(220, 20, 20)));
@@ -453,10 +461,9 @@ TEST_F(TProgramMainWindowFeaturesTest, APictureShowsItsCachedThumbnailInTheExplo
 // later time, the same name): the explorer shows the new picture, and the
 // cache holds the new picture's size.
 TEST_F(TProgramMainWindowFeaturesTest, APictureWrittenOverShowsItsNewThumbnail) {
-    TFormExplorer* explorer = Harness.Program().Forms()->FormExplorer;
-    ASSERT_NE(explorer, nullptr);
+    TFormExplorer* explorer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ReadyExplorer(explorer));
     ASSERT_NE(ThumbnailsManager, nullptr);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return explorer->Initialized(); }, 10000));
     const QString folder = ShowFolder(QStringLiteral("rewritten-thumbs"));
     const QString picture = folder + QStringLiteral("/stage.png");
     ASSERT_TRUE(WritePng(picture, 200, 100, QColor(220, 20, 20)));
@@ -464,10 +471,7 @@ TEST_F(TProgramMainWindowFeaturesTest, APictureWrittenOverShowsItsNewThumbnail) 
     auto* model = qobject_cast<QFileSystemModel*>(explorer->FileView()->model());
     ASSERT_NE(model, nullptr);
     // The middle of the thumbnail the explorer shows now.
-    auto shown = [&] {
-        const QIcon icon = qvariant_cast<QIcon>(model->data(model->index(picture), Qt::DecorationRole));
-        return icon.pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32).pixelColor(32, 32);
-    };
+    auto shown = [&] { return ThumbnailMiddle(*model, picture); };
     QColor middle;
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return (middle = shown()).red() > 180; }, 10000))
         << middle.name().toStdString();
@@ -489,10 +493,9 @@ TEST_F(TProgramMainWindowFeaturesTest, APictureWrittenOverShowsItsNewThumbnail) 
 // cache's lists stay within their bound, and each picture in the explorer
 // still shows its own thumbnail.
 TEST_F(TProgramMainWindowFeaturesTest, MorePicturesThanTheCacheKeepsInMemoryEachShowTheirOwn) {
-    TFormExplorer* explorer = Harness.Program().Forms()->FormExplorer;
-    ASSERT_NE(explorer, nullptr);
+    TFormExplorer* explorer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ReadyExplorer(explorer));
     ASSERT_NE(ThumbnailsManager, nullptr);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return explorer->Initialized(); }, 10000));
     const int32_t bound = ThumbnailsManager->MaxThumbnailsInLists();
     const auto restore = qScopeGuard([bound] { ThumbnailsManager->SetMaxThumbnailsInLists(bound); });
     ThumbnailsManager->SetMaxThumbnailsInLists(3);
@@ -509,13 +512,12 @@ TEST_F(TProgramMainWindowFeaturesTest, MorePicturesThanTheCacheKeepsInMemoryEach
     ASSERT_NE(model, nullptr);
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(names[i].toStdString());
-        const QModelIndex index = model->index(folder + QLatin1Char('/') + names[i]);
-        ASSERT_TRUE(index.isValid());
+        const QString path = folder + QLatin1Char('/') + names[i];
+        ASSERT_TRUE(model->index(path).isValid());
         QColor middle;
         EXPECT_TRUE(TProgramHarness::RunUntil(
             [&] {
-                const QIcon icon = qvariant_cast<QIcon>(model->data(index, Qt::DecorationRole));
-                middle = icon.pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32).pixelColor(32, 32);
+                middle = ThumbnailMiddle(*model, path);
                 return std::abs(middle.red() - colours[i].red()) + std::abs(middle.green() - colours[i].green()) +
                            std::abs(middle.blue() - colours[i].blue()) <=
                        60;
@@ -557,10 +559,9 @@ bool HoldThumbnailReading(TCachedFileInfosWithThumb* Entry) {
 } // namespace
 
 TEST_F(TProgramMainWindowFeaturesTest, AThumbnailWhoseReadingHangsKeepsTheExplorerWorking) {
-    TFormExplorer* explorer = Harness.Program().Forms()->FormExplorer;
-    ASSERT_NE(explorer, nullptr);
+    TFormExplorer* explorer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ReadyExplorer(explorer));
     ASSERT_NE(ThumbnailsManager, nullptr);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return explorer->Initialized(); }, 10000));
     const QString folder = ShowFolder(QStringLiteral("held-thumbs"));
     const QString held = folder + QStringLiteral("/held.png");
     ASSERT_TRUE(WritePng(held, 120, 120, QColor(20, 20, 220)));
@@ -628,9 +629,8 @@ TEST_F(TProgramMainWindowFeaturesTest, AThumbnailWhoseReadingHangsKeepsTheExplor
 // picture command, a sound on a wave track a clip, each starting where it
 // was dropped; the dragged file stays where it was.
 TEST_F(TProgramMainWindowFeaturesTest, AFileDraggedFromTheExplorerLandsAsItsCommandWhereItIsDropped) {
-    TFormExplorer* explorer = Harness.Program().Forms()->FormExplorer;
-    ASSERT_NE(explorer, nullptr);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return explorer->Initialized(); }, 10000));
+    TFormExplorer* explorer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ReadyExplorer(explorer));
     const QString folder = ShowFolder(QStringLiteral("explorer-drop"));
     const QString picture = folder + QStringLiteral("/stage.png");
     ASSERT_TRUE(WritePng(picture, 64, 48, QColor(20, 160, 20)));
