@@ -322,13 +322,9 @@ TEST_F(TProgramCommandEditorsTest, VolumeEditedWhileTheShowPlays) {
     ASSERT_NO_FATAL_FAILURE(OpenVolumeShow());
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
     ASSERT_NE(gmm, nullptr);
-    QAction* start = Entry("Action_Playback_Start_NoIcon");
     QAction* stop = Entry("Action_Playback_Stop_NoIcon");
-    ASSERT_NE(start, nullptr);
     ASSERT_NE(stop, nullptr);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return start->isEnabled(); }, 5000));
-    start->trigger();
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPlaying; }, 10000));
+    ASSERT_TRUE(PlayFromMenu());
 
     auto* editor = OpenEditor<TForm_VolumeCommandEditor>(Point(FirstPointGUID));
     ASSERT_NE(editor, nullptr);

@@ -83,12 +83,7 @@ TEST_F(TProgramShowEndTest, PlayingToTheEndStopsOrLoopsThereAndKeepsTheStoredLen
             mode->trigger();
             ASSERT_EQ(Main->FPlaymode, k.PlayMode);
             gmm->SetPlayPosition(Length - 2 * Second);
-            QAction* start = Entry("Action_Playback_Start_NoIcon");
-            ASSERT_NE(start, nullptr);
-            ASSERT_TRUE(TProgramHarness::RunUntil([&] { return start->isEnabled(); }, 5000));
-            start->trigger();
-            ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPlaying; }, 10000))
-                << "the show did not start";
+            ASSERT_TRUE(PlayFromMenu()) << "the show did not start";
             int64_t furthest = 0;
             if (k.PlayMode == pmNormal) {
                 EXPECT_TRUE(TProgramHarness::RunUntil(

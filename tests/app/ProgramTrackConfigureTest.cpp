@@ -360,13 +360,9 @@ TEST_F(TProgramTrackConfigureTest, TracksAddedAndRemovedWhileTheShowPlays) {
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
     TWaveMixer* mixer = Harness.Program().WaveMixer();
     ASSERT_NE(mixer, nullptr);
-    QAction* start = Entry("Action_Playback_Start_NoIcon");
     QAction* stop = Entry("Action_Playback_Stop_NoIcon");
-    ASSERT_NE(start, nullptr);
     ASSERT_NE(stop, nullptr);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return start->isEnabled(); }, 5000));
-    start->trigger();
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPlaying; }, 10000));
+    ASSERT_TRUE(PlayFromMenu());
 
     TForm_ConfigurateTracks* form = ConfigureWithType(QStringLiteral("Wave track"));
     ASSERT_NE(form, nullptr);

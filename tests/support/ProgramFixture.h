@@ -117,6 +117,16 @@ protected:
     QAction* Entry(const char* Name) const {
         return TProgramHarness::MenuEntry(Main->menuBar(), Main->Actions().Action(QLatin1String(Name)));
     }
+    // Starts the show from its Playback menu entry, as the operator does,
+    // once the entry is enabled; whether it plays within 10 s.
+    bool PlayFromMenu() {
+        QAction* start = Entry("Action_Playback_Start_NoIcon");
+        TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+        if (!start || !gmm || !TProgramHarness::RunUntil([&] { return start->isEnabled(); }, 5000))
+            return false;
+        start->trigger();
+        return TProgramHarness::RunUntil([&] { return gmm->Status() == msPlaying; }, 10000);
+    }
     // The timeline of the open project.
     TMehrSpurControl* Timeline() const {
         TMehrSpurControlView* view = nullptr;
