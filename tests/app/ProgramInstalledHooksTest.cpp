@@ -115,6 +115,19 @@ protected:
         timeline->SetAreaStart(AreaStart);
         timeline->SetAreaStop(AreaStop);
     }
+    // A control marker at 1 s added to the open show, the one selected
+    // command.
+    void AddSelectedMarker() {
+        {
+            TCommandListAccessGuard access(Commands, true);
+            auto* marker = NewCommand<TControlCommand>(Commands);
+            marker->SetAddress(0);
+            marker->SetStartZeit(Second);
+            marker->SetSelected(true);
+        }
+        CommandsEdited(Commands);
+        ASSERT_EQ(Commands->SelectedCommandsCount(), 1);
+    }
     // The program's wave editor with a silent wave file Name of Frames
     // frames opened in it; nullptr (with a failure) when it did not open.
     TFormWaveEditor* WaveEditorWithSilence(const QString& Name, int Frames) {
@@ -624,15 +637,7 @@ TEST_F(TProgramInstalledHooksTest, DraggingTheSpeedFaderShowsTheSpeedOnTheOutput
 // (answered Cancel here).
 TEST_F(TProgramInstalledHooksTest, DeleteIsRefusedInTheLockedModeByKeyAsByItsMenuEntry) {
     ASSERT_NO_FATAL_FAILURE(OpenAreaShow(QStringLiteral("LockedDelete")));
-    {
-        TCommandListAccessGuard access(Commands, true);
-        auto* marker = NewCommand<TControlCommand>(Commands);
-        marker->SetAddress(0);
-        marker->SetStartZeit(Second);
-        marker->SetSelected(true);
-    }
-    CommandsEdited(Commands);
-    ASSERT_EQ(Commands->SelectedCommandsCount(), 1);
+    ASSERT_NO_FATAL_FAILURE(AddSelectedMarker());
     TMehrSpurControl* timeline = Timeline();
     ASSERT_NE(timeline, nullptr);
     QAction* remove = Entry("Action_Edit_Delete");
@@ -679,15 +684,7 @@ TEST_F(TProgramInstalledHooksTest, SteeringTheFreeCameraLeavesTheShowAlone) {
     ASSERT_NO_FATAL_FAILURE(ShowOutput());
     ASSERT_NO_FATAL_FAILURE(OpenAreaShow(QStringLiteral("FreeCamera")));
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-    {
-        TCommandListAccessGuard access(Commands, true);
-        auto* marker = NewCommand<TControlCommand>(Commands);
-        marker->SetAddress(0);
-        marker->SetStartZeit(Second);
-        marker->SetSelected(true);
-    }
-    CommandsEdited(Commands);
-    ASSERT_EQ(Commands->SelectedCommandsCount(), 1);
+    ASSERT_NO_FATAL_FAILURE(AddSelectedMarker());
     TMehrSpurControl* timeline = Timeline();
     ASSERT_NE(timeline, nullptr);
     if (timeline->SpurBearbeitungsModus() == SBM_Locked) {
