@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -48,36 +49,58 @@ public:
     void Fetch(const QString& File, const std::shared_ptr<TThumbnailState>& State) {
         if (FStopping.load())
             return;
-        // On the main thread: the window to repaint once the thumbnail is in.
-        const QPointer<TFormExplorer> explorer = ProgramForms().FormExplorer;
-        FPool.start([this, File, State, explorer] {
-            if (FStopping.load())
-                return;
-            QImage picture = FetchFromCache(File);
-            {
-                std::lock_guard guard(State->Lock);
-                State->Picture = std::move(picture);
-                State->Done = true;
-            }
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [explorer] {
-                    if (explorer)
-                        if (QAbstractItemView* view = explorer->FileView())
-                            view->viewport()->update();
-                },
-                Qt::QueuedConnection);
-        });
+        // The request reaches the fetch thread through a queue under a lock
+        // of its own; the pool's task only takes the next one. Taken here,
+        // on the main thread: the window to repaint once the thumbnail is in.
+        {
+            std::lock_guard guard(FQueueLock);
+            FQueue.push_back(TRequest{File, State, ProgramForms().FormExplorer});
+        }
+        FPool.start([this] { FetchNext(); });
     }
     // Waits for the fetch under way; none starts afterwards.
     void Stop() {
         FStopping.store(true);
         FPool.clear();
         FPool.waitForDone();
+        std::lock_guard guard(FQueueLock);
+        FQueue.clear();
     }
     void Restart() { FStopping.store(false); }
 
 private:
+    struct TRequest {
+        QString File;
+        std::shared_ptr<TThumbnailState> State;
+        QPointer<TFormExplorer> Explorer;
+    };
+    // On the fetch thread: the oldest request.
+    void FetchNext() {
+        TRequest request;
+        {
+            std::lock_guard guard(FQueueLock);
+            if (FQueue.empty())
+                return;
+            request = std::move(FQueue.front());
+            FQueue.pop_front();
+        }
+        if (FStopping.load())
+            return;
+        QImage picture = FetchFromCache(request.File);
+        {
+            std::lock_guard guard(request.State->Lock);
+            request.State->Picture = std::move(picture);
+            request.State->Done = true;
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [explorer = request.Explorer] {
+                if (explorer)
+                    if (QAbstractItemView* view = explorer->FileView())
+                        view->viewport()->update();
+            },
+            Qt::QueuedConnection);
+    }
     // On the fetch thread: the cache reads the picture (under its own lock)
     // and draws the small copy it keeps.
     static QImage FetchFromCache(const QString& File) {
@@ -109,6 +132,8 @@ private:
 
     QThreadPool FPool;
     std::atomic<bool> FStopping{false};
+    std::mutex FQueueLock;
+    std::deque<TRequest> FQueue;
 };
 
 TThumbnailFetcher& Fetcher() {

@@ -110,15 +110,24 @@ bool TZRL_WarpConfiguration_Manager::WarpEnabledForHead(int32_t HeadID) const {
         FPresetManager ? FPresetManager->CurrentPreset_Rendered() : nullptr;
     if (!preset)
         return false;
+    // The rendered heads change under the rendering lock (a preset made
+    // current copies into them, resizing their list); the frame thread asks
+    // also after letting the lock go.
+    if (FAssigned_Renderer && !FAssigned_Renderer->EnterCriticalSection_Rendering(10000))
+        return false;
+    bool enabled = false;
     const int32_t count = preset->GetAdaptersCount();
     if (HeadID >= 0) {
         const auto* head = HeadID < count ? preset->GetAdapterConfig(HeadID) : nullptr;
-        return head && head->WarpEnabled;
+        enabled = head && head->WarpEnabled;
+    } else {
+        for (int32_t i = 0; i < count && !enabled; ++i)
+            if (const auto* head = preset->GetAdapterConfig(i); head && head->WarpEnabled)
+                enabled = true;
     }
-    for (int32_t i = 0; i < count; ++i)
-        if (const auto* head = preset->GetAdapterConfig(i); head && head->WarpEnabled)
-            return true;
-    return false;
+    if (FAssigned_Renderer)
+        FAssigned_Renderer->LeaveCriticalSection_Rendering();
+    return enabled;
 }
 
 bool TZRL_WarpConfiguration_Manager::UpdateWarpIfUsed(const QString& WarpFileName) {
