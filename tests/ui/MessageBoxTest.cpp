@@ -124,14 +124,17 @@ TEST_F(MessageBoxTest, TimeOutPressesTheDefaultButtonOrTheNamedSafeAnswer) {
     }
 }
 
+// The count-down is stopped well inside its time-out (a time-out below half
+// a second shows 0 seconds and answers at its first tick), and the operator
+// answers after the time-out has passed.
 TEST_F(MessageBoxTest, StoppedCountDownWaitsForTheOperator) {
     WhenBoxShows([](TFormKTRDialogWithTimeOut* box) {
         box->Button_StopTimer->click();
         EXPECT_EQ(box->Label_TimeoutValue->text(), QStringLiteral("never..."));
         EXPECT_TRUE(box->Button_StopTimer->isHidden());
-        QTimer::singleShot(600, box, [box] { box->Button_NoCancel->click(); });
+        QTimer::singleShot(2000, box, [box] { box->Button_NoCancel->click(); });
     });
-    EXPECT_EQ(KTRMessageBox(QStringLiteral("Keep?"), QStringLiteral("Stop"), MB_YESNO, 200), IDNO);
+    EXPECT_EQ(KTRMessageBox(QStringLiteral("Keep?"), QStringLiteral("Stop"), MB_YESNO, 1500), IDNO);
 }
 
 TEST_F(MessageBoxTest, TheCloseBoxDoesNothingDuringTheCountDown) {
