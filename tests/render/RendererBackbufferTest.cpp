@@ -233,3 +233,36 @@ TEST_F(BackbufferRendererTest, FreezeTexturesFollowTheHeadCount) {
 }
 
 } // namespace
+
+// The frame thread keeps what it has bound per device. After a reset the new
+// device may be made where the old one was: it has bound nothing yet, so a
+// draw pass that compares its target with the bound one binds it instead of
+// drawing into whatever the old device's handles name on the new one.
+TEST_F(BackbufferRendererTest, ANewDeviceWhereTheOldOneWasHasBoundNothing) {
+    alignas(gl::TFakeRenderDevice) unsigned char place[sizeof(gl::TFakeRenderDevice)];
+    const auto makeAt = [&place] {
+        return std::shared_ptr<gl::TRenderDevice>(new (place) gl::TFakeRenderDevice,
+                                                  [](gl::TRenderDevice* D) { D->~TRenderDevice(); });
+    };
+    auto first = makeAt();
+    Renderer.SetRenderDevice(first);
+    gl::TTextureHandle texture;
+    gl::TTextureDesc desc;
+    desc.Width = desc.Height = 16;
+    desc.Usage = D3DUSAGE_RENDERTARGET;
+    ASSERT_EQ(first->CreateTexture(desc, texture), D3D_OK);
+    TZRL_Renderer_Surface target;
+    target.Surface9 = gl::TSurfaceRef{texture, 0, 0};
+    ASSERT_EQ(Renderer.SetRendertargetAndDepthStencilBuffer(target, nullptr, QString()), D3D_OK);
+    ASSERT_EQ(Renderer.CurrentRenderTarget(), target.Surface9);
+    const uint64_t firstSerial = first->Serial();
+
+    Renderer.SetRenderDevice(nullptr);
+    first.reset();
+    const auto second = makeAt();
+    ASSERT_EQ(static_cast<void*>(second.get()), static_cast<void*>(place));
+    EXPECT_NE(second->Serial(), firstSerial);
+    Renderer.SetRenderDevice(second);
+    EXPECT_TRUE(Renderer.CurrentRenderTarget().IsNil());
+    Renderer.SetRenderDevice(Device);
+}

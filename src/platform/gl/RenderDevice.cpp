@@ -1,6 +1,14 @@
 #include "platform/gl/RenderDevice.h"
 
+#include <atomic>
+
 namespace marlith::gl {
+
+namespace {
+std::atomic<uint64_t> NextDeviceSerial{1};
+} // namespace
+
+TRenderDevice::TRenderDevice() : FSerial(NextDeviceSerial.fetch_add(1, std::memory_order_relaxed)) {}
 
 int VertexAttributeLocation(D3DDECLUSAGE Usage, uint8_t UsageIndex) {
     switch (Usage) {

@@ -235,7 +235,15 @@ struct TRenderDeviceInfo {
 
 class TRenderDevice {
 public:
+    TRenderDevice();
     virtual ~TRenderDevice() = default;
+    TRenderDevice(const TRenderDevice&) = delete;
+    TRenderDevice& operator=(const TRenderDevice&) = delete;
+
+    // A number no other device of this run has, for state kept per device
+    // where only a plain pointer is at hand: a later device that the
+    // allocator puts at the same address has another serial.
+    uint64_t Serial() const { return FSerial; }
 
     // What the device is; filled at creation.
     virtual TRenderDeviceInfo Info() const = 0;
@@ -372,6 +380,9 @@ public:
     // D3D_OK while the device works, D3DERR_DEVICELOST once the driver has
     // reset it (every object is gone then; the device must be made anew).
     virtual HRESULT ResetStatus() const = 0;
+
+private:
+    const uint64_t FSerial;
 };
 
 // Vertices of PrimitiveCount primitives of a type.

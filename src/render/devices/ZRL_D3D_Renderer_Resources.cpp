@@ -12,9 +12,10 @@ namespace marlith {
 namespace zrl_wrappers {
 
 // What this thread's context has bound through the renderer (the device
-// cannot be asked).
+// cannot be asked). The device is named by its serial: a new device where
+// the old one was has bound nothing yet.
 struct TBoundTargets {
-    const gl::TRenderDevice* Device = nullptr;
+    uint64_t DeviceSerial = 0;
     gl::TSurfaceRef Colour;
     gl::TSurfaceRef Depth;
 };
@@ -149,8 +150,8 @@ HRESULT TZRL_D3D_Renderer::SetRendertargetAndDepthStencilBuffer(
     if (!device)
         return E_NOINTERFACE;
     TBoundTargets& bound = BoundTargets;
-    if (bound.Device != device)
-        bound = TBoundTargets{device, {}, {}};
+    if (bound.DeviceSerial != device->Serial())
+        bound = TBoundTargets{device->Serial(), {}, {}};
     const gl::TSurfaceRef colour = NewRendertarget.Surface9;
     const gl::TSurfaceRef depth = NewDepthStencilBuffer ? NewDepthStencilBuffer->Surface9 : gl::TSurfaceRef{};
     const bool targetChanged = colour != bound.Colour;
@@ -211,7 +212,7 @@ HRESULT TZRL_D3D_Renderer::ClearRenderTarget(const TZRL_Renderer_Surface& NewRen
         if (FAILED(hr) && InfoMode)
             RendererLog(QStringLiteral("Renderer.ClearRenderTarget() failed: ") + DXErrorToStr(hr));
     }
-    if (SaveAndRestore && saved.Device == device) {
+    if (SaveAndRestore && saved.DeviceSerial == device->Serial()) {
         TZRL_Renderer_Surface colour;
         colour.Surface9 = saved.Colour;
         TZRL_Renderer_DepthStencilSurface depth;
@@ -226,12 +227,12 @@ HRESULT TZRL_D3D_Renderer::ClearRenderTarget(const TZRL_Renderer_Surface& NewRen
 
 gl::TSurfaceRef TZRL_D3D_Renderer::CurrentRenderTarget() const {
     const auto device = RenderDevice();
-    return device && BoundTargets.Device == device.get() ? BoundTargets.Colour : gl::TSurfaceRef{};
+    return device && BoundTargets.DeviceSerial == device->Serial() ? BoundTargets.Colour : gl::TSurfaceRef{};
 }
 
 gl::TSurfaceRef TZRL_D3D_Renderer::CurrentDepthStencilSurface() const {
     const auto device = RenderDevice();
-    return device && BoundTargets.Device == device.get() ? BoundTargets.Depth : gl::TSurfaceRef{};
+    return device && BoundTargets.DeviceSerial == device->Serial() ? BoundTargets.Depth : gl::TSurfaceRef{};
 }
 
 HRESULT TZRL_D3D_Renderer::ClearViewportRect(const D3DCOLORVALUE& ClearColor) {
