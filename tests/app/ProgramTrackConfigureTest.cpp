@@ -34,6 +34,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QLineEdit>
+#include <QListWidget>
 
 #include <gtest/gtest.h>
 
@@ -350,6 +351,77 @@ TEST_F(TProgramTrackConfigureTest, ARenamedWaveTrackMarksTheShowModifiedAndIsSav
     const test::TSavedProject saved =
         test::SaveFromMenuAndRead(Entry("Action_Project_Saveproject"), Harness.Program().MediaManager(), Project);
     EXPECT_EQ(saved.Value(QStringLiteral("WaveMixer"), QStringLiteral("Address0_Name")), longName);
+}
+
+// A wave track's address button, the picker answered as the operator does
+// (a click on an item): the track shows the chosen address and its clip,
+// the show is marked modified, and the save writes the new address; the
+// picker closed without a choice, or the same address chosen, changes
+// nothing.
+TEST_F(TProgramTrackConfigureTest, TheAddressButtonChangesTheAddressATrackShows) {
+    TMehrSpurControl* tl = Timeline();
+    TMehrSpurProjekt* project = tl->MehrSpurProjekt();
+    ASSERT_NE(project, nullptr);
+    auto* wave = dynamic_cast<TWaveSpurControl*>(tl->Tracks(2));
+    ASSERT_NE(wave, nullptr);
+    ASSERT_EQ(wave->Address(), 1);
+    struct TCase {
+        const char* Name;
+        int32_t Row; // the item chosen; -1: the picker closed without a choice
+        bool Enter;  // chosen with the arrow keys and Enter instead of a click
+        int32_t Address;
+        bool Dirty;
+    };
+    const TCase cases[] = {
+        {"closed without a choice", -1, false, 1, false},
+        {"the same address", 1, false, 1, false},
+        {"address 5", 5, false, 5, true},
+        {"address 3 with Enter", 3, true, 3, true},
+        {"address 0, the other wave track's", 0, false, 0, true},
+    };
+    for (const TCase& c : cases) {
+        project->SetFileDirty(false);
+        bool answered = false;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* picker = qobject_cast<TForm_SelectTrackAddressDLG*>(QApplication::activeModalWidget());
+            if (!picker || !picker->isVisible())
+                return;
+            answer.stop();
+            answered = true;
+            QListWidget* list = picker->ListBox_AvailableAddresses;
+            if (c.Row < 0) {
+                picker->close();
+                return;
+            }
+            if (c.Enter) {
+                list->setFocus();
+                while (list->currentRow() != c.Row)
+                    QTest::keyClick(list, list->currentRow() < c.Row ? Qt::Key_Down : Qt::Key_Up);
+                QTest::keyClick(list, Qt::Key_Return);
+                return;
+            }
+            list->scrollToItem(list->item(c.Row));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              list->visualItemRect(list->item(c.Row)).center());
+        });
+        answer.start(20);
+        bool returned = false;
+        QTimer::singleShot(0, [&] {
+            wave->AddressButton()->click();
+            returned = true;
+        });
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return returned; }, 10000)) << c.Name;
+        ASSERT_TRUE(answered) << c.Name << ": the address picker did not come up";
+        EXPECT_EQ(wave->Address(), c.Address) << c.Name;
+        EXPECT_EQ(wave->AddressButton()->text(), QString::number(c.Address)) << c.Name;
+        EXPECT_EQ(project->FileDirty(), c.Dirty) << c.Name;
+    }
+    EXPECT_TRUE(wave->ContainsCommands(0)) << "the track does not show address 0's clip";
+    EXPECT_EQ(ClipAddresses(), (std::vector<int32_t>{0, 1})) << "a clip moved with the track";
+    const test::TSavedProject saved =
+        test::SaveFromMenuAndRead(Entry("Action_Project_Saveproject"), Harness.Program().MediaManager(), Project);
+    EXPECT_EQ(saved.Value(QStringLiteral("TrackInfos_2"), QStringLiteral("Address")), QStringLiteral("0"));
 }
 
 // While the show plays: a wave track added and removed again leaves its

@@ -1,5 +1,6 @@
 #include "timeline/forms/CustomSpurControl.h"
 #include "timeline/forms/MehrSpurControl.h"
+#include "timeline/forms/TrackDialogs.h"
 
 #include "core/Datei_SectionItem.h"
 #include "core/Global_Log.h"
@@ -8,6 +9,7 @@
 #include "model/commands/CommandList_Manager_Access.h"
 #include "model/commands/CommandList_Manager_Command.h"
 #include "model/commands/CommandList_Manager_List.h"
+#include "model/project/CommandList_Manager_Projekt.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "ui/ApplicationStyles.h"
 #include "ui/WindowFramework.h"
@@ -145,6 +147,7 @@ TCustomSpurControl::TCustomSpurControl(TBaseCustomMehrSpurControl* Timeline, QWi
     AddressField->setText(QString::number(FAddress));
     AddressField->setToolTip(QStringLiteral("Change number of this track"));
     AddressField->setVisible(false);
+    connect(AddressField, &QAbstractButton::clicked, this, [this] { InputNewAddress(); });
     if (SpurPanel && !SpurPanel->layout()) {
         auto* layout = new QHBoxLayout(SpurPanel);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -172,6 +175,25 @@ void TCustomSpurControl::SetAddress(int32_t Value) {
     FAddress = v;
     DisplaySettings();
     DisplayStatus();
+    RedrawHeaderPanel = true;
+    Invalidate();
+}
+
+void TCustomSpurControl::InputNewAddress() {
+    const int32_t old = FAddress;
+    // The dialog runs the event loop: a remote command may close the
+    // project, and with it this track, before it is answered.
+    const QPointer<TCustomSpurControl> alive(this);
+    const int32_t chosen = SelectTrackAddressDLG().Execute(this);
+    if (!alive)
+        return;
+    SetAddress(chosen);
+    DisplaySettings();
+    if (FAddress == old)
+        return;
+    if (FBaseMSControl)
+        if (TMehrSpurProjekt* p = FBaseMSControl->MehrSpurProjekt())
+            p->SetFileDirty(true);
     RedrawHeaderPanel = true;
     Invalidate();
 }

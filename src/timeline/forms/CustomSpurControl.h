@@ -190,6 +190,9 @@ public:
     // The enable button: swaps this track's state and gives the new state to
     // the other selected tracks of exactly this class when this one is selected.
     void Swap_EnableAssignedDevice();
+    // The address button: asks for the address this track shows and takes
+    // it (a changed address is a change to the show, saved with the track).
+    void InputNewAddress();
 
     // ----- the header panel's mouse (header coordinates) and menus -----
     virtual void HeaderPanelMouseMove(Qt::KeyboardModifiers /*Shift*/, int32_t /*X*/, int32_t /*Y*/) {}
@@ -239,6 +242,7 @@ public:
     // The name button of track types that show a name (created once).
     TZRLSpeedButtonNoSubClassing* CreateTrackNameField();
     TZRLSpeedButtonNoSubClassing* TrackNameField() const { return FTrackNameField; }
+    TZRLSpeedButtonNoSubClassing* AddressButton() const { return AddressField; }
     static bool IsPointInRect(QPoint APos, const QRect& ARect) { return ARect.contains(APos); }
     virtual void DisplaySettings();
     virtual void DisplayStatus();

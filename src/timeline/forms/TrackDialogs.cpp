@@ -42,8 +42,11 @@ TForm_SelectTrackAddressDLG::TForm_SelectTrackAddressDLG(QWidget* Owner)
     ListBox_AvailableAddresses->setObjectName(QStringLiteral("ListBox_AvailableAddresses"));
     ListBox_AvailableAddresses->setFrameShape(QFrame::NoFrame);
     setCentralWidget(ListBox_AvailableAddresses);
-    // A click on any item accepts it.
+    // A click on any item accepts it, and so does Enter (or a double-click)
+    // on the current one.
     connect(ListBox_AvailableAddresses, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem*) { SetModalResult(mrOk); });
+    connect(ListBox_AvailableAddresses, &QListWidget::itemActivated, this,
             [this](QListWidgetItem*) { SetModalResult(mrOk); });
     trackdlg::ApplyDialogTransparency(this);
 }
