@@ -118,8 +118,8 @@ extern std::atomic<bool> ApplicationActive;
 
 // The asynchronous key state: bit 15 set while the key is down. Keys are the
 // Windows virtual-key codes (1 left, 2 right, 4 middle mouse button,
-// 0x10 shift, 0x11 control, 0x12 alt). Installed by the user interface; 0
-// without it.
+// 0x10 shift, 0x11 control, 0x12 alt, 0x1B escape, letters, digits, F-keys).
+// Installed by the user interface; 0 without it.
 using TAsyncKeyStateHook = int16_t (*)(int Key);
 // Returns the hook it replaces.
 TAsyncKeyStateHook SetAsyncKeyStateHook(TAsyncKeyStateHook Hook);

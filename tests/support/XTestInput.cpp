@@ -203,6 +203,16 @@ bool TXDisplayInput::Keys(const std::vector<uint32_t>& KeySyms) {
     return true;
 }
 
+bool TXDisplayInput::Key(uint32_t KeySym, bool Down) {
+    const uint8_t code = Usable() ? KeyCode(KeySym) : 0;
+    if (!code)
+        return false;
+    Fake(Down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code);
+    // A reply comes after the server handled the requests before it.
+    free(xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr));
+    return true;
+}
+
 void TXDisplayInput::MoveTo(int32_t X, int32_t Y) {
     if (!Usable())
         return;

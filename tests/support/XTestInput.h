@@ -55,6 +55,10 @@ public:
     // in reverse (so {Alt_L, BackSpace} is Alt+Backspace); false when a key
     // is not on the keyboard.
     bool Keys(const std::vector<uint32_t>& KeySyms);
+    // Presses (Down) or releases one key and waits until the server has
+    // taken it, so a program asking the server sees the key so at once;
+    // false when the key is not on the keyboard.
+    bool Key(uint32_t KeySym, bool Down);
     void MoveTo(int32_t X, int32_t Y);
     // Clicks the left button at the screen point; Count clicks in a row,
     // with the keys of HeldKeySyms held down meanwhile (so {Control_L} is a

@@ -17,6 +17,15 @@
 #include <QPixmap>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#if defined(MARLITH_HAVE_XCB) && QT_CONFIG(xcb)
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#define MARLITH_HAS_XCB 1
+#endif
 
 namespace marlith {
 
@@ -94,6 +103,93 @@ void WidgetsSetCursor(int Cursor) {
         QGuiApplication::setOverrideCursor(WidgetsCursorOf(Cursor));
 }
 
+// The X keysym of a keyboard key given as a Windows virtual-key code; 0 for
+// keys not asked for by the program.
+uint32_t WidgetsKeySymOf(int Key) {
+    if (Key >= 0x30 && Key <= 0x39) // digits
+        return uint32_t(Key);
+    if (Key >= 0x41 && Key <= 0x5A) // letters: their lower-case keysyms
+        return uint32_t(Key + 0x20);
+    if (Key >= 0x70 && Key <= 0x7B) // F1..F12
+        return 0xffbeu + uint32_t(Key - 0x70);
+    switch (Key) {
+    case 0x08:
+        return 0xff08; // BackSpace
+    case 0x09:
+        return 0xff09; // Tab
+    case 0x0D:
+        return 0xff0d; // Return
+    case 0x1B:
+        return 0xff1b; // Escape
+    case 0x20:
+        return 0x20; // space
+    case 0x25:
+        return 0xff51; // Left
+    case 0x26:
+        return 0xff52; // Up
+    case 0x27:
+        return 0xff53; // Right
+    case 0x28:
+        return 0xff54; // Down
+    default:
+        return 0;
+    }
+}
+
+#ifdef MARLITH_HAS_XCB
+// Whether a keyboard key is down now, asked of the X server: the key events
+// wait in the queue while long work runs on the main thread, so only the
+// server knows that the operator holds Escape meanwhile. The key codes of
+// the keyboard's mapping are read once per connection.
+bool WidgetsXKeyDown(uint32_t KeySym) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return false;
+    static std::mutex lock;
+    static xcb_connection_t* mapped = nullptr;
+    static std::vector<std::pair<uint32_t, uint8_t>> codes; // keysym, key code
+    uint8_t code = 0;
+    {
+        std::lock_guard guard(lock);
+        if (mapped != c) {
+            mapped = c;
+            codes.clear();
+            const xcb_setup_t* setup = xcb_get_setup(c);
+            const uint8_t first = setup->min_keycode;
+            const uint8_t count = uint8_t(setup->max_keycode - setup->min_keycode + 1);
+            if (xcb_get_keyboard_mapping_reply_t* r =
+                    xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, first, count), nullptr)) {
+                const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(r);
+                const int per = r->keysyms_per_keycode;
+                const int n = xcb_get_keyboard_mapping_keysyms_length(r);
+                for (int i = 0; per > 0 && i < n; ++i)
+                    if (syms[i] != 0)
+                        codes.emplace_back(syms[i], uint8_t(first + i / per));
+                free(r);
+            }
+        }
+        for (const auto& [sym, kc] : codes)
+            if (sym == KeySym) {
+                code = kc;
+                break;
+            }
+    }
+    if (code == 0)
+        return false;
+    xcb_query_keymap_reply_t* r = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
+    if (!r)
+        return false;
+    const bool down = (r->keys[code / 8] & (1u << (code % 8))) != 0;
+    free(r);
+    return down;
+}
+#else
+bool WidgetsXKeyDown(uint32_t) { return false; }
+#endif
+
 int16_t WidgetsAsyncKeyState(int Key) {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return 0;
@@ -118,6 +214,8 @@ int16_t WidgetsAsyncKeyState(int Key) {
         down = QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
         break;
     default:
+        if (const uint32_t sym = WidgetsKeySymOf(Key))
+            down = WidgetsXKeyDown(sym);
         break;
     }
     return down ? int16_t(-32768) : int16_t(0);

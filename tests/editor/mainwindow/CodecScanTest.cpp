@@ -129,18 +129,30 @@ TEST(CodecScanTest, NothingToVisitShowsNothingAndASecondStartIsRefused) {
 }
 
 TEST(CodecScanTest, EscapeAsksAndNoAnswerCancels) {
+    // A cancelled scan says so and where it stopped: its counts are not
+    // those of the whole list.
     const struct {
         TCodecScanAnswer Answer;
-        int Streams;
-    } cases[] = {{TCodecScanAnswer::TimedOut, 1}, {TCodecScanAnswer::Yes, 1}, {TCodecScanAnswer::No, 3}};
+        const char* Box;
+        const char* Line;
+    } cases[] = {
+        {TCodecScanAnswer::TimedOut,
+         "0 of 1 stream-configurations changed (cancelled after command 1 of 3)|Checking used codecs cancelled|20000",
+         "Checking used codecs cancelled (0 of 1 changed, cancelled after command 1 of 3)"},
+        {TCodecScanAnswer::Yes,
+         "0 of 1 stream-configurations changed (cancelled after command 1 of 3)|Checking used codecs cancelled|20000",
+         "Checking used codecs cancelled (0 of 1 changed, cancelled after command 1 of 3)"},
+        {TCodecScanAnswer::No, "0 of 3 stream-configurations changed|Checking used codecs finished|20000",
+         "Checking used codecs finished (0 of 3 changed)"},
+    };
     for (const auto& c : cases) {
         TScanRig r;
         r.Changes = {0, 0, 0};
         r.Escape = true;
         r.Answer = c.Answer;
         r.S.Scan();
-        EXPECT_EQ(r.Box, QStringLiteral("0 of %1 stream-configurations changed|Checking used codecs finished|20000")
-                             .arg(c.Streams));
+        EXPECT_EQ(r.Box, QString::fromLatin1(c.Box));
+        EXPECT_EQ(r.Lines.value(r.Lines.size() - 1), QString::fromLatin1(c.Line));
         EXPECT_EQ(r.Asked.value(0), QStringLiteral("Do you want to cancel the scan of used codecs?|You pressed escape...|20000"));
         EXPECT_TRUE(r.WriterDuringQuestion) << "the command list stayed locked while the question waited";
         EXPECT_EQ(r.Busy, 0);
@@ -153,8 +165,8 @@ TEST(CodecScanTest, EscapeAsksAndNoAnswerCancels) {
     r.Answer = TCodecScanAnswer::No;
     r.DropFirstOnQuestion = true;
     r.S.Scan();
-    EXPECT_EQ(r.Box,
-              QStringLiteral("0 of 1 stream-configurations changed|Checking used codecs finished|20000"));
+    EXPECT_EQ(r.Box, QStringLiteral("0 of 1 stream-configurations changed (stopped after command 1 of 2: the "
+                                    "commands changed meanwhile)|Checking used codecs stopped|20000"));
 }
 
 TEST(CodecScanTest, AFailingCommandStillGivesTheResultAndReleasesEverything) {
@@ -162,7 +174,8 @@ TEST(CodecScanTest, AFailingCommandStillGivesTheResultAndReleasesEverything) {
     r.Changes = {1, 0, 1};
     r.ThrowAt = 1;
     EXPECT_THROW(r.S.Scan(), std::runtime_error);
-    EXPECT_EQ(r.Box, QStringLiteral("1 of 2 stream-configurations changed|Checking used codecs finished|20000"));
+    EXPECT_EQ(r.Box, QStringLiteral("1 of 2 stream-configurations changed (failed at command 2 of 3)|Checking used "
+                                    "codecs failed|20000"));
     EXPECT_TRUE(r.WriterGotLock);
     EXPECT_EQ(r.Busy, 0);
     EXPECT_EQ(r.Cursor, 0);

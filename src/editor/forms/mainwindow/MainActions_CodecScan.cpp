@@ -41,20 +41,45 @@ bool TMainCodecScan::Scan() {
         Run(Hooks.BusyDec);
         Run(Hooks.PopCursor);
     };
-    int32_t n = 0, s = 0, c = 0;
+    int32_t n = 0, s = 0, c = 0, total = 0;
+    // How the scan ended: a scan that did not visit every command says so
+    // and where it stopped, so its counts are not taken for the whole list.
+    enum class TEnd { Finished, Cancelled, ListChanged, Failed } end = TEnd::Finished;
     auto finish = [&] {
         release();
         if (n > 0) {
+            QString caption = QStringLiteral("Checking used codecs finished");
+            QString where;
+            switch (end) {
+            case TEnd::Finished:
+                break;
+            case TEnd::Cancelled:
+                caption = QStringLiteral("Checking used codecs cancelled");
+                where = QStringLiteral("cancelled after command %1 of %2").arg(n).arg(total);
+                break;
+            case TEnd::ListChanged:
+                caption = QStringLiteral("Checking used codecs stopped");
+                where = QStringLiteral("stopped after command %1 of %2: the commands changed meanwhile")
+                            .arg(n)
+                            .arg(total);
+                break;
+            case TEnd::Failed:
+                caption = QStringLiteral("Checking used codecs failed");
+                where = QStringLiteral("failed at command %1 of %2").arg(n).arg(total);
+                break;
+            }
+            const QString counts = QStringLiteral("%1 of %2").arg(c).arg(s);
             if (Hooks.Log)
-                Hooks.Log(QStringLiteral("Checking used codecs finished (%1 of %2 changed)").arg(c).arg(s));
+                Hooks.Log(caption + QStringLiteral(" (") + counts + QStringLiteral(" changed") +
+                          (where.isEmpty() ? QString() : QStringLiteral(", ") + where) + QLatin1Char(')'));
             if (Hooks.ShowResult)
-                Hooks.ShowResult(QStringLiteral("%1 of %2 stream-configurations changed").arg(c).arg(s),
-                                 QStringLiteral("Checking used codecs finished"), BoxTimeOutMS);
+                Hooks.ShowResult(counts + QStringLiteral(" stream-configurations changed") +
+                                     (where.isEmpty() ? QString() : QStringLiteral(" (") + where + QLatin1Char(')')),
+                                 caption, BoxTimeOutMS);
         }
         ScanFiltergraphsRekursion = false;
     };
     try {
-        int32_t total = 0;
         std::vector<TCodecScanCommand> commands = Hooks.Commands ? Hooks.Commands(total) : std::vector<TCodecScanCommand>{};
         for (size_t i = 0; i < commands.size(); ++i) {
             ++n;
@@ -86,18 +111,23 @@ bool TMainCodecScan::Scan() {
                                    BoxTimeOutMS) != TCodecScanAnswer::No;
                 Run(Hooks.LockShared);
                 locked = true;
-                if (cancel)
+                if (cancel) {
+                    end = TEnd::Cancelled;
                     break;
+                }
                 commands = Hooks.Commands ? Hooks.Commands(total) : std::vector<TCodecScanCommand>{};
                 const auto again =
                     std::find_if(commands.begin(), commands.end(),
                                  [&](const TCodecScanCommand& C) { return C.Identity == visited; });
-                if (!visited || again == commands.end())
+                if (!visited || again == commands.end()) {
+                    end = TEnd::ListChanged;
                     break;
+                }
                 i = size_t(again - commands.begin());
             }
         }
     } catch (...) {
+        end = TEnd::Failed;
         finish();
         throw;
     }

@@ -1,0 +1,121 @@
+// The program's information windows in the running program on the X
+// display: the codec scan of the Functions menu given up with Escape held on
+// the keyboard (the key asked of the X server, as the scan's key events wait
+// in the queue meanwhile).
+
+#include "ProgramCommandMenus.h"
+#include "core/Globale_Definitionen_Texts.h"
+#include "core/MessageBox.h"
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "scene/Quovanta_LoadObjectCommand.h"
+#include "support/ProgramFixture.h"
+#include "support/XTestInput.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace marlith {
+namespace programinformationwindows {
+
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10000000; // 100-ns units
+constexpr uint32_t EscapeKeySym = 0xff1b;
+
+// The boxes the program showed while a test ran, answered with their
+// default button (Yes for the scan's question).
+struct TShownBox {
+    QString Text;
+    QString Caption;
+};
+std::vector<TShownBox> Shown;
+int SeeBox(const QString& Text, const QString& Caption, uint32_t Flags, int) {
+    Shown.push_back({Text, Caption});
+    return MessageBoxDefaultResult(Flags);
+}
+
+class TProgramInformationWindowsTest : public test::TProgramTest {
+protected:
+    void TearDown() override {
+        if (ProgramMessageBox)
+            SetMessageBoxHook(ProgramMessageBox);
+        Shown.clear();
+        test::TProgramTest::TearDown();
+    }
+    TMessageBoxHookProc ProgramMessageBox = nullptr;
+};
+
+// With Escape held the scan asks after the first of the two clips and,
+// answered Yes, says that it was cancelled there; without it, it checks
+// both and says it finished.
+TEST_F(TProgramInformationWindowsTest, EscapeHeldOnTheKeyboardCancelsTheCodecScan) {
+    test::TXDisplayInput X;
+    ASSERT_TRUE(X.Usable()) << "no X display with XTEST";
+    // The key's events go to no window: the program learns of the key only
+    // by asking the server, as it does while the scan keeps it busy.
+    X.Focus(0);
+    const bool wasActive = ApplicationActive.exchange(true);
+    struct TRestore {
+        test::TXDisplayInput& X;
+        bool WasActive;
+        ~TRestore() {
+            X.Key(EscapeKeySym, false);
+            ApplicationActive.store(WasActive);
+        }
+    } restore{X, wasActive};
+
+    const QString clip = MakeShowClip(QStringLiteral("infowincodecs"), 100);
+    ASSERT_FALSE(clip.isEmpty());
+    std::vector<QStringList> commands;
+    for (const int32_t guid : {81, 82})
+        commands.push_back({QStringLiteral("Type=13"), QStringLiteral("CommandGUID=%1").arg(guid),
+                            QStringLiteral("Address=5"),
+                            QStringLiteral("StartTime=%1").arg((guid - 81) * 20 * Second + 2 * Second),
+                            QStringLiteral("Duration=%1").arg(10 * Second)});
+    const QString project = ShowFolder(QStringLiteral("infowincodecs")) + QStringLiteral("/Clips.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 80, 5}}, commands));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    for (const int32_t guid : {81, 82}) {
+        auto* c = test::ProgramCommandByGUID<TQuovantaObjectLoadObjectCommand>(Timeline(), guid);
+        ASSERT_NE(c, nullptr) << "command " << guid << " was not read";
+        c->StreamingMediaDataObject()->SetSourceType(smstFileNameURL);
+        c->StreamingMediaDataObject()->SetSourceName(clip);
+        c->SetStreamAudio(true);
+        c->SetVideoPlayback(0, true);
+        c->Reload(false, true);
+    }
+    QAction* scan = Entry("Action_EditMode_Function_CheckFiltergraphs");
+    ASSERT_NE(scan, nullptr);
+    ProgramMessageBox = GetMessageBoxHook();
+    SetMessageBoxHook(&SeeBox);
+
+    const struct {
+        bool Escape;
+        std::vector<QString> Captions;
+        QString Result;
+    } cases[] = {
+        {false, {QStringLiteral("Checking used codecs finished")}, QStringLiteral("0 of 2 stream-configurations changed")},
+        {true,
+         {QStringLiteral("You pressed escape..."), QStringLiteral("Checking used codecs cancelled")},
+         QStringLiteral("0 of 1 stream-configurations changed (cancelled after command 1 of 2)")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Escape ? "Escape held" : "no key held");
+        Shown.clear();
+        ASSERT_TRUE(X.Key(EscapeKeySym, c.Escape));
+        ASSERT_EQ(GetAsyncKeyStateIfActive(0x1B) < 0, c.Escape) << "the program does not see the key as it is";
+        scan->trigger();
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Shown.size() >= c.Captions.size(); }, 30000))
+            << "no result box came";
+        ASSERT_EQ(Shown.size(), c.Captions.size());
+        for (size_t i = 0; i < Shown.size(); ++i)
+            EXPECT_EQ(Shown[i].Caption, c.Captions[i]);
+        EXPECT_EQ(Shown.back().Text, c.Result);
+    }
+}
+
+} // namespace programinformationwindows
+} // namespace marlith
