@@ -1,7 +1,7 @@
 // The program's information windows in the running program on the X
 // display: the codec scan of the Functions menu given up with Escape held on
 // the keyboard (the key asked of the X server, as the scan's key events wait
-// in the queue meanwhile).
+// in the queue meanwhile), and the progress window's share of the work done.
 
 #include "ProgramCommandMenus.h"
 #include "core/Globale_Definitionen_Texts.h"
@@ -11,7 +11,9 @@
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "support/ProgramFixture.h"
 #include "support/XTestInput.h"
+#include "ui/forms/Progress_Dlg.h"
 
+#include <QLabel>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -115,6 +117,30 @@ TEST_F(TProgramInformationWindowsTest, EscapeHeldOnTheKeyboardCancelsTheCodecSca
             EXPECT_EQ(Shown[i].Caption, c.Captions[i]);
         EXPECT_EQ(Shown.back().Text, c.Result);
     }
+}
+
+// The progress window reads 100 % only when the work is done: a share just
+// short of it is cut, not rounded up.
+TEST_F(TProgramInformationWindowsTest, TheProgressWindowReadsAHundredPercentOnlyWhenDone) {
+    TProgressDialog* progress = KTRProgressDialog();
+    ASSERT_NE(progress, nullptr);
+    ASSERT_NE(progress->ProgressWindow(), nullptr);
+    auto* percent = progress->ProgressWindow()->findChild<QLabel*>(QStringLiteral("Label_Progress"));
+    ASSERT_NE(percent, nullptr);
+    ProgressDialog().SetTitel(QStringLiteral("Exporting"));
+    ProgressDialog().Show();
+    ProgressDialog().SetMaxProgress(200000);
+    const struct {
+        int64_t Progress;
+        const char* Shown;
+    } steps[] = {{1, "0.00% "}, {100000, "50.00% "}, {199999, "99.99% "}, {200000, "100.00% "}};
+    for (const auto& s : steps) {
+        ProgressDialog().SetProgress(s.Progress);
+        EXPECT_EQ(percent->text(), QString::fromLatin1(s.Shown)) << s.Progress;
+    }
+    EXPECT_TRUE(progress->ProgressWindow()->isVisible());
+    ProgressDialog().Hide();
+    EXPECT_FALSE(progress->ProgressWindow()->isVisible());
 }
 
 } // namespace programinformationwindows

@@ -140,6 +140,15 @@ TEST(ProgressDialog, IdlePassHidesAWindowWithoutShowRequests) {
 TEST(ProgressDialogTexts, PercentAndTimeTexts) {
     EXPECT_EQ(TProgressDialog::PercentText(125, 1000), QStringLiteral("12.50% "));
     EXPECT_EQ(TProgressDialog::PercentText(1, 3), QStringLiteral("33.33% "));
+    // The share is cut, never rounded up: 100 % only when all is done.
+    const struct {
+        int64_t Progress, Max;
+        const char* Text;
+    } cut[] = {{2, 3, "66.66% "},          {199999, 200000, "99.99% "}, {999999999, 1000000000, "99.99% "},
+               {200000, 200000, "100.00% "}, {0, 0, "0.00% "},          {1, 1000000, "0.00% "}};
+    for (const auto& c : cut)
+        EXPECT_EQ(TProgressDialog::PercentText(c.Progress, c.Max), QString::fromLatin1(c.Text))
+            << c.Progress << " of " << c.Max;
     // At 50 % after 10 s both read 0:00:10; at 0.0005 % no remaining time.
     EXPECT_EQ(TProgressDialog::TimeText(10000, 50, 100),
               QStringLiteral("Time elapsed: 0:00:10   Remaining: 0:00:10"));

@@ -159,8 +159,15 @@ double TProgressDialog::FactorFor(int64_t MaxProgress) {
 }
 
 QString TProgressDialog::PercentText(int64_t Progress, int64_t MaxProgress) {
-    const float percent = float(double(Progress) / double(std::max<int64_t>(MaxProgress, 1)) * 100.0);
-    return QString::number(double(percent), 'f', 2) + QStringLiteral("% ");
+    // Hundredths of a percent done, cut (not rounded) so that work not yet
+    // done never reads 100.00 %; in integers, as a float's rounding would
+    // round up too.
+    const int64_t max = std::max<int64_t>(MaxProgress, 1);
+    const int64_t done = std::clamp<int64_t>(Progress, 0, max);
+    const int64_t cut =
+        done >= max ? 10000 : std::min<int64_t>(9999, int64_t(std::floor(double(done) / double(max) * 10000.0)));
+    return QString::number(cut / 100) + QLatin1Char('.') + QStringLiteral("%1").arg(cut % 100, 2, 10, QLatin1Char('0')) +
+           QStringLiteral("% ");
 }
 
 QString TProgressDialog::TimeText(int64_t ElapsedMS, int64_t Progress, int64_t MaxProgress) {

@@ -63,7 +63,8 @@ public:
 
     // Texts of the window, as functions of the values.
     static double FactorFor(int64_t MaxProgress);
-    // "12.50% ": the done share with two decimals.
+    // "12.50% ": the done share with two decimals, cut: "100.00% " only
+    // when all is done.
     static QString PercentText(int64_t Progress, int64_t MaxProgress);
     // "Time elapsed: 0:00:10   Remaining: 0:00:10" (no remaining time
     // below 0.00001 done).
