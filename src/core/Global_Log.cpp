@@ -30,6 +30,10 @@ struct TLogState {
     // When the previous run's log could not be kept as backup, this run
     // appends to it instead of emptying it.
     bool AppendToExisting = false;
+    // The file could not be opened (tried once) or the last write to it
+    // failed: the log says so once, not with every line.
+    bool OpenFailed = false;
+    bool WriteFailed = false;
     QString MemoryLog;
     int MemoryLineCount = 0;
     int Capacity = 0;
@@ -76,9 +80,10 @@ void AppendToMemoryLog(TLogState& st, const QString& Line) {
 
 // Under the log lock.
 void WriteToLogFile(TLogState& st, const QString& Text) {
-    if (!st.FileStream && !StartupFinished.load()) {
+    if (!st.FileStream && !st.OpenFailed && !StartupFinished.load()) {
         auto file = std::make_unique<QFile>(st.FileName);
         if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+            st.OpenFailed = true;
             AppendToMemoryLog(st, NumberedLine(LogTimeText(), QStringLiteral("Exception opening log-file: ") +
                                                                   file->errorString()));
         } else {
@@ -91,7 +96,13 @@ void WriteToLogFile(TLogState& st, const QString& Text) {
     if (st.FileStream) {
         // UTF-16 little-endian code units as they are: no byte-order mark.
         QByteArray bytes(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
-        st.FileStream->write(bytes);
+        const bool written = st.FileStream->write(bytes) == bytes.size();
+        if (!written && !st.WriteFailed)
+            AppendToMemoryLog(st, NumberedLine(LogTimeText(), QStringLiteral("Writing log-file FAILED: ") +
+                                                                  st.FileStream->errorString() +
+                                                                  QStringLiteral(" (lines are missing from ") +
+                                                                  st.FileName + QLatin1Char(')')));
+        st.WriteFailed = !written;
     }
 }
 

@@ -178,6 +178,24 @@ TEST(LogFile, FailedBackupKeepsTheOldLog) {
     EXPECT_TRUE(content.contains(QStringLiteral("[Global]: new run")));
 }
 
+// A log file that cannot be opened is told once in the log the window
+// shows, not again with every line that follows.
+TEST(LogFile, AFileThatCannotBeOpenedIsToldOnce) {
+    const QString fileName = LogFileName();
+    // A folder stands where the file would be: it can be neither kept as a
+    // backup nor opened for writing.
+    ASSERT_TRUE(QDir().mkpath(fileName + QStringLiteral("/x")));
+    InitializeGlobals();
+    for (int i = 0; i < 20; ++i)
+        GlobalLog(QStringLiteral("line %1").arg(i));
+    const QStringList lines = SplitCrLfLines(MemoryLog());
+    EXPECT_EQ(lines.filter(QStringLiteral("Exception opening log-file: ")).size(), 1) << MemoryLog().toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("Creating log-file FAILED: ") + fileName).size(), 1);
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("[Global]: line 19")));
+    CloseLogFile();
+    QDir(fileName).removeRecursively();
+}
+
 TEST(LogMemory, CapacityKeepsTheNewestLines) {
     InitializeGlobals();
     SetLogCapacity(100);
