@@ -240,9 +240,14 @@ struct SysInfosFixture : ::testing::Test {
 
 TEST_F(SysInfosFixture, UpdateRateIsPassesPerSecondWithItsHint)
 {
+    // The first cycle shows no rate: 5000 passes in the 10 s since the
+    // clock's start are not the rate of now.
     Source.Clock = 10000;
     Source.FIdleLoopNr = 5000;
+    const int First = IdleGraph().BufferIndex();
     ASSERT_TRUE(Thread.ExecuteCycle());
+    EXPECT_EQ(IdleGraph().BufferIndex(), First);
+    EXPECT_FALSE(Idle.NeedsRedraw());
     Source.Clock = 10500;
     Source.FIdleLoopNr = 6000;
     ASSERT_TRUE(Thread.ExecuteCycle());

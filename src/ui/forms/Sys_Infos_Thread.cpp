@@ -121,6 +121,15 @@ void TSys_Infos_Thread::UpdateIdleRow()
     if (!Graph)
         return;
     const uint32_t Now = static_cast<uint32_t>(FSource->ClockMS());
+    if (!FIdleBaseTaken) {
+        // The first cycle only takes the count and the time the next one
+        // measures from: the passes since the clock's start are no rate of
+        // now.
+        FIdleBaseTaken = true;
+        FLastIdleLoopNr = static_cast<int32_t>(FSource->IdleLoopNr());
+        FLastClock = Now;
+        return;
+    }
     if (Now > FLastClock) {
         const int32_t Count = static_cast<int32_t>(FSource->IdleLoopNr());
         const double Seconds = static_cast<double>(Now - FLastClock) / 1000.0;

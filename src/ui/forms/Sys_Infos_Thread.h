@@ -47,6 +47,7 @@ private:
     // State of the update rate between cycles.
     uint32_t FLastClock = 0;
     int32_t FLastIdleLoopNr = -1;
+    bool FIdleBaseTaken = false;
     std::mutex FWaitLock;
     std::condition_variable_any FWake;
     std::jthread FThread;
