@@ -1,7 +1,8 @@
 // The program's information windows in the running program on the X
 // display: the codec scan of the Functions menu given up with Escape held on
 // the keyboard (the key asked of the X server, as the scan's key events wait
-// in the queue meanwhile), and the progress window's share of the work done.
+// in the queue meanwhile), the progress window's share of the work done and
+// its texts shown whole, and the about box's lines after the start-up.
 
 #include "ProgramCommandMenus.h"
 #include "core/Globale_Definitionen_Texts.h"
@@ -11,9 +12,12 @@
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "support/ProgramFixture.h"
 #include "support/XTestInput.h"
+#include "ui/forms/AboutMarlith2_DLG.h"
 #include "ui/forms/Progress_Dlg.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -121,7 +125,7 @@ TEST_F(TProgramInformationWindowsTest, EscapeHeldOnTheKeyboardCancelsTheCodecSca
 
 // The progress window reads 100 % only when the work is done: a share just
 // short of it is cut, not rounded up.
-TEST_F(TProgramInformationWindowsTest, TheProgressWindowReadsAHundredPercentOnlyWhenDone) {
+TEST_F(TProgramInformationWindowsTest, TheProgressWindowReadsAHundredPercentOnlyWhenDoneAndShowsItsTextsWhole) {
     TProgressDialog* progress = KTRProgressDialog();
     ASSERT_NE(progress, nullptr);
     ASSERT_NE(progress->ProgressWindow(), nullptr);
@@ -139,8 +143,47 @@ TEST_F(TProgramInformationWindowsTest, TheProgressWindowReadsAHundredPercentOnly
         EXPECT_EQ(percent->text(), QString::fromLatin1(s.Shown)) << s.Progress;
     }
     EXPECT_TRUE(progress->ProgressWindow()->isVisible());
+
+    // A long file name widens the window so that it and the calculator's
+    // row show whole.
+    auto* line = progress->ProgressWindow()->findChild<QLabel*>(QStringLiteral("Panel1"));
+    auto* row = progress->ProgressWindow()->findChild<QWidget*>(QStringLiteral("Panel_Bottom"));
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(row, nullptr);
+    const QString file = QStringLiteral("Exporting: /home/operator/shows/the season's opening night/export/show.mkv");
+    ProgressDialog().SetText1(file);
+    EXPECT_EQ(line->text(), file);
+    EXPECT_LT(line->fontMetrics().horizontalAdvance(file), progress->ProgressWindow()->width());
+    EXPECT_GE(progress->ProgressWindow()->width(), row->sizeHint().width()) << "the calculator's row is overdrawn";
     ProgressDialog().Hide();
     EXPECT_FALSE(progress->ProgressWindow()->isVisible());
+}
+
+// Help > About after the start-up: the box names the system the program
+// runs on, and says "starting..." nowhere.
+TEST_F(TProgramInformationWindowsTest, TheAboutBoxNamesTheSystemAndNoLongerSaysStarting) {
+    QAction* about = Entry("Action_AboutMarlith2");
+    ASSERT_NE(about, nullptr);
+    QStringList texts;
+    bool seen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<TForm_AboutDialog_Marlith2*>(w);
+            if (seen || !box || !box->isVisible())
+                continue;
+            seen = true;
+            for (QLabel* l : box->findChildren<QLabel*>())
+                if (!l->isHidden())
+                    texts << l->text();
+            box->ExitAboutDialog();
+        }
+    });
+    watch.start(20);
+    about->trigger();
+    ASSERT_TRUE(seen) << "no about box showed";
+    EXPECT_TRUE(texts.contains(TForm_AboutDialog_Marlith2::AboutSystemText())) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("starting..."))) << texts.join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace programinformationwindows

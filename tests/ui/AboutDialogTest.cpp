@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QSysInfo>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -170,6 +171,40 @@ TEST_F(SplashFixture, StartUpLogLinesReachTheHintLineAndCloseRequestsCloseIt)
     EXPECT_FALSE(TAboutMarlith2Dialog::Showing());
     FreeStartupSplash();
     EXPECT_FALSE(ShowSplashHint(QStringLiteral("after")));
+}
+
+// "starting..." only while the program starts: afterwards the info line
+// names the system the program runs on and the hint line is empty.
+TEST_F(SplashFixture, StartingShowsOnlyWhileTheProgramStarts)
+{
+    const struct {
+        bool Finished;
+        QString Info;
+        QString Hint;
+    } cases[] = {{false, QStringLiteral("starting..."), QStringLiteral("starting...")},
+                 {true, TForm_AboutDialog_Marlith2::AboutSystemText(), QString()}};
+    for (const auto& c : cases) {
+        StartupFinished.store(c.Finished);
+        TForm_AboutDialog_Marlith2 Form;
+        EXPECT_EQ(Form.InfoText(), c.Info);
+        EXPECT_EQ(Form.HintText(), c.Hint);
+    }
+    EXPECT_TRUE(TForm_AboutDialog_Marlith2::AboutSystemText().contains(QSysInfo::kernelVersion()));
+    EXPECT_TRUE(TForm_AboutDialog_Marlith2::AboutSystemText().endsWith(QStringLiteral("Qt ") + QString::fromLatin1(qVersion())));
+
+    // The splash shown during the start-up says it no more once shown
+    // after it.
+    StartupFinished.store(false);
+    TAboutMarlith2Dialog Box;
+    Box.NoModalShow(-1, -1);
+    RunFade(*Box.Form());
+    EXPECT_EQ(Box.Form()->InfoText(), QStringLiteral("starting..."));
+    StartupFinished.store(true);
+    Box.Close();
+    RunFade(*Box.Form());
+    Box.NoModalShow(-1, -1);
+    EXPECT_EQ(Box.Form()->InfoText(), TForm_AboutDialog_Marlith2::AboutSystemText());
+    EXPECT_TRUE(Box.Form()->HintText().isEmpty());
 }
 
 TEST_F(SplashFixture, WebAddressComesFromTheSettingsAndHidesWhenEmpty)

@@ -137,6 +137,38 @@ TEST(ProgressDialog, IdlePassHidesAWindowWithoutShowRequests) {
     EXPECT_FALSE(Window(dialog)->isVisible());
 }
 
+// The window widens for its texts and the calculator's row, up to its
+// largest width; a line longer than that is cut in its middle and shows
+// whole in its hint.
+TEST(ProgressDialog, TextsShowWholeOrCutInTheMiddleWithTheirHint) {
+    TProgressDialog dialog;
+    dialog.Show();
+    dialog.SetMaxProgress(1000);
+    dialog.SetProgress(333);
+    auto* line = Control<QLabel>(dialog, "Panel1");
+    auto* bottom = Control<QWidget>(dialog, "Panel_Bottom");
+    const QString path = QStringLiteral("Loading: /home/operator/shows/the season's opening night/media/intro clip.mkv");
+    const struct {
+        QString Text;
+        bool Whole;
+    } cases[] = {{QStringLiteral("Saving"), true}, {path, true}, {path.repeated(6), false}};
+    for (const auto& c : cases) {
+        dialog.SetText1(c.Text);
+        EXPECT_LE(Window(dialog)->width(), Window(dialog)->maximumWidth());
+        EXPECT_GE(Window(dialog)->width(), bottom->sizeHint().width()) << "the calculator's row is overdrawn";
+        if (c.Whole) {
+            EXPECT_EQ(line->text(), c.Text);
+            EXPECT_TRUE(line->toolTip().isEmpty());
+        } else {
+            EXPECT_TRUE(line->text().contains(QChar(0x2026))) << line->text().toStdString();
+            EXPECT_TRUE(line->text().startsWith(QStringLiteral("Loading: /home")));
+            EXPECT_EQ(line->toolTip(), c.Text);
+        }
+        EXPECT_LT(line->fontMetrics().horizontalAdvance(line->text()), Window(dialog)->width()) << c.Text.toStdString();
+    }
+    dialog.Hide(true);
+}
+
 TEST(ProgressDialogTexts, PercentAndTimeTexts) {
     EXPECT_EQ(TProgressDialog::PercentText(125, 1000), QStringLiteral("12.50% "));
     EXPECT_EQ(TProgressDialog::PercentText(1, 3), QStringLiteral("33.33% "));

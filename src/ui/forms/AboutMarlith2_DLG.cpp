@@ -2,6 +2,7 @@
 
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen.h"
+#include "platform/os/SystemInfo.h"
 #include "ui/UiSettings.h"
 #include "ui/WindowFramework.h"
 #include "ui/ZRLSysColorHooks.h"
@@ -97,11 +98,14 @@ TForm_AboutDialog_Marlith2::TForm_AboutDialog_Marlith2(QWidget* Owner)
                                    QStringLiteral("Version: 5.30"));
     Label_Compilation = MakeAboutLabel(Panel_Background, QStringLiteral("Label_Compilation"), QRect(116, 16, 400, 14),
                                        QStringLiteral("Compilation date: ") + GetCompilationDateStr());
-    Label_InfoText = MakeAboutLabel(Panel_Background, QStringLiteral("Label_InfoText"), QRect(116, 39, 153, 44),
-                                    QStringLiteral("starting..."));
+    // As wide as the lines above it: the system's name and versions fit.
+    Label_InfoText = MakeAboutLabel(Panel_Background, QStringLiteral("Label_InfoText"), QRect(116, 39, 400, 44),
+                                    QString());
     Label_InfoText->setWordWrap(true);
+    Label_InfoText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label_HintText = MakeAboutLabel(Panel_Background, QStringLiteral("Label_HintText"), QRect(6, 102, 623, 23),
-                                    QStringLiteral("starting..."));
+                                    QString());
+    ShowStateTexts();
 
     FWebAddress = UiSettings()
                       .ReadString(QLatin1String(GlobalSettingsSection), QLatin1String(WebAddressKey), QString())
@@ -137,6 +141,34 @@ TForm_AboutDialog_Marlith2::TForm_AboutDialog_Marlith2(QWidget* Owner)
 }
 
 TForm_AboutDialog_Marlith2::~TForm_AboutDialog_Marlith2() = default;
+
+void TForm_AboutDialog_Marlith2::ShowStateTexts()
+{
+    // While the program starts, both lines say so (the hint line then
+    // follows the start-up's log lines); afterwards the info text names the
+    // system and versions the program runs on, and the hint line is empty
+    // until a hint is given.
+    const QString Starting = QStringLiteral("starting...");
+    if (!StartupFinished.load()) {
+        Label_InfoText->setText(Starting);
+        if (Label_HintText->text().isEmpty())
+            Label_HintText->setText(Starting);
+        return;
+    }
+    Label_InfoText->setText(AboutSystemText());
+    if (Label_HintText->text() == Starting)
+        Label_HintText->clear();
+}
+
+QString TForm_AboutDialog_Marlith2::AboutSystemText()
+{
+    return os::OperatingSystemText() + QStringLiteral("\nQt ") + QString::fromLatin1(qVersion());
+}
+
+QString TForm_AboutDialog_Marlith2::InfoText() const
+{
+    return Label_InfoText->text();
+}
 
 QString TForm_AboutDialog_Marlith2::HintText() const
 {
@@ -280,6 +312,7 @@ void TForm_AboutDialog_Marlith2::paintEvent(QPaintEvent*)
 void TForm_AboutDialog_Marlith2::showEvent(QShowEvent* Event)
 {
     TFormKTRDialog::showEvent(Event);
+    ShowStateTexts();
     if (FFadeDirection == 0 && FFormAlphaValue == 0)
         ApplyAlpha();
 }

@@ -46,6 +46,10 @@ public:
     // while it shows and is not being dragged.
     void ExitAboutDialog();
 
+    // The info line after start-up: the operating system, its kernel and
+    // architecture, and the Qt version the program runs with.
+    static QString AboutSystemText();
+    QString InfoText() const;
     QString HintText() const;
     void SetHintText(const QString& Text);
     QString VersionText() const;
@@ -79,6 +83,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* Event) override;
 
 private:
+    // "starting..." in the info and hint lines only while the program starts.
+    void ShowStateTexts();
     void ApplyAlpha();
     void FinishFadeOut();
 

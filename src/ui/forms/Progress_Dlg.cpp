@@ -10,6 +10,7 @@
 #include "ui/forms/RefreshWindows.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -34,6 +35,12 @@ public:
     QLabel* Label_Progress = nullptr;
     QLabel* Panel_TimeCalc = nullptr;
     QProgressBar* ProgressBar_Marquee = nullptr;
+    QWidget* Panel_Bottom = nullptr;
+
+    // Shows the two text lines: the window widens (up to its largest
+    // width) for them and for the calculator's row; a line still too long
+    // is cut in its middle, the whole text in its hint.
+    void ShowTexts(const QString& Text1, const QString& Text2);
 
 protected:
     bool FormClose() override {
@@ -72,6 +79,7 @@ TForm_Progress_Dialog::TForm_Progress_Dialog(TProgressDialog* Owner)
     Progressbar->setFixedHeight(19);
     Progressbar->setTextVisible(false);
     auto* bottom = new QWidget(central);
+    Panel_Bottom = bottom;
     bottom->setObjectName(QStringLiteral("Panel_Bottom"));
     bottom->setFixedHeight(22);
     auto* row = new QHBoxLayout(bottom);
@@ -107,6 +115,27 @@ TForm_Progress_Dialog::TForm_Progress_Dialog(TProgressDialog* Owner)
     resize(400, 110);
     Progressbar->setRange(0, 500);
     Progressbar->setValue(0);
+}
+
+void TForm_Progress_Dialog::ShowTexts(const QString& Text1, const QString& Text2) {
+    constexpr int Margin = 16;
+    const QFontMetrics metrics1(Panel1->font());
+    const QFontMetrics metrics2(Panel2->font());
+    const int wanted = std::min(maximumWidth(), std::max({minimumWidth(), metrics1.horizontalAdvance(Text1) + Margin,
+                                                          metrics2.horizontalAdvance(Text2) + Margin,
+                                                          Panel_Bottom->sizeHint().width()}));
+    // It only grows while it shows, so the window does not jump with each
+    // new text.
+    if (wanted > width())
+        resize(wanted, height());
+    const int room = width() - Margin;
+    auto show = [room](QLabel* Line, const QFontMetrics& Metrics, const QString& Text) {
+        const bool fits = Metrics.horizontalAdvance(Text) <= room;
+        Line->setText(fits ? Text : Metrics.elidedText(Text, Qt::ElideMiddle, room));
+        Line->setToolTip(fits ? QString() : Text);
+    };
+    show(Panel1, metrics1, Text1);
+    show(Panel2, metrics2, Text2);
 }
 
 struct TProgressDialog::TData {
@@ -341,8 +370,6 @@ void TProgressDialog::ApplyToView() {
         wantVisible = FData->WantVisible;
     }
     form->setWindowTitle(titel);
-    form->Panel1->setText(text1);
-    form->Panel2->setText(text2);
     form->Progressbar->setRange(
         0, int(std::min<double>(std::trunc(double(maxProgress) * factor), 2147483647.0)));
     form->Progressbar->setValue(int(std::min<double>(std::trunc(double(progress) * factor), 2147483647.0)));
@@ -359,6 +386,8 @@ void TProgressDialog::ApplyToView() {
         form->hide();
         SetVisibleProgressWindow(nullptr);
     }
+    // After the window took its stored size: the texts fit the size it has.
+    form->ShowTexts(text1, text2);
 }
 
 void TProgressDialog::IdleAction(int64_t IdleTime) {
