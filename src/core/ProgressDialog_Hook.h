@@ -22,6 +22,9 @@ public:
     virtual void SetText2(const QString& /*Value*/) {}
     virtual void SetMaxProgress(int64_t /*Value*/) {}
     virtual void SetProgress(int64_t /*Value*/) {}
+    // The operator's request to stop the shown operation (the window's
+    // close box): true once per request; a request ends with the operation.
+    virtual bool TakeCancelRequest() { return false; }
 };
 
 // Installs the dialog (not owned; it must stay alive until it is replaced);

@@ -1,8 +1,9 @@
 // The program's information windows in the running program on the X
 // display: the codec scan of the Functions menu given up with Escape held on
 // the keyboard (the key asked of the X server, as the scan's key events wait
-// in the queue meanwhile), the progress window's share of the work done and
-// its texts shown whole, and the about box's lines after the start-up.
+// in the queue meanwhile), the progress window's share of the work done, its
+// texts shown whole and its close box reaching the work, and the about box's
+// lines after the start-up.
 
 #include "ProgramCommandMenus.h"
 #include "core/Globale_Definitionen_Texts.h"
@@ -157,6 +158,34 @@ TEST_F(TProgramInformationWindowsTest, TheProgressWindowReadsAHundredPercentOnly
     EXPECT_GE(progress->ProgressWindow()->width(), row->sizeHint().width()) << "the calculator's row is overdrawn";
     ProgressDialog().Hide();
     EXPECT_FALSE(progress->ProgressWindow()->isVisible());
+}
+
+// The progress window's close box reaches the operation as Escape does (the
+// long work asks the key's state): once per click, and a click no
+// operation took does not stop the next one.
+TEST_F(TProgramInformationWindowsTest, TheProgressWindowsCloseBoxReachesTheWorkAsEscape) {
+    TProgressDialog* progress = KTRProgressDialog();
+    ASSERT_NE(progress, nullptr);
+    QWidget* window = progress->ProgressWindow();
+    ASSERT_NE(window, nullptr);
+    const bool wasActive = ApplicationActive.exchange(true);
+    struct TRestore {
+        bool WasActive;
+        ~TRestore() { ApplicationActive.store(WasActive); }
+    } restore{wasActive};
+    auto escape = [] { return GetAsyncKeyStateIfActive(0x1B) < 0; };
+    ProgressDialog().Show();
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_FALSE(escape());
+    window->close();
+    EXPECT_TRUE(window->isVisible()) << "the close box closed the window instead of asking the work to stop";
+    EXPECT_TRUE(escape()) << "the work does not learn of the close box";
+    EXPECT_FALSE(escape());
+    window->close();
+    ProgressDialog().Hide();
+    ProgressDialog().Show();
+    EXPECT_FALSE(escape()) << "the earlier operation's click stops the next";
+    ProgressDialog().Hide();
 }
 
 // Help > About after the start-up: the box names the system the program

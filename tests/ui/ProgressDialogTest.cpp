@@ -123,6 +123,17 @@ TEST(ProgressDialog, TheCloseBoxAsksTheOperationToStop) {
     EXPECT_TRUE(dialog.TakeCancelRequest());
     EXPECT_FALSE(dialog.TakeCancelRequest());
     dialog.Hide(true);
+
+    // A request that no operation took ends with the showing: the next
+    // operation is not stopped by it.
+    for (const bool hideInAnyCase : {false, true}) {
+        dialog.Show();
+        Window(dialog)->close();
+        dialog.Hide(hideInAnyCase);
+        dialog.Show();
+        EXPECT_FALSE(dialog.TakeCancelRequest()) << hideInAnyCase;
+        dialog.Hide(true);
+    }
 }
 
 TEST(ProgressDialog, IdlePassHidesAWindowWithoutShowRequests) {

@@ -3,6 +3,7 @@
 #include "core/Globale_Definitionen.h"
 #include "core/Globale_Definitionen_Designtime.h"
 #include "core/Globale_Definitionen_Texts.h"
+#include "core/ProgressDialog_Hook.h"
 
 #include <QAbstractSlider>
 #include <QAction>
@@ -213,6 +214,13 @@ int16_t WidgetsAsyncKeyState(int Key) {
     case 0x12:
         down = QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
         break;
+    case 0x1B: {
+        // The progress window's close box asks the shown operation to stop
+        // as Escape does: the request reads as the key held, once.
+        const bool requested = ProgressDialog().TakeCancelRequest();
+        down = requested || WidgetsXKeyDown(WidgetsKeySymOf(Key));
+        break;
+    }
     default:
         if (const uint32_t sym = WidgetsKeySymOf(Key))
             down = WidgetsXKeyDown(sym);

@@ -228,6 +228,7 @@ void TProgressDialog::Show() {
         if (FData->ProgressBarVisibleCount != 1 || FData->WantVisible)
             return;
         FData->WantVisible = true;
+        FData->CancelRequested.store(false);
         FData->StartTime = ProgramClockMS();
         FData->NextTime_UpdateCalculation = 0;
         UpdateTimeDisplay(FData->StartTime);
@@ -243,6 +244,7 @@ void TProgressDialog::Hide(bool HideInAnyCase) {
         if (!HideInAnyCase && FData->ProgressBarVisibleCount > 0)
             return;
         FData->WantVisible = false;
+        FData->CancelRequested.store(false);
     }
     RequestViewUpdate();
 }

@@ -50,9 +50,11 @@ public:
     void IdleAction(int64_t IdleTime);
 
     // The close box asks long operations to stop: it sets this flag (taken
-    // by the operation) and sends an Escape key press to the window that was
-    // active when the progress window was shown.
-    bool TakeCancelRequest();
+    // by the operation: the key state reads it as Escape held once) and
+    // sends an Escape key press to the window that was active when the
+    // progress window was shown. A request not taken ends with the showing,
+    // so it never stops the next operation.
+    bool TakeCancelRequest() override;
     void RequestCancel();
 
     // The window (main thread). The view applies the current values when
