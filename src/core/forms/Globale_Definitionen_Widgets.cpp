@@ -17,7 +17,11 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QSignalBlocker>
+#include <QAbstractEventDispatcher>
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -141,7 +145,10 @@ uint32_t WidgetsKeySymOf(int Key) {
 // Whether a keyboard key is down now, asked of the X server: the key events
 // wait in the queue while long work runs on the main thread, so only the
 // server knows that the operator holds Escape meanwhile. The key codes of
-// the keyboard's mapping are read once per connection.
+// the keyboard's mapping are read once per connection. Long work asks for
+// every item it handles (each command a project reads): one answer of the
+// server serves for 10 ms, less than any key is held, and only until the
+// event loop wakes again.
 bool WidgetsXKeyDown(uint32_t KeySym) {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return false;
@@ -152,40 +159,50 @@ bool WidgetsXKeyDown(uint32_t KeySym) {
     static std::mutex lock;
     static xcb_connection_t* mapped = nullptr;
     static std::vector<std::pair<uint32_t, uint8_t>> codes; // keysym, key code
-    uint8_t code = 0;
-    {
-        std::lock_guard guard(lock);
-        if (mapped != c) {
-            mapped = c;
-            codes.clear();
-            const xcb_setup_t* setup = xcb_get_setup(c);
-            const uint8_t first = setup->min_keycode;
-            const uint8_t count = uint8_t(setup->max_keycode - setup->min_keycode + 1);
-            if (xcb_get_keyboard_mapping_reply_t* r =
-                    xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, first, count), nullptr)) {
-                const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(r);
-                const int per = r->keysyms_per_keycode;
-                const int n = xcb_get_keyboard_mapping_keysyms_length(r);
-                for (int i = 0; per > 0 && i < n; ++i)
-                    if (syms[i] != 0)
-                        codes.emplace_back(syms[i], uint8_t(first + i / per));
-                free(r);
-            }
+    static std::atomic<bool> stale{true};
+    static std::array<uint8_t, 32> keys{};
+    static std::chrono::steady_clock::time_point asked;
+    std::lock_guard guard(lock);
+    if (mapped != c) {
+        mapped = c;
+        codes.clear();
+        stale.store(true);
+        const xcb_setup_t* setup = xcb_get_setup(c);
+        const uint8_t first = setup->min_keycode;
+        const uint8_t count = uint8_t(setup->max_keycode - setup->min_keycode + 1);
+        if (xcb_get_keyboard_mapping_reply_t* r =
+                xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, first, count), nullptr)) {
+            const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(r);
+            const int per = r->keysyms_per_keycode;
+            const int n = xcb_get_keyboard_mapping_keysyms_length(r);
+            for (int i = 0; per > 0 && i < n; ++i)
+                if (syms[i] != 0)
+                    codes.emplace_back(syms[i], uint8_t(first + i / per));
+            free(r);
         }
-        for (const auto& [sym, kc] : codes)
-            if (sym == KeySym) {
-                code = kc;
-                break;
-            }
+        if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(qApp->thread()))
+            QObject::connect(d, &QAbstractEventDispatcher::awake, d, [] { stale.store(true); });
     }
+    uint8_t code = 0;
+    for (const auto& [sym, kc] : codes)
+        if (sym == KeySym) {
+            code = kc;
+            break;
+        }
     if (code == 0)
         return false;
-    xcb_query_keymap_reply_t* r = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
-    if (!r)
-        return false;
-    const bool down = (r->keys[code / 8] & (1u << (code % 8))) != 0;
-    free(r);
-    return down;
+    const auto now = std::chrono::steady_clock::now();
+    if (stale.exchange(false) || now - asked >= std::chrono::milliseconds(10)) {
+        xcb_query_keymap_reply_t* r = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
+        if (!r) {
+            stale.store(true);
+            return false;
+        }
+        std::copy(std::begin(r->keys), std::end(r->keys), keys.begin());
+        free(r);
+        asked = now;
+    }
+    return (keys[code / 8] & (1u << (code % 8))) != 0;
 }
 #else
 bool WidgetsXKeyDown(uint32_t) { return false; }
