@@ -93,13 +93,12 @@ void TCurveEditorPanel::mousePressEvent(QMouseEvent* Event) {
         SetEditorMode(TCurveEditorMode::cemMoveAreaStop);
         break;
     case TCurveEditorMode::cemMausDraw:
-        oldMausPos = MausPos;
+        DrawPosition = p;
         DrawStep();
         break;
     default:
         break;
     }
-    oldMausPos = MausPos;
     Event->accept();
 }
 
@@ -161,7 +160,6 @@ void TCurveEditorPanel::mouseMoveEvent(QMouseEvent* Event) {
             SetEditorMode(FBaseEditorMode);
         }
     }
-    oldMausPos = MausPos;
     Event->accept();
 }
 
@@ -180,10 +178,16 @@ void TCurveEditorPanel::DrawStep() {
     if (!FCurve || FCurve->NumValues() <= 0)
         return;
     const int64_t last = FCurve->NumValues() - 1;
-    int64_t from = std::clamp<int64_t>(XPixelToPosition(oldMausPos.x()), 0, last);
-    int64_t to = std::clamp<int64_t>(XPixelToPosition(MausPos.x()), 0, last);
+    // The stroke runs on from the index of the last step, not from the
+    // pixel it was at: following the mouse may have scrolled the view since.
+    const int64_t mouse = XPixelToPosition(MausPos.x());
+    int64_t from = std::clamp<int64_t>(DrawPosition, 0, last);
+    int64_t to = std::clamp<int64_t>(mouse, 0, last);
+    DrawPosition = mouse;
     if (HasArea()) {
-        const int64_t a = GetAreaStart(), b = GetAreaStop();
+        // The marked area holds the values from its start up to the one
+        // before its stop (as the area's edits and its painting take it).
+        const int64_t a = GetAreaStart(), b = std::max(GetAreaStop() - 1, GetAreaStart());
         from = std::clamp(from, a, b);
         to = std::clamp(to, a, b);
         from = std::min(from, last);

@@ -55,7 +55,9 @@ private:
     TCurveEditorMode FEditorMode = TCurveEditorMode::cemIdle;
     TCurveEditorMode FBaseEditorMode = TCurveEditorMode::cemIdle;
     QPoint MausPos;
-    QPoint oldMausPos;
+    // The index under the mouse at the last drawing step: the next step
+    // draws on from there, also when the view scrolled in between.
+    int64_t DrawPosition = 0;
     bool lButtonDown = false;
 };
 

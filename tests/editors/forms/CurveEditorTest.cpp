@@ -45,12 +45,18 @@ protected:
     void TearDown() override { Component.reset(); }
     int X(int64_t Position) const { return Panel->XPositionToPixel(Position); }
     void Hover(int Px) { QTest::mouseMove(Panel, QPoint(Px, 20)); }
-    void Drag(int FromX, int FromY, int ToX, int ToY) {
-        QTest::mousePress(Panel, Qt::LeftButton, {}, QPoint(FromX, FromY));
-        QMouseEvent move(QEvent::MouseMove, QPointF(ToX, ToY), Panel->mapToGlobal(QPointF(ToX, ToY)),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(Panel, &move);
-        QTest::mouseRelease(Panel, Qt::LeftButton, {}, QPoint(ToX, ToY));
+    void Drag(int FromX, int FromY, int ToX, int ToY) { Stroke({QPoint(FromX, FromY), QPoint(ToX, ToY)}); }
+    // Presses at the first point, moves through the others with the button
+    // held and releases at the last.
+    void Stroke(const std::vector<QPoint>& Points) {
+        QTest::mousePress(Panel, Qt::LeftButton, {}, Points.front());
+        for (size_t i = 1; i < Points.size(); ++i) {
+            const QPointF at(Points[i]);
+            QMouseEvent move(QEvent::MouseMove, at, Panel->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(Panel, &move);
+        }
+        QTest::mouseRelease(Panel, Qt::LeftButton, {}, Points.back());
     }
 
     QTemporaryDir Dir;
@@ -118,10 +124,64 @@ TEST_F(CurveEditorTest, FreehandDrawingFillsLinearlyStoresNoNegativesAndKeepsToT
     Panel->SetAreaStop(110);
     Panel->SetEditorMode(TCurveEditorMode::cemMausDraw);
     const int32_t before99 = Curve->GetValueAtPosition(99), before111 = Curve->GetValueAtPosition(111);
+    // The area's stop is the first index behind it.
+    const int32_t before110 = Curve->GetValueAtPosition(110);
     Drag(X(90), h, X(120), h);
     EXPECT_EQ(Curve->GetValueAtPosition(99), before99);
     EXPECT_EQ(Curve->GetValueAtPosition(111), before111);
+    EXPECT_EQ(Curve->GetValueAtPosition(110), before110);
+    EXPECT_EQ(Curve->GetValueAtPosition(100), 0);
     EXPECT_EQ(Curve->GetValueAtPosition(105), 0);
+    EXPECT_EQ(Curve->GetValueAtPosition(109), 0);
+}
+
+// A stroke near the panel's edge scrolls the view after the mouse; the
+// stroke goes on from the index it had reached, not from the pixel, so no
+// value it passed keeps its old value. Strokes in both directions.
+TEST_F(CurveEditorTest, FreehandDrawingThatScrollsTheViewLeavesNoGap) {
+    Panel->SetEditorMode(TCurveEditorMode::cemMausDraw);
+    const int w = Panel->width();
+    const struct Case {
+        const char* Name;
+        int64_t ViewStart;
+        int StartX, EndX; // the stroke runs from StartX to EndX in steps of 3 pixels
+    } cases[] = {
+        {"rightwards past the right edge", 0, 20, w - 1},
+        {"leftwards past the left edge", 160, w - 20, 0},
+    };
+    const auto old = [](int64_t i) { return int32_t(int64_t(CurveValueOne) * i / 400); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (int i = 0; i < 200; ++i)
+            Curve->SetValueAtPosititon(i, old(i));
+        Panel->SetPosition(0);
+        Panel->SetBereich(40);
+        Panel->SetPosition(c.ViewStart);
+        const int64_t first = Panel->XPixelToPosition(c.StartX);
+        std::vector<QPoint> points;
+        const int step = c.EndX > c.StartX ? 3 : -3;
+        for (int x = c.StartX; step > 0 ? x < c.EndX : x > c.EndX; x += step)
+            points.emplace_back(x, 0);
+        // The mouse stays at the edge for a few moves: each scrolls on.
+        for (int i = 0; i < 6; ++i)
+            points.emplace_back(c.EndX, 0);
+        Stroke(points);
+        // The drawn run around the stroke's start reaches past the view the
+        // stroke began in, and no value outside it changed.
+        int64_t lo = first, hi = first;
+        while (lo > 0 && Curve->GetValueAtPosition(int32_t(lo - 1)) == CurveValueOne)
+            --lo;
+        while (hi < 199 && Curve->GetValueAtPosition(int32_t(hi + 1)) == CurveValueOne)
+            ++hi;
+        if (step > 0)
+            EXPECT_GT(hi, c.ViewStart + 40) << "the view did not follow the stroke";
+        else
+            EXPECT_LT(lo, c.ViewStart) << "the view did not follow the stroke";
+        for (int64_t i = 0; i < 200; ++i) {
+            const int32_t expected = i >= lo && i <= hi ? CurveValueOne : old(i);
+            ASSERT_EQ(Curve->GetValueAtPosition(int32_t(i)), expected) << "index " << i << " of " << lo << ".." << hi;
+        }
+    }
 }
 
 TEST_F(CurveEditorTest, PaintedPanelShowsTheFilledGraphAreaAndLocator) {

@@ -1,0 +1,211 @@
+// The program's curve editor worked as the operator works it on the X
+// display: curves opened from the window's menu and drawn freehand with
+// the mouse on the shown sheet (a stroke that scrolls the view, one across
+// a marked area, one past both ends of the curve), the values reaching the
+// curve's file.
+
+#include "app/ProgramForms.h"
+#include "editors/forms/Form_CurveEditor.h"
+#include "model/commands/Curve_Manager.h"
+#include "support/ProgramFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programcurveeditor {
+
+using test::TProgramHarness;
+
+// Values of the curves the tests make: a slow ramp that no stroke to the
+// top of the sheet draws.
+int32_t RampValue(int64_t Index) {
+    return int32_t(int64_t(CurveValueOne) * Index / 4000);
+}
+
+// Writes a curve file of Count ramp values, as the program writes one.
+void WriteRampCurve(const QString& File, int Count) {
+    QFile::remove(File);
+    TCurve curve(nullptr, File);
+    for (int i = 0; i < Count; ++i)
+        curve.SetValueAtPosititon(i, RampValue(i));
+    ASSERT_EQ(curve.NumValues(), Count) << File.toStdString();
+}
+
+// The values stored in a curve file that is not open.
+std::vector<int32_t> FileValues(const QString& File) {
+    TCurve curve(nullptr, File);
+    std::vector<int32_t> values;
+    for (int i = 0; i < curve.NumValues(); ++i)
+        values.push_back(curve.GetValueAtPosition(i));
+    return values;
+}
+
+class TProgramCurveEditorTest : public test::TProgramTest {
+protected:
+    void SetUp() override {
+        test::TProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Editor = Harness.Program().Forms()->FormCurveEditor;
+        ASSERT_NE(Editor, nullptr);
+        Folder = ShowFolder(QStringLiteral("curveeditor"));
+        // Ctrl+F7's entry shows the window; its controls work once its idle
+        // pass enabled them.
+        QAction* activate = Main->Actions().Action(QStringLiteral("Action_ShortCut_ActivateCurveEditor"));
+        ASSERT_NE(activate, nullptr);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return activate->isEnabled(); }, 5000));
+        activate->trigger();
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] { return Editor->isVisible() && Editor->Panel_BaseContent->isEnabled(); }, 5000));
+        Menu = Editor->findChild<QMenu*>(QStringLiteral("PopupMenu_CurveEditor"));
+        ASSERT_NE(Menu, nullptr);
+    }
+
+    // Triggers the window's menu entry of this text as the operator picks
+    // it (the menu updated as it opens).
+    void Pick(const QString& Text) {
+        Q_EMIT Menu->aboutToShow();
+        for (QAction* a : Menu->actions())
+            if (a->text() == Text) {
+                ASSERT_TRUE(a->isEnabled()) << Text.toStdString();
+                a->trigger();
+                return;
+            }
+        FAIL() << Text.toStdString() << " is not in the curve editor's menu";
+    }
+
+    // Opens File from the window's menu; the curve its sheet shows (nullptr
+    // with a failure noted when no sheet shows it).
+    TCurve* OpenFromMenu(const QString& File) {
+        Editor->OpenDialogProc = [File](const QString&) { return File; };
+        Pick(QStringLiteral("Open / New..."));
+        Editor->OpenDialogProc = nullptr;
+        TCurveEditorComponent* shown = nullptr;
+        EXPECT_TRUE(Editor->AssignedCurveEditor(shown));
+        if (!shown || !shown->Curve() || shown->Curve()->GetCurveName() != File) {
+            ADD_FAILURE() << File.toStdString() << " is not shown";
+            return nullptr;
+        }
+        return shown->Curve();
+    }
+
+    TCurveEditorPanel* ShownPanel() const {
+        TCurveEditorComponent* shown = nullptr;
+        return Editor->AssignedCurveEditor(shown) ? shown->CurveEditorPanel() : nullptr;
+    }
+
+    // Clicks a button of the window's tool bars, its bar dropped down first.
+    void ClickButton(QToolButton* DropDown, const char* Name) {
+        if (DropDown && !DropDown->isChecked())
+            QTest::mouseClick(DropDown, Qt::LeftButton);
+        auto* b = Editor->findChild<QToolButton*>(QLatin1String(Name));
+        ASSERT_NE(b, nullptr) << Name;
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return b->isVisible() && b->isEnabled(); }, 5000)) << Name;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    // A drag with the left button on the panel through Points.
+    static void Stroke(QWidget* Panel, const std::vector<QPoint>& Points) {
+        QTest::mousePress(Panel, Qt::LeftButton, {}, Points.front());
+        for (size_t i = 1; i < Points.size(); ++i)
+            QTest::mouseMove(Panel, Points[i]);
+        QTest::mouseRelease(Panel, Qt::LeftButton, {}, Points.back());
+    }
+
+    TFormCurveEditor* Editor = nullptr;
+    QMenu* Menu = nullptr;
+    QString Folder;
+};
+
+// Strokes with the mouse in the editor's drawing mode, each on the ramp of
+// 1000 values, along the top of the sheet: the values they passed become the
+// curve's full value, none outside changes, the curve keeps its length, and
+// the file holds what the sheet showed once the sheet closes.
+TEST_F(TProgramCurveEditorTest, FreehandStrokesChangeExactlyTheValuesTheyPassed) {
+    const QString file = Folder + QStringLiteral("/Stroke.CRV");
+    using TPixel = std::function<int(TCurveEditorPanel&)>;
+    const auto at = [](int64_t Index) { return TPixel([Index](TCurveEditorPanel& P) { return P.XPositionToPixel(Index); }); };
+    const struct Case {
+        const char* Name;
+        int64_t ViewStart, ViewWidth;
+        int64_t AreaStart, AreaStop; // marked with the mouse; equal: none
+        // The stroke runs from the first point through the others in steps
+        // of 4 pixels, then stays at the last for a few moves.
+        std::vector<TPixel> Path;
+        int64_t Lo, HiMin, HiMax; // the drawn values
+    } cases[] = {
+        {"past the right edge of a zoomed view: the view follows", 0, 100, 0, 0,
+         {at(20), [](TCurveEditorPanel& P) { return P.width() - 1; }}, 20, 101, 999},
+        {"across a marked area: only the area's values", 0, 100, 40, 60, {at(30), at(70)}, 40, 59, 59},
+        {"past both ends of the curve", 0, 1000, 0, 0,
+         {at(500), [](TCurveEditorPanel&) { return -20; }, [](TCurveEditorPanel& P) { return P.width() + 20; }}, 0,
+         999, 999},
+    };
+    std::vector<int32_t> expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (Editor->DateiSheetCount() > 0)
+            Pick(QStringLiteral("Close all"));
+        ASSERT_EQ(Editor->DateiSheetCount(), 0);
+        WriteRampCurve(file, 1000);
+        TCurve* curve = OpenFromMenu(file);
+        ASSERT_NE(curve, nullptr);
+        TCurveEditorPanel* panel = ShownPanel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return panel->isVisible() && panel->width() > 200; }, 5000));
+        panel->SetPosition(c.ViewStart);
+        panel->SetBereich(c.ViewWidth);
+        panel->SetPosition(c.ViewStart);
+        if (c.AreaStart != c.AreaStop) {
+            ClickButton(Editor->DropDownButton_AreaFunctions, "SpeedButton_EM_MarkArea");
+            Stroke(panel, {QPoint(panel->XPositionToPixel(c.AreaStart), 20),
+                           QPoint(panel->XPositionToPixel(c.AreaStop), 20)});
+            ASSERT_EQ(panel->GetAreaStart(), c.AreaStart);
+            ASSERT_EQ(panel->GetAreaStop(), c.AreaStop);
+        }
+        ClickButton(Editor->DropDownButton_EditFunctions, "SpeedButton_EM_MouseDrawing");
+        ASSERT_EQ(panel->EditorMode(), TCurveEditorMode::cemMausDraw);
+
+        // Pressed at the sheet's top, moved along just above it: above the
+        // sheet stores the full value too.
+        std::vector<QPoint> points{QPoint(c.Path.front()(*panel), 0)};
+        for (size_t k = 1; k < c.Path.size(); ++k) {
+            const int from = points.back().x(), to = c.Path[k](*panel);
+            const int step = to > from ? 4 : -4;
+            for (int x = from + step; step > 0 ? x < to : x > to; x += step)
+                points.emplace_back(x, -3);
+            points.emplace_back(to, -3);
+        }
+        for (int i = 0; i < 8; ++i)
+            points.push_back(points.back());
+        Stroke(panel, points);
+
+        ASSERT_EQ(curve->NumValues(), 1000);
+        int64_t hi = c.Lo;
+        while (hi + 1 < 1000 && curve->GetValueAtPosition(int32_t(hi + 1)) == CurveValueOne)
+            ++hi;
+        EXPECT_GE(hi, c.HiMin);
+        EXPECT_LE(hi, c.HiMax);
+        expected.assign(1000, 0);
+        for (int64_t i = 0; i < 1000; ++i)
+            expected[size_t(i)] = i >= c.Lo && i <= hi ? CurveValueOne : RampValue(i);
+        for (int64_t i = 0; i < 1000; ++i)
+            ASSERT_EQ(curve->GetValueAtPosition(int32_t(i)), expected[size_t(i)])
+                << "index " << i << " of the drawn " << c.Lo << ".." << hi;
+    }
+    // The sheet closes (no command uses the curve): the file holds the
+    // last stroke's values.
+    Pick(QStringLiteral("Close"));
+    EXPECT_FALSE(Editor->IsSheet_Open(file));
+    EXPECT_TRUE(FileValues(file) == expected);
+}
+
+} // namespace programcurveeditor
+} // namespace marlith
