@@ -1,19 +1,23 @@
 // The program's curve editor worked as the operator works it on the X
-// display: curves opened from the window's menu and drawn freehand with
-// the mouse on the shown sheet (a stroke that scrolls the view, one across
-// a marked area, one past both ends of the curve), the values reaching the
-// curve's file.
+// display: curves opened from the window's menu, drawn freehand with the
+// mouse on the shown sheet (a stroke that scrolls the view, one across a
+// marked area, one past both ends of the curve) with the values reaching
+// the curve's file, and "Save copy as..." to a name without the curve
+// ending and onto the file of another open curve.
 
 #include "app/ProgramForms.h"
 #include "editors/forms/Form_CurveEditor.h"
 #include "model/commands/Curve_Manager.h"
+#include "support/BoxRecorder.h"
 #include "support/ProgramFixture.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
@@ -46,6 +50,31 @@ std::vector<int32_t> FileValues(const QString& File) {
         values.push_back(curve.GetValueAtPosition(i));
     return values;
 }
+
+QByteArray FileBytes(const QString& File) {
+    QFile f(File);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Closes any modal window while it lives (a question the test does not
+// expect), keeping its class and title for the failure message.
+class TUnexpectedModals : public QObject {
+public:
+    TUnexpectedModals() {
+        FPoll.setInterval(50);
+        QObject::connect(&FPoll, &QTimer::timeout, this, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                Seen << QString::fromLatin1(modal->metaObject()->className()) + QLatin1Char(' ') + modal->windowTitle();
+                modal->close();
+            }
+        });
+        FPoll.start();
+    }
+    QStringList Seen;
+
+private:
+    QTimer FPoll;
+};
 
 class TProgramCurveEditorTest : public test::TProgramTest {
 protected:
@@ -205,6 +234,68 @@ TEST_F(TProgramCurveEditorTest, FreehandStrokesChangeExactlyTheValuesTheyPassed)
     Pick(QStringLiteral("Close"));
     EXPECT_FALSE(Editor->IsSheet_Open(file));
     EXPECT_TRUE(FileValues(file) == expected);
+}
+
+// "Save copy as..." from the window's menu: a name without the curve
+// ending gets the copy under that ending and the copy's sheet shows it;
+// onto the file of another open curve nothing is copied and the operator
+// is told, that curve's values and file stay as they were.
+TEST_F(TProgramCurveEditorTest, SaveCopyAsGoesToTheFileItShowsAndNeverOverAnotherOpenCurve) {
+    const QString source = Folder + QStringLiteral("/Source.CRV");
+    const QString other = Folder + QStringLiteral("/Other.CRV");
+    WriteRampCurve(source, 300);
+    WriteRampCurve(other, 40);
+    TCurve* otherCurve = OpenFromMenu(other);
+    ASSERT_NE(otherCurve, nullptr);
+    otherCurve->SetValueAtPosititon(5, 12345);
+    TCurve* sourceCurve = OpenFromMenu(source);
+    ASSERT_NE(sourceCurve, nullptr);
+    const QByteArray sourceBytes = FileBytes(source);
+
+    const struct Case {
+        const char* Name;
+        QString Chosen;
+        QString Shown; // the file of the copy's sheet; empty: no copy
+        int Told;
+    } cases[] = {
+        {"a name without the ending", Folder + QStringLiteral("/Copy"), Folder + QStringLiteral("/Copy.CRV"), 0},
+        {"the file of another open curve", other, QString(), 1},
+        {"that file under another spelling", Folder + QStringLiteral("/other.crv"), QString(), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(Editor->SelectDatei(source));
+        const int sheets = Editor->DateiSheetCount();
+        test::TBoxRecorder boxes;
+        TUnexpectedModals modals;
+        Editor->OpenDialogProc = [&](const QString&) { return c.Chosen; };
+        Pick(QStringLiteral("Save copy as..."));
+        Editor->OpenDialogProc = nullptr;
+        EXPECT_TRUE(modals.Seen.isEmpty()) << modals.Seen.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(boxes.Texts.size(), c.Told) << boxes.Texts.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(otherCurve->NumValues(), 40);
+        EXPECT_EQ(otherCurve->GetValueAtPosition(5), 12345);
+        EXPECT_EQ(otherCurve->GetValueAtPosition(39), RampValue(39));
+        if (c.Shown.isEmpty()) {
+            EXPECT_EQ(Editor->DateiSheetCount(), sheets);
+            continue;
+        }
+        EXPECT_FALSE(QFileInfo::exists(c.Chosen)) << "a file without the ending was written";
+        EXPECT_EQ(FileBytes(c.Shown), sourceBytes);
+        EXPECT_EQ(Editor->DateiSheetCount(), sheets + 1);
+        TCurveEditorComponent* shown = nullptr;
+        ASSERT_TRUE(Editor->AssignedCurveEditor(shown));
+        ASSERT_NE(shown->Curve(), nullptr);
+        EXPECT_EQ(shown->Curve()->GetCurveName(), c.Shown);
+        EXPECT_EQ(shown->Curve()->NumValues(), 300);
+        EXPECT_EQ(shown->Curve()->GetValueAtPosition(299), RampValue(299));
+    }
+    // The other curve's file holds its own edit once its sheet closes.
+    ASSERT_TRUE(Editor->SelectDatei(other));
+    Pick(QStringLiteral("Close"));
+    const std::vector<int32_t> kept = FileValues(other);
+    ASSERT_EQ(kept.size(), 40u);
+    EXPECT_EQ(kept[5], 12345);
 }
 
 } // namespace programcurveeditor

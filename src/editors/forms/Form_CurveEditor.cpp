@@ -55,6 +55,23 @@ int64_t CurveEditorRound(double Value) {
     return int64_t(std::nearbyint(Value));
 }
 
+// Whether a curve other than Curve is open on the file FileName (named as
+// the curve manager finds it, or the same file under another path).
+bool OtherOpenCurveOfFile(const TCurve* Curve, const QString& FileName) {
+    TGlobalCurveManager* manager = GlobalCurveManager();
+    const QString target = QFileInfo(FileName).canonicalFilePath();
+    auto lock = manager->LockAccess();
+    for (int i = 0; i < manager->CurveCount(); ++i) {
+        const TCurve* c = manager->GetCurve(i);
+        if (!c || c == Curve)
+            continue;
+        if (c->GetCurveName().compare(FileName, Qt::CaseInsensitive) == 0 ||
+            (!target.isEmpty() && QFileInfo(c->GetCurveName()).canonicalFilePath() == target))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TFormCurveEditor::TFormCurveEditor(QWidget* Owner) : TForm_Editor(QStringLiteral("FormCurveEditor"), Owner) {
@@ -587,12 +604,23 @@ void TFormCurveEditor::SaveCopyAs() {
     }
     if (chosen.isEmpty())
         return;
-    if (!curve->CopyToFile(chosen)) {
-        KTRMessageBox(QStringLiteral("The curve could not be copied to\r\n") + chosen,
+    // The copy goes to the file the curve manager opens for the name (with
+    // the ".CRV" ending), so that the sheet opened below shows the copy.
+    const QString target = CurveFileNameOf(chosen);
+    if (OtherOpenCurveOfFile(curve, target)) {
+        // That curve keeps its values in memory and its file open: it would
+        // go on showing and writing its own values over the copy.
+        KTRMessageBox(QStringLiteral("The curve\r\n") + target +
+                          QStringLiteral("\r\nis open and is not overwritten."),
                       QStringLiteral("Save copy as..."), MB_OK | MB_ICONWARNING, DefaultMessageBoxTimeOutMS);
         return;
     }
-    GlobalCurveManager()->Get_Curve(chosen);
+    if (!curve->CopyToFile(target)) {
+        KTRMessageBox(QStringLiteral("The curve could not be copied to\r\n") + target,
+                      QStringLiteral("Save copy as..."), MB_OK | MB_ICONWARNING, DefaultMessageBoxTimeOutMS);
+        return;
+    }
+    GlobalCurveManager()->Get_Curve(target);
 }
 
 // ---- Curve selector ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "editors/forms/Form_CurveEditor.h"
 #include "model/commands/Curve_DragData.h"
 #include "model/commands/Curve_Manager.h"
+#include "support/BoxRecorder.h"
 #include "support/PictureCompare.h"
 #include "timeline/forms/ScrollZoomBars.h"
 
@@ -344,6 +345,56 @@ TEST_F(CurveWindowTest, SaveCopyAsKeepsTheCurveAndOpensTheCopy) {
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->NumValues(), 200);
     EXPECT_EQ(opened->GetValueAtPosition(150), 150 * 1000);
+}
+
+// "Save copy as..." to a name without the curve ending copies to the file
+// the copy's sheet then shows; onto the file of another open curve it
+// copies nothing and says so: that curve's values and file stay.
+TEST_F(CurveWindowTest, SaveCopyAsGoesToTheFileItOpensAndNeverOverAnotherOpenCurve) {
+    TCurve* other = Open("other.CRV", 10);
+    TCurve* c = Open("made.CRV", 200);
+    ASSERT_TRUE(other && c);
+    const auto bytes = [](const QString& Name) {
+        QFile f(Name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray otherFile = bytes(other->GetCurveName());
+    marlith::test::TBoxRecorder boxes;
+    const struct Case {
+        const char* Name;
+        QString Chosen;
+        QString Opened; // the file whose sheet shows the copy; empty: none
+        int Boxes;
+    } cases[] = {
+        {"a name without the ending", Dir.path() + "/copy", Dir.path() + "/copy.CRV", 0},
+        {"the file of another open curve", other->GetCurveName(), QString(), 1},
+        {"that file under another spelling", Dir.path() + "/OTHER.crv", QString(), 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        ASSERT_TRUE(Window->SelectDatei(c->GetCurveName()));
+        const int sheets = Window->DateiSheetCount();
+        boxes.Clear();
+        Window->OpenDialogProc = [&](const QString&) { return k.Chosen; };
+        Window->SaveCopyAs();
+        EXPECT_EQ(boxes.Captions.size(), k.Boxes) << boxes.Texts.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(bytes(other->GetCurveName()), otherFile);
+        EXPECT_EQ(other->NumValues(), 10);
+        EXPECT_EQ(other->GetValueAtPosition(9), 9000);
+        if (k.Opened.isEmpty()) {
+            EXPECT_EQ(Window->DateiSheetCount(), sheets);
+            continue;
+        }
+        EXPECT_EQ(Window->DateiSheetCount(), sheets + 1);
+        EXPECT_FALSE(QFileInfo::exists(k.Chosen));
+        EXPECT_EQ(bytes(k.Opened), bytes(c->GetCurveName()));
+        TCurveEditorComponent* shown = nullptr;
+        ASSERT_TRUE(Window->AssignedCurveEditor(shown));
+        ASSERT_TRUE(shown->Curve());
+        EXPECT_EQ(shown->Curve()->GetCurveName(), k.Opened);
+        EXPECT_EQ(shown->Curve()->NumValues(), 200);
+        EXPECT_EQ(shown->Curve()->GetValueAtPosition(150), 150 * 1000);
+    }
 }
 
 // A project that closes lets its commands' curves go while their sheets
