@@ -10,6 +10,7 @@
 #include "model/commands/Curve_Manager.h"
 #include "support/BoxRecorder.h"
 #include "support/ProgramFixture.h"
+#include "timeline/forms/ScrollZoomBars.h"
 
 #include <QAction>
 #include <QApplication>
@@ -234,6 +235,50 @@ TEST_F(TProgramCurveEditorTest, FreehandStrokesChangeExactlyTheValuesTheyPassed)
     Pick(QStringLiteral("Close"));
     EXPECT_FALSE(Editor->IsSheet_Open(file));
     EXPECT_TRUE(FileValues(file) == expected);
+}
+
+// The window zoomed with its buttons: the ruler's time of a position, and
+// its locator mark, stand above the panel's column of that position, and a
+// click there in the viewing mode puts the locator on that position.
+TEST_F(TProgramCurveEditorTest, TheRulerStandsAboveTheColumnsTheMouseWorksOn) {
+    const QString file = Folder + QStringLiteral("/Ruler.CRV");
+    WriteRampCurve(file, 1000);
+    ASSERT_NE(OpenFromMenu(file), nullptr);
+    TCurveEditorPanel* panel = ShownPanel();
+    ASSERT_NE(panel, nullptr);
+    TScrollZoomBereichBar* bar = panel->ScrollZoomViewerComponent()->HorizontalScrollBar();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return panel->isVisible() && panel->width() > 200; }, 5000));
+    ClickButton(nullptr, "SpeedButton_EM_NormalMain");
+    ASSERT_EQ(panel->EditorMode(), TCurveEditorMode::cemIdle);
+    ClickButton(Editor->DropDownButton_ZoomFunctions, "SpeedButton_Zoom_alles");
+    ASSERT_EQ(panel->GetBereich(), 1000);
+    panel->SetLocator(600);
+    int zoomed = 0;
+    for (const int clicks : {0, 5, 12}) {
+        for (; zoomed < clicks; ++zoomed)
+            ClickButton(Editor->DropDownButton_ZoomFunctions, "RepeatButton1");
+        SCOPED_TRACE(testing::Message() << "shown " << panel->GetPosition() << " + " << panel->GetBereich());
+        const int64_t first = panel->GetPosition(), width = panel->GetBereich();
+        // A click hits one position only where a position spans more than
+        // a pixel.
+        const bool clickable = width < panel->width();
+        for (int64_t p = first; p < first + width; p += std::max<int64_t>(1, width / 7)) {
+            const int x = panel->XPositionToPixel(p);
+            EXPECT_EQ(bar->mapTo(panel->window(), QPoint(bar->Range().RulerPixel(p), 0)).x(),
+                      panel->mapTo(panel->window(), QPoint(x, 0)).x())
+                << p;
+            EXPECT_EQ(bar->mapTo(panel->window(), QPoint(bar->Range().PositionToPixel(p), 0)).x(),
+                      panel->mapTo(panel->window(), QPoint(x, 0)).x())
+                << p;
+            if (!clickable)
+                continue;
+            const int rulerX =
+                panel->mapFrom(panel->window(), bar->mapTo(panel->window(), QPoint(bar->Range().RulerPixel(p), 0))).x();
+            QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(rulerX, 30));
+            EXPECT_EQ(panel->GetLocator(), p);
+        }
+    }
+    EXPECT_LT(panel->GetBereich(), panel->width()) << "the zoom buttons did not zoom in";
 }
 
 // "Save copy as..." from the window's menu: a name without the curve

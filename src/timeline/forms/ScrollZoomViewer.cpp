@@ -191,6 +191,12 @@ TScrollZoomViewerComponent::TScrollZoomViewerComponent(QWidget* Parent) : QWidge
     body->addWidget(Panel_Client, 1);
     body->addWidget(VScrollBar);
     outer->addLayout(body, 1);
+    // The area bar spans the data panel's columns exactly (the panel sits
+    // at the client panel's left edge, as wide as the client inside its
+    // frame): the frame's width and the vertical bar are left out on the
+    // right, so that a position's time in the ruler stands above the
+    // column the panel shows it in.
+    Panel_AbstandHalter->setFixedWidth(2 * Panel_Client->frameWidth() + VScrollBar->width());
 }
 
 void TScrollZoomViewerComponent::SetDataPanel(TScrollZoomViewerPanel* Value) {

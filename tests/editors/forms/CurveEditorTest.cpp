@@ -185,6 +185,31 @@ TEST_F(CurveEditorTest, FreehandDrawingThatScrollsTheViewLeavesNoGap) {
     }
 }
 
+// The ruler's time of a position, and its locator and area marks, stand
+// above the column the panel shows and edits that position in, at every
+// zoom and scroll and at any width of the viewer.
+TEST_F(CurveEditorTest, TheRulerStandsAboveThePanelsColumns) {
+    TScrollZoomBereichBar* bar = Component->HorizontalScrollBar();
+    const struct Case {
+        int Width;
+        int64_t ViewStart, ViewWidth;
+    } cases[] = {{460, 0, 200}, {460, 75, 50}, {801, 13, 7}, {333, 150, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Width << " pixels, " << c.ViewStart << " + " << c.ViewWidth);
+        Component->resize(c.Width, 260);
+        QApplication::processEvents();
+        Panel->SetPosition(c.ViewStart);
+        Panel->SetBereich(c.ViewWidth);
+        Panel->SetPosition(c.ViewStart);
+        ASSERT_EQ(Panel->GetPosition(), c.ViewStart);
+        for (int64_t p = c.ViewStart; p <= c.ViewStart + c.ViewWidth; p += std::max<int64_t>(1, c.ViewWidth / 8)) {
+            const int panelX = Panel->mapTo(Component.get(), QPoint(Panel->XPositionToPixel(p), 0)).x();
+            EXPECT_EQ(bar->mapTo(Component.get(), QPoint(bar->Range().RulerPixel(p), 0)).x(), panelX) << p;
+            EXPECT_EQ(bar->mapTo(Component.get(), QPoint(bar->Range().PositionToPixel(p), 0)).x(), panelX) << p;
+        }
+    }
+}
+
 TEST_F(CurveEditorTest, PaintedPanelShowsTheFilledGraphAreaAndLocator) {
     Panel->SetAreaStart(50);
     Panel->SetAreaStop(80);
