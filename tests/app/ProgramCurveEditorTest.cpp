@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -235,6 +236,52 @@ TEST_F(TProgramCurveEditorTest, FreehandStrokesChangeExactlyTheValuesTheyPassed)
     Pick(QStringLiteral("Close"));
     EXPECT_FALSE(Editor->IsSheet_Open(file));
     EXPECT_TRUE(FileValues(file) == expected);
+}
+
+// Counts the moves without a button that reach a widget.
+class TButtonlessMoves : public QObject {
+public:
+    explicit TButtonlessMoves(QWidget* Target) { Target->installEventFilter(this); }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* Event) override {
+        if (Event->type() == QEvent::MouseMove && static_cast<QMouseEvent*>(Event)->buttons() == Qt::NoButton)
+            ++Count;
+        return false;
+    }
+};
+
+// A stroke begun in the drawing mode whose release goes to the window's
+// popup menu, opened meanwhile: the pointer moved over the sheet
+// afterwards, no button held, draws nothing.
+TEST_F(TProgramCurveEditorTest, MovesAfterAReleaseElsewhereDrawNothing) {
+    const QString file = Folder + QStringLiteral("/Release.CRV");
+    WriteRampCurve(file, 1000);
+    TCurve* curve = OpenFromMenu(file);
+    ASSERT_NE(curve, nullptr);
+    TCurveEditorPanel* panel = ShownPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return panel->isVisible() && panel->width() > 200; }, 5000));
+    ClickButton(Editor->DropDownButton_EditFunctions, "SpeedButton_EM_MouseDrawing");
+    ASSERT_EQ(panel->EditorMode(), TCurveEditorMode::cemMausDraw);
+    const int y = panel->height() / 2;
+    const int64_t pressed = panel->XPixelToPosition(40);
+    QTest::mousePress(panel, Qt::LeftButton, {}, QPoint(40, y));
+    Menu->popup(panel->mapToGlobal(QPoint(60, y)));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Menu->isVisible(); }, 5000));
+    QTest::mouseRelease(Menu, Qt::LeftButton, {}, QPoint(-5, -5));
+    Menu->hide();
+    TButtonlessMoves moves(panel);
+    for (const int x : {200, 400, 600})
+        QTest::mouseMove(panel, QPoint(x, y));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return moves.Count >= 2; }, 5000))
+        << "the pointer's moves did not reach the sheet";
+    for (int64_t i = 0; i < 1000; ++i) {
+        if (i != pressed) {
+            ASSERT_EQ(curve->GetValueAtPosition(int32_t(i)), RampValue(i)) << "index " << i;
+        }
+    }
 }
 
 // The window zoomed with its buttons: the ruler's time of a position, and

@@ -81,6 +81,7 @@ void TCurveEditorPanel::mousePressEvent(QMouseEvent* Event) {
     }
     MausPos = Event->position().toPoint();
     lButtonDown = true;
+    Drawing = FEditorMode == TCurveEditorMode::cemMausDraw;
     const int64_t p = XPixelToPosition(MausPos.x());
     switch (FEditorMode) {
     case TCurveEditorMode::cemIdle:
@@ -113,6 +114,11 @@ void TCurveEditorPanel::FollowScroll(int64_t P) {
 
 void TCurveEditorPanel::mouseMoveEvent(QMouseEvent* Event) {
     MausPos = Event->position().toPoint();
+    // A press whose release went elsewhere (a popup or another window took
+    // the mouse meanwhile) ends with the first move without the button:
+    // moving the mouse never draws or moves anything by itself.
+    if (lButtonDown && !(Event->buttons() & Qt::LeftButton))
+        EndDrag();
     if (lButtonDown) {
         if (MausPos.y() < 0)
             MausPos.setY(0);
@@ -168,10 +174,16 @@ void TCurveEditorPanel::mouseReleaseEvent(QMouseEvent* Event) {
         TScrollZoomViewerPanel::mouseReleaseEvent(Event);
         return;
     }
-    if (FEditorMode == TCurveEditorMode::cemMausDraw && OnUpdateCurves)
+    EndDrag();
+    Event->accept();
+}
+
+void TCurveEditorPanel::EndDrag() {
+    // A drawing tells its end: the curve changed.
+    if (lButtonDown && Drawing && OnUpdateCurves)
         OnUpdateCurves(this);
     lButtonDown = false;
-    Event->accept();
+    Drawing = false;
 }
 
 void TCurveEditorPanel::DrawStep() {

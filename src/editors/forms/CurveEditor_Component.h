@@ -48,6 +48,8 @@ protected:
 
 private:
     void EvNumValuesChanged();
+    // Ends a drag of the left button (its release, or a move without it).
+    void EndDrag();
     void DrawStep();
     void FollowScroll(int64_t P);
 
@@ -59,6 +61,8 @@ private:
     // draws on from there, also when the view scrolled in between.
     int64_t DrawPosition = 0;
     bool lButtonDown = false;
+    // The drag of the left button draws (it began in the drawing mode).
+    bool Drawing = false;
 };
 
 class TCurveEditorComponent : public TScrollZoomViewerComponent {

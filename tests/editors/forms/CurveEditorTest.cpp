@@ -136,6 +136,38 @@ TEST_F(CurveEditorTest, FreehandDrawingFillsLinearlyStoresNoNegativesAndKeepsToT
     EXPECT_EQ(Curve->GetValueAtPosition(109), 0);
 }
 
+// A press whose release went elsewhere (a popup or another window took the
+// mouse meanwhile): the stroke ends with the first move without the
+// button, which draws nothing, in every mode the press may start.
+TEST_F(CurveEditorTest, AStrokeWhoseReleaseWentElsewhereEndsWithoutTheButton) {
+    for (const TCurveEditorMode mode : {TCurveEditorMode::cemMausDraw, TCurveEditorMode::cemIdle}) {
+        SCOPED_TRACE(CurveEditorModeText(mode).toStdString());
+        Panel->SetEditorMode(mode);
+        int updates = 0;
+        Panel->OnUpdateCurves = [&](QObject*) { ++updates; };
+        Panel->SetLocator(0);
+        QTest::mousePress(Panel, Qt::LeftButton, {}, QPoint(X(10), 5));
+        const int32_t pressed = Curve->GetValueAtPosition(10);
+        // The release reached another widget.
+        QWidget elsewhere;
+        QTest::mouseRelease(&elsewhere, Qt::LeftButton, {}, QPoint(5, 5));
+        // The operator draws in the drawing mode from now on: moves without
+        // a button change no value and leave the locator.
+        Panel->SetEditorMode(TCurveEditorMode::cemMausDraw);
+        for (const int64_t at : {40, 80}) {
+            const QPointF p(X(at), 5);
+            QMouseEvent move(QEvent::MouseMove, p, Panel->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(Panel, &move);
+        }
+        for (int i = 11; i < 200; ++i)
+            ASSERT_EQ(Curve->GetValueAtPosition(i), int32_t(int64_t(CurveValueOne) * i / 199)) << i;
+        EXPECT_EQ(Curve->GetValueAtPosition(10), pressed);
+        EXPECT_EQ(Panel->GetLocator(), mode == TCurveEditorMode::cemIdle ? 10 : 0);
+        // A drawing stroke that ended so still tells that the curve changed.
+        EXPECT_EQ(updates, mode == TCurveEditorMode::cemMausDraw ? 1 : 0);
+    }
+}
+
 // A stroke near the panel's edge scrolls the view after the mouse; the
 // stroke goes on from the index it had reached, not from the pixel, so no
 // value it passed keeps its old value. Strokes in both directions.
