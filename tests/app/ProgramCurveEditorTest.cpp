@@ -1,9 +1,11 @@
 // The program's curve editor worked as the operator works it on the X
-// display: curves opened from the window's menu, drawn freehand with the
-// mouse on the shown sheet (a stroke that scrolls the view, one across a
-// marked area, one past both ends of the curve) with the values reaching
-// the curve's file, and "Save copy as..." to a name without the curve
-// ending and onto the file of another open curve.
+// display: curves opened from the window's menu and drawn freehand with
+// the mouse on the shown sheet (a stroke that scrolls the view, one across
+// a marked area, one past both ends of the curve), the values reaching the
+// curve's file; a stroke whose release went to a popup; the ruler above
+// the columns the mouse works on at the window's zooms; and "Save copy
+// as..." to a name without the curve ending and onto the file of another
+// open curve.
 
 #include "app/ProgramForms.h"
 #include "editors/forms/Form_CurveEditor.h"
@@ -162,7 +164,9 @@ protected:
 TEST_F(TProgramCurveEditorTest, FreehandStrokesChangeExactlyTheValuesTheyPassed) {
     const QString file = Folder + QStringLiteral("/Stroke.CRV");
     using TPixel = std::function<int(TCurveEditorPanel&)>;
-    const auto at = [](int64_t Index) { return TPixel([Index](TCurveEditorPanel& P) { return P.XPositionToPixel(Index); }); };
+    const auto at = [](int64_t Index) {
+        return TPixel([Index](TCurveEditorPanel& P) { return P.XPositionToPixel(Index); });
+    };
     const struct Case {
         const char* Name;
         int64_t ViewStart, ViewWidth;
