@@ -12,6 +12,7 @@
 #include "editor/forms/mainwindow/MainActions_DVEX.h"
 #include "export/forms/TrackbounceToWave_DLG.h"
 #include "model/clock/GlobalMedia_Manager.h"
+#include "support/BoxRecorder.h"
 #include "support/SinkRecording.h"
 #include "support/WaveExportDialog.h"
 #include "support/PictureCompare.h"
@@ -42,6 +43,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace marlith {
 namespace programdevices {
@@ -219,6 +221,100 @@ TEST_F(TProgramDevicesTest, F12OpensTheDeviceSettingsOnTheRealManager) {
             }
         }
         Form.Button_Exit->click();
+    };
+    entry->trigger();
+    dlg->OnShown = nullptr;
+    EXPECT_EQ(shown, 1);
+}
+
+// Works the shown device settings with Steps, then closes them with EXIT, or
+// without it when a failed step left entries waiting for ASSIGN.
+void WorkAndClose(TForm_DVEXDeviceSettingsDLG& Form, const std::function<void()>& Steps) {
+    Steps();
+    if (Form.Button_Exit->isEnabled())
+        Form.Button_Exit->click();
+    else
+        Form.reject();
+}
+
+// ASSIGN of the device settings opened with F12, with entries typed as the
+// operator types them: a value the device takes goes in as typed; an entry
+// that is no value keeps the device's value and one the device limits takes
+// the limit, and both are told.
+TEST_F(TProgramDevicesTest, F12AssignTellsTheEntriesNotTakenAsTyped) {
+    const QString project = ShowFolder(QStringLiteral("devices")) + QStringLiteral("/dvex.mp");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {}, {}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TDVexManager* manager = GlobalDVexManager();
+    ASSERT_NE(manager, nullptr);
+    TDVEXDevice* device = manager->GetDVEXDevive(0);
+    TDVEXDeviceSettingsDLG* dlg = DVEXDeviceSettingsDLG();
+    ASSERT_NE(dlg, nullptr);
+    QAction* entry = Entry("Action_Modes_DVEX_DVEXDevSettings");
+    ASSERT_NE(entry, nullptr);
+
+    using TField = QLineEdit* TForm_DVEXDeviceSettingsDLG::*;
+    const struct {
+        TField Field;
+        const char* Typed;
+        int32_t (*Stored)(TDVexManager&, TDVEXDevice&);
+        int32_t Expected; // -1: the value before
+        const char* Told; // "" when nothing is told
+    } cases[] = {
+        {&TForm_DVEXDeviceSettingsDLG::Edit_TransportTime, "3.5s",
+         [](TDVexManager&, TDVEXDevice& D) { return D.TransportTimeMS(); }, 3500, ""},
+        {&TForm_DVEXDeviceSettingsDLG::Edit_TransportTime, "soon",
+         [](TDVexManager&, TDVEXDevice& D) { return D.TransportTimeMS(); }, -1,
+         "Transport duration: \"soon\" (kept 3.50s)"},
+        {&TForm_DVEXDeviceSettingsDLG::Edit_Afterglow, "12s",
+         [](TDVexManager&, TDVEXDevice& D) { return D.AfterglowTimeMS(); }, 10000,
+         "Afterglow-duration: 12.00s -> 10.00s"},
+        {&TForm_DVEXDeviceSettingsDLG::Edit_Output, "150%",
+         [](TDVexManager&, TDVEXDevice& D) { return D.Output(); }, 100, "Maximum output: 150% -> 100%"},
+        {&TForm_DVEXDeviceSettingsDLG::Edit_Output, "45%",
+         [](TDVexManager&, TDVEXDevice& D) { return D.Output(); }, 45, ""},
+        {&TForm_DVEXDeviceSettingsDLG::Edit_TraySize, "5",
+         [](TDVexManager&, TDVEXDevice& D) { return D.TraySize(); }, 10, "Tray size: 5 -> 10"},
+        {&TForm_DVEXDeviceSettingsDLG::Edit_TraySize, "full",
+         [](TDVexManager&, TDVEXDevice& D) { return D.TraySize(); }, -1, "Tray size: \"full\" (kept 10)"},
+        {&TForm_DVEXDeviceSettingsDLG::Edit_AssignedAddress, "A7",
+         [](TDVexManager& M, TDVEXDevice&) { return M.GetvDVEXAddressForDevNr(0); }, 7, ""},
+        // The devices take the first 16 addresses only.
+        {&TForm_DVEXDeviceSettingsDLG::Edit_AssignedAddress, "A20",
+         [](TDVexManager& M, TDVEXDevice&) { return M.GetvDVEXAddressForDevNr(0); }, 0,
+         "Assigned D-VEX-address: A20 -> A0"},
+        {&TForm_DVEXDeviceSettingsDLG::Edit_AssignedAddress, "Q3",
+         [](TDVexManager& M, TDVEXDevice&) { return M.GetvDVEXAddressForDevNr(0); }, -1,
+         "Assigned D-VEX-address: \"Q3\" (kept A0)"},
+    };
+    test::TBoxRecorder boxes;
+    int shown = 0;
+    dlg->OnShown = [&](TForm_DVEXDeviceSettingsDLG& Form) {
+        ++shown;
+        WorkAndClose(Form, [&] {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(c.Typed);
+                boxes.Clear();
+                const int32_t before = c.Stored(*manager, *device);
+                QLineEdit* edit = Form.*c.Field;
+                edit->selectAll();
+                QTest::keyClicks(edit, QLatin1String(c.Typed));
+                ASSERT_EQ(edit->text(), QLatin1String(c.Typed));
+                ASSERT_TRUE(Form.Button_Assign->isEnabled());
+                Form.Button_Assign->click();
+                EXPECT_EQ(c.Stored(*manager, *device), c.Expected < 0 ? before : c.Expected);
+                EXPECT_TRUE(Form.Button_Exit->isEnabled());
+                if (*c.Told) {
+                    ASSERT_EQ(boxes.Captions, QStringList{QStringLiteral("D-VEX-device settings")});
+                    EXPECT_TRUE(boxes.Texts[0].contains(QLatin1String(c.Told)))
+                        << boxes.Texts[0].toStdString();
+                } else {
+                    EXPECT_TRUE(boxes.Captions.isEmpty())
+                        << boxes.Texts.join(QStringLiteral(" | ")).toStdString();
+                }
+            }
+        });
     };
     entry->trigger();
     dlg->OnShown = nullptr;

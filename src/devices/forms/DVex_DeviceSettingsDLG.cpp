@@ -739,24 +739,52 @@ void TForm_DVEXDeviceSettingsDLG::TransferValuesToProject(bool ToAllSelected) {
     for (int32_t c = 0; c < 5; ++c)
         if (ClassButtons[size_t(c)]->isChecked())
             d->SetDVEXDeviceClass(TDVEXDeviceClass(c));
+    // An entry that is no value keeps the device's value, one the device
+    // limits takes the limit: the operator is told of both, as the entries
+    // show the device's values again afterwards.
+    QStringList notTaken;
+    QStringList limited;
+    auto told = [&](const char* Caption, const QString& Typed, bool Read, const QString& Taken,
+                    const QString& Now) {
+        if (!Read)
+            notTaken << QLatin1String(Caption) + QStringLiteral(": \"") + Typed +
+                            QStringLiteral("\" (kept ") + Now + QLatin1Char(')');
+        else if (Taken != Now)
+            limited << QLatin1String(Caption) + QStringLiteral(": ") + Taken + QStringLiteral(" -> ") + Now;
+    };
     int32_t address = 0;
-    if (TDVexManager::vDVexAddressFromString(Edit_AssignedAddress->text(), address))
+    const bool addressRead = TDVexManager::vDVexAddressFromString(Edit_AssignedAddress->text(), address);
+    if (addressRead)
         FManager.SetvDVEXAddressForDevNr(nr, address);
+    told("Assigned D-VEX-address", Edit_AssignedAddress->text(), addressRead,
+         TDVexManager::StringFromVDVexAddress(address),
+         TDVexManager::StringFromVDVexAddress(FManager.GetvDVEXAddressForDevNr(nr)));
     int32_t v = 0;
-    if (ReadTime(Edit_TransportTime->text(), v)) {
+    bool read = ReadTime(Edit_TransportTime->text(), v);
+    if (read) {
         d->SetTransportTimeMS(v);
         FManager.DownloadTransportDurationToDevNr(nr);
         d->SetNeedsDisplayDevState(true);
         d->SetNeedsDisplayDevSettings(true);
     }
-    if (ReadTime(Edit_RandomOffset->text(), v))
+    told("Transport duration", Edit_TransportTime->text(), read, TimeText(v), TimeText(d->TransportTimeMS()));
+    read = ReadTime(Edit_RandomOffset->text(), v);
+    if (read)
         d->SetTransportTimeRandomMS(v);
-    if (ReadTime(Edit_Afterglow->text(), v))
+    told("Random offset", Edit_RandomOffset->text(), read, TimeText(v), TimeText(d->TransportTimeRandomMS()));
+    read = ReadTime(Edit_Afterglow->text(), v);
+    if (read)
         d->SetAfterglowTimeMS(v);
-    if (FirstInteger(Edit_Output->text(), v))
+    told("Afterglow-duration", Edit_Afterglow->text(), read, TimeText(v), TimeText(d->AfterglowTimeMS()));
+    read = FirstInteger(Edit_Output->text(), v);
+    if (read)
         d->SetOutput(v);
-    if (FirstInteger(Edit_TraySize->text(), v))
+    told("Maximum output", Edit_Output->text(), read, QString::number(v) + QLatin1Char('%'),
+         QString::number(d->Output()) + QLatin1Char('%'));
+    read = FirstInteger(Edit_TraySize->text(), v);
+    if (read)
         d->SetTraySize(v);
+    told("Tray size", Edit_TraySize->text(), read, QString::number(v), QString::number(d->TraySize()));
     d->SetRandomAccess(CheckBox_RandomAccess->isChecked());
     d->SetRoundTray(CheckBox_RoundTray->isChecked());
     d->SetAutoFocus(OptionBoxes[0]->isChecked());
@@ -783,6 +811,18 @@ void TForm_DVEXDeviceSettingsDLG::TransferValuesToProject(bool ToAllSelected) {
                 copyTo(o);
     FManager.ActualizeDevices(true);
     DisplayActualDeviceSettings();
+    if (!notTaken.isEmpty() || !limited.isEmpty()) {
+        QString text;
+        if (!notTaken.isEmpty())
+            text += QStringLiteral("These entries are no values and were not taken:\r\n") +
+                    notTaken.join(QStringLiteral("\r\n"));
+        if (!limited.isEmpty())
+            text += (text.isEmpty() ? QString() : QStringLiteral("\r\n\r\n")) +
+                    QStringLiteral("These entries were limited to what the device takes:\r\n") +
+                    limited.join(QStringLiteral("\r\n"));
+        KTRMessageBox(text, QStringLiteral("D-VEX-device settings"), MB_OK | MB_ICONWARNING,
+                      DefaultMessageBoxTimeOutMS);
+    }
 }
 
 void TForm_DVEXDeviceSettingsDLG::Button_SetDefaultValuesClick() {

@@ -48,6 +48,9 @@ public:
     explicit TForm_DVEXDeviceSettingsDLG(TDVexManager& Manager, QWidget* Owner = nullptr);
 
     void DisplayActualDeviceSettings();
+    // "ASSIGN": the entries to the device shown (and its partner, or every
+    // selected device); entries that are no values, and values the device
+    // limits, are listed to the operator.
     void TransferValuesToProject(bool ToAllSelected);
     void Button_SetDefaultValuesClick();
     // Loads the settings of every device and of the manager from another

@@ -63,7 +63,16 @@ TEST_F(DVexDeviceSettingsTest, ValuesShowAndAssignBack) {
     // A checked box that is disabled adds nothing.
     Form->ParameterBoxes[F::pbRS232]->setChecked(true);
     Form->ParameterBoxes[F::pbStandby]->setChecked(true);
+    TBoxRecorder boxes;
     Form->TransferValuesToProject(false);
+    // The entry that is no time and the time the device limits are told.
+    ASSERT_EQ(boxes.Captions, QStringList{QStringLiteral("D-VEX-device settings")});
+    EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("Afterglow-duration: \"not a time\" (kept 0.80s)")))
+        << boxes.Texts[0].toStdString();
+    EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("Transport duration: 25.00s -> 10.00s")))
+        << boxes.Texts[0].toStdString();
+    for (const char* taken : {"Tray size", "Assigned D-VEX-address", "Maximum output", "Random offset"})
+        EXPECT_FALSE(boxes.Texts[0].contains(QLatin1String(taken))) << taken;
     EXPECT_EQ(Dev->TransportTimeMS(), 10000);
     EXPECT_EQ(Dev->AfterglowTimeMS(), 800);
     EXPECT_EQ(Dev->TraySize(), 120);
