@@ -4,6 +4,7 @@
 // media player's audio CD page with and without a drive.
 
 #include "app/ProgramForms.h"
+#include "core/Datei_SectionItem.h"
 #include "core/Global_Settings.h"
 #include "core/HighPerformanceTimer.h"
 #include "devices/DVex_Device.h"
@@ -317,6 +318,73 @@ TEST_F(TProgramDevicesTest, F12AssignTellsTheEntriesNotTakenAsTyped) {
         });
     };
     entry->trigger();
+    dlg->OnShown = nullptr;
+    EXPECT_EQ(shown, 1);
+}
+
+// "Load values" of the device settings opened with F12 from the project the
+// program has open (its projects hold no D-VEX settings) or from a file that
+// is not there: refused and told, the device keeps its settings; a file
+// with D-VEX settings gives them to the device.
+TEST_F(TProgramDevicesTest, F12LoadValuesTakesOnlyAFileWithDVexSettings) {
+    const QString folder = ShowFolder(QStringLiteral("devices"));
+    const QString project = folder + QStringLiteral("/dvex.mp");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {}, {}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TDVexManager* manager = GlobalDVexManager();
+    ASSERT_NE(manager, nullptr);
+    TDVEXDevice* device = manager->GetDVEXDevive(0);
+    const QString older = folder + QStringLiteral("/older.mp");
+    {
+        TSectionItemDatei f;
+        f.SetDateiName(older);
+        f.SetMode(pdmWriting);
+        f.WriteInteger(device->SectionName(), QStringLiteral("TraySize"), 140);
+        f.SetMode(pdmIdle);
+    }
+    const struct {
+        QString File;
+        const char* Told; // "" when loaded
+        int32_t TraySize;
+    } cases[] = {
+        {project, "The file holds no D-VEX settings", 120},
+        {folder + QStringLiteral("/missing.mp"), "The file cannot be read", 120},
+        {older, "", 140},
+    };
+    TDVEXDeviceSettingsDLG* dlg = DVEXDeviceSettingsDLG();
+    ASSERT_NE(dlg, nullptr);
+    test::TBoxRecorder boxes; // answers the confirmation with "Yes"
+    int shown = 0;
+    dlg->OnShown = [&](TForm_DVEXDeviceSettingsDLG& Form) {
+        ++shown;
+        device->SetTraySize(120);
+        Form.DisplayActualDeviceSettings();
+        WorkAndClose(Form, [&] {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(c.File.toStdString());
+                boxes.Clear();
+                TForm_DVEXDeviceSettingsDLG::SetProjectFileChooser([&c] { return c.File; });
+                Form.Button_LoadValues->click();
+                ASSERT_FALSE(boxes.Captions.isEmpty());
+                EXPECT_EQ(boxes.Captions[0],
+                          QStringLiteral("Confirm loading of D-VEX settings for all devices..."));
+                if (*c.Told) {
+                    ASSERT_EQ(boxes.Captions.size(), 2);
+                    EXPECT_EQ(boxes.Captions[1], QStringLiteral("Loading of D-VEX settings"));
+                    EXPECT_TRUE(boxes.Texts[1].startsWith(QLatin1String(c.Told)))
+                        << boxes.Texts[1].toStdString();
+                } else {
+                    EXPECT_EQ(boxes.Captions.size(), 1)
+                        << boxes.Texts.join(QStringLiteral(" | ")).toStdString();
+                }
+                EXPECT_EQ(device->TraySize(), c.TraySize);
+                EXPECT_EQ(Form.Edit_TraySize->text(), QString::number(c.TraySize));
+            }
+        });
+        TForm_DVEXDeviceSettingsDLG::SetProjectFileChooser(nullptr);
+    };
+    Entry("Action_Modes_DVEX_DVEXDevSettings")->trigger();
     dlg->OnShown = nullptr;
     EXPECT_EQ(shown, 1);
 }

@@ -885,13 +885,42 @@ void TForm_DVEXDeviceSettingsDLG::Button_LoadValuesClick() {
                              ? ProjectFileChooser()
                              : QFileDialog::getOpenFileName(this, QString(), QString(),
                                                             QStringLiteral("Multitrack-Projects (*.MP)"));
-    if (name.isEmpty() || !QFile::exists(name))
+    if (name.isEmpty())
         return;
+    // A file without D-VEX settings (this program's projects hold none)
+    // would give every device the standard values: it is refused, as is a
+    // file that cannot be read, and the devices keep theirs.
+    const QString caption = QStringLiteral("Loading of D-VEX settings");
+    auto refused = [&](const QString& Why, uint32_t Icon) {
+        KTRMessageBox(Why + QStringLiteral(":\r\n") + name +
+                          QStringLiteral("\r\nThe D-VEX settings stay as they are."),
+                      caption, MB_OK | Icon, DefaultMessageBoxTimeOutMS);
+    };
+    {
+        TSectionItemDatei probe;
+        probe.SetDateiName(name);
+        probe.SetMode(pdmReading);
+        if (probe.Mode() != pdmReading) {
+            refused(QStringLiteral("The file cannot be read"), MB_ICONERROR);
+            return;
+        }
+        bool holdsSettings = !probe.SectionItems(QStringLiteral("DVEX_Manager")).empty() ||
+                             !probe.SectionItems(QStringLiteral("DVEXDevices_Globals")).empty();
+        for (int32_t d = 0; d < DVEXDeviceCount && !holdsSettings; ++d)
+            holdsSettings = !probe.SectionItems(FManager.GetDVEXDevive(d)->SectionName()).empty();
+        probe.SetMode(pdmIdle);
+        if (!holdsSettings) {
+            refused(QStringLiteral("The file holds no D-VEX settings"), MB_ICONWARNING);
+            return;
+        }
+    }
     TSectionItemDatei f;
     f.SetDateiName(name);
     f.SetMode(pdmReading);
-    if (f.Mode() != pdmReading)
+    if (f.Mode() != pdmReading) {
+        refused(QStringLiteral("The file cannot be read"), MB_ICONERROR);
         return;
+    }
     FManager.LoadValues(f);
     f.SetMode(pdmIdle);
     DisplayActualDeviceSettings();

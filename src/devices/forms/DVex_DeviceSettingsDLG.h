@@ -54,7 +54,8 @@ public:
     void TransferValuesToProject(bool ToAllSelected);
     void Button_SetDefaultValuesClick();
     // Loads the settings of every device and of the manager from another
-    // project file, after asking.
+    // project file, after asking; a file that cannot be read or holds no
+    // D-VEX settings is refused and the operator told.
     void Button_LoadValuesClick();
     // The project file chooser of "Load values" ("" when cancelled); the
     // default asks with a file dialog. Tests install their own.

@@ -224,4 +224,48 @@ TEST_F(DVexDeviceSettingsTest, LoadValuesTakesAnotherProjectsDevicesOnlyWhenConf
     EXPECT_EQ(Form->Edit_TraySize->text(), QStringLiteral("140"));
 }
 
+// "Load values" from a file that cannot be read or that holds no D-VEX
+// settings (as the program's own projects): refused and told, the devices
+// keep their settings instead of taking the standard values.
+TEST_F(DVexDeviceSettingsTest, LoadValuesRefusesAFileWithoutDVexSettings) {
+    QTemporaryDir dir;
+    const QString other = dir.path() + QStringLiteral("/other.MP");
+    {
+        TSectionItemDatei f;
+        f.SetDateiName(other);
+        f.SetMode(pdmWriting);
+        f.WriteString(QStringLiteral("Projekt"), QStringLiteral("Version"), QStringLiteral("5.30"));
+        f.WriteInteger(QStringLiteral("Globals"), QStringLiteral("TrackCount"), 0);
+        f.SetMode(pdmIdle);
+    }
+    const struct {
+        const char* Fault;
+        QString File;
+        const char* Told;
+    } cases[] = {
+        {"no D-VEX settings", other, "The file holds no D-VEX settings"},
+        {"no such file", dir.path() + QStringLiteral("/missing.MP"), "The file cannot be read"},
+        {"a folder", dir.path(), "The file cannot be read"},
+    };
+    Dev->SetDevName(QStringLiteral("Left"));
+    Dev->SetTraySize(120);
+    ASSERT_TRUE(Manager.SetvDVEXAddressForDevNr(0, 5));
+    Form->DisplayActualDeviceSettings();
+    TBoxRecorder boxes; // answers the confirmation with "Yes"
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Fault);
+        boxes.Clear();
+        TForm_DVEXDeviceSettingsDLG::SetProjectFileChooser([&c] { return c.File; });
+        Form->Button_LoadValuesClick();
+        ASSERT_EQ(boxes.Captions.size(), 2);
+        EXPECT_EQ(boxes.Captions[1], QStringLiteral("Loading of D-VEX settings"));
+        EXPECT_TRUE(boxes.Texts[1].startsWith(QLatin1String(c.Told))) << boxes.Texts[1].toStdString();
+        EXPECT_EQ(Dev->TraySize(), 120);
+        EXPECT_EQ(Dev->DevName(), QStringLiteral("Left"));
+        EXPECT_EQ(Manager.GetvDVEXAddressForDevNr(0), 5);
+        EXPECT_EQ(Form->Edit_TraySize->text(), QStringLiteral("120"));
+    }
+    TForm_DVEXDeviceSettingsDLG::SetProjectFileChooser(nullptr);
+}
+
 } // namespace marlith::test
