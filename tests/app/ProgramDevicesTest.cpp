@@ -45,6 +45,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <vector>
 
 namespace marlith {
 namespace programdevices {
@@ -318,6 +320,68 @@ TEST_F(TProgramDevicesTest, F12AssignTellsTheEntriesNotTakenAsTyped) {
         });
     };
     entry->trigger();
+    dlg->OnShown = nullptr;
+    EXPECT_EQ(shown, 1);
+}
+
+// The five "ON" boxes of the device settings opened with F12 each sit right
+// beside the parameter whose option they switch: the one the operator sees
+// beside a parameter, checked and assigned, switches that option and no
+// other.
+TEST_F(TProgramDevicesTest, F12EachOnBoxSwitchesTheOptionOfTheParameterBesideIt) {
+    const QString project = ShowFolder(QStringLiteral("devices")) + QStringLiteral("/dvex.mp");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {}, {}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TDVexManager* manager = GlobalDVexManager();
+    ASSERT_NE(manager, nullptr);
+    TDVEXDevice* device = manager->GetDVEXDevive(0);
+    using F = TForm_DVEXDeviceSettingsDLG;
+    const struct {
+        int32_t Parameter;
+        const char* Name;
+    } options[] = {{F::pbAutoFocus, "Autofocus"},
+                   {F::pbHighLight, "Highlight"},
+                   {F::pbAutoShutter, "Autoshutter"},
+                   {F::pbBlockKeys, "Block keys"},
+                   {F::pbBlockFocus, "Block focus"}};
+    auto state = [device] {
+        return std::vector<bool>{device->AutoFocus(), device->HighLight(), device->AutoShutter(),
+                                 device->BlockKeys(), device->BlockFocus()};
+    };
+    TDVEXDeviceSettingsDLG* dlg = DVEXDeviceSettingsDLG();
+    ASSERT_NE(dlg, nullptr);
+    int shown = 0;
+    dlg->OnShown = [&](TForm_DVEXDeviceSettingsDLG& Form) {
+        ++shown;
+        WorkAndClose(Form, [&] {
+            QWidget* group = Form.ParameterBoxes[F::pbAutoFocus]->parentWidget();
+            for (size_t i = 0; i < std::size(options); ++i) {
+                SCOPED_TRACE(options[i].Name);
+                QCheckBox* parameter = Form.ParameterBoxes[size_t(options[i].Parameter)];
+                EXPECT_TRUE(parameter->text().startsWith(QLatin1String(options[i].Name)));
+                // The nearest box to the right of the parameter, on its line.
+                QCheckBox* beside = nullptr;
+                const QRect p = parameter->geometry();
+                for (QCheckBox* b : group->findChildren<QCheckBox*>()) {
+                    const QRect r = b->geometry();
+                    if (b != parameter && r.left() >= p.right() && r.top() < p.bottom() && r.bottom() > p.top() &&
+                        (!beside || r.left() < beside->geometry().left()))
+                        beside = b;
+                }
+                ASSERT_NE(beside, nullptr);
+                ASSERT_EQ(beside->text(), QStringLiteral("ON"));
+                for (QCheckBox* b : Form.OptionBoxes)
+                    b->setChecked(false);
+                beside->click();
+                Form.Button_Assign->click();
+                std::vector<bool> expected(std::size(options), false);
+                expected[i] = true;
+                EXPECT_EQ(state(), expected);
+            }
+        });
+    };
+    Entry("Action_Modes_DVEX_DVEXDevSettings")->trigger();
     dlg->OnShown = nullptr;
     EXPECT_EQ(shown, 1);
 }

@@ -263,6 +263,8 @@ TForm_DVEXDeviceSettingsDLG::TForm_DVEXDeviceSettingsDLG(TDVexManager& Manager, 
     }
     ClassButtons[0]->setChecked(true);
     Edit_Name = new QLineEdit(mainGroup);
+    Edit_Name->setPlaceholderText(QStringLiteral("Device name"));
+    Edit_Name->setToolTip(QStringLiteral("Name of the device"));
     Edit_AssignedAddress = new QLineEdit(mainGroup);
     ml->addWidget(Edit_Name, 1, 0, 1, 3);
     ml->addWidget(new QLabel(QStringLiteral("Assigned D-VEX-address"), mainGroup), 1, 3);
@@ -285,17 +287,24 @@ TForm_DVEXDeviceSettingsDLG::TForm_DVEXDeviceSettingsDLG(TDVexManager& Manager, 
                                                      "Relays",
                                                      "RS232 / MIDI",
                                                      "IR"};
+    // Three parameters a row, each in two columns: its box, and for the five
+    // options the option's "ON" box right beside it.
     for (int32_t b = 0; b < pbCount; ++b) {
         auto* box = new QCheckBox(QLatin1String(boxCaptions[b]), used);
-        ul->addWidget(box, b / 3, b % 3);
+        ul->addWidget(box, b / 3, 2 * (b % 3));
         connect(box, &QCheckBox::toggled, this, [this] { NotifyValuesChanged(); });
         ParameterBoxes[size_t(b)] = box;
     }
     ParameterBoxes[pbStandby]->setToolTip(
         QStringLiteral("Send out standby commands (causes problems with older Ektapro models!)"));
+    // In the order of OptionBoxes.
+    static const int32_t optionParameter[5] = {pbAutoFocus, pbHighLight, pbAutoShutter, pbBlockKeys,
+                                               pbBlockFocus};
     for (int32_t o = 0; o < 5; ++o) {
+        const int32_t b = optionParameter[o];
         auto* box = new QCheckBox(QStringLiteral("ON"), used);
-        ul->addWidget(box, 4, o);
+        box->setToolTip(QLatin1String(boxCaptions[b]) + QStringLiteral(" on"));
+        ul->addWidget(box, b / 3, 2 * (b % 3) + 1);
         connect(box, &QCheckBox::toggled, this, [this] { NotifyValuesChanged(); });
         OptionBoxes[size_t(o)] = box;
     }
