@@ -209,20 +209,34 @@ TEST_F(TProgramDevicesTest, F12OpensTheDeviceSettingsOnTheRealManager) {
         EXPECT_EQ(Form.Label_DownloadInfo->text(), QStringLiteral("ERROR while downloading"));
         manager->SetDevTypeForVDVEXAddress(address, TDVEXDevTyp(0));
 
-        // The address steps stop at the last address.
+        // The address steps stop at the last address; a text that is no
+        // address is refused and told, the address looked up before comes
+        // back.
         const struct {
             const char* From;
             bool Up;
             const char* To;
-        } steps[] = {{"A31", true, "A31"}, {"A30", true, "A31"}, {"A0", false, "A0"}, {"A5", false, "A4"},
-                     {"x", true, "x"}};
+            bool Told;
+        } steps[] = {{"A31", true, "A31", false}, {"A30", true, "A31", false}, {"A0", false, "A0", false},
+                     {"A5", false, "A4", false},  {"x", true, "A4", true}};
+        test::TBoxRecorder boxes;
         for (const auto& s : steps) {
+            boxes.Clear();
             Form.MouseUpDownEdit_MasterVDVexAddress->setText(QLatin1String(s.From));
             (s.Up ? Form.Button_NextVDVexAddress : Form.Button_PrevVDVexAddress)->click();
-            if (QLatin1String(s.From) != QLatin1String("x")) {
-                EXPECT_EQ(Form.MouseUpDownEdit_MasterVDVexAddress->text(), QLatin1String(s.To)) << s.From;
-            }
+            EXPECT_EQ(Form.MouseUpDownEdit_MasterVDVexAddress->text(), QLatin1String(s.To)) << s.From;
+            EXPECT_EQ(boxes.Captions, s.Told ? QStringList{QStringLiteral("D-VEX-device settings")} : QStringList())
+                << s.From;
         }
+        // Typed and entered as the operator does.
+        boxes.Clear();
+        Form.MouseUpDownEdit_MasterVDVexAddress->selectAll();
+        QTest::keyClicks(Form.MouseUpDownEdit_MasterVDVexAddress, QStringLiteral("Q9"));
+        QTest::keyClick(Form.MouseUpDownEdit_MasterVDVexAddress, Qt::Key_Return);
+        EXPECT_EQ(Form.MouseUpDownEdit_MasterVDVexAddress->text(), QStringLiteral("A4"));
+        EXPECT_EQ(boxes.Texts.size(), 1);
+        EXPECT_TRUE(boxes.Texts.join(QString()).contains(QStringLiteral("\"Q9\" is no D-VEX-address")))
+            << boxes.Texts.join(QString()).toStdString();
         Form.Button_Exit->click();
     };
     entry->trigger();

@@ -550,6 +550,8 @@ void TForm_DVEXDeviceSettingsDLG::DisplayActualDeviceSettings() {
         address = FManager.GetvDVEXAddressForDevNr(nr);
     }
     FManager.ScanDeviceTypeForVDVexAddress(address);
+    if (address >= 0 && address <= 31)
+        FShownVDVexAddress = TDVexManager::StringFromVDVexAddress(address);
     const bool valid = nr >= 0 && nr < DVEXDeviceCount;
     Panel_Settings->setVisible(valid);
     if (valid) {
@@ -698,6 +700,16 @@ void TForm_DVEXDeviceSettingsDLG::IncDecVDVexAddress(QLineEdit* Edit, bool Up) {
 }
 
 void TForm_DVEXDeviceSettingsDLG::MouseUpDownEdit_MasterVDVexAddressExit() {
+    int32_t address = 0;
+    const QString typed = MouseUpDownEdit_MasterVDVexAddress->text();
+    if (!TDVexManager::vDVexAddressFromString(typed, address)) {
+        // No address: refused, the address looked up before comes back.
+        MouseUpDownEdit_MasterVDVexAddress->setText(FShownVDVexAddress);
+        KTRMessageBox(QStringLiteral("\"") + typed + QStringLiteral("\" is no D-VEX-address (A0 ... A31)."),
+                      QStringLiteral("D-VEX-device settings"), MB_OK | MB_ICONWARNING,
+                      DefaultMessageBoxTimeOutMS);
+        return;
+    }
     MouseUpDownEdit_DevNo->setText(QStringLiteral("-1"));
     DisplayActualDeviceSettings();
 }

@@ -70,7 +70,9 @@ public:
     static void IncDecVDVexAddress(QLineEdit* Edit, bool Up);
     void DisplayPrevVDVexAddress();
     void DisplayNextVDVexAddress();
-    // The device is looked up by the address typed.
+    // The device is looked up by the address typed; a text that is no
+    // address is refused, the operator told and the address shown before
+    // put back.
     void MouseUpDownEdit_MasterVDVexAddressExit();
     // Which pages and IR controls the device type at the address offers.
     void ShowPagesForType(int32_t DevTyp, bool ValidDevice, int32_t Nr);
@@ -199,6 +201,8 @@ private:
     void StoreIRDescription();
     TDVexManager& FManager;
     bool FDisplaying = false;
+    // The address last looked up.
+    QString FShownVDVexAddress = QStringLiteral("A0");
 };
 
 class TDVEXDeviceSettingsDLG {
