@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QCheckBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -394,6 +395,74 @@ TEST_F(TProgramDevicesTest, F12EachOnBoxSwitchesTheOptionOfTheParameterBesideIt)
                 EXPECT_EQ(state(), expected);
             }
         });
+    };
+    Entry("Action_Modes_DVEX_DVEXDevSettings")->trigger();
+    dlg->OnShown = nullptr;
+    EXPECT_EQ(shown, 1);
+}
+
+// The IR data of an IR adapter's page in the device settings opened with
+// F12, typed into the grid as the operator types: a number is taken (a
+// length above 127 as 127), a text that is no number is refused - the cell
+// keeps what it held - and told.
+TEST_F(TProgramDevicesTest, F12IRDataRefusesATextThatIsNoNumber) {
+    const QString project = ShowFolder(QStringLiteral("devices")) + QStringLiteral("/dvex.mp");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {}, {}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TDVexManager* manager = GlobalDVexManager();
+    ASSERT_NE(manager, nullptr);
+    const int32_t address = manager->GetvDVEXAddressForDevNr(0);
+    const struct {
+        int Row;
+        const char* Typed;
+        const char* Shown;
+        bool Told;
+    } entries[] = {
+        {2, "12", "12", false}, {2, "abc", "12", true}, {2, "200", "127", false},
+        {1, "1", "1", false},   {1, "on", "1", true},   {2, "7x", "127", true},
+    };
+    test::TBoxRecorder boxes;
+    TDVEXDeviceSettingsDLG* dlg = DVEXDeviceSettingsDLG();
+    ASSERT_NE(dlg, nullptr);
+    int shown = 0;
+    dlg->OnShown = [&](TForm_DVEXDeviceSettingsDLG& Form) {
+        ++shown;
+        manager->SetDevTypeForVDVEXAddress(address, IR_Adapter_Master);
+        Form.DisplayActualDeviceSettings();
+        WorkAndClose(Form, [&] {
+            const int page = Form.PageControl_Main->indexOf(Form.TabSheet_IR);
+            ASSERT_TRUE(Form.PageControl_Main->isTabVisible(page));
+            Form.PageControl_Main->setCurrentIndex(page);
+            Form.DisplayIRData();
+            QTableWidget* grid = Form.StringGrid_IRData;
+            for (const auto& e : entries) {
+                SCOPED_TRACE(e.Typed);
+                boxes.Clear();
+                grid->setCurrentCell(e.Row, 1);
+                grid->setFocus();
+                QTest::keyClick(grid, Qt::Key_F2);
+                QLineEdit* editor = grid->viewport()->findChild<QLineEdit*>();
+                ASSERT_NE(editor, nullptr);
+                editor->selectAll();
+                QTest::keyClicks(editor, QLatin1String(e.Typed));
+                QTest::keyClick(editor, Qt::Key_Return);
+                // The edit ends with its editor gone; a refusal is told then.
+                EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !grid->viewport()->findChild<QLineEdit*>(); }, 5000));
+                if (e.Told)
+                    TProgramHarness::RunUntil([&] { return !boxes.Captions.isEmpty(); }, 5000);
+                ASSERT_NE(grid->item(e.Row, 1), nullptr);
+                EXPECT_EQ(grid->item(e.Row, 1)->text(), QLatin1String(e.Shown));
+                EXPECT_EQ(boxes.Captions.size(), e.Told ? 1 : 0) << boxes.Texts.join(QStringLiteral(" | ")).toStdString();
+                if (e.Told)
+                    EXPECT_TRUE(boxes.Texts.join(QString()).contains(QLatin1String(e.Typed)));
+            }
+            // The pulse taken from the grid is the one shown.
+            ASSERT_TRUE(Form.TakeIRDataFromGrid());
+            EXPECT_EQ(Form.IR_ParametersCount, 1);
+            EXPECT_EQ(Form.IR_Parameters[0], uint8_t(128 + 127));
+        });
+        manager->SetDevTypeForVDVEXAddress(address, TDVEXDevTyp(0));
     };
     Entry("Action_Modes_DVEX_DVEXDevSettings")->trigger();
     dlg->OnShown = nullptr;

@@ -508,6 +508,13 @@ TForm_DVEXDeviceSettingsDLG::TForm_DVEXDeviceSettingsDLG(TDVexManager& Manager, 
         connect(b, &QCheckBox::toggled, this, [this] { NotifyValuesChanged(); });
     connect(StringGrid_IRData, &QTableWidget::cellChanged, this,
             &TForm_DVEXDeviceSettingsDLG::IRGridCellChanged);
+    // What the cell being edited held, for an entry that is refused.
+    connect(StringGrid_IRData, &QTableWidget::currentCellChanged, this, [this](int Row, int Column) {
+        const QTableWidgetItem* item = StringGrid_IRData->item(Row, Column);
+        FIRCellRow = Row;
+        FIRCellColumn = Column;
+        FIRCellText = item ? item->text() : QString();
+    });
     connect(SpinEdit_Modulation, &QSpinBox::valueChanged, this,
             &TForm_DVEXDeviceSettingsDLG::ModulationChanged);
     connect(SpinEdit_IRCommandNo, &QSpinBox::valueChanged, this, [this] {
@@ -990,6 +997,21 @@ void TForm_DVEXDeviceSettingsDLG::IRGridCellChanged(int Row, int Column) {
     const QSignalBlocker block(StringGrid_IRData);
     QTableWidget* g = StringGrid_IRData;
     auto text = [g](int R, int C) { return g->item(R, C) ? g->item(R, C)->text() : QString(); };
+    // A text that is no number is refused: the cell gets back what it held
+    // and the operator is told once the edit has ended.
+    const QString typed = text(Row, Column);
+    bool number = false;
+    typed.toInt(&number);
+    if (!typed.isEmpty() && !number) {
+        const bool edited = Row == FIRCellRow && Column == FIRCellColumn;
+        g->setItem(Row, Column, new QTableWidgetItem(edited ? FIRCellText : QString()));
+        QTimer::singleShot(0, this, [typed] {
+            KTRMessageBox(QStringLiteral("\"") + typed +
+                              QStringLiteral("\" is no number: the IR data keeps what the cell held."),
+                          QStringLiteral("D-VEX-device settings"), MB_OK | MB_ICONWARNING,
+                          DefaultMessageBoxTimeOutMS);
+        });
+    }
     const int last = g->columnCount() - 1;
     if (Column == last - 1 && text(Row, Column).isEmpty() && text(Row, last).isEmpty() && last > 1)
         g->setColumnCount(last);
@@ -1006,6 +1028,8 @@ void TForm_DVEXDeviceSettingsDLG::IRGridCellChanged(int Row, int Column) {
         else if (v > high)
             g->setItem(Row, Column, new QTableWidgetItem(QString::number(high)));
     }
+    if (Row == FIRCellRow && Column == FIRCellColumn)
+        FIRCellText = text(Row, Column);
     Button_IRTest->setEnabled(false);
 }
 

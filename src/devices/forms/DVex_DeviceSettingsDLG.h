@@ -87,6 +87,9 @@ public:
     // The IR page: shows the pulses and takes them back from the grid.
     void DisplayIRData();
     bool TakeIRDataFromGrid();
+    // A cell edited: the columns follow the last pulse, a state is 0 or 1
+    // and a length 0..127 (limited); a text that is no number is refused
+    // and told.
     void IRGridCellChanged(int Row, int Column);
     void ModulationChanged();
     bool SaveIRCommand(const QString& FileName);
@@ -203,6 +206,10 @@ private:
     bool FDisplaying = false;
     // The address last looked up.
     QString FShownVDVexAddress = QStringLiteral("A0");
+    // The IR grid's current cell and the text it held.
+    int FIRCellRow = -1;
+    int FIRCellColumn = -1;
+    QString FIRCellText;
 };
 
 class TDVEXDeviceSettingsDLG {
