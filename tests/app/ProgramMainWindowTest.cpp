@@ -44,6 +44,7 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include <map>
 
 namespace marlith {
 namespace programmainwindow {
@@ -397,6 +398,112 @@ TEST_F(TProgramMainWindowTest, TheWindowArrangementKeyWorksInATextFieldOnEachLay
         pressCtrl(Qt::Key_Q);
         EXPECT_EQ(arranged, 1);
         Main->SetKeyboardLayoutSource(&SystemKeyboardLayout());
+    }
+}
+
+// Shortcuts of Shift with a digit or a sign work on each layout as the
+// layout reports the press: Qt names Ctrl+Shift+1 by the sign the layout
+// types (! on a US keyboard, § for 3 on a German one, £ on a British one),
+// and a French keyboard types the digits only with Shift, so Ctrl with its
+// 1 key reports an ampersand. Each press runs its action once, in the main
+// window and from a text field, with the native scan code X gives (the PC
+// set 1 code plus 8) and without one; the router takes the press before
+// Qt's own shortcut map could run it again. Shift with a sign goes into a
+// field as typed.
+TEST_F(TProgramMainWindowTest, ShiftedDigitAndSignShortCutsWorkOnEachLayout) {
+    auto* field = Main->findChild<TMouseUpDownEdit*>(QStringLiteral("MouseUpDownEdit_ZeitAnzeige"));
+    ASSERT_NE(field, nullptr);
+    Main->raise();
+    Main->activateWindow();
+    QApplication::setActiveWindow(Main);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return QApplication::activeWindow() == Main; }, 5000));
+    struct TRestore {
+        TFormMehrspurEditor* Main;
+        ~TRestore() { Main->SetKeyboardLayoutSource(&SystemKeyboardLayout()); }
+    } restore{Main};
+    // The actions the presses name count their runs instead of arranging
+    // the windows (saving one asks for its name).
+    const QStringList counted{QStringLiteral("Action_WindowManager_Activate_User1"),
+                              QStringLiteral("Action_WindowManager_Activate_User2"),
+                              QStringLiteral("Action_WindowManager_Save_User1"),
+                              QStringLiteral("Action_WindowManager_Save_User2"),
+                              QStringLiteral("Action_WindowManager_Save_User3"),
+                              QStringLiteral("Action_WindowManager_Save_User5"),
+                              QStringLiteral("Action_View_Zoom_Out"),
+                              QStringLiteral("Action_Modes_ActualEditMode")};
+    std::map<QString, int> runs;
+    for (const QString& name : counted) {
+        ASSERT_TRUE(Main->Actions().Bind(name, [&runs, name] { ++runs[name]; })) << name.toStdString();
+        Main->Actions().Action(name)->setEnabled(true);
+    }
+    struct TCase {
+        const char* Layout;
+        int Key;
+        Qt::KeyboardModifiers Modifiers;
+        quint32 NativeScanCode;
+        quint32 KeySym;
+        const char* Text;
+        const char* Action;
+        bool InField; // the action runs from a text field too
+    };
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const TCase cases[] = {
+        {"us", Qt::Key_2, Qt::ControlModifier, 11, 0x32, "2", "Action_WindowManager_Activate_User2", true},
+        {"us", Qt::Key_Exclam, ctrlShift, 10, 0x21, "!", "Action_WindowManager_Save_User1", true},
+        {"us", Qt::Key_Percent, ctrlShift, 0, 0x25, "%", "Action_WindowManager_Save_User5", true},
+        {"gb", Qt::Key_sterling, ctrlShift, 12, 0xa3, "\u00a3", "Action_WindowManager_Save_User3", true},
+        {"gb", Qt::Key_QuoteDbl, ctrlShift, 0, 0x22, "\"", "Action_WindowManager_Save_User2", true},
+        {"de", Qt::Key_QuoteDbl, ctrlShift, 11, 0x22, "\"", "Action_WindowManager_Save_User2", true},
+        {"de", Qt::Key_section, ctrlShift, 0, 0xa7, "\u00a7", "Action_WindowManager_Save_User3", true},
+        {"fr", Qt::Key_Ampersand, Qt::ControlModifier, 10, 0x26, "&", "Action_WindowManager_Activate_User1", true},
+        {"fr", Qt::Key_Ampersand, Qt::ControlModifier, 0, 0x26, "&", "Action_WindowManager_Activate_User1", true},
+        {"fr", Qt::Key_5, ctrlShift, 14, 0x35, "5", "Action_WindowManager_Save_User5", true},
+        // Shift with the key left of Z (zoom out), and on a British
+        // keyboard Shift with OEM 5 there (the edit mode).
+        {"us", Qt::Key_Greater, Qt::ShiftModifier, 94, 0x3e, ">", "Action_View_Zoom_Out", false},
+        {"de", Qt::Key_Greater, Qt::ShiftModifier, 0, 0x3e, ">", "Action_View_Zoom_Out", false},
+        {"gb", Qt::Key_Bar, Qt::ShiftModifier, 94, 0x7c, "|", "Action_Modes_ActualEditMode", false},
+    };
+    // The press as X delivers it: the shortcut override, and the press when
+    // the override was taken; whether it was.
+    auto press = [&](const TCase& c) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(Main);
+        const QString text = QString::fromUtf8(c.Text);
+        QKeyEvent override(QEvent::ShortcutOverride, c.Key, c.Modifiers, c.NativeScanCode, c.KeySym, 0, text);
+        override.ignore();
+        QApplication::sendEvent(target, &override);
+        QKeyEvent event(QEvent::KeyPress, c.Key, c.Modifiers, c.NativeScanCode, c.KeySym, 0, text);
+        QApplication::sendEvent(target, &event);
+        QCoreApplication::processEvents();
+        return override.isAccepted();
+    };
+    for (const bool inField : {false, true}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.Layout) + " " + QKeySequence(QKeyCombination(c.Modifiers, Qt::Key(c.Key))).toString().toStdString() +
+                         " scan " + std::to_string(c.NativeScanCode) + (inField ? " in a field" : " in the main window"));
+            const TNamedKeyboardLayout layout{QLatin1String(c.Layout)};
+            Main->SetKeyboardLayoutSource(&layout);
+            for (const QString& name : counted)
+                Main->Actions().Action(name)->setEnabled(true);
+            if (inField) {
+                field->setFocus();
+                ASSERT_TRUE(TProgramHarness::RunUntil([&] { return field->hasFocus(); }, 5000));
+            } else if (QWidget* focus = QApplication::focusWidget()) {
+                focus->clearFocus();
+            }
+            runs.clear();
+            const bool taken = press(c);
+            const bool expected = !inField || c.InField;
+            EXPECT_EQ(runs[QLatin1String(c.Action)], expected ? 1 : 0);
+            int others = 0;
+            for (const auto& [name, n] : runs)
+                if (name != QLatin1String(c.Action))
+                    others += n;
+            EXPECT_EQ(others, 0);
+            // The router took the key: Qt's shortcut map does not run it a second time.
+            EXPECT_TRUE(taken);
+            Main->SetKeyboardLayoutSource(&SystemKeyboardLayout());
+        }
     }
 }
 

@@ -136,6 +136,62 @@ TEST(MainActionShortCuts, LayoutDependentKeysPerLayout) {
     }
 }
 
+// A press names the key its shortcut text names: the digit of a key of the
+// digit row whatever sign the layout types on it, and the unshifted key of a
+// layout-dependent key held with Shift; by the key's place when the press
+// gives its scan code, else by what the layout types. A press that names
+// its own key names no other.
+TEST(MainActionShortCuts, APressNamesTheKeyOfItsPlace) {
+    struct TCase {
+        const char* Layout;
+        int Key;
+        bool Shift;
+        uint32_t ScanCode;
+        int Named;
+    };
+    const TCase cases[] = {
+        // Ctrl+Shift+1..5 as each layout reports it, with and without a scan code.
+        {"us", Qt::Key_Exclam, true, 0x02, Qt::Key_1},
+        {"us", Qt::Key_At, true, 0, Qt::Key_2},
+        {"us", Qt::Key_NumberSign, true, 0x04, Qt::Key_3},
+        {"us", Qt::Key_Percent, true, 0, Qt::Key_5},
+        {"gb", Qt::Key_QuoteDbl, true, 0, Qt::Key_2},
+        {"gb", Qt::Key_sterling, true, 0, Qt::Key_3},
+        {"gb", Qt::Key_sterling, true, 0x04, Qt::Key_3},
+        {"de", Qt::Key_QuoteDbl, true, 0, Qt::Key_2},
+        {"de", Qt::Key_section, true, 0, Qt::Key_3},
+        {"de", Qt::Key_Dollar, true, 0x05, Qt::Key_4},
+        {"de", Qt::Key_Equal, true, 0, Qt::Key_0},
+        // The French digit row types signs and letters without Shift.
+        {"fr", Qt::Key_Ampersand, false, 0, Qt::Key_1},
+        {"fr", Qt::Key_Eacute, false, 0x03, Qt::Key_2},
+        {"fr", Qt::Key_ParenLeft, false, 0, Qt::Key_5},
+        {"fr", Qt::Key_1, true, 0x02, 0},
+        {"fr", Qt::Key_5, true, 0, 0},
+        // Layout-dependent keys with Shift.
+        {"us", Qt::Key_Greater, true, 0x56, Qt::Key_Less},
+        {"us", Qt::Key_Bar, true, 0, Qt::Key_Backslash},
+        {"de", Qt::Key_Greater, true, 0, Qt::Key_Less},
+        {"de", Qt::Key_Apostrophe, true, 0x2B, Qt::Key_NumberSign},
+        {"gb", Qt::Key_Bar, true, 0x56, Qt::Key_Backslash},
+        {"fr", Qt::Key_mu, true, 0, Qt::Key_Asterisk},
+        {"de", Qt::Key_Odiaeresis, true, 0x27, 0},
+        // The same signs typed on their own keys, or without Shift, name nothing else.
+        {"us", Qt::Key_Exclam, false, 0, 0},
+        {"us", Qt::Key_Greater, true, 0x34, 0},
+        {"us", Qt::Key_3, false, 0x04, 0},
+        {"us", Qt::Key_A, true, 0x1E, 0},
+        {"de", Qt::Key_Less, false, 0x56, 0},
+        // A layout without its own table takes the common one.
+        {"se", Qt::Key_At, true, 0, Qt::Key_2},
+    };
+    for (const TCase& c : cases) {
+        TNamedKeyboardLayout layout(QString::fromLatin1(c.Layout));
+        EXPECT_EQ(layout.ShortCutKeyOf(c.Key, c.Shift, c.ScanCode), c.Named)
+            << c.Layout << " key " << std::hex << c.Key << " shift " << c.Shift << " scan " << c.ScanCode;
+    }
+}
+
 TEST(MainActionShortCuts, AKeyTwoActionsNameBelongsToTheEarlierOne) {
     QObject owner;
     TNamedKeyboardLayout us(QStringLiteral("us"));

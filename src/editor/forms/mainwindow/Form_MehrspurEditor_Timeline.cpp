@@ -300,6 +300,8 @@ void TFormMehrspurEditor::InstallTimelineParts() {
     FKeyRouter = std::make_unique<TMainKeyRouter>(
         this, [this] { return QList<QAction*>(FActions->Actions().begin(), FActions->Actions().end()); },
         [this] { return menuBar() ? menuBar()->actions() : QList<QAction*>(); });
+    // Keys the layout decides are read as the action table resolved them.
+    FKeyRouter->KeyboardLayout = [this] { return &FActions->Layout(); };
     TKeyRouterHooks& k = FKeyRouter->Hooks;
     k.ProgramReady = [] { return !ProgramNotReady(); };
     k.ParameterString = [] {

@@ -1,6 +1,7 @@
 #include "editor/forms/mainwindow/KeyRouting.h"
 
 #include "core/forms/MouseUpDownEdit_Base.h"
+#include "editor/forms/mainwindow/MainActions.h"
 #include "ui/WindowFramework.h"
 #include "ui/forms/Form_KTRDialog.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
@@ -19,6 +20,8 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+
+#include <algorithm>
 
 namespace marlith {
 
@@ -227,8 +230,24 @@ TKeyRouteInput TMainKeyRouter::GatherInput(const QKeyEvent* Event) const {
     in.HasProject = KeyRouterCall(Hooks.HasProject);
     in.ModeIsLockedOrNormal = Hooks.ModeIsLockedOrNormal ? Hooks.ModeIsLockedOrNormal() : true;
     in.TextInputContext = IsTextInputContext(QApplication::focusWidget(), active, Hooks.IsTextInputWindow);
-    in.WindowArrangementKey = in.TextInputContext && in.Ctrl && IsWindowArrangementShortCut(KeyRouterSequence(Event));
+    if (in.TextInputContext && in.Ctrl)
+        for (const QKeySequence& k : ShortCutsOfPress(Event))
+            in.WindowArrangementKey = in.WindowArrangementKey || IsWindowArrangementShortCut(k);
     return in;
+}
+
+QList<QKeySequence> TMainKeyRouter::ShortCutsOfPress(const QKeyEvent* Event) const {
+    QList<QKeySequence> keys{KeyRouterSequence(Event)};
+    const TKeyboardLayoutSource* layout = KeyboardLayout ? KeyboardLayout() : nullptr;
+    if (!layout)
+        layout = &SystemKeyboardLayout();
+    // X and Wayland give a key's evdev code plus 8; the evdev codes of the
+    // keys the layout decides are their PC set 1 scan codes.
+    const quint32 native = Event->nativeScanCode();
+    const uint32_t scanCode = native > 8 ? native - 8 : 0;
+    if (const int named = layout->ShortCutKeyOf(Event->key(), Event->modifiers() & Qt::ShiftModifier, scanCode))
+        keys << QKeySequence(QKeyCombination(keys.first()[0].keyboardModifiers(), Qt::Key(named)));
+    return keys;
 }
 
 bool TMainKeyRouter::IsWindowArrangementShortCut(const QKeySequence& K) const {
@@ -241,6 +260,13 @@ bool TMainKeyRouter::IsWindowArrangementShortCut(const QKeySequence& K) const {
 bool TMainKeyRouter::OwnsShortCut(const QKeySequence& K) const {
     for (QAction* a : KeyRouterCall(FMainActions))
         if (a && a->shortcuts().contains(K))
+            return true;
+    return false;
+}
+
+bool TMainKeyRouter::RunShortCutRouting(const QList<QKeySequence>& Keys, QKeyEvent* Event) {
+    for (const QKeySequence& k : Keys)
+        if (RunShortCutRouting(k, Event))
             return true;
     return false;
 }
@@ -332,7 +358,7 @@ bool TMainKeyRouter::HandleKeyPress(QKeyEvent* Event) {
         return true;
     }
     const TKeyRouteDecision d = RouteKeyDown(GatherInput(Event));
-    const QKeySequence k = KeyRouterSequence(Event);
+    const QList<QKeySequence> k = ShortCutsOfPress(Event);
     // The presenter's start, pause and full stop keys act once while held.
     const bool held = Event->isAutoRepeat();
     switch (d.Route) {
@@ -431,8 +457,9 @@ bool TMainKeyRouter::eventFilter(QObject* Watched, QEvent* Event) {
             return true;
         }
         const TKeyRouteDecision d = RouteKeyDown(GatherInput(ke));
-        const QKeySequence k = KeyRouterSequence(ke);
-        const bool own = d.Route == TKeyRoute::TextToControl || OwnsShortCut(k) ||
+        const QList<QKeySequence> keys = ShortCutsOfPress(ke);
+        const bool own = d.Route == TKeyRoute::TextToControl ||
+                         std::any_of(keys.begin(), keys.end(), [this](const QKeySequence& k) { return OwnsShortCut(k); }) ||
                          MediaKeyReaction(ke->key(), false, false) != TMediaKeyReaction::None ||
                          (d.Handled && d.Route != TKeyRoute::TextToControl);
         if (own) {

@@ -25,6 +25,8 @@ class QWidget;
 
 namespace marlith {
 
+class TKeyboardLayoutSource;
+
 // ----- the shortcut search of the program core -----
 // Runs the first enabled leaf item (depth-first, in order) whose shortcut
 // is Key; true when one ran. A key held down (AutoRepeat) runs only items
@@ -148,6 +150,9 @@ public:
     bool ExecutingbyShortCut = false;
     // The code of the last key-down that passed the router.
     int FLastKeyCode = 0;
+    // The keyboard layout the shortcuts were resolved for (the system's
+    // when unset).
+    std::function<const TKeyboardLayoutSource*()> KeyboardLayout;
 
     // The text-input context of the focused widget and the active window.
     static bool IsTextInputContext(QWidget* Focus, QWidget* ActiveWindow,
@@ -160,7 +165,12 @@ protected:
 
 private:
     TKeyRouteInput GatherInput(const QKeyEvent* Event) const;
+    // The shortcuts a key press names: its key as reported, then the key
+    // the shortcut texts name by that key on the layout where it is
+    // another (Ctrl+Shift+1 for the Ctrl+Shift+! that Qt reports).
+    QList<QKeySequence> ShortCutsOfPress(const QKeyEvent* Event) const;
     bool IsWindowArrangementShortCut(const QKeySequence& K) const;
+    bool RunShortCutRouting(const QList<QKeySequence>& Keys, QKeyEvent* Event);
     bool RunShortCutRouting(const QKeySequence& K, QKeyEvent* Event);
     bool OwnsShortCut(const QKeySequence& K) const;
     void HandleMediaKey(int Key, Qt::KeyboardModifiers Mods, bool Held);

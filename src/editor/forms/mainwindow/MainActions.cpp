@@ -43,22 +43,64 @@ struct TScanKey {
     const char* Layout;
     uint32_t ScanCode;
     int Key;
+    // What the key types with Shift (0 when unknown).
+    int ShiftedKey;
 };
 
-// The unshifted key each of those scan codes produces, per layout.
+// The unshifted key each of those scan codes produces, per layout, and the
+// one it produces with Shift.
 const TScanKey ScanKeys[] = {
-    {"de", ScanGrave, Qt::Key_Dead_Circumflex}, {"de", ScanSemicolon, Qt::Key_Odiaeresis},
-    {"de", ScanApostrophe, Qt::Key_Adiaeresis}, {"de", ScanBackslash, Qt::Key_NumberSign},
-    {"de", ScanLessGreater, Qt::Key_Less},
-    {"fr", ScanGrave, Qt::Key_twosuperior},     {"fr", ScanSemicolon, Qt::Key_M},
-    {"fr", ScanApostrophe, Qt::Key_Ugrave},     {"fr", ScanBackslash, Qt::Key_Asterisk},
-    {"fr", ScanLessGreater, Qt::Key_Less},
-    {"gb", ScanGrave, Qt::Key_QuoteLeft},       {"gb", ScanSemicolon, Qt::Key_Semicolon},
-    {"gb", ScanApostrophe, Qt::Key_Apostrophe}, {"gb", ScanBackslash, Qt::Key_NumberSign},
-    {"gb", ScanLessGreater, Qt::Key_Backslash},
-    {"", ScanGrave, Qt::Key_QuoteLeft},         {"", ScanSemicolon, Qt::Key_Semicolon},
-    {"", ScanApostrophe, Qt::Key_Apostrophe},   {"", ScanBackslash, Qt::Key_Backslash},
-    {"", ScanLessGreater, Qt::Key_Less},
+    {"de", ScanGrave, Qt::Key_Dead_Circumflex, Qt::Key_degree},
+    {"de", ScanSemicolon, Qt::Key_Odiaeresis, Qt::Key_Odiaeresis},
+    {"de", ScanApostrophe, Qt::Key_Adiaeresis, Qt::Key_Adiaeresis},
+    {"de", ScanBackslash, Qt::Key_NumberSign, Qt::Key_Apostrophe},
+    {"de", ScanLessGreater, Qt::Key_Less, Qt::Key_Greater},
+    {"fr", ScanGrave, Qt::Key_twosuperior, 0},
+    {"fr", ScanSemicolon, Qt::Key_M, Qt::Key_M},
+    {"fr", ScanApostrophe, Qt::Key_Ugrave, Qt::Key_Percent},
+    {"fr", ScanBackslash, Qt::Key_Asterisk, Qt::Key_mu},
+    {"fr", ScanLessGreater, Qt::Key_Less, Qt::Key_Greater},
+    {"gb", ScanGrave, Qt::Key_QuoteLeft, Qt::Key_notsign},
+    {"gb", ScanSemicolon, Qt::Key_Semicolon, Qt::Key_Colon},
+    {"gb", ScanApostrophe, Qt::Key_Apostrophe, Qt::Key_At},
+    {"gb", ScanBackslash, Qt::Key_NumberSign, Qt::Key_AsciiTilde},
+    {"gb", ScanLessGreater, Qt::Key_Backslash, Qt::Key_Bar},
+    {"", ScanGrave, Qt::Key_QuoteLeft, Qt::Key_AsciiTilde},
+    {"", ScanSemicolon, Qt::Key_Semicolon, Qt::Key_Colon},
+    {"", ScanApostrophe, Qt::Key_Apostrophe, Qt::Key_QuoteDbl},
+    {"", ScanBackslash, Qt::Key_Backslash, Qt::Key_Bar},
+    {"", ScanLessGreater, Qt::Key_Less, Qt::Key_Greater},
+};
+
+// The digit row: scan codes 0x02 (1) to 0x0B (0), the digits the shortcut
+// texts name by them, and what each layout types on them.
+constexpr uint32_t ScanDigit1 = 0x02;
+constexpr int DigitRowKeys[10] = {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5,
+                                  Qt::Key_6, Qt::Key_7, Qt::Key_8, Qt::Key_9, Qt::Key_0};
+
+struct TDigitRow {
+    const char* Layout;
+    int Unshifted[10];
+    int Shifted[10];
+};
+
+const TDigitRow DigitRows[] = {
+    {"de",
+     {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_6, Qt::Key_7, Qt::Key_8, Qt::Key_9, Qt::Key_0},
+     {Qt::Key_Exclam, Qt::Key_QuoteDbl, Qt::Key_section, Qt::Key_Dollar, Qt::Key_Percent, Qt::Key_Ampersand,
+      Qt::Key_Slash, Qt::Key_ParenLeft, Qt::Key_ParenRight, Qt::Key_Equal}},
+    {"fr",
+     {Qt::Key_Ampersand, Qt::Key_Eacute, Qt::Key_QuoteDbl, Qt::Key_Apostrophe, Qt::Key_ParenLeft, Qt::Key_Minus,
+      Qt::Key_Egrave, Qt::Key_Underscore, Qt::Key_Ccedilla, Qt::Key_Agrave},
+     {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_6, Qt::Key_7, Qt::Key_8, Qt::Key_9, Qt::Key_0}},
+    {"gb",
+     {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_6, Qt::Key_7, Qt::Key_8, Qt::Key_9, Qt::Key_0},
+     {Qt::Key_Exclam, Qt::Key_QuoteDbl, Qt::Key_sterling, Qt::Key_Dollar, Qt::Key_Percent, Qt::Key_AsciiCircum,
+      Qt::Key_Ampersand, Qt::Key_Asterisk, Qt::Key_ParenLeft, Qt::Key_ParenRight}},
+    {"",
+     {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_6, Qt::Key_7, Qt::Key_8, Qt::Key_9, Qt::Key_0},
+     {Qt::Key_Exclam, Qt::Key_At, Qt::Key_NumberSign, Qt::Key_Dollar, Qt::Key_Percent, Qt::Key_AsciiCircum,
+      Qt::Key_Ampersand, Qt::Key_Asterisk, Qt::Key_ParenLeft, Qt::Key_ParenRight}},
 };
 
 bool KnownLayout(const QString& Name) {
@@ -135,6 +177,29 @@ int TKeyboardLayoutSource::KeyOfScanCode(uint32_t ScanCode) const {
         if (layout == QLatin1String(k.Layout) && k.ScanCode == ScanCode)
             return k.Key;
     return 0;
+}
+
+int TKeyboardLayoutSource::ShortCutKeyOf(int Key, bool Shift, uint32_t ScanCode) const {
+    const QString name = LayoutName();
+    const QString layout = KnownLayout(name) ? name : QString();
+    int named = 0;
+    if (ScanCode >= ScanDigit1 && ScanCode < ScanDigit1 + 10) {
+        named = DigitRowKeys[ScanCode - ScanDigit1];
+    } else if (ScanCode) {
+        if (Shift)
+            named = KeyOfScanCode(ScanCode);
+    } else {
+        for (const TDigitRow& row : DigitRows)
+            if (layout == QLatin1String(row.Layout))
+                for (int i = 0; i < 10; ++i)
+                    if ((Shift ? row.Shifted : row.Unshifted)[i] == Key)
+                        named = DigitRowKeys[i];
+        if (!named && Shift)
+            for (const TScanKey& k : ScanKeys)
+                if (layout == QLatin1String(k.Layout) && k.ShiftedKey == Key)
+                    named = k.Key;
+    }
+    return named == Key ? 0 : named;
 }
 
 const TKeyboardLayoutSource& SystemKeyboardLayout() {

@@ -60,6 +60,14 @@ public:
     virtual uint32_t ScanCodeOfOemKey(int OemNumber) const;
     // The key an unshifted press of ScanCode produces; 0 when unknown.
     virtual int KeyOfScanCode(uint32_t ScanCode) const;
+    // The key the shortcut texts name for a press that reports Key, where it
+    // is another one; 0 when the press names Key itself. A key of the digit
+    // row is its digit, whatever the layout types on it (a sign with Shift,
+    // or on a French keyboard a letter or sign without); a layout-dependent
+    // key pressed with Shift is its unshifted key. ScanCode (PC set 1, 0
+    // when unknown) finds the key by its place, else the layout's table of
+    // what it types finds it.
+    virtual int ShortCutKeyOf(int Key, bool Shift, uint32_t ScanCode) const;
 };
 
 // A layout given by name (tests, and the system layout once read).
