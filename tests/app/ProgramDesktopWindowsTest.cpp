@@ -8,6 +8,7 @@
 // the close question of a paused show answers its own default when nobody
 // answers; the system check finds the session's sound server.
 
+#include "app/OutputRenderer.h"
 #include "app/ProgramForms.h"
 #include "app/WindowManagerWiring.h"
 #include "control/KTR_WebServer.h"
@@ -27,6 +28,7 @@
 #include "editor/x11/ClippedWidgets.h"
 #include "editors/forms/CustomCommandEditor_DLG.h"
 #include "network/shownet/forms/Form_KTR_NETServer.h"
+#include "scene/forms/Form_QuovantaOutput.h"
 #include "scene/forms/Quovanta_SpurControl.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "multihead/forms/ZRL_BezierEditor_Frame.h"
@@ -429,6 +431,116 @@ TEST_F(TProgramStartOnASmallerScreenTest, AWindowStoredOffTheScreenOpensWholeIns
     EXPECT_EQ(log->geometry(), QRect(QPoint(work.right() + 1 - size.width(), work.y() + 345), size))
         << Describe(log->geometry());
     EXPECT_TRUE(work.contains(log->frameGeometry())) << Describe(log->frameGeometry());
+}
+
+// Two 1280 x 720 monitors side by side, each with a 30-pixel bar on top.
+class TTwoMonitors final : public TMonitorProvider {
+public:
+    TMonitorList Monitors() const override {
+        TMonitorList list;
+        for (int i = 0; i < 2; ++i) {
+            TMonitorInfo m(QRect(1280 * i, 0, 1280, 720), QRect(1280 * i, 30, 1280, 690));
+            m.Primary = i == 0;
+            list.push_back(m);
+        }
+        return list;
+    }
+};
+
+// The renderer's windowed output takes the place the automatic arrangement
+// stored for it as the program starts: on its monitor, at its size; a place
+// stored for a monitor that is gone, or off every monitor, brings the window
+// whole onto a monitor at its stored size.
+struct TOutputPlace {
+    const char* Name;
+    int Monitors;
+    int Monitor;
+    double Left, Top, Right, Bottom;
+    QRect Expected;
+};
+
+void PrintTo(const TOutputPlace& Place, std::ostream* Out) { *Out << Place.Name; }
+
+class TProgramOutputPlaceTest : public TProgramDesktopWindowsTest,
+                                public ::testing::WithParamInterface<TOutputPlace> {
+protected:
+    void SetUp() override {
+        const TOutputPlace& c = GetParam();
+        if (c.Monitors == 2)
+            SetMonitorProvider(std::make_shared<TTwoMonitors>());
+        else
+            SetMonitorProvider(std::make_shared<TSizedMonitor>(QSize(1280, 720)));
+        ASSERT_TRUE(QDir().mkpath(Path_Configuration()));
+        TZRLIniFile ini(TWindowManager::ConfigurationFileName(Path_Configuration(), -1));
+        const QString s = TWindowManager::SectionName(-1);
+        ini.EraseSection(s);
+        const QString p = QStringLiteral("FormQuovantaOutput");
+        ini.WriteBool(s, p + QStringLiteral("Stored"), true);
+        ini.WriteInteger(s, p + QStringLiteral("State"), wsNormal);
+        ini.WriteBool(s, p + QStringLiteral("IsVisible"), true);
+        ini.WriteInteger(s, p + QStringLiteral("Borderstyle"), bsSizeable);
+        ini.WriteInteger(s, p + QStringLiteral("Monitor"), c.Monitor);
+        ini.WriteFloat(s, p + QStringLiteral("Left"), c.Left);
+        ini.WriteFloat(s, p + QStringLiteral("Top"), c.Top);
+        ini.WriteFloat(s, p + QStringLiteral("Width"), c.Right);
+        ini.WriteFloat(s, p + QStringLiteral("Height"), c.Bottom);
+        ini.WriteString(s, p + QStringLiteral("DockedTo"), QString());
+        ASSERT_TRUE(ini.UpdateFile());
+        GlobalSettings_WriteInteger(QLatin1String(GlobalSettingsSection), QStringLiteral("Windowmanager-Version"),
+                                    WindowManagerVersion);
+        TProgramDesktopWindowsTest::SetUp();
+    }
+};
+
+TEST_P(TProgramOutputPlaceTest, TheWindowedOutputOpensAtItsStoredPlace) {
+    const TOutputPlace& c = GetParam();
+    TFormQuovantaOutput* output = app::ProgramOutputForm();
+    ASSERT_NE(output, nullptr) << "no output window on this display";
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return output->isVisible(); }, 10000));
+    ASSERT_FALSE(output->isFullScreen());
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return output->geometry() == c.Expected; }, 5000))
+        << Describe(output->geometry()) << " instead of " << Describe(c.Expected);
+    EXPECT_EQ(output->windowHandle()->geometry(), c.Expected) << Describe(output->windowHandle()->geometry());
+    TWindowManager* wm = app::ProgramWindowManager();
+    ASSERT_NE(wm, nullptr);
+    EXPECT_EQ(wm->MonitorOf(output->geometry()), c.Monitor < c.Monitors ? c.Monitor : 0);
+}
+
+// A work area of 1280 x 690 from y 30: fractions 0.25 .. 0.75 across and
+// 0.2 .. 0.8 down are 320, 168 and 640 x 414.
+INSTANTIATE_TEST_SUITE_P(
+    Places, TProgramOutputPlaceTest,
+    ::testing::Values(TOutputPlace{"OnTheOnlyMonitor", 1, 0, 0.25, 0.2, 0.75, 0.8, QRect(320, 168, 640, 414)},
+                      TOutputPlace{"OnTheSecondMonitor", 2, 1, 0.25, 0.2, 0.75, 0.8, QRect(1600, 168, 640, 414)},
+                      TOutputPlace{"OnAMonitorThatIsGone", 1, 1, 0.25, 0.2, 0.75, 0.8, QRect(320, 168, 640, 414)},
+                      TOutputPlace{"OffTheMonitorBelowRight", 1, 0, 1.5, 1.2, 2.0, 1.6, QRect(640, 444, 640, 276)},
+                      TOutputPlace{"OffTheMonitorAboveLeft", 1, 0, -1.0, -0.8, -0.5, -0.4, QRect(0, 30, 640, 276)}),
+    [](const ::testing::TestParamInfo<TOutputPlace>& Info) { return std::string(Info.param.Name); });
+
+// The operator moves and resizes the windowed output; the arrangement saved
+// as the program ends holds that place, and restoring it (as the next start
+// does) brings the window back there after it was moved away.
+TEST_F(TProgramDesktopWindowsTest, TheOutputMovedByTheOperatorComesBackThereFromTheSavedArrangement) {
+    TWindowManager* wm = app::ProgramWindowManager();
+    ASSERT_NE(wm, nullptr);
+    TFormQuovantaOutput* output = app::ProgramOutputForm();
+    ASSERT_NE(output, nullptr) << "no output window on this display";
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return output->isVisible(); }, 10000));
+    ASSERT_FALSE(output->isFullScreen());
+    const QRect work = CurrentMonitors().front().WorkArea;
+    const QRect placed(work.x() + 100, work.y() + 80, 560, 320);
+    output->setGeometry(placed);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return output->windowHandle()->geometry() == placed; }, 5000))
+        << Describe(output->windowHandle()->geometry());
+    WindowManagerRequest.store(1);
+    ASSERT_TRUE(wm->SaveWindowSettings(-1));
+    output->setGeometry(QRect(work.x() + 300, work.y() + 200, 400, 240));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return output->geometry() != placed; }, 5000));
+    WindowManagerRequest.store(2);
+    ASSERT_TRUE(wm->RestoreWindowSettings(-1));
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return output->geometry() == placed; }, 5000))
+        << Describe(output->geometry()) << " instead of " << Describe(placed);
+    EXPECT_EQ(output->windowHandle()->geometry(), placed) << Describe(output->windowHandle()->geometry());
 }
 
 // The maximised main window minimised by "Screen only" and brought back by
