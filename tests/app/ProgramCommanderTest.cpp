@@ -8,10 +8,12 @@
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/MainActions.h"
 #include "core/HighPerformanceTimer.h"
+#include "editors/forms/CustomCommandEditor_DLG.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "model/commands/CommandList_Manager_Class.h"
+#include "model/project/CommandList_Manager_Projekt.h"
 #include "support/ProgramHarness.h"
 
 #include <QAction>
@@ -176,6 +178,76 @@ TEST_F(TProgramCommanderTest, ADeletedMarkerUnderTheRowsIsHarmless) {
     // The kept marker's row still reads and the list is rebuilt without it.
     EXPECT_EQ(Commander->CellText(Commander->CommentsModel->index(1, 2)), QStringLiteral("kept"));
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Commander->CommentsModel->rowCount() == 2; }, 5000));
+}
+
+// The commander shows the markers of the project the timeline shows: a
+// second project opened in front takes the window over, closing it gives
+// the first one back, and once no project is left open the window holds
+// none of the closed projects' markers, current marker or comment. A
+// marker's editor belongs to its project: it closes as another project
+// comes to the front, and as its project closes.
+TEST_F(TProgramCommanderTest, FollowsTheShownProjectAndKeepsNothingOfAClosedOne) {
+    Main->Actions().Action(QStringLiteral("Action_ShortCut_ActivateControlCenter"))->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Commander->isVisible(); }, 5000));
+    QAction* close = TProgramHarness::MenuEntry(Main->menuBar(), Main->Actions().Action(QStringLiteral("Action_CloseProject")));
+    ASSERT_NE(close, nullptr);
+    const auto closeShown = [&] {
+        TMehrSpurProjekt* shown = Main->ActiveProjekt();
+        ASSERT_NE(shown, nullptr);
+        shown->SetFileDirty(false);
+        close->trigger();
+        ASSERT_NE(Main->ActiveProjekt(), shown) << "the project did not close";
+    };
+    // The commander's rows (its first row stands before the first marker)
+    // and the comment of the marker at the play position, once they are.
+    const auto shows = [&](int Rows, const QString& Comment) {
+        return TProgramHarness::RunUntil(
+            [&] {
+                return Commander->CommentsModel->rowCount() == Rows &&
+                       Commander->Memo_ActualComment->toPlainText() == Comment;
+            },
+            5000);
+    };
+    const auto described = [&] {
+        return "rows " + std::to_string(Commander->CommentsModel->rowCount()) + ", label [" +
+               Commander->Label_ActualCommand->text().toStdString() + "], comment [" +
+               Commander->Memo_ActualComment->toPlainText().toStdString() + "]";
+    };
+
+    TCustomCommandEditor* markerEditor = CommandEditor_ByName(QStringLiteral("TControlCommandEditor"));
+    ASSERT_NE(markerEditor, nullptr);
+    const auto editorShown = [] { return CommandEditor_OpenForm() && CommandEditor_OpenForm()->isVisible(); };
+
+    AddMarker(2 * Second, 0, QStringLiteral("first of one"));
+    TControlCommand* edited = AddMarker(4 * Second, 0, QStringLiteral("second of one"));
+    Media->SetPlayPosition(4 * Second);
+    ASSERT_TRUE(shows(3, QStringLiteral("second of one"))) << described();
+    markerEditor->Execute(edited);
+    ASSERT_TRUE(TProgramHarness::RunUntil(editorShown, 5000)) << "the marker editor did not open";
+
+    const QString other = Dir.path() + QStringLiteral("/Other.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(other, 60 * Second, {{QStringLiteral("TControlSpurControl"), 50}}, {}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(other, error)) << error.toStdString();
+    EXPECT_FALSE(editorShown()) << "the first project's marker editor stayed open";
+    edited = AddMarker(Second, 0, QStringLiteral("only of two"));
+    Media->SetPlayPosition(Second);
+    EXPECT_TRUE(shows(2, QStringLiteral("only of two"))) << described();
+    EXPECT_EQ(Commander->CellText(Commander->CommentsModel->index(1, 2)), QStringLiteral("only of two"));
+    markerEditor->Execute(edited);
+    ASSERT_TRUE(TProgramHarness::RunUntil(editorShown, 5000)) << "the marker editor did not open";
+
+    ASSERT_NO_FATAL_FAILURE(closeShown());
+    EXPECT_FALSE(editorShown()) << "the closed project's marker editor stayed open";
+    ASSERT_NE(Main->ActiveProjekt(), nullptr);
+    Media->SetPlayPosition(4 * Second);
+    EXPECT_TRUE(shows(3, QStringLiteral("second of one"))) << described();
+    EXPECT_EQ(Commander->CellText(Commander->CommentsModel->index(1, 2)), QStringLiteral("first of one"));
+
+    ASSERT_NO_FATAL_FAILURE(closeShown());
+    ASSERT_EQ(Main->ActiveProjekt(), nullptr);
+    EXPECT_TRUE(shows(0, QString())) << described();
+    EXPECT_EQ(Commander->Label_ActualCommand->text(), QString());
 }
 
 // A double-click on a marker jumps to it and runs its jump-here text; with

@@ -519,8 +519,21 @@ void TFormComments::UpdateStatus() {
         if (Label_CurrentInputIDString->text().compare(r->ParameterString(), Qt::CaseInsensitive) != 0)
             Label_CurrentInputIDString->setText(r->ParameterString());
     }
-    if (!ProjectOpen())
+    if (!ProjectOpen()) {
+        // A closed project's markers, its current marker and its comment
+        // leave the window with it; the next project's list is built anew.
+        if (FShownCommands || CommentsModel->rowCount() > 0) {
+            FShownCommands = nullptr;
+            CommentsModel->Clear();
+            Label_ActualCommand->clear();
+            Memo_ActualComment->clear();
+            ActualControlCommand_GUID = -1;
+            ActualControlCommand_Index = -1;
+            OldControlCommand_Index = -2;
+            NeedsUpdateCommentList = true;
+        }
         return;
+    }
     QTreeView* tree = VirtualStringTree_Comments;
     if (tree->hasFocus() && (QApplication::mouseButtons() != Qt::NoButton || QApplication::activePopupWidget()))
         return;

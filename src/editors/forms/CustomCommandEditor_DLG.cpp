@@ -1171,6 +1171,14 @@ bool CommandEditor_CloseOpen() {
     return result;
 }
 
+bool CommandEditor_CloseUnlessOf(const TCommandListmanager* Commands) {
+    TCustomCommandEditor* editor = OpenForm ? OpenForm->Editor() : nullptr;
+    if (!editor || editor->EditedCommands() == Commands)
+        return false;
+    editor->CloseEditor();
+    return true;
+}
+
 TForm_CustomCommandEditor* CommandEditor_OpenForm() {
     return OpenForm;
 }

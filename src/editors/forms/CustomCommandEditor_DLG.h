@@ -200,6 +200,8 @@ public:
     bool Execute(TCustomCommand* ACommand);
     // Closes without transfer or undo.
     void CloseEditor();
+    // The command lists of the edited command's project.
+    TCommandListmanager* EditedCommands() const { return FManager; }
     // Loads another command into the open window: by GUID when
     // aCommand_GUID >= 0, else by index in the edited command's list (its
     // channel list for commands with channels). A missing or deleted
@@ -285,6 +287,9 @@ std::function<void(const QString& FileName)>& CommandEditor_ShowFileInExplorer()
 bool CommandEditor_IsOpen();
 // Closes the open editor; true when one was open.
 bool CommandEditor_CloseOpen();
+// Closes the open editor when its command is not one of Commands (those of
+// the project the timeline shows now); true when it closed one.
+bool CommandEditor_CloseUnlessOf(const TCommandListmanager* Commands);
 TForm_CustomCommandEditor* CommandEditor_OpenForm();
 // The editor registered under a class name of the editor table; the plain
 // editor for names without one. nullptr before start-up.

@@ -258,6 +258,10 @@ void TFormMehrspurEditor::Verbinde() {
         TMehrSpurProjekt* projekt = ActiveProjekt();
         const QString name = projekt ? projekt->ProjektDateiName() : QString();
         LogEditorMessage(QStringLiteral("Activating project [") + name + QStringLiteral("]..."));
+        // A command editor belongs to the project it edits: it closes as
+        // another project comes to the front.
+        if (projekt && CommandEditor_CloseUnlessOf(projekt->CommandListManager()))
+            LogEditorMessage(QStringLiteral("Command editor of another project closed"));
         const int64_t locator = control->Locator();
         const bool granted = TGlobalMediaManager::EnterCriticalSection_Playback(true, VerbindePlaybackWaitMS);
         if (granted) {
