@@ -189,7 +189,8 @@ TEST_F(TProgramCommanderTest, ADeletedMarkerUnderTheRowsIsHarmless) {
 TEST_F(TProgramCommanderTest, FollowsTheShownProjectAndKeepsNothingOfAClosedOne) {
     Main->Actions().Action(QStringLiteral("Action_ShortCut_ActivateControlCenter"))->trigger();
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Commander->isVisible(); }, 5000));
-    QAction* close = TProgramHarness::MenuEntry(Main->menuBar(), Main->Actions().Action(QStringLiteral("Action_CloseProject")));
+    QAction* close = TProgramHarness::MenuEntry(
+        Main->menuBar(), Main->Actions().Action(QStringLiteral("Action_CloseProject")));
     ASSERT_NE(close, nullptr);
     const auto closeShown = [&] {
         TMehrSpurProjekt* shown = Main->ActiveProjekt();
@@ -226,7 +227,8 @@ TEST_F(TProgramCommanderTest, FollowsTheShownProjectAndKeepsNothingOfAClosedOne)
     ASSERT_TRUE(TProgramHarness::RunUntil(editorShown, 5000)) << "the marker editor did not open";
 
     const QString other = Dir.path() + QStringLiteral("/Other.KTR_Project_Quovanta_Veldt");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(other, 60 * Second, {{QStringLiteral("TControlSpurControl"), 50}}, {}));
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(other, 60 * Second,
+                                                  {{QStringLiteral("TControlSpurControl"), 50}}, {}));
     QString error;
     ASSERT_TRUE(Harness.OpenProjectFromMenu(other, error)) << error.toStdString();
     EXPECT_FALSE(editorShown()) << "the first project's marker editor stayed open";

@@ -20,7 +20,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
-
 #include <algorithm>
 
 namespace marlith {
@@ -245,7 +244,8 @@ QList<QKeySequence> TMainKeyRouter::ShortCutsOfPress(const QKeyEvent* Event) con
     // keys the layout decides are their PC set 1 scan codes.
     const quint32 native = Event->nativeScanCode();
     const uint32_t scanCode = native > 8 ? native - 8 : 0;
-    if (const int named = layout->ShortCutKeyOf(Event->key(), Event->modifiers() & Qt::ShiftModifier, scanCode))
+    if (const int named =
+            layout->ShortCutKeyOf(Event->key(), Event->modifiers() & Qt::ShiftModifier, scanCode))
         keys << QKeySequence(QKeyCombination(keys.first()[0].keyboardModifiers(), Qt::Key(named)));
     return keys;
 }
@@ -459,7 +459,8 @@ bool TMainKeyRouter::eventFilter(QObject* Watched, QEvent* Event) {
         const TKeyRouteDecision d = RouteKeyDown(GatherInput(ke));
         const QList<QKeySequence> keys = ShortCutsOfPress(ke);
         const bool own = d.Route == TKeyRoute::TextToControl ||
-                         std::any_of(keys.begin(), keys.end(), [this](const QKeySequence& k) { return OwnsShortCut(k); }) ||
+                         std::any_of(keys.begin(), keys.end(),
+                                     [this](const QKeySequence& k) { return OwnsShortCut(k); }) ||
                          MediaKeyReaction(ke->key(), false, false) != TMediaKeyReaction::None ||
                          (d.Handled && d.Route != TKeyRoute::TextToControl);
         if (own) {
