@@ -2,6 +2,7 @@
 
 #include "app/ProgramForms.h"
 #include "core/ColorValues.h"
+#include "core/Global_Log.h"
 #include "editor/forms/tools/Form_Explorer.h"
 #include "render/objects/CachedFileInfos_Manager.h"
 
@@ -36,6 +37,10 @@ struct TThumbnailState {
     QImage Picture;
 };
 
+// How long the program's end waits for a thumbnail being read; a reading
+// that takes longer is left to finish on its own.
+constexpr int FetchFinishWaitMS = 5000;
+
 // Reading a picture takes as long as the picture does (a huge one, one on a
 // slow or damaged medium, one whose reader never returns): the thumbnails
 // are fetched from the cache one after another on a thread of their own,
@@ -43,30 +48,50 @@ struct TThumbnailState {
 // explorer's view when another one has.
 class TThumbnailFetcher {
 public:
-    TThumbnailFetcher() { FPool.setMaxThreadCount(1); }
+    TThumbnailFetcher() = default;
     ~TThumbnailFetcher() { Stop(); }
 
     void Fetch(const QString& File, const std::shared_ptr<TThumbnailState>& State) {
-        if (FStopping.load())
+        if (FQueue->Stopping.load())
             return;
         // The request reaches the fetch thread through a queue under a lock
         // of its own; the pool's task only takes the next one. Taken here,
         // on the main thread: the window to repaint once the thumbnail is in.
         {
-            std::lock_guard guard(FQueueLock);
-            FQueue.push_back(TRequest{File, State, ProgramForms().FormExplorer});
+            std::lock_guard guard(FQueue->Lock);
+            FQueue->Requests.push_back(TRequest{File, State, ProgramForms().FormExplorer});
         }
-        FPool.start([this] { FetchNext(); });
+        if (!FPool) {
+            FPool = std::make_unique<QThreadPool>();
+            FPool->setMaxThreadCount(1);
+        }
+        FPool->start([queue = FQueue] { FetchNext(*queue); });
     }
-    // Waits for the fetch under way; none starts afterwards.
+    // Waits a bounded time for the fetch under way; none starts afterwards.
+    // A fetch still reading then keeps its pool and its queue: both are left
+    // to it (the pool's destruction would wait for it again), and it hands
+    // its thumbnail to no one.
     void Stop() {
-        FStopping.store(true);
-        FPool.clear();
-        FPool.waitForDone();
-        std::lock_guard guard(FQueueLock);
-        FQueue.clear();
+        FQueue->Stopping.store(true);
+        {
+            std::lock_guard guard(FQueue->Lock);
+            FQueue->Requests.clear();
+        }
+        if (!FPool)
+            return;
+        FPool->clear();
+        if (FPool->waitForDone(FetchFinishWaitMS))
+            return;
+        GlobalLog(QStringLiteral("Explorer thumbnails: a thumbnail still being read after %1 ms is left to finish")
+                      .arg(FetchFinishWaitMS));
+        (void)FPool.release();
     }
-    void Restart() { FStopping.store(false); }
+    // A fresh queue: a fetch left reading from before still sees its own
+    // queue stopped.
+    void Restart() {
+        if (FQueue->Stopping.load())
+            FQueue = std::make_shared<TQueue>();
+    }
 
 private:
     struct TRequest {
@@ -74,17 +99,22 @@ private:
         std::shared_ptr<TThumbnailState> State;
         QPointer<TFormExplorer> Explorer;
     };
+    struct TQueue {
+        std::atomic<bool> Stopping{false};
+        std::mutex Lock;
+        std::deque<TRequest> Requests;
+    };
     // On the fetch thread: the oldest request.
-    void FetchNext() {
+    static void FetchNext(TQueue& Queue) {
         TRequest request;
         {
-            std::lock_guard guard(FQueueLock);
-            if (FQueue.empty())
+            std::lock_guard guard(Queue.Lock);
+            if (Queue.Requests.empty())
                 return;
-            request = std::move(FQueue.front());
-            FQueue.pop_front();
+            request = std::move(Queue.Requests.front());
+            Queue.Requests.pop_front();
         }
-        if (FStopping.load())
+        if (Queue.Stopping.load())
             return;
         QImage picture = FetchFromCache(request.File);
         {
@@ -92,8 +122,12 @@ private:
             request.State->Picture = std::move(picture);
             request.State->Done = true;
         }
+        // A reading that outlasted the program's end tells no window.
+        QCoreApplication* app = QCoreApplication::instance();
+        if (Queue.Stopping.load() || !app)
+            return;
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+            app,
             [explorer = request.Explorer] {
                 if (explorer)
                     if (QAbstractItemView* view = explorer->FileView())
@@ -102,14 +136,17 @@ private:
             Qt::QueuedConnection);
     }
     // On the fetch thread: the cache reads the picture (under its own lock)
-    // and draws the small copy it keeps.
+    // and draws the small copy it keeps. The cache is the one the fetch
+    // began with: one left reading at the program's end is not freed under
+    // it (see Finalize_ThumbnailsManager).
     static QImage FetchFromCache(const QString& File) {
-        if (!ThumbnailsManager)
+        TCachedFileInfosWithThumbsManager* cache = ThumbnailsManager;
+        if (!cache)
             return {};
-        ThumbnailsManager->Enter_Access_CS();
+        cache->Enter_Access_CS();
         QImage picture;
         try {
-            if (TCachedFileInfosWithThumb* entry = ThumbnailsManager->GetFileInfosWithThumb(File)) {
+            if (TCachedFileInfosWithThumb* entry = cache->GetFileInfosWithThumb(File)) {
                 // Out of the bounded image lists: back from its JPEG.
                 if (entry->ThumbnailIndex() < 0)
                     entry->Update(false);
@@ -126,14 +163,12 @@ private:
         } catch (...) {
             picture = QImage();
         }
-        ThumbnailsManager->Leave_Access_CS();
+        cache->Leave_Access_CS();
         return picture;
     }
 
-    QThreadPool FPool;
-    std::atomic<bool> FStopping{false};
-    std::mutex FQueueLock;
-    std::deque<TRequest> FQueue;
+    std::unique_ptr<QThreadPool> FPool;
+    std::shared_ptr<TQueue> FQueue = std::make_shared<TQueue>();
 };
 
 TThumbnailFetcher& Fetcher() {

@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace marlith {
 
@@ -266,6 +268,16 @@ TCachedFileAccessManager::~TCachedFileAccessManager() {
         Save();
     std::lock_guard guard(FAccess_CS);
     FreeAllEntries();
+}
+
+bool TCachedFileAccessManager::TryEnter_Access_CS(int TimeOutMS) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(TimeOutMS, 0));
+    while (!FAccess_CS.try_lock()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 QString TCachedFileAccessManager::DefaultLocation(const QString& aName) {

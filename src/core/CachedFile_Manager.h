@@ -158,6 +158,8 @@ public:
 
     void Enter_Access_CS() { FAccess_CS.lock(); }
     void Leave_Access_CS() { FAccess_CS.unlock(); }
+    // Enter_Access_CS when the lock is free or freed within TimeOutMS.
+    bool TryEnter_Access_CS(int TimeOutMS);
 
     void Load();
     void Save();

@@ -540,6 +540,8 @@ struct THeldReading {
     bool Entered = false;
     bool OnMainThread = false;
     bool Released = false;
+    // The held reading has returned.
+    bool Left = false;
 };
 THeldReading HeldReading;
 
@@ -554,6 +556,8 @@ bool HoldThumbnailReading(TCachedFileInfosWithThumb* Entry) {
     // fails the test instead of hanging it.
     HeldReading.Changed.wait_for(lock, std::chrono::seconds(30),
                                  [] { return HeldReading.Released || HeldReading.OnMainThread; });
+    HeldReading.Left = true;
+    HeldReading.Changed.notify_all();
     return true;
 }
 } // namespace
@@ -572,7 +576,7 @@ TEST_F(TProgramMainWindowFeaturesTest, AThumbnailWhoseReadingHangsKeepsTheExplor
     }
     {
         std::lock_guard lock(HeldReading.Lock);
-        HeldReading.Entered = HeldReading.OnMainThread = HeldReading.Released = false;
+        HeldReading.Entered = HeldReading.OnMainThread = HeldReading.Released = HeldReading.Left = false;
     }
     ThumbnailsManager->SetOnFillEnhancedFileInfos(&HoldThumbnailReading);
     const auto release = qScopeGuard([] {
@@ -622,6 +626,61 @@ TEST_F(TProgramMainWindowFeaturesTest, AThumbnailWhoseReadingHangsKeepsTheExplor
         },
         10000))
         << "the thumbnail did not arrive: " << middle.name().toStdString();
+}
+
+// The program closed while a thumbnail's reading does not return: the close
+// waits a bounded time and ends with the reading still held; the cache that
+// reading is in is not freed under it, and the reading finishes afterwards.
+TEST_F(TProgramMainWindowFeaturesTest, TheProgramEndsWhileAThumbnailsReadingHangs) {
+    TFormExplorer* explorer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ReadyExplorer(explorer));
+    TCachedFileInfosWithThumbsManager* cache = ThumbnailsManager;
+    ASSERT_NE(cache, nullptr);
+    const QString folder = ShowFolder(QStringLiteral("held-at-end"));
+    ASSERT_TRUE(WritePng(folder + QStringLiteral("/held.png"), 120, 120, QColor(20, 20, 220)));
+    {
+        std::lock_guard lock(HeldReading.Lock);
+        HeldReading.Entered = HeldReading.OnMainThread = HeldReading.Released = HeldReading.Left = false;
+    }
+    cache->SetOnFillEnhancedFileInfos(&HoldThumbnailReading);
+    const auto release = qScopeGuard([] {
+        {
+            std::lock_guard lock(HeldReading.Lock);
+            HeldReading.Released = true;
+        }
+        HeldReading.Changed.notify_all();
+    });
+    ASSERT_TRUE(ShowInExplorer(Main, explorer, folder, {QStringLiteral("held.png")}));
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [] {
+            std::lock_guard lock(HeldReading.Lock);
+            return HeldReading.Entered;
+        },
+        10000))
+        << "the picture's thumbnail was never asked for";
+
+    const QString logFile = LogFileName();
+    QString error;
+    EXPECT_TRUE(Harness.Stop(error)) << error.toStdString();
+    {
+        std::lock_guard lock(HeldReading.Lock);
+        EXPECT_FALSE(HeldReading.Left) << "the program's end waited for the reading to return";
+        HeldReading.Released = true;
+    }
+    HeldReading.Changed.notify_all();
+    EXPECT_EQ(ThumbnailsManager, nullptr);
+    const QString log = test::ReadUtf16File(logFile);
+    EXPECT_TRUE(log.contains(QStringLiteral("Explorer thumbnails: a thumbnail still being read after")))
+        << log.right(3000).toStdString();
+    // The reading goes on in the cache it began in, which is still there:
+    // the reading returns and lets the cache's lock go.
+    {
+        std::unique_lock lock(HeldReading.Lock);
+        EXPECT_TRUE(HeldReading.Changed.wait_for(lock, std::chrono::seconds(10), [] { return HeldReading.Left; }));
+    }
+    ASSERT_TRUE(cache->TryEnter_Access_CS(10000)) << "the reading never let the cache go";
+    cache->SetOnFillEnhancedFileInfos(nullptr);
+    cache->Leave_Access_CS();
 }
 
 // A file dragged from the explorer onto the timeline, with the data the

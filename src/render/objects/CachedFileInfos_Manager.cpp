@@ -649,6 +649,11 @@ void TCachedFileInfosWithThumbsManager::EndUpdate() {
         (*it)->EndUpdate();
 }
 
+namespace {
+// How long the cache's end waits for a reading under way on another thread.
+constexpr int ThumbnailsManagerFreeWaitMS = 1000;
+} // namespace
+
 void Initialize_ThumbnailsManager() {
     if (!StartupManager_Enter(QStringLiteral("CachedFileInfosWithThumbsManager")))
         return;
@@ -658,7 +663,16 @@ void Initialize_ThumbnailsManager() {
 }
 
 void Finalize_ThumbnailsManager() {
-    delete ThumbnailsManager;
+    // A reading still under way on another thread (the explorer's thumbnail
+    // fetch on a file that stalls) holds the cache: the cache is then left
+    // to the program's exit instead of being freed under that reading.
+    if (ThumbnailsManager && !ThumbnailsManager->TryEnter_Access_CS(ThumbnailsManagerFreeWaitMS)) {
+        GlobalLog(QStringLiteral("Thumbnail cache: still in use after %1 ms; left to the program's exit")
+                      .arg(ThumbnailsManagerFreeWaitMS));
+    } else if (ThumbnailsManager) {
+        ThumbnailsManager->Leave_Access_CS();
+        delete ThumbnailsManager;
+    }
     ThumbnailsManager = nullptr;
     StartupManager_Leave(QStringLiteral("CachedFileInfosWithThumbsManager"));
 }

@@ -303,6 +303,34 @@ TEST_F(CachedFileManager, UpdateWalksWhileLoadersAdd) {
     EXPECT_EQ(m->GetFileInfosCount(), 200);
 }
 
+// The lock is taken within the time when it is free or freed meanwhile, and
+// not while another thread keeps it; the caller's own hold takes it again.
+TEST_F(CachedFileManager, TryEnterTakesTheLockOnlyWhenNoOtherThreadKeepsIt) {
+    auto m = MakeManager(Folder("cache"));
+    ASSERT_TRUE(m->TryEnter_Access_CS(0));
+    EXPECT_TRUE(m->TryEnter_Access_CS(0)) << "the own hold is not taken again";
+    m->Leave_Access_CS();
+    m->Leave_Access_CS();
+
+    std::atomic<bool> held{false}, letGo{false};
+    std::thread other([&] {
+        m->Enter_Access_CS();
+        held = true;
+        while (!letGo)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m->Leave_Access_CS();
+    });
+    while (!held)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(m->TryEnter_Access_CS(50));
+    letGo = true;
+    const bool taken = m->TryEnter_Access_CS(10000);
+    other.join();
+    EXPECT_TRUE(taken);
+    if (taken)
+        m->Leave_Access_CS();
+}
+
 TEST_F(CachedFileManager, AnswersChangedFileQueries) {
     auto m = MakeManager(Folder("cache"));
     SetCachedFileChangeSource(m.get());
