@@ -478,17 +478,6 @@ void TProgramForms::CreateForms() {
     KTRWindowsList().push_back(FormCaptureServer);
 }
 
-void TProgramForms::RestoreFormBounds() {
-    const TMonitorList monitors = CurrentMonitors();
-    for (TFormKTRBaseClass* form : KTRWindowsList())
-        form->RestoreStoredBounds(monitors);
-}
-
-void TProgramForms::StoreFormBounds() {
-    for (TFormKTRBaseClass* form : KTRWindowsList())
-        form->GSWriteBoundsRect();
-}
-
 QList<QWidget*> TProgramForms::ArrangedForms() const {
     // Output window, log window, main editor window, ... as the window
     // manager lists them; windows not built yet are simply absent.

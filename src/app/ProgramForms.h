@@ -53,10 +53,6 @@ struct TProgramForms {
     void CreateForms();
     // The windows in the order of the window manager's list.
     QList<QWidget*> ArrangedForms() const;
-    // Gives the main windows their stored bounds, fitted to the monitors.
-    void RestoreFormBounds();
-    // Stores the bounds of the main windows; before they are destroyed.
-    void StoreFormBounds();
     void DestroyForms();
 };
 

@@ -391,6 +391,59 @@ TEST_F(TProgramDesktopWindowsTest, AStoredArrangementFromALargerDesktopComesBack
     GlobalSettings_GetIniFile()->WriteBool(TWindowManager::SectionName(1), QStringLiteral("Stored"), false);
 }
 
+// The windows' places are stored by the program's close as the shares of
+// the work area that its next start gives back (see
+// AWindowStoredOffTheScreenOpensWholeInsideIt): the main window and the log
+// window, each put by the operator at a place of its own, are stored there.
+TEST_F(TProgramDesktopWindowsTest, TheCloseStoresThePlacesTheWindowsHave) {
+    const QRect work = CurrentMonitors().front().WorkArea;
+    struct TPlace {
+        const char* Name;
+        QRect Rect;
+    };
+    const std::vector<TPlace> places = {
+        {"FormMehrspurEditor", QRect(work.x() + 40, work.y() + 30, work.width() / 2, work.height() / 2)},
+        {"FormInfos", QRect(work.x() + work.width() / 2 + 20, work.y() + work.height() / 3, work.width() / 3,
+                            work.height() / 2)},
+    };
+    TWindowManager* wm = app::ProgramWindowManager();
+    ASSERT_NE(wm, nullptr);
+    // The log window floats from the tools as the operator drags it out.
+    if (TWmWindow* w = wm->FindByName(QStringLiteral("FormInfos")); w && !w->Floating())
+        w->Float(places[1].Rect);
+    for (const TPlace& p : places) {
+        QWidget* w = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String(p.Name))
+                w = top;
+        ASSERT_NE(w, nullptr) << p.Name;
+        w->showNormal();
+        w->setGeometry(p.Rect);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return w->isVisible() && w->geometry() == p.Rect; }, 10000))
+            << p.Name << ": " << Describe(w->geometry());
+    }
+    const QString file = TWindowManager::ConfigurationFileName(Path_Configuration(), -1);
+    QString error;
+    ASSERT_TRUE(Harness.Stop(error)) << error.toStdString();
+
+    const TZRLIniFile stored(file);
+    const QString s = TWindowManager::SectionName(-1);
+    for (const TPlace& p : places) {
+        SCOPED_TRACE(p.Name);
+        const QString n = QLatin1String(p.Name);
+        EXPECT_EQ(stored.ReadString(s, n + QStringLiteral("DockedTo"), QStringLiteral("?")), QString());
+        const QRect& r = p.Rect;
+        const std::pair<const char*, double> shares[] = {
+            {"Left", double(r.x() - work.x()) / work.width()},
+            {"Top", double(r.y() - work.y()) / work.height()},
+            {"Width", double(r.x() + r.width() - work.x()) / work.width()},
+            {"Height", double(r.y() + r.height() - work.y()) / work.height()},
+        };
+        for (const auto& [key, share] : shares)
+            EXPECT_NEAR(stored.ReadFloat(s, n + QLatin1String(key), -1), share, 0.002) << key;
+    }
+}
+
 // A program started on a 1280 x 720 monitor with the automatic arrangement
 // of a larger desktop: the log window, stored floating on a monitor that is
 // gone and reaching past its edge, opens whole inside the work area at its
