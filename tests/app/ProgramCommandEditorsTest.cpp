@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -555,6 +556,73 @@ TEST_F(TProgramCommandEditorsTest, AValueForEverySelectedFadeLeavesTheirOwnTange
     EXPECT_FLOAT_EQ(first->GetValue_Tangent_Next(0), 0.25f);
     EXPECT_FLOAT_EQ(second->GetValue_Tangent_Prev(0), -1.0f) << "the second fade lost its own tangent";
     EXPECT_FLOAT_EQ(second->GetValue_Tangent_Next(0), -2.0f) << "the second fade lost its own tangent";
+}
+
+// A change the operator makes with a button (the focus stays where it was)
+// and that the editor has not written yet, followed at once by a step
+// recorded behind the editor's back: the operator's change is not lost. A
+// position changed behind its back stays as well; a volume changed behind
+// its back has the operator's volume over it.
+TEST_F(TProgramCommandEditorsTest, AChangeNotYetWrittenOutlivesAStepRecordedBehindTheEditor) {
+    struct TCase {
+        const char* What;
+        bool MovedBehind;    // behind the editor: the point to 5 s, else its left volume to 100
+        bool OKAtOnce;       // OK before the editor's transfer tick
+        int64_t ExpectedStart;
+    } const cases[] = {
+        {"the point moved behind the editor", true, false, 5 * Second},
+        {"the same volume changed behind the editor", false, false, 4 * Second},
+        {"the point moved behind the editor, OK at once", true, true, 5 * Second},
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenVolumeShow());
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TWaveVolumeCommand* point = Point(FirstPointGUID);
+        ASSERT_NE(point, nullptr);
+        {
+            TCommandListAccessGuard access(Commands, true);
+            ASSERT_TRUE(access.Granted());
+            point->SetVolumeL(700);
+            point->Setze_StartZeit(4 * Second);
+        }
+        CommandsEdited(Commands);
+        auto* editor = OpenEditor<TForm_VolumeCommandEditor>(point);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return editor->Edit_VolumeL->text() == VolumeToDBStr(700); }, 5000));
+        auto* up = editor->SpinButton_VolumeL->findChild<QToolButton*>(QStringLiteral("Up"));
+        ASSERT_NE(up, nullptr);
+        QTest::mouseClick(up, Qt::LeftButton);
+        ASSERT_EQ(editor->VolumeL, 701);
+        const QString behind = QStringLiteral("Changed elsewhere");
+        Show->UndoManager_Merken(behind, true, true, false);
+        {
+            TCommandListAccessGuard access(Commands, true);
+            ASSERT_TRUE(access.Granted());
+            if (c.MovedBehind)
+                point->Setze_StartZeit(5 * Second);
+            else
+                point->SetVolumeL(100);
+        }
+        Show->UndoManager_Merken(behind, false, true, false);
+        CommandsEdited(Commands);
+        if (c.OKAtOnce) {
+            QTest::mouseClick(editor->scButton_OK, Qt::LeftButton);
+            ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
+        } else {
+            // Past the editor's transfer tick.
+            TProgramHarness::RunFor(600);
+        }
+        point = Point(FirstPointGUID);
+        ASSERT_NE(point, nullptr);
+        EXPECT_EQ(point->VolumeL(), 701);
+        EXPECT_EQ(point->VolumeR(), 900);
+        EXPECT_EQ(point->StartZeit(), c.ExpectedStart);
+        if (editor->isVisible()) {
+            EXPECT_EQ(editor->Edit_VolumeL->text(), VolumeToDBStr(701));
+            QTest::mouseClick(editor->scButton_OK, Qt::LeftButton);
+            ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
+        }
+    }
 }
 
 } // namespace programcommandeditors

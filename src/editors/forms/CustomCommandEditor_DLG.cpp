@@ -315,9 +315,16 @@ bool TForm_CustomCommandEditor::StrToPosition(const QString& Text, int64_t& Posi
     return true;
 }
 
+void TForm_CustomCommandEditor::NoteChangedValues() {
+    if (!FDisableUpdateToProject && !FShowingFromIdle && !CommandEditor_UpdateInProgress && FCommand &&
+        OpenForm == this)
+        FChangedValues = true;
+}
+
 void TForm_CustomCommandEditor::Alles_Anzeigen() {
     if (!FCommand)
         return;
+    NoteChangedValues();
     scButton_Goto_Prev->setEnabled(!FCommand->IsFirstCommandOfAddressAndChannel());
     scButton_Goto_Next->setEnabled(!FCommand->IsLastCommandOfAddressAndChannel());
     // Texts set here never echo into the commands.
@@ -363,13 +370,16 @@ void TForm_CustomCommandEditor::IdleAction(int64_t IdleTime) {
     if (!isVisible())
         return;
     if (FNeeds_Alles_Anzeigen) {
+        FShowingFromIdle = true;
         try {
             Alles_Anzeigen();
         } catch (...) {
             FNeeds_Alles_Anzeigen = false;
+            FShowingFromIdle = false;
             throw;
         }
         FNeeds_Alles_Anzeigen = false;
+        FShowingFromIdle = false;
     }
     // A step someone else recorded (the timeline, a remote command, a
     // show-network peer) is taken in at once, before the next transfer.
@@ -805,6 +815,15 @@ void TCustomCommandEditor::ShowTitleOf(TCustomCommand* ACommand) {
                               .arg(f->Command_Channel));
 }
 
+void TCustomCommandEditor::NoteUndoSeen() {
+    FSeenUndo = UndoMarkNow();
+    if (TForm_CustomCommandEditor* f = EditorForm) {
+        f->FChangedValues = false;
+        if (const TCustomCommand* c = f->FCommand)
+            FSeenValues = {c->StartZeit(), c->Dauer(), c->Comment()};
+    }
+}
+
 TCustomCommandEditor::TUndoMark TCustomCommandEditor::UndoMarkNow() const {
     if (!FRestrictedUndoManager)
         return {};
@@ -831,6 +850,27 @@ bool TCustomCommandEditor::ReloadAfterOthersSteps() {
                       LogSourceGlobal);
         CloseEditor();
         return true;
+    }
+    // Values the operator changed and that are not written yet (the transfer
+    // takes them at its next tick, a field when it is left, OK at the end)
+    // are not loaded over: they go in with that transfer. The basic values
+    // the operator left take the change recorded meanwhile.
+    if (f->FChangedValues && !f->FDisableUpdateToProject) {
+        f->FCommand = found;
+        UpdateEditorFromCommand();
+        ShowTitleOf(found);
+        if (f->StartZeit == FSeenValues.StartZeit)
+            f->StartZeit = found->StartZeit();
+        if (f->Dauer == FSeenValues.Dauer)
+            f->Dauer = found->Dauer();
+        if (f->Comment == FSeenValues.Comment)
+            f->Comment = found->Comment();
+        FSeenValues = {found->StartZeit(), found->Dauer(), found->Comment()};
+        f->Force_Alles_Anzeigen();
+        WriteLogEntry(QStringLiteral("Edited command changed meanwhile -> the values changed here are kept[") +
+                          f->windowTitle() + QLatin1Char(']'),
+                      LogSourceGlobal);
+        return false;
     }
     const bool old = f->FDisableUpdateToProject;
     f->FDisableUpdateToProject = true;
@@ -1012,8 +1052,11 @@ void TCustomCommandEditor::SomeParameterChanged_Check(TCustomCommand* ACommand, 
 }
 
 void TCustomCommandEditor::UpdateToCommands() {
-    if (EditorForm && !EditorForm->FDisableUpdateToProject)
+    if (EditorForm && !EditorForm->FDisableUpdateToProject) {
+        // A field left by the operator has just put its value in.
+        EditorForm->NoteChangedValues();
         DoUpdateToCommands();
+    }
 }
 
 bool TCustomCommandEditor::DoUpdateToCommands() {

@@ -59,7 +59,10 @@ public:
     bool Needs_Alles_Anzeigen() const { return FNeeds_Alles_Anzeigen; }
 
     // Every display refresh goes through the idle pass, at most once.
-    void Force_Alles_Anzeigen() { FNeeds_Alles_Anzeigen = true; }
+    void Force_Alles_Anzeigen() {
+        FNeeds_Alles_Anzeigen = true;
+        NoteChangedValues();
+    }
     // Shows the command's values; never writes to commands.
     virtual void Alles_Anzeigen();
     virtual void SavePages();
@@ -177,6 +180,13 @@ private:
     TCustomCommand* FCommand = nullptr;
     TCustomCommandEditor* FEditor = nullptr;
     bool FNeeds_Alles_Anzeigen = false;
+    // The working values were changed since they were last loaded from the
+    // command or written to it: by the operator, as a display asked for
+    // outside a load, a transfer and the idle pass tells.
+    bool FChangedValues = false;
+    // The idle pass shows what a change asked for.
+    bool FShowingFromIdle = false;
+    void NoteChangedValues();
     bool FFormClose_Rekursion = false;
     bool FDisableUpdateToProject = false;
     QWidget* mScreenActiveControl = nullptr;
@@ -269,12 +279,24 @@ private:
     };
     TUndoMark FSeenUndo;
     TUndoMark UndoMarkNow() const;
-    void NoteUndoSeen() { FSeenUndo = UndoMarkNow(); }
+    // The edited command's basic values as last loaded or written.
+    struct TSeenValues {
+        int64_t StartZeit = 0;
+        int64_t Dauer = 0;
+        QString Comment;
+    };
+    TSeenValues FSeenValues;
+    // The command's values and the project's steps are as the editor knows
+    // them: loaded, or written.
+    void NoteUndoSeen();
     // A step recorded by someone else (the timeline, a remote command, a
     // show-network peer) since the editor last loaded or wrote its command
     // may have changed the command: its values are loaded again, so that
     // the editor does not write its older ones over that change. True when
-    // it reloaded (or closed, the command being gone).
+    // it reloaded (or closed, the command being gone). Values the operator
+    // changed in the editor and not yet written stay; of the basic values
+    // (position, duration, comment) those the operator left take the
+    // command's.
     bool ReloadAfterOthersSteps();
     void ShowTitleOf(TCustomCommand* ACommand);
 };
