@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QStyleOptionSpinBox>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -232,6 +234,68 @@ TEST(WindowStyles, EveryBuiltInStyleDrawsCheckBoxesAndRadioButtonsOnAndOff) {
             << "a checked box looks like an unchecked one";
         EXPECT_GT(standingOut(picture(onRadio), background), standingOut(picture(offRadio), background) + 10)
             << "a checked radio button looks like an unchecked one";
+    }
+    QString error;
+    StyleManager().SetActiveStyle(QStringLiteral("Carbon"), error);
+}
+
+// The arrows of a spin box's buttons are seen in every built-in style, as
+// they are in the system style: a style sheet that frames the field leaves
+// the buttons without them unless it draws them itself.
+TEST(WindowStyles, EveryStyleDrawsTheArrowsOfSpinBoxes) {
+    InstallWindowFramework();
+    // The pixels of Rect in Image that stand out from the colour seen most
+    // often there.
+    const auto standingOut = [](const QImage& Image, const QRect& Rect) {
+        const QImage part = Image.copy(Rect).convertToFormat(QImage::Format_RGB32);
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < part.height(); ++y)
+            for (int x = 0; x < part.width(); ++x)
+                ++counts[part.pixel(x, y)];
+        QRgb ground = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > counts.value(ground, -1))
+                ground = it.key();
+        int count = 0;
+        for (int y = 0; y < part.height(); ++y)
+            for (int x = 0; x < part.width(); ++x) {
+                const QRgb c = part.pixel(x, y);
+                if (std::abs(qRed(c) - qRed(ground)) + std::abs(qGreen(c) - qGreen(ground)) +
+                        std::abs(qBlue(c) - qBlue(ground)) > 120)
+                    ++count;
+            }
+        return count;
+    };
+    for (const QString& name : StyleManager().StyleNames()) {
+        const TWindowStyle* style = StyleManager().FindStyle(name);
+        if (!style || !style->BuiltIn)
+            continue;
+        SCOPED_TRACE(name.toStdString());
+        QString error;
+        ASSERT_TRUE(StyleManager().SetActiveStyle(name, error)) << error.toStdString();
+        TFormKTR form(QStringLiteral("FormSpinBox"));
+        auto* panel = new QWidget(&form);
+        auto* box = new QSpinBox(panel);
+        box->setRange(0, 10);
+        box->setValue(5);
+        box->setGeometry(4, 4, 80, 26);
+        form.setCentralWidget(panel);
+        form.resize(100, 40);
+        form.show();
+        QCoreApplication::processEvents();
+        const QImage shot = box->grab().toImage();
+        QStyleOptionSpinBox option;
+        option.initFrom(box);
+        option.rect = box->rect();
+        option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame;
+        option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+        option.frame = true;
+        for (const auto button : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown}) {
+            const QRect rect = box->style()->subControlRect(QStyle::CC_SpinBox, &option, button, box);
+            ASSERT_TRUE(rect.isValid() && box->rect().contains(rect)) << "no room for the button";
+            EXPECT_GE(standingOut(shot, rect), 4)
+                << (button == QStyle::SC_SpinBoxUp ? "the up" : "the down") << " arrow is not seen";
+        }
     }
     QString error;
     StyleManager().SetActiveStyle(QStringLiteral("Carbon"), error);
