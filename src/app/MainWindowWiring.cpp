@@ -143,10 +143,17 @@ void InstallPassHooks(TFormMehrspurEditor& Main) {
             output->hide();
         QString error;
         const bool ok = StyleManager().SetActiveStyle(Name, error);
-        if (ok)
+        // A style that cannot be applied leaves the one in force, under its
+        // own name (a theme or the style menu set the new name beforehand,
+        // and the name in force is what is stored and read at the next start).
+        if (ok) {
             SetApplicationStyleName(Name);
-        else
+        } else {
             LogEditorMessage(QStringLiteral("Setting style: [") + Name + QStringLiteral("] ") + error);
+            const QString active = StyleManager().ActiveStyleName();
+            if (!active.isEmpty())
+                SetApplicationStyleName(active);
+        }
         if (toolsShown)
             tools->show();
         if (outputShown)

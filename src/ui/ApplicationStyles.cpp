@@ -306,9 +306,17 @@ void InitializeApplicationStyles(const QString& StylesFolder) {
     if (name.compare(manager.ActiveStyleName(), Qt::CaseInsensitive) != 0) {
         WindowManagerLog(QStringLiteral("Styles... setting style: ") + name + QStringLiteral("..."));
         QString error;
-        if (!manager.SetActiveStyle(name, error))
+        if (!manager.SetActiveStyle(name, error)) {
             WindowManagerLog(QStringLiteral("Styles... setting style: ") + name +
                              QStringLiteral(" failed: ") + error);
+            // A stored style that is gone or cannot be applied gives the
+            // default style, and the name in force is the one applied.
+            const QString fallback = QString::fromLatin1(DefaultApplicationStyleName);
+            if (fallback.compare(name, Qt::CaseInsensitive) != 0 && manager.SetActiveStyle(fallback, error))
+                WindowManagerLog(QStringLiteral("Styles... setting style: ") + name +
+                                 QStringLiteral(" failed -> default style ") + fallback + QStringLiteral(" set"));
+            SetApplicationStyleName(manager.ActiveStyleName().isEmpty() ? fallback : manager.ActiveStyleName());
+        }
         WindowManagerLog(QStringLiteral("Styles... setting style: ") + name + QStringLiteral("...DONE"));
     }
 

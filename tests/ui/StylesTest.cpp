@@ -164,6 +164,34 @@ TEST(WindowStyles, ColoursAndShadowValuesSurviveARestart) {
               int(SystemColor(COLOR_HIGHLIGHT)));
 }
 
+// A stored style that is no longer there (its file removed, or a name the
+// settings file was given by hand) starts the default style, under its own
+// name, and the log says why.
+TEST(WindowStyles, AStoredStyleThatIsGoneStartsTheDefaultStyle) {
+    InstallWindowFramework();
+    SetLogHook(&LogMessage);
+    QString error;
+    ASSERT_TRUE(StyleManager().SetActiveStyle(QStringLiteral("Windows"), error));
+    UiSettings().WriteString(QStringLiteral("Global Settings"), QStringLiteral("Application_Style"),
+                             QStringLiteral("Gone style"));
+    StyleLogLines.clear();
+    SetLogDisplayHook(&CaptureStyleLog);
+    InitializeApplicationStyles(QString());
+    SetLogDisplayHook(nullptr);
+    EXPECT_EQ(StyleManager().ActiveStyleName(), QStringLiteral("Carbon"));
+    EXPECT_EQ(ApplicationStyleName(), QStringLiteral("Carbon"));
+    EXPECT_FALSE(qApp->styleSheet().isEmpty());
+    const QString log = StyleLogLines.join(QLatin1Char('\n'));
+    EXPECT_TRUE(log.contains(QStringLiteral("Styles... setting style: Gone style failed: Style 'Gone style' not found")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Styles... setting style: Gone style failed -> default style Carbon set")))
+        << log.toStdString();
+    // Stored again, the name in force is stored.
+    SaveApplicationStyleSettings();
+    EXPECT_EQ(UiSettings().ReadString(QStringLiteral("Global Settings"), QStringLiteral("Application_Style"), QString()),
+              QStringLiteral("Carbon"));
+}
+
 TEST(WindowStyles, AWindowRendersInTheCarbonStyle) {
     InstallWindowFramework();
     QString error;

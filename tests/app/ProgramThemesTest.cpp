@@ -1,0 +1,297 @@
+// The themes and window styles of the program started in this process on the
+// X display, chosen from the Theme and Style menus: each restyles the open
+// windows and the dialogs opened later with nothing of the styled controls
+// lost, a style that is gone leaves the one in force, and the choice is in
+// force again at the next start.
+
+#include "app/ProgramForms.h"
+#include "control/forms/Form_Comments.h"
+#include "core/Global_Log.h"
+#include "core/Global_Settings.h"
+#include "core/ZRLIniFile.h"
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "editor/forms/mainwindow/MainActions.h"
+#include "editor/forms/settings/GlobalSettings_DLG.h"
+#include "editor/forms/tools/Form_KTRToolsContainer.h"
+#include "support/ProgramFixture.h"
+#include "support/ProgramHarness.h"
+#include "ui/ApplicationStyles.h"
+#include "ui/forms/KTR_ThemeManager.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QHash>
+#include <QMenu>
+#include <QSpinBox>
+#include <QStyleOptionSpinBox>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace marlith {
+namespace programthemes {
+
+using test::TProgramHarness;
+
+// The built-in themes and the window style each of them brings.
+struct TBuiltInTheme {
+    const char* Theme;
+    const char* Style;
+};
+constexpr TBuiltInTheme BuiltInThemes[] = {
+    {"> KTR Glow", "Glow"},
+    {"> KTR Amakrits", "Amakrits"},
+    {"> KTR Charcoal Dark Slate", "Charcoal Dark Slate"},
+    {"> KTR Carbon (default)", "Carbon"},
+};
+
+// The entry of Menu whose hint is Name (the theme or style it chooses).
+QAction* EntryOf(QMenu* Menu, const QString& Name) {
+    if (!Menu)
+        return nullptr;
+    for (QAction* a : Menu->actions())
+        if (a->statusTip().compare(Name, Qt::CaseInsensitive) == 0)
+            return a;
+    return nullptr;
+}
+
+// The hints of the checked entries of Menu.
+QStringList CheckedEntries(QMenu* Menu) {
+    QStringList checked;
+    if (Menu)
+        for (QAction* a : Menu->actions())
+            if (a->isChecked())
+                checked << a->statusTip();
+    return checked;
+}
+
+// The colour the window style Name gives a palette role ("window", "base").
+QColor StyleColour(const QString& Name, const QString& Role) {
+    if (const TWindowStyle* style = StyleManager().FindStyle(Name))
+        for (const auto& [role, rgb] : style->Palette)
+            if (role == Role)
+                return QColor::fromRgb(QRgb(0xFF000000u | rgb));
+    return QColor();
+}
+
+// The pixels of Rect in Image that stand out from the colour seen most
+// often there: an arrow on its button, a mark in its box.
+int StandingOut(const QImage& Image, const QRect& Rect) {
+    const QImage part = Image.copy(Rect).convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < part.height(); ++y)
+        for (int x = 0; x < part.width(); ++x)
+            ++counts[part.pixel(x, y)];
+    QRgb ground = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(ground, -1))
+            ground = it.key();
+    int count = 0;
+    for (int y = 0; y < part.height(); ++y)
+        for (int x = 0; x < part.width(); ++x) {
+            const QRgb c = part.pixel(x, y);
+            if (std::abs(qRed(c) - qRed(ground)) + std::abs(qGreen(c) - qGreen(ground)) +
+                    std::abs(qBlue(c) - qBlue(ground)) > 120)
+                ++count;
+        }
+    return count;
+}
+
+// What is missing of Box's up and down arrows as it is drawn; empty when
+// both are seen.
+QString MissingSpinBoxArrows(QSpinBox* Box) {
+    const QImage shot = Box->grab().toImage();
+    QStyleOptionSpinBox option;
+    option.initFrom(Box);
+    option.rect = Box->rect();
+    option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame;
+    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    option.frame = true;
+    QStringList missing;
+    for (const auto& [button, name] : {std::pair{QStyle::SC_SpinBoxUp, "up"}, std::pair{QStyle::SC_SpinBoxDown, "down"}}) {
+        const QRect rect = Box->style()->subControlRect(QStyle::CC_SpinBox, &option, button, Box);
+        if (!rect.isValid() || StandingOut(shot, rect) < 4)
+            missing << QLatin1String(name);
+    }
+    return missing.join(QLatin1Char(' '));
+}
+
+class TProgramThemesTest : public test::TProgramTest {
+protected:
+    QMenu* ThemeMenu() const { return Main->Actions().Menu(QStringLiteral("MainMenu_Theme")); }
+    QMenu* StyleMenu() const { return Main->Actions().Menu(QStringLiteral("MainMenu_Style")); }
+    // Chooses Theme from the Theme menu and waits until its style is in force.
+    void ChooseTheme(const QString& Theme, const QString& Style) {
+        QAction* entry = EntryOf(ThemeMenu(), Theme);
+        ASSERT_NE(entry, nullptr) << "no Theme-menu entry for " << Theme.toStdString();
+        entry->trigger();
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] {
+                return ThemeManager()->ActiveThemeName() == Theme && StyleManager().ActiveStyleName() == Style &&
+                       !Main->FNeedsUpdateApplicationStyleName;
+            },
+            10000))
+            << "theme " << ThemeManager()->ActiveThemeName().toStdString() << ", style "
+            << StyleManager().ActiveStyleName().toStdString();
+    }
+    // Chooses Style from the Style menu and waits until the window's pass
+    // switched to it.
+    void ChooseStyle(const QString& Style) {
+        QAction* entry = EntryOf(StyleMenu(), Style);
+        ASSERT_NE(entry, nullptr) << "no Style-menu entry for " << Style.toStdString();
+        entry->trigger();
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] { return StyleManager().ActiveStyleName() == Style && !Main->FNeedsUpdateApplicationStyleName; },
+            10000))
+            << "style " << StyleManager().ActiveStyleName().toStdString();
+    }
+};
+
+// Each built-in theme from the Theme menu checks its entry and its style's,
+// and gives the open windows and a dialog opened afterwards its style: their
+// colours, and the controls the style draws itself with nothing missing
+// (the commander's spin box keeps its arrows).
+TEST_F(TProgramThemesTest, EachBuiltInThemeRestylesTheOpenWindowsAndTheDialogsOpenedLater) {
+    app::TProgramForms* forms = Harness.Program().Forms();
+    ASSERT_NE(forms, nullptr);
+    TFormComments* commander = forms->FormComments;
+    ASSERT_NE(commander, nullptr);
+    commander->show();
+    forms->FormKTRToolsContainer->show();
+    QSpinBox* spin = commander->SpinEdit_DeleteInputStr_Timeout;
+    ASSERT_NE(spin, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return spin->isVisible(); }, 10000));
+    for (const TBuiltInTheme& t : BuiltInThemes) {
+        SCOPED_TRACE(t.Theme);
+        const QString style = QString::fromLatin1(t.Style);
+        ASSERT_NO_FATAL_FAILURE(ChooseTheme(QString::fromLatin1(t.Theme), style));
+        EXPECT_EQ(CheckedEntries(ThemeMenu()), QStringList{QString::fromLatin1(t.Theme)});
+        EXPECT_EQ(CheckedEntries(StyleMenu()), QStringList{style});
+        EXPECT_EQ(ApplicationStyleName(), style);
+        const QColor window = StyleColour(style, QStringLiteral("window"));
+        ASSERT_TRUE(window.isValid());
+        for (QWidget* w : {static_cast<QWidget*>(Main), static_cast<QWidget*>(forms->FormKTRToolsContainer),
+                           static_cast<QWidget*>(commander)})
+            EXPECT_EQ(w->palette().color(QPalette::Window), window) << w->objectName().toStdString();
+        EXPECT_EQ(MissingSpinBoxArrows(spin), QString()) << "arrows not seen on the commander's spin box";
+
+        auto* dialog = OpenFromMenu<TForm_GlobalSettingsDLG>("Action_Project_GlobalSettings");
+        ASSERT_NE(dialog, nullptr) << "the global settings did not open";
+        EXPECT_EQ(dialog->palette().color(QPalette::Window), window);
+        const QImage shown = dialog->grab().toImage();
+        EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() - 4), window) << "the dialog's ground";
+        dialog->close();
+    }
+}
+
+// A theme file whose style is gone (a user style whose file was removed)
+// leaves the style in force, under its own name, and the log says so; the
+// name in force is what is stored for the next start.
+TEST_F(TProgramThemesTest, AThemeWhoseStyleIsGoneLeavesTheStyleInForce) {
+    ASSERT_NO_FATAL_FAILURE(ChooseStyle(QStringLiteral("Amakrits")));
+    TKTR_ThemeManager* themes = ThemeManager();
+    const QString file = QDir(themes->ThemesFolder()).filePath(QStringLiteral("Gone style.ini"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << file.toStdString();
+        f.write("[Global Settings]\nApplication_Style=Neon removed\nclLocator=255\n");
+    }
+    struct TRemove {
+        QString File;
+        ~TRemove() { QFile::remove(File); }
+    } remove{file};
+    ASSERT_TRUE(themes->UpdateThemesList());
+    QAction* entry = EntryOf(ThemeMenu(), QStringLiteral("Gone style"));
+    ASSERT_NE(entry, nullptr) << "the theme is not in the Theme menu";
+    entry->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return Get_Log().contains(QStringLiteral("Setting style: [Neon removed] FAILED")); }, 10000))
+        << "the failed switch was not logged";
+    EXPECT_EQ(clLocator, 255u) << "the theme's colours were not taken";
+    EXPECT_EQ(StyleManager().ActiveStyleName(), QStringLiteral("Amakrits"));
+    EXPECT_EQ(ApplicationStyleName(), QStringLiteral("Amakrits"));
+    EXPECT_EQ(CheckedEntries(StyleMenu()), QStringList{QStringLiteral("Amakrits")});
+}
+
+constexpr const char* SecondStartVariable = "MARLITH_TEST_THEMES_SECOND_START";
+
+// The second start, in a process of its own: the first start's settings file
+// is carried over into this process's home.
+void SecondStart() {
+    const QString file = GlobalSettings_FileName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QFile::remove(file);
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable(SecondStartVariable), file));
+    QString error;
+    TProgramHarness second;
+    ASSERT_TRUE(second.Start(error)) << error.toStdString();
+    TFormMehrspurEditor* main = second.Program().MainWindow();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(StyleManager().ActiveStyleName(), QStringLiteral("Amakrits"));
+    EXPECT_EQ(ApplicationStyleName(), QStringLiteral("Amakrits"));
+    EXPECT_EQ(main->palette().color(QPalette::Window),
+              StyleColour(QStringLiteral("Amakrits"), QStringLiteral("window")));
+    ASSERT_NE(ThemeManager(), nullptr);
+    EXPECT_EQ(ThemeManager()->ActiveThemeName(), QStringLiteral("> KTR Amakrits"));
+    EXPECT_EQ(CheckedEntries(main->Actions().Menu(QStringLiteral("MainMenu_Theme"))),
+              QStringList{QStringLiteral("> KTR Amakrits")});
+    EXPECT_EQ(CheckedEntries(main->Actions().Menu(QStringLiteral("MainMenu_Style"))),
+              QStringList{QStringLiteral("Amakrits")});
+    EXPECT_TRUE(second.Stop(error)) << error.toStdString();
+}
+
+// The theme and style chosen are stored at the shutdown and are in force
+// again at the next start, checked in their menus.
+TEST(ProgramThemesStored, TheThemeChosenIsInForceAgainAtTheNextStart) {
+    if (qEnvironmentVariableIsSet(SecondStartVariable)) {
+        SecondStart();
+        return;
+    }
+    QString error;
+    {
+        TProgramHarness first;
+        ASSERT_TRUE(first.Start(error)) << error.toStdString();
+        TFormMehrspurEditor* main = first.Program().MainWindow();
+        ASSERT_NE(main, nullptr);
+        QAction* entry =
+            EntryOf(main->Actions().Menu(QStringLiteral("MainMenu_Theme")), QStringLiteral("> KTR Amakrits"));
+        ASSERT_NE(entry, nullptr);
+        entry->trigger();
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] { return StyleManager().ActiveStyleName() == QLatin1String("Amakrits"); }, 10000));
+        ASSERT_TRUE(first.Stop(error)) << error.toStdString();
+    }
+    {
+        const TZRLIniFile stored(GlobalSettings_FileName());
+        const QString section = QString::fromLatin1(GlobalSettingsSection);
+        EXPECT_EQ(stored.ReadString(section, QStringLiteral("Application_Theme"), QString()),
+                  QStringLiteral("> KTR Amakrits"));
+        EXPECT_EQ(stored.ReadString(section, QStringLiteral("Application_Style"), QString()),
+                  QStringLiteral("Amakrits"));
+    }
+    GlobalSettings_Close();
+
+    // The program starts again as a new process would.
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(SecondStartVariable), GlobalSettings_FileName());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=ProgramThemesStored.") +
+                 QLatin1String(::testing::UnitTest::GetInstance()->current_test_info()->name())});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(child.waitForFinished(200000)) << "the second start did not end";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+} // namespace programthemes
+} // namespace marlith
