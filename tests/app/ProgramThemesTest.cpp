@@ -16,7 +16,10 @@
 #include "support/ProgramFixture.h"
 #include "support/ProgramHarness.h"
 #include "ui/ApplicationStyles.h"
+#include "ui/ZRLSysColorHooks.h"
 #include "ui/forms/KTR_ThemeManager.h"
+#include "ui/forms/controls/ControlPaint.h"
+#include "ui/forms/controls/Frame_KTR_ColorBox.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -187,6 +190,51 @@ TEST_F(TProgramThemesTest, EachBuiltInThemeRestylesTheOpenWindowsAndTheDialogsOp
         EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() - 4), window) << "the dialog's ground";
         dialog->close();
     }
+}
+
+// The colour boxes of the appearance page show the system colours in the
+// colours of the style in force: after a switch from the Style menu while
+// the dialog was closed (it keeps its boxes) and after one from its own
+// style list while it is open.
+TEST_F(TProgramThemesTest, TheAppearancePageShowsTheSystemColoursOfTheStyleInForce) {
+    auto* dialog = OpenFromMenu<TForm_GlobalSettingsDLG>("Action_Project_GlobalSettings");
+    ASSERT_NE(dialog, nullptr) << "the global settings did not open";
+    dialog->close();
+    // What is wrong with the boxes showing a system colour: the entry whose
+    // swatch is not the colour it names in the style in force.
+    auto wrongSwatches = [&] {
+        QStringList wrong;
+        int systemColours = 0;
+        for (TFrame_KTR_ColorBox* box : dialog->Frame_KTR_ColorBox) {
+            const TColor colour = box->GetSelectedColor();
+            if (!IsSystemColor(colour))
+                continue;
+            ++systemColours;
+            QComboBox* list = box->ColorBox_Color;
+            const QColor swatch = list->itemIcon(list->currentIndex()).pixmap(16, 10).toImage().pixelColor(8, 5);
+            if (swatch != QColorOfTColor(colour))
+                wrong << box->objectName() + QStringLiteral(" (") + list->currentText() + QStringLiteral("): ") +
+                             swatch.name() + QStringLiteral(" for ") + QColorOfTColor(colour).name();
+        }
+        if (systemColours == 0)
+            wrong << QStringLiteral("no box shows a system colour");
+        return wrong.join(QStringLiteral("; "));
+    };
+    ASSERT_NO_FATAL_FAILURE(ChooseStyle(QString::fromLatin1(SystemStyleName)));
+    dialog = OpenFromMenu<TForm_GlobalSettingsDLG>("Action_Project_GlobalSettings");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->SelectMainPage(QStringLiteral("TabSheet_EditorSettings_Appearance")));
+    EXPECT_EQ(wrongSwatches(), QString());
+
+    const int carbon = dialog->scComboBox_ApplicationStyle->findText(QStringLiteral("Carbon"));
+    ASSERT_GE(carbon, 0);
+    dialog->scComboBox_ApplicationStyle->setCurrentIndex(carbon);
+    Q_EMIT dialog->scComboBox_ApplicationStyle->activated(carbon);
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return StyleManager().ActiveStyleName() == QLatin1String("Carbon") && !Main->FNeedsUpdateApplicationStyleName; },
+        10000));
+    EXPECT_EQ(wrongSwatches(), QString());
+    dialog->close();
 }
 
 // A theme file whose style is gone (a user style whose file was removed)

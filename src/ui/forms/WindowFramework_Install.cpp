@@ -97,9 +97,11 @@ bool ApplyWindowStyle(const TWindowStyle& Style, QString& Error) {
     }
     const bool system = Style.Name.compare(QLatin1String(SystemStyleName), Qt::CaseInsensitive) == 0;
     const QPalette palette = system ? FrameworkPlatformPalette : PaletteOfStyle(Style);
+    // The system colours first: the widgets that take the new palette and
+    // sheet read them while they handle the change.
+    SetStyleSysColors(SysColorsFromPalette(palette), system);
     QApplication::setPalette(palette);
     app->setStyleSheet(system ? QString() : Style.StyleSheet);
-    SetStyleSysColors(SysColorsFromPalette(palette), system);
     return true;
 }
 

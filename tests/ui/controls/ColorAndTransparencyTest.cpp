@@ -3,6 +3,9 @@
 
 #include "SyntheticInput.h"
 #include "ui/ApplicationStyles.h"
+#include "ui/forms/controls/ControlPaint.h"
+#include "ui/forms/WindowFramework_Install.h"
+#include "ui/ZRLSysColorHooks.h"
 #include "ui/DialogTransparency.h"
 #include "ui/OfficeColorValues.h"
 #include "ui/forms/controls/Frame_KTR_ColorBox.h"
@@ -187,6 +190,39 @@ TEST(ColorBox, FollowsTheDialogLiveAndRestoresOnCancel) {
     EXPECT_EQ(box.Panel_Color->Color(), 0xFFFFFFu);
     EXPECT_EQ(shown, std::vector<TColor>{0xFFFFFF});
     SetOfficeColorDialog_Global(nullptr);
+}
+
+// The system colours of the list are shown in the colours they have in the
+// window style in force, also after a switch while the box exists (the
+// settings dialog keeps its boxes from one opening to the next).
+TEST(ColorBox, SystemColourEntriesShowTheColoursOfTheStyleInForce) {
+    InstallWindowFramework();
+    QString error;
+    ASSERT_TRUE(StyleManager().SetActiveStyle(QStringLiteral("Carbon"), error)) << error.toStdString();
+    TFrame_KTR_ColorBox box;
+    const auto swatch = [&box](const char* Entry) {
+        const int i = box.ColorBox_Color->findText(QLatin1String(Entry));
+        EXPECT_GE(i, 0) << Entry;
+        return box.ColorBox_Color->itemIcon(i).pixmap(16, 10).toImage().pixelColor(8, 5);
+    };
+    const struct {
+        const char* Entry;
+        int Index;
+    } entries[] = {{"Window Text", COLOR_WINDOWTEXT}, {"Highlight", COLOR_HIGHLIGHT}, {"Window", COLOR_WINDOW}};
+    for (const char* style : {"Windows", "Amakrits", "Carbon"}) {
+        SCOPED_TRACE(style);
+        ASSERT_TRUE(StyleManager().SetActiveStyle(QLatin1String(style), error)) << error.toStdString();
+        QCoreApplication::processEvents();
+        for (const auto& e : entries)
+            EXPECT_EQ(swatch(e.Entry), QColorOfTColor(SystemColor(e.Index))) << e.Entry;
+    }
+    // The styles differ in these colours, so the swatches did change.
+    ASSERT_TRUE(StyleManager().SetActiveStyle(QStringLiteral("Windows"), error));
+    QCoreApplication::processEvents();
+    const QColor light = swatch("Window");
+    ASSERT_TRUE(StyleManager().SetActiveStyle(QStringLiteral("Carbon"), error));
+    QCoreApplication::processEvents();
+    EXPECT_NE(swatch("Window"), light);
 }
 
 TEST(TransparencyControl, SliderSetsTheDialogAndTheSharedValue) {

@@ -8,6 +8,7 @@
 
 #include <QColorDialog>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPixmap>
@@ -126,6 +127,21 @@ TFrame_KTR_ColorBox::TFrame_KTR_ColorBox(QWidget* Parent) : QWidget(Parent) {
 }
 
 TFrame_KTR_ColorBox::~TFrame_KTR_ColorBox() = default;
+
+void TFrame_KTR_ColorBox::changeEvent(QEvent* Event) {
+    QWidget::changeEvent(Event);
+    if (Event->type() == QEvent::PaletteChange || Event->type() == QEvent::StyleChange)
+        UpdateSystemColorSwatches();
+}
+
+void TFrame_KTR_ColorBox::UpdateSystemColorSwatches() {
+    for (int i = 0; i < ColorBox_Color->count(); ++i) {
+        const TColor color = ColorBox_Color->itemData(i).toUInt();
+        if (IsSystemColor(color))
+            ColorBox_Color->setItemIcon(i, ColorBoxSwatch(color));
+    }
+    Panel_Color->update();
+}
 
 TColor TFrame_KTR_ColorBox::GetSelectedColor() const {
     return ColorBox_Color->currentData().toUInt();

@@ -39,8 +39,14 @@ public:
     // The panel's click: runs the colour dialog.
     void Panel_ColorClick();
 
+protected:
+    // A change of the window style changes what the system colours are:
+    // their entries show the colours of the style in force.
+    void changeEvent(QEvent* Event) override;
+
 private:
     int IndexOfColor(TColor Color) const;
+    void UpdateSystemColorSwatches();
     void ColorBoxChange();
     void CustomColorRequested();
 
