@@ -1,8 +1,8 @@
 // The themes and window styles of the program started in this process on the
 // X display, chosen from the Theme and Style menus: each restyles the open
 // windows and the dialogs opened later with nothing of the styled controls
-// lost, a style that is gone leaves the one in force, and the choice is in
-// force again at the next start.
+// lost, a style chosen leaves the theme, a style that is gone leaves the one
+// in force, and the choice is in force again at the next start.
 
 #include "app/ProgramForms.h"
 #include "control/forms/Form_Comments.h"
@@ -190,6 +190,34 @@ TEST_F(TProgramThemesTest, EachBuiltInThemeRestylesTheOpenWindowsAndTheDialogsOp
         EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() - 4), window) << "the dialog's ground";
         dialog->close();
     }
+}
+
+// A style chosen from the Style menu leaves the theme in force: the theme
+// names a style and colours, and with another style it no longer applies,
+// so neither the Theme menu nor the appearance page show it any more.
+TEST_F(TProgramThemesTest, AStyleFromTheStyleMenuLeavesTheTheme) {
+    ASSERT_NO_FATAL_FAILURE(ChooseTheme(QStringLiteral("> KTR Glow"), QStringLiteral("Glow")));
+    ASSERT_EQ(CheckedEntries(ThemeMenu()), QStringList{QStringLiteral("> KTR Glow")});
+    ASSERT_NO_FATAL_FAILURE(ChooseStyle(QString::fromLatin1(SystemStyleName)));
+    EXPECT_EQ(ApplicationStyleName(), QString::fromLatin1(SystemStyleName));
+    EXPECT_EQ(ThemeManager()->ActiveThemeName(), QString());
+    EXPECT_EQ(CheckedEntries(ThemeMenu()), QStringList());
+    EXPECT_EQ(CheckedEntries(StyleMenu()), QStringList{QString::fromLatin1(SystemStyleName)});
+
+    auto* dialog = OpenFromMenu<TForm_GlobalSettingsDLG>("Action_Project_GlobalSettings");
+    ASSERT_NE(dialog, nullptr) << "the global settings did not open";
+    ASSERT_TRUE(dialog->SelectMainPage(QStringLiteral("TabSheet_EditorSettings_Appearance")));
+    EXPECT_EQ(dialog->ComboBox_Themes->currentIndex(), -1) << dialog->ComboBox_Themes->currentText().toStdString();
+    EXPECT_EQ(dialog->scComboBox_ApplicationStyle->currentText(), QString::fromLatin1(SystemStyleName));
+    dialog->close();
+
+    // The style in force chosen again changes nothing and stays checked.
+    QAction* entry = EntryOf(StyleMenu(), QString::fromLatin1(SystemStyleName));
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    TProgramHarness::RunUntil([&] { return !Main->FNeedsUpdateApplicationStyleName; }, 5000);
+    EXPECT_EQ(CheckedEntries(StyleMenu()), QStringList{QString::fromLatin1(SystemStyleName)});
+    EXPECT_EQ(StyleManager().ActiveStyleName(), QString::fromLatin1(SystemStyleName));
 }
 
 // The colour boxes of the appearance page show the system colours in the

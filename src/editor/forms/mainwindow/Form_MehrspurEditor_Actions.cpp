@@ -679,7 +679,13 @@ void TFormMehrspurEditor::CompleteMenus() {
             item->setStatusTip(name);
             item->setCheckable(true);
             item->setData(name);
-            connect(item, &QAction::triggered, this, [this, name] { ForceNeedsUpdateApplicationStyleName(name); });
+            // The choice goes through the window's style commands, which
+            // also leave the active theme (a theme is a style plus colours).
+            // The checks follow the style in force, not the click.
+            connect(item, &QAction::triggered, this, [this, name] {
+                FStyles->StyleMenuClick(name);
+                UpdateStyleMenuChecks();
+            });
         }
         UpdateStyleMenuChecks();
     }

@@ -17,6 +17,7 @@
 #include "core/Globale_Definitionen_Texts.h"
 #include "ui/ApplicationStyles.h"
 #include "ui/forms/AboutMarlith2_DLG.h"
+#include "ui/forms/KTR_ThemeManager.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -160,6 +161,10 @@ void TFormMehrspurEditor::InstallRemainingActions() {
     s.ApplicationStyleName = [] { return ApplicationStyleName(); };
     s.SetApplicationStyleName = [](const QString& N) { SetApplicationStyleName(N); };
     s.ForceNeedsUpdateApplicationStyleName = [this](const QString& N) { ForceNeedsUpdateApplicationStyleName(N); };
+    s.ActiveThemeNameReset = [] {
+        if (TKTR_ThemeManager* themes = ThemeManager())
+            themes->ActiveThemeNameReset();
+    };
     // The documentation's place is a value of the key store.
     s.HelpLocation = [] {
         QString value;
