@@ -131,16 +131,14 @@ void InstallPassHooks(TFormMehrspurEditor& Main) {
     };
     p.SetStyle = [](const QString& Name) {
         TProgramForms& forms = ProgramForms();
-        // The output window and the tool windows' container are hidden
-        // while the windows take the style and shown again as they were.
-        QWidget* output = ProgramOutputForm();
+        // The tool windows' container is hidden while the windows take the
+        // style and shown again as it was. The output window stays: it
+        // shows the show to the audience, also while the operator changes
+        // the look of the program's own windows.
         QWidget* tools = forms.FormKTRToolsContainer;
-        const bool outputShown = output && output->isVisible();
         const bool toolsShown = tools && tools->isVisible();
         if (toolsShown)
             tools->hide();
-        if (outputShown)
-            output->hide();
         QString error;
         const bool ok = StyleManager().SetActiveStyle(Name, error);
         // A style that cannot be applied leaves the one in force, under its
@@ -156,8 +154,6 @@ void InstallPassHooks(TFormMehrspurEditor& Main) {
         }
         if (toolsShown)
             tools->show();
-        if (outputShown)
-            output->show();
         return ok;
     };
     // The system master volume and mute, polled every 200 ms.

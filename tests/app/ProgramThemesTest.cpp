@@ -2,9 +2,12 @@
 // X display, chosen from the Theme and Style menus: each restyles the open
 // windows and the dialogs opened later with nothing of the styled controls
 // lost, a style chosen leaves the theme, a style that is gone leaves the one
-// in force, and the choice is in force again at the next start.
+// in force, the show plays on with its output shown through a switch, and
+// the choice is in force again at the next start.
 
+#include "app/OutputRenderer.h"
 #include "app/ProgramForms.h"
+#include "control/Control_Commands.h"
 #include "control/forms/Form_Comments.h"
 #include "core/Global_Log.h"
 #include "core/Global_Settings.h"
@@ -13,6 +16,8 @@
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/settings/GlobalSettings_DLG.h"
 #include "editor/forms/tools/Form_KTRToolsContainer.h"
+#include "model/commands/CommandList_Manager_Access.h"
+#include "scene/forms/Form_QuovantaOutput.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramHarness.h"
 #include "ui/ApplicationStyles.h"
@@ -26,9 +31,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QHash>
 #include <QMenu>
+#include <QProcess>
 #include <QSpinBox>
 #include <QStyleOptionSpinBox>
 
@@ -40,6 +45,8 @@ namespace marlith {
 namespace programthemes {
 
 using test::TProgramHarness;
+
+constexpr int64_t Second = 10000000; // 100-ns units
 
 // The built-in themes and the window style each of them brings.
 struct TBuiltInTheme {
@@ -152,6 +159,24 @@ protected:
             [&] { return StyleManager().ActiveStyleName() == Style && !Main->FNeedsUpdateApplicationStyleName; },
             10000))
             << "style " << StyleManager().ActiveStyleName().toStdString();
+    }
+    // A show of a control track with four captioned markers and a wave
+    // track, opened from the menu.
+    void OpenCommandShow(TCommandListmanager*& Commands) {
+        ASSERT_NO_FATAL_FAILURE(
+            OpenShow(ShowFolder(QStringLiteral("themes")) + QStringLiteral("/Themes.KTR_Project_Quovanta_Veldt"),
+                     {{QStringLiteral("TControlSpurControl"), 60}, {QStringLiteral("TWaveSpurControl"), 80}}, {},
+                     Commands));
+        {
+            TCommandListAccessGuard access(Commands, true);
+            for (int i = 0; i < 4; ++i) {
+                auto* marker = NewCommand<TControlCommand>(Commands);
+                marker->SetAddress(0);
+                marker->SetStartZeit((2 + 3 * i) * Second);
+                marker->SetComment(QStringLiteral("Cue %1").arg(i));
+            }
+        }
+        CommandsEdited(Commands);
     }
 };
 
@@ -292,6 +317,41 @@ TEST_F(TProgramThemesTest, AThemeWhoseStyleIsGoneLeavesTheStyleInForce) {
     EXPECT_EQ(StyleManager().ActiveStyleName(), QStringLiteral("Amakrits"));
     EXPECT_EQ(ApplicationStyleName(), QStringLiteral("Amakrits"));
     EXPECT_EQ(CheckedEntries(StyleMenu()), QStringList{QStringLiteral("Amakrits")});
+}
+
+// A theme chosen while the show plays restyles the program's windows only:
+// the output window the audience sees stays shown throughout, and the show
+// plays on.
+TEST_F(TProgramThemesTest, AThemeChosenWhileTheShowPlaysLeavesTheOutputShown) {
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenCommandShow(commands));
+    TFormQuovantaOutput* output = app::ProgramOutputForm();
+    ASSERT_NE(output, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return output->isVisible(); }, 10000)) << "the output is not shown";
+    // Every time the output window leaves the screen.
+    struct THides : QObject {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* Event) override {
+            if (Event->type() == QEvent::Hide)
+                ++Count;
+            return false;
+        }
+    } hides;
+    output->installEventFilter(&hides);
+    ASSERT_TRUE(PlayFromMenu()) << "the show did not start";
+    TGlobalMediaManager* media = Harness.Program().MediaManager();
+    for (const TBuiltInTheme& t : {BuiltInThemes[0], BuiltInThemes[3]}) {
+        SCOPED_TRACE(t.Theme);
+        const int64_t before = media->GetPlayPosition();
+        ASSERT_NO_FATAL_FAILURE(ChooseTheme(QString::fromLatin1(t.Theme), QString::fromLatin1(t.Style)));
+        EXPECT_EQ(hides.Count, 0) << "the output window was hidden";
+        EXPECT_TRUE(output->isVisible());
+        EXPECT_EQ(media->Status(), msPlaying);
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return media->GetPlayPosition() > before; }, 5000))
+            << "the show stands at " << media->GetPlayPosition();
+    }
+    output->removeEventFilter(&hides);
+    media->SetStatus(msStopped);
 }
 
 constexpr const char* SecondStartVariable = "MARLITH_TEST_THEMES_SECOND_START";
