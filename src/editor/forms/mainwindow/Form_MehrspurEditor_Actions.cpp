@@ -21,6 +21,7 @@
 #include "ui/forms/controls/ZRL_ValueInformators.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -673,12 +674,20 @@ void TFormMehrspurEditor::CompleteMenus() {
     // One entry per window style; the pass switches the style.
     if (QMenu* styles = FActions->Menu(QStringLiteral("MainMenu_Style"))) {
         styles->clear();
+        // One style is in force: the entries are a group of which one is
+        // checked, and the checked one chosen again stays checked.
+        auto* group = styles->findChild<QActionGroup*>(QStringLiteral("StyleEntries"), Qt::FindDirectChildrenOnly);
+        if (!group) {
+            group = new QActionGroup(styles);
+            group->setObjectName(QStringLiteral("StyleEntries"));
+        }
         for (const QString& name : StyleManager().StyleNames()) {
             QAction* item = styles->addAction(
                 name == QLatin1String("Carbon") ? name + QStringLiteral(" (default)") : name);
             item->setStatusTip(name);
             item->setCheckable(true);
             item->setData(name);
+            group->addAction(item);
             // The choice goes through the window's style commands, which
             // also leave the active theme (a theme is a style plus colours).
             // The checks follow the style in force, not the click.
