@@ -18,6 +18,7 @@
 #include "editor/forms/tools/Form_KTRToolsContainer.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "scene/forms/Form_QuovantaOutput.h"
+#include "support/ProgramBoxAnswers.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramHarness.h"
 #include "ui/ApplicationStyles.h"
@@ -40,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace marlith {
 namespace programthemes {
@@ -317,6 +319,67 @@ TEST_F(TProgramThemesTest, AThemeWhoseStyleIsGoneLeavesTheStyleInForce) {
     EXPECT_EQ(StyleManager().ActiveStyleName(), QStringLiteral("Amakrits"));
     EXPECT_EQ(ApplicationStyleName(), QStringLiteral("Amakrits"));
     EXPECT_EQ(CheckedEntries(StyleMenu()), QStringList{QStringLiteral("Amakrits")});
+}
+
+// A theme whose file went after the lists were made, chosen from the Theme
+// menu or on the appearance page, is told to the operator; the appearance
+// stays, no theme is active any more and the theme leaves both lists.
+TEST_F(TProgramThemesTest, AThemeWhoseFileIsGoneIsToldAndLeavesTheLists) {
+    TKTR_ThemeManager* themes = ThemeManager();
+    const QString file = QDir(themes->ThemesFolder()).filePath(QStringLiteral("Gone file.ini"));
+    // Dialog: the settings dialog is open on its appearance page when the
+    // file goes (it lists the themes as it opens); Choose chooses the theme.
+    struct TWay {
+        const char* Name;
+        bool Dialog;
+        std::function<void(TForm_GlobalSettingsDLG*)> Choose;
+    };
+    const TWay ways[] = {
+        {"the Theme menu", false,
+         [&](TForm_GlobalSettingsDLG*) {
+             QAction* entry = EntryOf(ThemeMenu(), QStringLiteral("Gone file"));
+             ASSERT_NE(entry, nullptr) << "the theme is not in the Theme menu";
+             entry->trigger();
+         }},
+        {"the appearance page", true,
+         [&](TForm_GlobalSettingsDLG* Dialog) {
+             const int at = Dialog->ComboBox_Themes->findText(QStringLiteral("Gone file"));
+             ASSERT_GE(at, 0) << "the theme is not on the appearance page";
+             Dialog->ComboBox_Themes->setCurrentIndex(at);
+             Q_EMIT Dialog->ComboBox_Themes->activated(at);
+         }},
+    };
+    for (const TWay& way : ways) {
+        SCOPED_TRACE(way.Name);
+        ASSERT_NO_FATAL_FAILURE(ChooseTheme(QStringLiteral("> KTR Glow"), QStringLiteral("Glow")));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << file.toStdString();
+            f.write("[Global Settings]\nApplication_Style=Amakrits\n");
+        }
+        ASSERT_TRUE(themes->UpdateThemesList());
+        TForm_GlobalSettingsDLG* dialog = nullptr;
+        if (way.Dialog) {
+            dialog = OpenFromMenu<TForm_GlobalSettingsDLG>("Action_Project_GlobalSettings");
+            ASSERT_NE(dialog, nullptr) << "the global settings did not open";
+            ASSERT_TRUE(dialog->SelectMainPage(QStringLiteral("TabSheet_EditorSettings_Appearance")));
+        }
+        ASSERT_TRUE(QFile::remove(file));
+        test::TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const test::TShownBox&) { return Box.Button_YesOK; });
+        ASSERT_NO_FATAL_FAILURE(way.Choose(dialog));
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return answers.Saw(QStringLiteral("Gone file")); }, 10000))
+            << "nothing told: " << answers.ShownText().toStdString();
+        EXPECT_EQ(answers.Captions(), QStringList{QStringLiteral("Loading the theme failed")});
+        EXPECT_EQ(ThemeManager()->ActiveThemeName(), QString());
+        EXPECT_EQ(CheckedEntries(ThemeMenu()), QStringList());
+        EXPECT_EQ(EntryOf(ThemeMenu(), QStringLiteral("Gone file")), nullptr) << "the theme stayed in the menu";
+        EXPECT_EQ(StyleManager().ActiveStyleName(), QStringLiteral("Glow")) << "the appearance changed";
+        if (dialog) {
+            EXPECT_EQ(dialog->ComboBox_Themes->findText(QStringLiteral("Gone file")), -1);
+            EXPECT_EQ(dialog->ComboBox_Themes->currentIndex(), -1);
+            dialog->close();
+        }
+    }
 }
 
 // A theme chosen while the show plays restyles the program's windows only:

@@ -148,6 +148,9 @@ bool TKTR_ThemeManager_Theme::LoadTheme()
                     Section, QStringLiteral("Transparency_HintWindow"), Host.Transparency_HintWindow())));
             }
             Result = true;
+        } else {
+            GlobalLog(QStringLiteral("TKTR_ThemeManager_Theme.LoadTheme(") + FName + QStringLiteral("): the theme file ")
+                      + FileName() + QStringLiteral(" does not exist"));
         }
     } catch (const std::exception& E) {
         GlobalLog(QStringLiteral("TKTR_ThemeManager_Theme.LoadTheme(") + FName + QStringLiteral(") exception: ")
@@ -280,9 +283,15 @@ bool TKTR_ThemeManager::ActivateTheme(const QString& ThemeName)
     if (ThemeName.isEmpty())
         return false;
     try {
+        const bool HadTheme = !FActiveThemeName.isEmpty();
         FActiveThemeName.clear();
         TKTR_ThemeManager_Theme* Theme = Find(ThemeName);
-        return Theme ? Theme->LoadTheme() : false;
+        const bool Loaded = Theme ? Theme->LoadTheme() : false;
+        // A theme that did not load leaves none active: the menu no longer
+        // checks the one before.
+        if (!Loaded && HadTheme && FHost->MainWindowExists())
+            FHost->Update_ApplicationThemeSubMenu();
+        return Loaded;
     } catch (const std::exception& E) {
         GlobalLog(QStringLiteral("TKTR_ThemeManager.ActivateTheme(") + ThemeName + QStringLiteral(") exception: ")
                   + QString::fromUtf8(E.what()));

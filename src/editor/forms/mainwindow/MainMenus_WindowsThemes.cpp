@@ -1,5 +1,7 @@
 #include "editor/forms/mainwindow/MainMenus_WindowsThemes.h"
 
+#include "core/MessageBox.h"
+
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/windows/WindowManager.h"
 #include "ui/forms/KTR_ThemeManager.h"
@@ -80,6 +82,15 @@ void UpdateWindowsMenu(QMenu* Menu, TWindowManager& Wm, const TMainActionRegistr
     }
 }
 
+void ThemeNotLoaded(TKTR_ThemeManager& Themes, const QString& Name) {
+    KTRMessageBox(QStringLiteral("The theme \"") + Name +
+                      QStringLiteral("\" could not be loaded: its file is gone or cannot be read.\r\n"
+                                     "The appearance stays as it is."),
+                  QStringLiteral("Loading the theme failed"), MB_OK | MB_ICONERROR, DefaultMessageBoxTimeOutMS);
+    // A theme whose file is gone leaves the lists.
+    Themes.UpdateThemesList();
+}
+
 void UpdateThemeMenu(QMenu* Menu, TKTR_ThemeManager& Themes, const std::function<void()>& Edit) {
     if (!Menu)
         return;
@@ -95,7 +106,12 @@ void UpdateThemeMenu(QMenu* Menu, TKTR_ThemeManager& Themes, const std::function
         // Queued: a theme that loads rebuilds this menu, which deletes the
         // entry whose signal is running.
         QObject::connect(
-            item, &QAction::triggered, Menu, [themes, name] { themes->ActivateTheme(name); }, Qt::QueuedConnection);
+            item, &QAction::triggered, Menu,
+            [themes, name] {
+                if (!themes->ActivateTheme(name))
+                    ThemeNotLoaded(*themes, name);
+            },
+            Qt::QueuedConnection);
     }
     Menu->addSeparator()->setData(1);
     QAction* edit = Menu->addAction(QStringLiteral("Edit..."));

@@ -25,6 +25,10 @@ QString ActivateActionOfWindow(const QString& WindowName);
 // through Wm by name, so a window that left the list is no longer touched.
 void UpdateWindowsMenu(QMenu* Menu, TWindowManager& Wm, const TMainActionRegistry& Actions);
 
+// Tells the operator that the theme Name did not load (the appearance is
+// left as it was) and lists the themes again, without one whose file is gone.
+void ThemeNotLoaded(TKTR_ThemeManager& Themes, const QString& Name);
+
 // Replaces the entries of Menu by the themes of Themes, a separator and
 // "Edit..." (which runs Edit), and checks the active theme's entry.
 void UpdateThemeMenu(QMenu* Menu, TKTR_ThemeManager& Themes, const std::function<void()>& Edit);

@@ -4,6 +4,7 @@
 // a single value leaves the active theme.
 
 #include "core/MessageBox.h"
+#include "editor/forms/mainwindow/MainMenus_WindowsThemes.h"
 #include "editor/forms/settings/GlobalSettings_DLG.h"
 #include "ui/ApplicationStyles.h"
 #include "ui/ShadowSettings.h"
@@ -320,7 +321,14 @@ void TForm_GlobalSettingsDLG::ComboBox_ThemesSelect() {
     TKTR_ThemeManager* themes = Themes();
     if (!themes || ComboBox_Themes->currentIndex() < 0)
         return;
-    themes->ActivateTheme(ComboBox_Themes->currentText());
+    const QString name = ComboBox_Themes->currentText();
+    if (!themes->ActivateTheme(name)) {
+        ThemeNotLoaded(*themes, name);
+        QStringList names;
+        themes->ApplyThemesToStrings(names);
+        ComboBox_Themes->clear();
+        ComboBox_Themes->addItems(names);
+    }
     ShowAppearanceValues();
     SelectActiveThemeInList();
 }
