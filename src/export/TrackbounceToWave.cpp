@@ -398,6 +398,10 @@ TTrackbounceResult TTrackbounceRun::Execute(const QString& FileName, int32_t Mer
         }
         if (framesDone >= totalFrames || error || remaining <= 0 || filled <= 0)
             break;
+        if (Hooks.BreakRequested && Hooks.BreakRequested()) {
+            cancelled = true;
+            break;
+        }
         if (Hooks.EscPressed() && KTRMessageBox(QStringLiteral("Do you want to cancel the trackbouncing?"),
                                                 QStringLiteral("ESC pressed"), MB_YESNO | MB_ICONQUESTION,
                                                 DefaultMessageBoxTimeOutMS) == IDYES) {

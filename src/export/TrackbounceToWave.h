@@ -78,6 +78,9 @@ struct TTrackbounceHooks {
     std::function<void()> RefreshWindows;
     // The ESC key is down while the program is the active application.
     std::function<bool()> EscPressed;
+    // True ends the run as cancelled without a question (the dialog's
+    // confirmed CANCEL, its window closed, the program's close).
+    std::function<bool()> BreakRequested;
     // ----- the wave editor (absent in a program without one) -----
     std::function<void()> RefreshWaveEditControl;
     std::function<void(const QString& FileName)> CloseWaveEditorTab;
@@ -96,7 +99,7 @@ enum class TTrackbounceResult {
     NotStarted, // wrong name, the operator declined or the mixer's format is not 16-bit stereo
     Done,       // the area was written and replaced the target
     Failed,     // reported: the dialog stays open for another try
-    Cancelled   // the operator stopped it with ESC: reported, the target unchanged
+    Cancelled   // the operator stopped it (ESC, a break): reported, the target unchanged
 };
 
 // The temporary file a run writes beside the target (hidden, same folder).

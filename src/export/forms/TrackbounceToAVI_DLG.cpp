@@ -22,6 +22,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -44,6 +45,12 @@ QString Section() {
 QPointer<TForm_TrackbounceToAVI_DLG> OpenForm;
 
 // The settings key of a technique's encoder ("AVI", "MPG", "MP3", "WAV").
+// Whether the technique's file takes the rate of the sample-rate edit: WAV
+// and MP3 keep the mixer's (their writer describes the mixed sound).
+bool TechniqueTakesSampleRate(TExportTechnique T) {
+    return T != TExportTechnique::DS_WAV && T != TExportTechnique::DS_MP3;
+}
+
 QString EncoderKeyPart(TExportTechnique T) {
     switch (T) {
     case TExportTechnique::DS_MPG: return QStringLiteral("MPG");
@@ -391,7 +398,7 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialogHo
     settings->addWidget(MouseUpDownEdit_AudioBufferSize, 0, 3);
     MouseUpDownEdit_Audio_Samplerate = new QLineEdit(this);
     MouseUpDownEdit_Audio_Samplerate->setObjectName(QStringLiteral("MouseUpDownEdit_Audio_Samplerate"));
-    MouseUpDownEdit_Audio_Samplerate->setToolTip(QStringLiteral("Samplerate of the file (Hz)"));
+    MouseUpDownEdit_Audio_Samplerate->setToolTip(QStringLiteral("Samplerate of the file (Hz); WAV and MP3 keep the project's"));
     settings->addWidget(new QLabel(QStringLiteral("Samplerate:"), this), 0, 4);
     settings->addWidget(MouseUpDownEdit_Audio_Samplerate, 0, 5);
     CheckBox_AdjustAudioSettings = new QCheckBox(QStringLiteral("Adjust"), this);
@@ -644,24 +651,42 @@ void TForm_TrackbounceToAVI_DLG::AreaEdited(QLineEdit* Edit) {
                                                             : Position_Stop - Position_Start;
     if (Edit->text() == AreaTimeStr(shown))
         return;
+    // A text that is no time, an end not after the start or behind the
+    // project's end changes nothing: the window says why and shows the area
+    // again.
     int64_t value = 0;
-    // A text that is no time changes nothing and shows the area again.
-    if (AreaPosition(Edit, value)) {
-        int64_t start = Position_Start, stop = Position_Stop;
-        if (Edit == MouseUpDownEdit_Area_From) {
+    int64_t start = Position_Start, stop = Position_Stop;
+    QString refused;
+    if (!AreaPosition(Edit, value)) {
+        refused = QStringLiteral("is no time");
+    } else {
+        if (Edit == MouseUpDownEdit_Area_From)
             start = value;
-            stop = std::max(stop, start + 1);
-        } else if (Edit == MouseUpDownEdit_Area_Length) {
-            stop = start + std::max<int64_t>(value, 1);
-        } else {
+        else if (Edit == MouseUpDownEdit_Area_Length)
+            stop = start + value;
+        else
             stop = value;
-        }
-        if (stop > start) {
-            if (Hooks.Area.SetArea)
-                Hooks.Area.SetArea(start, stop);
-            Position_Start = start;
-            Position_Stop = stop;
-        }
+        const int64_t length = Hooks.Area.ProjectLength ? Hooks.Area.ProjectLength() : 0;
+        if (stop <= start)
+            refused = QStringLiteral("would end the area at or before its start (") + AreaTimeStr(start) +
+                      QStringLiteral(" to ") + AreaTimeStr(stop) + QStringLiteral(")");
+        else if (length > 0 && stop > length && AreaTimeStr(stop) != AreaTimeStr(length))
+            refused = QStringLiteral("would end the area behind the project's end (") + AreaTimeStr(length) +
+                      QStringLiteral(")");
+        else if (length > 0)
+            stop = std::min(stop, length); // the end as shown, within the text's rounding
+    }
+    if (!refused.isEmpty()) {
+        const QString caption = Edit == MouseUpDownEdit_Area_From ? QStringLiteral("From")
+                                : Edit == MouseUpDownEdit_Area_To ? QStringLiteral("To")
+                                                                  : QStringLiteral("Length");
+        AddToInformations(QStringLiteral("\r\n") + caption + QStringLiteral(" \"") + Edit->text().trimmed() +
+                          QStringLiteral("\" ") + refused + QStringLiteral(": the area was not changed"));
+    } else {
+        if (Hooks.Area.SetArea)
+            Hooks.Area.SetArea(start, stop);
+        Position_Start = start;
+        Position_Stop = stop;
     }
     // The timeline may have kept the area within the project.
     TakeTimelineArea();
@@ -729,6 +754,7 @@ void TForm_TrackbounceToAVI_DLG::TechniqueChanged() {
     UpdateStreamConfigList(true);
     UpdateStreamConfigList(false);
     CheckBox_IncludeVideo->setEnabled(carriesVideo);
+    MouseUpDownEdit_Audio_Samplerate->setEnabled(TechniqueTakesSampleRate(t));
     GroupBox_MPG_FileSinkFilter->setVisible(t == TExportTechnique::DS_MPG);
     Panel_ASF_Video->setVisible(t == TExportTechnique::DS_WMV);
     // The file's ending follows the technique.
@@ -745,8 +771,7 @@ int32_t TForm_TrackbounceToAVI_DLG::EncoderSampleRate() const {
     const TWaveMixer* mixer = Hooks.Area.Mixer ? Hooks.Area.Mixer() : GlobalWaveMixer.load();
     const int32_t mixed = mixer ? mixer->WaveFormatEx().SampleRate : 44100;
     // WAV and MP3 keep the mixer's rate; the others take the edit's.
-    const TExportTechnique t = Technique();
-    if (t == TExportTechnique::DS_WAV || t == TExportTechnique::DS_MP3)
+    if (!TechniqueTakesSampleRate(Technique()))
         return mixed;
     bool ok = false;
     const int32_t rate = MouseUpDownEdit_Audio_Samplerate->text().trimmed().toInt(&ok);
@@ -824,6 +849,7 @@ void TForm_TrackbounceToAVI_DLG::EnableSettings(bool Enabled) {
              MouseUpDownEdit_AMVideoCompression_KeyframeInterval})
         w->setEnabled(Enabled);
     CheckBox_IncludeVideo->setEnabled(Enabled && ExportTechniqueCarriesVideo(Technique()));
+    MouseUpDownEdit_Audio_Samplerate->setEnabled(Enabled && TechniqueTakesSampleRate(Technique()));
     if (Enabled) {
         ComboBox_DS_VideoCodec->setEnabled(ExportTechniqueCarriesVideo(Technique()) &&
                                            Technique() != TExportTechnique::DS_WMV);
@@ -956,6 +982,10 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
         AddToInformations(QStringLiteral("\r\nThe video size is no size: ") + ComboBox_VideoSize->currentText());
         return;
     }
+    if (const QString refused = RefusedSettings(video, audio); !refused.isEmpty()) {
+        AddToInformations(QStringLiteral("\r\n") + refused + QStringLiteral(" - nothing was exported"));
+        return;
+    }
     WriteSettings();
     TAVExportRunSettings s = RunSettings(video, audio);
 
@@ -980,6 +1010,8 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
         hooks.Progress = [this](const TAVExportProgress& P) {
             ProgressBar_Audio->setValue(int(std::lround(P.AudioFraction * 1000)));
             ProgressBar_Video->setValue(int(std::lround(P.VideoFraction * 1000)));
+            // The run's time and size on one line.
+            Label_CurrentAction->setText(QString(P.Text).replace(QStringLiteral("\r\n"), QStringLiteral("   ")));
         };
     FRun = std::make_unique<TAudioVideoExportRun>(*mixer, frames.get(), std::move(hooks));
     Button_OK->setEnabled(false);
@@ -1021,6 +1053,59 @@ void TForm_TrackbounceToAVI_DLG::Button_CANCELClick() {
         return;
     }
     close();
+}
+
+void TForm_TrackbounceToAVI_DLG::keyPressEvent(QKeyEvent* Event) {
+    if (IsProcessing() && Event->key() == Qt::Key_Escape) {
+        Event->accept();
+        Button_CANCELClick();
+        return;
+    }
+    TFormKTRDialog::keyPressEvent(Event);
+}
+
+QString TForm_TrackbounceToAVI_DLG::RefusedSettings(bool Video, bool Audio) const {
+    const TExportTechnique t = Technique();
+    const auto within = [](const QLineEdit* Edit, int64_t Low, int64_t High) {
+        bool ok = false;
+        const int64_t v = Edit->text().trimmed().toLongLong(&ok);
+        return ok && v >= Low && v <= High;
+    };
+    const auto refused = [](const QString& What, const QLineEdit* Edit) {
+        return What + QStringLiteral(": \"") + Edit->text() + QStringLiteral("\"");
+    };
+    if (Position_Stop <= Position_Start)
+        return QStringLiteral("The area ends at or before its start (") + AreaTimeStr(Position_Start) +
+               QStringLiteral(" to ") + AreaTimeStr(Position_Stop) + QStringLiteral(")");
+    const QFileInfo file(Edit_AVI_Filename->text().trimmed());
+    if (file.completeBaseName().isEmpty())
+        return refused(QStringLiteral("The file has no name"), Edit_AVI_Filename);
+    if (!QFileInfo(file.path()).isDir())
+        return QStringLiteral("The folder does not exist: ") + file.path();
+    // WMV has a sound stream also without sound (silent).
+    if (Audio || t == TExportTechnique::DS_WMV) {
+        if (!within(MouseUpDownEdit_AudioBufferSize, 10, 10000))
+            return refused(QStringLiteral("The audio buffer is no length of 10 to 10000 ms"),
+                           MouseUpDownEdit_AudioBufferSize);
+        if (TechniqueTakesSampleRate(t) && !within(MouseUpDownEdit_Audio_Samplerate, 8000, 192000))
+            return refused(QStringLiteral("The sample rate is no rate of 8000 to 192000 Hz"),
+                           MouseUpDownEdit_Audio_Samplerate);
+    }
+    if (Video && t == TExportTechnique::DS_WMV) {
+        if (!within(MouseUpDownEdit_ASF_Video_Quality, 0, 100))
+            return refused(QStringLiteral("The WMV quality is no number of 0 to 100"), MouseUpDownEdit_ASF_Video_Quality);
+        if (!within(MouseUpDownEdit_ASF_Video_Bitrate, 1, 1000000))
+            return refused(QStringLiteral("The WMV bit rate is no rate of 1 to 1000000 kbit/s"),
+                           MouseUpDownEdit_ASF_Video_Bitrate);
+    } else if (Video && ComboBox_DS_VideoCodec->isEnabled() && !ComboBox_DS_VideoCodec->currentData().toString().isEmpty()) {
+        if (!within(MouseUpDownEdit_AMVideoCompression_Quality, -1, 100))
+            return refused(QStringLiteral("The quality is no number of 0 to 100 (-1: the encoder's)"),
+                           MouseUpDownEdit_AMVideoCompression_Quality);
+        if (!within(MouseUpDownEdit_AMVideoCompression_KeyframeInterval, -1, INT32_MAX))
+            return refused(QStringLiteral("The key-frame interval is no number of frames (-1: the encoder's)"),
+                           MouseUpDownEdit_AMVideoCompression_KeyframeInterval);
+    }
+    return QString();
 }
 
 void TForm_TrackbounceToAVI_DLG::closeEvent(QCloseEvent* Event) {

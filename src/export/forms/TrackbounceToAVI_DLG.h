@@ -19,6 +19,7 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -165,7 +166,8 @@ public:
     QLineEdit* MouseUpDownEdit_ASF_Video_Quality = nullptr;
     QLineEdit* MouseUpDownEdit_ASF_Video_Bitrate = nullptr;
     QLineEdit* MouseUpDownEdit_AudioBufferSize = nullptr;
-    // The file's sample rate (Hz), the mixer's when the window first opens.
+    // The file's sample rate (Hz), the mixer's when the window first opens;
+    // disabled for WAV and MP3, which keep the mixer's rate.
     QLineEdit* MouseUpDownEdit_Audio_Samplerate = nullptr;
     // Checked: wave player A mixes its channels as ComboBox_Audio_ChannelMixingMode
     // says ("1:1", "User matrix", "Stereo downmix") during the run.
@@ -176,7 +178,9 @@ public:
     QComboBox* ComboBox_Audio_SampleFormat = nullptr;
     // The area to export as time texts. Finishing an edit moves the
     // timeline's area ("From" its start, "To" its stop, "Length" the stop
-    // behind the start); the timeline's area shows here once a second while
+    // behind the start); a text that is no time, an end not after the start
+    // or an area beyond the project is refused with a line in the
+    // information list. The timeline's area shows here once a second while
     // none of them is being edited.
     QLineEdit* MouseUpDownEdit_Area_From = nullptr;
     QLineEdit* MouseUpDownEdit_Area_To = nullptr;
@@ -200,8 +204,16 @@ public:
     // the focus.
     void UpdateAreaEdits();
 
+    // Why the window's choices cannot be exported (empty: they can): an area
+    // that ends before it starts, a file without a name or in a folder that
+    // does not exist, a sample rate, buffer length, quality, key-frame
+    // interval or bit rate that is no number in its range.
+    QString RefusedSettings(bool Video, bool Audio) const;
+
 protected:
     void closeEvent(QCloseEvent* Event) override;
+    // ESC during a run asks whether to break it off, as BREAK does.
+    void keyPressEvent(QKeyEvent* Event) override;
 
 private:
     void ReadSettings();

@@ -6,6 +6,7 @@
 #include "core/MessageBox.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "ui/DialogTransparency.h"
+#include "ui/forms/Progress_Dlg.h"
 #include "ui/forms/RefreshWindows.h"
 #include "ui/forms/controls/ZRL_Components_Dialogs.h"
 #include "wave/WaveDatei_Manager.h"
@@ -16,6 +17,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +25,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <array>
 
 namespace marlith {
 
@@ -223,7 +226,7 @@ TForm_TrackbounceToWave_Dialog::TForm_TrackbounceToWave_Dialog(const TTrackbounc
 
     connect(Button_BrowseWaveFile, &QPushButton::clicked, this, [this] { Button_BrowseWaveFileClick(); });
     connect(Edit_WaveFile, &QLineEdit::editingFinished, this, [this] { Edit_WaveFileExit(); });
-    connect(Button_CANCEL, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+    connect(Button_CANCEL, &QPushButton::clicked, this, [this] { Button_CANCELClick(); });
     connect(Button_OK, &QPushButton::clicked, this, [this] { Button_OKClick(); });
 
     FormCreate();
@@ -323,31 +326,88 @@ void TForm_TrackbounceToWave_Dialog::Button_OKClick() {
         return;
     }
     FRunning = true;
-    centralWidget()->setEnabled(false);
+    FEscPressed = false;
+    FBreak = false;
+    // Only CANCEL stays usable during the run: it breaks the run off.
+    const std::array<QWidget*, 5> settings{GroupBox1, GroupBox2, GroupBox6, CheckBox_CloseFileAfterwards, Button_OK};
+    for (QWidget* w : settings)
+        w->setEnabled(false);
     struct TRunEnd {
         TForm_TrackbounceToWave_Dialog* F;
+        const std::array<QWidget*, 5>& Settings;
         ~TRunEnd() {
-            F->centralWidget()->setEnabled(true);
+            for (QWidget* w : Settings)
+                w->setEnabled(true);
             F->FRunning = false;
         }
-    } runEnd{this};
+    } runEnd{this, settings};
     int32_t method = tbmCreateNewFile;
     if (RadioButton_AppendToWaveFile->isChecked())
         method = tbmAppendToWaveFile;
     else if (RadioButton_OverwriteWaveData->isChecked())
         method = tbmOverwriteWaveData;
     TTrackbounceHooks run = Hooks.Run;
-    if (!run.RefreshWindows)
-        run.RefreshWindows = [] { RefreshWindowsNow(); };
+    // The windows answer after each block, so that CANCEL, ESC, the progress
+    // window's close box and the program's close reach the run.
+    const std::function<void()> refresh =
+        run.RefreshWindows ? run.RefreshWindows : std::function<void()>([] { RefreshWindowsNow(); });
+    run.RefreshWindows = [refresh] {
+        refresh();
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    const std::function<bool()> esc = run.EscPressed ? run.EscPressed : DefaultTrackbounceHooks().EscPressed;
+    // A close box clicked during an earlier operation does not count.
+    if (TProgressDialog* progress = KTRProgressDialog())
+        progress->TakeCancelRequest();
+    run.EscPressed = [this, esc] {
+        TProgressDialog* progress = KTRProgressDialog();
+        const bool closeBox = progress && progress->TakeCancelRequest();
+        return std::exchange(FEscPressed, false) || closeBox || (esc && esc());
+    };
+    const std::function<bool()> breaks = run.BreakRequested;
+    run.BreakRequested = [this, breaks] { return FBreak || (breaks && breaks()); };
     run.FileNameTaken = [this](const QString& Name) {
         WaveFileDialog->FileName = Name;
         Edit_WaveFile->setText(Name);
     };
     TTrackbounceRun bounce(*mixer, *files, run);
-    if (bounce.Execute(WaveFileDialog->FileName, method, CheckBox_EnableLastBitEncoding->isChecked(),
-                       CheckBox_CloseFileAfterwards->isChecked(), FAreaStart,
-                       FAreaStop) == TTrackbounceResult::Done)
+    TTrackbounceResult result = TTrackbounceResult::NotStarted;
+    {
+        // The program's close breaks the run off and shuts down after it
+        // returned.
+        const TEventHandlingRun handling([this] { FBreak = true; });
+        result = bounce.Execute(WaveFileDialog->FileName, method, CheckBox_EnableLastBitEncoding->isChecked(),
+                                CheckBox_CloseFileAfterwards->isChecked(), FAreaStart, FAreaStop);
+    }
+    if (result == TTrackbounceResult::Done)
         SetModalResult(mrOk);
+}
+
+void TForm_TrackbounceToWave_Dialog::Button_CANCELClick() {
+    if (!FRunning) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    if (KTRMessageBox(QStringLiteral("Do you want to cancel the trackbouncing?"),
+                      QStringLiteral("You pressed the Cancel button"),
+                      MB_YESNO | MB_ICONQUESTION | MessageBoxSafeAnswer(IDNO), DefaultMessageBoxTimeOutMS) == IDYES)
+        FBreak = true;
+}
+
+bool TForm_TrackbounceToWave_Dialog::FormClose() {
+    if (!FRunning)
+        return true;
+    FBreak = true;
+    return false;
+}
+
+void TForm_TrackbounceToWave_Dialog::keyPressEvent(QKeyEvent* Event) {
+    if (FRunning && Event->key() == Qt::Key_Escape) {
+        FEscPressed = true;
+        Event->accept();
+        return;
+    }
+    TFormKTRDialog::keyPressEvent(Event);
 }
 
 } // namespace marlith

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QCheckBox;
+class QKeyEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -108,8 +109,16 @@ public:
     QCheckBox* CheckBox_CloseFileAfterwards = nullptr;
     std::unique_ptr<TZRLOpenDialog> WaveFileDialog;
 
+    // An export is running from the OK button.
+    bool Running() const { return FRunning; }
+
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+    // Closing the window during an export breaks the export off; the window
+    // stays until it returned.
+    bool FormClose() override;
+    // ESC during an export asks whether to cancel it.
+    void keyPressEvent(QKeyEvent* Event) override;
 
 private:
     void FormCreate();
@@ -118,11 +127,16 @@ private:
     void Edit_WaveFileExit();
     void RadioButton_ChangeMethodClick(QRadioButton* Button);
     void Button_OKClick();
+    // During an export: asks whether to cancel it; else closes the dialog.
+    void Button_CANCELClick();
 
     TTrackbounceDialogHooks Hooks;
     int64_t FAreaStart = 0;
     int64_t FAreaStop = 0;
     bool FRunning = false;
+    // Taken by the running export: ESC (asks first) and a break (none).
+    bool FEscPressed = false;
+    bool FBreak = false;
 };
 
 } // namespace marlith

@@ -77,6 +77,12 @@ TEST(MainHousekeeping, ExportAndProjectSettingsNeedAProjectAndStopPlaybackOnlyFo
         {"Action_Project_Export_WavetracksAsWaveFile", true, false, false, {}},
         // A playing show is not stopped for a dialog the program lacks.
         {"Action_Project_Export_ProjectAsAVIfile", false, true, false, {"log: Export to audio-/video file: not available"}},
+        // Not during a long operation (an export that keeps the windows
+        // answering): nothing is stopped or opened, the log says why.
+        {"Action_Project_Export_WavetracksAsWaveFile", true, true, true,
+         {"log: WAVE export: not while another operation is running"}},
+        {"Action_Project_Export_ProjectAsAVIfile", true, true, true,
+         {"log: Export to audio-/video file: not while another operation is running"}},
         {"Action_Project_ProjectSettings", true, true, false, {"settings Main"}},
         {"Action_Project_ProjectSettings", true, true, true, {}},
         {"Action_Project_ProjectSettings", true, false, false, {}},

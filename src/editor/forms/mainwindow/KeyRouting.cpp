@@ -1,5 +1,6 @@
 #include "editor/forms/mainwindow/KeyRouting.h"
 
+#include "core/Globale_Definitionen_Texts.h"
 #include "core/forms/MouseUpDownEdit_Base.h"
 #include "editor/forms/mainwindow/MainActions.h"
 #include "ui/WindowFramework.h"
@@ -437,9 +438,12 @@ bool TMainKeyRouter::eventFilter(QObject* Watched, QEvent* Event) {
     if (Hooks.ProgramReady && !Hooks.ProgramReady())
         return false;
     // Esc belongs to an open modal dialog: it cancels the dialog, as users
-    // expect, instead of only taking the focus from its field.
+    // expect, instead of only taking the focus from its field. During a run
+    // that keeps the windows answering (an export) it belongs to the run's
+    // window, which asks whether to break the run off.
     if ((Event->type() == QEvent::ShortcutOverride || Event->type() == QEvent::KeyPress) &&
-        static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape && QApplication::activeModalWidget())
+        static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape &&
+        (QApplication::activeModalWidget() || EventHandlingRunInProgress()))
         return false;
     // A key sent to a text field while no widget has the focus (its window
     // not yet active) is the field's: typed text never runs a shortcut.

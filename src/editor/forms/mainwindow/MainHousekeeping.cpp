@@ -86,6 +86,13 @@ void TMainHousekeeping::ProjectSettings() {
 void TMainHousekeeping::RunExport(const std::function<void()>& Dialog, const char* What) {
     if (!ProjectIsOpen())
         return;
+    // Not while a long operation runs that keeps the windows answering (an
+    // audio/video export): a second export would mix on the same mixer and
+    // take the play position from under the first.
+    if (Hooks.Busy && Hooks.Busy()) {
+        Write(QLatin1String(What) + QStringLiteral(": not while another operation is running"));
+        return;
+    }
     // Without the dialog the show is not stopped for nothing.
     if (!Dialog) {
         Write(QLatin1String(What) + QStringLiteral(": not available"));
