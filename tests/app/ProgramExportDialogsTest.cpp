@@ -334,7 +334,7 @@ TEST_F(TProgramExportDialogsTest, TheRunShowsItsProgressKeepsTheWaveExportOutAnd
         }
     });
     watch.start(10);
-    QString progress;
+    QString progress, settingsDuringRun;
     bool escaped = false;
     QTimer act;
     QObject::connect(&act, &QTimer::timeout, [&] {
@@ -342,6 +342,11 @@ TEST_F(TProgramExportDialogsTest, TheRunShowsItsProgressKeepsTheWaveExportOutAnd
             return;
         escaped = true;
         progress = form->Label_CurrentAction->text();
+        // What the run does not take any more cannot be changed.
+        for (QWidget* w : std::initializer_list<QWidget*>{form->MouseUpDownEdit_Area_From, form->MouseUpDownEdit_Area_To,
+                                                          form->MouseUpDownEdit_Area_Length, form->CheckBox_Preview,
+                                                          form->Edit_AVI_Filename, form->Button_OK})
+            settingsDuringRun += w->isEnabled() ? w->objectName() + QLatin1Char(' ') : QString();
         wave->trigger();
         // ESC as the operator presses it: in the active window, on the
         // field that has the focus.
@@ -358,6 +363,7 @@ TEST_F(TProgramExportDialogsTest, TheRunShowsItsProgressKeepsTheWaveExportOutAnd
     EXPECT_TRUE(progress.contains(QLatin1String("Time needed")) && progress.contains(QLatin1String("Total Kbytes")))
         << progress.toStdString();
     EXPECT_FALSE(waveDialogOpened) << "a second export beside the running one";
+    EXPECT_TRUE(settingsDuringRun.isEmpty()) << "enabled during the run: " << settingsDuringRun.toStdString();
     EXPECT_EQ(form->LastResult(), TAVExportResult::UserBreak) << Infos(*form);
     EXPECT_TRUE(TTold::Has(QStringLiteral("Do you want to cancel the trackbouncing?")));
     EXPECT_FALSE(QFile::exists(file));
@@ -365,6 +371,8 @@ TEST_F(TProgramExportDialogsTest, TheRunShowsItsProgressKeepsTheWaveExportOutAnd
     EXPECT_EQ(form->Button_CANCEL->text(), QStringLiteral("EXIT"));
     EXPECT_TRUE(form->Button_OK->isEnabled());
     EXPECT_TRUE(form->Edit_AVI_Filename->isEnabled());
+    EXPECT_TRUE(form->MouseUpDownEdit_Area_To->isEnabled());
+    EXPECT_TRUE(form->CheckBox_Preview->isEnabled());
     form->close();
     ASSERT_TRUE(TProgramHarness::RunUntil([] { return TTrackbounceToAVIDialog::Form() == nullptr; }, 5000));
     // Without a run the menu entry opens the WAVE export again.

@@ -422,6 +422,7 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialogHo
     ComboBox_DS_VideoCodec = new QComboBox(this);
     ComboBox_DS_VideoCodec->setObjectName(QStringLiteral("ComboBox_DS_VideoCodec"));
     CheckBox_Preview = new QCheckBox(QStringLiteral("Preview"), this);
+    CheckBox_Preview->setObjectName(QStringLiteral("CheckBox_Preview"));
     CheckBox_Preview->setChecked(true);
     CheckBox_ContentOnly = new QCheckBox(QStringLiteral("Content"), this);
     CheckBox_ContentOnly->setToolTip(QStringLiteral("Content only / complete screen"));
@@ -846,7 +847,9 @@ void TForm_TrackbounceToAVI_DLG::EnableSettings(bool Enabled) {
              Panel_ASF_Video, MouseUpDownEdit_AMVideoCompression_Quality, MouseUpDownEdit_Audio_Samplerate,
              CheckBox_AdjustAudioSettings, ComboBox_Audio_ChannelMixingMode, ComboBox_Audio_SampleFormat,
              ComboBox_DS_VideoStreamConfig, ComboBox_DS_AudioStreamConfig,
-             MouseUpDownEdit_AMVideoCompression_KeyframeInterval})
+             MouseUpDownEdit_AMVideoCompression_KeyframeInterval, CheckBox_Preview,
+             // The run keeps the area it started with.
+             MouseUpDownEdit_Area_From, MouseUpDownEdit_Area_To, MouseUpDownEdit_Area_Length})
         w->setEnabled(Enabled);
     CheckBox_IncludeVideo->setEnabled(Enabled && ExportTechniqueCarriesVideo(Technique()));
     MouseUpDownEdit_Audio_Samplerate->setEnabled(Enabled && TechniqueTakesSampleRate(Technique()));
