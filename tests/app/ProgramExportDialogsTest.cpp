@@ -141,8 +141,9 @@ private:
 
 // Each choice the window cannot export is refused with its reason before a
 // run starts, the choice left as typed and no file written; the rate and
-// buffer length it takes are those of the file, and WAV, which keeps the
-// mixer's rate, offers no rate to type.
+// buffer length it takes are those of the file, WAV, which keeps the
+// mixer's rate, offers no rate to type, and the encoder list's first entry
+// names the encoder the file gets.
 TEST_F(TProgramExportDialogsTest, ChoicesThatCannotBeExportedAreRefusedAndTheOnesTakenAreWritten) {
     TForm_TrackbounceToAVI_DLG* form = OpenAVIWindow();
     ASSERT_NE(form, nullptr);
@@ -219,6 +220,18 @@ TEST_F(TProgramExportDialogsTest, ChoicesThatCannotBeExportedAreRefusedAndTheOne
         EXPECT_EQ(form->Button_CANCEL->text(), QStringLiteral("EXIT"));
     }
 
+    // A file of no stream: WAV without sound, AVI without both.
+    for (const auto t : {TExportTechnique::DS_WAV, TExportTechnique::DS_AVI}) {
+        SCOPED_TRACE(ExportTechniqueExtension(t).toStdString());
+        takeGoodChoices(t, false, QString());
+        form->CheckBox_IncludeAudio->setChecked(false);
+        const int infos = form->ListBox_EscapeInfo->count();
+        form->Button_OK->click();
+        ASSERT_GT(form->ListBox_EscapeInfo->count(), infos);
+        EXPECT_TRUE(form->ListBox_EscapeInfo->item(0)->text().contains(QLatin1String("Neither audio nor video")));
+        EXPECT_FALSE(QFile::exists(target + ExportTechniqueExtension(t)));
+    }
+
     // The rate and the buffer length taken are the file's.
     const int fileRate = Rate == 22050 ? 32000 : 22050;
     {
@@ -247,6 +260,24 @@ TEST_F(TProgramExportDialogsTest, ChoicesThatCannotBeExportedAreRefusedAndTheOne
                     2.0, 0.001);
         form->SetTechnique(TExportTechnique::DS_AVI);
         EXPECT_TRUE(form->MouseUpDownEdit_Audio_Samplerate->isEnabled());
+    }
+    // The entry that names no encoder says what the file then gets.
+    const struct {
+        TExportTechnique Technique;
+        const char* Entry;
+        const char* Codec;
+    } defaults[] = {{TExportTechnique::DS_MPG, " - default (avenc_mp2) -", "mp2"},
+                    {TExportTechnique::DS_WMA, " - default (avenc_wmav2) -", "wmav2"},
+                    {TExportTechnique::DS_AVI, " - none, uncompressed -", "pcm_s16le"}};
+    for (const auto& d : defaults) {
+        SCOPED_TRACE(d.Entry);
+        takeGoodChoices(d.Technique, false, QString());
+        form->ComboBox_DS_AudioCodec->setCurrentIndex(0);
+        EXPECT_EQ(form->ComboBox_DS_AudioCodec->currentText(), QLatin1String(d.Entry));
+        QFile::remove(target + ExportTechniqueExtension(d.Technique));
+        form->Button_OK->click();
+        ASSERT_EQ(form->LastResult(), TAVExportResult::Finished) << Infos(*form);
+        EXPECT_EQ(Probe(target + ExportTechniqueExtension(d.Technique), "stream=codec_name"), QLatin1String(d.Codec));
     }
     form->close();
     ASSERT_TRUE(TProgramHarness::RunUntil([] { return TTrackbounceToAVIDialog::Form() == nullptr; }, 5000));

@@ -239,11 +239,20 @@ QStringList AVExportStreamFormats(TExportTechnique Technique, bool Video, const 
 }
 
 QString AVExportNoneEncoderText(TExportTechnique Technique, bool Video) {
-    if (Video)
-        return QStringLiteral(" - none, uncompressed -");
+    // MPG, WMV and WMA encode with the writer's default encoder, which the
+    // entry names.
+    if (Video) {
+        switch (Technique) {
+        case TExportTechnique::DS_MPG: return QStringLiteral(" - default (mpeg2enc) -");
+        case TExportTechnique::DS_WMV: return QStringLiteral(" - default (avenc_wmv2) -");
+        default: return QStringLiteral(" - none, uncompressed -");
+        }
+    }
     switch (Technique) {
     case TExportTechnique::DS_MP3: return QString();
-    case TExportTechnique::DS_MPG:
+    case TExportTechnique::DS_MPG: return QStringLiteral(" - default (avenc_mp2) -");
+    case TExportTechnique::DS_WMV:
+    case TExportTechnique::DS_WMA: return QStringLiteral(" - default (avenc_wmav2) -");
     case TExportTechnique::DS_WAV: return QStringLiteral(" - none, unchanged -");
     default: return QStringLiteral(" - none, uncompressed -");
     }
@@ -979,8 +988,14 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
     const TExportTechnique t = Technique();
     const bool video = CheckBox_IncludeVideo->isChecked() && ExportTechniqueCarriesVideo(t);
     const bool audio = CheckBox_IncludeAudio->isChecked();
-    if (!mixer || (!video && !audio))
+    if (!mixer) {
+        AddToInformations(QStringLiteral("\r\nThere is no wave mixer - nothing was exported"));
         return;
+    }
+    if (!video && !audio) {
+        AddToInformations(QStringLiteral("\r\nNeither audio nor video is included - nothing was exported"));
+        return;
+    }
     if (video && !AssignVideoSize()) {
         AddToInformations(QStringLiteral("\r\nThe video size is no size: ") + ComboBox_VideoSize->currentText());
         return;

@@ -58,8 +58,9 @@ QStringList AVExportFileSinks();
 // channels follow the export and are no part of an entry.
 QStringList AVExportStreamFormats(TExportTechnique Technique, bool Video, const QString& Encoder,
                                   const QString& Muxer, int32_t Rate, int32_t Channels);
-// The first entry of a technique's list, naming no encoder: empty for MP3's
-// sound, which needs one.
+// The first entry of a technique's list, naming no encoder: what the file
+// then gets (uncompressed, unchanged, or the writer's default encoder of
+// MPG, WMV and WMA); empty for MP3's sound, which needs one.
 QString AVExportNoneEncoderText(TExportTechnique Technique, bool Video);
 // An encoder as stored: an element name; a stored number (older settings
 // kept list positions, which name nothing once the list changes) reads as

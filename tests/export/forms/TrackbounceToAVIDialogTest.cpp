@@ -118,7 +118,8 @@ TEST_F(TrackbounceToAVIDialog, VideoSizesAlignTo16OnlyWhenAsked) {
 }
 
 // Each technique lists the encoders whose output its writer takes, behind
-// the entry that names none (MP3's sound has no such entry: it needs one).
+// the entry that names none, which says what the file then gets (MP3's sound
+// has no such entry: it needs one; WMV and WMA list nothing else).
 TEST_F(TrackbounceToAVIDialog, EachTechniqueListsTheEncodersItsWriterTakes) {
     TForm_TrackbounceToAVI_DLG* form = Open();
     ASSERT_NE(form, nullptr);
@@ -129,12 +130,15 @@ TEST_F(TrackbounceToAVIDialog, EachTechniqueListsTheEncodersItsWriterTakes) {
         std::vector<const char*> Listed, NotListed;
     } cases[] = {
         {TExportTechnique::DS_AVI, false, " - none, uncompressed -", {"lamemp3enc", "avenc_mp2", "opusenc"}, {}},
-        {TExportTechnique::DS_MPG, false, " - none, unchanged -", {"lamemp3enc", "avenc_mp2"}, {"opusenc"}},
+        {TExportTechnique::DS_MPG, false, " - default (avenc_mp2) -", {"lamemp3enc", "avenc_mp2"}, {"opusenc"}},
+        {TExportTechnique::DS_WMA, false, " - default (avenc_wmav2) -", {}, {"lamemp3enc"}},
+        {TExportTechnique::DS_WMV, false, " - default (avenc_wmav2) -", {}, {"lamemp3enc"}},
         {TExportTechnique::DS_MP3, false, "lamemp3enc", {}, {"avenc_mp2", "opusenc"}},
         {TExportTechnique::DS_WAV, false, " - none, unchanged -", {}, {"lamemp3enc", "avenc_mp2", "opusenc"}},
         {TExportTechnique::DS_AVI, true, " - none, uncompressed -", {"x264enc", "vp8enc", "theoraenc"}, {}},
         {TExportTechnique::VfW, true, " - none, uncompressed -", {"x264enc", "vp8enc"}, {}},
-        {TExportTechnique::DS_MPG, true, " - none, uncompressed -", {"x264enc", "mpeg2enc"}, {"vp8enc", "theoraenc"}},
+        {TExportTechnique::DS_MPG, true, " - default (mpeg2enc) -", {"x264enc", "mpeg2enc"}, {"vp8enc", "theoraenc"}},
+        {TExportTechnique::DS_WMV, true, " - default (avenc_wmv2) -", {}, {"x264enc"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(AVExportTechniqueSettingNumber(c.Technique)) + (c.Video ? " video" : " audio"));
