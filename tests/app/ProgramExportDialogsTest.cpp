@@ -220,6 +220,18 @@ TEST_F(TProgramExportDialogsTest, ChoicesThatCannotBeExportedAreRefusedAndTheOne
         EXPECT_EQ(form->Button_CANCEL->text(), QStringLiteral("EXIT"));
     }
 
+    // A video size that is no size, or frames too large to hold.
+    for (const char* size : {"0x0", "wide", "20000x1080", "1920x9000"}) {
+        SCOPED_TRACE(size);
+        takeGoodChoices(TExportTechnique::DS_AVI, true, QString());
+        form->ComboBox_VideoSize->setCurrentText(QLatin1String(size));
+        const int infos = form->ListBox_EscapeInfo->count();
+        form->Button_OK->click();
+        ASSERT_GT(form->ListBox_EscapeInfo->count(), infos);
+        EXPECT_TRUE(form->ListBox_EscapeInfo->item(0)->text().contains(QLatin1String("The video size is no size")));
+        EXPECT_EQ(form->ComboBox_VideoSize->currentText(), QLatin1String(size));
+        EXPECT_FALSE(QFile::exists(aviTarget));
+    }
     // A file of no stream: WAV without sound, AVI without both.
     for (const auto t : {TExportTechnique::DS_WAV, TExportTechnique::DS_AVI}) {
         SCOPED_TRACE(ExportTechniqueExtension(t).toStdString());

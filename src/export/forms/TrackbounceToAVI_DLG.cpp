@@ -828,6 +828,8 @@ bool TForm_TrackbounceToAVI_DLG::AssignVideoSize() {
         w = parts.value(0).trimmed().toInt();
         h = parts.value(1).trimmed().toInt();
     }
+    if (w > AVExportMaxVideoSide || h > AVExportMaxVideoSide)
+        return false;
     FVideoWidth = w;
     FVideoHeight = h;
     return w > 0 && h > 0;
@@ -997,7 +999,8 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
         return;
     }
     if (video && !AssignVideoSize()) {
-        AddToInformations(QStringLiteral("\r\nThe video size is no size: ") + ComboBox_VideoSize->currentText());
+        AddToInformations(QStringLiteral("\r\nThe video size is no size of at most %1 x %1: ").arg(AVExportMaxVideoSide) +
+                          ComboBox_VideoSize->currentText() + QStringLiteral(" - nothing was exported"));
         return;
     }
     if (const QString refused = RefusedSettings(video, audio); !refused.isEmpty()) {

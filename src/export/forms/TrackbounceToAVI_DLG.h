@@ -30,6 +30,9 @@ class QRadioButton;
 namespace marlith {
 
 inline constexpr const char* AVExportSettingsSection = "AVI_Trackbouncing";
+// The widest and highest picture the window exports (a typing error of a
+// digit more would ask for frames of a gigabyte).
+inline constexpr int32_t AVExportMaxVideoSide = 8192;
 
 // The technique's number in the settings: 0 "AVI (1.0)", 1 "AVI (2.0)",
 // 2 "WMV", 3 "WMA", 4 "MPG", 5 "MP3", 6 (and any other number) "WAV".
@@ -107,7 +110,9 @@ public:
     TExportTechnique Technique() const;
     void SetTechnique(TExportTechnique Technique);
     // Puts the video size from ComboBox_VideoSize into FVideoWidth and
-    // FVideoHeight (aligned to 16 when CheckBox_AlignVideoSize is checked).
+    // FVideoHeight (aligned to 16 when CheckBox_AlignVideoSize is checked);
+    // false for a text that is no size or one wider or higher than
+    // AVExportMaxVideoSide.
     bool AssignVideoSize();
     // Adds a line to the information list and the program's log (a text
     // starting with "\r\n" starts a new line).
