@@ -29,6 +29,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
 
@@ -290,6 +292,34 @@ TEST_F(TProgramExportDialogsTest, ChoicesThatCannotBeExportedAreRefusedAndTheOne
         form->Button_OK->click();
         ASSERT_EQ(form->LastResult(), TAVExportResult::Finished) << Infos(*form);
         EXPECT_EQ(Probe(target + ExportTechniqueExtension(d.Technique), "stream=codec_name"), QLatin1String(d.Codec));
+    }
+    form->close();
+    ASSERT_TRUE(TProgramHarness::RunUntil([] { return TTrackbounceToAVIDialog::Form() == nullptr; }, 5000));
+}
+
+// The encoder lists' first entries show whole in the window of each
+// technique (the lists change with the technique, the boxes do not).
+TEST_F(TProgramExportDialogsTest, TheEncoderListsFirstEntriesShowWhole) {
+    TForm_TrackbounceToAVI_DLG* form = OpenAVIWindow();
+    ASSERT_NE(form, nullptr);
+    for (const auto t : {TExportTechnique::DS_AVI, TExportTechnique::DS_MPG, TExportTechnique::DS_WMV,
+                         TExportTechnique::DS_WMA, TExportTechnique::DS_WAV, TExportTechnique::VfW}) {
+        form->SetTechnique(t);
+        TProgramHarness::RunUntil([] { return false; }, 100);
+        for (QComboBox* box : {form->ComboBox_DS_AudioCodec, form->ComboBox_DS_VideoCodec}) {
+            SCOPED_TRACE(AVExportTechniqueSettingNumber(t));
+            SCOPED_TRACE(box->objectName().toStdString());
+            if (box->count() == 0 || box->itemData(0).toString().size())
+                continue; // MP3's list starts with an encoder
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            option.editable = box->isEditable();
+            option.frame = box->hasFrame();
+            option.currentText = box->itemText(0);
+            const int room =
+                box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box).width();
+            EXPECT_GE(room, box->fontMetrics().horizontalAdvance(box->itemText(0))) << box->itemText(0).toStdString();
+        }
     }
     form->close();
     ASSERT_TRUE(TProgramHarness::RunUntil([] { return TTrackbounceToAVIDialog::Form() == nullptr; }, 5000));

@@ -462,6 +462,13 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialogHo
         if (!FInitializing && !IsProcessing())
             Hooks.SetStretchOutput(On);
     });
+    // Wide enough for the longest entry that names no encoder
+    // (" - default (avenc_wmav2) -"), which the lists of the techniques
+    // other than the one shown first would clip.
+    for (QComboBox* box : {ComboBox_DS_AudioCodec, ComboBox_DS_VideoCodec}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(27);
+    }
     ComboBox_DS_AudioStreamConfig = new QComboBox(this);
     ComboBox_DS_AudioStreamConfig->setObjectName(QStringLiteral("ComboBox_DS_AudioStreamConfig"));
     ComboBox_DS_AudioStreamConfig->setToolTip(QStringLiteral("Adjust the audio output-stream configuration"));
@@ -532,6 +539,7 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialogHo
     asf->addWidget(MouseUpDownEdit_ASF_Video_Quality);
     asf->addWidget(new QLabel(QStringLiteral("Bitrate (kbit/s):"), Panel_ASF_Video));
     asf->addWidget(MouseUpDownEdit_ASF_Video_Bitrate);
+    asf->addStretch(1);
     layout->addWidget(Panel_ASF_Video);
 
     auto* mpg = new QGroupBox(QStringLiteral("Muxer and file sink filter"), this);
