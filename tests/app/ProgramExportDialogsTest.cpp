@@ -520,6 +520,37 @@ TEST_F(TProgramExportDialogsTest, TheWaveExportStopsFromItsDialogAndTheDialogIsU
     }
 }
 
+// A destination in a folder that does not exist is told before the run;
+// the dialog stays for another name.
+TEST_F(TProgramExportDialogsTest, TheWaveExportRefusesAFolderThatDoesNotExist) {
+    const QString file = Folder + QStringLiteral("/missing/export.wav");
+    bool clicked = false, stayed = false;
+    QTimer drive;
+    QObject::connect(&drive, &QTimer::timeout, [&] {
+        auto* form = qobject_cast<TForm_TrackbounceToWave_Dialog*>(QApplication::activeModalWidget());
+        if (!form)
+            return;
+        if (!clicked) {
+            clicked = true;
+            form->SetWaveFileName(file);
+            form->SetMethod(form->RadioButton_CreateNewFile);
+            QMetaObject::invokeMethod(form->Button_OK, &QPushButton::click, Qt::QueuedConnection);
+        } else if (!form->Running()) {
+            stayed = form->isVisible() && form->Button_OK->isEnabled();
+            form->Button_CANCEL->click();
+        }
+    });
+    drive.start(20);
+    Entry("Action_Project_Export_WavetracksAsWaveFile")->trigger();
+    drive.stop();
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(TTold::Has(QStringLiteral("The folder of the wave-file does not exist: ") + Folder +
+                           QStringLiteral("/missing")))
+        << TTold::Texts.join('\n').toStdString();
+    EXPECT_FALSE(TTold::Has(QStringLiteral("Could not open destination"))) << "the run was started";
+    EXPECT_FALSE(QFile::exists(file));
+}
+
 // The system ends the program during the WAVE export: the run breaks off
 // and the shutdown runs once it has returned; nothing is written.
 TEST_F(TProgramExportDialogsTest, TheSystemsEndDuringTheWaveExportBreaksItOff) {

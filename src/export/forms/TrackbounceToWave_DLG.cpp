@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -323,6 +324,13 @@ void TForm_TrackbounceToWave_Dialog::Button_OKClick() {
         KTRMessageBox(QStringLiteral("There is no project to export: the project was closed."),
                       QStringLiteral("Trackbouncing Error"), MB_OK | MB_ICONERROR,
                       DefaultMessageBoxTimeOutMS);
+        return;
+    }
+    // A folder that does not exist is told before the program is paused
+    // for the run.
+    if (const QString folder = QFileInfo(WaveFileDialog->FileName).path(); !QFileInfo(folder).isDir()) {
+        KTRMessageBox(QStringLiteral("The folder of the wave-file does not exist: ") + folder,
+                      QStringLiteral("Trackbouncing Error"), MB_OK | MB_ICONERROR, DefaultMessageBoxTimeOutMS);
         return;
     }
     FRunning = true;
