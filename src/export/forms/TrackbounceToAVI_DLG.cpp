@@ -44,13 +44,13 @@ QString Section() {
 }
 QPointer<TForm_TrackbounceToAVI_DLG> OpenForm;
 
-// The settings key of a technique's encoder ("AVI", "MPG", "MP3", "WAV").
 // Whether the technique's file takes the rate of the sample-rate edit: WAV
 // and MP3 keep the mixer's (their writer describes the mixed sound).
 bool TechniqueTakesSampleRate(TExportTechnique T) {
     return T != TExportTechnique::DS_WAV && T != TExportTechnique::DS_MP3;
 }
 
+// The settings key of a technique's encoder ("AVI", "MPG", "MP3", "WAV").
 QString EncoderKeyPart(TExportTechnique T) {
     switch (T) {
     case TExportTechnique::DS_MPG: return QStringLiteral("MPG");
