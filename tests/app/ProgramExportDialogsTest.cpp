@@ -8,6 +8,7 @@
 // program's end, and is usable again afterwards.
 
 #include "audio/WaveMixer.h"
+#include "core/Globale_Definitionen_Texts.h"
 #include "core/MessageBox.h"
 #include "editor/forms/windows/ApplicationClose.h"
 #include "export/forms/TrackbounceToAVI_DLG.h"
@@ -233,6 +234,18 @@ TEST_F(TProgramExportDialogsTest, ChoicesThatCannotBeExportedAreRefusedAndTheOne
         EXPECT_TRUE(form->ListBox_EscapeInfo->item(0)->text().contains(QLatin1String("The video size is no size")));
         EXPECT_EQ(form->ComboBox_VideoSize->currentText(), QLatin1String(size));
         EXPECT_FALSE(QFile::exists(aviTarget));
+    }
+    // GO while another long operation runs.
+    {
+        takeGoodChoices(TExportTechnique::DS_WAV, false, QString());
+        const int infos = form->ListBox_EscapeInfo->count();
+        {
+            TBusyScope busy;
+            form->Button_OK->click();
+        }
+        ASSERT_GT(form->ListBox_EscapeInfo->count(), infos);
+        EXPECT_TRUE(form->ListBox_EscapeInfo->item(0)->text().contains(QLatin1String("Another operation is running")));
+        EXPECT_FALSE(QFile::exists(target + QStringLiteral(".wav")));
     }
     // A file of no stream: WAV without sound, AVI without both.
     for (const auto t : {TExportTechnique::DS_WAV, TExportTechnique::DS_AVI}) {

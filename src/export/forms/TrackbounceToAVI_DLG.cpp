@@ -986,8 +986,14 @@ bool TForm_TrackbounceToAVI_DLG::TestConnection() {
 }
 
 void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
-    if (IsProcessing() || IsBusy())
+    if (IsProcessing())
         return;
+    // Another long operation keeps the windows answering (a load, a save):
+    // the export would take the mixer and the play position from under it.
+    if (IsBusy()) {
+        AddToInformations(QStringLiteral("\r\nAnother operation is running - nothing was exported"));
+        return;
+    }
     // The window stays when its project is closed (a remote command): without
     // a project there is nothing to export.
     if (Hooks.Area.ProjectOpen && !Hooks.Area.ProjectOpen()) {
