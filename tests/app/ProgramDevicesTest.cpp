@@ -454,8 +454,9 @@ TEST_F(TProgramDevicesTest, F12IRDataRefusesATextThatIsNoNumber) {
                 ASSERT_NE(grid->item(e.Row, 1), nullptr);
                 EXPECT_EQ(grid->item(e.Row, 1)->text(), QLatin1String(e.Shown));
                 EXPECT_EQ(boxes.Captions.size(), e.Told ? 1 : 0) << boxes.Texts.join(QStringLiteral(" | ")).toStdString();
-                if (e.Told)
+                if (e.Told) {
                     EXPECT_TRUE(boxes.Texts.join(QString()).contains(QLatin1String(e.Typed)));
+                }
             }
             // The pulse taken from the grid is the one shown.
             ASSERT_TRUE(Form.TakeIRDataFromGrid());
