@@ -65,7 +65,14 @@ public:
             FPool = std::make_unique<QThreadPool>();
             FPool->setMaxThreadCount(1);
         }
-        FPool->start([queue = FQueue] { FetchNext(*queue); });
+        // The task names its queue through the list of started tasks, not
+        // in its own captures: the pool hands a task over without a lock the
+        // thread sanitizer sees.
+        {
+            std::lock_guard guard(TasksLock);
+            TaskQueues.push_back(FQueue);
+        }
+        FPool->start([] { RunTask(); });
     }
     // Waits a bounded time for the fetch under way; none starts afterwards.
     // A fetch still reading then keeps its pool and its queue: both are left
@@ -80,6 +87,12 @@ public:
         if (!FPool)
             return;
         FPool->clear();
+        // The tasks cleared from the pool never take their queue.
+        {
+            std::lock_guard guard(TasksLock);
+            const std::shared_ptr<TQueue> stopped = FQueue;
+            TaskQueues.erase(std::remove(TaskQueues.begin(), TaskQueues.end(), stopped), TaskQueues.end());
+        }
         if (FPool->waitForDone(FetchFinishWaitMS))
             return;
         GlobalLog(QStringLiteral("Explorer thumbnails: a thumbnail still being read after %1 ms is left to finish")
@@ -104,7 +117,20 @@ private:
         std::mutex Lock;
         std::deque<TRequest> Requests;
     };
-    // On the fetch thread: the oldest request.
+    // On the fetch thread: the queue of the task started first, then its
+    // oldest request.
+    static void RunTask() {
+        std::shared_ptr<TQueue> queue;
+        {
+            std::lock_guard guard(TasksLock);
+            if (TaskQueues.empty())
+                return;
+            queue = std::move(TaskQueues.front());
+            TaskQueues.pop_front();
+        }
+        if (queue)
+            FetchNext(*queue);
+    }
     static void FetchNext(TQueue& Queue) {
         TRequest request;
         {
@@ -169,6 +195,9 @@ private:
 
     std::unique_ptr<QThreadPool> FPool;
     std::shared_ptr<TQueue> FQueue = std::make_shared<TQueue>();
+    // One entry per task started and not yet run: the queue it serves.
+    static inline std::mutex TasksLock;
+    static inline std::deque<std::shared_ptr<TQueue>> TaskQueues;
 };
 
 TThumbnailFetcher& Fetcher() {
