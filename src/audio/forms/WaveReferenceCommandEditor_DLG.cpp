@@ -5,6 +5,7 @@
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen_Designtime.h"
 #include "core/Globale_Definitionen_FileTypes.h"
+#include "core/MessageBox.h"
 #include "media/ZRL_DShowFilterConfiguration.h"
 #include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_MediaStreamInfos.h"
@@ -306,10 +307,10 @@ TForm_WaveReferenceCommandEditor::TForm_WaveReferenceCommandEditor(QWidget* Owne
         // the file there.
         RegisterFileDropEdit(e, [this, e] { Edit_WaveFileExit(e); });
     }
-    Edit_FadeIN->OnExit = [this](QObject*) { Edit_FadeINExit(); };
-    Edit_FadeIN->OnChange = Edit_FadeIN->OnExit;
-    Edit_FadeOut->OnExit = [this](QObject*) { Edit_FadeOutExit(); };
-    Edit_FadeOut->OnChange = Edit_FadeOut->OnExit;
+    Edit_FadeIN->OnExit = [this](QObject*) { Edit_FadeINExit(true); };
+    Edit_FadeIN->OnChange = [this](QObject*) { Edit_FadeINExit(false); };
+    Edit_FadeOut->OnExit = [this](QObject*) { Edit_FadeOutExit(true); };
+    Edit_FadeOut->OnChange = [this](QObject*) { Edit_FadeOutExit(false); };
     connect(ListBox_AudioStreamID, &QListWidget::itemClicked, this, [this] { ListBox_AudioStreamIDClick(); });
     // The numeric edits take typed text only while they have the focus; the
     // texts the display writes are not read back.
@@ -438,12 +439,28 @@ void TForm_WaveReferenceCommandEditor::Edit_WaveFileExit(QLineEdit* Edit) {
     }
 }
 
-void TForm_WaveReferenceCommandEditor::Edit_FadeINExit() {
-    StrToPosition(Edit_FadeIN->text(), FadeIn);
+// Posted: the box does not open inside the field's own focus change.
+void TForm_WaveReferenceCommandEditor::TellRefused(const QString& Text, const QString& What, const QString& Kept) {
+    KTRMessageBoxWithoutLocks(QStringLiteral("'") + Text.trimmed() + QStringLiteral("' is no ") + What +
+                                  QStringLiteral(". It stays at ") + Kept + QLatin1Char('.'),
+                              QStringLiteral("Value not changed"), MB_OK | MB_ICONWARNING, DefaultMessageBoxTimeOutMS,
+                              true);
 }
 
-void TForm_WaveReferenceCommandEditor::Edit_FadeOutExit() {
-    StrToPosition(Edit_FadeOut->text(), FadeOut);
+void TForm_WaveReferenceCommandEditor::Edit_FadeINExit(bool Leaving) {
+    const QString text = Edit_FadeIN->text();
+    if (StrToPosition(text, FadeIn) || !Leaving)
+        return;
+    Alles_Anzeigen();
+    TellRefused(text, QStringLiteral("fade-in time"), PositionToStr(FadeIn));
+}
+
+void TForm_WaveReferenceCommandEditor::Edit_FadeOutExit(bool Leaving) {
+    const QString text = Edit_FadeOut->text();
+    if (StrToPosition(text, FadeOut) || !Leaving)
+        return;
+    Alles_Anzeigen();
+    TellRefused(text, QStringLiteral("fade-out time"), PositionToStr(FadeOut));
 }
 
 void TForm_WaveReferenceCommandEditor::ListBox_AudioStreamIDClick() {
@@ -497,7 +514,17 @@ void TForm_WaveReferenceCommandEditor::StringGrid_AudioChannelMixerSetEditText(i
     if (!d || Column < 1 || Row < 1 || Column > ClipDlg_MixerSize || Row > ClipDlg_MixerSize)
         return;
     double f = d->GetAudioChannelMixer_Factor(Row - 1, Column - 1);
-    ClipDlg_ParseDot(Text, f);
+    if (!ClipDlg_ParseDot(Text, f)) {
+        // The cell shows the factor in force again.
+        if (QTableWidgetItem* cell = StringGrid_AudioChannelMixer->item(Row, Column)) {
+            FFilling = true;
+            cell->setText(FloatToStrDot(float(f), true, 5, true));
+            FFilling = false;
+        }
+        TellRefused(Text, QStringLiteral("mixer factor (with \".\" as decimal separator)"),
+                    FloatToStrDot(float(f), true, 5, true));
+        return;
+    }
     d->SetAudioChannelMixer_Factor(Row - 1, Column - 1, float(f));
     if (Column == 1 && Row == 1)
         VolumeL = int32_t(f * WaveCommandVolume_MAX);
@@ -511,7 +538,16 @@ void TForm_WaveReferenceCommandEditor::StringGrid_WaveplayerAssignmentSetEditTex
     if (!d || Row != 1 || Column < 0 || Column > 3)
         return;
     double v = d->GetAudioMasterVolumeForWavePlayerNr(Column);
-    ClipDlg_ParseDot(Text, v);
+    if (!ClipDlg_ParseDot(Text, v)) {
+        if (QTableWidgetItem* cell = StringGrid_WaveplayerAssignment->item(Row, Column)) {
+            FFilling = true;
+            cell->setText(QString::number(v));
+            FFilling = false;
+        }
+        TellRefused(Text, QStringLiteral("wave player volume factor (with \".\" as decimal separator)"),
+                    QString::number(v));
+        return;
+    }
     d->SetAudioMasterVolumeForWavePlayerNr(Column, float(v));
 }
 

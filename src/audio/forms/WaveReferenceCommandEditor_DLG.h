@@ -30,13 +30,20 @@ public:
     void Button_BrowseWaveFileClick();
     // Both file edits.
     void Edit_WaveFileExit(QLineEdit* Edit);
-    void Edit_FadeINExit();
-    void Edit_FadeOutExit();
+    // The fade times: a text that reads is taken as it is typed; one that
+    // does not read keeps the time, and when the field is left (Leaving) it
+    // shows the time kept and the operator is told.
+    void Edit_FadeINExit(bool Leaving = true);
+    void Edit_FadeOutExit(bool Leaving = true);
     void ListBox_AudioStreamIDClick();
+    // A text that does not read keeps the value, which the field shows again
+    // at once, while it is typed.
     void MouseUpDownEdit_StreamingMedia_AudioMasterVolumeExit();
     void MouseUpDownEdit_StreamingMedia_PlaybackRateExit();
     void MouseUpDownEdit_StreamingMedia_PlayfromPositionExit();
     void MouseUpDownEdit_StreamingMedia_PlayToPositionExit();
+    // A grid cell's text that is no number keeps the factor; the cell shows
+    // it again and the operator is told.
     void StringGrid_AudioChannelMixerSetEditText(int Column, int Row, const QString& Text);
     void StringGrid_WaveplayerAssignmentSetEditText(int Column, int Row, const QString& Text);
     void SpeedButton_AudioChannelMixer_OneToOneClick();
@@ -96,6 +103,8 @@ public:
     bool SourceTabTag = false;
 
 private:
+    // The refusal of Text for the field named What, whose value stays Kept.
+    void TellRefused(const QString& Text, const QString& What, const QString& Kept);
     void ShowMixerGrid();
     void ShowWaveplayerGrid();
     void VolumesFromMixer();

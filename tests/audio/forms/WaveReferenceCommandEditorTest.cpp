@@ -20,10 +20,12 @@
 #include "model/commands/CommandList_Manager_Command.h"
 #include "model/commands/CommandList_Manager_Registry.h"
 #include "model/project/Undo_Manager.h"
+#include "support/BoxRecorder.h"
 #include "support/MediaClips.h"
 #include "support/SilentSoundManager.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -143,6 +145,8 @@ protected:
     }
 
     int SourceChannels = 2;
+    // The refusals the editor tells, answered.
+    TBoxRecorder Boxes;
     TSilentSoundManager Sound;
     std::unique_ptr<TWaveMixer> Mixer;
     std::unique_ptr<TMehrSpurProjekt> Projekt;
@@ -228,41 +232,82 @@ TEST_F(WaveReferenceCommandEditorTest, ShowsTheClipAndWritesEachParameterWithIts
 }
 
 // A text that reads as no number, an endless one or one no float holds
-// leaves each of the clip's mixer values and its rate as they were.
-TEST_F(WaveReferenceCommandEditorTest, EndlessOrTooLargeNumbersKeepTheMixerValues) {
+// leaves each of the clip's mixer values, its rate and its fade time as they
+// were, and the field shows the value kept. A grid cell and a fade time left
+// with such a text tell the operator; the number fields show the value kept
+// at once, as the text is typed.
+TEST_F(WaveReferenceCommandEditorTest, TextsThatAreNoNumberKeepTheValuesAndTheFieldsShowThem) {
     TZRL_StreamingMediaDataObject* d = W();
     ASSERT_NE(d, nullptr);
+    const QString half = QStringLiteral("0.5");
+    const QString twoSeconds = F->PositionToStr(2 * Second);
+    auto edit = [this](TMouseUpDownEdit* Edit, void (TForm_WaveReferenceCommandEditor::*Leave)()) {
+        return [this, Edit, Leave](const QString& T) {
+            Edit->setText(T);
+            (F->*Leave)();
+        };
+    };
     struct {
         const char* Name;
         std::function<void(const QString&)> Type;
         std::function<double()> Value;
+        std::function<QString()> Shown;
+        QString Good;
+        double GoodValue;
+        bool Told;
+        std::vector<const char*> Refused;
     } const fields[] = {
         {"master volume",
-         [this](const QString& T) {
-             F->MouseUpDownEdit_StreamingMedia_AudioMasterVolume->setText(T);
-             F->MouseUpDownEdit_StreamingMedia_AudioMasterVolumeExit();
-         },
-         [d] { return d->AudioMasterVolumeFactor(); }},
+         edit(F->MouseUpDownEdit_StreamingMedia_AudioMasterVolume,
+              &TForm_WaveReferenceCommandEditor::MouseUpDownEdit_StreamingMedia_AudioMasterVolumeExit),
+         [d] { return d->AudioMasterVolumeFactor(); },
+         [this] { return F->MouseUpDownEdit_StreamingMedia_AudioMasterVolume->text(); }, half, 0.5, false,
+         {"loud", "0,25", "nan", "inf", "-inf", "1e39"}},
         {"playback rate",
+         edit(F->MouseUpDownEdit_StreamingMedia_PlaybackRate,
+              &TForm_WaveReferenceCommandEditor::MouseUpDownEdit_StreamingMedia_PlaybackRateExit),
+         [d] { return d->PlaybackRate(); }, [this] { return F->MouseUpDownEdit_StreamingMedia_PlaybackRate->text(); },
+         half, 0.5, false, {"fast", "nan", "inf", "-inf", "1e39"}},
+        {"fade-in",
          [this](const QString& T) {
-             F->MouseUpDownEdit_StreamingMedia_PlaybackRate->setText(T);
-             F->MouseUpDownEdit_StreamingMedia_PlaybackRateExit();
+             F->Edit_FadeIN->setText(T);
+             F->Edit_FadeINExit(true);
          },
-         [d] { return d->PlaybackRate(); }},
+         [this] { return double(F->FadeIn); }, [this] { return F->Edit_FadeIN->text(); }, twoSeconds,
+         double(2 * Second), true, {"ff", "1:ff"}},
         {"mixer factor", [this](const QString& T) { F->StringGrid_AudioChannelMixer->item(1, 2)->setText(T); },
-         [d] { return double(d->GetAudioChannelMixer_Factor(0, 1)); }},
+         [d] { return double(d->GetAudioChannelMixer_Factor(0, 1)); },
+         [this] { return F->StringGrid_AudioChannelMixer->item(1, 2)->text(); },
+         half, 0.5, true, {"half", "nan", "inf", "-inf", "1e39"}},
         {"wave player volume",
          [this](const QString& T) { F->StringGrid_WaveplayerAssignment->item(1, 2)->setText(T); },
-         [d] { return double(d->GetAudioMasterVolumeForWavePlayerNr(2)); }},
+         [d] { return double(d->GetAudioMasterVolumeForWavePlayerNr(2)); },
+         [this] { return F->StringGrid_WaveplayerAssignment->item(1, 2)->text(); }, half, 0.5, true,
+         {"some", "nan", "inf", "-inf", "1e39"}},
     };
     for (const auto& field : fields) {
         SCOPED_TRACE(field.Name);
-        field.Type(QStringLiteral("0.5"));
-        ASSERT_EQ(field.Value(), 0.5);
-        for (const char* text : {"nan", "inf", "-inf", "1e39"}) {
+        field.Type(field.Good);
+        ASSERT_EQ(field.Value(), field.GoodValue);
+        QApplication::processEvents();
+        EXPECT_TRUE(Boxes.Texts.isEmpty()) << Boxes.Texts.join(QLatin1Char('|')).toStdString();
+        const QString shown = field.Shown();
+        for (const char* text : field.Refused) {
+            SCOPED_TRACE(text);
+            Boxes.Clear();
             field.Type(QLatin1String(text));
-            EXPECT_EQ(field.Value(), 0.5) << text;
+            EXPECT_EQ(field.Value(), field.GoodValue);
+            EXPECT_EQ(field.Shown(), shown) << "the field does not show the value kept";
+            QApplication::processEvents();
+            if (!field.Told) {
+                EXPECT_TRUE(Boxes.Texts.isEmpty()) << Boxes.Texts.join(QLatin1Char('|')).toStdString();
+                continue;
+            }
+            ASSERT_EQ(Boxes.Texts.size(), 1) << "the refusal was not told";
+            EXPECT_TRUE(Boxes.Texts.front().startsWith(QLatin1Char('\'') + QLatin1String(text) + QLatin1Char('\'')))
+                << Boxes.Texts.front().toStdString();
         }
+        Boxes.Clear();
     }
 }
 
