@@ -119,16 +119,6 @@ void InstallPassHooks(TFormMehrspurEditor& Main) {
         if (TZRL_RemoteCommands_Manager* r = RemoteCommands_Manager())
             r->CheckForFreezeScreen();
     };
-    // The style switch holds the renderer's complete lock, so the render
-    // threads do not draw while the windows take the new style.
-    p.RendererLockEnter = [] {
-        if (TQuovantaManager* scene = ProgramSceneManager())
-            scene->Renderer()->EnterCriticalSection_Complete();
-    };
-    p.RendererLockLeave = [] {
-        if (TQuovantaManager* scene = ProgramSceneManager())
-            scene->Renderer()->LeaveCriticalSection_Complete();
-    };
     p.SetStyle = [](const QString& Name) {
         TProgramForms& forms = ProgramForms();
         // The tool windows' container is hidden while the windows take the

@@ -19,6 +19,7 @@
 #include "multihead/ZRL_Multihead_RendererGlue.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_RenderWindow_Qt.h"
+#include "render/frame/ZRL_D3D_RenderTimerThread.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "scene/Quovanta_Devices.h"
@@ -41,6 +42,7 @@
 #include <QPalette>
 #include <QSlider>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -57,6 +59,30 @@ using test::TProgramHarness;
 
 constexpr int64_t Second = 10000000; // 100-ns units
 
+// The Style menu's entry of style Name (nullptr when it has none), as the
+// menu shows it when it opens.
+QAction* StyleMenuEntry(TFormMehrspurEditor& Main, const QString& Name) {
+    QMenu* styles = Main.Actions().Menu(QStringLiteral("MainMenu_Style"));
+    if (!styles)
+        return nullptr;
+    Q_EMIT styles->aboutToShow();
+    for (QAction* a : styles->actions())
+        if (a->statusTip().compare(Name, Qt::CaseInsensitive) == 0)
+            return a;
+    return nullptr;
+}
+
+// A style other than the one in force and the system style (empty when the
+// program has none).
+QString OtherStyle() {
+    const QString current = ApplicationStyleName();
+    QString other;
+    for (const QString& name : StyleManager().StyleNames())
+        if (name.compare(current, Qt::CaseInsensitive) != 0 && name != QLatin1String(SystemStyleName))
+            other = name;
+    return other;
+}
+
 class TProgramMainWindowHooksTest : public test::TProgramTest {
 protected:
     // The entries of a submenu as it shows them when it opens.
@@ -67,18 +93,7 @@ protected:
         Q_EMIT menu->aboutToShow();
         return menu->actions();
     }
-    // The Style menu's entry of style Name (nullptr when it has none), as
-    // the menu shows it when it opens.
-    QAction* StyleEntry(const QString& Name) {
-        QMenu* styles = Main->Actions().Menu(QStringLiteral("MainMenu_Style"));
-        if (!styles)
-            return nullptr;
-        Q_EMIT styles->aboutToShow();
-        for (QAction* a : styles->actions())
-            if (a->statusTip().compare(Name, Qt::CaseInsensitive) == 0)
-                return a;
-        return nullptr;
-    }
+    QAction* StyleEntry(const QString& Name) { return StyleMenuEntry(*Main, Name); }
     // Chooses style Name from the Style menu and waits until it is active.
     void ChooseStyle(const QString& Name) {
         QAction* entry = StyleEntry(Name);
@@ -143,11 +158,7 @@ TEST_F(TProgramMainWindowHooksTest, AndStartMarkersPlayAgainAfterTheirJump) {
 // A style from the Style menu takes effect at the next pass: the windows'
 // palette is the style's.
 TEST_F(TProgramMainWindowHooksTest, AStyleChosenFromTheMenuChangesThePalette) {
-    const QString before = ApplicationStyleName();
-    QString other;
-    for (const QString& name : StyleManager().StyleNames())
-        if (name.compare(before, Qt::CaseInsensitive) != 0 && name != QLatin1String(SystemStyleName))
-            other = name;
+    const QString other = OtherStyle();
     ASSERT_FALSE(other.isEmpty()) << "no second style";
     const QColor window = QApplication::palette().color(QPalette::Window);
     ASSERT_NO_FATAL_FAILURE(ChooseStyle(other));
@@ -581,6 +592,65 @@ TEST_F(TProgramScreenKeysTest, CtrlBBlacksTheOutput) {
     QTest::keyClick(Main, Qt::Key_B, Qt::ControlModifier);
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return (shown = Brightest(GrabOutput())) >= 120; }, 15000))
         << "a second Ctrl+B did not bring the output back (brightest " << shown << ")";
+}
+
+// A style chosen while the show plays restyles the program's windows while
+// the output goes on: the renderer's complete lock (which parks its frame
+// thread and object loader) is not taken, the frame thread is not parked and
+// begins frames while the windows take the new style, and the show plays on
+// after the switch.
+TEST_F(TProgramScreenKeysTest, AStyleChosenWhileTheShowPlaysLeavesTheOutputDrawing) {
+    ASSERT_NO_FATAL_FAILURE(ShowOutput());
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(ShowFolder(QStringLiteral("styleplaying")) + QStringLiteral("/Style.KTR_Project_Quovanta_Veldt"),
+                                     {{QStringLiteral("TControlSpurControl"), 40}}, {}, commands));
+    TGlobalMediaManager* media = Harness.Program().MediaManager();
+    media->SetPlayPosition(Second);
+    media->SetStatus(msPlaying);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return media->Status() == msPlaying; }, 10000));
+    const auto framesGoOn = [&] {
+        const int64_t from = Renderer->RenderFrameNr.load();
+        return TProgramHarness::RunUntil([&] { return Renderer->RenderFrameNr.load() - from >= 3; }, 10000);
+    };
+    ASSERT_TRUE(framesGoOn()) << "the output draws no frames";
+
+    const QString other = OtherStyle();
+    ASSERT_FALSE(other.isEmpty()) << "no second style";
+    QAction* entry = StyleMenuEntry(*Main, other);
+    ASSERT_NE(entry, nullptr);
+    // While the windows take the style (in the pass's own call of the
+    // installed switch) the frame thread, not held, begins a frame within
+    // a few milliseconds; it is given up to ten seconds.
+    bool switched = false, parked = true;
+    int32_t held = -1;
+    int64_t framesWhileSwitching = -1;
+    const std::function<bool(const QString&)> setStyle = Main->PassHooks.SetStyle.Function();
+    ASSERT_TRUE(setStyle);
+    Main->PassHooks.SetStyle = [&](const QString& Name) {
+        switched = true;
+        held = Renderer->Complete_CS_Counter.load();
+        parked = Renderer->FRenderThread->InActive_Because_CriticalSection_Complete_Event.IsSet();
+        const int64_t from = Renderer->RenderFrameNr.load();
+        for (int i = 0; i < 2000 && Renderer->RenderFrameNr.load() - from < 2; ++i)
+            QThread::msleep(5);
+        framesWhileSwitching = Renderer->RenderFrameNr.load() - from;
+        return setStyle(Name);
+    };
+    entry->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return StyleManager().ActiveStyleName() == other; }, 10000))
+        << "active " << StyleManager().ActiveStyleName().toStdString();
+    ASSERT_TRUE(switched) << "the style was set without the pass's switch";
+    EXPECT_EQ(held, 0) << "the renderer's complete lock was held while the windows took the style";
+    EXPECT_FALSE(parked) << "the frame thread was parked during the switch";
+    EXPECT_GE(framesWhileSwitching, 2) << "no frames begun while the windows took the style";
+    EXPECT_EQ(Renderer->Complete_CS_Counter.load(), 0);
+    // The show plays on.
+    const int64_t at = media->GetPlayPosition();
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return media->Status() == msPlaying && media->GetPlayPosition() > at + Second / 10; }, 10000))
+        << "status " << int(media->Status()) << " at " << media->GetPlayPosition() << " from " << at;
+    EXPECT_TRUE(framesGoOn()) << "the output drew no frames after the switch";
+    media->SetStatus(msStopped);
 }
 
 // "Freeze on mouse-moving locator in editor": dragging the locator over a

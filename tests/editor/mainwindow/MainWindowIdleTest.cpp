@@ -203,11 +203,7 @@ TEST_F(MainWindowIdleTest, ThrottlesOfThePass) {
     EXPECT_EQ(Main->ImagesToUpdateCount(), 0);
 }
 
-TEST_F(MainWindowIdleTest, StyleSwitchLogsAndAlwaysReleasesTheRendererLock) {
-    int enter = 0;
-    int leave = 0;
-    Main->PassHooks.RendererLockEnter = [&] { ++enter; };
-    Main->PassHooks.RendererLockLeave = [&] { ++leave; };
+TEST_F(MainWindowIdleTest, StyleSwitchLogsWhetherTheStyleWasSet) {
     Main->PassHooks.SetStyle = [](const QString& Name) { return Name == QLatin1String("Carbon"); };
     Main->ForceNeedsUpdateApplicationStyleName(QStringLiteral("Carbon"));
     Pass();
@@ -216,8 +212,6 @@ TEST_F(MainWindowIdleTest, StyleSwitchLogsAndAlwaysReleasesTheRendererLock) {
     Main->ForceNeedsUpdateApplicationStyleName(QStringLiteral("Missing"));
     Pass();
     EXPECT_TRUE(Logged(QStringLiteral("Setting style: [Missing] FAILED")));
-    EXPECT_EQ(enter, 2);
-    EXPECT_EQ(leave, 2);
     EXPECT_FALSE(Main->FNeedsUpdateApplicationStyleName);
 }
 

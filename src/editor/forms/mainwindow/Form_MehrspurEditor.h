@@ -196,8 +196,6 @@ public:
         THook<void()> PostponeRendererInit{HookOwner, "PostponeRendererInit"};
         THook<void()> UpdateLevelMeters{HookOwner, "UpdateLevelMeters"};
         THook<bool(const QString& Name)> SetStyle{HookOwner, "SetStyle"};
-        THook<void()> RendererLockEnter{HookOwner, "RendererLockEnter"};
-        THook<void()> RendererLockLeave{HookOwner, "RendererLockLeave"};
         THook<void()> PollSystemVolume{HookOwner, "PollSystemVolume"};
         // The renderer's rates and the object loader's state for the
         // system-information thread, every 200 ms.

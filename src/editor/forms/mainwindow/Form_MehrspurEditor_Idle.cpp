@@ -570,12 +570,11 @@ void TFormMehrspurEditor::RunSysInfosBlock() {
 void TFormMehrspurEditor::SwitchApplicationStyle() {
     const QString name = ApplicationStyleNameToSet;
     LogEditorMessage(QStringLiteral("Setting style: [") + name + QStringLiteral("]..."));
-    bool locked = false;
+    // The switch restyles and lays out every window on this thread and
+    // touches nothing the renderer draws from (the system colours have a
+    // lock of their own), so the output's frame thread and object loader
+    // go on meanwhile: a switch while the show plays drops no frames.
     try {
-        if (PassHooks.RendererLockEnter) {
-            PassHooks.RendererLockEnter();
-            locked = true;
-        }
         LogEditorMessage(QStringLiteral("Setting style: [") + name + QStringLiteral("]...prepared forms"));
         const bool ok = PassHooks.SetStyle && PassHooks.SetStyle(name);
         if (ok) {
@@ -589,8 +588,6 @@ void TFormMehrspurEditor::SwitchApplicationStyle() {
         LogEditorMessage(QStringLiteral("Setting style: [") + name + QStringLiteral("]...Exception: ") +
                          QString::fromUtf8(e.what()));
     }
-    if (locked && PassHooks.RendererLockLeave)
-        PassHooks.RendererLockLeave();
     FNeedsUpdateApplicationStyleName = false;
     UpdateStyleMenuChecks();
 }
