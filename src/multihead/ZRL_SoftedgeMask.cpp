@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 
 namespace marlith {
 
@@ -483,16 +484,17 @@ bool TZRL_SoftedgeMaskConfiguration::Save(const QString& DestFileName, bool NoOv
 }
 
 bool TZRL_SoftedgeMaskConfiguration::Load(const QString& SourceFileName, bool ContentOnly) {
-    if (!EnterRendering())
-        return false;
-    bool result = false;
+    // The disk is used before the rendering lock is taken: a missing file is
+    // written by Save (which copies the content under the lock itself and
+    // may ask about its folder), and the file is read into memory first. The
+    // frame loop waits only while the curves are replaced, never for the
+    // disk.
+    QString name = SourceFileName;
+    std::optional<TZRLIniFile> file;
     try {
-        QString name = SourceFileName;
         if (!FolderExists(FolderPart(name))) {
-            if (!QDir().mkpath(Path_SoftedgeMask())) {
-                LeaveRendering();
+            if (!QDir().mkpath(Path_SoftedgeMask()))
                 return false;
-            }
             name = Path_SoftedgeMask() + QLatin1Char('/') + ExtractFileNameAny(name);
         }
         name = WithMaskEnding(name);
@@ -501,38 +503,48 @@ bool TZRL_SoftedgeMaskConfiguration::Load(const QString& SourceFileName, bool Co
                 QStringLiteral("TZRL_SoftedgeMaskConfiguration.Load: File does not exist -> Saving initial file: ") +
                 name);
             Save(name, true);
-        } else {
-            const TZRLIniFile ini(name);
-            const double fileVersion = ini.ReadFloat(GlobalSection(), QStringLiteral("Version"), 0);
-            if (Version() > 0 && !(Version() < float(fileVersion))) {
-                ClearPoints(true);
-                if (!ContentOnly)
-                    FFileName = Path_SoftedgeMask() + QLatin1Char('/') + WithMaskEnding(ExtractFileNameAny(name));
-                FSoftedgeMaskType = TZRL_MeshCalcType(
-                    ini.ReadInteger(GlobalSection(), QStringLiteral("Meshtype"), int(FSoftedgeMaskType)));
-                const TZRL_SoftedgeMaskEditorMode mode =
-                    float(fileVersion) <= 1.001f
-                        ? smemRGBA
-                        : TZRL_SoftedgeMaskEditorMode(ini.ReadInteger(
-                              GlobalSection(), QStringLiteral("SoftedgeMask_EditorMode"), int(FSoftedgeMaskEditorMode)));
-                SwitchMode(mode);
-                if (mode == smemRGBA) {
-                    ReadCurve(ini, QString());
-                } else {
-                    const struct {
-                        TZRL_SoftedgeMaskEditorMode Mode;
-                        const char* Suffix;
-                    } channels[] = {{smemA, ""}, {smemR, "R"}, {smemG, "G"}, {smemB, "B"}};
-                    for (const auto& c : channels) {
-                        SwitchMode(c.Mode);
-                        ReadCurve(ini, QLatin1String(c.Suffix));
-                    }
+            return false;
+        }
+        file.emplace(name);
+    } catch (const std::exception& e) {
+        RendererLog(QStringLiteral("TZRL_SoftedgeMaskConfiguration.Load exception: ") +
+                    QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    if (!EnterRendering())
+        return false;
+    bool result = false;
+    try {
+        const TZRLIniFile& ini = *file;
+        const double fileVersion = ini.ReadFloat(GlobalSection(), QStringLiteral("Version"), 0);
+        if (Version() > 0 && !(Version() < float(fileVersion))) {
+            ClearPoints(true);
+            if (!ContentOnly)
+                FFileName = Path_SoftedgeMask() + QLatin1Char('/') + WithMaskEnding(ExtractFileNameAny(name));
+            FSoftedgeMaskType = TZRL_MeshCalcType(
+                ini.ReadInteger(GlobalSection(), QStringLiteral("Meshtype"), int(FSoftedgeMaskType)));
+            const TZRL_SoftedgeMaskEditorMode mode =
+                float(fileVersion) <= 1.001f
+                    ? smemRGBA
+                    : TZRL_SoftedgeMaskEditorMode(ini.ReadInteger(
+                          GlobalSection(), QStringLiteral("SoftedgeMask_EditorMode"), int(FSoftedgeMaskEditorMode)));
+            SwitchMode(mode);
+            if (mode == smemRGBA) {
+                ReadCurve(ini, QString());
+            } else {
+                const struct {
+                    TZRL_SoftedgeMaskEditorMode Mode;
+                    const char* Suffix;
+                } channels[] = {{smemA, ""}, {smemR, "R"}, {smemG, "G"}, {smemB, "B"}};
+                for (const auto& c : channels) {
+                    SwitchMode(c.Mode);
+                    ReadCurve(ini, QLatin1String(c.Suffix));
                 }
-                SwitchMode(mode);
-                ForceRecalcAll(true);
-                FIsDirty = false;
-                result = true;
             }
+            SwitchMode(mode);
+            ForceRecalcAll(true);
+            FIsDirty = false;
+            result = true;
         }
     } catch (const std::exception& e) {
         RendererLog(QStringLiteral("TZRL_SoftedgeMaskConfiguration.Load exception: ") +

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 namespace marlith {
@@ -253,21 +254,31 @@ void TZRL_WarpConfiguration::SetOutputViewportOffset(int32_t OffsetPixels, int32
 }
 
 bool TZRL_WarpConfiguration::Load(const QString& SourceFileName, bool ContentOnly) {
-    if (!LockRendering())
-        return false;
-    struct TUnlock {
-        TZRL_WarpConfiguration* C;
-        ~TUnlock() { C->UnlockRendering(); }
-    } unlock{this};
-
+    // The disk is used before the rendering lock is taken: a missing file is
+    // written by Save (which copies the content under the lock itself), and
+    // the file is read into memory first. The frame loop waits only while
+    // the points are replaced, never for the disk.
     if (!FileExistsFollowLink(SourceFileName)) {
         RendererLog(QStringLiteral("TZRL_WarpConfiguration.Load error: File does not exist -> Saving initial file: ") +
                     SourceFileName);
         Save(SourceFileName, true);
         return false;
     }
+    std::optional<TZRLIniFile> file;
     try {
-        const TZRLIniFile ini(SourceFileName);
+        file.emplace(SourceFileName);
+    } catch (const std::exception& e) {
+        RendererLog(QStringLiteral("TZRL_WarpConfiguration.Load exception: ") + QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    if (!LockRendering())
+        return false;
+    struct TUnlock {
+        TZRL_WarpConfiguration* C;
+        ~TUnlock() { C->UnlockRendering(); }
+    } unlock{this};
+    try {
+        const TZRLIniFile& ini = *file;
         const QString& global = GlobalSection();
         const float version = float(ini.ReadFloat(global, QStringLiteral("Version"), 0));
         if (version != ManagerVersion()) {

@@ -368,5 +368,54 @@ TEST_F(TProgramWarpMaskEditsTest, EditsOfTheDrawnHeadsWarpAndMaskWhileTheServerC
     }
 }
 
+// A warp or soft-edge mask of a new name writes its first file when it is
+// made (its load finds none); the disk write runs without the renderer's
+// rendering lock, so the output draws on meanwhile. The file written loads
+// again, as the editor's reload does.
+TEST_F(TProgramWarpMaskEditsTest, ANewWarpOrMaskWritesItsFirstFileWithoutTheRenderingLock) {
+    TZRL_WarpConfiguration_Manager& warps = RendererWarpComponent(R)->Manager();
+    TZRL_SoftedgeMaskConfiguration_Manager* masks = RendererSoftedgeMaskManager(R);
+    ASSERT_NE(masks, nullptr);
+    ASSERT_TRUE(Draws()) << "the output draws no frames";
+    struct TCase {
+        const char* Name;
+        void (*SetSavedHook)(std::function<void(const QString& FileName)>);
+        // Makes the configuration of a new name, then loads its file again.
+        std::function<bool(bool& Made)> MakeAndReload;
+    };
+    const TCase cases[] = {
+        {"warp", &SetWarpFileSavedHook,
+         [&](bool& Made) {
+             TZRL_WarpConfiguration* w = warps.GetWarpByName(QStringLiteral("Written Unlocked"));
+             Made = w != nullptr;
+             return w && w->Load(w->FileName(), true);
+         }},
+        {"soft-edge mask", &SetSoftedgeMaskFileSavedHook,
+         [&](bool& Made) {
+             TZRL_SoftedgeMaskConfiguration* m = masks->GetSoftedgeMaskByName(QStringLiteral("Written Unlocked"));
+             Made = m != nullptr;
+             return m && m->Load(m->FileName(), true);
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int writes = 0;
+        bool heldWhileWriting = false;
+        c.SetSavedHook([&](const QString&) {
+            ++writes;
+            heldWhileWriting = heldWhileWriting || R->Renderer_Rendering_Mutex->HeldByCurrentThread();
+        });
+        bool made = false;
+        const bool reloaded = c.MakeAndReload(made);
+        c.SetSavedHook(nullptr);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(writes, 1) << "the first file was not written once";
+        EXPECT_FALSE(heldWhileWriting) << "the file was written under the rendering lock";
+        EXPECT_TRUE(reloaded) << "the file written does not load";
+        EXPECT_FALSE(R->Renderer_Rendering_Mutex->HeldByCurrentThread());
+        EXPECT_TRUE(Draws()) << "the output drew no frames after the load";
+    }
+}
+
 } // namespace programwarpmaskedits
 } // namespace marlith
