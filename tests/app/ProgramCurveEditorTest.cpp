@@ -102,12 +102,13 @@ protected:
     }
 
     // Triggers the window's menu entry of this text as the operator picks
-    // it (the menu updated as it opens).
+    // it (the menu updated as it opens, and closed before the entry runs).
     void Pick(const QString& Text) {
         Q_EMIT Menu->aboutToShow();
         for (QAction* a : Menu->actions())
             if (a->text() == Text) {
                 ASSERT_TRUE(a->isEnabled()) << Text.toStdString();
+                Q_EMIT Menu->aboutToHide();
                 a->trigger();
                 return;
             }
@@ -127,6 +128,15 @@ protected:
             return nullptr;
         }
         return shown->Curve();
+    }
+
+    // Makes the editor's window the active window and waits until it is.
+    bool ActivateEditor() const {
+        QWidget* window = Editor->window();
+        window->raise();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        return TProgramHarness::RunUntil([&] { return QApplication::activeWindow() == window; }, 5000);
     }
 
     TCurveEditorPanel* ShownPanel() const {
@@ -392,6 +402,50 @@ TEST_F(TProgramCurveEditorTest, SaveCopyAsGoesToTheFileItShowsAndNeverOverAnothe
     const std::vector<int32_t> kept = FileValues(other);
     ASSERT_EQ(kept.size(), 40u);
     EXPECT_EQ(kept[5], 12345);
+}
+
+// The keys of Close (Shift+F3) and Close all (Ctrl+F3), pressed while the
+// menu is closed, act on the sheets open at that moment: the menu last
+// opened with no sheet (both entries shown disabled then), two curves were
+// opened since by the key of "Open / New...".
+TEST_F(TProgramCurveEditorTest, CloseKeysActOnTheSheetsOpenWhenPressed) {
+    const QString first = Folder + QStringLiteral("/KeyFirst.CRV");
+    const QString second = Folder + QStringLiteral("/KeySecond.CRV");
+    WriteRampCurve(first, 50);
+    WriteRampCurve(second, 60);
+    const struct Case {
+        const char* Name;
+        Qt::KeyboardModifier Modifier;
+        int Left;
+    } cases[] = {
+        {"Close", Qt::ShiftModifier, 1},
+        {"Close all", Qt::ControlModifier, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Editor->Close_AllCurveSheets();
+        ASSERT_EQ(Editor->DateiSheetCount(), 0);
+        Q_EMIT Menu->aboutToShow();
+        for (QAction* a : Menu->actions())
+            if (a->text() == QLatin1String(c.Name))
+                EXPECT_FALSE(a->isEnabled()) << "the menu offers it with no sheet open";
+        Q_EMIT Menu->aboutToHide();
+        // The curves open by the key of "Open / New..." (F3), the menu stays
+        // closed.
+        ASSERT_TRUE(ActivateEditor());
+        for (const QString& file : {first, second}) {
+            Editor->OpenDialogProc = [file](const QString&) { return file; };
+            QTest::keyClick(Editor->window()->windowHandle(), Qt::Key_F3);
+            Editor->OpenDialogProc = nullptr;
+        }
+        ASSERT_EQ(Editor->DateiSheetCount(), 2);
+        TUnexpectedModals modals;
+        ASSERT_TRUE(ActivateEditor());
+        QTest::keyClick(Editor->window()->windowHandle(), Qt::Key_F3, c.Modifier);
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Editor->DateiSheetCount() == c.Left; }, 5000))
+            << Editor->DateiSheetCount() << " sheets open after the key";
+        EXPECT_TRUE(modals.Seen.isEmpty()) << modals.Seen.join(QStringLiteral(" | ")).toStdString();
+    }
 }
 
 } // namespace programcurveeditor

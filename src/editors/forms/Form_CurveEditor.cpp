@@ -183,10 +183,18 @@ TFormCurveEditor::TFormCurveEditor(QWidget* Owner) : TForm_Editor(QStringLiteral
     PopupMenu_CurveEditor->addAction(QStringLiteral("- Curve editor -"))->setEnabled(false);
     QAction* open = PopupMenu_CurveEditor->addAction(QStringLiteral("Open / New..."), this, [this] { OpenCurve(); });
     open->setShortcut(QKeySequence(Qt::Key_F3));
-    MI_CurveEditor_Close = PopupMenu_CurveEditor->addAction(QStringLiteral("Close"), this, [this] { Close_ActiveSheet(); });
+    // Close and Close all ask the state the menu shows as they run: their
+    // keys reach them while the menu is closed, with the state of now.
+    MI_CurveEditor_Close = PopupMenu_CurveEditor->addAction(QStringLiteral("Close"), this, [this] {
+        if (CanCloseActiveSheet())
+            Close_ActiveSheet();
+    });
     MI_CurveEditor_Close->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
     MI_CurveEditor_Closeall =
-        PopupMenu_CurveEditor->addAction(QStringLiteral("Close all"), this, [this] { Close_AllCurveSheets(); });
+        PopupMenu_CurveEditor->addAction(QStringLiteral("Close all"), this, [this] {
+            if (CanCloseAllSheets())
+                Close_AllCurveSheets();
+        });
     MI_CurveEditor_Closeall->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F3));
     PopupMenu_CurveEditor->addAction(QStringLiteral("Save copy as..."), this, [this] { SaveCopyAs(); });
     PopupMenu_CurveEditor->addAction(QStringLiteral("Import Marlith1 curves"), this, [this] {
@@ -199,6 +207,12 @@ TFormCurveEditor::TFormCurveEditor(QWidget* Owner) : TForm_Editor(QStringLiteral
         addAction(a);
     }
     connect(PopupMenu_CurveEditor, &QMenu::aboutToShow, this, [this] { UpdateMenu(); });
+    // The state the menu showed is left with the menu: a key pressed later
+    // finds its entry enabled and asks the state of that moment.
+    connect(PopupMenu_CurveEditor, &QMenu::aboutToHide, this, [this] {
+        MI_CurveEditor_Close->setEnabled(true);
+        MI_CurveEditor_Closeall->setEnabled(true);
+    });
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint&) { PopupMenu_CurveEditor->popup(QCursor::pos()); });
@@ -302,11 +316,19 @@ void TFormCurveEditor::UpdateToolBarEnabled() {
         bar->setEnabled(active);
 }
 
-void TFormCurveEditor::UpdateMenu() {
+bool TFormCurveEditor::CanCloseActiveSheet() {
     TCurveEditorComponent* c = nullptr;
-    const bool active = AssignedCurveEditor(c);
-    MI_CurveEditor_Close->setEnabled(active && !c->CurveUsedElsewhere());
-    MI_CurveEditor_Closeall->setEnabled(active);
+    return AssignedCurveEditor(c) && !c->CurveUsedElsewhere();
+}
+
+bool TFormCurveEditor::CanCloseAllSheets() {
+    TCurveEditorComponent* c = nullptr;
+    return AssignedCurveEditor(c);
+}
+
+void TFormCurveEditor::UpdateMenu() {
+    MI_CurveEditor_Close->setEnabled(CanCloseActiveSheet());
+    MI_CurveEditor_Closeall->setEnabled(CanCloseAllSheets());
 }
 
 void TFormCurveEditor::InvalidateCurveTracks() {

@@ -102,6 +102,9 @@ protected:
 private:
     void FormCreate();
     void UpdateMenu();
+    // What the menu's Close and Close all entries show enabled.
+    bool CanCloseActiveSheet();
+    bool CanCloseAllSheets();
     void AfterEdit(TCurveEditorComponent* CEC);
     int64_t NextIdleAction = 0;
     TCurveEditorComponent* CEC = nullptr;
