@@ -3,9 +3,12 @@
 // the keyboard (the key asked of the X server, as the scan's key events wait
 // in the queue meanwhile), the progress window's share of the work done, its
 // texts shown whole and its close box reaching the work, and the about box's
-// lines after the start-up.
+// lines after the start-up, and the log window's "Log data in- / output"
+// box, which switches nothing.
 
 #include "ProgramCommandMenus.h"
+#include "app/ProgramForms.h"
+#include "core/forms/Form_Info.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/MessageBox.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
@@ -17,7 +20,10 @@
 #include "ui/forms/Progress_Dlg.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
+#include <QMenuBar>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <vector>
@@ -213,6 +219,26 @@ TEST_F(TProgramInformationWindowsTest, TheAboutBoxNamesTheSystemAndNoLongerSaysS
     ASSERT_TRUE(seen) << "no about box showed";
     EXPECT_TRUE(texts.contains(TForm_AboutDialog_Marlith2::AboutSystemText())) << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(texts.contains(QStringLiteral("starting..."))) << texts.join(QLatin1Char('|')).toStdString();
+}
+
+// The log window's "Log data in- / output" box: no connection of the
+// program logs its data there, so the box is not offered (a click leaves it
+// as it was) and its hint says why.
+TEST_F(TProgramInformationWindowsTest, TheLogWindowDoesNotOfferADataLogItCannotWrite) {
+    TFormInfos* log = app::ProgramForms().FormInfos;
+    ASSERT_NE(log, nullptr);
+    // The Window menu's "Log" entry brings the window up.
+    auto* entry = Main->menuBar()->findChild<QAction*>(QStringLiteral("MI_Window_Log"));
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return log->isVisible(); }, 5000));
+    auto* box = log->findChild<QCheckBox*>(QStringLiteral("CheckBox_Log_InputOutput"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return box->isVisible(); }, 5000));
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_TRUE(box->toolTip().startsWith(QStringLiteral("Not available"))) << box->toolTip().toStdString();
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_FALSE(box->isChecked()) << "a click switched the box";
 }
 
 } // namespace programinformationwindows

@@ -47,6 +47,14 @@ TFormInfos::TFormInfos(QWidget* Parent) : TFormKTRToolsWindow(QStringLiteral("Fo
     SpinEdit_MaxEntrys->setToolTip(QStringLiteral(
         "Set the maximum number of entries stored in the list (double-click resets to default values)"));
     CheckBox_Log_InputOutput = new QCheckBox(QStringLiteral("Log data in- / output"), top);
+    CheckBox_Log_InputOutput->setObjectName(QStringLiteral("CheckBox_Log_InputOutput"));
+    // No link of the program writes the data it sends and receives to this
+    // log, so the box switches nothing and is not offered; the web server
+    // logs its own traffic, switched in its window.
+    CheckBox_Log_InputOutput->setEnabled(false);
+    CheckBox_Log_InputOutput->setToolTip(
+        QStringLiteral("Not available: no connection logs its data in- / output here (the web server's "
+                       "traffic is logged with \"Logging\" in its own window)"));
     Panel_UpdateInfo = new QLabel(QStringLiteral("[0]"), top);
     Panel_UpdateInfo->setToolTip(QStringLiteral("Number of log entries"));
     // Room for the largest count the list keeps, so that the bar does not
