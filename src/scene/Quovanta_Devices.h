@@ -412,6 +412,9 @@ private:
     bool FHTTPServer_MerkerForObjectLoadedAndWithinDrawArea = false;
     TCustomCommand* FHTTPServer_MerkerTheCommand = nullptr;
     int32_t FHTTPServer_MerkerObjectID = -1;
+    // The change count of the loaded command's list when the web entry was
+    // last built: an edit of the command (its comment) counts there.
+    int32_t FHTTPServer_MerkerListChangedTag = -1;
     std::mutex FKTR_WEB_Server_CS;
     bool FKTR_WEB_Server_CommandInList = false;
     QString FKTR_WEB_Server_Command_ID, FKTR_WEB_Server_Command_MediaType, FKTR_WEB_Server_Command_Commands,

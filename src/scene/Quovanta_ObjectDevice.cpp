@@ -431,11 +431,15 @@ bool TQuovanta_ObjectDevice::Update_Image_Body(int64_t APosition, bool CheckMode
         FHTTPServer_ObjectLoadedAndWithinDrawArea =
             loaded && APosition >= loaded->StartZeit() && APosition <= loaded->GetMaxPosition();
         const int32_t objectID = screen ? screen->ActualObjectID() : -1;
+        const TCommandList* list = loaded ? loaded->CurrentCommandList() : nullptr;
+        const int32_t listTag = list ? list->LastChangedTag() : -1;
         if (FHTTPServer_ObjectLoadedAndWithinDrawArea != FHTTPServer_MerkerForObjectLoadedAndWithinDrawArea ||
-            FActual_LoadObjectCommand_Loaded != FHTTPServer_MerkerTheCommand || objectID != FHTTPServer_MerkerObjectID) {
+            FActual_LoadObjectCommand_Loaded != FHTTPServer_MerkerTheCommand || objectID != FHTTPServer_MerkerObjectID ||
+            listTag != FHTTPServer_MerkerListChangedTag) {
             FHTTPServer_MerkerForObjectLoadedAndWithinDrawArea = FHTTPServer_ObjectLoadedAndWithinDrawArea;
             FHTTPServer_MerkerTheCommand = FActual_LoadObjectCommand_Loaded;
             FHTTPServer_MerkerObjectID = objectID;
+            FHTTPServer_MerkerListChangedTag = listTag;
             UpdateWebEntry(APosition);
         }
     }

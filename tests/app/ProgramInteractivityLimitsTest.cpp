@@ -17,6 +17,7 @@
 #include "render/objects/ZRL_D3D_Object.h"
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_InteractivityCommands.h"
+#include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/Quovanta_Manager.h"
 #include "scene/Quovanta_SetParametersCommand.h"
 #include "support/ProgramFixture.h"
@@ -327,6 +328,66 @@ TEST_F(TProgramInteractivityLimitsTest, ThreeHundredObjectsComeOutTheSameWithAnd
     EXPECT_NEAR(alone[150].Status.Pos.x, 0.5f * (0.5f - 0.5f), 1e-6f);
     EXPECT_NEAR(alone[150].Status.AmbientColor.a, 1.0f + (0.45f - 1.0f) * 0.25f, 1e-5f);
     EXPECT_EQ(alone[15].Status.SetParametersStatus.ConnectedToObject_Nr, 12);
+}
+
+// An edit of the comment of an object's load command reaches the object's
+// entry the web server serves while the command stays in force, as the
+// command's other changes do: each comment in turn, markup escaped, and a
+// cleared one.
+TEST_F(TProgramInteractivityLimitsTest, AnEditedObjectCommentReachesTheWebServersEntry) {
+    TQuovantaManager* manager = Harness.Program().QuovantaManager();
+    ASSERT_NE(manager, nullptr);
+    TKTRWebServer* web = Harness.Program().WebServer();
+    ASSERT_NE(web, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return manager->Renderer()->Renderer_Initialized(); }, 30000))
+        << "the program's renderer did not initialise";
+    constexpr int32_t Address = 14;
+    const QString folder = ShowFolder(QStringLiteral("webcomment"));
+    const QString picture = TProgramHarness::PlainPicture(folder + QStringLiteral("/p.png"),
+                                                          qRgba(60, 100, 200, 255), QSize(64, 36));
+    ASSERT_FALSE(picture.isEmpty());
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenShow(folder + QStringLiteral("/Comment.KTR_Project_Quovanta_Veldt"),
+                 {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
+                 {TProgramHarness::PictureLoadCommand(picture, Address, 51, 0, 20 * Second)}, commands));
+    TCustomCommand* load = nullptr;
+    {
+        // The interactivity settings give the object's entry its commands:
+        // an entry without them is not served.
+        TCommandListAccessGuard access(commands, true, 10000);
+        ASSERT_TRUE(access.Granted());
+        auto* settings = AddCommand<TQuovantaInteractivitySettingsCommand>(commands, Address, 0, 20 * Second);
+        settings->DataSetOfKind(ivct_Object_Position)->SetLimit_Max(0, 0.5f);
+        CommandsEdited(commands);
+        TCustomCommand* c = nullptr;
+        for (int32_t i = 0; commands->Commands(i, c); ++i)
+            if (dynamic_cast<TQuovantaObjectLoadObjectCommand*>(c))
+                load = c;
+    }
+    ASSERT_NE(load, nullptr);
+    manager->GetQuovanta_ObjectDevice(Address)->SetEnabled(true);
+    Harness.Program().MediaManager()->SetPlayPosition(Second / 2);
+    const auto served = [&] { return web->KTRWebCommands_Manager().GetWebCommands(); };
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return served().contains(QStringLiteral("<ID='D[14]'>")); }, 30000))
+        << served().toStdString();
+
+    const struct Case {
+        const char* Name;
+        QString Comment;
+        QString Shown;
+    } cases[] = {
+        {"a first comment", QStringLiteral("Stage left"), QStringLiteral("<Comment_Object='Stage left'>")},
+        {"markup in it", QStringLiteral("Cue <B> & 'C'"),
+         QStringLiteral("<Comment_Object='Cue &lt;B&gt; &amp; &#39;C&#39;'>")},
+        {"cleared", QString(), QStringLiteral("<Comment_Object=''>")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        load->SetComment(c.Comment);
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return served().contains(c.Shown); }, 10000))
+            << served().toStdString();
+    }
 }
 
 } // namespace programinteractivitylimits
