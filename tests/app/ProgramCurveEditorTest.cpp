@@ -426,9 +426,11 @@ TEST_F(TProgramCurveEditorTest, CloseKeysActOnTheSheetsOpenWhenPressed) {
         Editor->Close_AllCurveSheets();
         ASSERT_EQ(Editor->DateiSheetCount(), 0);
         Q_EMIT Menu->aboutToShow();
-        for (QAction* a : Menu->actions())
-            if (a->text() == QLatin1String(c.Name))
+        for (QAction* a : Menu->actions()) {
+            if (a->text() == QLatin1String(c.Name)) {
                 EXPECT_FALSE(a->isEnabled()) << "the menu offers it with no sheet open";
+            }
+        }
         Q_EMIT Menu->aboutToHide();
         // The curves open by the key of "Open / New..." (F3), the menu stays
         // closed.
