@@ -323,9 +323,15 @@ void TDirectSoundWavePlayer::SetDevID(int32_t Value) {
     // default output.
     if (FIndex == 0 && FDevNAME.isEmpty() && Value <= 0)
         Value = std::max(0, FManager->PrimaryOutputDevice());
+    // A named device that is not listed (unplugged, renamed) leaves the main
+    // output on the system's default output as well, never on whichever
+    // device happens to come first (the discard device). The name stays: the
+    // device is taken up again once it is listed, and the settings keep it.
+    const bool namedMissing = FIndex == 0 && Value < 0 && count > 0;
     if (FIndex == 0 && Value < 0)
-        Value = 0;
+        Value = std::max(0, FManager->PrimaryOutputDevice());
     const bool changed = Value != FActual_DevID.load();
+    const QString descrBefore = FActual_DevDescr;
     FActual_DevID.store(Value);
     if (Value < 0) {
         FActual_DevDescr = QStringLiteral("[-1] OFF");
@@ -345,6 +351,16 @@ void TDirectSoundWavePlayer::SetDevID(int32_t Value) {
         } else {
             FActual_DevDescr = QStringLiteral("[%1] ").arg(Value) + descr +
                                QStringLiteral(": Not working (wrong capabilities)");
+        }
+        if (namedMissing) {
+            FActual_DevDescr += QStringLiteral(" (device [") + FDevNAME + QStringLiteral("] not found: default output)");
+            // Said once for as long as the device stays away, not at every
+            // initialisation that finds it missing again.
+            if (FActual_DevDescr != descrBefore)
+                GlobalLog(QStringLiteral("Initialize: device [") + FDevNAME +
+                              QStringLiteral("] not found (disconnected or renamed?) -> playing on the default output [") +
+                              descr + QLatin1Char(']'),
+                          true, false, QStringLiteral("KTR ") + FName);
         }
     }
     PublishLogSource();

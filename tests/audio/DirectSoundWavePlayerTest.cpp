@@ -1,7 +1,9 @@
 #include "audio/SoundOutputFakes.h"
+#include "core/Global_Log.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -379,6 +381,57 @@ TEST(WavePlayerDevices, ByNameAndByNumber)
     b.SetDevName(QString());
     b.SetDevID(7);
     EXPECT_EQ(b.Actual_DevDescr(), QStringLiteral("[7] device not found []"));
+}
+
+// The lines the log hook was given while a test ran.
+QStringList LoggedLines;
+void KeepLoggedLine(const QString& Text, bool, const QString&, bool) { LoggedLines.append(Text); }
+
+// A named device that is not listed (the interface was unplugged before the
+// start): the main output plays on the system's default output, never on the
+// discard device listed first, and says so once however often it is set up
+// again. The name is kept and the device taken up once it is listed again.
+TEST(WavePlayerDevices, TheMainOutputWithoutItsNamedDevicePlaysOnTheDefaultOutputAndSaysSo)
+{
+    TNullSoundRig rig(0);
+    TNullSoundSystem::TDevice discard = TNullSoundSystem::NullDevice(QStringLiteral("null"));
+    discard.Descr.Description = QStringLiteral("Discard all samples");
+    rig.System->AddDevice(discard);
+    TNullSoundSystem::TDevice server = TNullSoundSystem::NullDevice(QStringLiteral("default"));
+    server.Descr.Description = QStringLiteral("Default output");
+    rig.System->AddDevice(server);
+    const TLogHookProc hookBefore = GetLogHook();
+    LoggedLines.clear();
+    SetLogHook(&KeepLoggedLine);
+    struct TRestoreHook {
+        TLogHookProc Hook;
+        ~TRestoreHook() { SetLogHook(Hook); }
+    } restore{hookBefore};
+
+    TDirectSoundWavePlayer a(rig.Manager.get(), 0, QStringLiteral("WavePlayer[A]"), false);
+    a.SetDevName(QStringLiteral("USB interface"));
+    EXPECT_EQ(a.DevID(), 1) << a.Actual_DevDescr().toStdString();
+    EXPECT_EQ(a.DevName(), QStringLiteral("USB interface"));
+    EXPECT_TRUE(a.Actual_DevDescr().contains(QStringLiteral("[USB interface] not found")))
+        << a.Actual_DevDescr().toStdString();
+    EXPECT_TRUE(a.Initialize(0, a.DevName(), a.DevID(), 2, 44100));
+    a.SetDevID(-1);
+    EXPECT_EQ(a.DevID(), 1);
+    const auto told = [] {
+        return std::count_if(LoggedLines.begin(), LoggedLines.end(), [](const QString& Line) {
+            return Line.contains(QStringLiteral("[USB interface] not found")) &&
+                   Line.contains(QStringLiteral("[Default output]"));
+        });
+    };
+    EXPECT_EQ(told(), 1) << LoggedLines.join(QLatin1Char('\n')).toStdString();
+
+    TNullSoundSystem::TDevice usb = TNullSoundSystem::NullDevice(QStringLiteral("hw:CARD=USB,DEV=0"));
+    usb.Descr.Description = QStringLiteral("USB interface, USB Audio");
+    rig.System->AddDevice(usb);
+    rig.Manager->DeInitializeDirectSound(); // the next set-up lists the devices afresh
+    a.SetDevID(-1);
+    EXPECT_EQ(a.DevID(), 2);
+    EXPECT_EQ(a.Actual_DevDescr(), QStringLiteral("[2] USB interface, USB Audio"));
 }
 
 // A device that does not open does not stop the show: the player goes on as
