@@ -1019,6 +1019,17 @@ int64_t TDirectSoundWavePlayer::UpdatePlayPositionBytes(bool ForceRead) {
         } else {
             extrapolate();
         }
+        // A stream that runs dry at every write (its sound server removed
+        // it) plays nothing and reports nothing played: the show does not
+        // stand with it but runs on with the clock from where it was at the
+        // first of those underruns, as with a device lost, until the stream
+        // takes frames again or is given up.
+        if (status == msPlaying && RunningDryLocked()) {
+            const double speed = double(FFrequency.load()) / std::max(1, FWaveFormat.SampleRate);
+            const int64_t bytes = FDryAtBytes + int64_t(double(FWaveFormat.BytesPerSecond()) *
+                                                        double(now - FDrySince) * speed / 1000.0);
+            PlayPositionBytes = std::max(PlayPositionBytes, bytes - bytes % align);
+        }
         if (status == msPlaying) {
             HoldToClockLocked(before, stepRead);
         } else {
@@ -1329,6 +1340,9 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
             const int64_t limit = std::max<int64_t>(StallLimitMS, 2 * int64_t(FBlockAnzahl) * FBlockSizeMS);
             const int64_t dry = NowMS() - FDrySince;
             if (dry >= limit) {
+                // The position the clock ran on to; the lost device runs on from it.
+                UpdatePlayPositionBytes(true);
+                FLastReadTime = -1;
                 FDrySince = -1;
                 ThreadHint("FillSoundBuffer[Soundbuffer Lost -> Restore: the device took no frames for %lld ms "
                            "-> reopening it]...",
@@ -1337,9 +1351,12 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
                 DeviceLostLocked();
                 return;
             }
-        } else if (st == TSoundOutputState::XRun) {
+        }
+        const bool dryStarts = st == TSoundOutputState::XRun && !RunningDryLocked();
+        if (dryStarts) {
             FDrySince = NowMS();
             FDryWritten = FFramesTakenEver;
+            FDryAtBytes = -1; // known once the underrun's position is counted below
         }
         if (st == TSoundOutputState::XRun || st == TSoundOutputState::Suspended) {
             // All that was written has played: the position goes on from
@@ -1352,6 +1369,8 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
                 HoldToClockLocked(before, false);
             else
                 PlayPositionBytes = before;
+            if (dryStarts)
+                FDryAtBytes = PlayPositionBytes;
             FOutput->Recover();
             FNumErrors.fetch_add(1);
             ThreadHint("FillSoundBuffer[Soundbuffer Lost -> Restore: %s]...",

@@ -260,8 +260,14 @@ private:
     // A stream that runs dry again and again and takes no frame in between
     // (its sound server removed it: recovering it succeeds, every write
     // runs dry): the frames written at its first such underrun and the
-    // clock time of it (-1: none). The player's thread only.
-    int64_t FDryWritten = -1, FDrySince = -1;
+    // clock time of it (-1: none), and the position it had reached then
+    // (-1: not yet known), from which the position runs on with the clock
+    // for as long as the stream takes nothing. Read under CS_SoundBufferAccess
+    // by the position reads; written by the player's thread.
+    int64_t FDryWritten = -1, FDrySince = -1, FDryAtBytes = -1;
+    // Whether the stream has run dry again and again since FDrySince and
+    // taken no frame in between (CS_SoundBufferAccess held).
+    bool RunningDryLocked() const { return FDrySince >= 0 && FDryAtBytes >= 0 && FFramesTakenEver == FDryWritten; }
     // Every frame a device of this player ever took (never rewound).
     int64_t FFramesTakenEver = 0;
     std::atomic<int32_t> FDeviceDropOuts{0};

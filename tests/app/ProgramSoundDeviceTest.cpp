@@ -17,8 +17,14 @@
 #include "support/WavFile.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 
 #include <cmath>
 #include <cstdlib>
@@ -56,6 +62,57 @@ QString WriteToneProject(const QString& Name) {
                                            {TProgramHarness::WaveClipCommand(clip, 0, 20 * Second)}))
         return {};
     return project;
+}
+
+// Runs a PipeWire tool on this test slot's sound server: what it wrote, or
+// "Error: ..." with what went wrong.
+QString PwTool(const QString& Tool, const QStringList& Args, QByteArray* Output = nullptr) {
+    QProcess p;
+    p.start(Tool, Args);
+    if (!p.waitForStarted(10000))
+        return QStringLiteral("Error: %1 did not start: ").arg(Tool) + p.errorString();
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return QStringLiteral("Error: %1 did not end within 10 s").arg(Tool);
+    }
+    const QByteArray out = p.readAllStandardOutput();
+    if (Output)
+        *Output = out;
+    const QString said = QString::fromUtf8(out + p.readAllStandardError());
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QStringLiteral("Error: %1 ended with status %2: ").arg(Tool).arg(p.exitCode()) + said;
+    return said;
+}
+
+// Removes this process's playback streams from the sound server, as the
+// server removes the streams of a sink that went away or of a restart: the
+// program's output plays nowhere from then on. The number removed, or -1
+// with Error.
+int RemoveOwnStreams(QString& Error) {
+    QByteArray dumped;
+    if (const QString said = PwTool(QStringLiteral("pw-dump"), {}, &dumped); said.startsWith(QStringLiteral("Error:"))) {
+        Error = said;
+        return -1;
+    }
+    // PipeWire's ALSA device names its streams after the process.
+    const QString own = QStringLiteral("PipeWire ALSA [") +
+                        QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QLatin1Char(']');
+    int removed = 0;
+    for (const QJsonValue& o : QJsonDocument::fromJson(dumped).array()) {
+        const QJsonObject props = o[QStringLiteral("info")][QStringLiteral("props")].toObject();
+        if (props[QStringLiteral("media.class")].toString() != QLatin1String("Stream/Output/Audio") ||
+            props[QStringLiteral("application.name")].toString() != own)
+            continue;
+        const QString said = PwTool(QStringLiteral("pw-cli"), {QStringLiteral("destroy"),
+                                                                QString::number(o[QStringLiteral("id")].toInt())});
+        if (said.contains(QStringLiteral("rror"))) {
+            Error = said;
+            return -1;
+        }
+        ++removed;
+    }
+    return removed;
 }
 
 class TProgramSoundDeviceTest : public ::testing::Test {
@@ -200,6 +257,41 @@ TEST_F(TProgramSoundDeviceTest, ADeviceChosenOnTheSoundPageWhileTheShowPlaysTake
     ASSERT_TRUE(Harness.Stop(error)) << error.toStdString();
     Gmm = nullptr;
     EXPECT_EQ(StoredDeviceOfPlayerA(), other);
+}
+
+// The sound server removes the program's stream while the show plays (its
+// sink went away): the show plays on with the clock, the loss is logged once,
+// and the output is opened again and plays into the sink.
+TEST_F(TProgramSoundDeviceTest, AStreamTheSoundServerRemovedWhilePlayingIsToldOnceAndPlaysAgain) {
+    ASSERT_NO_FATAL_FAILURE(StartWithStoredDevice(QStringLiteral("PipeWire Sound Server")));
+    ASSERT_EQ(DeviceOfPlayerA(), QStringLiteral("pipewire")) << PlayerA->Actual_DevDescr().toStdString();
+    Gmm->SetPlayPosition(0);
+    Gmm->SetStatus(msPlaying);
+    EXPECT_FALSE(PlayOn(1500));
+    ASSERT_GT(PlayerA->DeviceFramesPlayed(), 0) << "the sink took nothing";
+    const qsizetype logFrom = LogText().size();
+    const int32_t losses = PlayerA->DeviceLosses();
+    const int64_t from = Gmm->GetPlayPosition();
+    QElapsedTimer clock;
+    clock.start();
+    QString error;
+    ASSERT_GT(RemoveOwnStreams(error), 0) << "no stream of this process on the sound server " << error.toStdString();
+
+    // Given up and opened again within a few seconds; the show plays on meanwhile.
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return PlayerA->DeviceLosses() > losses; }, 10000));
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !PlayerA->DeviceLost(); }, 10000));
+    const int64_t framesBack = PlayerA->DeviceFramesPlayed();
+    EXPECT_FALSE(PlayOn(1500)) << "the position went back";
+    EXPECT_EQ(Gmm->Status(), msPlaying);
+    EXPECT_GT(PlayerA->DeviceFramesPlayed(), std::max<int64_t>(0, framesBack) + 44100 / 2) << "the output plays no more";
+    const int64_t moved = Gmm->GetPlayPosition() - from;
+    const int64_t elapsed = clock.elapsed() * (Second / 1000);
+    const QString logged = LogText().mid(logFrom);
+    EXPECT_GE(moved, elapsed - int64_t(test::SanitizerScaledMS(700)) * (Second / 1000)) << logged.toStdString();
+    EXPECT_LE(moved, elapsed + Second / 2);
+    EXPECT_EQ(PlayerA->DeviceLosses(), losses + 1) << "one removal is one loss";
+    EXPECT_EQ(logged.count(QStringLiteral("device disconnected -> position runs on")), 1) << logged.toStdString();
+    EXPECT_EQ(logged.count(QStringLiteral("Device back: resuming at")), 1) << logged.toStdString();
 }
 
 } // namespace programsounddevice

@@ -241,6 +241,32 @@ TEST_F(WavePlayerOnNullDevice, AStreamThatRunsDryAtEveryWriteIsLostAndOpenedAgai
     EXPECT_EQ(Player->DeviceLosses(), 1);
 }
 
+// While such a stream runs dry and until it is given up, and after, the
+// position runs on with the clock: the show neither stands for the time the
+// player takes to give the stream up nor falls behind by it for good.
+TEST_F(WavePlayerOnNullDevice, AStreamThatRunsDryAtEveryWriteLeavesThePositionOnTheClock)
+{
+    StartPlaying();
+    for (int i = 0; i < 5; ++i) {
+        AdvanceMS(100);
+        Player->ExecutePass();
+    }
+    const int64_t removedAt = Player->PlayPosition();
+    Rig.System->SetRemoved(QStringLiteral("out0"), true);
+    int64_t last = removedAt;
+    for (int step = 1; step <= 20; ++step) {
+        AdvanceMS(100);
+        Player->ExecutePass();
+        const int64_t position = Player->PlayPosition();
+        const int64_t clock = removedAt + step * BlockFrames;
+        EXPECT_GE(position, last) << "step " << step;
+        EXPECT_GE(position, clock - 2 * BlockFrames) << "step " << step << ", lost " << Player->DeviceLosses();
+        EXPECT_LE(position, clock + 3 * BlockFrames) << "step " << step;
+        last = position;
+    }
+    EXPECT_EQ(Player->DeviceLosses(), 1);
+}
+
 // A stop hands the mixer the position the device reached: the ring it drops
 // is not counted as played, whether it was never started (written while
 // paused) or partly played.
