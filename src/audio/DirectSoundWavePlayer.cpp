@@ -1521,6 +1521,17 @@ void TDirectSoundWavePlayer::ExecutePass() {
             if (FNumDataBlocksAddedAtLastCallOfFillSoundBuffer.load() == 0 && !FWasFullPreparationLastTime)
                 FSleepAndRetryTime.store(std::min(FBlockSizeMS / 3, 100));
             FWasFullPreparationLastTime = false;
+            // A stream that runs dry at every write reports an error at once
+            // and took nothing of the ring just prepared: the next pass waits
+            // a refill period, or the thread would mix the whole ring again
+            // and again as fast as it can until the stream is given up.
+            bool dry = false;
+            {
+                std::lock_guard lock(CS_SoundBufferAccess);
+                dry = RunningDryLocked();
+            }
+            if (dry)
+                FSleepAndRetryTime.store(std::min(FBlockSizeMS / 3, 100));
         }
         host->EndBufferUpdate(nr);
     } catch (const std::exception& e) {

@@ -261,6 +261,7 @@ TEST_F(TProgramSoundDeviceTest, ADeviceChosenOnTheSoundPageWhileTheShowPlaysTake
 
 // The sound server removes the program's stream while the show plays (its
 // sink went away): the show plays on with the clock, the loss is logged once,
+// the player waits for the stream without mixing the ring again and again,
 // and the output is opened again and plays into the sink.
 TEST_F(TProgramSoundDeviceTest, AStreamTheSoundServerRemovedWhilePlayingIsToldOnceAndPlaysAgain) {
     ASSERT_NO_FATAL_FAILURE(StartWithStoredDevice(QStringLiteral("PipeWire Sound Server")));
@@ -292,6 +293,9 @@ TEST_F(TProgramSoundDeviceTest, AStreamTheSoundServerRemovedWhilePlayingIsToldOn
     EXPECT_EQ(PlayerA->DeviceLosses(), losses + 1) << "one removal is one loss";
     EXPECT_EQ(logged.count(QStringLiteral("device disconnected -> position runs on")), 1) << logged.toStdString();
     EXPECT_EQ(logged.count(QStringLiteral("Device back: resuming at")), 1) << logged.toStdString();
+    // The player waited for the stream without preparing it again and again
+    // (its lines would fill the log queue of the audio threads).
+    EXPECT_FALSE(logged.contains(QStringLiteral("of the audio threads dropped"))) << logged.toStdString();
 }
 
 } // namespace programsounddevice

@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -695,6 +697,35 @@ TEST(WavePlayerThread, PlaysOnItsOwnThreadUntilStopped)
     EXPECT_EQ(a.Status(), msPlaying);
     a.SetStatus(msStopped);
     EXPECT_EQ(a.PlayPosition(), 0);
+}
+
+// A stream that runs dry at every write (its sound server removed it) is
+// prepared afresh at most once a refill period while the player waits to
+// give it up: its thread does not mix the whole ring again and again as fast
+// as the processor allows. The clock stands once the ring has played out, so
+// the stream is never given up.
+TEST(WavePlayerThread, AStreamThatRunsDryAtEveryWriteDoesNotKeepItsThreadBusy)
+{
+    TNullSoundRig rig(1);
+    TFakePlayerHost host;
+    TDirectSoundWavePlayer a(rig.Manager.get(), 0, QStringLiteral("WavePlayer[A]"), true);
+    a.SetHost(&host);
+    a.SetBlockSizeMS(100);
+    a.SetBlockAnzahl(3);
+    ASSERT_TRUE(a.Initialize(0, QString(), 0, 2, 44100));
+    a.SetStatus(msPaused);
+    ASSERT_TRUE(a.WaitForBuffersPrepared(10000));
+    a.SetStatus(msPlaying);
+    rig.System->SetRemoved(QStringLiteral("out0"), true);
+    const int32_t before = host.RequestCount.load();
+    rig.Clock.Advance(400 * 1000); // the ring plays out; the next write runs dry
+    // A refill period is a third of a block (33 ms): 300 ms hold 9 of them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int32_t requests = host.RequestCount.load() - before;
+    a.SetStatus(msStopped);
+    EXPECT_GT(requests, 0) << "the stream was not prepared again";
+    EXPECT_LE(requests, 20);
+    EXPECT_EQ(a.DeviceLosses(), 0);
 }
 
 } // namespace

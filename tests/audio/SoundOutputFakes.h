@@ -44,6 +44,7 @@ public:
         neueSamples = WaveDataSize / 4;
         Loopen = false;
         Requests.push_back({WaveDataSize, ResetMixPosition, MixInBackwards});
+        RequestCount.fetch_add(1);
         if (!Complete)
             Successful = false;
         return Complete;
@@ -73,6 +74,9 @@ public:
     bool SecondaryActive = false;
     int32_t ForcedStops = 0;
     std::vector<TRequest> Requests;
+    // The requests answered, for a test that reads them while the player's
+    // thread makes them.
+    std::atomic<int32_t> RequestCount{0};
     TWavePlayer* Followed = nullptr;
     std::vector<int64_t> TakenPositions;
 };
