@@ -1321,6 +1321,7 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
     const int32_t align = std::max(1, FWaveFormat.BlockAlign());
     if (MixingBuffer.size() < size_t(ringBytes))
         MixingBuffer.resize(size_t(ringBytes));
+    bool underrunAgain = false;
     {
         std::lock_guard lock(CS_SoundBufferAccess);
         const TSoundOutputState st = FOutput->State();
@@ -1371,6 +1372,15 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
                 PlayPositionBytes = before;
             if (dryStarts)
                 FDryAtBytes = PlayPositionBytes;
+            // A stream that runs dry again before the ring it was given could
+            // have played out (its sound server removed it, and it takes or
+            // refuses each write and stops at once) is waited for a refill
+            // period before the next pass: the thread would otherwise mix the
+            // whole ring again and again as fast as it can until the stream
+            // is given up.
+            const int64_t nowMS = NowMS();
+            underrunAgain = FLastUnderrunMS >= 0 && nowMS - FLastUnderrunMS < int64_t(FBlockAnzahl) * FBlockSizeMS;
+            FLastUnderrunMS = nowMS;
             FOutput->Recover();
             FNumErrors.fetch_add(1);
             ThreadHint("FillSoundBuffer[Soundbuffer Lost -> Restore: %s]...",
@@ -1454,6 +1464,9 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
                 ThreadHint("Prepare ALL sound buffer(s) FAILED");
             }
         }
+        // After the preparation's rewind, which forgets any wait asked before.
+        if (underrunAgain)
+            FSleepAndRetryTime.store(std::min(FBlockSizeMS / 3, 100));
         return;
     }
     int32_t count = 0;
@@ -1521,17 +1534,6 @@ void TDirectSoundWavePlayer::ExecutePass() {
             if (FNumDataBlocksAddedAtLastCallOfFillSoundBuffer.load() == 0 && !FWasFullPreparationLastTime)
                 FSleepAndRetryTime.store(std::min(FBlockSizeMS / 3, 100));
             FWasFullPreparationLastTime = false;
-            // A stream that runs dry at every write reports an error at once
-            // and took nothing of the ring just prepared: the next pass waits
-            // a refill period, or the thread would mix the whole ring again
-            // and again as fast as it can until the stream is given up.
-            bool dry = false;
-            {
-                std::lock_guard lock(CS_SoundBufferAccess);
-                dry = RunningDryLocked();
-            }
-            if (dry)
-                FSleepAndRetryTime.store(std::min(FBlockSizeMS / 3, 100));
         }
         host->EndBufferUpdate(nr);
     } catch (const std::exception& e) {

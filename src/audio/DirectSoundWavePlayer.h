@@ -268,6 +268,9 @@ private:
     // Whether the stream has run dry again and again since FDrySince and
     // taken no frame in between (CS_SoundBufferAccess held).
     bool RunningDryLocked() const { return FDrySince >= 0 && FDryAtBytes >= 0 && FFramesTakenEver == FDryWritten; }
+    // When the stream last ran dry or was suspended (-1: not yet). The
+    // player's thread only.
+    int64_t FLastUnderrunMS = -1;
     // Every frame a device of this player ever took (never rewound).
     int64_t FFramesTakenEver = 0;
     std::atomic<int32_t> FDeviceDropOuts{0};

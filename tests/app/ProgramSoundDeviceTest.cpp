@@ -24,10 +24,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QVector>
 #include <QProcess>
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace marlith {
@@ -45,6 +47,24 @@ QString StoredDeviceOfPlayerA() {
                                                   QString());
 }
 QString LogText() { return test::ReadUtf16File(TProgramHarness::LogFile()); }
+
+// Plays on for Milliseconds of the clock; whether the position ever went
+// back.
+bool PlayOn(TGlobalMediaManager& Gmm, int Milliseconds) {
+    bool wentBack = false;
+    int64_t last = Gmm.GetPlayPosition();
+    QElapsedTimer played;
+    played.start();
+    TProgramHarness::RunUntil(
+        [&] {
+            const int64_t p = Gmm.GetPlayPosition();
+            wentBack = wentBack || p < last;
+            last = p;
+            return played.elapsed() >= Milliseconds;
+        },
+        Milliseconds + 10000);
+    return wentBack;
+}
 
 // A 20 s tone on a wave track of a one-hour show.
 QString WriteToneProject(const QString& Name) {
@@ -89,21 +109,35 @@ QString PwTool(const QString& Tool, const QStringList& Args, QByteArray* Output 
 // server removes the streams of a sink that went away or of a restart: the
 // program's output plays nowhere from then on. The number removed, or -1
 // with Error.
-int RemoveOwnStreams(QString& Error) {
+// The properties of this process's playback streams on the sound server;
+// Error says what went wrong.
+QVector<QJsonObject> OwnStreams(QString& Error) {
     QByteArray dumped;
     if (const QString said = PwTool(QStringLiteral("pw-dump"), {}, &dumped); said.startsWith(QStringLiteral("Error:"))) {
         Error = said;
-        return -1;
+        return {};
     }
     // PipeWire's ALSA device names its streams after the process.
     const QString own = QStringLiteral("PipeWire ALSA [") +
                         QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QLatin1Char(']');
-    int removed = 0;
+    QVector<QJsonObject> streams;
     for (const QJsonValue& o : QJsonDocument::fromJson(dumped).array()) {
-        const QJsonObject props = o[QStringLiteral("info")][QStringLiteral("props")].toObject();
-        if (props[QStringLiteral("media.class")].toString() != QLatin1String("Stream/Output/Audio") ||
-            props[QStringLiteral("application.name")].toString() != own)
-            continue;
+        QJsonObject props = o[QStringLiteral("info")][QStringLiteral("props")].toObject();
+        if (props[QStringLiteral("media.class")].toString() == QLatin1String("Stream/Output/Audio") &&
+            props[QStringLiteral("application.name")].toString() == own) {
+            props[QStringLiteral("id")] = o[QStringLiteral("id")];
+            streams.append(props);
+        }
+    }
+    return streams;
+}
+
+int RemoveOwnStreams(QString& Error) {
+    const QVector<QJsonObject> streams = OwnStreams(Error);
+    if (!Error.isEmpty())
+        return -1;
+    int removed = 0;
+    for (const QJsonObject& o : streams) {
         const QString said = PwTool(QStringLiteral("pw-cli"), {QStringLiteral("destroy"),
                                                                 QString::number(o[QStringLiteral("id")].toInt())});
         if (said.contains(QStringLiteral("rror"))) {
@@ -155,23 +189,7 @@ protected:
                 return Sound->GetDirectSoundDeviceDescr(i).Description;
         return {};
     }
-    // Plays on for Milliseconds of the clock; whether the position ever
-    // went back.
-    bool PlayOn(int Milliseconds) {
-        bool wentBack = false;
-        int64_t last = Gmm->GetPlayPosition();
-        QElapsedTimer played;
-        played.start();
-        TProgramHarness::RunUntil(
-            [&] {
-                const int64_t p = Gmm->GetPlayPosition();
-                wentBack = wentBack || p < last;
-                last = p;
-                return played.elapsed() >= Milliseconds;
-            },
-            Milliseconds + 10000);
-        return wentBack;
-    }
+    bool PlayOn(int Milliseconds) { return programsounddevice::PlayOn(*Gmm, Milliseconds); }
 
     TProgramHarness Harness;
     TGlobalMediaManager* Gmm = nullptr;
@@ -259,43 +277,90 @@ TEST_F(TProgramSoundDeviceTest, ADeviceChosenOnTheSoundPageWhileTheShowPlaysTake
     EXPECT_EQ(StoredDeviceOfPlayerA(), other);
 }
 
-// The sound server removes the program's stream while the show plays (its
-// sink went away): the show plays on with the clock, the loss is logged once,
-// the player waits for the stream without mixing the ring again and again,
-// and the output is opened again and plays into the sink.
-TEST_F(TProgramSoundDeviceTest, AStreamTheSoundServerRemovedWhilePlayingIsToldOnceAndPlaysAgain) {
-    ASSERT_NO_FATAL_FAILURE(StartWithStoredDevice(QStringLiteral("PipeWire Sound Server")));
-    ASSERT_EQ(DeviceOfPlayerA(), QStringLiteral("pipewire")) << PlayerA->Actual_DevDescr().toStdString();
-    Gmm->SetPlayPosition(0);
-    Gmm->SetStatus(msPlaying);
-    EXPECT_FALSE(PlayOn(1500));
-    ASSERT_GT(PlayerA->DeviceFramesPlayed(), 0) << "the sink took nothing";
+// The show playing on the sink meets Fault (empty, or what went wrong) at
+// 1.5 s: it plays on with the clock, never going back; a loss of the output
+// (Losses of them) is logged once and the output opened again; the player
+// waits for a dead stream without mixing the ring again and again; and the
+// output plays into a sink again.
+void ExpectThePlayPlaysOnThrough(TGlobalMediaManager& Gmm, TDirectSoundWavePlayer& PlayerA,
+                                 const std::function<QString()>& Fault, int32_t Losses) {
+    Gmm.SetPlayPosition(0);
+    Gmm.SetStatus(msPlaying);
+    EXPECT_FALSE(PlayOn(Gmm, 1500));
+    ASSERT_GT(PlayerA.DeviceFramesPlayed(), 0) << "the sink took nothing";
     const qsizetype logFrom = LogText().size();
-    const int32_t losses = PlayerA->DeviceLosses();
-    const int64_t from = Gmm->GetPlayPosition();
+    const int32_t losses = PlayerA.DeviceLosses();
+    const int64_t from = Gmm.GetPlayPosition();
     QElapsedTimer clock;
     clock.start();
-    QString error;
-    ASSERT_GT(RemoveOwnStreams(error), 0) << "no stream of this process on the sound server " << error.toStdString();
+    const QString error = Fault();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 
     // Given up and opened again within a few seconds; the show plays on meanwhile.
-    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return PlayerA->DeviceLosses() > losses; }, 10000));
-    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !PlayerA->DeviceLost(); }, 10000));
-    const int64_t framesBack = PlayerA->DeviceFramesPlayed();
-    EXPECT_FALSE(PlayOn(1500)) << "the position went back";
-    EXPECT_EQ(Gmm->Status(), msPlaying);
-    EXPECT_GT(PlayerA->DeviceFramesPlayed(), std::max<int64_t>(0, framesBack) + 44100 / 2) << "the output plays no more";
-    const int64_t moved = Gmm->GetPlayPosition() - from;
+    if (Losses > 0)
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return PlayerA.DeviceLosses() > losses; }, 10000));
+    EXPECT_FALSE(PlayOn(Gmm, 1500)) << "the position went back";
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !PlayerA.DeviceLost(); }, 10000));
+    const int64_t framesBack = PlayerA.DeviceFramesPlayed();
+    EXPECT_FALSE(PlayOn(Gmm, 1500)) << "the position went back";
+    EXPECT_EQ(Gmm.Status(), msPlaying);
+    EXPECT_GT(PlayerA.DeviceFramesPlayed(), std::max<int64_t>(0, framesBack) + 44100 / 2) << "the output plays no more";
+    const int64_t moved = Gmm.GetPlayPosition() - from;
     const int64_t elapsed = clock.elapsed() * (Second / 1000);
     const QString logged = LogText().mid(logFrom);
     EXPECT_GE(moved, elapsed - int64_t(test::SanitizerScaledMS(700)) * (Second / 1000)) << logged.toStdString();
     EXPECT_LE(moved, elapsed + Second / 2);
-    EXPECT_EQ(PlayerA->DeviceLosses(), losses + 1) << "one removal is one loss";
-    EXPECT_EQ(logged.count(QStringLiteral("device disconnected -> position runs on")), 1) << logged.toStdString();
-    EXPECT_EQ(logged.count(QStringLiteral("Device back: resuming at")), 1) << logged.toStdString();
+    EXPECT_EQ(PlayerA.DeviceLosses(), losses + Losses);
+    EXPECT_EQ(logged.count(QStringLiteral("device disconnected -> position runs on")), Losses) << logged.toStdString();
+    EXPECT_EQ(logged.count(QStringLiteral("Device back: resuming at")), Losses) << logged.toStdString();
     // The player waited for the stream without preparing it again and again
     // (its lines would fill the log queue of the audio threads).
     EXPECT_FALSE(logged.contains(QStringLiteral("of the audio threads dropped"))) << logged.toStdString();
+}
+
+// The sound server removes the program's stream while the show plays (what
+// it does to the streams of a sink that went away): one loss, and the
+// output is opened again.
+TEST_F(TProgramSoundDeviceTest, AStreamTheSoundServerRemovedWhilePlayingIsToldOnceAndPlaysAgain) {
+    ASSERT_NO_FATAL_FAILURE(StartWithStoredDevice(QStringLiteral("PipeWire Sound Server")));
+    ASSERT_EQ(DeviceOfPlayerA(), QStringLiteral("pipewire")) << PlayerA->Actual_DevDescr().toStdString();
+    ExpectThePlayPlaysOnThrough(*Gmm, *PlayerA, [] {
+        QString error;
+        const int removed = RemoveOwnStreams(error);
+        return removed > 0 ? QString() : QStringLiteral("no stream of this process removed: ") + error;
+    }, 1);
+}
+
+// The sink the program plays into is destroyed while the show plays, with
+// the test services' sink beside it: the sound server moves the stream there
+// and the show plays on into it without a loss.
+TEST_F(TProgramSoundDeviceTest, TheSinkDestroyedWhilePlayingLeavesTheShowPlayingIntoTheOtherSink) {
+    const QString sink = QStringLiteral("marlith-device-test-sink-%1").arg(QCoreApplication::applicationPid());
+    const QString made = PwTool(QStringLiteral("pw-cli"),
+                                {QStringLiteral("create-node"), QStringLiteral("adapter"),
+                                 QStringLiteral("{ factory.name=support.null-audio-sink node.name=%1 "
+                                                "media.class=Audio/Sink object.linger=true audio.position=[FL FR] }")
+                                     .arg(sink)});
+    ASSERT_FALSE(made.contains(QStringLiteral("rror"))) << made.toStdString();
+    struct TSinkGone {
+        QString Sink;
+        ~TSinkGone() {
+            PwTool(QStringLiteral("pw-cli"), {QStringLiteral("destroy"), Sink});
+            qunsetenv("PIPEWIRE_NODE");
+        }
+    } gone{sink};
+    // PipeWire's ALSA device plays into the sink this names.
+    qputenv("PIPEWIRE_NODE", sink.toUtf8());
+    ASSERT_NO_FATAL_FAILURE(StartWithStoredDevice(QStringLiteral("PipeWire Sound Server")));
+    ASSERT_EQ(DeviceOfPlayerA(), QStringLiteral("pipewire")) << PlayerA->Actual_DevDescr().toStdString();
+    ExpectThePlayPlaysOnThrough(*Gmm, *PlayerA, [&] {
+        QString error;
+        const QVector<QJsonObject> streams = OwnStreams(error);
+        if (streams.size() != 1 || streams[0][QStringLiteral("target.object")].toString() != sink)
+            return QStringLiteral("the program does not play into its own sink: ") + error;
+        const QString said = PwTool(QStringLiteral("pw-cli"), {QStringLiteral("destroy"), sink});
+        return said.contains(QStringLiteral("rror")) ? said : QString();
+    }, 0);
 }
 
 } // namespace programsounddevice
