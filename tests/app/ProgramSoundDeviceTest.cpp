@@ -297,8 +297,9 @@ void ExpectThePlayPlaysOnThrough(TGlobalMediaManager& Gmm, TDirectSoundWavePlaye
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 
     // Given up and opened again within a few seconds; the show plays on meanwhile.
-    if (Losses > 0)
+    if (Losses > 0) {
         EXPECT_TRUE(TProgramHarness::RunUntil([&] { return PlayerA.DeviceLosses() > losses; }, 10000));
+    }
     EXPECT_FALSE(PlayOn(Gmm, 1500)) << "the position went back";
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !PlayerA.DeviceLost(); }, 10000));
     const int64_t framesBack = PlayerA.DeviceFramesPlayed();
