@@ -24,17 +24,15 @@
 #include "scene/forms/Form_QuovantaOutput.h"
 #include "ProgramSettingsDialogs.h"
 #include "support/ProgramHarness.h"
+#include "support/SecondStart.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -240,20 +238,7 @@ TEST(ProgramRendererSettings, ValuesSetInTheDialogAreStoredAtShutdownAndShownAft
     GlobalSettings_Close();
 
     // The program starts again as a new process would.
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QLatin1String(SecondStartVariable), GlobalSettings_FileName());
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=ProgramRendererSettings.") +
-                 QLatin1String(::testing::UnitTest::GetInstance()->current_test_info()->name())});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    ASSERT_TRUE(child.waitForFinished(200000)) << "the second start did not end";
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    ASSERT_NO_FATAL_FAILURE(test::RunThisTestAgain(SecondStartVariable, GlobalSettings_FileName()));
     // The second start applied the dialog and stored again.
     const TZRLIniFile stored(GlobalSettings_FileName());
     EXPECT_EQ(stored.ReadInteger(Section, QStringLiteral("RenderFPS_Limit"), 0), 45);

@@ -21,6 +21,8 @@
 #include "support/ProgramBoxAnswers.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramHarness.h"
+#include "support/SecondStart.h"
+#include "support/StandingOut.h"
 #include "ui/ApplicationStyles.h"
 #include "ui/ZRLSysColorHooks.h"
 #include "ui/forms/KTR_ThemeManager.h"
@@ -32,15 +34,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QMenu>
-#include <QProcess>
 #include <QSpinBox>
 #include <QStyleOptionSpinBox>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 
 namespace marlith {
@@ -91,29 +90,6 @@ QColor StyleColour(const QString& Name, const QString& Role) {
     return QColor();
 }
 
-// The pixels of Rect in Image that stand out from the colour seen most
-// often there: an arrow on its button, a mark in its box.
-int StandingOut(const QImage& Image, const QRect& Rect) {
-    const QImage part = Image.copy(Rect).convertToFormat(QImage::Format_RGB32);
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < part.height(); ++y)
-        for (int x = 0; x < part.width(); ++x)
-            ++counts[part.pixel(x, y)];
-    QRgb ground = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > counts.value(ground, -1))
-            ground = it.key();
-    int count = 0;
-    for (int y = 0; y < part.height(); ++y)
-        for (int x = 0; x < part.width(); ++x) {
-            const QRgb c = part.pixel(x, y);
-            if (std::abs(qRed(c) - qRed(ground)) + std::abs(qGreen(c) - qGreen(ground)) +
-                    std::abs(qBlue(c) - qBlue(ground)) > 120)
-                ++count;
-        }
-    return count;
-}
-
 // What is missing of Box's up and down arrows as it is drawn; empty when
 // both are seen.
 QString MissingSpinBoxArrows(QSpinBox* Box) {
@@ -127,7 +103,7 @@ QString MissingSpinBoxArrows(QSpinBox* Box) {
     QStringList missing;
     for (const auto& [button, name] : {std::pair{QStyle::SC_SpinBoxUp, "up"}, std::pair{QStyle::SC_SpinBoxDown, "down"}}) {
         const QRect rect = Box->style()->subControlRect(QStyle::CC_SpinBox, &option, button, Box);
-        if (!rect.isValid() || StandingOut(shot, rect) < 4)
+        if (!rect.isValid() || test::StandingOut(shot, rect) < 4)
             missing << QLatin1String(name);
     }
     return missing.join(QLatin1Char(' '));
@@ -476,20 +452,7 @@ TEST(ProgramThemesStored, TheThemeChosenIsInForceAgainAtTheNextStart) {
     GlobalSettings_Close();
 
     // The program starts again as a new process would.
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QLatin1String(SecondStartVariable), GlobalSettings_FileName());
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=ProgramThemesStored.") +
-                 QLatin1String(::testing::UnitTest::GetInstance()->current_test_info()->name())});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    ASSERT_TRUE(child.waitForFinished(200000)) << "the second start did not end";
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    test::RunThisTestAgain(SecondStartVariable, GlobalSettings_FileName());
 }
 
 } // namespace programthemes

@@ -6,6 +6,7 @@
 #include "ui/ZRLSysColorHooks.h"
 #include "ui/forms/Form_KTR.h"
 #include "ui/forms/WindowFramework_Install.h"
+#include "support/StandingOut.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -272,28 +273,6 @@ TEST(WindowStyles, EveryBuiltInStyleDrawsCheckBoxesAndRadioButtonsOnAndOff) {
 // the buttons without them unless it draws them itself.
 TEST(WindowStyles, EveryStyleDrawsTheArrowsOfSpinBoxes) {
     InstallWindowFramework();
-    // The pixels of Rect in Image that stand out from the colour seen most
-    // often there.
-    const auto standingOut = [](const QImage& Image, const QRect& Rect) {
-        const QImage part = Image.copy(Rect).convertToFormat(QImage::Format_RGB32);
-        QHash<QRgb, int> counts;
-        for (int y = 0; y < part.height(); ++y)
-            for (int x = 0; x < part.width(); ++x)
-                ++counts[part.pixel(x, y)];
-        QRgb ground = 0;
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-            if (it.value() > counts.value(ground, -1))
-                ground = it.key();
-        int count = 0;
-        for (int y = 0; y < part.height(); ++y)
-            for (int x = 0; x < part.width(); ++x) {
-                const QRgb c = part.pixel(x, y);
-                if (std::abs(qRed(c) - qRed(ground)) + std::abs(qGreen(c) - qGreen(ground)) +
-                        std::abs(qBlue(c) - qBlue(ground)) > 120)
-                    ++count;
-            }
-        return count;
-    };
     for (const QString& name : StyleManager().StyleNames()) {
         const TWindowStyle* style = StyleManager().FindStyle(name);
         if (!style || !style->BuiltIn)
@@ -321,7 +300,7 @@ TEST(WindowStyles, EveryStyleDrawsTheArrowsOfSpinBoxes) {
         for (const auto button : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown}) {
             const QRect rect = box->style()->subControlRect(QStyle::CC_SpinBox, &option, button, box);
             ASSERT_TRUE(rect.isValid() && box->rect().contains(rect)) << "no room for the button";
-            EXPECT_GE(standingOut(shot, rect), 4)
+            EXPECT_GE(test::StandingOut(shot, rect), 4)
                 << (button == QStyle::SC_SpinBoxUp ? "the up" : "the down") << " arrow is not seen";
         }
     }
