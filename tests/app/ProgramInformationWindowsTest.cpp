@@ -14,6 +14,7 @@
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
+#include "support/BoxRecorder.h"
 #include "support/ProgramFixture.h"
 #include "support/XTestInput.h"
 #include "ui/forms/AboutMarlith2_DLG.h"
@@ -26,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 #include <vector>
 
 namespace marlith {
@@ -36,27 +38,16 @@ using test::TProgramHarness;
 constexpr int64_t Second = 10000000; // 100-ns units
 constexpr uint32_t EscapeKeySym = 0xff1b;
 
-// The boxes the program showed while a test ran, answered with their
-// default button (Yes for the scan's question).
-struct TShownBox {
-    QString Text;
-    QString Caption;
-};
-std::vector<TShownBox> Shown;
-int SeeBox(const QString& Text, const QString& Caption, uint32_t Flags, int) {
-    Shown.push_back({Text, Caption});
-    return MessageBoxDefaultResult(Flags);
-}
-
 class TProgramInformationWindowsTest : public test::TProgramTest {
 protected:
     void TearDown() override {
-        if (ProgramMessageBox)
-            SetMessageBoxHook(ProgramMessageBox);
-        Shown.clear();
+        // The program's own hook is back before it shuts down.
+        Boxes.reset();
         test::TProgramTest::TearDown();
     }
-    TMessageBoxHookProc ProgramMessageBox = nullptr;
+    // The boxes the program showed while a test ran, answered with their
+    // default button (Yes for the scan's question).
+    std::optional<test::TBoxRecorder> Boxes;
 };
 
 // With Escape held the scan asks after the first of the two clips and,
@@ -102,8 +93,7 @@ TEST_F(TProgramInformationWindowsTest, EscapeHeldOnTheKeyboardCancelsTheCodecSca
     }
     QAction* scan = Entry("Action_EditMode_Function_CheckFiltergraphs");
     ASSERT_NE(scan, nullptr);
-    ProgramMessageBox = GetMessageBoxHook();
-    SetMessageBoxHook(&SeeBox);
+    Boxes.emplace(test::TBoxRecorder::TAnswer::DefaultButton);
 
     const struct {
         bool Escape;
@@ -117,16 +107,17 @@ TEST_F(TProgramInformationWindowsTest, EscapeHeldOnTheKeyboardCancelsTheCodecSca
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Escape ? "Escape held" : "no key held");
-        Shown.clear();
+        Boxes->Clear();
         ASSERT_TRUE(X.Key(EscapeKeySym, c.Escape));
         ASSERT_EQ(GetAsyncKeyStateIfActive(0x1B) < 0, c.Escape) << "the program does not see the key as it is";
         scan->trigger();
-        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Shown.size() >= c.Captions.size(); }, 30000))
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] { return size_t(Boxes->Captions.size()) >= c.Captions.size(); }, 30000))
             << "no result box came";
-        ASSERT_EQ(Shown.size(), c.Captions.size());
-        for (size_t i = 0; i < Shown.size(); ++i)
-            EXPECT_EQ(Shown[i].Caption, c.Captions[i]);
-        EXPECT_EQ(Shown.back().Text, c.Result);
+        ASSERT_EQ(size_t(Boxes->Captions.size()), c.Captions.size());
+        for (size_t i = 0; i < c.Captions.size(); ++i)
+            EXPECT_EQ(Boxes->Captions[qsizetype(i)], c.Captions[i]);
+        EXPECT_EQ(Boxes->Texts.back(), c.Result);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_ImageCache.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
+#include "support/BoxRecorder.h"
 #include "support/MediaClips.h"
 #include "support/ProgramFixture.h"
 #include "support/TestEnv.h"
@@ -22,6 +23,7 @@
 #include <QImage>
 #include <QSize>
 #include <gtest/gtest.h>
+#include <optional>
 #include <vector>
 
 namespace marlith {
@@ -33,24 +35,11 @@ constexpr int64_t Second = 10000000; // 100-ns units
 constexpr int32_t CommandGUID = 71;
 const QString LoadMenu = QStringLiteral("PopupMenu_Quovanta_LoadImageCommand");
 
-// The boxes the program showed while a test ran, answered with their
-// default button.
-struct TShownBox {
-    QString Text;
-    QString Caption;
-};
-std::vector<TShownBox> Shown;
-int SeeBox(const QString& Text, const QString& Caption, uint32_t Flags, int) {
-    Shown.push_back({Text, Caption});
-    return MessageBoxDefaultResult(Flags);
-}
-
 class TProgramLoadObjectCommandMenuTest : public test::TProgramTest {
 protected:
     void TearDown() override {
-        if (ProgramMessageBox)
-            SetMessageBoxHook(ProgramMessageBox);
-        Shown.clear();
+        // The program's own hook is back before it shuts down.
+        Boxes.reset();
         test::TProgramTest::TearDown();
     }
     TQuovantaObjectLoadObjectCommand* Command(int32_t Address) {
@@ -137,7 +126,9 @@ protected:
     }
 
     static constexpr int64_t Locator = 35 * Second / 10;
-    TMessageBoxHookProc ProgramMessageBox = nullptr;
+    // The boxes the program showed while a test ran, answered with their
+    // default button.
+    std::optional<test::TBoxRecorder> Boxes;
 };
 
 TEST_F(TProgramLoadObjectCommandMenuTest, ReloadAndRebuildTakeTheChangedPictureFile) {
@@ -308,15 +299,14 @@ TEST_F(TProgramLoadObjectCommandMenuTest, TheCodecScanChecksTheClipAndTellsTheRe
     QString clip;
     TQuovantaObjectLoadObjectCommand* c = OpenClipShow(QStringLiteral("loadobjectcodecs"), clip);
     ASSERT_NE(c, nullptr);
-    ProgramMessageBox = GetMessageBoxHook();
-    SetMessageBoxHook(&SeeBox);
+    Boxes.emplace(test::TBoxRecorder::TAnswer::DefaultButton);
     QAction* scan = Entry("Action_EditMode_Function_CheckFiltergraphs");
     ASSERT_NE(scan, nullptr);
     scan->trigger();
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !Shown.empty(); }, 20000)) << "no result box came";
-    ASSERT_EQ(Shown.size(), 1u);
-    EXPECT_EQ(Shown[0].Caption, QStringLiteral("Checking used codecs finished"));
-    EXPECT_EQ(Shown[0].Text, QStringLiteral("0 of 1 stream-configurations changed"));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !Boxes->Captions.empty(); }, 20000)) << "no result box came";
+    ASSERT_EQ(Boxes->Captions.size(), 1);
+    EXPECT_EQ(Boxes->Captions[0], QStringLiteral("Checking used codecs finished"));
+    EXPECT_EQ(Boxes->Texts[0], QStringLiteral("0 of 1 stream-configurations changed"));
 }
 
 } // namespace programloadobjectcommandmenu

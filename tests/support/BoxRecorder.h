@@ -2,7 +2,8 @@
 
 // The message boxes shown while a TBoxRecorder exists, in order: their
 // captions and texts. Each is answered with its first button (OK for an OK
-// box); the hook found installed is put back at the end.
+// box), or with its default button (Yes for a question) when asked so; the
+// hook found installed is put back at the end.
 
 #include "core/MessageBox.h"
 
@@ -15,7 +16,9 @@ namespace marlith::test {
 
 class TBoxRecorder {
 public:
-    TBoxRecorder() : FPrevious(GetMessageBoxHook()) {
+    enum class TAnswer { FirstButton, DefaultButton };
+
+    explicit TBoxRecorder(TAnswer Answer = TAnswer::FirstButton) : FPrevious(GetMessageBoxHook()), FAnswer(Answer) {
         Current() = this;
         SetMessageBoxHook(&Record);
     }
@@ -43,11 +46,14 @@ private:
         if (TBoxRecorder* r = Current()) {
             r->Captions << Caption;
             r->Texts << Text;
+            if (r->FAnswer == TAnswer::DefaultButton)
+                return MessageBoxDefaultResult(Flags);
         }
         return MessageBoxButtonResult(Flags, 0);
     }
 
     TMessageBoxHookProc FPrevious;
+    TAnswer FAnswer;
 };
 
 } // namespace marlith::test
