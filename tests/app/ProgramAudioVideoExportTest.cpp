@@ -18,6 +18,7 @@
 #include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_Manager.h"
+#include "support/AVIExportWindow.h"
 #include "support/FfmpegTools.h"
 #include "support/ProgramFixture.h"
 #include "support/WavFile.h"
@@ -108,18 +109,12 @@ protected:
         if (!entry)
             return nullptr;
         EXPECT_TRUE(entry->isEnabled());
-        if (!TTrackbounceToAVIDialog::Form())
-            entry->trigger();
-        TProgramHarness::RunUntil([] { return TTrackbounceToAVIDialog::Form() != nullptr; }, 10000);
-        return TTrackbounceToAVIDialog::Form();
+        return test::OpenAVIExportWindow(*entry);
     }
 
     // What the window's run told, newest first: why a run did not finish.
     static std::string RunInfo(const TForm_TrackbounceToAVI_DLG& Form) {
-        std::string text;
-        for (int i = 0; i < Form.ListBox_EscapeInfo->count(); ++i)
-            text += Form.ListBox_EscapeInfo->item(i)->text().toStdString() + "\n";
-        return text;
+        return test::AVIExportRunInfo(Form);
     }
 
     // Every sample of the file's area against the mix; the largest difference.

@@ -15,6 +15,7 @@
 #include "export/forms/TrackbounceToWave_DLG.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "support/AVIExportWindow.h"
 #include "support/FfmpegTools.h"
 #include "support/ProgramFixture.h"
 #include "support/WavFile.h"
@@ -115,16 +116,10 @@ protected:
         EXPECT_NE(entry, nullptr);
         if (!entry)
             return nullptr;
-        if (!TTrackbounceToAVIDialog::Form())
-            entry->trigger();
-        TProgramHarness::RunUntil([] { return TTrackbounceToAVIDialog::Form() != nullptr; }, 10000);
-        return TTrackbounceToAVIDialog::Form();
+        return test::OpenAVIExportWindow(*entry);
     }
     static std::string Infos(const TForm_TrackbounceToAVI_DLG& Form) {
-        std::string text;
-        for (int i = 0; i < Form.ListBox_EscapeInfo->count(); ++i)
-            text += Form.ListBox_EscapeInfo->item(i)->text().toStdString() + "\n";
-        return text;
+        return test::AVIExportRunInfo(Form);
     }
     static QString Probe(const QString& File, const char* Entries) {
         return test::FfprobeValues(File, {QStringLiteral("-select_streams"), QStringLiteral("a:0"),

@@ -16,6 +16,7 @@
 #include "render/objects/ZRL_D3D_Object.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/Quovanta_Manager.h"
+#include "support/AVIExportWindow.h"
 #include "support/FfmpegTools.h"
 #include "support/MediaClips.h"
 #include "support/ProgramFixture.h"
@@ -176,10 +177,7 @@ protected:
     }
 
     static std::string RunInfo(const TForm_TrackbounceToAVI_DLG& Form) {
-        std::string text;
-        for (int i = 0; i < Form.ListBox_EscapeInfo->count(); ++i)
-            text += Form.ListBox_EscapeInfo->item(i)->text().toStdString() + "\n";
-        return text;
+        return test::AVIExportRunInfo(Form);
     }
 
     TForm_TrackbounceToAVI_DLG* OpenExportWindow() {
@@ -187,10 +185,7 @@ protected:
         EXPECT_NE(entry, nullptr);
         if (!entry)
             return nullptr;
-        if (!TTrackbounceToAVIDialog::Form())
-            entry->trigger();
-        TProgramHarness::RunUntil([] { return TTrackbounceToAVIDialog::Form() != nullptr; }, 10000);
-        return TTrackbounceToAVIDialog::Form();
+        return test::OpenAVIExportWindow(*entry);
     }
 
     // The WAVE export of the area from the Project menu; its samples.
