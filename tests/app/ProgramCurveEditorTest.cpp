@@ -144,6 +144,17 @@ protected:
         return Editor->AssignedCurveEditor(shown) ? shown->CurveEditorPanel() : nullptr;
     }
 
+    // A ramp curve of 1000 values written as File and opened from the
+    // window's menu: its curve and its panel, once shown at a working width.
+    void OpenRampCurve(const QString& File, TCurve*& Curve, TCurveEditorPanel*& Panel) {
+        WriteRampCurve(File, 1000);
+        Curve = OpenFromMenu(File);
+        ASSERT_NE(Curve, nullptr);
+        Panel = ShownPanel();
+        ASSERT_NE(Panel, nullptr);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Panel->isVisible() && Panel->width() > 200; }, 5000));
+    }
+
     // Clicks a button of the window's tool bars, its bar dropped down first.
     void ClickButton(QToolButton* DropDown, const char* Name) {
         if (DropDown && !DropDown->isChecked())
@@ -199,12 +210,9 @@ TEST_F(TProgramCurveEditorTest, FreehandStrokesChangeExactlyTheValuesTheyPassed)
         if (Editor->DateiSheetCount() > 0)
             Pick(QStringLiteral("Close all"));
         ASSERT_EQ(Editor->DateiSheetCount(), 0);
-        WriteRampCurve(file, 1000);
-        TCurve* curve = OpenFromMenu(file);
-        ASSERT_NE(curve, nullptr);
-        TCurveEditorPanel* panel = ShownPanel();
-        ASSERT_NE(panel, nullptr);
-        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return panel->isVisible() && panel->width() > 200; }, 5000));
+        TCurve* curve = nullptr;
+        TCurveEditorPanel* panel = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenRampCurve(file, curve, panel));
         panel->SetPosition(c.ViewStart);
         panel->SetBereich(c.ViewWidth);
         panel->SetPosition(c.ViewStart);
@@ -271,12 +279,9 @@ protected:
 // afterwards, no button held, draws nothing.
 TEST_F(TProgramCurveEditorTest, MovesAfterAReleaseElsewhereDrawNothing) {
     const QString file = Folder + QStringLiteral("/Release.CRV");
-    WriteRampCurve(file, 1000);
-    TCurve* curve = OpenFromMenu(file);
-    ASSERT_NE(curve, nullptr);
-    TCurveEditorPanel* panel = ShownPanel();
-    ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return panel->isVisible() && panel->width() > 200; }, 5000));
+    TCurve* curve = nullptr;
+    TCurveEditorPanel* panel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenRampCurve(file, curve, panel));
     ClickButton(Editor->DropDownButton_EditFunctions, "SpeedButton_EM_MouseDrawing");
     ASSERT_EQ(panel->EditorMode(), TCurveEditorMode::cemMausDraw);
     const int y = panel->height() / 2;

@@ -98,7 +98,17 @@ bool WriteSilentWave(const QString& Path, int32_t Frames) {
     return true;
 }
 
-class TProgramDevicesTest : public test::TProgramTest {};
+class TProgramDevicesTest : public test::TProgramTest {
+protected:
+    // A show of one minute with Tracks, written as Name in the devices
+    // folder and opened from the menu as the operator opens it.
+    void OpenDevicesShow(const QString& Name, const std::vector<TProgramHarness::TProjectTrack>& Tracks = {}) {
+        const QString project = ShowFolder(QStringLiteral("devices")) + QLatin1Char('/') + Name;
+        ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, Tracks, {}));
+        QString error;
+        ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    }
+};
 
 TEST(VolumeControlProgram, TheFirstProgramFoundRunsWithItsArguments) {
     QTemporaryDir bin;
@@ -161,10 +171,7 @@ TEST_F(TProgramDevicesTest, TheWaveEditorsMixerButtonStartsTheVolumeControl) {
 // F12 opens the D-VEX device settings for device 0 on the program's own
 // manager, which detects nothing.
 TEST_F(TProgramDevicesTest, F12OpensTheDeviceSettingsOnTheRealManager) {
-    const QString project = ShowFolder(QStringLiteral("devices")) + QStringLiteral("/dvex.mp");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TDVEXSpurControl"), 80}}, {}));
-    QString error;
-    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(OpenDevicesShow(QStringLiteral("dvex.mp"), {{QStringLiteral("TDVEXSpurControl"), 80}}));
     TDVexManager* manager = GlobalDVexManager();
     ASSERT_NE(manager, nullptr);
     TDVEXDeviceSettingsDLG* dlg = DVEXDeviceSettingsDLG();
@@ -260,10 +267,7 @@ void WorkAndClose(TForm_DVEXDeviceSettingsDLG& Form, const std::function<void()>
 // that is no value keeps the device's value and one the device limits takes
 // the limit, and both are told.
 TEST_F(TProgramDevicesTest, F12AssignTellsTheEntriesNotTakenAsTyped) {
-    const QString project = ShowFolder(QStringLiteral("devices")) + QStringLiteral("/dvex.mp");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {}, {}));
-    QString error;
-    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(OpenDevicesShow(QStringLiteral("dvex.mp")));
     TDVexManager* manager = GlobalDVexManager();
     ASSERT_NE(manager, nullptr);
     TDVEXDevice* device = manager->GetDVEXDevive(0);
@@ -344,10 +348,7 @@ TEST_F(TProgramDevicesTest, F12AssignTellsTheEntriesNotTakenAsTyped) {
 // beside a parameter, checked and assigned, switches that option and no
 // other.
 TEST_F(TProgramDevicesTest, F12EachOnBoxSwitchesTheOptionOfTheParameterBesideIt) {
-    const QString project = ShowFolder(QStringLiteral("devices")) + QStringLiteral("/dvex.mp");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {}, {}));
-    QString error;
-    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(OpenDevicesShow(QStringLiteral("dvex.mp")));
     TDVexManager* manager = GlobalDVexManager();
     ASSERT_NE(manager, nullptr);
     TDVEXDevice* device = manager->GetDVEXDevive(0);
@@ -406,10 +407,7 @@ TEST_F(TProgramDevicesTest, F12EachOnBoxSwitchesTheOptionOfTheParameterBesideIt)
 // length above 127 as 127), a text that is no number is refused - the cell
 // keeps what it held - and told.
 TEST_F(TProgramDevicesTest, F12IRDataRefusesATextThatIsNoNumber) {
-    const QString project = ShowFolder(QStringLiteral("devices")) + QStringLiteral("/dvex.mp");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {}, {}));
-    QString error;
-    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(OpenDevicesShow(QStringLiteral("dvex.mp")));
     TDVexManager* manager = GlobalDVexManager();
     ASSERT_NE(manager, nullptr);
     const int32_t address = manager->GetvDVEXAddressForDevNr(0);
@@ -541,10 +539,7 @@ TEST_F(TProgramDevicesTest, F12LoadValuesTakesOnlyAFileWithDVexSettings) {
 // slide 0; F9 switches standby alone, the magazine stays where it is.
 // Leaving standby moves no magazine.
 TEST_F(TProgramDevicesTest, F10SendsTheMagazinesToSlideZeroAsStandbyStarts) {
-    const QString project = ShowFolder(QStringLiteral("devices")) + QStringLiteral("/standby.mp");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TDVEXSpurControl"), 80}}, {}));
-    QString error;
-    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(OpenDevicesShow(QStringLiteral("standby.mp"), {{QStringLiteral("TDVEXSpurControl"), 80}}));
     TDVexManager* manager = GlobalDVexManager();
     ASSERT_NE(manager, nullptr);
     ASSERT_FALSE(manager->GlobalStandbyMode());

@@ -66,6 +66,19 @@ protected:
         }
         return nullptr;
     }
+    // The main window raised and active, so that the keys a test sends go
+    // to it.
+    void ActivateMain() {
+        Main->raise();
+        Main->activateWindow();
+        QApplication::setActiveWindow(Main);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return QApplication::activeWindow() == Main; }, 5000));
+    }
+    // Puts the system's keyboard layout back into Main when it goes.
+    struct TSystemLayoutAtEnd {
+        TFormMehrspurEditor* Main;
+        ~TSystemLayoutAtEnd() { Main->SetKeyboardLayoutSource(&SystemKeyboardLayout()); }
+    };
 };
 
 QImage Picture(const QIcon& Icon) { return Icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32); }
@@ -266,10 +279,7 @@ TEST_F(TProgramMainWindowTest, SpaceHeldDownStartsTheShowOnce) {
     ASSERT_NE(gmm, nullptr);
     auto* readout = Main->findChild<TMouseUpDownEdit*>(QStringLiteral("MouseUpDownEdit_ZeitAnzeige"));
     ASSERT_NE(readout, nullptr);
-    Main->raise();
-    Main->activateWindow();
-    QApplication::setActiveWindow(Main);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return QApplication::activeWindow() == Main; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(ActivateMain());
     // A press of Space as the system sends it, first or repeated; each
     // counts on its own (presses in quick succession are taken as one).
     auto press = [&](bool Repeated) {
@@ -314,10 +324,7 @@ TEST_F(TProgramMainWindowTest, SpaceTypedIntoAFieldOrADialogDoesNotStartTheShow)
     ASSERT_NE(area, nullptr);
     QAction* lock = Main->Actions().Action(QStringLiteral("Action_Global_Tools_Lock"));
     ASSERT_NE(lock, nullptr);
-    Main->raise();
-    Main->activateWindow();
-    QApplication::setActiveWindow(Main);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return QApplication::activeWindow() == Main; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(ActivateMain());
     // Space and a name with a space typed into Field; what the field then holds.
     auto type = [&](QLineEdit* Field) {
         QTest::keyClick(Field, Qt::Key_Space);
@@ -367,14 +374,8 @@ TEST_F(TProgramMainWindowTest, TheWindowArrangementKeyWorksInATextFieldOnEachLay
     QObject::connect(standard, &QAction::triggered, Main, [&arranged] { ++arranged; });
     auto* field = Main->findChild<TMouseUpDownEdit*>(QStringLiteral("MouseUpDownEdit_ZeitAnzeige"));
     ASSERT_NE(field, nullptr);
-    Main->raise();
-    Main->activateWindow();
-    QApplication::setActiveWindow(Main);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return QApplication::activeWindow() == Main; }, 5000));
-    struct TRestore {
-        TFormMehrspurEditor* Main;
-        ~TRestore() { Main->SetKeyboardLayoutSource(&SystemKeyboardLayout()); }
-    } restore{Main};
+    ASSERT_NO_FATAL_FAILURE(ActivateMain());
+    const TSystemLayoutAtEnd restore{Main};
     auto pressCtrl = [&](Qt::Key Key) {
         QKeyEvent event(QEvent::KeyPress, Key, Qt::ControlModifier);
         QApplication::sendEvent(QApplication::focusWidget(), &event);
@@ -413,14 +414,8 @@ TEST_F(TProgramMainWindowTest, TheWindowArrangementKeyWorksInATextFieldOnEachLay
 TEST_F(TProgramMainWindowTest, ShiftedDigitAndSignShortCutsWorkOnEachLayout) {
     auto* field = Main->findChild<TMouseUpDownEdit*>(QStringLiteral("MouseUpDownEdit_ZeitAnzeige"));
     ASSERT_NE(field, nullptr);
-    Main->raise();
-    Main->activateWindow();
-    QApplication::setActiveWindow(Main);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return QApplication::activeWindow() == Main; }, 5000));
-    struct TRestore {
-        TFormMehrspurEditor* Main;
-        ~TRestore() { Main->SetKeyboardLayoutSource(&SystemKeyboardLayout()); }
-    } restore{Main};
+    ASSERT_NO_FATAL_FAILURE(ActivateMain());
+    const TSystemLayoutAtEnd restore{Main};
     // The actions the presses name count their runs instead of arranging
     // the windows (saving one asks for its name).
     const QStringList counted{QStringLiteral("Action_WindowManager_Activate_User1"),
