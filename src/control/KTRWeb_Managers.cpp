@@ -69,14 +69,20 @@ int TKTRWebCommands_Manager::AddOrUpdateObjectByID(const QString& aID, const QSt
                                                    const QString& aCommands, const QString& aComment) {
     if ((FOwner && FOwner->KTRWebClosing()) || aID.isEmpty())
         return 0;
+    bool changed = false;
     {
         std::lock_guard guard(FAccess_CS);
+        const bool added = !FWebCommands.count(aID);
         TKTRWebCommand* c = FindOrAdd(aID);
+        const TKTRWebCommand before = *c;
         c->MediaType = ktrwebmgr::Cleaned(aMediaType);
         ApplyCommands(*c, aCommands);
         c->Comment_Object = ktrwebmgr::Cleaned(aComment);
+        changed = added || !c->SameAs(before);
     }
-    if (FOwner)
+    // Browsers are sent the list again only when it changed: the send itself
+    // updates every listed object, which must not count as a change.
+    if (changed && FOwner)
         FOwner->KTRWebCommands_LastChangedTag_INC();
     return 0;
 }
@@ -85,13 +91,17 @@ int TKTRWebCommands_Manager::AddOrUpdateCommandsForObjectByID(const QString& aID
                                                               const QString& aComment) {
     if ((FOwner && FOwner->KTRWebClosing()) || aID.isEmpty())
         return 0;
+    bool changed = false;
     {
         std::lock_guard guard(FAccess_CS);
+        const bool added = !FWebCommands.count(aID);
         TKTRWebCommand* c = FindOrAdd(aID);
+        const TKTRWebCommand before = *c;
         ApplyCommands(*c, aCommands);
         c->Comment_Dataset = ktrwebmgr::Cleaned(aComment);
+        changed = added || !c->SameAs(before);
     }
-    if (FOwner)
+    if (changed && FOwner)
         FOwner->KTRWebCommands_LastChangedTag_INC();
     return 0;
 }
@@ -115,8 +125,8 @@ void TKTRWebCommands_Manager::RefreshWebObjectsFromDevices() {
             continue;
         if (d.InList)
             AddOrUpdateObjectByID(d.ID, d.MediaType, d.Commands, d.Comment);
-        else
-            RemoveCommandByID(d.ID);
+        else if (RemoveCommandByID(d.ID) && FOwner)
+            FOwner->KTRWebCommands_LastChangedTag_INC();
     }
 }
 

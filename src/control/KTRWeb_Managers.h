@@ -55,6 +55,10 @@ public:
     QString MediaType;
     // Empty while the commands are empty.
     QString SendString() const;
+    bool SameAs(const TKTRWebCommand& Other) const {
+        return Comment_Object == Other.Comment_Object && Comment_Dataset == Other.Comment_Dataset &&
+               ID == Other.ID && Commands == Other.Commands && MediaType == Other.MediaType;
+    }
 };
 
 class TKTRWebCommands_Manager {

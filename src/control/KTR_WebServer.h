@@ -199,6 +199,7 @@ public:
 
     void AddDataToChannel_KTR_NET_Adapter(int32_t Address, const QString& Data);
     void KTRWebCommands_LastChangedTag_INC() override;
+    int32_t KTRWebCommands_LastChangedTag() const { return FKTRWebCommands_LastChangedTag.load(); }
     void ForceUpdate();
     void WebServerLog(const QString& Text) override;
     bool KTRWebClosing() const override { return FClosing.load(); }

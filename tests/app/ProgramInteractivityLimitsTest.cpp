@@ -388,6 +388,14 @@ TEST_F(TProgramInteractivityLimitsTest, AnEditedObjectCommentReachesTheWebServer
         EXPECT_TRUE(TProgramHarness::RunUntil([&] { return served().contains(c.Shown); }, 10000))
             << served().toStdString();
     }
+    // Nothing changes now: the list is not sent to browsers again. Each send
+    // reads every listed object afresh, and that alone is no change.
+    const int32_t tag = web->KTRWebCommands_LastChangedTag();
+    for (int i = 0; i < 3; ++i) {
+        served();
+        TProgramHarness::RunFor(200);
+    }
+    EXPECT_EQ(web->KTRWebCommands_LastChangedTag(), tag);
 }
 
 } // namespace programinteractivitylimits

@@ -63,8 +63,21 @@ TEST(KTRWebCommands, DevicesReportObjectsInAndOutOfTheList) {
                                                QStringLiteral("<C/>"), QStringLiteral("cam")}};
     m.SetObjectDevicesSource([&] { return devices; });
     EXPECT_TRUE(m.GetWebCommands().contains(QStringLiteral("<ID='D[1]'><MediaType='[Live]'><C/>")));
+    // The change tag tells the server to send the list again: a send that
+    // finds its objects as they were is no change (else the list went out
+    // on every pass), an edited comment and an object leaving the list are.
+    const int sent = owner.Tag;
+    EXPECT_EQ(sent, 1);
+    m.GetWebCommands();
+    EXPECT_EQ(owner.Tag, sent);
+    devices[0].Comment = QStringLiteral("camera 2");
+    EXPECT_TRUE(m.GetWebCommands().contains(QStringLiteral("<Comment_Object='camera 2'>")));
+    EXPECT_EQ(owner.Tag, sent + 1);
     devices[0].InList = false;
     EXPECT_EQ(m.GetWebCommands(), QStringLiteral("<KTRWebCommands_Dynamic></KTRWebCommands_Dynamic>"));
+    EXPECT_EQ(owner.Tag, sent + 2);
+    m.GetWebCommands();
+    EXPECT_EQ(owner.Tag, sent + 2);
 }
 
 TEST(KTRWebTexts, SmallProtocolTexts) {
