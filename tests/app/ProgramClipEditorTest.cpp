@@ -18,6 +18,7 @@
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QTest>
