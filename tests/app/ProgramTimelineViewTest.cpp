@@ -106,12 +106,13 @@ TEST_F(TProgramTimelineViewTest, AClickPutsTheLocatorAndItsLineOnTheClickedPixel
             QTest::mouseClick(Track, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
             ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Timeline()->Locator() != before; }, 5000))
                 << "the click leaves the locator where it was";
-            TProgramHarness::RunFor(100);
             EXPECT_EQ(Track->PositionToPixel(Timeline()->Locator(), true), x);
             EXPECT_EQ(Track->PixelToPosition(x, true), Timeline()->Locator());
-            ASSERT_TRUE(LocatorWindowShown());
-            EXPECT_EQ(LocatorWindowBounds().x(), Track->mapTo(LocatorWindow()->parentWidget(), QPoint(x, 0)).x())
-                << "the locator line is not on the clicked pixel";
+            // The line follows at the next idle pass, later on a loaded machine.
+            ASSERT_TRUE(TProgramHarness::RunUntil([&] { return LocatorWindowShown(); }, 5000));
+            const int clicked = Track->mapTo(LocatorWindow()->parentWidget(), QPoint(x, 0)).x();
+            TProgramHarness::RunUntil([&] { return LocatorWindowBounds().x() == clicked; }, 5000);
+            EXPECT_EQ(LocatorWindowBounds().x(), clicked) << "the locator line is not on the clicked pixel";
         }
     }
 }
