@@ -37,6 +37,14 @@ namespace {
 
 constexpr float DefaultManagerVersion = 1.01f;
 
+// A mask edited per channel keeps one curve per channel in its file, under
+// these key suffixes (alpha's has none).
+struct TChannelCurve {
+    TZRL_SoftedgeMaskEditorMode Mode;
+    const char* Suffix;
+};
+constexpr TChannelCurve ChannelCurves[] = {{smemA, ""}, {smemR, "R"}, {smemG, "G"}, {smemB, "B"}};
+
 struct TVec {
     double x = 0, y = 0, z = 0;
 };
@@ -449,11 +457,7 @@ bool TZRL_SoftedgeMaskConfiguration::Save(const QString& DestFileName, bool NoOv
             if (entry == smemRGBA) {
                 WriteCurve(ini, QString());
             } else {
-                const struct {
-                    TZRL_SoftedgeMaskEditorMode Mode;
-                    const char* Suffix;
-                } channels[] = {{smemA, ""}, {smemR, "R"}, {smemG, "G"}, {smemB, "B"}};
-                for (const auto& c : channels) {
+                for (const TChannelCurve& c : ChannelCurves) {
                     SwitchMode(c.Mode);
                     WriteCurve(ini, QLatin1String(c.Suffix));
                 }
@@ -532,11 +536,7 @@ bool TZRL_SoftedgeMaskConfiguration::Load(const QString& SourceFileName, bool Co
             if (mode == smemRGBA) {
                 ReadCurve(ini, QString());
             } else {
-                const struct {
-                    TZRL_SoftedgeMaskEditorMode Mode;
-                    const char* Suffix;
-                } channels[] = {{smemA, ""}, {smemR, "R"}, {smemG, "G"}, {smemB, "B"}};
-                for (const auto& c : channels) {
+                for (const TChannelCurve& c : ChannelCurves) {
                     SwitchMode(c.Mode);
                     ReadCurve(ini, QLatin1String(c.Suffix));
                 }
