@@ -26,6 +26,7 @@
 #include "audio/WaveMixer.h"
 #include "ui/forms/controls/ZRL_Components.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -37,6 +38,8 @@
 #include <QListWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace marlith {
 namespace programtrackconfigure {
@@ -146,6 +149,30 @@ protected:
             if (auto* w = dynamic_cast<TWaveSpurControl*>(Timeline()->Tracks(i)))
                 r.push_back(w->Address());
         return r;
+    }
+
+    // Clicks Button, whose picker of type TPicker comes up modal, and has
+    // Answer answer the picker as the operator does; true when the picker
+    // came up and the click returned.
+    template <typename TPicker>
+    bool ClickAndAnswer(QAbstractButton* Button, const std::function<void(TPicker*)>& Answer) {
+        bool answered = false;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* picker = qobject_cast<TPicker*>(QApplication::activeModalWidget());
+            if (!picker || !picker->isVisible())
+                return;
+            answer.stop();
+            answered = true;
+            Answer(picker);
+        });
+        answer.start(20);
+        bool returned = false;
+        QTimer::singleShot(0, [&] {
+            Button->click();
+            returned = true;
+        });
+        return TProgramHarness::RunUntil([&] { return returned; }, 10000) && answered;
     }
 
     QString Project;
@@ -325,25 +352,10 @@ TEST_F(TProgramTrackConfigureTest, ARenamedWaveTrackMarksTheShowModifiedAndIsSav
     };
     for (const TCase& c : cases) {
         project->SetFileDirty(false);
-        bool answered = false;
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* picker = qobject_cast<TForm_SelectTrackNameDLG*>(QApplication::activeModalWidget());
-            if (!picker || !picker->isVisible())
-                return;
-            answer.stop();
+        ASSERT_TRUE(ClickAndAnswer<TForm_SelectTrackNameDLG>(field, [&](TForm_SelectTrackNameDLG* picker) {
             picker->Edit_TrackName->setText(c.Typed);
             QTest::keyClick(picker->Edit_TrackName, Qt::Key_Return);
-            answered = true;
-        });
-        answer.start(20);
-        bool returned = false;
-        QTimer::singleShot(0, [&] {
-            field->click();
-            returned = true;
-        });
-        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return returned; }, 10000)) << c.Name;
-        ASSERT_TRUE(answered) << c.Name << ": the name picker did not come up";
+        })) << c.Name << ": the name picker did not come up";
         EXPECT_EQ(field->text(), c.Typed) << c.Name;
         EXPECT_EQ(mixer->GetNameForAddress(0), c.Typed) << c.Name;
         EXPECT_EQ(project->FileDirty(), c.Dirty) << c.Name;
@@ -381,14 +393,7 @@ TEST_F(TProgramTrackConfigureTest, TheAddressButtonChangesTheAddressATrackShows)
     };
     for (const TCase& c : cases) {
         project->SetFileDirty(false);
-        bool answered = false;
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* picker = qobject_cast<TForm_SelectTrackAddressDLG*>(QApplication::activeModalWidget());
-            if (!picker || !picker->isVisible())
-                return;
-            answer.stop();
-            answered = true;
+        const auto choose = [&](TForm_SelectTrackAddressDLG* picker) {
             QListWidget* list = picker->ListBox_AvailableAddresses;
             if (c.Row < 0) {
                 picker->close();
@@ -404,15 +409,9 @@ TEST_F(TProgramTrackConfigureTest, TheAddressButtonChangesTheAddressATrackShows)
             list->scrollToItem(list->item(c.Row));
             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                               list->visualItemRect(list->item(c.Row)).center());
-        });
-        answer.start(20);
-        bool returned = false;
-        QTimer::singleShot(0, [&] {
-            wave->AddressButton()->click();
-            returned = true;
-        });
-        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return returned; }, 10000)) << c.Name;
-        ASSERT_TRUE(answered) << c.Name << ": the address picker did not come up";
+        };
+        ASSERT_TRUE(ClickAndAnswer<TForm_SelectTrackAddressDLG>(wave->AddressButton(), choose))
+            << c.Name << ": the address picker did not come up";
         EXPECT_EQ(wave->Address(), c.Address) << c.Name;
         EXPECT_EQ(wave->AddressButton()->text(), QString::number(c.Address)) << c.Name;
         EXPECT_EQ(project->FileDirty(), c.Dirty) << c.Name;
