@@ -193,7 +193,10 @@ void BindAll(TZRL_RemoteCommands_Manager& M, TRemoteCommandsWiring* W) {
 class TProgramInteractivity::TValue final : public TRemoteCommandsInteractivityValue {
 public:
     TZRL_InteractivityValueClass* Object = nullptr;
-    int32_t NumAValues() const override { return Object->Num_AValues(); }
+    // The number of values the object takes input for (50 for the shader),
+    // not the length of its settings-and-limits array (2N + 4): a channel
+    // past the values is refused, not taken and then dropped.
+    int32_t NumAValues() const override { return Object->Num_Limits(); }
     double GetAValue(int32_t Index) const override { return Object->GetAValue(Index); }
     // Inputs of commands are made here: a show server passes them on.
     void ResetInput(int64_t FadeMS) override { ResetLocalInteractivityInput(*Object, FadeMS); }

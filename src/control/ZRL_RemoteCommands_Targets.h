@@ -184,6 +184,7 @@ struct TRemoteCommandsValueInput {
 class TRemoteCommandsInteractivityValue {
 public:
     virtual ~TRemoteCommandsInteractivityValue() = default;
+    // How many values the object takes input for (channels 0 .. count - 1).
     virtual int32_t NumAValues() const = 0;
     virtual double GetAValue(int32_t Index) const = 0;
     virtual void ResetInput(int64_t FadeMS) = 0;

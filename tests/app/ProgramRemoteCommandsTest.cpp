@@ -303,6 +303,42 @@ TEST_F(TProgramRemoteCommandsTest, ValueCommandsReachTheValueObjects) {
     EXPECT_FALSE(scene->GetQuovanta_ObjectDevice(13)->InteractivityValue(ivct_Object_Position)->Active());
 }
 
+// ".IA_ShaderVar=" on the scene's object device: its shader value takes 50
+// channels, and a channel past them is refused with the range in the log
+// instead of being answered as done while the value drops it.
+TEST_F(TProgramRemoteCommandsTest, AShaderChannelPastTheValuesIsRefused) {
+    TQuovantaManager* scene = Harness.Program().QuovantaManager();
+    ASSERT_NE(scene, nullptr);
+    TQuovanta_ObjectDevice* object = scene->GetQuovanta_ObjectDevice(7);
+    ASSERT_NE(object, nullptr);
+    TZRL_InteractivityValueClass* shader = object->InteractivityValue(ivct_Shader);
+    ASSERT_NE(shader, nullptr);
+    ASSERT_EQ(shader->Num_Limits(), 50);
+    const struct {
+        const char* Text;
+        const char* Channel;
+    } refused[] = {{".IA_ShaderVar=7;50;1", "50"},
+                   {".IA_ShaderVar=7;60;1", "60"},
+                   {".IA_ShaderVar=7;103;1", "103"},
+                   {".IA_ShaderVar=7;-1;1", "-1"},
+                   {".IA_ShaderVar=7;x;1", "X"}};
+    for (const auto& row : refused) {
+        EXPECT_FALSE(Send(QLatin1String(row.Text))) << row.Text;
+        EXPECT_TRUE(Logged(QStringLiteral("Given channel (=") + QLatin1String(row.Channel) +
+                           QStringLiteral(") out of range[0..49]")))
+            << row.Text;
+        EXPECT_FALSE(shader->Active()) << row.Text;
+    }
+    // The last channel is taken, alone.
+    ASSERT_TRUE(Send(QStringLiteral(".IA_ShaderVar=7;49;0.5")));
+    const std::vector<TZRL_InteractivityValueData> data = shader->ValuesData();
+    ASSERT_EQ(data.size(), 50u);
+    for (size_t i = 0; i < data.size(); ++i) {
+        EXPECT_EQ(data[i].FValuesInUse, i == 49) << i;
+    }
+    EXPECT_FLOAT_EQ(data[49].FValue_Soll, 0.5f);
+}
+
 // A browser on the program's web server gets the program's own values on
 // its channels, and the lines of the adapter boxes.
 TEST_F(TProgramRemoteCommandsTest, WebChannelsCarryTheProgramsValues) {
