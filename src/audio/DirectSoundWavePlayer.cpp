@@ -425,6 +425,9 @@ void TDirectSoundWavePlayer::DeInitializeLocked(int32_t AUsedByWavePlayerNr) {
     std::lock_guard lock(CS_SoundBufferAccess);
     FDeviceLost.store(false);
     FDrySince = -1;
+    FDryPassDueMS.store(-1);
+    FLastUnderrunMS = -1;
+    FDryAgainLogged = false;
     if (FInitialized.load()) {
         FInitialized.store(false);
         BufferNotifyEvent.ResetEvent();
@@ -830,7 +833,7 @@ double TDirectSoundWavePlayer::QueuedSpeed(int64_t DeviceFramesPlayed) const {
     return speed;
 }
 
-void TDirectSoundWavePlayer::CountDeviceDropOut(const char* What, int64_t LostMS) {
+void TDirectSoundWavePlayer::CountDeviceDropOut(const char* What, int64_t LostMS, bool Log) {
     // One hold-up shows in more than one way (the device fell behind the
     // clock, then it ran dry, then the ring was empty): what comes within the
     // time the ring takes to fill again, and a second for the sound server to
@@ -844,6 +847,8 @@ void TDirectSoundWavePlayer::CountDeviceDropOut(const char* What, int64_t LostMS
         if (TWavePlayerHost* host = FHost.load())
             host->CountDropOut();
     }
+    if (!Log)
+        return;
     if (LostMS > 0)
         ThreadHint("FillSoundBuffer[DROP-OUT: %s, %lld ms of sound lost]...", What, static_cast<long long>(LostMS));
     else
@@ -996,8 +1001,14 @@ int64_t TDirectSoundWavePlayer::UpdatePlayPositionBytes(bool ForceRead) {
                 FDeviceQueuedFrames = 0;
                 PlayPositionBytes = std::max(PlayPositionBytes, SourceFramesPlayed(FDeviceFramesWritten) * align);
             } else if (delay < 0) {
-                GlobalLog(QStringLiteral("GetCurrentPosition failed: %1").arg(delay), true, false, FName);
+                // Said once for each error the stream reports, not at every
+                // read (the position is read many times a second, on the
+                // player's own thread too).
+                if (delay != FLastPositionError)
+                    ThreadHint("GetCurrentPosition failed: %lld", static_cast<long long>(delay));
+                FLastPositionError = delay;
             } else {
+                FLastPositionError = 0;
                 FDeviceQueuedFrames = delay;
                 LastPlayPositionBytes = PlayPositionBytes;
                 const int64_t devicePlayed = std::max<int64_t>(0, FDeviceFramesWritten - delay);
@@ -1287,6 +1298,9 @@ bool TDirectSoundWavePlayer::ReopenLostDevice() {
             FOutput = std::move(out);
             FDeviceLost.store(false);
             FDrySince = -1;
+            FDryPassDueMS.store(-1);
+            FLastUnderrunMS = -1;
+            FDryAgainLogged = false;
             ApplyRateLocked();
             ApplyVolumeLocked();
         }
@@ -1300,14 +1314,16 @@ bool TDirectSoundWavePlayer::ReopenLostDevice() {
     return true;
 }
 
-bool TDirectSoundWavePlayer::UnderrunRule(const char* Reason) {
+bool TDirectSoundWavePlayer::UnderrunRule(const char* Reason, bool Log) {
     TWavePlayerHost* host = FHost.load();
     if (host && host->WantedStatus() == msPlaying && host->AnySecondaryPlayerActive()) {
-        ThreadHint("FillSoundBuffer[%sAudio restart]...", Reason);
+        if (Log)
+            ThreadHint("FillSoundBuffer[%sAudio restart]...", Reason);
         host->ForceStatus_msStopped();
         return false;
     }
-    ThreadHint("FillSoundBuffer[%sForcing full buffer preparation]...", Reason);
+    if (Log)
+        ThreadHint("FillSoundBuffer[%sForcing full buffer preparation]...", Reason);
     return true;
 }
 
@@ -1374,20 +1390,35 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
                 FDryAtBytes = PlayPositionBytes;
             // A stream that runs dry again before the ring it was given could
             // have played out (its sound server removed it, and it takes or
-            // refuses each write and stops at once) is waited for a refill
-            // period before the next pass: the thread would otherwise mix the
-            // whole ring again and again as fast as it can until the stream
-            // is given up.
+            // refuses each write and stops at once) gets its next pass once a
+            // refill period has passed on the clock, however this pass ends
+            // and whatever wakes the thread meanwhile (the mixer's tools set
+            // up afresh for the preparation below signal it, a restart asked
+            // of the mixer leaves it playing): the thread would otherwise mix
+            // the whole ring again and again as fast as it can until the
+            // stream is given up.
             const int64_t nowMS = NowMS();
             underrunAgain = FLastUnderrunMS >= 0 && nowMS - FLastUnderrunMS < int64_t(FBlockAnzahl) * FBlockSizeMS;
             FLastUnderrunMS = nowMS;
+            if (underrunAgain)
+                FDryPassDueMS.store(nowMS + RefillPeriodMS());
+            // Said once for as long as it runs dry again and again, in place
+            // of the lines of each pass.
+            const bool quiet = underrunAgain;
+            if (underrunAgain && !FDryAgainLogged)
+                ThreadHint("FillSoundBuffer[Soundbuffer Lost -> Restore: the stream runs dry again at once -> "
+                           "one pass every %d ms until it plays or is given up]...",
+                           int(RefillPeriodMS()));
+            FDryAgainLogged = underrunAgain;
             FOutput->Recover();
             FNumErrors.fetch_add(1);
-            ThreadHint("FillSoundBuffer[Soundbuffer Lost -> Restore: %s]...",
-                       st == TSoundOutputState::XRun ? "underrun" : "suspended");
+            if (!quiet)
+                ThreadHint("FillSoundBuffer[Soundbuffer Lost -> Restore: %s]...",
+                           st == TSoundOutputState::XRun ? "underrun" : "suspended");
             if (Status() == msPlaying)
-                CountDeviceDropOut(st == TSoundOutputState::XRun ? "the device ran dry" : "the device was suspended", 0);
-            if (!UnderrunRule("Soundbuffer LOST -> "))
+                CountDeviceDropOut(st == TSoundOutputState::XRun ? "the device ran dry" : "the device was suspended", 0,
+                                   !quiet);
+            if (!UnderrunRule("Soundbuffer LOST -> ", !quiet))
                 return;
             FullPreparation = true;
         }
@@ -1414,6 +1445,7 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
         host->InitializeToolsStructures(nr);
         StopAndRewindSoundBuffer(false, Status() == msPlaying);
         FNeedsFullPreparation.store(false);
+        FRingPreparations.fetch_add(1);
         // What the mixer does not write is silence, never what the buffer
         // held before.
         std::memset(MixingBuffer.data(), 0, size_t(ringBytes));
@@ -1449,10 +1481,11 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
                     }
                 }
                 RoomCheck();
-                if (complete)
+                // Not said again for a stream that runs dry again and again.
+                if (!underrunAgain && complete)
                     ThreadHint("Prepared ALL sound buffer(s) (Bytes in buffer: %s of %s)",
                                TGroupedDigits(FBytesInBuffer.load()).Text, TGroupedDigits(ringBytes).Text);
-                else
+                else if (!underrunAgain)
                     ThreadHint("Prepared ALL sound buffer(s) incomplete, playing on (Bytes in buffer: %s of %s)",
                                TGroupedDigits(FBytesInBuffer.load()).Text, TGroupedDigits(ringBytes).Text);
             } else {
@@ -1464,9 +1497,6 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
                 ThreadHint("Prepare ALL sound buffer(s) FAILED");
             }
         }
-        // After the preparation's rewind, which forgets any wait asked before.
-        if (underrunAgain)
-            FSleepAndRetryTime.store(std::min(FBlockSizeMS / 3, 100));
         return;
     }
     int32_t count = 0;
@@ -1542,6 +1572,69 @@ void TDirectSoundWavePlayer::ExecutePass() {
     }
 }
 
+bool TDirectSoundWavePlayer::ThreadStep() {
+    if (const int32_t stall = FTestStallMS.exchange(0); stall > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(stall));
+    const int32_t retry = FSleepAndRetryTime.exchange(-1);
+    if (retry >= 0) {
+        BufferNotifyEvent.WaitFor(retry);
+        BufferNotifyEvent.SetEvent();
+    }
+    // A stream that ran dry again before its ring could have played out
+    // gets no pass before its time on the clock: a signal meanwhile does not
+    // cut the wait short (it is not waited for on the event), a stop or the
+    // end of the thread does within a slice.
+    if (const int64_t due = FDryPassDueMS.load(); due >= 0) {
+        const int64_t left = due - NowMS();
+        if (left > 0 && Status() == msPlaying && !FDeviceLost.load() && !FTerminate.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, DryWaitSliceMS)));
+            return false;
+        }
+        FDryPassDueMS.store(-1);
+    }
+    if (FDeviceLost.load()) {
+        // Nothing to fill until the idle pass has the device open again.
+        BufferNotifyEvent.ResetEvent();
+        BufferNotifyEvent.WaitFor(100);
+        if (!FDeviceLost.load() && FNeedsFullPreparation.load())
+            BufferNotifyEvent.SetEvent();
+        return false;
+    }
+    const bool playing = Status() == msPlaying;
+    CheckDeviceTakesFrames();
+    if (FDeviceLost.load())
+        return false;
+    if (playing && !BufferNotifyEvent.IsSet()) {
+        std::shared_ptr<TSoundOutput> out;
+        int64_t frames = 0;
+        int32_t wait = 100;
+        {
+            std::lock_guard lock(CS_SoundBufferAccess);
+            out = FOutput;
+            if (out) {
+                // Room for a block once fewer than BlockAnzahl - 1 blocks
+                // are ahead of the play position.
+                const int64_t block = DeviceFramesForBlock();
+                frames = std::max(block, out->BufferFrames() - int64_t(FBlockAnzahl - 1) * block);
+                frames = std::min(frames, DevicePeriodFrames());
+                wait = std::clamp(FBlockSizeMS, 5, 100);
+            }
+        }
+        if (out && out->WaitForRoom(frames, wait))
+            BufferNotifyEvent.SetEvent();
+    }
+    if (!BufferNotifyEvent.WaitFor(playing ? 0 : 10000))
+        return false;
+    if (FTerminate.load())
+        return false;
+    TWavePlayerHost* host = FHost.load();
+    if (host && host->ApplicationNotReady())
+        return false;
+    BufferNotifyEvent.ResetEvent();
+    ExecutePass();
+    return true;
+}
+
 void TDirectSoundWavePlayer::ThreadBody() {
     os::SetCurrentThreadName(QStringLiteral("KTR DirectSoundWavePlayer[%1]").arg(FIndex));
     // As near to time-critical as the system allows: refills must not wait
@@ -1556,55 +1649,8 @@ void TDirectSoundWavePlayer::ThreadBody() {
             HintOutput(FName + QStringLiteral(": ") + refused + QStringLiteral(" -> nice -15"));
         os::SetCurrentThreadNice(-15);
     }
-    while (!FTerminate.load()) {
-        if (const int32_t stall = FTestStallMS.exchange(0); stall > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(stall));
-        const int32_t retry = FSleepAndRetryTime.exchange(-1);
-        if (retry >= 0) {
-            BufferNotifyEvent.WaitFor(retry);
-            BufferNotifyEvent.SetEvent();
-        }
-        if (FDeviceLost.load()) {
-            // Nothing to fill until the idle pass has the device open again.
-            BufferNotifyEvent.ResetEvent();
-            BufferNotifyEvent.WaitFor(100);
-            if (!FDeviceLost.load() && FNeedsFullPreparation.load())
-                BufferNotifyEvent.SetEvent();
-            continue;
-        }
-        const bool playing = Status() == msPlaying;
-        CheckDeviceTakesFrames();
-        if (FDeviceLost.load())
-            continue;
-        if (playing && !BufferNotifyEvent.IsSet()) {
-            std::shared_ptr<TSoundOutput> out;
-            int64_t frames = 0;
-            int32_t wait = 100;
-            {
-                std::lock_guard lock(CS_SoundBufferAccess);
-                out = FOutput;
-                if (out) {
-                    // Room for a block once fewer than BlockAnzahl - 1 blocks
-                    // are ahead of the play position.
-                    const int64_t block = DeviceFramesForBlock();
-                    frames = std::max(block, out->BufferFrames() - int64_t(FBlockAnzahl - 1) * block);
-                    frames = std::min(frames, DevicePeriodFrames());
-                    wait = std::clamp(FBlockSizeMS, 5, 100);
-                }
-            }
-            if (out && out->WaitForRoom(frames, wait))
-                BufferNotifyEvent.SetEvent();
-        }
-        if (!BufferNotifyEvent.WaitFor(playing ? 0 : 10000))
-            continue;
-        if (FTerminate.load())
-            break;
-        TWavePlayerHost* host = FHost.load();
-        if (host && host->ApplicationNotReady())
-            continue;
-        BufferNotifyEvent.ResetEvent();
-        ExecutePass();
-    }
+    while (!FTerminate.load())
+        ThreadStep();
     Finished.store(true);
     HintOutput(FName + QStringLiteral(".Execute finished"));
 }

@@ -18,6 +18,7 @@
 #include "platform/sound/SoundDevice.h"
 
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <memory>
@@ -132,6 +133,15 @@ public:
 
     // One pass of the thread: what a wake-up does.
     void ExecutePass();
+    // One turn of the thread's loop: waits as the thread does, then runs a
+    // pass when one is due; true when it ran one. The thread repeats it; a
+    // test without the thread calls it itself.
+    bool ThreadStep();
+    // How often the whole ring was mixed for a full preparation.
+    int32_t RingPreparations() const { return FRingPreparations.load(); }
+    // The wait before the next pass of a playing stream that wrote nothing,
+    // or that ran dry again before its ring could have played out, ms.
+    int32_t RefillPeriodMS() const { return std::min(FBlockSizeMS / 3, 100); }
     // A playing device that holds queued frames and takes none for longer
     // than the stall limit is a drop-out: counted, logged and handled as a
     // lost device, so the show's clock runs on and the device is reopened.
@@ -149,12 +159,13 @@ private:
     void RewindStream(bool ForceFullPreparation, bool KeepPosition);
     int64_t UpdatePlayPositionBytes(bool ForceRead);
     bool RoomCheck();
-    bool UnderrunRule(const char* Reason);
+    // Log false: the lines are left out (said once for the state already).
+    bool UnderrunRule(const char* Reason, bool Log = true);
     // The stream reported its device gone: released, the position goes on
     // with the clock from the device's last step (CS_SoundBufferAccess held).
     void DeviceLostLocked();
     // Counts one drop-out of the device and logs it (any thread).
-    void CountDeviceDropOut(const char* What, int64_t LostMS);
+    void CountDeviceDropOut(const char* What, int64_t LostMS, bool Log = true);
     // Compares the device's played frames with the clock at a position read
     // (CS_SoundBufferAccess held): a lag that grows beyond the device's own
     // position steps while frames are queued is sound time the device
@@ -269,8 +280,20 @@ private:
     // taken no frame in between (CS_SoundBufferAccess held).
     bool RunningDryLocked() const { return FDrySince >= 0 && FDryAtBytes >= 0 && FFramesTakenEver == FDryWritten; }
     // When the stream last ran dry or was suspended (-1: not yet). The
-    // player's thread only.
+    // player's thread, and set-up changes under the pass lock.
     int64_t FLastUnderrunMS = -1;
+    // A stream that ran dry again before its ring could have played out:
+    // the clock time before which the thread runs no pass while playing
+    // (-1: none), whatever signals it meanwhile.
+    std::atomic<int64_t> FDryPassDueMS{-1};
+    // Whether the stream running dry again and again was logged; the lines
+    // of each such pass are then left out until it plays (the player's
+    // thread, and set-up changes under the pass lock).
+    bool FDryAgainLogged = false;
+    // The longest sleep of the thread while such a pass is not due, ms: a
+    // stop or the end of the thread is seen within it.
+    static constexpr int64_t DryWaitSliceMS = 20;
+    std::atomic<int32_t> FRingPreparations{0};
     // Every frame a device of this player ever took (never rewound).
     int64_t FFramesTakenEver = 0;
     std::atomic<int32_t> FDeviceDropOuts{0};
@@ -305,6 +328,8 @@ private:
     int64_t FDeviceFramesWritten = 0, FDeviceFramesProduced = 0;
     // What the device held queued at its last position read.
     int64_t FDeviceQueuedFrames = 0;
+    // The error of the last position read that failed (0: it did not).
+    int64_t FLastPositionError = 0;
     // Source frames before the first mapped segment (kept across a
     // preparation that continues in place).
     int64_t FSourceBase = 0;

@@ -44,6 +44,8 @@ public:
 
     // Lines dropped for want of a free slot, since start.
     int64_t Dropped() const { return FDropped.load(std::memory_order_relaxed); }
+    // Lines posted since start, queued or dropped.
+    int64_t Offered() const { return int64_t(FEnqueue.load(std::memory_order_relaxed)) + Dropped(); }
 
 private:
     struct TSlot {

@@ -279,7 +279,8 @@ TEST_F(TProgramSoundDeviceTest, ADeviceChosenOnTheSoundPageWhileTheShowPlaysTake
 
 // The show playing on the sink meets Fault (empty, or what went wrong) at
 // 1.5 s: it plays on with the clock, never going back; a loss of the output
-// (Losses of them) is logged once and the output opened again; and the
+// (Losses of them) is logged once and the output opened again; the player
+// waits for a dead stream without mixing its ring again and again; and the
 // output plays into a sink again.
 void ExpectThePlayPlaysOnThrough(TGlobalMediaManager& Gmm, TDirectSoundWavePlayer& PlayerA,
                                  const std::function<QString()>& Fault, int32_t Losses) {
@@ -290,6 +291,7 @@ void ExpectThePlayPlaysOnThrough(TGlobalMediaManager& Gmm, TDirectSoundWavePlaye
     const qsizetype logFrom = LogText().size();
     const int32_t losses = PlayerA.DeviceLosses();
     const int64_t from = Gmm.GetPlayPosition();
+    const int32_t mixes = PlayerA.RingPreparations();
     QElapsedTimer clock;
     clock.start();
     const QString error = Fault();
@@ -300,6 +302,12 @@ void ExpectThePlayPlaysOnThrough(TGlobalMediaManager& Gmm, TDirectSoundWavePlaye
         EXPECT_TRUE(TProgramHarness::RunUntil([&] { return PlayerA.DeviceLosses() > losses; }, 10000));
     }
     EXPECT_FALSE(PlayOn(Gmm, 1500)) << "the position went back";
+    // The ring is mixed afresh at most once a refill period of the time that
+    // passed (a loaded machine only makes that time longer), and a few times
+    // more: when the stream first runs dry, when it is opened again.
+    const int32_t mixed = PlayerA.RingPreparations() - mixes;
+    const int64_t passedMS = clock.elapsed();
+    EXPECT_LE(mixed, passedMS / PlayerA.RefillPeriodMS() + 4) << passedMS << " ms";
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !PlayerA.DeviceLost(); }, 10000));
     const int64_t framesBack = PlayerA.DeviceFramesPlayed();
     EXPECT_FALSE(PlayOn(Gmm, 1500)) << "the position went back";
@@ -313,10 +321,9 @@ void ExpectThePlayPlaysOnThrough(TGlobalMediaManager& Gmm, TDirectSoundWavePlaye
     EXPECT_EQ(PlayerA.DeviceLosses(), losses + Losses);
     EXPECT_EQ(logged.count(QStringLiteral("device disconnected -> position runs on")), Losses) << logged.toStdString();
     EXPECT_EQ(logged.count(QStringLiteral("Device back: resuming at")), Losses) << logged.toStdString();
-    // Whether the player prepared a dead stream again and again meanwhile
-    // (its lines fill the log queue of the audio threads) is not checked:
-    // the wait between passes covers the runs seen one at a time, but a
-    // removed stream still did it on a loaded machine.
+    // The player told of the dead stream once, not at every pass (its lines
+    // would fill the log queue of the audio threads).
+    EXPECT_FALSE(logged.contains(QStringLiteral("of the audio threads dropped"))) << logged.toStdString();
 }
 
 // The sound server removes the program's stream while the show plays (what

@@ -684,6 +684,62 @@ TEST(WavePlayerDevices, ARefillTheMixerCannotMakeIsSilenceNeverTheBlockBefore)
         EXPECT_LE(count, value == host.Sample ? 3 * BlockFrames : BlockFrames) << "block " << value - host.Sample;
 }
 
+// A stream its sound server removed runs dry at every write until the
+// player gives it up. Meanwhile the thread's loop (run here a turn at a time
+// on the test's clock) mixes for it at most once a refill period of that
+// clock, though the mixer's tools set up for each preparation signal the
+// thread, and whether the show plays on this player alone (a full
+// preparation each pass) or with others (the mixer is asked to restart them
+// all). What the player logs of it is said once, not once a pass.
+TEST_F(WavePlayerOnNullDevice, ARemovedStreamIsMixedForAtMostOnceARefillPeriodOfTheClockAndToldOnce)
+{
+    const struct {
+        const char* What;
+        bool OthersPlay;
+    } cases[] = {{"this player alone", false}, {"with other players", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Player->SetStatus(msStopped);
+        Rig.System->SetRemoved(QStringLiteral("out0"), false);
+        if (Player->DeviceLost()) {
+            AdvanceMS(TDirectSoundWavePlayer::ReopenIntervalMS);
+            ASSERT_TRUE(Player->ReopenLostDevice());
+        }
+        Host.Prepares = Player.get();
+        Host.SecondaryActive = c.OthersPlay;
+        StartPlaying();
+        ASSERT_TRUE(Player->IsPlaying());
+        AdvanceMS(50);
+        ASSERT_TRUE(Player->ThreadStep()) << "a refill pass";
+        Rig.System->SetRemoved(QStringLiteral("out0"), true);
+        RealtimeLog().Drain();
+        const int64_t linesBefore = RealtimeLog().Offered();
+        const int32_t mixesBefore = Host.RequestCount.load();
+        // The block played meanwhile makes room: the next pass writes.
+        AdvanceMS(100);
+        int64_t deadMS = 100, linesWhileDead = 0;
+        int passes = 0;
+        for (int step = 0; step < 200 && !Player->DeviceLost(); ++step) {
+            linesWhileDead = RealtimeLog().Offered() - linesBefore;
+            AdvanceMS(10);
+            deadMS += 10;
+            passes += Player->ThreadStep() ? 1 : 0;
+        }
+        ASSERT_TRUE(Player->DeviceLost()) << "the removed stream was not given up";
+        const int32_t mixes = Host.RequestCount.load() - mixesBefore;
+        EXPECT_GT(mixes, 0);
+        // A pass that finds the stream prepared after the last one's
+        // recovery writes a block and leaves it dry again: two passes a
+        // period at most, one of them mixing.
+        const int64_t periods = deadMS / Player->RefillPeriodMS();
+        EXPECT_LE(mixes, periods + 3) << passes << " passes in " << deadMS << " ms";
+        EXPECT_LE(passes, 2 * periods + 3) << mixes << " mixes in " << deadMS << " ms";
+        EXPECT_LE(linesWhileDead, 6) << "lines before it was given up";
+        EXPECT_LE(RealtimeLog().Offered() - linesBefore, linesWhileDead + 4) << "lines of giving it up";
+        RealtimeLog().Drain();
+    }
+}
+
 TEST(WavePlayerThread, PlaysOnItsOwnThreadUntilStopped)
 {
     TNullSoundRig rig(1);

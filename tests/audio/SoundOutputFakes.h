@@ -53,6 +53,13 @@ public:
     bool GetFillWaveDataSuccessfull(int32_t) const override { return Successful; }
     void ResetFillWaveDataSuccessfull(int32_t) override { Successful = true; }
     void ForceStatus_msStopped() override { ++ForcedStops; }
+    // As the mixer does: its tools set up afresh for a player (which the
+    // player asks for in each full preparation) want that player's ring
+    // prepared afresh, which signals the player's thread.
+    void InitializeToolsStructures(int32_t) override {
+        if (Prepares)
+            Prepares->SetNeedsFullPreparation(true);
+    }
     TMediaStatus WantedStatus() const override { return Wanted; }
     bool AnySecondaryPlayerActive() const override { return SecondaryActive; }
     int32_t PositionUpdateIntervalMS() const override { return 0; }
@@ -78,6 +85,7 @@ public:
     // thread makes them.
     std::atomic<int32_t> RequestCount{0};
     TWavePlayer* Followed = nullptr;
+    TWavePlayer* Prepares = nullptr;
     std::vector<int64_t> TakenPositions;
 };
 
