@@ -464,6 +464,35 @@ TEST(WavePlayerDevices, TheMainOutputWithoutItsNamedDevicePlaysOnTheDefaultOutpu
 
 // A device that does not open does not stop the show: the player goes on as
 // with a lost device (counted once) and opens it at the next initialisation.
+// The position of a stream whose device went away is read many times a
+// second (by the show's clock, the mixer and the player's thread) before a
+// pass gives the stream up: the failing read is logged once, not at every
+// read.
+TEST_F(WavePlayerOnNullDevice, AFailingPositionReadIsLoggedOnce)
+{
+    StartPlaying();
+    AdvanceMS(50);
+    Player->ExecutePass();
+    RealtimeLog().Drain();
+    const TLogHookProc hookBefore = GetLogHook();
+    LoggedLines.clear();
+    SetLogHook(&KeepLoggedLine);
+    struct TRestoreHook {
+        TLogHookProc Hook;
+        ~TRestoreHook() { SetLogHook(Hook); }
+    } restore{hookBefore};
+    Rig.System->SetUnplugged(QStringLiteral("out0"), true);
+    const int64_t posted = RealtimeLog().Offered();
+    for (int i = 0; i < 10; ++i) {
+        AdvanceMS(20);
+        Player->PlayPosition();
+    }
+    EXPECT_EQ(RealtimeLog().Offered() - posted, 1) << "lines posted by the reads";
+    RealtimeLog().Drain();
+    EXPECT_EQ(LoggedLines.filter(QStringLiteral("GetCurrentPosition failed")).size(), 1) << LoggedLines.join(u'\n').toStdString();
+    EXPECT_FALSE(Player->DeviceLost()) << "only a pass gives the stream up";
+}
+
 TEST(WavePlayerDevices, AFailedSetUpIsTriedAgainAtTheNextInitialisation)
 {
     TNullSoundRig rig(1);
