@@ -11,40 +11,18 @@
 #include "support/ProgramHarness.h"
 #include "support/SanitizerBuild.h"
 #include "support/TestEnv.h"
-#include "support/WavFile.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 
-#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace marlith {
 namespace programdiscardoutput {
 
-using test::TestHome;
 using test::TProgramHarness;
 
 constexpr int64_t Second = 10000000; // 100-ns units
-
-// A 4 s tone on a wave track of a one-hour show, opened from the menu.
-QString WriteToneProject(const QString& Name) {
-    const QString folder = TestHome() + QStringLiteral("/shows/") + Name;
-    if (!QDir().mkpath(folder))
-        return {};
-    const QString clip = folder + QStringLiteral("/tone.wav");
-    std::vector<double> tone(size_t(44100) * 4);
-    for (size_t i = 0; i < tone.size(); ++i)
-        tone[i] = 0.25 * std::sin(2.0 * M_PI * 441.0 * double(i) / 44100.0);
-    if (!test::WriteStereoToneWav(clip, tone, 44100))
-        return {};
-    const QString project = folder + QStringLiteral("/") + Name + QStringLiteral(".KTR_Project_Quovanta_Veldt");
-    if (!TProgramHarness::WriteProjectFile(project, 3600 * Second, {{QStringLiteral("TWaveSpurControl"), 80}},
-                                           {TProgramHarness::WaveClipCommand(clip, 0, 4 * Second)}))
-        return {};
-    return project;
-}
 
 // The description the program lists the ALSA device of that name under.
 QString DeviceListedAs(TDirectSoundManager& Sound, const QString& Name) {
@@ -105,7 +83,7 @@ protected:
     // Starts the program, opens the show and sets player A to the ALSA
     // device of that name.
     void StartOn(const QString& ProjectName, const QString& DeviceName) {
-        const QString project = WriteToneProject(ProjectName);
+        const QString project = TProgramHarness::WriteToneProject(ProjectName, 4);
         ASSERT_FALSE(project.isEmpty());
         QString error;
         ASSERT_TRUE(FHarness.Start(error)) << error.toStdString();

@@ -14,7 +14,6 @@
 #include "support/ProgramHarness.h"
 #include "support/SanitizerBuild.h"
 #include "support/TestEnv.h"
-#include "support/WavFile.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -27,7 +26,6 @@
 #include <QVector>
 #include <QProcess>
 
-#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -35,7 +33,6 @@
 namespace marlith {
 namespace programsounddevice {
 
-using test::TestHome;
 using test::TProgramHarness;
 
 constexpr int64_t Second = 10000000; // 100-ns units
@@ -64,24 +61,6 @@ bool PlayOn(TGlobalMediaManager& Gmm, int Milliseconds) {
         },
         Milliseconds + 10000);
     return wentBack;
-}
-
-// A 20 s tone on a wave track of a one-hour show.
-QString WriteToneProject(const QString& Name) {
-    const QString folder = TestHome() + QStringLiteral("/shows/") + Name;
-    if (!QDir().mkpath(folder))
-        return {};
-    const QString clip = folder + QStringLiteral("/tone.wav");
-    std::vector<double> tone(size_t(44100) * 20);
-    for (size_t i = 0; i < tone.size(); ++i)
-        tone[i] = 0.25 * std::sin(2.0 * M_PI * 441.0 * double(i) / 44100.0);
-    if (!test::WriteStereoToneWav(clip, tone, 44100))
-        return {};
-    const QString project = folder + QStringLiteral("/") + Name + QStringLiteral(".KTR_Project_Quovanta_Veldt");
-    if (!TProgramHarness::WriteProjectFile(project, 3600 * Second, {{QStringLiteral("TWaveSpurControl"), 80}},
-                                           {TProgramHarness::WaveClipCommand(clip, 0, 20 * Second)}))
-        return {};
-    return project;
 }
 
 // Runs a PipeWire tool on this test slot's sound server: what it wrote, or
@@ -161,7 +140,7 @@ protected:
             ini.WriteString(QStringLiteral("Global Settings"), QStringLiteral("WaveplayerA_DevName"), Device);
             ASSERT_TRUE(ini.UpdateFile());
         }
-        const QString project = WriteToneProject(QStringLiteral("Devices"));
+        const QString project = TProgramHarness::WriteToneProject(QStringLiteral("Devices"), 20);
         ASSERT_FALSE(project.isEmpty());
         QString error;
         ASSERT_TRUE(Harness.Start(error)) << error.toStdString();

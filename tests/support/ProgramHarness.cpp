@@ -12,6 +12,7 @@
 #include "support/PictureCompare.h"
 #include "support/SanitizerBuild.h"
 #include "support/TestEnv.h"
+#include "support/WavFile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +27,8 @@
 #include <QImage>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <glib.h>
 
@@ -186,6 +189,24 @@ QStringList TProgramHarness::WaveClipCommand(const QString& Clip, int64_t Start,
         QStringLiteral("Duration=%1").arg(Duration),
         QStringLiteral("WaveFile=") + Clip,
     };
+}
+
+QString TProgramHarness::WriteToneProject(const QString& Name, int Seconds) {
+    constexpr int64_t Second = 10000000; // 100-ns units
+    const QString folder = TestHome() + QStringLiteral("/shows/") + Name;
+    if (!QDir().mkpath(folder))
+        return {};
+    const QString clip = folder + QStringLiteral("/tone.wav");
+    std::vector<double> tone(size_t(44100) * size_t(std::max(0, Seconds)));
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.25 * std::sin(2.0 * M_PI * 441.0 * double(i) / 44100.0);
+    if (!WriteStereoToneWav(clip, tone, 44100))
+        return {};
+    const QString project = folder + QStringLiteral("/") + Name + QStringLiteral(".KTR_Project_Quovanta_Veldt");
+    if (!WriteProjectFile(project, 3600 * Second, {{QStringLiteral("TWaveSpurControl"), 80}},
+                          {WaveClipCommand(clip, 0, Seconds * Second)}))
+        return {};
+    return project;
 }
 
 QStringList TProgramHarness::PictureLoadCommand(const QString& File, int32_t Address, int32_t GUID,

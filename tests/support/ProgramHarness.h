@@ -94,6 +94,11 @@ public:
     // Address, in the layout before clips stored their stream description
     // (the program takes the clip's file as its source).
     static QStringList WaveClipCommand(const QString& Clip, int64_t Start, int64_t Duration, int32_t Address = 0);
+    // A tone of Seconds (441 Hz, a quarter of full scale, 44.1 kHz stereo) as
+    // the one clip on a wave track of a one-hour show, written in the show
+    // folder Name of the test home: the project file, or empty when it
+    // cannot be written.
+    static QString WriteToneProject(const QString& Name, int Seconds);
     // The lines of a picture object's load command: File shown by the
     // object at Address from Start for Duration, loaded without preloading
     // (no file: a load command without a medium yet).
