@@ -30,6 +30,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace marlith {
@@ -39,40 +40,59 @@ using test::TProgramHarness;
 
 constexpr int64_t Second = 10000000;
 
-class TProgramInteractivityLimitsTest : public test::TProgramTest {};
+class TProgramInteractivityLimitsTest : public test::TProgramTest {
+protected:
+    // Once the program's renderer is up: a show of one picture object (a
+    // plain picture of Color) at Address for 20 s, written in the show
+    // folder Name and opened; Commands its command list.
+    void OpenPictureShow(const QString& Name, int32_t Address, QRgb Color, TCommandListmanager*& Commands) {
+        Manager = Harness.Program().QuovantaManager();
+        ASSERT_NE(Manager, nullptr);
+        Web = Harness.Program().WebServer();
+        ASSERT_NE(Web, nullptr);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Manager->Renderer()->Renderer_Initialized(); }, 30000))
+            << "the program's renderer did not initialise";
+        const QString folder = ShowFolder(Name);
+        const QString picture =
+            TProgramHarness::PlainPicture(folder + QStringLiteral("/p.png"), Color, QSize(64, 36));
+        ASSERT_FALSE(picture.isEmpty());
+        ASSERT_NO_FATAL_FAILURE(OpenShow(folder + QLatin1Char('/') + Name + QStringLiteral(".KTR_Project_Quovanta_Veldt"),
+                                         {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
+                                         {TProgramHarness::PictureLoadCommand(picture, Address, 51, 0, 20 * Second)},
+                                         Commands));
+    }
+    // Adds the object's interactivity-settings command from the start for
+    // Duration, as Edit sets it up, switches the object on and sets the
+    // show's clock to half a second.
+    void AddInteractivitySettings(TCommandListmanager* Commands, int32_t Address, int64_t Duration,
+                                  const std::function<void(TQuovantaInteractivitySettingsCommand&)>& Edit) {
+        {
+            TCommandListAccessGuard access(Commands, true, 10000);
+            ASSERT_TRUE(access.Granted());
+            Edit(*AddCommand<TQuovantaInteractivitySettingsCommand>(Commands, Address, 0, Duration));
+            CommandsEdited(Commands);
+        }
+        Manager->GetQuovanta_ObjectDevice(Address)->SetEnabled(true);
+        Harness.Program().MediaManager()->SetPlayPosition(Second / 2);
+    }
+
+    TQuovantaManager* Manager = nullptr;
+    TKTRWebServer* Web = nullptr;
+};
 
 TEST_F(TProgramInteractivityLimitsTest, TheWebServerListsAnObjectsLimitsEscaped) {
-    TQuovantaManager* manager = Harness.Program().QuovantaManager();
-    ASSERT_NE(manager, nullptr);
-    TKTRWebServer* web = Harness.Program().WebServer();
-    ASSERT_NE(web, nullptr);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return manager->Renderer()->Renderer_Initialized(); }, 30000))
-        << "the program's renderer did not initialise";
-
     constexpr int32_t Address = 12;
-    const QString folder = ShowFolder(QStringLiteral("limits"));
-    const QString picture = TProgramHarness::PlainPicture(folder + QStringLiteral("/p.png"),
-                                                          qRgba(200, 100, 50, 255), QSize(64, 36));
-    ASSERT_FALSE(picture.isEmpty());
     TCommandListmanager* commands = nullptr;
-    ASSERT_NO_FATAL_FAILURE(
-        OpenShow(folder + QStringLiteral("/Limits.KTR_Project_Quovanta_Veldt"),
-                 {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
-                 {TProgramHarness::PictureLoadCommand(picture, Address, 51, 0, 20 * Second)}, commands));
-    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-    {
-        TCommandListAccessGuard access(commands, true, 10000);
-        ASSERT_TRUE(access.Granted());
-        auto* settings = AddCommand<TQuovantaInteractivitySettingsCommand>(commands, Address, 0, Second);
-        TZRL_InteractivityCommandSettingsDataset* position = settings->DataSetOfKind(ivct_Object_Position);
+    ASSERT_NO_FATAL_FAILURE(OpenPictureShow(QStringLiteral("Limits"), Address, qRgba(200, 100, 50, 255), commands));
+    ASSERT_NO_FATAL_FAILURE(AddInteractivitySettings(commands, Address, Second, [](auto& Settings) {
+        TZRL_InteractivityCommandSettingsDataset* position = Settings.DataSetOfKind(ivct_Object_Position);
         position->SetDatasetDescription(QStringLiteral("Move <'&\">"));
         position->SetLimit_Min(1, -0.25f);
         position->SetLimit_Max(1, 0.5f);
-        settings->DataSetOfKind(ivct_Mask_Rotation)->SetLimit_Max(0, 0.25f);
-        CommandsEdited(commands);
-    }
-    manager->GetQuovanta_ObjectDevice(Address)->SetEnabled(true);
-    gmm->SetPlayPosition(Second / 2);
+        Settings.DataSetOfKind(ivct_Mask_Rotation)->SetLimit_Max(0, 0.25f);
+    }));
+    TQuovantaManager* manager = Manager;
+    TKTRWebServer* web = Web;
 
     const QString limits = QStringLiteral("<Command Type='IA_Object_Position'>"
                                           "<Description='Move &lt;&#39;&amp;&quot;&gt;'>"
@@ -114,28 +134,14 @@ TEST_F(TProgramInteractivityLimitsTest, TheWebServerListsAnObjectsLimitsEscaped)
 // address in the program's frames, blended into their fade; the object's
 // own position stays where its commands hold it.
 TEST_F(TProgramInteractivityLimitsTest, AMaskFollowsARemoteValueInput) {
-    TQuovantaManager* manager = Harness.Program().QuovantaManager();
-    ASSERT_NE(manager, nullptr);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return manager->Renderer()->Renderer_Initialized(); }, 30000))
-        << "the program's renderer did not initialise";
     constexpr int32_t Address = 12;
-    const QString folder = ShowFolder(QStringLiteral("maskinput"));
-    const QString picture = TProgramHarness::PlainPicture(folder + QStringLiteral("/p.png"),
-                                                          qRgba(200, 100, 50, 255), QSize(64, 36));
-    ASSERT_FALSE(picture.isEmpty());
     TCommandListmanager* commands = nullptr;
-    ASSERT_NO_FATAL_FAILURE(
-        OpenShow(folder + QStringLiteral("/Mask.KTR_Project_Quovanta_Veldt"),
-                 {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
-                 {TProgramHarness::PictureLoadCommand(picture, Address, 51, 0, 20 * Second)}, commands));
-    {
-        // The object's interactivity settings keep an input of the mask
-        // kinds for an hour, within wide limits.
-        TCommandListAccessGuard access(commands, true, 10000);
-        ASSERT_TRUE(access.Granted());
-        auto* settings = AddCommand<TQuovantaInteractivitySettingsCommand>(commands, Address, 0, 20 * Second);
+    ASSERT_NO_FATAL_FAILURE(OpenPictureShow(QStringLiteral("Mask"), Address, qRgba(200, 100, 50, 255), commands));
+    // The object's interactivity settings keep an input of the mask kinds
+    // for an hour, within wide limits.
+    ASSERT_NO_FATAL_FAILURE(AddInteractivitySettings(commands, Address, 20 * Second, [](auto& Settings) {
         for (const auto kind : {ivct_Mask_Position, ivct_Mask_Rotation, ivct_Mask_Scaling}) {
-            TZRL_InteractivityCommandSettingsDataset* d = settings->DataSetOfKind(kind);
+            TZRL_InteractivityCommandSettingsDataset* d = Settings.DataSetOfKind(kind);
             d->SetTime_FadeIn(0);
             d->SetTime_StayOn(3600);
             if (kind != ivct_Mask_Scaling)
@@ -144,13 +150,11 @@ TEST_F(TProgramInteractivityLimitsTest, AMaskFollowsARemoteValueInput) {
                     d->SetLimit_Max(i, 10.0f);
                 }
         }
-        CommandsEdited(commands);
-    }
-    manager->GetQuovanta_ObjectDevice(Address)->SetEnabled(true);
+    }));
+    TQuovantaManager* manager = Manager;
     TQuovanta_MaskCoordsDevice* mask = manager->GetQuovanta_MaskCoordsDevice(Address);
     ASSERT_NE(mask, nullptr);
     mask->SetEnabled(true);
-    Harness.Program().MediaManager()->SetPlayPosition(Second / 2);
 
     // What the frame left in the mask coordinates and the object's position.
     struct TSeen {
@@ -335,39 +339,25 @@ TEST_F(TProgramInteractivityLimitsTest, ThreeHundredObjectsComeOutTheSameWithAnd
 // command's other changes do: each comment in turn, markup escaped, and a
 // cleared one.
 TEST_F(TProgramInteractivityLimitsTest, AnEditedObjectCommentReachesTheWebServersEntry) {
-    TQuovantaManager* manager = Harness.Program().QuovantaManager();
-    ASSERT_NE(manager, nullptr);
-    TKTRWebServer* web = Harness.Program().WebServer();
-    ASSERT_NE(web, nullptr);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return manager->Renderer()->Renderer_Initialized(); }, 30000))
-        << "the program's renderer did not initialise";
     constexpr int32_t Address = 14;
-    const QString folder = ShowFolder(QStringLiteral("webcomment"));
-    const QString picture = TProgramHarness::PlainPicture(folder + QStringLiteral("/p.png"),
-                                                          qRgba(60, 100, 200, 255), QSize(64, 36));
-    ASSERT_FALSE(picture.isEmpty());
     TCommandListmanager* commands = nullptr;
-    ASSERT_NO_FATAL_FAILURE(
-        OpenShow(folder + QStringLiteral("/Comment.KTR_Project_Quovanta_Veldt"),
-                 {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
-                 {TProgramHarness::PictureLoadCommand(picture, Address, 51, 0, 20 * Second)}, commands));
+    ASSERT_NO_FATAL_FAILURE(OpenPictureShow(QStringLiteral("Comment"), Address, qRgba(60, 100, 200, 255), commands));
     TCustomCommand* load = nullptr;
     {
-        // The interactivity settings give the object's entry its commands:
-        // an entry without them is not served.
         TCommandListAccessGuard access(commands, true, 10000);
         ASSERT_TRUE(access.Granted());
-        auto* settings = AddCommand<TQuovantaInteractivitySettingsCommand>(commands, Address, 0, 20 * Second);
-        settings->DataSetOfKind(ivct_Object_Position)->SetLimit_Max(0, 0.5f);
-        CommandsEdited(commands);
         TCustomCommand* c = nullptr;
         for (int32_t i = 0; commands->Commands(i, c); ++i)
             if (dynamic_cast<TQuovantaObjectLoadObjectCommand*>(c))
                 load = c;
     }
     ASSERT_NE(load, nullptr);
-    manager->GetQuovanta_ObjectDevice(Address)->SetEnabled(true);
-    Harness.Program().MediaManager()->SetPlayPosition(Second / 2);
+    // The interactivity settings give the object's entry its commands: an
+    // entry without them is not served.
+    ASSERT_NO_FATAL_FAILURE(AddInteractivitySettings(commands, Address, 20 * Second, [](auto& Settings) {
+        Settings.DataSetOfKind(ivct_Object_Position)->SetLimit_Max(0, 0.5f);
+    }));
+    TKTRWebServer* web = Web;
     const auto served = [&] { return web->KTRWebCommands_Manager().GetWebCommands(); };
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return served().contains(QStringLiteral("<ID='D[14]'>")); }, 30000))
         << served().toStdString();
