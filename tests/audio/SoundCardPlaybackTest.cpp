@@ -12,14 +12,17 @@
 #include "model/ModelFakes.h"
 #include "support/RealSoundFactory.h"
 #include "support/SinkRecording.h"
+#include "support/TestEnv.h"
 #include "support/WavFile.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -365,6 +368,69 @@ TEST(SinkRecordingAlignment, TheServersProfileTellsWhereItsGapsLieInTheRecording
         ASSERT_EQ(bounded.size(), 3u);
         EXPECT_NEAR(bounded[2].From, l.From, 1e-6);
         EXPECT_NEAR(bounded[2].To, l.To, 1e-6);
+    }
+}
+
+// How a recorder stopped with SIGTERM ended: pw-record's status 1 after the
+// signal (0 in some versions) is its sound end; an end before the stop, a
+// kill, another status or an error it said is a fault.
+TEST(SinkRecorderEnd, TheRecordersSoundEndIsToldFromItsFailures)
+{
+    const struct {
+        const char* What;
+        bool RanUntilStopped;
+        QProcess::ExitStatus Status;
+        int Code;
+        QByteArray Said;
+        bool Fault;
+    } cases[] = {
+        {"quit on the signal with status 1", true, QProcess::NormalExit, 1, {}, false},
+        {"quit on the signal with status 0", true, QProcess::NormalExit, 0, {}, false},
+        {"ended before it was stopped", false, QProcess::NormalExit, 1, "error: stream error\n", true},
+        {"killed by the signal", true, QProcess::CrashExit, 15, {}, true},
+        {"another status", true, QProcess::NormalExit, 2, {}, true},
+        {"an error said", true, QProcess::NormalExit, 1, "error: pw_context_connect() failed: Host is down\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString fault = test::RecorderEndFault(c.RanUntilStopped, c.Status, c.Code, c.Said);
+        EXPECT_EQ(!fault.isEmpty(), c.Fault) << fault.toStdString();
+        if (c.Said.contains("error")) {
+            EXPECT_TRUE(fault.contains(QString::fromUtf8(c.Said.trimmed()))) << fault.toStdString();
+        }
+    }
+}
+
+// pw-record on the sink, stopped by the harness: no fault, and its file is
+// read whole. One that dies while it records (killed here) is a fault the
+// stop reports.
+TEST(SinkRecorderEnd, AStoppedRecorderIsNoFaultAndOneThatDiedIs)
+{
+    if (!std::getenv("MARLITH_PIPEWIRE_SINK"))
+        GTEST_SKIP() << "no PipeWire sink (started by the test services)";
+    if (test::TSinkRecorder::Program().isEmpty())
+        GTEST_SKIP() << "pw-record is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const bool dies : {false, true}) {
+        SCOPED_TRACE(dies ? "died" : "stopped");
+        test::TSinkRecorder recorder;
+        QString error;
+        const QString file = dir.filePath(dies ? QStringLiteral("died.wav") : QStringLiteral("stopped.wav"));
+        ASSERT_TRUE(recorder.Start(file, error)) << error.toStdString();
+        // Half a second recorded: the server's profile holds the recorder's cycles.
+        ASSERT_TRUE(test::WaitFor([&] { return QFile(file).size() >= 44 + test::SinkRate * 4 / 2; }, 10000));
+        if (dies) {
+            ASSERT_GT(recorder.RecorderProcessId(), 0);
+            ASSERT_EQ(::kill(pid_t(recorder.RecorderProcessId()), SIGKILL), 0);
+        }
+        const test::TStereoFrames recorded = recorder.Stop(error);
+        if (dies) {
+            EXPECT_TRUE(error.startsWith(QStringLiteral("pw-record"))) << error.toStdString();
+        } else {
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            EXPECT_EQ(qsizetype(recorded.size()) * 4 + 44, QFile(file).size()) << "the file's frames read whole";
+        }
     }
 }
 

@@ -579,6 +579,22 @@ TServerGaps ServerGapsFromProfile(const QByteArray& Log, int RecorderBlock, doub
     return gaps;
 }
 
+QString RecorderEndFault(bool RanUntilStopped, QProcess::ExitStatus Status, int Code, const QByteArray& Said) {
+    QString said;
+    for (const QByteArray& line : Said.split('\n'))
+        if (line.trimmed().startsWith("error"))
+            said += QLatin1Char(' ') + QString::fromUtf8(line.trimmed());
+    if (!RanUntilStopped)
+        return QStringLiteral("pw-record had ended before it was stopped (status %1):").arg(Code) + said;
+    if (Status != QProcess::NormalExit)
+        return QStringLiteral("pw-record was killed by the signal that should have stopped it") + said;
+    if (Code != 0 && Code != 1)
+        return QStringLiteral("pw-record ended on SIGTERM with status %1:").arg(Code) + said;
+    if (!said.isEmpty())
+        return QStringLiteral("pw-record said:") + said;
+    return {};
+}
+
 TSinkRecorder::~TSinkRecorder() {
     for (QProcess* p : {&FRecorder, &FWitness, &FProfiler})
         if (p->state() != QProcess::NotRunning) {
@@ -662,13 +678,28 @@ bool TSinkRecorder::Start(const QString& File, QString& Error) {
 }
 
 TStereoFrames TSinkRecorder::Stop(QString& Error) {
+    auto fault = [&](const QString& What) {
+        if (Error.isEmpty())
+            Error = What;
+    };
     for (QProcess* p : {&FRecorder, &FWitness, &FProfiler}) {
+        const bool running = p->state() == QProcess::Running;
         p->terminate();
         if (!p->waitForFinished(5000)) {
-            Error = (p == &FProfiler ? QStringLiteral("pw-profiler") : QStringLiteral("pw-record")) +
-                    QStringLiteral(" did not end on SIGTERM");
+            fault((p == &FProfiler ? QStringLiteral("pw-profiler") : QStringLiteral("pw-record")) +
+                  QStringLiteral(" did not end on SIGTERM"));
             p->kill();
             p->waitForFinished(5000);
+        } else if (p == &FProfiler) {
+            if (!running || p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0)
+                fault(QStringLiteral("pw-profiler did not end on SIGTERM with status 0 (%1 before it was stopped, "
+                                     "status %2)")
+                          .arg(running ? QStringLiteral("running") : QStringLiteral("ended"))
+                          .arg(p->exitCode()));
+        } else {
+            const QString what = RecorderEndFault(running, p->exitStatus(), p->exitCode(), p->readAllStandardError());
+            if (!what.isEmpty())
+                fault((p == &FWitness ? QStringLiteral("the witness: ") : QString()) + what);
         }
     }
     // The profiler names each follower once, as it first sees it; its

@@ -115,6 +115,16 @@ std::vector<double> WanderingTone(double Seconds, double CentreHz, double Deviat
 // The RMS of Frames over [From, To).
 double Loudness(const TStereoFrames& Frames, size_t From, size_t To);
 
+// How a recorder that the harness stopped with SIGTERM ended: empty when as
+// one that recorded to the end, else what went wrong. pw-record quits on
+// SIGTERM (as on SIGINT) with its file's header finished and the status 1,
+// its status for any end but a drained playback (0 in some versions): that
+// is its sound end. A recorder that had ended before it was stopped
+// (RanUntilStopped false), was killed by the signal (Status a crash), ended
+// with another status or said an error (an "error:" line in Said) did not
+// record to the end.
+QString RecorderEndFault(bool RanUntilStopped, QProcess::ExitStatus Status, int Code, const QByteArray& Said);
+
 // The null sink the test services make: the default sink, shared by every
 // test that runs at the same time.
 inline constexpr const char* SharedSinkName = "marlith-null-sink";
@@ -133,9 +143,12 @@ public:
     // not start or the recorder records nothing.
     bool Start(const QString& File, QString& Error);
     // Ends the recording and the profiler and reads both; Error is set when
-    // one did not end on SIGTERM or the profile holds no cycle of the
-    // recorder.
+    // one did not end on SIGTERM, a recorder did not record to the end (see
+    // RecorderEndFault), the profiler did not end on its own with status 0,
+    // or the profile holds no cycle of the recorder.
     TStereoFrames Stop(QString& Error);
+    // Tests: the process id of the recorder (0 when it does not run).
+    qint64 RecorderProcessId() const { return FRecorder.processId(); }
     // Where the server reported gaps in the recording (after Stop).
     const TServerGaps& ServerGaps() const { return FServerGaps; }
     // The witness's recording of the same time (after Stop).
