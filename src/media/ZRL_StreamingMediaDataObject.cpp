@@ -1099,6 +1099,31 @@ bool TZRL_StreamingMediaDataObject::CheckForUpdate() {
     return result;
 }
 
+bool TZRL_StreamingMediaDataObject::RedetectStreamsOnCopy() {
+    if (SourceType() != smstFileNameURL) {
+        SetNeedsUpdateData(true);
+        return CheckForUpdate();
+    }
+    // The source part as copied, and the copy the file is opened on.
+    TZRL_StreamingMediaDataObject before(this);
+    TZRL_StreamingMediaDataObject probe(this);
+    probe.SetNeedsUpdateData(true);
+    probe.CheckForUpdate();
+    const auto sameSource = [](TZRL_StreamingMediaDataObject& A, TZRL_StreamingMediaDataObject& B) {
+        return A.FMediaInformator->SameDataAs(B.FMediaInformator.get(), false, true, true) &&
+               SameText(A.SourceNameIdentStr(), B.SourceNameIdentStr()) &&
+               std::fabs(A.VideoAspectRatio() - B.VideoAspectRatio()) < 0.0001;
+    };
+    if (sameSource(probe, before))
+        return false;
+    TWriteGuard lock(*this);
+    if (!lock || !sameSource(*this, before))
+        return false;
+    FMediaInformator->CopyDataFrom(probe.FMediaInformator.get(), true, true, false);
+    FAspectRatio.store(probe.FAspectRatio.load());
+    return true;
+}
+
 bool TZRL_StreamingMediaDataObject::Force_CheckForUpdate_OwningsCommandsStreamingMediaData() {
     TReadGuard lock(*this);
     TCustomCommand* command = FOwningCommand.load();

@@ -252,6 +252,15 @@ public:
     bool SourceNameIdentStr_IsUpToDate(QString& NewSourceNameIdentStr);
     // True when the description took new stream data.
     bool CheckForUpdate();
+    // Detects the streams and the used filters of the source again, as a
+    // flagged CheckForUpdate does, but a file or URL is opened on a private
+    // copy: this description's lock is held only while the copy is taken and
+    // while the result is taken over, so a player that reads the description
+    // meanwhile (a clip that plays) never waits for the file. The result is
+    // taken over only when the source part is still as it was copied (an edit
+    // or the description's own update check meanwhile wins). Other sources
+    // go through CheckForUpdate. True when the description took new data.
+    bool RedetectStreamsOnCopy();
     bool Force_CheckForUpdate_OwningsCommandsStreamingMediaData();
 
 private:

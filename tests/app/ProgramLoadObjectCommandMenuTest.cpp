@@ -5,23 +5,34 @@
 // menu checks the clip and tells its result in a box.
 
 #include "ProgramCommandMenus.h"
+#include "audio/WaveMixer.h"
+#include "audio/ZRL_AudioStreamReader.h"
+#include "audio/ZRL_AudioStreamReaderManager.h"
 #include "core/MessageBox.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "media/ZRL_MediaInformator.h"
+#include "media/ZRL_RenderGraphBuild.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "model/commands/CommandList_Manager_Command.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_ImageCache.h"
+#include "scene/Quovanta_Devices.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/Quovanta_Manager.h"
 #include "support/BoxRecorder.h"
 #include "support/MediaClips.h"
 #include "support/ProgramFixture.h"
 #include "support/TestEnv.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QThread>
 #include <QSize>
+#include <future>
 #include <gtest/gtest.h>
 #include <optional>
 #include <vector>
@@ -307,6 +318,77 @@ TEST_F(TProgramLoadObjectCommandMenuTest, TheCodecScanChecksTheClipAndTellsTheRe
     ASSERT_EQ(Boxes->Captions.size(), 1);
     EXPECT_EQ(Boxes->Captions[0], QStringLiteral("Checking used codecs finished"));
     EXPECT_EQ(Boxes->Texts[0], QStringLiteral("0 of 1 stream-configurations changed"));
+}
+
+// The scan while the show plays the clip: the clip's file is read again
+// while a reader can take the command's media (the clip's sound reader takes
+// it on its every check, and waited up to 10 s for a scan that held it while
+// the file opened), and the show plays on.
+TEST_F(TProgramLoadObjectCommandMenuTest, TheCodecScanReadsTheFileWhileThePlayingClipReadsItsMedia) {
+    QString clip, error;
+    TQuovantaObjectLoadObjectCommand* c = OpenClipShow(QStringLiteral("loadobjectcodecsplaying"), clip);
+    ASSERT_NE(c, nullptr);
+    TZRL_StreamingMediaDataObject* media = c->StreamingMediaDataObject();
+    ASSERT_TRUE(Harness.PlayOnPipeWireSink(error)) << error.toStdString();
+    // The object plays, and with it the clip's sound.
+    Harness.Program().QuovantaManager()->GetQuovanta_ObjectDevice(5)->SetEnabled(true);
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    TZRL_AudioStreamReaderManager* readers = Harness.Program().WaveMixer()->AudioStreamReaderManager();
+    gmm->SetStatus(msPlaying);
+    const auto clipSounds = [&] {
+        for (int32_t i = 0; i < readers->GetStreamCount(); ++i)
+            if (TZRL_AudioStreamReader* r = readers->GetStream(i); r && r->AssignedAddress() == 5 && r->Loaded())
+                return true;
+        return false;
+    };
+    const auto readerList = [&] {
+        std::string list;
+        for (int32_t i = 0; i < readers->GetStreamCount(); ++i)
+            if (TZRL_AudioStreamReader* r = readers->GetStream(i))
+                list += " [" + std::to_string(r->AssignedAddress()) + " loaded " + std::to_string(r->Loaded()) + "]";
+        return list;
+    };
+    ASSERT_TRUE(TProgramHarness::RunUntil(clipSounds, 20000))
+        << "the clip's sound was not loaded; readers" << readerList() << ", status " << int(gmm->Status());
+
+    // Every read of a file by the scan (on the main thread) asks from another
+    // thread for the command's media as a player's reader does.
+    bool scanning = false;
+    int reads = 0, granted = 0;
+    SetBuildRenderGraphProc([&](TZRL_MediaInformator& I, TZRL_streamingMEDIA_Player_BaseClass* Player, bool A, bool V,
+                                bool NoUpdate, bool ForceUpdate) {
+        if (scanning && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            ++reads;
+            auto reader = std::async(std::launch::async, [media] {
+                const bool ok = media->Lock();
+                if (ok)
+                    media->UnLock();
+                return ok;
+            });
+            granted += reader.get() ? 1 : 0;
+        }
+        return ZRL_BuildRenderGraph(I, Player, A, V, NoUpdate, ForceUpdate);
+    });
+    Boxes.emplace(test::TBoxRecorder::TAnswer::DefaultButton);
+    QAction* scan = Entry("Action_EditMode_Function_CheckFiltergraphs");
+    ASSERT_NE(scan, nullptr);
+    scanning = true;
+    scan->trigger();
+    scanning = false;
+    SetBuildRenderGraphProc(nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !Boxes->Captions.empty(); }, 20000)) << "no result box came";
+    EXPECT_EQ(Boxes->Texts[0], QStringLiteral("0 of 1 stream-configurations changed"));
+    EXPECT_GE(reads, 1) << "the scan did not read the clip";
+    EXPECT_EQ(granted, reads) << "a reader waited for the command's media while the scan read the file";
+    EXPECT_GT(media->MediaInformator()->AudioStreamCount(), 0) << "the command lost its streams";
+
+    // The show plays on with the clip's sound.
+    const int64_t at = gmm->GetPlayPosition();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return gmm->GetPlayPosition() > at + Second / 2; }, 10000))
+        << "the show did not play on";
+    EXPECT_TRUE(clipSounds());
+    gmm->SetStatus(msStopped);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msStopped; }, 5000));
 }
 
 } // namespace programloadobjectcommandmenu

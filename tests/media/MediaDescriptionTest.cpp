@@ -5,6 +5,7 @@
 #include "core/Datei_Stream.h"
 #include "media/ZRL_DShowFilterConfiguration.h"
 #include "media/ZRL_MediaInformator.h"
+#include "media/ZRL_MediaStreamInfos.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "media/ZRL_streamingMEDIA_Player_BaseClass.h"
 #include "render/devices/ZRL_Renderer_Types.h"
@@ -512,6 +513,69 @@ TEST_F(MediaDescription, SilentCapturePlayerGivesUpWithoutBlockingReaders) {
     EXPECT_EQ(Builds, before); // the player, not the description, reads the device
     EXPECT_FALSE(d.MediaInformator()->NeedsUpdateData());
     d.SetAssignedVideoPlayer(nullptr);
+}
+
+// A fresh look at the source's streams opens the file on a copy: a reader of
+// the description gets it while the file is read, the new streams are taken
+// over only when the description's source part is as it was copied, and an
+// unchanged file changes nothing.
+TEST_F(MediaDescription, StreamsRedetectedOnACopyLeaveTheDescriptionToItsReaders) {
+    const auto audioStream = [](int64_t Duration) {
+        TZRL_MediaType t;
+        t.majortype = MEDIATYPE_Audio;
+        auto s = std::make_unique<TZRL_MediaStreamInfos>(0);
+        s->SetStreamInfo(0, QStringLiteral("Audio"), false, true);
+        s->SetMediaType(t);
+        s->SetDuration(Duration);
+        return s;
+    };
+    constexpr int64_t Second = 10000000;
+    const struct {
+        const char* Name;
+        int64_t StoredSeconds;   // the stream stored before (0: none)
+        int64_t FileSeconds;     // the stream the file holds
+        int64_t MeanwhileSeconds; // the description's own check during the read (0: none)
+        bool Taken;
+        int64_t AfterSeconds;
+    } cases[] = {
+        {"new streams are taken", 0, 8, 0, true, 8},
+        {"an unchanged file changes nothing", 8, 8, 0, false, 8},
+        {"a change meanwhile wins", 0, 8, 30, false, 30},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        TZRL_StreamingMediaDataObject d;
+        d.SetSourceName(Url);
+        d.SetAudioSourceIndex(0);
+        d.MediaInformator()->ClearNeedsUpdateData();
+        if (k.StoredSeconds > 0)
+            d.MediaInformator()->AddMediaStreamInfos(audioStream(k.StoredSeconds * Second));
+        int reads = 0, readersGranted = 0;
+        SetBuildRenderGraphProc([&](TZRL_MediaInformator& I, TZRL_streamingMEDIA_Player_BaseClass*, bool, bool, bool,
+                                    bool) -> HRESULT {
+            ++reads;
+            EXPECT_NE(&I, d.MediaInformator()) << "the description's own media was opened";
+            auto reader = std::async(std::launch::async, [&] {
+                const bool ok = d.Lock();
+                if (ok)
+                    d.UnLock();
+                return ok;
+            });
+            readersGranted += reader.get() ? 1 : 0;
+            if (k.MeanwhileSeconds > 0) {
+                d.MediaInformator()->ClearStreamInfos();
+                d.MediaInformator()->AddMediaStreamInfos(audioStream(k.MeanwhileSeconds * Second));
+            }
+            I.ClearStreamInfos();
+            I.AddMediaStreamInfos(audioStream(k.FileSeconds * Second));
+            return S_OK;
+        });
+        EXPECT_EQ(d.RedetectStreamsOnCopy(), k.Taken);
+        EXPECT_EQ(reads, 1);
+        EXPECT_EQ(readersGranted, 1);
+        ASSERT_EQ(d.MediaInformator()->AudioStreamCount(), 1);
+        EXPECT_EQ(d.MediaInformator()->GetAudioStreamInfos(0)->Duration(), k.AfterSeconds * Second);
+    }
 }
 
 } // namespace descriptiontest

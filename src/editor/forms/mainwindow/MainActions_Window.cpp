@@ -633,13 +633,14 @@ void TMainWindowParts::InstallCodecScan() {
             TZRL_StreamingMediaDataObject* data =
                 media.IsLoadObjectCommand && media.IsLoadObjectCommand(cmd) && media.Media ? media.Media(cmd) : nullptr;
             item.HasMedia = data && (data->StreamAudio() || data->StreamVideo()) && !data->SourceName().isEmpty();
+            // The file is read on a copy of the command's media: a clip that
+            // plays meanwhile reads the command's media on and is not held
+            // up while the file opens.
             if (item.HasMedia)
                 item.Recheck = [data] {
                     TZRL_StreamingMediaDataObject scratch;
                     scratch.CopyDataFrom(data, true, true, false);
-                    if (TZRL_MediaInformator* info = data->MediaInformator())
-                        info->SetNeedsUpdateData(true);
-                    data->CheckForUpdate();
+                    data->RedetectStreamsOnCopy();
                     return !scratch.SameDataAs(data, false, true, true, false);
                 };
             list.push_back(std::move(item));
