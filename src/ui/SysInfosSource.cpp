@@ -2,11 +2,34 @@
 
 #include "core/Global_Log.h"
 #include "core/HighPerformanceTimer.h"
+#include "core/ProcessMemory.h"
 #include "ui/WindowFramework.h"
+
+#include <QFile>
+#include <unistd.h>
 
 namespace marlith {
 
 TSysInfosSource::~TSysInfosSource() = default;
+
+namespace {
+QByteArray ReadProcFile(const char* Path)
+{
+    QFile f(QString::fromLatin1(Path));
+    // procfs files report size 0: read until the end.
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+bool TSysInfosSource::ReadUsage(TSysUsageSample& Sample) const
+{
+    Sample = {};
+    const QByteArray MemInfo = ReadProcFile("/proc/meminfo");
+    Sample.TotalMemory = MemInfoBytes(MemInfo, "MemTotal");
+    Sample.AvailableMemory = MemInfoBytes(MemInfo, "MemAvailable");
+    Sample.ProgramMemory = ResidentBytesFromStatm(ReadProcFile("/proc/self/statm"), sysconf(_SC_PAGESIZE));
+    return ReadCpuTimes(Sample.Cpu);
+}
 
 int64_t TSysInfosAtomicSource::ClockMS() const
 {
@@ -28,6 +51,20 @@ QString TSysInfosAtomicSource::InfoStr_CPUUsage() const
 {
     std::lock_guard Guard(CS_InfoStr);
     return FInfoStr_CPUUsage;
+}
+
+void TSysInfosAtomicSource::SetUsage(const QString& CPUText, const QString& CPUShort, double CPUTotal)
+{
+    std::lock_guard Guard(CS_InfoStr);
+    FInfoStr_CPUUsage = CPUText;
+    FInfoStr_CPUUsageShort = CPUShort;
+    FCPU_Total_Current.store(CPUTotal);
+}
+
+QString TSysInfosAtomicSource::InfoStr_CPUUsageShort() const
+{
+    std::lock_guard Guard(CS_InfoStr);
+    return FInfoStr_CPUUsageShort;
 }
 
 void TSysInfosAtomicSource::LogMessage(const QString& Text)

@@ -5,6 +5,8 @@
 // The main window supplies it; every value is read from the thread, so an
 // implementation answers from atomics or under its own lock.
 
+#include "core/ProcessCpuTimes.h"
+
 #include <QString>
 
 #include <atomic>
@@ -12,6 +14,15 @@
 #include <cstdint>
 
 namespace marlith {
+
+// One reading of the machine's and the program's processor time and memory
+// (bytes; -1 where a figure could not be read).
+struct TSysUsageSample {
+    TCpuTimes Cpu;
+    int64_t ProgramMemory = -1;
+    int64_t AvailableMemory = -1;
+    int64_t TotalMemory = -1;
+};
 
 class TSysInfosSource {
 public:
@@ -34,6 +45,12 @@ public:
     virtual bool ProgramNotReady() const = 0;
     // Keeps the text the main window hands out as its CPU-usage information.
     virtual void SetInfoStr_CPUUsage(const QString& Text) = 0;
+    // Reads the processor times and the memory figures now (from /proc);
+    // false when the processor times cannot be read.
+    virtual bool ReadUsage(TSysUsageSample& Sample) const;
+    // Keeps the measured usage: the CPU-usage text, its short form and the
+    // machine's processor load in percent.
+    virtual void SetUsage(const QString& CPUText, const QString& CPUShort, double CPUTotal) = 0;
     // A line of the main window's log.
     virtual void LogMessage(const QString& Text) = 0;
 };
@@ -64,12 +81,16 @@ public:
     int64_t ClockMS() const override;
     bool ProgramNotReady() const override;
     void SetInfoStr_CPUUsage(const QString& Text) override;
+    void SetUsage(const QString& CPUText, const QString& CPUShort, double CPUTotal) override;
     void LogMessage(const QString& Text) override;
     QString InfoStr_CPUUsage() const;
+    QString InfoStr_CPUUsageShort() const;
+    double CPU_Total_Current() const { return FCPU_Total_Current.load(); }
 
 private:
     mutable std::mutex CS_InfoStr;
-    QString FInfoStr_CPUUsage;
+    QString FInfoStr_CPUUsage, FInfoStr_CPUUsageShort;
+    std::atomic<double> FCPU_Total_Current{0.0};
 };
 
 } // namespace marlith

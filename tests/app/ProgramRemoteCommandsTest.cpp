@@ -11,6 +11,7 @@
 #include "control/KTR_WebServer.h"
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/Global_Log.h"
+#include "core/ProcessMemory.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/MainActions_Volume.h"
 #include "interactivity/ZRL_InteractivityManagementClasses.h"
@@ -30,18 +31,22 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QWebSocket>
 #include <QWindow>
+#include <atomic>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -339,9 +344,68 @@ TEST_F(TProgramRemoteCommandsTest, AShaderChannelPastTheValuesIsRefused) {
     EXPECT_FLOAT_EQ(data[49].FValue_Soll, 0.5f);
 }
 
+namespace {
+// A thread of this process (the program's) that keeps one processor busy
+// while it lives, so the program's processor share is above 0.
+class TBusyThread {
+public:
+    TBusyThread()
+        : FThread([this] {
+              volatile uint64_t n = 0;
+              while (!FStop.load(std::memory_order_relaxed))
+                  n = n + 1;
+          })
+    {
+    }
+    ~TBusyThread()
+    {
+        FStop.store(true);
+        FThread.join();
+    }
+
+private:
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+} // namespace
+
+// The system-information thread measures the machine's processor load, the
+// program's share of it and the memory figures: the media manager hands
+// them out as the main window's CPU-usage text and load, with figures that
+// agree with the kernel's.
+TEST_F(TProgramRemoteCommandsTest, TheCPUUsageTextHoldsTheMeasuredLoadAndMemory) {
+    TBusyThread busy;
+    static const QRegularExpression form(QStringLiteral(
+        "^CPU: (\\d+)% \\(program: (\\d+)%\\), RAM: program ([\\d.]+) MB, ([\\d.]+) of ([\\d.]+) MB available$"));
+    QRegularExpressionMatch m;
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            m = form.match(Media->InfoStr_CPUUsage());
+            return m.hasMatch() && m.captured(2).toInt() > 0;
+        },
+        20000))
+        << "the CPU-usage text is \"" << Media->InfoStr_CPUUsage().toStdString() << "\"";
+    const auto megabytes = [](const QString& Dotted) { return QString(Dotted).remove(QLatin1Char('.')).toLongLong(); };
+    const int total = m.captured(1).toInt(), program = m.captured(2).toInt();
+    EXPECT_GE(total, 1);
+    EXPECT_LE(total, 100);
+    EXPECT_LE(program, 100);
+    QFile info(QStringLiteral("/proc/meminfo"));
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    const int64_t machine = MemInfoBytes(info.readAll(), "MemTotal") / (1024 * 1024);
+    EXPECT_EQ(megabytes(m.captured(5)), machine);
+    EXPECT_GT(megabytes(m.captured(3)), 0) << "the program's memory";
+    EXPECT_LT(megabytes(m.captured(3)), machine);
+    EXPECT_LE(megabytes(m.captured(4)), machine);
+    EXPECT_GT(Media->GetCPU_Total_Current(), 0.0);
+    EXPECT_LE(Media->GetCPU_Total_Current(), 100.0);
+}
+
 // A browser on the program's web server gets the program's own values on
 // its channels, and the lines of the adapter boxes.
 TEST_F(TProgramRemoteCommandsTest, WebChannelsCarryTheProgramsValues) {
+    // The processor load comes above 0 while the program keeps one busy.
+    TBusyThread busy;
     TKTRWebServer* web = Harness.Program().WebServer();
     ASSERT_NE(web, nullptr);
     TKTRWebServerSettings settings = web->Settings();
@@ -376,7 +440,7 @@ TEST_F(TProgramRemoteCommandsTest, WebChannelsCarryTheProgramsValues) {
     ASSERT_TRUE(box->WebChannelLine);
     box->WebChannelLine(0, QStringLiteral("T1 00 00"));
     web->PublishPass();
-    const QStringList channels{"fps", "idle", "Vol_App", "Mute_App", "ProjectLength", "KTRNETAdapter0"};
+    const QStringList channels{"cpu", "fps", "idle", "Vol_App", "Mute_App", "ProjectLength", "KTRNETAdapter0"};
     for (int i = 0; i < channels.size(); ++i) {
         const QJsonObject call{{"jsonrpc", "2.0"},
                                {"id", i + 1},
@@ -418,6 +482,17 @@ TEST_F(TProgramRemoteCommandsTest, WebChannelsCarryTheProgramsValues) {
         },
         10000))
         << published[QStringLiteral("fps")].join(QLatin1Char('|')).toStdString();
+
+    // The machine's processor load as the system-information thread measured it.
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            for (const QString& cpu : published[QStringLiteral("cpu")])
+                if (cpu.toInt() > 0 && cpu.toInt() <= 100)
+                    return true;
+            return false;
+        },
+        20000))
+        << published[QStringLiteral("cpu")].join(QLatin1Char('|')).toStdString();
 
     // The box's next line reaches the subscriber.
     box->WebChannelLine(0, QStringLiteral("T1 12 34"));

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include <atomic>
 #include <stdexcept>
@@ -220,6 +221,16 @@ public:
     }
     bool ProgramNotReady() const override { return false; }
     void LogMessage(const QString& Text) override { Log << Text; }
+    // The readings the thread takes, in turn; none left: unreadable.
+    mutable std::vector<TSysUsageSample> Usage;
+    bool ReadUsage(TSysUsageSample& Sample) const override
+    {
+        if (Usage.empty())
+            return false;
+        Sample = Usage.front();
+        Usage.erase(Usage.begin());
+        return true;
+    }
 };
 
 struct SysInfosFixture : ::testing::Test {
@@ -309,6 +320,45 @@ TEST_F(SysInfosFixture, AnExceptionIsLoggedKeptAsInfoTextAndPauses)
         Idle.Lock();
         Idle.Unlock();
     }).join();
+}
+
+// Each cycle measures the processor load since the cycle before and keeps it
+// with the memory figures as the CPU-usage texts; the first reading only
+// gives the base, and a reading without ticks passed keeps the texts.
+TEST_F(SysInfosFixture, ProcessorLoadAndMemoryBecomeTheUsageTexts)
+{
+    constexpr int64_t MB = 1024 * 1024;
+    const auto sample = [&](int64_t Total, int64_t Idle, int64_t Process, int64_t Program) {
+        TSysUsageSample s;
+        s.Cpu = {Total, Idle, Process};
+        s.ProgramMemory = Program;
+        s.AvailableMemory = 10240 * MB;
+        s.TotalMemory = 15872 * MB;
+        return s;
+    };
+    Source.Clock = 1;
+    Source.Usage = {sample(1000, 800, 50, 312 * MB), sample(2000, 1550, 150, 312 * MB),
+                    sample(2000, 1550, 150, 312 * MB), sample(3000, 2500, 200, -1)};
+    const struct {
+        const char* Name;
+        QString Text, Short;
+        double Total;
+    } cycles[] = {
+        {"the base", QString(), QString(), 0.0},
+        {"a quarter busy", QStringLiteral("CPU: 25% (program: 10%), RAM: program 312 MB, 10.240 of 15.872 MB available"),
+         QStringLiteral("CPU: 25%"), 25.0},
+        {"no tick passed", QStringLiteral("CPU: 25% (program: 10%), RAM: program 312 MB, 10.240 of 15.872 MB available"),
+         QStringLiteral("CPU: 25%"), 25.0},
+        {"without the program's memory", QStringLiteral("CPU: 5% (program: 5%)"), QStringLiteral("CPU: 5%"), 5.0},
+        {"unreadable", QStringLiteral("CPU: 5% (program: 5%)"), QStringLiteral("CPU: 5%"), 5.0},
+    };
+    for (const auto& k : cycles) {
+        SCOPED_TRACE(k.Name);
+        ASSERT_TRUE(Thread.ExecuteCycle());
+        EXPECT_EQ(Source.InfoStr_CPUUsage(), k.Text);
+        EXPECT_EQ(Source.InfoStr_CPUUsageShort(), k.Short);
+        EXPECT_DOUBLE_EQ(Source.CPU_Total_Current(), k.Total);
+    }
 }
 
 TEST(SysInfosThread, StopsPromptlyWhenDestroyed)

@@ -88,6 +88,7 @@ bool TSys_Infos_Thread::ExecuteCycle()
             UpdateGPURow();
         if (FIdleRow)
             UpdateIdleRow();
+        UpdateUsage();
     } catch (const std::exception& E) {
         const QString Message = QString::fromUtf8(E.what());
         FSource->SetInfoStr_CPUUsage(Message);
@@ -144,6 +145,40 @@ void TSys_Infos_Thread::UpdateIdleRow()
         FLastIdleLoopNr = Count;
     }
     FLastClock = Now;
+}
+
+void TSys_Infos_Thread::UpdateUsage()
+{
+    TSysUsageSample Sample;
+    if (!FSource->ReadUsage(Sample))
+        return;
+    double Total = 0, Program = 0;
+    // The first reading only gives the times the next cycle measures from.
+    const bool Measured = FCpuBaseTaken && CpuLoadBetween(FLastCpu, Sample.Cpu, Total, Program);
+    FLastCpu = Sample.Cpu;
+    FCpuBaseTaken = true;
+    if (Measured)
+        FSource->SetUsage(CPUUsageText(Total, Program, Sample.ProgramMemory, Sample.AvailableMemory, Sample.TotalMemory),
+                          CPUUsageShortText(Total), Total);
+}
+
+QString TSys_Infos_Thread::CPUUsageShortText(double TotalPercent)
+{
+    return QStringLiteral("CPU: ") + QString::number(SysInfosRound(TotalPercent)) + QLatin1Char('%');
+}
+
+QString TSys_Infos_Thread::CPUUsageText(double TotalPercent, double ProgramPercent, int64_t ProgramMemory,
+                                        int64_t AvailableMemory, int64_t TotalMemory)
+{
+    QString Text = CPUUsageShortText(TotalPercent) + QStringLiteral(" (program: ")
+                   + QString::number(SysInfosRound(ProgramPercent)) + QStringLiteral("%)");
+    if (ProgramMemory >= 0 && AvailableMemory >= 0 && TotalMemory > 0) {
+        constexpr int64_t MB = 1024 * 1024;
+        Text += QStringLiteral(", RAM: program ") + IntToDottedStr(ProgramMemory / MB) + QStringLiteral(" MB, ")
+                + IntToDottedStr(AvailableMemory / MB) + QStringLiteral(" of ") + IntToDottedStr(TotalMemory / MB)
+                + QStringLiteral(" MB available");
+    }
+    return Text;
 }
 
 } // namespace marlith

@@ -4,8 +4,13 @@
 // information area twice a second: the renderer's frame rate (row "GPU",
 // graph "FPS...") and the main window's idle passes per second (row "IDLE",
 // graph "UPS..."). It only writes values, texts and redraw flags into the
-// rows under their locks; the main thread paints them.
+// rows under their locks; the main thread paints them. Each cycle also
+// measures the machine's processor load, the program's share of it and the
+// memory figures, the main window's CPU-usage texts.
 
+#include "core/ProcessCpuTimes.h"
+
+#include <QString>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -35,10 +40,18 @@ public:
     static constexpr int CycleIntervalMS = 500;
     static constexpr int ExceptionPauseMS = 10000;
 
+    // The CPU-usage text: "CPU: 23% (program: 5%), RAM: program 312 MB,
+    // 10.240 of 15.872 MB available" (the RAM part only with its figures),
+    // and its short form "CPU: 23%".
+    static QString CPUUsageText(double TotalPercent, double ProgramPercent, int64_t ProgramMemory,
+                                int64_t AvailableMemory, int64_t TotalMemory);
+    static QString CPUUsageShortText(double TotalPercent);
+
 private:
     void Execute(std::stop_token Stop);
     void UpdateGPURow();
     void UpdateIdleRow();
+    void UpdateUsage();
 
     TSysInfosSource* FSource;
     TZRLMultiValueInformator* FGPURow;
@@ -48,6 +61,9 @@ private:
     uint32_t FLastClock = 0;
     int32_t FLastIdleLoopNr = -1;
     bool FIdleBaseTaken = false;
+    // The processor times the next load is measured from.
+    TCpuTimes FLastCpu;
+    bool FCpuBaseTaken = false;
     std::mutex FWaitLock;
     std::condition_variable_any FWake;
     std::jthread FThread;

@@ -343,6 +343,11 @@ public:
     void DoIdleActionSynchronized() override;
     bool MainWindowClosing() const override { return FClosing; }
     void CloseAboutBoxIfSplash() override { CloseSplashIfShowing(); }
+    // The usage texts and the processor load the system-information thread
+    // measured (any thread).
+    QString InfoStr_CPUUsage() const override;
+    QString InfoStr_HDUsage() const override;
+    double CPU_Total_Current() const override;
     // The show-network client's window answers these.
     bool NETClientIdentified() const override;
     bool NETClientWindowEnabled() const override;

@@ -540,6 +540,18 @@ void TFormMehrspurEditor::InitializeValueInformators() {
     }
 }
 
+QString TFormMehrspurEditor::InfoStr_CPUUsage() const {
+    return FVolumeSpeed ? FVolumeSpeed->GetInfoStr_CPUUsage() : QString();
+}
+
+QString TFormMehrspurEditor::InfoStr_HDUsage() const {
+    return FVolumeSpeed ? FVolumeSpeed->GetInfoStr_HDUsage() : QString();
+}
+
+double TFormMehrspurEditor::CPU_Total_Current() const {
+    return FVolumeSpeed ? FVolumeSpeed->CPU_Total_Current() : 0.0;
+}
+
 void TFormMehrspurEditor::RunSysInfosBlock() {
     if (!FSysInfos)
         FSysInfos = std::make_unique<TSysInfosAtomicSource>();
@@ -556,6 +568,13 @@ void TFormMehrspurEditor::RunSysInfosBlock() {
         } catch (const std::exception& e) {
             LogEditorMessage(QStringLiteral("TSys_Infos_Thread.Create... ") + QString::fromUtf8(e.what()));
         }
+    }
+    // The usage the thread measured becomes the main window's texts, which
+    // the media manager hands out (the web server's "cpu" channel).
+    if (FVolumeSpeed) {
+        FVolumeSpeed->SetInfoStr_Usage(FSysInfos->InfoStr_CPUUsage(), FSysInfos->InfoStr_CPUUsageShort(),
+                                       FVolumeSpeed->GetInfoStr_HDUsage());
+        FVolumeSpeed->SetCPU_Total_Current(FSysInfos->CPU_Total_Current());
     }
     InitializeValueInformators();
     // The rows the thread changed repaint while the area shows.

@@ -117,6 +117,9 @@ public:
     QString GetInfoStr_IdleFreq() const;
     // Written by the system-information thread.
     void SetInfoStr_Usage(const QString& CPU, const QString& CPUShort, const QString& HD);
+    // The machine's processor load in percent, as last measured.
+    double CPU_Total_Current() const { return FCPU_Total_Current.load(std::memory_order_relaxed); }
+    void SetCPU_Total_Current(double Percent) { FCPU_Total_Current.store(Percent, std::memory_order_relaxed); }
     // Until when the output screen shows the volume or speed text (read by
     // the output's frame thread).
     int64_t TimeUntilShowVolumeInfoStrOnScreen() const { return FTimeUntilShowVolume.load(std::memory_order_relaxed); }
@@ -152,6 +155,7 @@ private:
     QString FCurrentPlaybackVolumeString;
     mutable std::mutex CS_InfoStr;
     QString FInfoStr_CPUUsage, FInfoStr_CPUUsageShort, FInfoStr_HDUsage;
+    std::atomic<double> FCPU_Total_Current{0.0};
     std::atomic<int64_t> FTimeUntilShowVolume{0};
     std::atomic<int64_t> FTimeUntilShowSpeed{0};
     bool AudioMixer_SystemControlChangeRekursion = false;
