@@ -1104,9 +1104,9 @@ bool TZRL_StreamingMediaDataObject::RedetectStreamsOnCopy() {
         SetNeedsUpdateData(true);
         return CheckForUpdate();
     }
-    // The source part as copied, and the copy the file is opened on.
+    // The source part as copied, and the copy of it the file is opened on.
     TZRL_StreamingMediaDataObject before(this);
-    TZRL_StreamingMediaDataObject probe(this);
+    TZRL_StreamingMediaDataObject probe(&before);
     probe.SetNeedsUpdateData(true);
     probe.CheckForUpdate();
     const auto sameSource = [](TZRL_StreamingMediaDataObject& A, TZRL_StreamingMediaDataObject& B) {
