@@ -1,5 +1,6 @@
 #include "core/ProcessCpuTimes.h"
 
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <algorithm>
@@ -77,6 +78,52 @@ bool CpuLoadBetween(const TCpuTimes& Before, const TCpuTimes& After, double& Tot
     // tick ahead of them.
     ProcessPercent = std::clamp(100.0 * double(process) / double(total), 0.0, 100.0);
     return true;
+}
+
+std::vector<TDiskBusy> DiskBusyFromDiskStats(const QByteArray& DiskStats, const QStringList& Disks) {
+    std::vector<TDiskBusy> result;
+    for (const QByteArray& line : DiskStats.split('\n')) {
+        // major minor name, then reads, merged, sectors, ms, writes, merged,
+        // sectors, ms, in flight, ms busy, ...
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 13)
+            continue;
+        const QString name = QString::fromLatin1(fields.at(2));
+        if (!Disks.contains(name) || name.startsWith(QLatin1String("loop")) || name.startsWith(QLatin1String("ram")) ||
+            name.startsWith(QLatin1String("zram")))
+            continue;
+        bool ok = false;
+        const qlonglong busy = fields.at(12).toLongLong(&ok);
+        if (ok && busy >= 0)
+            result.push_back({name, busy});
+    }
+    return result;
+}
+
+std::vector<TDiskBusy> ReadDiskBusy() {
+    return DiskBusyFromDiskStats(ReadProcFile("/proc/diskstats"),
+                                 QDir(QStringLiteral("/sys/block")).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System));
+}
+
+bool BusiestDiskBetween(const std::vector<TDiskBusy>& Before, const std::vector<TDiskBusy>& After, int64_t ElapsedMS,
+                        QString& Name, double& BusyPercent) {
+    Name.clear();
+    BusyPercent = 0;
+    if (ElapsedMS <= 0)
+        return false;
+    bool found = false;
+    for (const TDiskBusy& a : After)
+        for (const TDiskBusy& b : Before) {
+            if (b.Name != a.Name)
+                continue;
+            const double share = std::clamp(100.0 * double(std::max<int64_t>(a.BusyMS - b.BusyMS, 0)) / double(ElapsedMS), 0.0, 100.0);
+            if (!found || share > BusyPercent) {
+                Name = a.Name;
+                BusyPercent = share;
+            }
+            found = true;
+        }
+    return found;
 }
 
 } // namespace marlith

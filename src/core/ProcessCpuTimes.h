@@ -5,7 +5,10 @@
 // between two readings.
 
 #include <QByteArray>
+#include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <vector>
 
 namespace marlith {
 
@@ -34,5 +37,24 @@ int64_t ProcessTicksFromPidStat(const QByteArray& Stat);
 // the busy share of all processors and the share this process used. False
 // when no tick passed between them (or the counters went back).
 bool CpuLoadBetween(const TCpuTimes& Before, const TCpuTimes& After, double& TotalPercent, double& ProcessPercent);
+
+// The time a disk was busy (milliseconds with I/O in flight, as the kernel
+// counts it since start).
+struct TDiskBusy {
+    QString Name;
+    int64_t BusyMS = 0;
+};
+
+// The whole disks of /proc/diskstats (those of Disks: the names under
+// /sys/block; partitions are not there), loop and RAM devices left out.
+std::vector<TDiskBusy> DiskBusyFromDiskStats(const QByteArray& DiskStats, const QStringList& Disks);
+// Reads /proc/diskstats and /sys/block; empty when neither can be read.
+std::vector<TDiskBusy> ReadDiskBusy();
+
+// The busiest disk from Before to After, ElapsedMS apart: its name and its
+// busy share in percent (0..100); false without a disk in both readings or
+// without time passed.
+bool BusiestDiskBetween(const std::vector<TDiskBusy>& Before, const std::vector<TDiskBusy>& After, int64_t ElapsedMS,
+                        QString& Name, double& BusyPercent);
 
 } // namespace marlith

@@ -6,6 +6,7 @@
 #include "ui/WindowFramework.h"
 
 #include <QFile>
+#include <chrono>
 #include <unistd.h>
 
 namespace marlith {
@@ -28,6 +29,10 @@ bool TSysInfosSource::ReadUsage(TSysUsageSample& Sample) const
     Sample.TotalMemory = MemInfoBytes(MemInfo, "MemTotal");
     Sample.AvailableMemory = MemInfoBytes(MemInfo, "MemAvailable");
     Sample.ProgramMemory = ResidentBytesFromStatm(ReadProcFile("/proc/self/statm"), sysconf(_SC_PAGESIZE));
+    Sample.Disks = ReadDiskBusy();
+    Sample.ReadAtMS = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
     return ReadCpuTimes(Sample.Cpu);
 }
 
@@ -53,12 +58,20 @@ QString TSysInfosAtomicSource::InfoStr_CPUUsage() const
     return FInfoStr_CPUUsage;
 }
 
-void TSysInfosAtomicSource::SetUsage(const QString& CPUText, const QString& CPUShort, double CPUTotal)
+void TSysInfosAtomicSource::SetUsage(const QString& CPUText, const QString& CPUShort, double CPUTotal,
+                                     const QString& HDText)
 {
     std::lock_guard Guard(CS_InfoStr);
     FInfoStr_CPUUsage = CPUText;
     FInfoStr_CPUUsageShort = CPUShort;
+    FInfoStr_HDUsage = HDText;
     FCPU_Total_Current.store(CPUTotal);
+}
+
+QString TSysInfosAtomicSource::InfoStr_HDUsage() const
+{
+    std::lock_guard Guard(CS_InfoStr);
+    return FInfoStr_HDUsage;
 }
 
 QString TSysInfosAtomicSource::InfoStr_CPUUsageShort() const

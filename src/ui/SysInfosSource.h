@@ -12,6 +12,7 @@
 #include <atomic>
 #include <mutex>
 #include <cstdint>
+#include <vector>
 
 namespace marlith {
 
@@ -22,6 +23,9 @@ struct TSysUsageSample {
     int64_t ProgramMemory = -1;
     int64_t AvailableMemory = -1;
     int64_t TotalMemory = -1;
+    // The disks' busy times and when they were read (a steady clock, ms).
+    std::vector<TDiskBusy> Disks;
+    int64_t ReadAtMS = 0;
 };
 
 class TSysInfosSource {
@@ -48,9 +52,9 @@ public:
     // Reads the processor times and the memory figures now (from /proc);
     // false when the processor times cannot be read.
     virtual bool ReadUsage(TSysUsageSample& Sample) const;
-    // Keeps the measured usage: the CPU-usage text, its short form and the
-    // machine's processor load in percent.
-    virtual void SetUsage(const QString& CPUText, const QString& CPUShort, double CPUTotal) = 0;
+    // Keeps the measured usage: the CPU-usage text, its short form, the
+    // machine's processor load in percent and the disk-usage text.
+    virtual void SetUsage(const QString& CPUText, const QString& CPUShort, double CPUTotal, const QString& HDText) = 0;
     // A line of the main window's log.
     virtual void LogMessage(const QString& Text) = 0;
 };
@@ -81,15 +85,16 @@ public:
     int64_t ClockMS() const override;
     bool ProgramNotReady() const override;
     void SetInfoStr_CPUUsage(const QString& Text) override;
-    void SetUsage(const QString& CPUText, const QString& CPUShort, double CPUTotal) override;
+    void SetUsage(const QString& CPUText, const QString& CPUShort, double CPUTotal, const QString& HDText) override;
     void LogMessage(const QString& Text) override;
     QString InfoStr_CPUUsage() const;
     QString InfoStr_CPUUsageShort() const;
+    QString InfoStr_HDUsage() const;
     double CPU_Total_Current() const { return FCPU_Total_Current.load(); }
 
 private:
     mutable std::mutex CS_InfoStr;
-    QString FInfoStr_CPUUsage, FInfoStr_CPUUsageShort;
+    QString FInfoStr_CPUUsage, FInfoStr_CPUUsageShort, FInfoStr_HDUsage;
     std::atomic<double> FCPU_Total_Current{0.0};
 };
 

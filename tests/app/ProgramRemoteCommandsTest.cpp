@@ -370,10 +370,10 @@ private:
 } // namespace
 
 // The system-information thread measures the machine's processor load, the
-// program's share of it and the memory figures: the media manager hands
-// them out as the main window's CPU-usage text and load, with figures that
-// agree with the kernel's.
-TEST_F(TProgramRemoteCommandsTest, TheCPUUsageTextHoldsTheMeasuredLoadAndMemory) {
+// program's share of it, the memory figures and the busiest disk: the media
+// manager hands them out as the main window's CPU- and disk-usage texts and
+// load, with figures that agree with the kernel's.
+TEST_F(TProgramRemoteCommandsTest, TheUsageTextsHoldTheMeasuredLoadMemoryAndDisk) {
     TBusyThread busy;
     static const QRegularExpression form(QStringLiteral(
         "^CPU: (\\d+)% \\(program: (\\d+)%\\), RAM: program ([\\d.]+) MB, ([\\d.]+) of ([\\d.]+) MB available$"));
@@ -399,6 +399,12 @@ TEST_F(TProgramRemoteCommandsTest, TheCPUUsageTextHoldsTheMeasuredLoadAndMemory)
     EXPECT_LE(megabytes(m.captured(4)), machine);
     EXPECT_GT(Media->GetCPU_Total_Current(), 0.0);
     EXPECT_LE(Media->GetCPU_Total_Current(), 100.0);
+    // The disk-usage text names a disk of this machine.
+    static const QRegularExpression disk(QStringLiteral("^Disk: (\\d+)% busy \\((\\S+)\\)$"));
+    const QRegularExpressionMatch d = disk.match(Media->InfoStr_HDUsage());
+    ASSERT_TRUE(d.hasMatch()) << "the disk-usage text is \"" << Media->InfoStr_HDUsage().toStdString() << "\"";
+    EXPECT_LE(d.captured(1).toInt(), 100);
+    EXPECT_TRUE(QDir(QStringLiteral("/sys/block/") + d.captured(2)).exists()) << d.captured(2).toStdString();
 }
 
 // A browser on the program's web server gets the program's own values on

@@ -51,3 +51,42 @@ TEST(ProcessCpuTimes, ThisMachineAndProcessAreRead) {
     EXPECT_LE(t.IdleTicks, t.TotalTicks);
     EXPECT_GE(t.ProcessTicks, 0);
 }
+
+TEST(ProcessCpuTimes, TheBusiestWholeDiskAndItsShare) {
+    // major minor name reads merged sectors ms writes merged sectors ms
+    // in-flight busy-ms weighted-ms
+    const QByteArray stats = "   7       0 loop0 9 0 9 9 0 0 0 0 0 900 900\n"
+                             " 253       0 vda 100 0 800 50 10 0 80 5 0 400 60\n"
+                             " 253       1 vda1 90 0 700 40 10 0 80 5 0 390 50\n"
+                             "   8       0 sdb 1 0 8 1 0 0 0 0 0 x 1\n"
+                             "   8      16 sdc 1 0 8 1 0 0 0 0 0 100 1\n";
+    const QStringList disks{"loop0", "vda", "sdb", "sdc"};
+    const std::vector<TDiskBusy> before = DiskBusyFromDiskStats(stats, disks);
+    ASSERT_EQ(before.size(), 2u) << "loop devices, partitions and malformed lines are left out";
+    EXPECT_EQ(before[0].Name, QStringLiteral("vda"));
+    EXPECT_EQ(before[0].BusyMS, 400);
+    EXPECT_EQ(before[1].Name, QStringLiteral("sdc"));
+
+    const struct {
+        const char* Name;
+        std::vector<TDiskBusy> After;
+        int64_t ElapsedMS;
+        bool Found;
+        QString Disk;
+        double Percent;
+    } cases[] = {
+        {"the busier of two", {{"vda", 500}, {"sdc", 350}}, 500, true, "sdc", 50.0},
+        {"a counter beyond the time", {{"vda", 2000}}, 500, true, "vda", 100.0},
+        {"a counter that went back", {{"vda", 100}}, 500, true, "vda", 0.0},
+        {"a disk only in the later reading", {{"sdd", 100}}, 500, false, "", 0.0},
+        {"no time passed", {{"vda", 500}}, 0, false, "", 0.0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        QString name = QStringLiteral("?");
+        double percent = -1;
+        EXPECT_EQ(BusiestDiskBetween(before, k.After, k.ElapsedMS, name, percent), k.Found);
+        EXPECT_EQ(name, k.Disk);
+        EXPECT_DOUBLE_EQ(percent, k.Percent);
+    }
+}

@@ -328,29 +328,37 @@ TEST_F(SysInfosFixture, AnExceptionIsLoggedKeptAsInfoTextAndPauses)
 TEST_F(SysInfosFixture, ProcessorLoadAndMemoryBecomeTheUsageTexts)
 {
     constexpr int64_t MB = 1024 * 1024;
-    const auto sample = [&](int64_t Total, int64_t Idle, int64_t Process, int64_t Program) {
+    // Disk "sda" busy 100 ms of each 500 ms, "sdb" 300 ms.
+    const auto sample = [&](int64_t Total, int64_t Idle, int64_t Process, int64_t Program, int64_t At,
+                            std::vector<TDiskBusy> Disks) {
         TSysUsageSample s;
         s.Cpu = {Total, Idle, Process};
         s.ProgramMemory = Program;
         s.AvailableMemory = 10240 * MB;
         s.TotalMemory = 15872 * MB;
+        s.Disks = std::move(Disks);
+        s.ReadAtMS = At;
         return s;
     };
+    const auto disks = [](int64_t Cycle) {
+        return std::vector<TDiskBusy>{{QStringLiteral("sda"), 100 * Cycle}, {QStringLiteral("sdb"), 300 * Cycle}};
+    };
     Source.Clock = 1;
-    Source.Usage = {sample(1000, 800, 50, 312 * MB), sample(2000, 1550, 150, 312 * MB),
-                    sample(2000, 1550, 150, 312 * MB), sample(3000, 2500, 200, -1)};
+    Source.Usage = {sample(1000, 800, 50, 312 * MB, 500, disks(1)), sample(2000, 1550, 150, 312 * MB, 1000, disks(2)),
+                    sample(2000, 1550, 150, 312 * MB, 1500, disks(3)), sample(3000, 2500, 200, -1, 2000, {})};
+    const QString loaded = QStringLiteral("CPU: 25% (program: 10%), RAM: program 312 MB, 10.240 of 15.872 MB available");
     const struct {
         const char* Name;
         QString Text, Short;
         double Total;
+        QString HD;
     } cycles[] = {
-        {"the base", QString(), QString(), 0.0},
-        {"a quarter busy", QStringLiteral("CPU: 25% (program: 10%), RAM: program 312 MB, 10.240 of 15.872 MB available"),
-         QStringLiteral("CPU: 25%"), 25.0},
-        {"no tick passed", QStringLiteral("CPU: 25% (program: 10%), RAM: program 312 MB, 10.240 of 15.872 MB available"),
-         QStringLiteral("CPU: 25%"), 25.0},
-        {"without the program's memory", QStringLiteral("CPU: 5% (program: 5%)"), QStringLiteral("CPU: 5%"), 5.0},
-        {"unreadable", QStringLiteral("CPU: 5% (program: 5%)"), QStringLiteral("CPU: 5%"), 5.0},
+        {"the base", QString(), QString(), 0.0, QString()},
+        {"a quarter busy", loaded, QStringLiteral("CPU: 25%"), 25.0, QStringLiteral("Disk: 60% busy (sdb)")},
+        {"no tick passed", loaded, QStringLiteral("CPU: 25%"), 25.0, QStringLiteral("Disk: 60% busy (sdb)")},
+        {"without the program's memory and disks", QStringLiteral("CPU: 5% (program: 5%)"), QStringLiteral("CPU: 5%"),
+         5.0, QString()},
+        {"unreadable", QStringLiteral("CPU: 5% (program: 5%)"), QStringLiteral("CPU: 5%"), 5.0, QString()},
     };
     for (const auto& k : cycles) {
         SCOPED_TRACE(k.Name);
@@ -358,6 +366,7 @@ TEST_F(SysInfosFixture, ProcessorLoadAndMemoryBecomeTheUsageTexts)
         EXPECT_EQ(Source.InfoStr_CPUUsage(), k.Text);
         EXPECT_EQ(Source.InfoStr_CPUUsageShort(), k.Short);
         EXPECT_DOUBLE_EQ(Source.CPU_Total_Current(), k.Total);
+        EXPECT_EQ(Source.InfoStr_HDUsage(), k.HD);
     }
 }
 

@@ -152,14 +152,27 @@ void TSys_Infos_Thread::UpdateUsage()
     TSysUsageSample Sample;
     if (!FSource->ReadUsage(Sample))
         return;
-    double Total = 0, Program = 0;
+    double Total = 0, Program = 0, DiskBusy = 0;
+    QString Disk;
     // The first reading only gives the times the next cycle measures from.
     const bool Measured = FCpuBaseTaken && CpuLoadBetween(FLastCpu, Sample.Cpu, Total, Program);
+    const bool DiskMeasured =
+        Measured && BusiestDiskBetween(FLastDisks, Sample.Disks, Sample.ReadAtMS - FLastUsageMS, Disk, DiskBusy);
     FLastCpu = Sample.Cpu;
+    FLastDisks = Sample.Disks;
+    FLastUsageMS = Sample.ReadAtMS;
     FCpuBaseTaken = true;
     if (Measured)
         FSource->SetUsage(CPUUsageText(Total, Program, Sample.ProgramMemory, Sample.AvailableMemory, Sample.TotalMemory),
-                          CPUUsageShortText(Total), Total);
+                          CPUUsageShortText(Total), Total, DiskMeasured ? HDUsageText(Disk, DiskBusy) : QString());
+}
+
+QString TSys_Infos_Thread::HDUsageText(const QString& Disk, double BusyPercent)
+{
+    if (Disk.isEmpty())
+        return QString();
+    return QStringLiteral("Disk: ") + QString::number(SysInfosRound(BusyPercent)) + QStringLiteral("% busy (") + Disk
+           + QLatin1Char(')');
 }
 
 QString TSys_Infos_Thread::CPUUsageShortText(double TotalPercent)

@@ -6,7 +6,8 @@
 // graph "UPS..."). It only writes values, texts and redraw flags into the
 // rows under their locks; the main thread paints them. Each cycle also
 // measures the machine's processor load, the program's share of it and the
-// memory figures, the main window's CPU-usage texts.
+// memory figures, the main window's CPU-usage texts, and the busiest disk's
+// busy share, its disk-usage text.
 
 #include "core/ProcessCpuTimes.h"
 
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <stop_token>
 #include <thread>
+#include <vector>
 
 namespace marlith {
 
@@ -46,6 +48,9 @@ public:
     static QString CPUUsageText(double TotalPercent, double ProgramPercent, int64_t ProgramMemory,
                                 int64_t AvailableMemory, int64_t TotalMemory);
     static QString CPUUsageShortText(double TotalPercent);
+    // The disk-usage text: the busiest disk, "Disk: 3% busy (sda)"; empty
+    // without a disk.
+    static QString HDUsageText(const QString& Disk, double BusyPercent);
 
 private:
     void Execute(std::stop_token Stop);
@@ -63,6 +68,8 @@ private:
     bool FIdleBaseTaken = false;
     // The processor times the next load is measured from.
     TCpuTimes FLastCpu;
+    std::vector<TDiskBusy> FLastDisks;
+    int64_t FLastUsageMS = 0;
     bool FCpuBaseTaken = false;
     std::mutex FWaitLock;
     std::condition_variable_any FWake;

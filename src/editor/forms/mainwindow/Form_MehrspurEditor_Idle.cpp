@@ -573,7 +573,7 @@ void TFormMehrspurEditor::RunSysInfosBlock() {
     // the media manager hands out (the web server's "cpu" channel).
     if (FVolumeSpeed) {
         FVolumeSpeed->SetInfoStr_Usage(FSysInfos->InfoStr_CPUUsage(), FSysInfos->InfoStr_CPUUsageShort(),
-                                       FVolumeSpeed->GetInfoStr_HDUsage());
+                                       FSysInfos->InfoStr_HDUsage());
         FVolumeSpeed->SetCPU_Total_Current(FSysInfos->CPU_Total_Current());
     }
     InitializeValueInformators();
