@@ -1,5 +1,7 @@
 // The editing operations of a wave file: silence, copy and cut into another
-// file, insert, overwrite and mix in another file, normalise and fade.
+// file, insert, overwrite and mix in another file, normalise and fade. Each
+// one that changes the file runs inside a TWaveEditScope: a failure half way
+// puts the file back as it was.
 
 #include "core/MessageBox.h"
 #include "core/ProgressDialog_Hook.h"
@@ -86,6 +88,9 @@ bool TWaveDatei::SilentSamples(int StartSample, int StopSample) {
                            QStringLiteral("Making silence from: %1 to: %2")
                                .arg(Sample_to_StrZeit(StartSample), Sample_to_StrZeit(StopSample)),
                            total);
+    TWaveEditScope edit(*this, StartSample);
+    if (!edit.Begun)
+        return false;
     CloseTempGrafikFiles();
     const int64_t blockFrames = EditBlockFrames(total, align);
     const std::vector<char> zeros(size_t(blockFrames * align), 0);
@@ -101,6 +106,7 @@ bool TWaveDatei::SilentSamples(int StartSample, int StopSample) {
         p += n;
     }
     OpenTempGrafikFiles(true);
+    edit.Done = ok;
     return ok;
 }
 
@@ -194,6 +200,9 @@ int TWaveDatei::InsertWaveFile(int ZielSamplePos, const QString& DateiName) {
     const int64_t blockFrames = EditBlockFrames(M, align);
     std::vector<char> buffer(size_t(blockFrames * align), 0);
     int64_t done = 0;
+    TWaveEditScope edit(*this, Z);
+    if (!edit.Begun)
+        return 0;
     bool ok;
     if (N - M < Z) {
         // The old tail is shorter than the inserted file: the part of the
@@ -213,6 +222,7 @@ int TWaveDatei::InsertWaveFile(int ZielSamplePos, const QString& DateiName) {
              TransferFrames(other, 0, *this, Z, M, buffer, blockFrames, false, progress.Dialog, done);
     }
     OpenTempGrafikFiles(true);
+    edit.Done = ok;
     return ok ? int(M) : 0;
 }
 
@@ -235,9 +245,13 @@ int TWaveDatei::ReplaceByWaveFile(int ZielSamplePos, const QString& DateiName) {
     const int64_t blockFrames = EditBlockFrames(M, align);
     std::vector<char> buffer(size_t(blockFrames * align), 0);
     int64_t done = 0;
+    TWaveEditScope edit(*this, ZielSamplePos);
+    if (!edit.Begun)
+        return 0;
     const bool ok =
         TransferFrames(other, 0, *this, ZielSamplePos, M, buffer, blockFrames, false, progress.Dialog, done);
     OpenTempGrafikFiles(true);
+    edit.Done = ok;
     return ok ? int(M) : 0;
 }
 
@@ -262,6 +276,9 @@ int TWaveDatei::MixInWaveFile(int ZielSamplePos, const QString& DateiName) {
     std::vector<int16_t> theirs(size_t(blockFrames * channels), 0);
     std::vector<int16_t> mine(size_t(blockFrames * channels), 0);
     const int bufferBytes = int(blockFrames * align);
+    TWaveEditScope edit(*this, ZielSamplePos);
+    if (!edit.Begun)
+        return 0;
     bool ok = true;
     for (int64_t p = 0; p < M;) {
         const int64_t want = std::min(blockFrames, M - p);
@@ -283,6 +300,7 @@ int TWaveDatei::MixInWaveFile(int ZielSamplePos, const QString& DateiName) {
         progress.Dialog.SetProgress(p);
     }
     OpenTempGrafikFiles(true);
+    edit.Done = ok;
     return ok ? int(M) : 0;
 }
 
@@ -327,6 +345,9 @@ bool TWaveDatei::NormalizeSamples(int StartSample, int StopSample, int Promille,
         progress.Dialog.SetText1(QStringLiteral("to: %1 percent.").arg(gain / 10.0, 0, 'f', 6));
         progress.Dialog.SetProgress(0);
     }
+    TWaveEditScope edit(*this, StartSample);
+    if (!edit.Begun)
+        return false;
     bool ok = true;
     for (int64_t p = StartSample; p < StopSample;) {
         const int n = ReadSamples(uint32_t(p), uint32_t(std::min<int64_t>(blockFrames, StopSample - p)),
@@ -345,6 +366,7 @@ bool TWaveDatei::NormalizeSamples(int StartSample, int StopSample, int Promille,
         progress.Dialog.SetProgress(p - StartSample);
     }
     OpenTempGrafikFiles(true);
+    edit.Done = ok;
     return ok;
 }
 
@@ -365,6 +387,9 @@ bool TWaveDatei::FadeSamples(int StartSample, int StopSample, int FromPromille, 
     const int64_t blockFrames = EditBlockFrames(total, align);
     std::vector<int16_t> buffer(size_t(blockFrames * channels), 0);
     const int bufferBytes = int(blockFrames * align);
+    TWaveEditScope edit(*this, StartSample);
+    if (!edit.Begun)
+        return false;
     bool ok = true;
     for (int64_t p = StartSample; p < StopSample;) {
         const int n = ReadSamples(uint32_t(p), uint32_t(std::min<int64_t>(blockFrames, StopSample - p)),
@@ -386,6 +411,7 @@ bool TWaveDatei::FadeSamples(int StartSample, int StopSample, int FromPromille, 
         progress.Dialog.SetProgress(p - StartSample);
     }
     OpenTempGrafikFiles(true);
+    edit.Done = ok;
     return ok;
 }
 

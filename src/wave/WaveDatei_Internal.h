@@ -22,6 +22,26 @@ namespace marlith {
 // it shows.
 void WaveDateiTellOperator(const QString& Caption, const QString& Line);
 
+// One edit of a wave file from FirstFrame on, kept in the file's journal
+// while it runs (see TWaveDatei::BeginEdit): unless Done is set when the
+// scope ends, the file is put back as it was.
+class TWaveEditScope {
+public:
+    TWaveEditScope(TWaveDatei& W, int64_t FirstFrame) : Begun(W.BeginEdit(FirstFrame)), FW(W) {}
+    ~TWaveEditScope() {
+        if (Begun)
+            FW.EndEdit(Done);
+    }
+    TWaveEditScope(const TWaveEditScope&) = delete;
+    TWaveEditScope& operator=(const TWaveEditScope&) = delete;
+    // False: the journal could not be written and the edit must not start.
+    const bool Begun;
+    bool Done = false;
+
+private:
+    TWaveDatei& FW;
+};
+
 inline QString WaveDateiSource() {
     return QString::fromLatin1(WaveDateiLogSource);
 }

@@ -295,6 +295,7 @@ void TWaveDatei::openFiles(const QString& N, bool WithGraphicFiles) {
     SetDataFileName(QString());
     if (!WaveDateiHasWavExtension(N))
         return;
+    RecoverUnfinishedEdit(N);
 
     TWaveDateiParseResult parsed = TWaveDateiParseResult::NoRiff;
     QString reason;
@@ -553,6 +554,9 @@ bool TWaveDatei::CreateWaveDatei(const QString& DName, int Spuren, int SampleRat
             return false;
         }
     }
+    // The journal of an edit of the old file that did not finish belongs
+    // to a file that is gone.
+    QFile::remove(EditJournalName(DName));
     FReadOnly.store(true);
     openFiles(DName);
     return true;
@@ -758,6 +762,20 @@ int TWaveDatei::WriteSamples(int StartSample, int AnzSamples, const void* WaveDa
 int64_t TWaveDatei::DeleteSamples(int64_t StartSample, int64_t AnzSamples) {
     if (StartSample < 0 || AnzSamples <= 0 || StartSample >= WaveDateiSamples())
         return 0;
+    // Frames behind the range move up over it: what they overwrite is kept
+    // until the file is whole again. A range up to the end only cuts the
+    // file.
+    if (StartSample + AnzSamples >= WaveDateiSamples())
+        return DeleteSamplesInPlace(StartSample, AnzSamples);
+    TWaveEditScope edit(*this, StartSample);
+    if (!edit.Begun)
+        return 0;
+    const int64_t removed = DeleteSamplesInPlace(StartSample, AnzSamples);
+    edit.Done = removed > 0;
+    return removed;
+}
+
+int64_t TWaveDatei::DeleteSamplesInPlace(int64_t StartSample, int64_t AnzSamples) {
     if (!OpenForWriting())
         return 0;
     if (!IsOpen())

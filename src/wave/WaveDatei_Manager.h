@@ -189,6 +189,25 @@ public:
                           int& MaxValuePos);
     // Scales the range by a gain going linearly from FromPromille to ToPromille.
     bool FadeSamples(int StartSample, int StopSample, int FromPromille, int ToPromille);
+    // Whether the last edit that failed (delete, silence, insert, overwrite,
+    // mix in, normalise, fade) left the file as it was before it: put back
+    // from its journal, or never changed because no journal could be kept.
+    bool EditRestored() const { return FEditRestored; }
+
+    // An edit changes the file in place; before it starts, the bytes it may
+    // change (the header and everything from FirstFrame to the end of the
+    // file, with the file's length) are kept in a journal file beside the
+    // wave file. A finished edit removes the journal; a failed one writes the
+    // kept bytes back. A journal left behind (the program ended during the
+    // edit) is written back the next time the file is opened, so the file is
+    // never left half edited. False when the journal could not be written:
+    // the edit must not start.
+    bool BeginEdit(int64_t FirstFrame);
+    // Ends the edit begun last: Ok removes the journal, else the file is put
+    // back as it was (EditRestored tells whether that succeeded).
+    void EndEdit(bool Ok);
+    // The journal file of a wave file.
+    static QString EditJournalName(const QString& WaveName);
 
     // Fills GS[StartIndex..ZielIndex] with one peak record per column of the
     // range StartSample..ZielSample (sub-sample positions). True when any
@@ -259,11 +278,20 @@ protected:
 
 private:
     bool OpenForWriting();
+    int64_t DeleteSamplesInPlace(int64_t StartSample, int64_t AnzSamples);
     bool OpenGrafikDatei(const QString& Name, bool& Created);
     bool GrafikDateiBelongsToWave();
     bool ReadWaveFramesAt(int64_t Frame, int64_t Count, int16_t* Buffer);
     void UpdateGrafikRecordsAfterWrite(int64_t FirstFrame, const std::vector<int16_t>& Frames, bool Stereo);
     void DeleteTempGrafikFilesLocked();
+    // Writes a journal left behind by an edit that did not finish back into
+    // the file N (not one of an edit running in this process).
+    static void RecoverUnfinishedEdit(const QString& N);
+    QString FEditJournal; // the journal of the edit in progress, or empty
+    int64_t FEditFirstFrame = 0;
+    int FEditDepth = 0;        // an edit made of edits keeps one journal
+    bool FEditFailed = false;  // a part of the edit in progress failed
+    bool FEditRestored = false;
 };
 
 // The list of every open wave file; every TWaveDatei created with the manager

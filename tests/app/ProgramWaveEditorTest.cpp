@@ -5,7 +5,12 @@
 // can no longer be written stops and is told, and keeps what it recorded.
 
 #include "app/ProgramForms.h"
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "editor/forms/mainwindow/MainActions.h"
+#include "editor/forms/windows/ApplicationClose.h"
+#include "support/ProgramBoxAnswers.h"
 #include "support/BoxRecorder.h"
+#include "support/FileSizeLimit.h"
 #include "support/ProgramFixture.h"
 #include "wave/WaveDatei_Manager.h"
 #include "wave/WavePlayer.h"
@@ -17,12 +22,14 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QToolButton>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -261,6 +268,53 @@ TEST_F(TProgramWaveEditorTest, AClipboardOfAnotherFormatIsNotPastedAndThatIsTold
     }
     ASSERT_TRUE(Editor->Close_File(file));
     ExpectFile(file, a, 1);
+}
+
+// A paste that fails half way (the disk fills while the file grows) is told
+// to the operator, and the file is as it was before, frame for frame and
+// byte for byte; the view shows its old length.
+TEST_F(TProgramWaveEditorTest, APasteThatFailsHalfWayIsToldAndLeavesTheFileAsItWas) {
+    const QString source = Folder + QStringLiteral("/big_clip.wav");
+    TWaveEditControl* c = Open(source, 2, test::PatternSamples(3000, 2, 9));
+    ASSERT_NE(c, nullptr);
+    c->SetMarkedSampleStart(0);
+    c->SetMarkedSampleStop(3000);
+    {
+        TBoxRecorder boxes;
+        Pick("Menu_Copy");
+        ASSERT_TRUE(Editor->Close_File(source));
+        ASSERT_TRUE(boxes.Captions.isEmpty()) << boxes.Texts.join('\n').toStdString();
+    }
+    for (const char* paste : {"Menu_Insert", "Menu_PasteMixIn", "Menu_PasteMergeIn_OverwriteOldSamples"}) {
+        SCOPED_TRACE(paste);
+        const QString file = Folder + QStringLiteral("/pasted_into.wav");
+        const Samples a = test::PatternSamples(1000, 2, 10);
+        c = Open(file, 2, a);
+        ASSERT_NE(c, nullptr);
+        c->SetLocator(500);
+        const QByteArray before = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        TBoxRecorder boxes; // "Are you sure ?" answered with Yes
+        {
+            // Room for 100 more frames: the paste fails while the file grows.
+            test::TFileSizeLimit full(rlim_t(before.size() + 400));
+            Pick(paste);
+        }
+        const qsizetype told = boxes.Captions.indexOf(QStringLiteral("Error editing wave-data"));
+        ASSERT_GE(told, 0) << boxes.Texts.join('\n').toStdString();
+        EXPECT_TRUE(boxes.Texts[told].contains(QStringLiteral("It is as it was before."))) << boxes.Texts[told].toStdString();
+        EXPECT_EQ(c->WaveDatei().WaveDateiSamples(), 1000);
+        EXPECT_FALSE(QFileInfo::exists(TWaveDatei::EditJournalName(file)));
+        ASSERT_TRUE(Editor->Close_File(file));
+        const QByteArray after = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        EXPECT_TRUE(after == before);
+        ExpectFile(file, a, 2);
+    }
 }
 
 // While it exists, no file of the process grows beyond Bytes: a write past

@@ -3,14 +3,18 @@
 
 #include "WaveTestSupport.h"
 #include "core/ProgressDialog_Hook.h"
+#include "support/FileSizeLimit.h"
 #include "wave/WaveDatei_Manager.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace marlith;
 using namespace marlith::test;
@@ -342,5 +346,149 @@ TEST_F(WaveEditTest, NormalisingSilenceLeavesItSilent) {
         EXPECT_EQ(pos, -1);
         EXPECT_EQ(Progress.Shown, 0);
         ExpectFile(*w, a, channels);
+    }
+}
+
+// An edit that fails half way (the file cannot grow: a full disk; or the
+// range runs past the file's end, so a read fails after blocks were
+// written) puts the file back byte for byte as it was, with its peak file;
+// no journal is left behind, and the file says it is as before.
+TEST_F(WaveEditTest, AnEditThatFailsHalfWayLeavesTheFileAsItWas) {
+    const struct Case {
+        const char* Name;
+        int64_t OtherFrames;
+        bool DiskFull; // the file may not grow by more than 100 frames
+        std::function<bool(TWaveDatei&, const QString&)> Run;
+    } cases[] = {
+        {"insert at the start", 300, true, [](TWaveDatei& W, const QString& O) { return W.InsertWaveFile(0, O) > 0; }},
+        {"insert near the end", 1500, true,
+         [](TWaveDatei& W, const QString& O) { return W.InsertWaveFile(900, O) > 0; }},
+        {"overwrite past the end", 700, true,
+         [](TWaveDatei& W, const QString& O) { return W.ReplaceByWaveFile(600, O) > 0; }},
+        {"mix in past the end", 700, true,
+         [](TWaveDatei& W, const QString& O) { return W.MixInWaveFile(600, O) > 0; }},
+        {"silence past the end", 0, true, [](TWaveDatei& W, const QString&) { return W.SilentSamples(300, 1500); }},
+        {"normalise past the end", 0, false,
+         [](TWaveDatei& W, const QString&) {
+             int pos = 0;
+             return W.NormalizeSamples(300, 1500, 500, false, pos);
+         }},
+        {"fade past the end", 0, false, [](TWaveDatei& W, const QString&) { return W.FadeSamples(300, 1500, 0, 2000); }},
+    };
+    constexpr int64_t Frames = 1000;
+    for (int channels : {1, 2}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.Name) + (channels == 2 ? " (stereo)" : " (mono)"));
+            const QString own = Path(QStringLiteral("halfway.wav"));
+            const QString other = Path(QStringLiteral("halfway_other.wav"));
+            QFile::remove(own);
+            QFile::remove(PeakName(own));
+            SoxWaveFromSamples(own, 44100, channels, PatternSamples(Frames, channels, 21));
+            if (k.OtherFrames > 0)
+                SoxWaveFromSamples(other, 44100, channels, PatternSamples(k.OtherFrames, channels, 22));
+            auto* w = new TWaveDatei(Manager.get());
+            w->SetWaveDateiName(own);
+            ASSERT_TRUE(w->IsOpen());
+            const QByteArray before = EditFileBytes(own);
+            const std::vector<TWaveGraphicSample> peaksBefore = ReadPeakFile(w->GrafikDateiName());
+            bool ok = true;
+            {
+                std::unique_ptr<TFileSizeLimit> full;
+                if (k.DiskFull)
+                    full = std::make_unique<TFileSizeLimit>(rlim_t(before.size() + 100 * 2 * channels));
+                ok = k.Run(*w, other);
+            }
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(w->EditRestored());
+            EXPECT_EQ(Progress.Shown, 0);
+            EXPECT_TRUE(w->IsOpen());
+            EXPECT_EQ(w->WaveDateiSamples(), Frames);
+            EXPECT_FALSE(QFileInfo::exists(TWaveDatei::EditJournalName(own)));
+            const QString peaks = w->GrafikDateiName();
+            delete w;
+            EXPECT_TRUE(EditFileBytes(own) == before);
+            EXPECT_TRUE(ReadPeakFile(peaks) == peaksBefore);
+        }
+    }
+}
+
+// A finished edit leaves no journal; a delete of frames that moves the
+// frames behind them keeps one only while it runs.
+TEST_F(WaveEditTest, AFinishedEditLeavesNoJournal) {
+    const QString own = Path(QStringLiteral("finished.wav"));
+    QFile::remove(own);
+    SoxWaveFromSamples(own, 44100, 2, PatternSamples(1000, 2, 5));
+    auto* w = new TWaveDatei(Manager.get());
+    w->SetWaveDateiName(own);
+    ASSERT_TRUE(w->IsOpen());
+    int pos = 0;
+    EXPECT_TRUE(w->NormalizeSamples(0, 1000, 500, false, pos));
+    EXPECT_TRUE(w->FadeSamples(0, 1000, 1000, 0));
+    EXPECT_EQ(w->DeleteSamples(100, 100), 100);
+    EXPECT_EQ(w->DeleteSamples(800, 100), 100);
+    EXPECT_EQ(w->WaveDateiSamples(), 800);
+    EXPECT_FALSE(QFileInfo::exists(TWaveDatei::EditJournalName(own)));
+    delete w;
+}
+
+// The program ends in the middle of an edit (here: killed when the file
+// grows past its limit): the file is left half edited with its journal
+// beside it. The next open puts it back as it was and tells the operator.
+TEST_F(WaveEditTest, AnEditCutShortByTheProgramsEndIsPutBackAtTheNextOpen) {
+    const struct Case {
+        const char* Name;
+        std::function<void(TWaveDatei&, const QString&)> Run;
+    } cases[] = {
+        {"insert at the start", [](TWaveDatei& W, const QString& O) { W.InsertWaveFile(0, O); }},
+        {"mix in past the end", [](TWaveDatei& W, const QString& O) { W.MixInWaveFile(600, O); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        const QString own = Path(QStringLiteral("killed.wav"));
+        const QString other = Path(QStringLiteral("killed_other.wav"));
+        QFile::remove(own);
+        QFile::remove(PeakName(own));
+        SoxWaveFromSamples(own, 44100, 2, PatternSamples(1000, 2, 31));
+        SoxWaveFromSamples(other, 44100, 2, PatternSamples(700, 2, 32));
+        const QByteArray before = EditFileBytes(own);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The file size limit's signal ends the process at the write
+            // that passes it.
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = rlim_t(before.size() + 400);
+            setrlimit(RLIMIT_FSIZE, &limit);
+            TWaveDatei w(Manager.get());
+            w.SetWaveDateiName(own);
+            k.Run(w, other);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        ASSERT_TRUE(QFileInfo::exists(TWaveDatei::EditJournalName(own)));
+        ASSERT_FALSE(EditFileBytes(own) == before); // half edited
+
+        TLogAndBoxCatcher catcher;
+        auto* w = new TWaveDatei(Manager.get());
+        w->SetWaveDateiName(own);
+        ASSERT_TRUE(w->IsOpen());
+        EXPECT_EQ(w->WaveDateiSamples(), 1000);
+        EXPECT_FALSE(QFileInfo::exists(TWaveDatei::EditJournalName(own)));
+        ASSERT_EQ(catcher.Boxes().size(), 1);
+        EXPECT_TRUE(catcher.Boxes()[0].startsWith(QStringLiteral("Wave file restored: An edit of the file [") + own))
+            << catcher.Boxes()[0].toStdString();
+        const std::vector<TWaveGraphicSample> peaks = ReadPeakFile(w->GrafikDateiName());
+        delete w;
+        EXPECT_TRUE(EditFileBytes(own) == before);
+        const std::vector<int16_t> samples = PatternSamples(1000, 2, 31);
+        EXPECT_TRUE(SoxSamples(own) == samples);
+        std::vector<TWaveGraphicSample> want = RefPeakFile(samples, 2, 0);
+        ASSERT_GE(peaks.size(), size_t(5));
+        want.resize(5);
+        EXPECT_TRUE(std::vector<TWaveGraphicSample>(peaks.begin(), peaks.begin() + 5) == want);
     }
 }

@@ -30,10 +30,12 @@ bool Confirmed(const QString& Text, const QString& Caption, uint32_t Flags, int 
     return KTRMessageBox(Text, Caption, Flags, DefaultMessageBoxTimeOutMS) == Wanted;
 }
 
-// Tells the operator that an edit of a file did not come through.
-void TellEditFailed(const QString& What, const QString& DateiName) {
-    KTRMessageBox(QStringLiteral("%1 failed: the file [%2] could not be read or written completely.")
-                      .arg(What, DateiName),
+// Tells the operator that an edit of a file did not come through, and
+// whether the file is as it was before.
+void TellEditFailed(const QString& What, const TWaveDatei& Datei, const QString& DateiName) {
+    KTRMessageBox(QStringLiteral("%1 failed: the file [%2] could not be read or written completely.%3")
+                      .arg(What, DateiName,
+                           Datei.EditRestored() ? QStringLiteral(" It is as it was before.") : QString()),
                   QStringLiteral("Error editing wave-data"), MB_OK | MB_ICONERROR,
                   DefaultMessageBoxTimeOutMS);
 }
@@ -408,7 +410,7 @@ void TFormWaveEditor::Edit_Delete() {
     if (Confirmed(QStringLiteral("Deleting WAVE data in marked area"), QStringLiteral("Are you sure?"),
                   MB_OKCANCEL | MB_ICONWARNING, IDOK) &&
         !c->DeleteMarkedSamples())
-        TellEditFailed(QStringLiteral("Deleting"), c->DateiName());
+        TellEditFailed(QStringLiteral("Deleting"), c->WaveDatei(), c->DateiName());
 }
 
 void TFormWaveEditor::Edit_Silence() {
@@ -418,7 +420,7 @@ void TFormWaveEditor::Edit_Silence() {
     if (Confirmed(QStringLiteral("Overwriting WAVE data in marked area with silence"),
                   QStringLiteral("Are you sure?"), MB_OKCANCEL | MB_ICONWARNING, IDOK) &&
         !c->SilentMarkedSamples())
-        TellEditFailed(QStringLiteral("Making silence"), c->DateiName());
+        TellEditFailed(QStringLiteral("Making silence"), c->WaveDatei(), c->DateiName());
 }
 
 void TFormWaveEditor::Edit_Cut() {
@@ -462,7 +464,7 @@ void TFormWaveEditor::CutOrCopy(bool Cut) {
     if (!ok)
         TellEditFailed(Cut ? QStringLiteral("Cutting to the clipboard [%1]").arg(clip)
                            : QStringLiteral("Copying to the clipboard [%1]").arg(clip),
-                       edited);
+                       c->WaveDatei(), edited);
 }
 
 void TFormWaveEditor::Edit_Paste(TPasteKind Kind) {
@@ -509,7 +511,7 @@ void TFormWaveEditor::Edit_Paste(TPasteKind Kind) {
     c->SetSamplePos_links(left + 1);
     c->SetSampleBereich(sb + 1);
     if (n <= 0)
-        TellEditFailed(QStringLiteral("Pasting the clipboard [%1]").arg(clip), c->DateiName());
+        TellEditFailed(QStringLiteral("Pasting the clipboard [%1]").arg(clip), w, c->DateiName());
 }
 
 void TFormWaveEditor::Edit_Normalize(int Promille, bool PromilleAsMaxValue) {
@@ -523,7 +525,7 @@ void TFormWaveEditor::Edit_Normalize(int Promille, bool PromilleAsMaxValue) {
     c->Neuzeichnen(0, Largest);
     // Without an area there is nothing to normalise.
     if (!ok && c->MarkedSampleStart() != c->MarkedSampleStop())
-        TellEditFailed(QStringLiteral("Normalizing"), c->DateiName());
+        TellEditFailed(QStringLiteral("Normalizing"), c->WaveDatei(), c->DateiName());
 }
 
 void TFormWaveEditor::Edit_Fade(int FromPromille, int ToPromille) {
@@ -534,7 +536,7 @@ void TFormWaveEditor::Edit_Fade(int FromPromille, int ToPromille) {
         c->WaveDatei().FadeSamples(c->MarkedSampleStart(), c->MarkedSampleStop(), FromPromille, ToPromille);
     c->Neuzeichnen(0, Largest);
     if (!ok && c->MarkedSampleStart() != c->MarkedSampleStop())
-        TellEditFailed(QStringLiteral("Fading"), c->DateiName());
+        TellEditFailed(QStringLiteral("Fading"), c->WaveDatei(), c->DateiName());
 }
 
 void TFormWaveEditor::Menu_Properties() {

@@ -1,0 +1,221 @@
+// The journal of an edit: the bytes of a wave file an edit may change, kept
+// beside the file until the edit is complete, so that a failed edit, or one
+// cut short when the program ended, never leaves the file half edited.
+//
+// Journal file: 8 bytes "MWEDJRN1"; the file's length L, the offset O of
+// the first byte the edit may change and the header's length H (the offset
+// of the first sample byte), each a little-endian 64-bit value; then the H
+// header bytes and the L - O bytes from O on. Written beside and renamed
+// into place, so a journal is there whole or not at all.
+
+#include "core/Globale_Definitionen.h"
+#include "platform/os/SaveFileCommit.h"
+#include "wave/WaveDatei_Internal.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <QtEndian>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace marlith {
+
+namespace {
+
+constexpr char JournalMagic[8] = {'M', 'W', 'E', 'D', 'J', 'R', 'N', '1'};
+constexpr int64_t JournalHead = 8 + 3 * 8;
+constexpr int64_t JournalPiece = 1 << 20;
+
+// The journals of the edits running in this process: their files are not
+// left behind, so an open of the file must not write them back.
+std::mutex ActiveJournalsMutex;
+QSet<QString> ActiveJournals;
+
+void SetJournalActive(const QString& Journal, bool Active) {
+    std::lock_guard lock(ActiveJournalsMutex);
+    if (Active)
+        ActiveJournals.insert(Journal);
+    else
+        ActiveJournals.remove(Journal);
+}
+
+bool JournalActive(const QString& Journal) {
+    std::lock_guard lock(ActiveJournalsMutex);
+    return ActiveJournals.contains(Journal);
+}
+
+// Copies Count bytes from From at FromPos to To at ToPos.
+bool CopyBytes(QFile& From, int64_t FromPos, QFile& To, int64_t ToPos, int64_t Count) {
+    std::vector<char> piece(size_t(std::min(JournalPiece, std::max<int64_t>(1, Count))));
+    for (int64_t done = 0; done < Count;) {
+        const int64_t n = std::min<int64_t>(int64_t(piece.size()), Count - done);
+        if (WaveDateiReadAt(From, FromPos + done, piece.data(), n) != n ||
+            !WaveDateiWriteAt(To, ToPos + done, piece.data(), n))
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// Puts the bytes of a journal back into its wave file.
+bool ApplyEditJournal(const QString& Journal, const QString& Wave, QString& Error) {
+    QFile j(Journal);
+    if (!j.open(QIODevice::ReadOnly)) {
+        Error = j.errorString();
+        return false;
+    }
+    uchar head[JournalHead];
+    if (WaveDateiReadAt(j, 0, head, JournalHead) != JournalHead ||
+        std::memcmp(head, JournalMagic, sizeof(JournalMagic)) != 0) {
+        Error = QStringLiteral("not a journal");
+        return false;
+    }
+    const int64_t length = qFromLittleEndian<qint64>(head + 8);
+    const int64_t offset = qFromLittleEndian<qint64>(head + 16);
+    const int64_t header = qFromLittleEndian<qint64>(head + 24);
+    if (header < 0 || offset < header || length < offset || length > WaveRiffMaxFileBytes ||
+        j.size() != JournalHead + header + (length - offset)) {
+        Error = QStringLiteral("the journal is damaged");
+        return false;
+    }
+    QFile w(Wave);
+    if (!w.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
+        Error = w.errorString();
+        return false;
+    }
+    if (!CopyBytes(j, JournalHead, w, 0, header) ||
+        !CopyBytes(j, JournalHead + header, w, offset, length - offset) || !w.resize(length) || !w.flush()) {
+        Error = w.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString TWaveDatei::EditJournalName(const QString& WaveName) {
+    return WaveName + QStringLiteral(".edit-journal");
+}
+
+bool TWaveDatei::BeginEdit(int64_t FirstFrame) {
+    if (FEditDepth > 0) {
+        ++FEditDepth;
+        return true;
+    }
+    FEditRestored = false;
+    FEditFailed = false;
+    if (!IsOpen())
+        return false;
+    const QString name = WaveDateiName();
+    const QString journal = EditJournalName(name);
+    QString error;
+    SetJournalActive(journal, true);
+    {
+        std::lock_guard wave(CS_WaveFileAccess);
+        QFile* handle = WaveInfos.WaveDateiHandle.get();
+        if (!handle) {
+            SetJournalActive(journal, false);
+            return false;
+        }
+        const int64_t align = std::max<int64_t>(1, WaveInfos.Format.nBlockAlign);
+        const int64_t header = WaveInfos.WaveDataOffset;
+        const int64_t length = handle->size();
+        const int64_t first = std::clamp<int64_t>(FirstFrame, 0, WaveDateiSamples());
+        const int64_t offset = std::clamp<int64_t>(header + first * align, header, std::max(header, length));
+        QSaveFile out(journal);
+        uchar head[JournalHead];
+        std::memcpy(head, JournalMagic, sizeof(JournalMagic));
+        qToLittleEndian<qint64>(std::max(length, offset), head + 8);
+        qToLittleEndian<qint64>(offset, head + 16);
+        qToLittleEndian<qint64>(header, head + 24);
+        bool ok = out.open(QIODevice::WriteOnly) &&
+                  out.write(reinterpret_cast<const char*>(head), JournalHead) == JournalHead;
+        std::vector<char> piece(static_cast<size_t>(JournalPiece));
+        auto keep = [&](int64_t From, int64_t Count) {
+            for (int64_t done = 0; ok && done < Count;) {
+                const int64_t n = std::min(JournalPiece, Count - done);
+                ok = WaveDateiReadAt(*handle, From + done, piece.data(), n) == n && out.write(piece.data(), n) == n;
+                done += n;
+            }
+        };
+        keep(0, header);
+        keep(offset, length - offset);
+        if (ok)
+            ok = os::CommitSaveFile(out);
+        else
+            out.cancelWriting();
+        if (!ok)
+            error = out.errorString();
+        if (ok) {
+            FEditJournal = journal;
+            FEditFirstFrame = first;
+            FEditDepth = 1;
+            return true;
+        }
+    }
+    SetJournalActive(journal, false);
+    FEditRestored = true; // nothing was changed
+    WaveDateiLog(QStringLiteral("TWaveDatei.BeginEdit(") + name + QStringLiteral(") error: the journal [") +
+                 journal + QStringLiteral("] could not be written (") + error +
+                 QStringLiteral("); the file is not edited"));
+    return false;
+}
+
+void TWaveDatei::EndEdit(bool Ok) {
+    if (FEditDepth <= 0)
+        return;
+    FEditFailed = FEditFailed || !Ok;
+    if (--FEditDepth > 0)
+        return;
+    const QString journal = std::exchange(FEditJournal, QString());
+    const QString name = journal.chopped(EditJournalName(QString()).size());
+    if (!FEditFailed) {
+        QFile::remove(journal);
+        SetJournalActive(journal, false);
+        return;
+    }
+    // The wave file is closed while its bytes go back (its header sizes are
+    // written at the close and then replaced by the kept ones).
+    CloseFiles();
+    QString error;
+    FEditRestored = ApplyEditJournal(journal, name, error);
+    if (FEditRestored)
+        QFile::remove(journal);
+    SetJournalActive(journal, false);
+    WaveDateiLog(FEditRestored ? QStringLiteral("TWaveDatei.EndEdit(") + name +
+                                     QStringLiteral("): the edit failed, the file is back as it was before")
+                               : QStringLiteral("TWaveDatei.EndEdit(") + name +
+                                     QStringLiteral(") error: the edit failed and the file could not be put back (") +
+                                     error + QStringLiteral("); the journal [") + journal +
+                                     QStringLiteral("] is kept"));
+    openFiles(name);
+    // The peak records the failed edit wrote follow the bytes put back.
+    if (IsOpen())
+        Berechne_Grafikdaten(FEditFirstFrame, WaveDateiSamples(), false);
+}
+
+void TWaveDatei::RecoverUnfinishedEdit(const QString& N) {
+    const QString journal = EditJournalName(N);
+    if (!QFileInfo::exists(journal) || JournalActive(journal))
+        return;
+    QString error;
+    if (!ApplyEditJournal(journal, N, error)) {
+        WaveDateiLog(QStringLiteral("TWaveDatei.openFiles(") + N + QStringLiteral(") error: the journal [") +
+                     journal + QStringLiteral("] of an unfinished edit could not be written back (") + error +
+                     QStringLiteral(")"));
+        return;
+    }
+    QFile::remove(journal);
+    // The peak file no longer belongs to the bytes put back.
+    QFile::remove(WaveDateiChangeExt(N, QStringLiteral(".WIF")));
+    WaveDateiLog(QStringLiteral("TWaveDatei.openFiles(") + N +
+                 QStringLiteral("): an edit of the file did not finish, the file is back as it was before it"));
+    WaveDateiTellOperator(QStringLiteral("Wave file restored"),
+                          QStringLiteral("An edit of the file [%1] did not finish; the file is back as it was "
+                                         "before that edit.")
+                              .arg(N));
+}
+
+} // namespace marlith
