@@ -551,6 +551,12 @@ void InstallWindowManager(TProgramForms& Forms) {
     TFormKTRDialog::SetFullScreenMonitorsHook(&ProgramFullScreenMonitors);
     TForm_AboutDialog_Marlith2::SetFullScreenAtHook(&ProgramFullScreenAt);
     TShutdownServices services;
+    // The wave editor's player and recorder stop with the show, before
+    // anything they use goes; a recording keeps what it took in its file.
+    services.StopWaveEditor = [editor = QPointer<TFormWaveEditor>(Forms.FormWaveEditor)] {
+        if (editor)
+            editor->Stop_All();
+    };
     services.PrepareStreamingManager = [] {
         if (TGlobal_streamingMEDIAObjectsManager* m = GlobalStreamingMediaObjectsManager())
             m->BeforeShutDown();

@@ -435,5 +435,77 @@ TEST_F(TProgramWaveEditorTest, ARecordingThatCannotBeWrittenStopsIsToldAndKeepsW
     }
 }
 
+// The program ends while the wave editor records: the recorder stops with
+// the show, at the shutdown's start (before the dialogs and projects are
+// closed), and the file keeps the frames before and the take, with a header
+// that says so.
+TEST_F(TProgramWaveEditorTest, ARecordingRunningWhenTheProgramEndsStopsWithTheShowAndKeepsItsTake) {
+    ASSERT_TRUE(std::getenv("MARLITH_PIPEWIRE_SINK")) << "no PipeWire sink (started by the test services)";
+    const QVector<TSoundDeviceDescr> inputs = WaveInDevices();
+    int device = -1;
+    for (int i = 0; i < inputs.size() && device < 0; ++i)
+        if (inputs[i].Name == QStringLiteral("pipewire"))
+            device = i;
+    ASSERT_GE(device, 0) << "the sound server's capture device is not listed";
+    TApplicationClose* close = InstalledApplicationClose();
+    ASSERT_NE(close, nullptr);
+
+    constexpr int64_t Before = 4410;
+    const QString file = Folder + QStringLiteral("/recorded_at_exit.wav");
+    const Samples before = test::PatternSamples(Before, 2, 23);
+    TWaveEditControl* c = Open(file, 2, before);
+    ASSERT_NE(c, nullptr);
+    Editor->WaveRecorder->SetDevID(uint32_t(device));
+    {
+        TBoxRecorder boxes; // "Place locator at the end of file?" answered with Yes
+        Editor->SpeedButton_Record->click();
+    }
+    ASSERT_TRUE(Editor->AufnahmeModus());
+    Editor->SpeedButton_Start->click();
+    ASSERT_EQ(Editor->WaveRecorder->Status(), msRecording) << Editor->WaveRecorder->DevStatus().toStdString();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return c->WaveDatei().WaveDateiSamples() >= Before + 44100; },
+                                          20000));
+
+    // The recorder's state when the shutdown reaches the open dialogs.
+    std::optional<TMediaStatus> atDialogs;
+    const std::function<void(const QString&)> oldLog = close->Log;
+    close->Log = [&, oldLog](const QString& Text) {
+        if (!atDialogs && Text == QStringLiteral("Shutting down... (Closing opened dialogs)..."))
+            atDialogs = Editor->WaveRecorder->Status();
+        if (oldLog)
+            oldLog(Text);
+        else
+            LogEditorMessage(Text);
+    };
+    QAction* exit = TProgramHarness::MenuEntry(
+        Main->menuBar(), Main->Actions().Action(QStringLiteral("Action_Project_Exit")));
+    ASSERT_NE(exit, nullptr);
+    test::TBoxAnswers answers(
+        [](TFormKTRDialogWithTimeOut& Box, const test::TShownBox&) { return Box.Button_YesOK; });
+    exit->trigger();
+    const bool done = TProgramHarness::RunUntil([&] { return close->ShutdownDone(); }, 60000);
+    close->Log = oldLog;
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(atDialogs.has_value());
+    EXPECT_NE(*atDialogs, msRecording);
+    EXPECT_NE(Editor->WaveRecorder->Status(), msRecording);
+
+    // The shutdown closed the file: it holds what was there and the take.
+    const QByteArray b = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_GT(b.size(), 44);
+    EXPECT_EQ(LE32(b, 4), uint32_t(b.size() - 8));
+    const qsizetype data = b.indexOf(QByteArrayLiteral("data"));
+    ASSERT_GT(data, 0);
+    const int64_t kept = (b.size() - data - 8) / 4;
+    EXPECT_EQ(LE32(b, data + 4), uint32_t(kept * 4));
+    EXPECT_GE(kept, Before + 44100);
+    const Samples got = test::SoxSamples(file);
+    ASSERT_EQ(int64_t(got.size()), kept * 2);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), got.begin()));
+}
+
 } // namespace programwaveeditor
 } // namespace marlith
