@@ -88,7 +88,7 @@ bool TWaveDatei::SilentSamples(int StartSample, int StopSample) {
                            QStringLiteral("Making silence from: %1 to: %2")
                                .arg(Sample_to_StrZeit(StartSample), Sample_to_StrZeit(StopSample)),
                            total);
-    TWaveEditScope edit(*this, StartSample);
+    TWaveEditScope edit(*this, StartSample, StopSample);
     if (!edit.Begun)
         return false;
     CloseTempGrafikFiles();
@@ -245,7 +245,7 @@ int TWaveDatei::ReplaceByWaveFile(int ZielSamplePos, const QString& DateiName) {
     const int64_t blockFrames = EditBlockFrames(M, align);
     std::vector<char> buffer(size_t(blockFrames * align), 0);
     int64_t done = 0;
-    TWaveEditScope edit(*this, ZielSamplePos);
+    TWaveEditScope edit(*this, ZielSamplePos, int64_t(ZielSamplePos) + M);
     if (!edit.Begun)
         return 0;
     const bool ok =
@@ -276,7 +276,7 @@ int TWaveDatei::MixInWaveFile(int ZielSamplePos, const QString& DateiName) {
     std::vector<int16_t> theirs(size_t(blockFrames * channels), 0);
     std::vector<int16_t> mine(size_t(blockFrames * channels), 0);
     const int bufferBytes = int(blockFrames * align);
-    TWaveEditScope edit(*this, ZielSamplePos);
+    TWaveEditScope edit(*this, ZielSamplePos, int64_t(ZielSamplePos) + M);
     if (!edit.Begun)
         return 0;
     bool ok = true;
@@ -345,7 +345,7 @@ bool TWaveDatei::NormalizeSamples(int StartSample, int StopSample, int Promille,
         progress.Dialog.SetText1(QStringLiteral("to: %1 percent.").arg(gain / 10.0, 0, 'f', 6));
         progress.Dialog.SetProgress(0);
     }
-    TWaveEditScope edit(*this, StartSample);
+    TWaveEditScope edit(*this, StartSample, StopSample);
     if (!edit.Begun)
         return false;
     bool ok = true;
@@ -387,7 +387,7 @@ bool TWaveDatei::FadeSamples(int StartSample, int StopSample, int FromPromille, 
     const int64_t blockFrames = EditBlockFrames(total, align);
     std::vector<int16_t> buffer(size_t(blockFrames * channels), 0);
     const int bufferBytes = int(blockFrames * align);
-    TWaveEditScope edit(*this, StartSample);
+    TWaveEditScope edit(*this, StartSample, StopSample);
     if (!edit.Begun)
         return false;
     bool ok = true;

@@ -22,12 +22,13 @@ namespace marlith {
 // it shows.
 void WaveDateiTellOperator(const QString& Caption, const QString& Line);
 
-// One edit of a wave file from FirstFrame on, kept in the file's journal
+// One edit of a wave file from FirstFrame (up to EndFrame), kept in the file's journal
 // while it runs (see TWaveDatei::BeginEdit): unless Done is set when the
 // scope ends, the file is put back as it was.
 class TWaveEditScope {
 public:
-    TWaveEditScope(TWaveDatei& W, int64_t FirstFrame) : Begun(W.BeginEdit(FirstFrame)), FW(W) {}
+    TWaveEditScope(TWaveDatei& W, int64_t FirstFrame, int64_t EndFrame = -1)
+        : Begun(W.BeginEdit(FirstFrame, EndFrame)), FW(W) {}
     ~TWaveEditScope() {
         if (Begun)
             FW.EndEdit(Done);

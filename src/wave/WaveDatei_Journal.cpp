@@ -3,10 +3,11 @@
 // cut short when the program ended, never leaves the file half edited.
 //
 // Journal file: 8 bytes "MWEDJRN1"; the file's length L, the offset O of
-// the first byte the edit may change and the header's length H (the offset
-// of the first sample byte), each a little-endian 64-bit value; then the H
-// header bytes and the L - O bytes from O on. Written beside and renamed
-// into place, so a journal is there whole or not at all.
+// the first byte the edit may change, the header's length H (the offset of
+// the first sample byte) and the number R of bytes kept from O on (L - O
+// for an edit that may change the file's end), each a little-endian 64-bit
+// value; then the H header bytes and the R bytes from O on. Written beside
+// and renamed into place, so a journal is there whole or not at all.
 
 #include "core/Globale_Definitionen.h"
 #include "platform/os/SaveFileCommit.h"
@@ -25,7 +26,7 @@ namespace marlith {
 namespace {
 
 constexpr char JournalMagic[8] = {'M', 'W', 'E', 'D', 'J', 'R', 'N', '1'};
-constexpr int64_t JournalHead = 8 + 3 * 8;
+constexpr int64_t JournalHead = 8 + 4 * 8;
 constexpr int64_t JournalPiece = 1 << 20;
 
 // The journals of the edits running in this process: their files are not
@@ -75,8 +76,9 @@ bool ApplyEditJournal(const QString& Journal, const QString& Wave, QString& Erro
     const int64_t length = qFromLittleEndian<qint64>(head + 8);
     const int64_t offset = qFromLittleEndian<qint64>(head + 16);
     const int64_t header = qFromLittleEndian<qint64>(head + 24);
-    if (header < 0 || offset < header || length < offset || length > WaveRiffMaxFileBytes ||
-        j.size() != JournalHead + header + (length - offset)) {
+    const int64_t kept = qFromLittleEndian<qint64>(head + 32);
+    if (header < 0 || offset < header || length < offset || length > WaveRiffMaxFileBytes || kept < 0 ||
+        kept > length - offset || j.size() != JournalHead + header + kept) {
         Error = QStringLiteral("the journal is damaged");
         return false;
     }
@@ -86,7 +88,7 @@ bool ApplyEditJournal(const QString& Journal, const QString& Wave, QString& Erro
         return false;
     }
     if (!CopyBytes(j, JournalHead, w, 0, header) ||
-        !CopyBytes(j, JournalHead + header, w, offset, length - offset) || !w.resize(length) || !w.flush()) {
+        !CopyBytes(j, JournalHead + header, w, offset, kept) || !w.resize(length) || !w.flush()) {
         Error = w.errorString();
         return false;
     }
@@ -99,15 +101,19 @@ QString TWaveDatei::EditJournalName(const QString& WaveName) {
     return WaveName + QStringLiteral(".edit-journal");
 }
 
-bool TWaveDatei::BeginEdit(int64_t FirstFrame) {
+bool TWaveDatei::BeginEdit(int64_t FirstFrame, int64_t EndFrame) {
     if (FEditDepth > 0) {
         ++FEditDepth;
         return true;
     }
     FEditRestored = false;
     FEditFailed = false;
-    if (!IsOpen())
+    // Made writable first: opening it for writing puts what follows the
+    // samples right behind them, which the journal must already see.
+    if (!IsOpen() || !OpenForWriting() || !IsOpen()) {
+        FEditRestored = true; // nothing was changed
         return false;
+    }
     const QString name = WaveDateiName();
     const QString journal = EditJournalName(name);
     QString error;
@@ -124,12 +130,19 @@ bool TWaveDatei::BeginEdit(int64_t FirstFrame) {
         const int64_t length = handle->size();
         const int64_t first = std::clamp<int64_t>(FirstFrame, 0, WaveDateiSamples());
         const int64_t offset = std::clamp<int64_t>(header + first * align, header, std::max(header, length));
+        // A range inside the sample data changes neither the file's length
+        // nor what follows the samples; any other edit may change the rest.
+        const int64_t samples = WaveDateiSamples();
+        const int64_t kept = EndFrame >= first && EndFrame <= samples
+                                 ? std::min(length - offset, (EndFrame - first) * align)
+                                 : std::max<int64_t>(0, length - offset);
         QSaveFile out(journal);
         uchar head[JournalHead];
         std::memcpy(head, JournalMagic, sizeof(JournalMagic));
         qToLittleEndian<qint64>(std::max(length, offset), head + 8);
         qToLittleEndian<qint64>(offset, head + 16);
         qToLittleEndian<qint64>(header, head + 24);
+        qToLittleEndian<qint64>(kept, head + 32);
         bool ok = out.open(QIODevice::WriteOnly) &&
                   out.write(reinterpret_cast<const char*>(head), JournalHead) == JournalHead;
         std::vector<char> piece(static_cast<size_t>(JournalPiece));
@@ -141,7 +154,7 @@ bool TWaveDatei::BeginEdit(int64_t FirstFrame) {
             }
         };
         keep(0, header);
-        keep(offset, length - offset);
+        keep(offset, kept);
         if (ok)
             ok = os::CommitSaveFile(out);
         else

@@ -195,14 +195,15 @@ public:
     bool EditRestored() const { return FEditRestored; }
 
     // An edit changes the file in place; before it starts, the bytes it may
-    // change (the header and everything from FirstFrame to the end of the
-    // file, with the file's length) are kept in a journal file beside the
+    // change (the header and the frames FirstFrame .. EndFrame - 1, or
+    // everything from FirstFrame on when EndFrame is -1 or passes the file's
+    // end, with the file's length) are kept in a journal file beside the
     // wave file. A finished edit removes the journal; a failed one writes the
     // kept bytes back. A journal left behind (the program ended during the
     // edit) is written back the next time the file is opened, so the file is
     // never left half edited. False when the journal could not be written:
     // the edit must not start.
-    bool BeginEdit(int64_t FirstFrame);
+    bool BeginEdit(int64_t FirstFrame, int64_t EndFrame = -1);
     // Ends the edit begun last: Ok removes the journal, else the file is put
     // back as it was (EditRestored tells whether that succeeded).
     void EndEdit(bool Ok);

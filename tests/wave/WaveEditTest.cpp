@@ -492,3 +492,69 @@ TEST_F(WaveEditTest, AnEditCutShortByTheProgramsEndIsPutBackAtTheNextOpen) {
         EXPECT_TRUE(std::vector<TWaveGraphicSample>(peaks.begin(), peaks.begin() + 5) == want);
     }
 }
+
+// An edit ended as failed puts back exactly what it may have changed: the
+// frames of its range, or (with no end given, or past the file's end)
+// everything from its first frame on, also in a file whose sample data is
+// followed by another chunk and one opened for reading only until the edit.
+TEST_F(WaveEditTest, AFailedEditPutsBackWhatItsJournalKept) {
+    const struct Case {
+        const char* Name;
+        int64_t First, End;     // the edit's range (-1: to the end)
+        int64_t WriteAt, Count; // what it wrote before it failed
+        bool ChunkAfterData;
+    } cases[] = {
+        {"inside the range", 300, 700, 300, 400, false},
+        {"a range up to the end", 500, 1000, 500, 500, false},
+        {"to the end, growing", 200, -1, 900, 500, false},
+        {"past the end, growing", 800, 1500, 800, 700, false},
+        {"inside the range, chunk after the data", 300, 700, 300, 400, true},
+        {"past the end, chunk after the data", 800, 1500, 800, 700, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        const QString own = Path(QStringLiteral("journal.wav"));
+        QFile::remove(own);
+        QFile::remove(PeakName(own));
+        SoxWaveFromSamples(own, 44100, 2, PatternSamples(1000, 2, 41));
+        if (k.ChunkAfterData) {
+            QFile f(own);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            const QByteArray chunk("LIST\x04\0\0\0INFO", 12);
+            ASSERT_TRUE(f.seek(f.size()));
+            ASSERT_EQ(f.write(chunk), chunk.size());
+            const uint32_t riff = uint32_t(f.size() - 8);
+            ASSERT_TRUE(f.seek(4));
+            ASSERT_EQ(f.write(reinterpret_cast<const char*>(&riff), 4), 4);
+        }
+        auto* w = new TWaveDatei(Manager.get());
+        w->SetWaveDateiName(own);
+        ASSERT_TRUE(w->IsOpen());
+        ASSERT_TRUE(w->ReadOnly());
+        const QByteArray before = EditFileBytes(own);
+        ASSERT_TRUE(w->BeginEdit(k.First, k.End));
+        EXPECT_TRUE(QFileInfo::exists(TWaveDatei::EditJournalName(own)));
+        const std::vector<int16_t> noise = PatternSamples(k.Count, 2, 42);
+        ASSERT_EQ(w->WriteSamples(int(k.WriteAt), int(k.Count), noise.data(), int(noise.size() * 2)), k.Count);
+        w->EndEdit(false);
+        EXPECT_TRUE(w->EditRestored());
+        EXPECT_FALSE(QFileInfo::exists(TWaveDatei::EditJournalName(own)));
+        EXPECT_EQ(w->WaveDateiSamples(), 1000);
+        const std::vector<TWaveGraphicSample> peaks = ReadPeakFile(w->GrafikDateiName());
+        delete w;
+        const QByteArray after = EditFileBytes(own);
+        if (k.ChunkAfterData) {
+            // Opened for writing, the chunk lies right behind the samples as
+            // before; the file reads as it did.
+            EXPECT_TRUE(after.endsWith(QByteArray("LIST\x04\0\0\0INFO", 12)));
+            EXPECT_EQ(after.size(), before.size());
+        } else {
+            EXPECT_TRUE(after == before);
+        }
+        EXPECT_TRUE(SoxSamples(own) == PatternSamples(1000, 2, 41));
+        std::vector<TWaveGraphicSample> want = RefPeakFile(PatternSamples(1000, 2, 41), 2, 0);
+        ASSERT_GE(peaks.size(), size_t(5));
+        EXPECT_TRUE(std::vector<TWaveGraphicSample>(peaks.begin(), peaks.begin() + 5) ==
+                    std::vector<TWaveGraphicSample>(want.begin(), want.begin() + 5));
+    }
+}
