@@ -990,3 +990,77 @@ TEST_F(WaveDateiTest, DrawingWhileAnotherThreadWrites) {
     w->CloseFiles();
     EXPECT_TRUE(SoxSamples(file) == all);
 }
+
+// Damaged or cut wave files: a header that claims more than the file holds,
+// odd chunk sizes, impossible formats, a file cut inside its header or its
+// samples. Each is refused, or opens with the whole frames that are there
+// (read back as they were written), never read beyond the file.
+TEST_F(WaveDateiTest, DamagedOrCutFilesAreRefusedOrReadUpToWhatIsThere) {
+    const QString good = Path(QStringLiteral("damaged_source.wav"));
+    const std::vector<int16_t> samples = PatternSamples(1000, 2, 77);
+    SoxWaveFromSamples(good, 44100, 2, samples);
+    const QByteArray base = FileBytes(good);
+    const int data = int(base.indexOf("data")) + 8;
+    ASSERT_GT(data, 12);
+    ASSERT_EQ(base.size(), data + 4000);
+    auto le32 = [](QByteArray& B, int Pos, uint32_t V) { std::memcpy(B.data() + Pos, &V, 4); };
+    auto le16 = [](QByteArray& B, int Pos, uint16_t V) { std::memcpy(B.data() + Pos, &V, 2); };
+    const int fmt = int(base.indexOf("fmt ")) + 8;
+    const struct Case {
+        const char* Name;
+        std::function<QByteArray()> Make;
+        int64_t Frames; // -1: refused
+    } cases[] = {
+        {"data size beyond the file", [&] { QByteArray b = base; le32(b, data - 4, 400000); return b; }, 1000},
+        {"RIFF size beyond the file", [&] { QByteArray b = base; le32(b, 4, 0x7FFFFFF0); return b; }, 1000},
+        {"cut inside a frame", [&] { return base.left(data + 501 * 4 + 3); }, 501},
+        {"cut right behind the data header", [&] { return base.left(data); }, 0},
+        {"cut inside the data header", [&] { return base.left(data - 3); }, -1},
+        {"cut inside the format", [&] { return base.left(fmt + 6); }, -1},
+        {"cut inside the RIFF header", [&] { return base.left(10); }, -1},
+        {"empty", [&] { return QByteArray(); }, -1},
+        {"0 channels", [&] { QByteArray b = base; le16(b, fmt + 2, 0); le16(b, fmt + 12, 0); return b; }, -1},
+        {"block align that does not fit", [&] { QByteArray b = base; le16(b, fmt + 12, 3); return b; }, -1},
+        {"sample rate 0", [&] { QByteArray b = base; le32(b, fmt + 4, 0); return b; }, -1},
+        {"format chunk too short", [&] { QByteArray b = base; le32(b, fmt - 4, 10); return b; }, -1},
+        {"format chunk size beyond the file", [&] { QByteArray b = base; le32(b, fmt - 4, 0xFFFFFFF0u); return b; }, -1},
+        {"odd-sized chunk with its pad byte before the data",
+         [&] {
+             QByteArray b = base.left(data - 8);
+             b.append(QByteArray("junk\x03\0\0\0abc\0", 12));
+             b.append(base.mid(data - 8));
+             le32(b, 4, uint32_t(b.size() - 8));
+             return b;
+         },
+         1000},
+        {"odd data size at the file's end",
+         [&] { QByteArray b = base; b.append('\x7f'); le32(b, data - 4, 4001); return b; }, 1000},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        const QString file = Path(QStringLiteral("damaged.wav"));
+        QFile::remove(file);
+        QFile::remove(file.left(file.size() - 4) + QStringLiteral(".WIF"));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            const QByteArray bytes = k.Make();
+            ASSERT_EQ(f.write(bytes), bytes.size());
+        }
+        TLogAndBoxCatcher catcher;
+        TWaveDatei* w = NewWave();
+        w->SetWaveDateiName(file);
+        if (k.Frames < 0) {
+            EXPECT_FALSE(w->IsOpen());
+            continue;
+        }
+        ASSERT_TRUE(w->IsOpen());
+        EXPECT_EQ(w->WaveDateiSamples(), k.Frames);
+        const std::vector<int16_t> there(samples.begin(), samples.begin() + k.Frames * 2);
+        EXPECT_TRUE(ReadAll(*w) == there);
+        TWaveGraphicSampleArray columns(100);
+        w->ReadGraphicSamples(columns, 0, 99, 0, int64_t(2000) * WaveSubSamplesPerSample);
+        EXPECT_TRUE(columns == RefColumns(there, 2, 0, 99, 0, 2000 * WaveSubSamplesPerSample, false))
+            << "peaks of the frames that are there";
+    }
+}
