@@ -435,6 +435,77 @@ TEST_F(TProgramWaveEditorTest, ARecordingThatCannotBeWrittenStopsIsToldAndKeepsW
     }
 }
 
+// The tab of the file that plays or records is closed ("Close" of the
+// editor's menu): the player or recorder stops before the file goes (they
+// read or write it on their own thread), and a recording keeps its take.
+TEST_F(TProgramWaveEditorTest, ClosingTheTabOfAFileThatPlaysOrRecordsStopsItFirst) {
+    ASSERT_TRUE(std::getenv("MARLITH_PIPEWIRE_SINK")) << "no PipeWire sink (started by the test services)";
+    auto pipewire = [](const QVector<TSoundDeviceDescr>& Devices) {
+        for (int i = 0; i < Devices.size(); ++i)
+            if (Devices[i].Name == QStringLiteral("pipewire"))
+                return i;
+        return -1;
+    };
+    const int input = pipewire(WaveInDevices());
+    const int output = pipewire(WaveOutDevices());
+    ASSERT_GE(input, 0) << "the sound server's capture device is not listed";
+    ASSERT_GE(output, 0) << "the sound server's output device is not listed";
+    constexpr int64_t Before = 4410;
+    for (bool record : {true, false}) {
+        SCOPED_TRACE(record ? "recording" : "playing");
+        const QString file = Folder + QStringLiteral("/closed_while_running.wav");
+        // Ten seconds to play, or a tenth of a second to record after.
+        const Samples before = test::PatternSamples(record ? Before : 441000, 2, 29);
+        TWaveEditControl* c = Open(file, 2, before);
+        ASSERT_NE(c, nullptr);
+        Editor->WaveRecorder->SetDevID(uint32_t(input));
+        Editor->WavePlayer->SetDevID(uint32_t(output));
+        if (record) {
+            TBoxRecorder boxes; // "Place locator at the end of file?" answered with Yes
+            Editor->SpeedButton_Record->click();
+            ASSERT_TRUE(Editor->AufnahmeModus());
+        }
+        Editor->SpeedButton_Start->click();
+        if (record) {
+            ASSERT_EQ(Editor->WaveRecorder->Status(), msRecording)
+                << Editor->WaveRecorder->DevStatus().toStdString();
+            ASSERT_TRUE(TProgramHarness::RunUntil(
+                [&] { return c->WaveDatei().WaveDateiSamples() >= Before + 22050; }, 20000));
+        } else {
+            ASSERT_EQ(Editor->WavePlayer->Status(), msPlaying);
+            TProgramHarness::RunFor(500);
+            ASSERT_EQ(Editor->WavePlayer->Status(), msPlaying);
+        }
+        Pick("Menu_CloseWaveFile");
+        TWaveEditControl* none = nullptr;
+        EXPECT_FALSE(Editor->AssignedWaveEditControl(none));
+        EXPECT_NE(Editor->WaveRecorder->Status(), msRecording);
+        EXPECT_NE(Editor->WavePlayer->Status(), msPlaying);
+        // Nothing runs on into the file that went.
+        TProgramHarness::RunFor(500);
+        EXPECT_NE(Editor->WaveRecorder->Status(), msRecording);
+        EXPECT_NE(Editor->WavePlayer->Status(), msPlaying);
+        const QByteArray b = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        ASSERT_GT(b.size(), 44);
+        EXPECT_EQ(LE32(b, 4), uint32_t(b.size() - 8));
+        const qsizetype data = b.indexOf(QByteArrayLiteral("data"));
+        ASSERT_GT(data, 0);
+        const int64_t kept = (b.size() - data - 8) / 4;
+        EXPECT_EQ(LE32(b, data + 4), uint32_t(kept * 4));
+        const Samples got = test::SoxSamples(file);
+        ASSERT_EQ(int64_t(got.size()), kept * 2);
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), got.begin()));
+        if (record) {
+            EXPECT_GE(kept, Before + 22050);
+        } else {
+            EXPECT_EQ(kept, int64_t(before.size()) / 2);
+        }
+    }
+}
+
 // The program ends while the wave editor records: the recorder stops with
 // the show, at the shutdown's start (before the dialogs and projects are
 // closed), and the file keeps the frames before and the take, with a header

@@ -349,6 +349,21 @@ TDateiSheet* TFormWaveEditor::Sheet_Open(const QString& DName) {
     return sheet;
 }
 
+void TFormWaveEditor::StopDevicesBeforeClosing(TWaveEditControl* Control) {
+    if (!Control || FDeviceDatei.load() != &Control->WaveDatei())
+        return;
+    // The player reads and the recorder writes this file on their data
+    // thread: both stop (a recording keeping its take) before it goes.
+    Stop_All();
+    FDeviceDatei = nullptr;
+    std::lock_guard lock(FRecordedLock);
+    FDeviceDateiName.clear();
+    if (FRecordedDatei == &Control->WaveDatei()) {
+        FRecordedDatei = nullptr;
+        FRecordedFrom = FRecordedTo = -1;
+    }
+}
+
 bool TFormWaveEditor::Close_ActiveSheet() {
     TWaveEditControl* c = nullptr;
     if (AssignedWaveEditControl(c) && !c->WaveDatei().CanClose()) {
@@ -356,6 +371,7 @@ bool TFormWaveEditor::Close_ActiveSheet() {
         Update_ControlsEnabled();
         return false;
     }
+    StopDevicesBeforeClosing(c);
     const bool closed = TForm_Editor::Close_ActiveSheet();
     PWaveEditControl = nullptr;
     Update_ControlsEnabled();
@@ -366,6 +382,7 @@ bool TFormWaveEditor::Sheet_Close(const QString& DName) {
     TWaveEditControl* c = EditControlOf(FindDateiSheet(DName));
     if (c && !c->WaveDatei().CanClose())
         return false;
+    StopDevicesBeforeClosing(c);
     const bool closed = TForm_Editor::Sheet_Close(DName);
     PWaveEditControl = nullptr;
     Update_ControlsEnabled();

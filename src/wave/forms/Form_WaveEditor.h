@@ -193,6 +193,9 @@ public:
 
 private:
     void Update_ControlsEnabled();
+    // Stops the player and recorder when they work on the file of this
+    // control, whose tab is about to close.
+    void StopDevicesBeforeClosing(TWaveEditControl* Control);
     void CreateCommandMenus();
     void CutOrCopy(bool Cut);
     QAction* MenuItem(const char* Name) const;
