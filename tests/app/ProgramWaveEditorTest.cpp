@@ -506,6 +506,71 @@ TEST_F(TProgramWaveEditorTest, ClosingTheTabOfAFileThatPlaysOrRecordsStopsItFirs
     }
 }
 
+// An edit of the file while it is recorded (the area marked in the frames
+// that were there): the recording stops first, keeping its take, and the
+// edit changes what it marked; nothing is written into the file after it.
+TEST_F(TProgramWaveEditorTest, AnEditDuringARecordingStopsItFirst) {
+    ASSERT_TRUE(std::getenv("MARLITH_PIPEWIRE_SINK")) << "no PipeWire sink (started by the test services)";
+    const QVector<TSoundDeviceDescr> inputs = WaveInDevices();
+    int device = -1;
+    for (int i = 0; i < inputs.size() && device < 0; ++i)
+        if (inputs[i].Name == QStringLiteral("pipewire"))
+            device = i;
+    ASSERT_GE(device, 0) << "the sound server's capture device is not listed";
+    constexpr int64_t Before = 4410;
+    const struct Case {
+        const char* Name;
+        const char* Edit;
+        int64_t Removed; // frames the edit takes out of the file
+    } cases[] = {{"delete", "Menu_AreaDelete", 1000}, {"silence", "Menu_AreaSilent", 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        const QString file = Folder + QStringLiteral("/edited_while_recorded.wav");
+        const Samples before = test::PatternSamples(Before, 2, 33);
+        TWaveEditControl* c = Open(file, 2, before);
+        ASSERT_NE(c, nullptr);
+        Editor->WaveRecorder->SetDevID(uint32_t(device));
+        TBoxRecorder boxes; // the record and edit questions answered with Yes
+        Editor->SpeedButton_Record->click();
+        ASSERT_TRUE(Editor->AufnahmeModus());
+        Editor->SpeedButton_Start->click();
+        ASSERT_EQ(Editor->WaveRecorder->Status(), msRecording) << Editor->WaveRecorder->DevStatus().toStdString();
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] { return c->WaveDatei().WaveDateiSamples() >= Before + 22050; }, 20000));
+        c->SetMarkedSampleStart(1000);
+        c->SetMarkedSampleStop(2000);
+        c->SetMarkedSampleStart(1000);
+        Pick(k.Edit);
+        EXPECT_NE(Editor->WaveRecorder->Status(), msRecording);
+        const int64_t frames = c->WaveDatei().WaveDateiSamples();
+        TProgramHarness::RunFor(300);
+        EXPECT_EQ(c->WaveDatei().WaveDateiSamples(), frames) << "nothing written after the edit";
+        if (Editor->AufnahmeModus())
+            Editor->SpeedButton_Record->click();
+        ASSERT_TRUE(Editor->Close_File(file));
+        EXPECT_FALSE(boxes.Captions.contains(QStringLiteral("Error editing wave-data")))
+            << boxes.Texts.join('\n').toStdString();
+        Samples edited = before;
+        if (k.Removed > 0) {
+            edited.erase(edited.begin() + 1000 * 2, edited.begin() + 2000 * 2);
+        } else {
+            std::fill(edited.begin() + 1000 * 2, edited.begin() + 2000 * 2, 0);
+        }
+        const Samples got = test::SoxSamples(file);
+        ASSERT_EQ(int64_t(got.size()), frames * 2);
+        EXPECT_GE(frames, Before - k.Removed + 22050);
+        EXPECT_TRUE(std::equal(edited.begin(), edited.end(), got.begin()));
+        const QByteArray b = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        EXPECT_EQ(LE32(b, 4), uint32_t(b.size() - 8));
+        const qsizetype data = b.indexOf(QByteArrayLiteral("data"));
+        ASSERT_GT(data, 0);
+        EXPECT_EQ(LE32(b, data + 4), uint32_t(frames * 4));
+    }
+}
+
 // The program ends while the wave editor records: the recorder stops with
 // the show, at the shutdown's start (before the dialogs and projects are
 // closed), and the file keeps the frames before and the take, with a header

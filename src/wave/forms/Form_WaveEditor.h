@@ -196,6 +196,8 @@ private:
     // Stops the player and recorder when they work on the file of this
     // control, whose tab is about to close.
     void StopDevicesBeforeClosing(TWaveEditControl* Control);
+    // Stops the player and recorder before an edit of the active file.
+    void StopDevicesForEdit();
     void CreateCommandMenus();
     void CutOrCopy(bool Cut);
     QAction* MenuItem(const char* Name) const;

@@ -4,6 +4,8 @@
 #include "core/MessageBox.h"
 #include "wave/WaveDatei_Manager.h"
 #include "wave/forms/Form_WaveEditor.h"
+#include "wave/WavePlayer.h"
+#include "wave/WaveRecorder.h"
 #include "wave/forms/WaveEditControl.h"
 #include "wave/forms/WaveEditor_Dialogs.h"
 
@@ -403,13 +405,24 @@ void TFormWaveEditor::Area_GraphicRefresh() {
 
 // ------------------------------------------------------------------- edit
 
+void TFormWaveEditor::StopDevicesForEdit() {
+    // The recorder writes the file at its own position on its data thread
+    // and the player reads it: an edit that moves or rewrites the frames
+    // runs with both stopped (a recording keeps its take).
+    if ((WaveRecorder && (WaveRecorder->Status() == msRecording || WaveRecorder->Status() == msPaused)) ||
+        (WavePlayer && (WavePlayer->Status() == msPlaying || WavePlayer->Status() == msPaused)))
+        Stop_All();
+}
+
 void TFormWaveEditor::Edit_Delete() {
     TWaveEditControl* c = nullptr;
     if (!AssignedWaveEditControl(c) || c->MarkedSampleStart() == c->MarkedSampleStop())
         return;
-    if (Confirmed(QStringLiteral("Deleting WAVE data in marked area"), QStringLiteral("Are you sure?"),
-                  MB_OKCANCEL | MB_ICONWARNING, IDOK) &&
-        !c->DeleteMarkedSamples())
+    if (!Confirmed(QStringLiteral("Deleting WAVE data in marked area"), QStringLiteral("Are you sure?"),
+                   MB_OKCANCEL | MB_ICONWARNING, IDOK))
+        return;
+    StopDevicesForEdit();
+    if (!c->DeleteMarkedSamples())
         TellEditFailed(QStringLiteral("Deleting"), c->WaveDatei(), c->DateiName());
 }
 
@@ -417,9 +430,11 @@ void TFormWaveEditor::Edit_Silence() {
     TWaveEditControl* c = nullptr;
     if (!AssignedWaveEditControl(c) || c->MarkedSampleStart() == c->MarkedSampleStop())
         return;
-    if (Confirmed(QStringLiteral("Overwriting WAVE data in marked area with silence"),
-                  QStringLiteral("Are you sure?"), MB_OKCANCEL | MB_ICONWARNING, IDOK) &&
-        !c->SilentMarkedSamples())
+    if (!Confirmed(QStringLiteral("Overwriting WAVE data in marked area with silence"),
+                   QStringLiteral("Are you sure?"), MB_OKCANCEL | MB_ICONWARNING, IDOK))
+        return;
+    StopDevicesForEdit();
+    if (!c->SilentMarkedSamples())
         TellEditFailed(QStringLiteral("Making silence"), c->WaveDatei(), c->DateiName());
 }
 
@@ -449,6 +464,7 @@ void TFormWaveEditor::CutOrCopy(bool Cut) {
     }
     bool ok;
     if (Cut) {
+        StopDevicesForEdit();
         ok = c->WaveDatei().MoveSamplesToNewFile(c->MarkedSampleStart(), c->MarkedSampleStop(), clip);
         c->SetSampleBereich(c->SampleBereich() + 1); // the shorter file
         c->Neuzeichnen(0, Largest);
@@ -488,6 +504,7 @@ void TFormWaveEditor::Edit_Paste(TPasteKind Kind) {
     if (!Confirmed(QString::fromLatin1(Texts[Kind]), QStringLiteral("Are you sure ?"),
                    MB_YESNO | MB_ICONQUESTION, IDYES))
         return;
+    StopDevicesForEdit();
     const int32_t left = c->SamplePos_links();
     const int32_t sb = c->SampleBereich();
     c->SetMarkedSampleStart(c->Locator());
@@ -518,6 +535,7 @@ void TFormWaveEditor::Edit_Normalize(int Promille, bool PromilleAsMaxValue) {
     TWaveEditControl* c = nullptr;
     if (!AssignedWaveEditControl(c))
         return;
+    StopDevicesForEdit();
     int pos = c->Locator();
     const bool ok = c->WaveDatei().NormalizeSamples(c->MarkedSampleStart(), c->MarkedSampleStop(), Promille,
                                                     PromilleAsMaxValue, pos);
@@ -532,6 +550,7 @@ void TFormWaveEditor::Edit_Fade(int FromPromille, int ToPromille) {
     TWaveEditControl* c = nullptr;
     if (!AssignedWaveEditControl(c))
         return;
+    StopDevicesForEdit();
     const bool ok =
         c->WaveDatei().FadeSamples(c->MarkedSampleStart(), c->MarkedSampleStop(), FromPromille, ToPromille);
     c->Neuzeichnen(0, Largest);
