@@ -194,15 +194,22 @@ void TWaveDatei::EndEdit(bool Ok) {
     CloseFiles();
     QString error;
     FEditRestored = ApplyEditJournal(journal, name, error);
-    if (FEditRestored)
+    if (FEditRestored) {
         QFile::remove(journal);
+        WaveDateiLog(QStringLiteral("TWaveDatei.EndEdit(") + name +
+                     QStringLiteral("): the edit failed, the file is back as it was before"));
+    } else {
+        // Not written back by a later open: the file may be written again
+        // meanwhile (a recording). The old bytes stay beside it.
+        const QString kept = journal + QStringLiteral("-kept");
+        QFile::remove(kept);
+        const bool moved = QFile::rename(journal, kept);
+        WaveDateiLog(QStringLiteral("TWaveDatei.EndEdit(") + name +
+                     QStringLiteral(") error: the edit failed and the file could not be put back (") + error +
+                     (moved ? QStringLiteral("); its old bytes are kept in [") + kept + QStringLiteral("]")
+                            : QStringLiteral(")")));
+    }
     SetJournalActive(journal, false);
-    WaveDateiLog(FEditRestored ? QStringLiteral("TWaveDatei.EndEdit(") + name +
-                                     QStringLiteral("): the edit failed, the file is back as it was before")
-                               : QStringLiteral("TWaveDatei.EndEdit(") + name +
-                                     QStringLiteral(") error: the edit failed and the file could not be put back (") +
-                                     error + QStringLiteral("); the journal [") + journal +
-                                     QStringLiteral("] is kept"));
     openFiles(name);
     // The peak records the failed edit wrote follow the bytes put back.
     if (IsOpen())

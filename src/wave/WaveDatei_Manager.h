@@ -205,7 +205,9 @@ public:
     // the edit must not start.
     bool BeginEdit(int64_t FirstFrame, int64_t EndFrame = -1);
     // Ends the edit begun last: Ok removes the journal, else the file is put
-    // back as it was (EditRestored tells whether that succeeded).
+    // back as it was (EditRestored tells whether that succeeded; when it did
+    // not, the journal is kept as EditJournalName + "-kept", which no open
+    // writes back, since the file may be written again meanwhile).
     void EndEdit(bool Ok);
     // The journal file of a wave file.
     static QString EditJournalName(const QString& WaveName);

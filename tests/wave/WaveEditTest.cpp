@@ -558,3 +558,29 @@ TEST_F(WaveEditTest, AFailedEditPutsBackWhatItsJournalKept) {
                     std::vector<TWaveGraphicSample>(want.begin(), want.begin() + 5));
     }
 }
+
+// A failed edit whose file cannot be put back (it was taken away meanwhile)
+// keeps the old bytes beside it under another name, which no later open
+// writes back: a new file of that name is not touched.
+TEST_F(WaveEditTest, AnEditThatCannotBePutBackKeepsItsJournalAside) {
+    const QString own = Path(QStringLiteral("taken_away.wav"));
+    QFile::remove(own);
+    QFile::remove(TWaveDatei::EditJournalName(own) + QStringLiteral("-kept"));
+    SoxWaveFromSamples(own, 44100, 2, PatternSamples(1000, 2, 51));
+    auto* w = new TWaveDatei(Manager.get());
+    w->SetWaveDateiName(own);
+    ASSERT_TRUE(w->BeginEdit(100, 200));
+    ASSERT_TRUE(QFile::remove(own));
+    w->EndEdit(false);
+    EXPECT_FALSE(w->EditRestored());
+    EXPECT_FALSE(QFileInfo::exists(TWaveDatei::EditJournalName(own)));
+    EXPECT_TRUE(QFileInfo::exists(TWaveDatei::EditJournalName(own) + QStringLiteral("-kept")));
+    delete w;
+    SoxWaveFromSamples(own, 44100, 1, PatternSamples(300, 1, 52));
+    const QByteArray fresh = EditFileBytes(own);
+    auto* again = new TWaveDatei(Manager.get());
+    again->SetWaveDateiName(own);
+    EXPECT_TRUE(again->IsOpen());
+    delete again;
+    EXPECT_TRUE(EditFileBytes(own) == fresh);
+}
