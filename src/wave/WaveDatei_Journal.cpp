@@ -87,8 +87,8 @@ bool ApplyEditJournal(const QString& Journal, const QString& Wave, QString& Erro
         Error = w.errorString();
         return false;
     }
-    if (!CopyBytes(j, JournalHead, w, 0, header) ||
-        !CopyBytes(j, JournalHead + header, w, offset, kept) || !w.resize(length) || !w.flush()) {
+    if (!CopyBytes(j, JournalHead, w, 0, header) || !CopyBytes(j, JournalHead + header, w, offset, kept) ||
+        !w.resize(length) || !w.flush()) {
         Error = w.errorString();
         return false;
     }
@@ -149,7 +149,8 @@ bool TWaveDatei::BeginEdit(int64_t FirstFrame, int64_t EndFrame) {
         auto keep = [&](int64_t From, int64_t Count) {
             for (int64_t done = 0; ok && done < Count;) {
                 const int64_t n = std::min(JournalPiece, Count - done);
-                ok = WaveDateiReadAt(*handle, From + done, piece.data(), n) == n && out.write(piece.data(), n) == n;
+                ok = WaveDateiReadAt(*handle, From + done, piece.data(), n) == n &&
+                     out.write(piece.data(), n) == n;
                 done += n;
             }
         };
@@ -230,12 +231,14 @@ void TWaveDatei::RecoverUnfinishedEdit(const QString& N) {
     QFile::remove(journal);
     // The peak file no longer belongs to the bytes put back.
     QFile::remove(WaveDateiChangeExt(N, QStringLiteral(".WIF")));
-    WaveDateiLog(QStringLiteral("TWaveDatei.openFiles(") + N +
-                 QStringLiteral("): an edit of the file did not finish, the file is back as it was before it"));
-    WaveDateiTellOperator(QStringLiteral("Wave file restored"),
-                          QStringLiteral("An edit of the file [%1] did not finish; the file is back as it was "
-                                         "before that edit.")
-                              .arg(N));
+    WaveDateiLog(
+        QStringLiteral("TWaveDatei.openFiles(") + N +
+        QStringLiteral("): an edit of the file did not finish, the file is back as it was before it"));
+    WaveDateiTellOperator(
+        QStringLiteral("Wave file restored"),
+        QStringLiteral("An edit of the file [%1] did not finish; the file is back as it was "
+                       "before that edit.")
+            .arg(N));
 }
 
 } // namespace marlith

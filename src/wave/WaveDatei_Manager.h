@@ -292,8 +292,8 @@ private:
     static void RecoverUnfinishedEdit(const QString& N);
     QString FEditJournal; // the journal of the edit in progress, or empty
     int64_t FEditFirstFrame = 0;
-    int FEditDepth = 0;        // an edit made of edits keeps one journal
-    bool FEditFailed = false;  // a part of the edit in progress failed
+    int FEditDepth = 0;       // an edit made of edits keeps one journal
+    bool FEditFailed = false; // a part of the edit in progress failed
     bool FEditRestored = false;
 };
 

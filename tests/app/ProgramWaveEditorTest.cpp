@@ -8,9 +8,9 @@
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/windows/ApplicationClose.h"
-#include "support/ProgramBoxAnswers.h"
 #include "support/BoxRecorder.h"
 #include "support/FileSizeLimit.h"
+#include "support/ProgramBoxAnswers.h"
 #include "support/ProgramFixture.h"
 #include "wave/WaveDatei_Manager.h"
 #include "wave/WavePlayer.h"
@@ -29,8 +29,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/resource.h>
 
 namespace marlith {
@@ -304,7 +304,8 @@ TEST_F(TProgramWaveEditorTest, APasteThatFailsHalfWayIsToldAndLeavesTheFileAsItW
         }
         const qsizetype told = boxes.Captions.indexOf(QStringLiteral("Error editing wave-data"));
         ASSERT_GE(told, 0) << boxes.Texts.join('\n').toStdString();
-        EXPECT_TRUE(boxes.Texts[told].contains(QStringLiteral("It is as it was before."))) << boxes.Texts[told].toStdString();
+        EXPECT_TRUE(boxes.Texts[told].contains(QStringLiteral("It is as it was before.")))
+            << boxes.Texts[told].toStdString();
         EXPECT_EQ(c->WaveDatei().WaveDateiSamples(), 1000);
         EXPECT_FALSE(QFileInfo::exists(TWaveDatei::EditJournalName(file)));
         ASSERT_TRUE(Editor->Close_File(file));
@@ -534,7 +535,8 @@ TEST_F(TProgramWaveEditorTest, AnEditDuringARecordingStopsItFirst) {
         Editor->SpeedButton_Record->click();
         ASSERT_TRUE(Editor->AufnahmeModus());
         Editor->SpeedButton_Start->click();
-        ASSERT_EQ(Editor->WaveRecorder->Status(), msRecording) << Editor->WaveRecorder->DevStatus().toStdString();
+        ASSERT_EQ(Editor->WaveRecorder->Status(), msRecording)
+            << Editor->WaveRecorder->DevStatus().toStdString();
         ASSERT_TRUE(TProgramHarness::RunUntil(
             [&] { return c->WaveDatei().WaveDateiSamples() >= Before + 22050; }, 20000));
         c->SetMarkedSampleStart(1000);
@@ -613,8 +615,8 @@ TEST_F(TProgramWaveEditorTest, ARecordingRunningWhenTheProgramEndsStopsWithTheSh
         else
             LogEditorMessage(Text);
     };
-    QAction* exit = TProgramHarness::MenuEntry(
-        Main->menuBar(), Main->Actions().Action(QStringLiteral("Action_Project_Exit")));
+    QAction* exit = TProgramHarness::MenuEntry(Main->menuBar(),
+                                               Main->Actions().Action(QStringLiteral("Action_Project_Exit")));
     ASSERT_NE(exit, nullptr);
     test::TBoxAnswers answers(
         [](TFormKTRDialogWithTimeOut& Box, const test::TShownBox&) { return Box.Button_YesOK; });

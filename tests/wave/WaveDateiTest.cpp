@@ -1011,19 +1011,62 @@ TEST_F(WaveDateiTest, DamagedOrCutFilesAreRefusedOrReadUpToWhatIsThere) {
         std::function<QByteArray()> Make;
         int64_t Frames; // -1: refused
     } cases[] = {
-        {"data size beyond the file", [&] { QByteArray b = base; le32(b, data - 4, 400000); return b; }, 1000},
-        {"RIFF size beyond the file", [&] { QByteArray b = base; le32(b, 4, 0x7FFFFFF0); return b; }, 1000},
+        {"data size beyond the file",
+         [&] {
+             QByteArray b = base;
+             le32(b, data - 4, 400000);
+             return b;
+         },
+         1000},
+        {"RIFF size beyond the file",
+         [&] {
+             QByteArray b = base;
+             le32(b, 4, 0x7FFFFFF0);
+             return b;
+         },
+         1000},
         {"cut inside a frame", [&] { return base.left(data + 501 * 4 + 3); }, 501},
         {"cut right behind the data header", [&] { return base.left(data); }, 0},
         {"cut inside the data header", [&] { return base.left(data - 3); }, -1},
         {"cut inside the format", [&] { return base.left(fmt + 6); }, -1},
         {"cut inside the RIFF header", [&] { return base.left(10); }, -1},
         {"empty", [&] { return QByteArray(); }, -1},
-        {"0 channels", [&] { QByteArray b = base; le16(b, fmt + 2, 0); le16(b, fmt + 12, 0); return b; }, -1},
-        {"block align that does not fit", [&] { QByteArray b = base; le16(b, fmt + 12, 3); return b; }, -1},
-        {"sample rate 0", [&] { QByteArray b = base; le32(b, fmt + 4, 0); return b; }, -1},
-        {"format chunk too short", [&] { QByteArray b = base; le32(b, fmt - 4, 10); return b; }, -1},
-        {"format chunk size beyond the file", [&] { QByteArray b = base; le32(b, fmt - 4, 0xFFFFFFF0u); return b; }, -1},
+        {"0 channels",
+         [&] {
+             QByteArray b = base;
+             le16(b, fmt + 2, 0);
+             le16(b, fmt + 12, 0);
+             return b;
+         },
+         -1},
+        {"block align that does not fit",
+         [&] {
+             QByteArray b = base;
+             le16(b, fmt + 12, 3);
+             return b;
+         },
+         -1},
+        {"sample rate 0",
+         [&] {
+             QByteArray b = base;
+             le32(b, fmt + 4, 0);
+             return b;
+         },
+         -1},
+        {"format chunk too short",
+         [&] {
+             QByteArray b = base;
+             le32(b, fmt - 4, 10);
+             return b;
+         },
+         -1},
+        {"format chunk size beyond the file",
+         [&] {
+             QByteArray b = base;
+             le32(b, fmt - 4, 0xFFFFFFF0u);
+             return b;
+         },
+         -1},
         {"odd-sized chunk with its pad byte before the data",
          [&] {
              QByteArray b = base.left(data - 8);
@@ -1034,7 +1077,13 @@ TEST_F(WaveDateiTest, DamagedOrCutFilesAreRefusedOrReadUpToWhatIsThere) {
          },
          1000},
         {"odd data size at the file's end",
-         [&] { QByteArray b = base; b.append('\x7f'); le32(b, data - 4, 4001); return b; }, 1000},
+         [&] {
+             QByteArray b = base;
+             b.append('\x7f');
+             le32(b, data - 4, 4001);
+             return b;
+         },
+         1000},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);

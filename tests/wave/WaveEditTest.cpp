@@ -360,20 +360,23 @@ TEST_F(WaveEditTest, AnEditThatFailsHalfWayLeavesTheFileAsItWas) {
         bool DiskFull; // the file may not grow by more than 100 frames
         std::function<bool(TWaveDatei&, const QString&)> Run;
     } cases[] = {
-        {"insert at the start", 300, true, [](TWaveDatei& W, const QString& O) { return W.InsertWaveFile(0, O) > 0; }},
+        {"insert at the start", 300, true,
+         [](TWaveDatei& W, const QString& O) { return W.InsertWaveFile(0, O) > 0; }},
         {"insert near the end", 1500, true,
          [](TWaveDatei& W, const QString& O) { return W.InsertWaveFile(900, O) > 0; }},
         {"overwrite past the end", 700, true,
          [](TWaveDatei& W, const QString& O) { return W.ReplaceByWaveFile(600, O) > 0; }},
         {"mix in past the end", 700, true,
          [](TWaveDatei& W, const QString& O) { return W.MixInWaveFile(600, O) > 0; }},
-        {"silence past the end", 0, true, [](TWaveDatei& W, const QString&) { return W.SilentSamples(300, 1500); }},
+        {"silence past the end", 0, true,
+         [](TWaveDatei& W, const QString&) { return W.SilentSamples(300, 1500); }},
         {"normalise past the end", 0, false,
          [](TWaveDatei& W, const QString&) {
              int pos = 0;
              return W.NormalizeSamples(300, 1500, 500, false, pos);
          }},
-        {"fade past the end", 0, false, [](TWaveDatei& W, const QString&) { return W.FadeSamples(300, 1500, 0, 2000); }},
+        {"fade past the end", 0, false,
+         [](TWaveDatei& W, const QString&) { return W.FadeSamples(300, 1500, 0, 2000); }},
     };
     constexpr int64_t Frames = 1000;
     for (int channels : {1, 2}) {
@@ -479,7 +482,8 @@ TEST_F(WaveEditTest, AnEditCutShortByTheProgramsEndIsPutBackAtTheNextOpen) {
         EXPECT_EQ(w->WaveDateiSamples(), 1000);
         EXPECT_FALSE(QFileInfo::exists(TWaveDatei::EditJournalName(own)));
         ASSERT_EQ(catcher.Boxes().size(), 1);
-        EXPECT_TRUE(catcher.Boxes()[0].startsWith(QStringLiteral("Wave file restored: An edit of the file [") + own))
+        EXPECT_TRUE(
+            catcher.Boxes()[0].startsWith(QStringLiteral("Wave file restored: An edit of the file [") + own))
             << catcher.Boxes()[0].toStdString();
         const std::vector<TWaveGraphicSample> peaks = ReadPeakFile(w->GrafikDateiName());
         delete w;
@@ -535,7 +539,8 @@ TEST_F(WaveEditTest, AFailedEditPutsBackWhatItsJournalKept) {
         ASSERT_TRUE(w->BeginEdit(k.First, k.End));
         EXPECT_TRUE(QFileInfo::exists(TWaveDatei::EditJournalName(own)));
         const std::vector<int16_t> noise = PatternSamples(k.Count, 2, 42);
-        ASSERT_EQ(w->WriteSamples(int(k.WriteAt), int(k.Count), noise.data(), int(noise.size() * 2)), k.Count);
+        ASSERT_EQ(w->WriteSamples(int(k.WriteAt), int(k.Count), noise.data(), int(noise.size() * 2)),
+                  k.Count);
         w->EndEdit(false);
         EXPECT_TRUE(w->EditRestored());
         EXPECT_FALSE(QFileInfo::exists(TWaveDatei::EditJournalName(own)));

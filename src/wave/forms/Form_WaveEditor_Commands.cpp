@@ -3,9 +3,9 @@
 
 #include "core/MessageBox.h"
 #include "wave/WaveDatei_Manager.h"
-#include "wave/forms/Form_WaveEditor.h"
 #include "wave/WavePlayer.h"
 #include "wave/WaveRecorder.h"
+#include "wave/forms/Form_WaveEditor.h"
 #include "wave/forms/WaveEditControl.h"
 #include "wave/forms/WaveEditor_Dialogs.h"
 
