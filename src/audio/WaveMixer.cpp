@@ -620,10 +620,14 @@ QString TWaveMixer::GetInformations() {
         minBytes = std::min<int64_t>(minBytes, p.MinBytesInBuffer());
     }
     FMinBytesInBuffer = int32_t(minBytes);
-    MaxTimeForMixing = std::max(MaxTimeForMixing, TimeForMixing.load());
+    const int64_t mixTime = TimeForMixing.load();
+    int64_t maxMixTime = MaxTimeForMixing.load();
+    while (mixTime > maxMixTime && !MaxTimeForMixing.compare_exchange_weak(maxMixTime, mixTime)) {
+    }
+    maxMixTime = std::max(maxMixTime, mixTime);
     QString text = QStringLiteral("Errors: %1, Bytes: %2/%3, Mix-time: %4/%5/%6 ms")
                        .arg(errors)
-                       .arg(Grouped(bytes), Grouped(minBytes), Grouped(TimeForMixing.load()), Grouped(MaxTimeForMixing),
+                       .arg(Grouped(bytes), Grouped(minBytes), Grouped(mixTime), Grouped(maxMixTime),
                             Grouped(FSettings.BlockSizeMS));
     int32_t reference = -1;
     for (int32_t n = 0; n < WaveMixerPlayerCount; ++n) {

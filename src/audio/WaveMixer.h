@@ -177,7 +177,7 @@ public:
     // ----- texts -----
     QString GetCurrentOutputFormatDescription() const;
     QString GetCurrentOutputChannelMixModeDescription() const;
-    QString GetInformations();
+    QString GetInformations() override;
 
     // ----- format helpers -----
     TWaveFormat ChannelDownMixWaveFormatEx(int32_t NumChannels) const;
@@ -270,7 +270,7 @@ public:
 
     // Status-line figures (the mixing pass fills them).
     std::atomic<int64_t> TimeForMixing{0};
-    int64_t MaxTimeForMixing = 0;
+    std::atomic<int64_t> MaxTimeForMixing{0};
     // The clips' blocks that real-time passes mixed silent because their
     // reader had not decoded them yet (a pass never waits for a decoder).
     int64_t StarvedClipBlocks() const { return FStarvedClipBlocks.load(); }
@@ -347,7 +347,9 @@ private:
     std::atomic<int32_t> FVolume{100};
     bool FOnline = true;
     std::atomic<bool> FEnablePeakData{true};
-    int32_t FMinBytesInBuffer = 0;
+    // Written by a status change (mixer thread) and by the status line
+    // (main thread).
+    std::atomic<int32_t> FMinBytesInBuffer{0};
 
     // ----- transport -----
     int64_t NowMS() const;

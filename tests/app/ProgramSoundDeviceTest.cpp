@@ -25,6 +25,7 @@
 #include <QJsonObject>
 #include <QVector>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <cstdlib>
 #include <functional>
@@ -202,6 +203,30 @@ TEST_F(TProgramSoundDeviceTest, AStoredDeviceThatIsGoneAtTheStartGivesTheDefault
     ASSERT_TRUE(Harness.Stop(error)) << error.toStdString();
     Gmm = nullptr;
     EXPECT_EQ(StoredDeviceOfPlayerA(), Unplugged);
+}
+
+// The status bar's information box shows the mixer's status line ("Wavemixer:
+// " and its errors, bytes in the ring, mixing times) and follows it while the
+// show plays; the line the operator chose stays chosen.
+TEST_F(TProgramSoundDeviceTest, TheStatusBarsInformationBoxShowsTheMixersLineAndFollowsIt) {
+    ASSERT_NO_FATAL_FAILURE(StartWithStoredDevice(QStringLiteral("PipeWire Sound Server")));
+    auto* box = Harness.Program().MainWindow()->findChild<QComboBox*>(QStringLiteral("ComboBox_Informations"));
+    ASSERT_NE(box, nullptr);
+    static const QRegularExpression form(
+        QStringLiteral("^Wavemixer: Errors: (\\d+), Bytes: [\\d.]+/[\\d.]+, Mix-time: [\\d.]+/[\\d.]+/[\\d.]+ ms$"));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return box->count() == 1 && form.match(box->itemText(0)).hasMatch(); },
+                                          5000))
+        << "the box holds " << box->count() << " line(s): " << box->itemText(0).toStdString();
+    EXPECT_EQ(box->currentIndex(), 0);
+    EXPECT_EQ(box->currentText(), box->itemText(0));
+    const QString stopped = box->itemText(0);
+    Gmm->SetPlayPosition(0);
+    Gmm->SetStatus(msPlaying);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return box->itemText(0) != stopped; }, 5000))
+        << "the line stayed " << stopped.toStdString();
+    EXPECT_TRUE(form.match(box->itemText(0)).hasMatch()) << box->itemText(0).toStdString();
+    EXPECT_EQ(box->count(), 1) << "one line for the mixer, however often it changes";
+    Gmm->SetStatus(msStopped);
 }
 
 // The operator picks another device for the main output on the sound page

@@ -91,6 +91,7 @@ public:
     int32_t SampleRate() const override { return 48000; }
     void ForceStreamsUpdate() override {}
     void ReleaseSoundDevices() override {}
+    QString GetInformations() override { return QStringLiteral("Errors: 0"); }
     TMediaStatus FStatus = msStopped;
     int64_t FPosition = 0;
     int32_t FVolume = 100;

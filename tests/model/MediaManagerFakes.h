@@ -38,6 +38,7 @@ public:
     int32_t SampleRate() const override { return FSampleRate; }
     void ForceStreamsUpdate() override { ++FStreamsUpdates; }
     void ReleaseSoundDevices() override { ++FReleases; }
+    QString GetInformations() override { return QStringLiteral("Errors: 0"); }
     void IdleAction(int64_t IdleTime) override;
     void EndThreads() override {
         if (FShutdownOrder)

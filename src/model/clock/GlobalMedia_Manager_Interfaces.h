@@ -58,6 +58,9 @@ public:
     virtual void UnloadAllStreams() {}
     virtual void ReleaseSoundDevices() = 0;
     virtual void IdleAction(int64_t /*IdleTime*/) {}
+    // The status line of the main window's information box: errors, bytes
+    // in the output rings, mixing times and the players' offsets.
+    virtual QString GetInformations() = 0;
     // Ends the mixing and sound output threads for good. At shutdown they
     // end before the managers their hooks ask for (the scene manager's
     // meters and streams) are freed; the mixer itself goes later.

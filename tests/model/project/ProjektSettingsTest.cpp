@@ -31,6 +31,7 @@ public:
     int32_t SampleRate() const override { return 48000; }
     void ForceStreamsUpdate() override {}
     void ReleaseSoundDevices() override {}
+    QString GetInformations() override { return QStringLiteral("Errors: 0"); }
 
     TWaveMixerSettings GetSettings() const override { return FSettings; }
     void SetSettings(const TWaveMixerSettings& Value) override {

@@ -888,6 +888,21 @@ int TInformationsComboBox::ChosenIndex() {
     return InformationsChosenIndex;
 }
 
+void TInformationsComboBox::UpdateInfoSections(const QString& MixerInformations) {
+    if (!FWindow->isVisible() || !isVisible() || (FDropped && !underMouse()))
+        return;
+    if (FMixerLine < 0 || FMixerLine >= count()) {
+        addItem(QString());
+        FMixerLine = count() - 1;
+    }
+    const QString line = QStringLiteral("Wavemixer: ") + MixerInformations;
+    if (itemText(FMixerLine) != line)
+        setItemText(FMixerLine, line);
+    const int chosen = InformationsChosenIndex;
+    if (chosen >= 0 && chosen < count() && currentIndex() != chosen)
+        setCurrentIndex(chosen);
+}
+
 void TInformationsComboBox::PlaceOverPanel() {
     const int h = sizeHint().height();
     if (FPanel->minimumHeight() != h - 2)
@@ -978,6 +993,11 @@ void TMainWindowParts::InstallStatusBarAndSmallHandlers() {
     panel->setMinimumWidth(220);
     bar->addPermanentWidget(panel);
     FInformations = new TInformationsComboBox(panel, &main);
+    main.AddIdleAction([box = FInformations](int64_t) {
+        TGlobalMediaManager* gmm = GlobalMediaManager();
+        if (TMediaWaveMixer* mixer = gmm ? gmm->WaveMixer() : nullptr)
+            box->UpdateInfoSections(mixer->GetInformations());
+    });
 }
 
 TMainWindowParts& InstallMainWindowParts(TFormMehrspurEditor& Main) {

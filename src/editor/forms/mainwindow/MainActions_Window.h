@@ -178,6 +178,12 @@ public:
     void PlaceOverPanel();
     // The line last chosen (program-wide).
     static int ChosenIndex();
+    // The device-information line: "Wavemixer: " and the mixer's status
+    // line, in a line of its own added the first time; the line the
+    // operator chose stays chosen. Not while the main window or the box is
+    // hidden, nor while the list is dropped down and the mouse is not over
+    // the box.
+    void UpdateInfoSections(const QString& MixerInformations);
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -188,6 +194,7 @@ private:
     QWidget* FPanel;
     QWidget* FWindow;
     bool FDropped = false;
+    int FMixerLine = -1;
 };
 
 // Selects every command of the commands in progress, with single mode on
