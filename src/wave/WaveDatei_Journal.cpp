@@ -6,7 +6,9 @@
 // the first byte the edit may change, the header's length H (the offset of
 // the first sample byte) and the number R of bytes kept from O on (L - O
 // for an edit that may change the file's end), each a little-endian 64-bit
-// value; then the H header bytes and the R bytes from O on. Written beside
+// value, then the file's device and inode numbers (the file the journal
+// belongs to: one replaced since by another file of the name is not written
+// over); then the H header bytes and the R bytes from O on. Written beside
 // and renamed into place, so a journal is there whole or not at all.
 
 #include "core/Globale_Definitionen.h"
@@ -19,14 +21,25 @@
 #include <QtEndian>
 #include <cstring>
 #include <mutex>
+#include <sys/stat.h>
 #include <vector>
 
 namespace marlith {
 
 namespace {
 
-constexpr char JournalMagic[8] = {'M', 'W', 'E', 'D', 'J', 'R', 'N', '1'};
-constexpr int64_t JournalHead = 8 + 4 * 8;
+constexpr char JournalMagic[8] = {'M', 'W', 'E', 'D', 'J', 'R', 'N', '2'};
+constexpr int64_t JournalHead = 8 + 6 * 8;
+
+// The device and inode numbers of a file (false when it cannot be asked).
+bool FileIdentity(const QString& Name, uint64_t& Device, uint64_t& Inode) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(Name).constData(), &st) != 0)
+        return false;
+    Device = uint64_t(st.st_dev);
+    Inode = uint64_t(st.st_ino);
+    return true;
+}
 constexpr int64_t JournalPiece = 1 << 20;
 
 // The journals of the edits running in this process: their files are not
@@ -60,8 +73,9 @@ bool CopyBytes(QFile& From, int64_t FromPos, QFile& To, int64_t ToPos, int64_t C
     return true;
 }
 
-// Puts the bytes of a journal back into its wave file.
-bool ApplyEditJournal(const QString& Journal, const QString& Wave, QString& Error) {
+// Puts the bytes of a journal back into its wave file. Replaced is set when
+// the file of the name is no longer the one the journal was taken of.
+bool ApplyEditJournal(const QString& Journal, const QString& Wave, QString& Error, bool* Replaced = nullptr) {
     QFile j(Journal);
     if (!j.open(QIODevice::ReadOnly)) {
         Error = j.errorString();
@@ -80,6 +94,17 @@ bool ApplyEditJournal(const QString& Journal, const QString& Wave, QString& Erro
     if (header < 0 || offset < header || length < offset || length > WaveRiffMaxFileBytes || kept < 0 ||
         kept > length - offset || j.size() != JournalHead + header + kept) {
         Error = QStringLiteral("the journal is damaged");
+        return false;
+    }
+    uint64_t device = 0, inode = 0;
+    if (!FileIdentity(Wave, device, inode)) {
+        Error = QStringLiteral("the file cannot be found");
+        return false;
+    }
+    if (device != qFromLittleEndian<quint64>(head + 40) || inode != qFromLittleEndian<quint64>(head + 48)) {
+        Error = QStringLiteral("the file was replaced by another one since the edit");
+        if (Replaced)
+            *Replaced = true;
         return false;
     }
     QFile w(Wave);
@@ -143,7 +168,11 @@ bool TWaveDatei::BeginEdit(int64_t FirstFrame, int64_t EndFrame) {
         qToLittleEndian<qint64>(offset, head + 16);
         qToLittleEndian<qint64>(header, head + 24);
         qToLittleEndian<qint64>(kept, head + 32);
-        bool ok = out.open(QIODevice::WriteOnly) &&
+        uint64_t device = 0, inode = 0;
+        bool ok = FileIdentity(name, device, inode);
+        qToLittleEndian<quint64>(device, head + 40);
+        qToLittleEndian<quint64>(inode, head + 48);
+        ok = ok && out.open(QIODevice::WriteOnly) &&
                   out.write(reinterpret_cast<const char*>(head), JournalHead) == JournalHead;
         std::vector<char> piece(static_cast<size_t>(JournalPiece));
         auto keep = [&](int64_t From, int64_t Count) {
@@ -222,10 +251,21 @@ void TWaveDatei::RecoverUnfinishedEdit(const QString& N) {
     if (!QFileInfo::exists(journal) || JournalActive(journal))
         return;
     QString error;
-    if (!ApplyEditJournal(journal, N, error)) {
+    bool replaced = false;
+    if (!ApplyEditJournal(journal, N, error, &replaced)) {
+        // A file put in the place of the edited one is not the journal's: its
+        // bytes are kept aside, never written over the new file.
+        QString kept;
+        if (replaced) {
+            kept = journal + QStringLiteral("-kept");
+            QFile::remove(kept);
+            if (!QFile::rename(journal, kept))
+                kept.clear();
+        }
         WaveDateiLog(QStringLiteral("TWaveDatei.openFiles(") + N + QStringLiteral(") error: the journal [") +
                      journal + QStringLiteral("] of an unfinished edit could not be written back (") + error +
-                     QStringLiteral(")"));
+                     (kept.isEmpty() ? QStringLiteral(")")
+                                     : QStringLiteral("); its old bytes are kept in [") + kept + QStringLiteral("]")));
         return;
     }
     QFile::remove(journal);

@@ -441,9 +441,14 @@ TEST_F(WaveEditTest, AnEditCutShortByTheProgramsEndIsPutBackAtTheNextOpen) {
     const struct Case {
         const char* Name;
         std::function<void(TWaveDatei&, const QString&)> Run;
+        // Another file is put in the place of the edited one before the
+        // next open: the journal is not the new file's.
+        bool Replaced = false;
     } cases[] = {
         {"insert at the start", [](TWaveDatei& W, const QString& O) { W.InsertWaveFile(0, O); }},
         {"mix in past the end", [](TWaveDatei& W, const QString& O) { W.MixInWaveFile(600, O); }},
+        {"insert, the file replaced meanwhile", [](TWaveDatei& W, const QString& O) { W.InsertWaveFile(0, O); },
+         true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
@@ -474,6 +479,28 @@ TEST_F(WaveEditTest, AnEditCutShortByTheProgramsEndIsPutBackAtTheNextOpen) {
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
         ASSERT_TRUE(QFileInfo::exists(TWaveDatei::EditJournalName(own)));
         ASSERT_FALSE(EditFileBytes(own) == before); // half edited
+        if (k.Replaced) {
+            const QString replacement = Path(QStringLiteral("killed_new.wav"));
+            SoxWaveFromSamples(replacement, 44100, 2, PatternSamples(800, 2, 33));
+            const QByteArray written = EditFileBytes(replacement);
+            ASSERT_TRUE(QFile::remove(own));
+            ASSERT_TRUE(QFile::rename(replacement, own));
+            const QString kept = TWaveDatei::EditJournalName(own) + QStringLiteral("-kept");
+            QFile::remove(kept);
+            TLogAndBoxCatcher catcher;
+            auto* w = new TWaveDatei(Manager.get());
+            w->SetWaveDateiName(own);
+            ASSERT_TRUE(w->IsOpen());
+            EXPECT_EQ(w->WaveDateiSamples(), 800);
+            delete w;
+            EXPECT_TRUE(EditFileBytes(own) == written) << "the new file was written over";
+            EXPECT_FALSE(QFileInfo::exists(TWaveDatei::EditJournalName(own)));
+            EXPECT_TRUE(QFileInfo::exists(kept)) << "the old bytes are kept aside";
+            EXPECT_TRUE(catcher.Boxes().empty());
+            EXPECT_TRUE(catcher.Logged(QStringLiteral("the file was replaced by another one since the edit")));
+            QFile::remove(kept);
+            continue;
+        }
 
         TLogAndBoxCatcher catcher;
         auto* w = new TWaveDatei(Manager.get());
