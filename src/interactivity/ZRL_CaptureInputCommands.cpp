@@ -39,7 +39,7 @@ namespace {
 
 // The stored list may not hold more commands or variables than this; a
 // larger count is a damaged file.
-constexpr int32_t CaptureListMaxCount = 100000;
+constexpr int32_t CaptureListMaxCount = CaptureInputListMaxVariables;
 
 void CaptureLog(const QString& Text) {
     GlobalLog(Text, true, false, CaptureInputLogSource());

@@ -112,6 +112,10 @@ enum TZRL_IntVarOperationType : int32_t {
 inline constexpr int32_t IntVarOperationTypeCount = 4;
 extern const char* const IntVarOperationTypeNames[IntVarOperationTypeCount];
 
+// The most variables a list holds (and the most commands a stored list may
+// have); a larger count is a damaged file or a typing slip.
+inline constexpr int32_t CaptureInputListMaxVariables = 100000;
+
 // The value object kind and the three values (m1, m2 or unused) an output
 // type writes: Slot[i] is 1 for m1, 2 for m2, 0 for a value not in use.
 struct TZRL_CaptureMotionOutputMapping {

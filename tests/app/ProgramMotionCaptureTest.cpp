@@ -5,6 +5,7 @@
 // any other sender are dropped.
 
 #include "app/ProgramForms.h"
+#include "core/FieldNumbers.h"
 #include "core/Global_Log.h"
 #include "core/HighPerformanceTimer.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
@@ -26,10 +27,12 @@
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "scene/Quovanta_InteractivityCommands.h"
 #include "ProgramMotionCaptureFixture.h"
+#include "support/ProgramBoxAnswers.h"
 #include "support/ProgramProcess.h"
 
 #include <QFile>
 #include <QHostAddress>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,8 +49,10 @@
 namespace marlith {
 namespace programmotioncapture {
 
+using test::TBoxAnswers;
 using test::TProgramHarness;
 using test::TProgramMotionCaptureTest;
+using test::TShownBox;
 
 constexpr int64_t Second = 10000000;
 
@@ -299,7 +304,7 @@ TEST_F(TProgramMotionCaptureTest, TheEditorDeletesAddsAndWritesMarkedElements) {
 
 
     // A decimal typed as no number, an endless one or one no float holds
-    // stops the element's write at that field: the value stays.
+    // is refused: the value stays.
     ASSERT_TRUE(TProgramHarness::RunUntil([] { return CommandEditor_OpenForm() == nullptr; }, 10000));
     editor->Execute(command);
     ASSERT_EQ(CommandEditor_OpenForm(), form);
@@ -318,6 +323,84 @@ TEST_F(TProgramMotionCaptureTest, TheEditorDeletesAddsAndWritesMarkedElements) {
     }
     typed("3.5");
     form->Button_OKClick();
+}
+
+// Texts that are no numbers typed into a capture command's boxes, with
+// good ones before and after them: each bad one is refused by itself, its
+// field keeps its value, its box shows it again and the operator is told
+// once for the write-back; every good box is taken.
+TEST_F(TProgramMotionCaptureTest, TheCaptureEditorRefusesEachTextThatIsNoNumberAndTakesTheOthers) {
+    const QString project =
+        ShowFolder(QStringLiteral("captureeditorrefusal")) + QStringLiteral("/Refusal.KTR_Project_Quovanta_Veldt");
+    const QStringList keys{QStringLiteral("nElements=1"), QStringLiteral("Input_ID[0]=4"),
+                           QStringLiteral("CommandAddress[0]=10"), QStringLiteral("Input_LifetimeMS[0]=700"),
+                           QStringLiteral("MotionFactorY[0]=2"), QStringLiteral("VariablesCount=3")};
+    TQuovantaGlobalSetCaptureCommandsCommand* command = nullptr;
+    TZRL_CaptureInputCommandList* list = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenCaptureShow(project, 10 * Second, keys, command, list));
+    TCustomCommandEditor* editor = CommandEditor_ByName(QString::fromLatin1(QuovantaSetCaptureCommandsEditorName));
+    ASSERT_NE(editor, nullptr);
+    editor->Execute(command);
+    auto* form = dynamic_cast<TForm_QuovantaSetCaptureCommandsCommandEditor*>(CommandEditor_OpenForm());
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->CaptureInputCommandsFrames.size(), 1u);
+    TFrame_QuovantaSetCaptureCommands_ElementEditor* element = form->CaptureInputCommandsFrames[0];
+    const TZRL_CaptureInputCommand* c = list->Commands(0);
+    TBoxAnswers boxes([](TFormKTRDialogWithTimeOut& Box, const TShownBox&) { return Box.Button_YesOK; });
+
+    // The first box, one in the middle and the last one refused; the boxes
+    // between them typed anew.
+    element->MouseUpDownEdit_ID->setText(QStringLiteral("four"));
+    element->MouseUpDownEdit_MinPixels->setText(QStringLiteral("0.25"));
+    element->MouseUpDownEdit_Lifetime->setText(QStringLiteral("1.5s"));
+    element->MouseUpDownEdit_Command_Address->setText(QStringLiteral("42"));
+    element->CheckBox_Trigger->setChecked(true);
+    element->MouseUpDownEdit_MotionFactorX->setText(QStringLiteral("3.5"));
+    element->MouseUpDownEdit_MotionFactorY->setText(QStringLiteral("x2"));
+    element->Element_SetNeedsUpdate();
+    editor->UpdateToCommands();
+
+    const struct {
+        const char* Name;
+        QLineEdit* Box;
+        QString Shown;
+        bool Stored;
+    } cases[] = {
+        {"ID refused", element->MouseUpDownEdit_ID, QStringLiteral("4"), c->FInput_ID == 4},
+        {"min pixels taken", element->MouseUpDownEdit_MinPixels, QStringLiteral("0.25"), c->FInput_MinPixels == 0.25f},
+        {"lifetime refused", element->MouseUpDownEdit_Lifetime, QStringLiteral("700"), c->FInput_LifetimeMS == 700},
+        {"address taken", element->MouseUpDownEdit_Command_Address, QStringLiteral("42"), c->FCommandAddress == 42},
+        {"factor X taken", element->MouseUpDownEdit_MotionFactorX, QStringLiteral("3.5"), c->FMotionFactorX == 3.5f},
+        {"factor Y refused", element->MouseUpDownEdit_MotionFactorY, QStringLiteral("2"), c->FMotionFactorY == 2.0f},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        EXPECT_TRUE(k.Stored);
+        EXPECT_EQ(k.Box->text(), k.Shown);
+    }
+    EXPECT_TRUE(c->FTrigger) << "a check box after a refused text is taken";
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !boxes.Shown.empty(); }, 10000));
+    ASSERT_EQ(boxes.Captions(), QStringList{QStringLiteral("Value not changed")}) << boxes.ShownText().toStdString();
+    for (const char* told : {"Command[0]: 'four' is no input ID: it stays at 4.", "'1.5s' is no lifetime",
+                             "'x2' is no motion factor Y: it stays at 2."})
+        EXPECT_TRUE(boxes.Saw(QLatin1String(told))) << told << "\n" << boxes.ShownText().toStdString();
+
+    // The number of variables: a text that is no count is told and shown
+    // as the count that stays; OK keeps the list's count.
+    for (const char* text : {"many", "-1", "100001"}) {
+        SCOPED_TRACE(text);
+        boxes.Shown.clear();
+        form->MouseUpDownEdit_NumVariables->setText(QLatin1String(text));
+        form->MouseUpDownEdit_NumVariablesExit();
+        EXPECT_EQ(form->MouseUpDownEdit_NumVariables->text(), QStringLiteral("3"));
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !boxes.Shown.empty(); }, 10000));
+        const QString told = QStringLiteral("'") + QLatin1String(text) + QStringLiteral("' is no number of variables");
+        EXPECT_TRUE(boxes.Saw(told)) << boxes.ShownText().toStdString();
+    }
+    form->Button_OKClick();
+    ASSERT_TRUE(TProgramHarness::RunUntil([] { return CommandEditor_OpenForm() == nullptr; }, 10000));
+    EXPECT_EQ(list->VariablesCount(), 3);
+    EXPECT_EQ(c->FCommandAddress, 42);
 }
 
 // The interactivity limits editor on a settings command of the project: a
@@ -384,6 +467,74 @@ TEST_F(TProgramMotionCaptureTest, TheLimitsEditorShowsEveryLimitAndWritesTypedOn
         << position->GetLimit_Min(1);
     EXPECT_EQ(position->GetLimit_Max(1), 0.75f);
     EXPECT_FALSE(limit->Marked()) << "the pass clears the marks";
+}
+
+// Texts that are no numbers in the limits editor, with good ones in the
+// same pass: a limit or a time typed as none keeps its value, its boxes show
+// it again and the operator is told once; the limits and times typed
+// rightly, on the same page and on later ones, are all written.
+TEST_F(TProgramMotionCaptureTest, TheLimitsEditorRefusesEachTextThatIsNoNumberAndWritesTheOthers) {
+    const QString project =
+        ShowFolder(QStringLiteral("limitsrefusal")) + QStringLiteral("/Limits.KTR_Project_Quovanta_Veldt");
+    const QStringList settings{
+        QStringLiteral("Type=190"), QStringLiteral("CommandGUID=72"), QStringLiteral("Address=5"),
+        QStringLiteral("StartTime=%1").arg(Second), QStringLiteral("Duration=%1").arg(10 * Second),
+    };
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenShow(project, {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {settings}, commands));
+    TCommandList* track = commands->GetCommandList(TQuovantaInteractivitySettingsCommand::Class(), 5, false);
+    ASSERT_NE(track, nullptr);
+    auto* command = dynamic_cast<TQuovantaInteractivitySettingsCommand*>(track->GetCommand(0));
+    ASSERT_NE(command, nullptr);
+    TZRL_InteractivityCommandSettingsDataset* position = command->DataSetOfKind(ivct_Object_Position);
+    TZRL_InteractivityCommandSettingsDataset* shader = command->DataSetOfKind(ivct_Shader);
+    ASSERT_NE(position, nullptr);
+    ASSERT_NE(shader, nullptr);
+    const float min0 = position->GetLimit_Min(0), max0 = position->GetLimit_Max(0);
+    const float fadeIn = position->Time_FadeIn();
+
+    TCustomCommandEditor* editor = CommandEditor_ByName(QString::fromLatin1(InteractivityLimitsEditorName));
+    ASSERT_NE(editor, nullptr);
+    editor->Execute(command);
+    auto* form = dynamic_cast<TForm_InteractivityLimitsCommandEditor*>(CommandEditor_OpenForm());
+    ASSERT_NE(form, nullptr);
+    TBoxAnswers boxes([](TFormKTRDialogWithTimeOut& Box, const TShownBox&) { return Box.Button_YesOK; });
+    const auto type = [](QLineEdit* Box, const char* Text) {
+        Box->setText(QLatin1String(Text));
+        Box->textEdited(Box->text());
+    };
+    TFrame_InteractivityLimitsSingleDatasetEditor* page = form->Frames[2];
+    const QString fadeInShown = page->MouseUpDownEdit_Time_FadeIn->text();
+    type(page->MouseUpDownEdit_Time_FadeIn, "soon");
+    type(page->MouseUpDownEdit_Time_FadeOut, "500ms");
+    type(page->Limits_Frame(0)->MouseUpDownEdit_Min, "low");
+    type(page->Limits_Frame(0)->MouseUpDownEdit_Max, "0.5");
+    type(page->Limits_Frame(1)->MouseUpDownEdit_Min, "-0.25");
+    type(page->Limits_Frame(1)->MouseUpDownEdit_Max, "0.75");
+    type(form->Frames[8]->Limits_Frame(49)->MouseUpDownEdit_Min, "-2");
+    type(form->Frames[8]->Limits_Frame(49)->MouseUpDownEdit_Max, "2");
+    editor->UpdateToCommands();
+
+    EXPECT_EQ(position->Time_FadeIn(), fadeIn) << "a time that is none is kept";
+    EXPECT_EQ(page->MouseUpDownEdit_Time_FadeIn->text(), fadeInShown);
+    EXPECT_FLOAT_EQ(position->Time_FadeOut(), 0.5f) << "a time beside it is written";
+    EXPECT_EQ(position->GetLimit_Min(0), min0) << "a limit with one box that is no number is kept whole";
+    EXPECT_EQ(position->GetLimit_Max(0), max0);
+    EXPECT_EQ(page->Limits_Frame(0)->MouseUpDownEdit_Min->text(), FloatToStrDot(min0, false, 7));
+    EXPECT_EQ(page->Limits_Frame(0)->MouseUpDownEdit_Max->text(), FloatToStrDot(max0, false, 7));
+    EXPECT_EQ(position->GetLimit_Min(1), -0.25f) << "the next limit of the page is written";
+    EXPECT_EQ(position->GetLimit_Max(1), 0.75f);
+    EXPECT_EQ(shader->GetLimit_Min(49), -2.0f) << "a limit of a later page is written";
+    EXPECT_EQ(shader->GetLimit_Max(49), 2.0f);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !boxes.Shown.empty(); }, 10000));
+    ASSERT_EQ(boxes.Captions(), QStringList{QStringLiteral("Value not changed")}) << boxes.ShownText().toStdString();
+    for (const char* told :
+         {"Object_Position: 'soon' is no fade-in time", "Object_Position Limits[0]: 'low' is no number"})
+        EXPECT_TRUE(boxes.Saw(QLatin1String(told))) << told << "\n" << boxes.ShownText().toStdString();
+    form->Button_OKClick();
+    ASSERT_TRUE(TProgramHarness::RunUntil([] { return CommandEditor_OpenForm() == nullptr; }, 10000));
+    EXPECT_EQ(boxes.Shown.size(), 1u) << "OK writes nothing refused again";
 }
 
 // A capture command whose text closes every project: the report's pass

@@ -3,6 +3,7 @@
 #include "core/Global_StartupManager.h"
 #include "core/FieldNumbers.h"
 #include "core/Globale_Definitionen_Designtime.h"
+#include "core/MessageBox.h"
 #include "interactivity/ZRL_InteractivityManagementClasses.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "scene/Quovanta_InteractivityCommands.h"
@@ -19,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace marlith {
@@ -50,15 +52,25 @@ QString TimeText(float Seconds) {
     return gmm ? gmm->PositionToTimeStr(gmm->SToPositionFloat(Seconds)) : QString::number(double(Seconds));
 }
 
-float TimeSeconds(const QString& Text) {
+// A time text in the program's time format as seconds; false (Seconds
+// untouched) when it is none.
+bool TimeSeconds(const QString& Text, float& Seconds) {
     const TGlobalMediaManager* gmm = GlobalMediaManager();
-    if (gmm)
-        return float(gmm->PositionToSFloat(gmm->TimeStrToPosition(Text)));
-    // Without the clock's time format a plain number of seconds; one that is
-    // none, or no float holds, is 0 as an unreadable time is.
-    float v = 0.0f;
-    StrDotToFloat(Text, v);
-    return v;
+    if (!gmm)
+        // Without the clock's time format a plain number of seconds.
+        return StrDotToFloat(Text, Seconds);
+    int64_t position = 0;
+    if (!TForm_CustomCommandEditor::StrToPosition(Text.trimmed(), position))
+        return false;
+    const double seconds = gmm->PositionToSFloat(position);
+    if (!(std::fabs(seconds) <= double(std::numeric_limits<float>::max())))
+        return false;
+    Seconds = float(seconds);
+    return true;
+}
+
+QString RefusedCaption() {
+    return QStringLiteral("Value not changed");
 }
 
 bool ReadLimit(const QLineEdit* Edit, float& Value) {
@@ -252,6 +264,18 @@ TForm_InteractivityLimitsCommandEditor::TForm_InteractivityLimitsCommandEditor(Q
 
 void TForm_InteractivityLimitsCommandEditor::AfterUpdateToCommands() {
     TForm_CustomSubTrackCommandEditor::AfterUpdateToCommands();
+    // Refused boxes show the value they kept; the operator is told once for
+    // the pass, posted: the write-back ran under the program's locks and no
+    // box waits there.
+    for (const auto& [edit, kept] : RefusedBoxes)
+        edit->setText(kept);
+    RefusedBoxes.clear();
+    if (!RefusedTexts.isEmpty()) {
+        RefusedTexts.removeDuplicates();
+        KTRMessageBoxWithoutLocks(RefusedTexts.join(QStringLiteral("\r\n")), RefusedCaption(),
+                                  MB_OK | MB_ICONWARNING, DefaultMessageBoxTimeOutMS, true);
+        RefusedTexts.clear();
+    }
     // Every accepted command has taken the marked values by now.
     for (auto* f : Frames)
         f->ClearMarks();
@@ -296,6 +320,10 @@ void TInteractivityLimitsCommandEditor::DoUpdateToCommand(TCustomCommand* AComma
     TQuovantaInteractivitySettingsCommand* c = f ? SettingsOf(ACommand) : nullptr;
     if (c) {
         const TCommandClass cls = TQuovantaInteractivitySettingsCommand::Class();
+        const auto refuse = [f](QLineEdit* Edit, const QString& Kept, const QString& Text) {
+            f->RefusedTexts << Text;
+            f->RefusedBoxes.emplace_back(Edit, Kept);
+        };
         // The marks stay until every accepted command has taken the values
         // (the form clears them after the pass), so ticked apply-to-selected
         // boxes reach each selected command's own datasets.
@@ -309,9 +337,26 @@ void TInteractivityLimitsCommandEditor::DoUpdateToCommand(TCustomCommand* AComma
                 SomeParameterChanged_Check(ACommand, QString(), false, true);
                 d->SetCalculationType(frame->ComboBox_Fading->currentIndex() == 1 ? ivcalcType_Linear
                                                                                    : ivcalcType_Hermite);
-                d->SetTime_FadeIn(TimeSeconds(frame->MouseUpDownEdit_Time_FadeIn->text()));
-                d->SetTime_StayOn(TimeSeconds(frame->MouseUpDownEdit_Time_Exists->text()));
-                d->SetTime_FadeOut(TimeSeconds(frame->MouseUpDownEdit_Time_FadeOut->text()));
+                // A time that is no time text is refused by itself: the
+                // dataset keeps it, the box shows it again and it is told.
+                const auto time = [&](QLineEdit* Edit, const char* What, float Kept,
+                                      void (TZRL_InteractivityCommandSettingsDataset::*Set)(float)) {
+                    float seconds = Kept;
+                    if (TimeSeconds(Edit->text(), seconds)) {
+                        (d->*Set)(seconds);
+                        return;
+                    }
+                    refuse(Edit, TimeText(Kept),
+                           InteractivityValueClassTypeNames(FrameKinds[i]) + QStringLiteral(": '") +
+                               Edit->text().trimmed() + QStringLiteral("' is no ") + QLatin1String(What) +
+                               QStringLiteral(" time: it stays at ") + TimeText(Kept) + QLatin1Char('.'));
+                };
+                time(frame->MouseUpDownEdit_Time_FadeIn, "fade-in", d->Time_FadeIn(),
+                     &TZRL_InteractivityCommandSettingsDataset::SetTime_FadeIn);
+                time(frame->MouseUpDownEdit_Time_Exists, "exists", d->Time_StayOn(),
+                     &TZRL_InteractivityCommandSettingsDataset::SetTime_StayOn);
+                time(frame->MouseUpDownEdit_Time_FadeOut, "fade-out", d->Time_FadeOut(),
+                     &TZRL_InteractivityCommandSettingsDataset::SetTime_FadeOut);
                 d->SetDatasetDescription(frame->scMemo_DatasetDescription->toPlainText());
                 f->ChangedInPass = true;
             }
@@ -320,13 +365,30 @@ void TInteractivityLimitsCommandEditor::DoUpdateToCommand(TCustomCommand* AComma
                 if (!limit->Marked() ||
                     !IsCommandToUpdate(ACommand, limit->CheckBox_Selected_Limits->isChecked(), cls))
                     continue;
-                float lmin = 0, lmax = 0;
-                // A text that is no number ends this pass here.
-                if (!ReadLimit(limit->MouseUpDownEdit_Min, lmin) || !ReadLimit(limit->MouseUpDownEdit_Max, lmax))
-                    return;
                 SomeParameterChanged_Check(ACommand, QString(), false, true);
-                d->SetLimit_Min(l, lmin);
-                d->SetLimit_Max(l, lmax);
+                // A limit typed as no number is refused as a pair (its
+                // minimum and maximum belong together): it keeps both
+                // values, its boxes show them again and it is told, while
+                // the other limits and datasets are still written (the
+                // marks are cleared after the pass, so nothing typed may be
+                // dropped).
+                float lmin = 0, lmax = 0;
+                const bool minRead = ReadLimit(limit->MouseUpDownEdit_Min, lmin);
+                const bool maxRead = ReadLimit(limit->MouseUpDownEdit_Max, lmax);
+                if (minRead && maxRead) {
+                    d->SetLimit_Min(l, lmin);
+                    d->SetLimit_Max(l, lmax);
+                } else {
+                    const QString keptMin = FloatToStrDot(d->GetLimit_Min(l), false, 7);
+                    const QString keptMax = FloatToStrDot(d->GetLimit_Max(l), false, 7);
+                    QLineEdit* bad = minRead ? limit->MouseUpDownEdit_Max : limit->MouseUpDownEdit_Min;
+                    const QString text = InteractivityValueClassTypeNames(FrameKinds[i]) + QLatin1Char(' ') +
+                                         limit->Caption() + QStringLiteral(": '") + bad->text().trimmed() +
+                                         QStringLiteral("' is no number: the limit stays at ") + keptMin +
+                                         QStringLiteral(" .. ") + keptMax + QLatin1Char('.');
+                    refuse(limit->MouseUpDownEdit_Min, keptMin, text);
+                    f->RefusedBoxes.emplace_back(limit->MouseUpDownEdit_Max, keptMax);
+                }
                 d->SetLimit_Description(l, limit->scMemo_Description->toPlainText());
                 f->ChangedInPass = true;
             }

@@ -10,8 +10,11 @@
 
 #include "editors/forms/CustomSubTrackCommandEditor_DLG.h"
 
+#include <QStringList>
+
 #include <array>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -88,6 +91,11 @@ public:
     std::array<TFrame_InteractivityLimitsSingleDatasetEditor*, 9> Frames{};
     // A value was written in this pass.
     bool ChangedInPass = false;
+    // The texts refused in this pass, and each refused box with the value
+    // it shows again once the pass is over (every selected command reads
+    // the boxes as the operator left them).
+    QStringList RefusedTexts;
+    std::vector<std::pair<QLineEdit*, QString>> RefusedBoxes;
 };
 
 class TInteractivityLimitsCommandEditor : public TCustomSubTrackCommandEditor {

@@ -3,6 +3,7 @@
 #include "core/Global_StartupManager.h"
 #include "core/FieldNumbers.h"
 #include "core/Globale_Definitionen_Designtime.h"
+#include "core/MessageBox.h"
 #include "interactivity/ZRL_CaptureInputCommands.h"
 #include "scene/Quovanta_InteractivityCommands.h"
 
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace marlith {
@@ -28,6 +30,10 @@ namespace marlith {
 namespace {
 
 std::unique_ptr<TQuovantaSetCaptureCommandsCommandEditor> CaptureEditorInstance;
+
+QString CaptureEditorRefusedCaption() {
+    return QStringLiteral("Value not changed");
+}
 
 QString DecimalText(float Value) {
     return FloatToStrDot(Value, true, 5);
@@ -60,7 +66,10 @@ bool ReadMS(const QLineEdit* Edit, int32_t& Value) {
         int64_t position = 0;
         if (!TForm_CustomCommandEditor::StrToPosition(t, position))
             return false;
-        Value = int32_t(position / 10000);
+        const int64_t ms = position / 10000;
+        if (ms < std::numeric_limits<int32_t>::min() || ms > std::numeric_limits<int32_t>::max())
+            return false;
+        Value = int32_t(ms);
         return true;
     }
     const int v = t.toInt(&ok);
@@ -257,65 +266,80 @@ void TFrame_QuovantaSetCaptureCommands_ElementEditor::AssignElement(int32_t Numb
 }
 
 bool TFrame_QuovantaSetCaptureCommands_ElementEditor::Element_DoUpdate() {
+    FRefused.clear();
     if (!FAssigned_Element)
         return false;
     TZRL_CaptureInputCommand& c = *FAssigned_Element;
-    const auto pair = [](QLineEdit* X, QLineEdit* Y, TZRL_D3D_TexCoord& Value) {
-        float x = 0, y = 0;
-        if (!ReadDecimal(X, x) || !ReadDecimal(Y, y))
-            return false;
-        Value = CaptureTexCoord(x, y);
-        return true;
+    // A text that is no number is refused by itself: its field keeps its
+    // value, the box shows it again, and the boxes after it are still read
+    // (the element's change mark is gone, so nothing typed may be dropped).
+    const auto refuse = [this](QLineEdit* Edit, const char* What, const QString& Kept) {
+        FRefused << QStringLiteral("'") + Edit->text().trimmed() + QStringLiteral("' is no ") + QLatin1String(What) +
+                        QStringLiteral(": it stays at ") + Kept + QLatin1Char('.');
+        Edit->setText(Kept);
     };
-    int32_t address = 0;
-    if (!ReadInt(MouseUpDownEdit_ID, c.FInput_ID) || !ReadDecimal(MouseUpDownEdit_MinPixels, c.FInput_MinPixels) ||
-        !ReadDecimal(MouseUpDownEdit_MaxPixels, c.FInput_MaxPixels) ||
-        !pair(MouseUpDownEdit_Position_X, MouseUpDownEdit_Position_Y, c.FInput_StartPosition_Min) ||
-        !pair(MouseUpDownEdit_Position_Radius_X, MouseUpDownEdit_Position_Radius_Y, c.FInput_StartPosition_Max) ||
-        !pair(MouseUpDownEdit_MinSize_X, MouseUpDownEdit_MinSize_Y, c.FInput_MinSize) ||
-        !pair(MouseUpDownEdit_MaxSize_X, MouseUpDownEdit_MaxSize_Y, c.FInput_MaxSize) ||
-        !pair(MouseUpDownEdit_Input_AreaMin_x, MouseUpDownEdit_Input_AreaMin_y, c.FInput_AreaMin) ||
-        !pair(MouseUpDownEdit_Input_AreaMax_x, MouseUpDownEdit_Input_AreaMax_y, c.FInput_AreaMax) ||
-        !ReadMS(MouseUpDownEdit_Lifetime, c.FInput_LifetimeMS))
-        return false;
+    const auto integer = [&](QLineEdit* Edit, const char* What, int32_t& Value) {
+        if (!ReadInt(Edit, Value))
+            refuse(Edit, What, QString::number(Value));
+    };
+    const auto decimal = [&](QLineEdit* Edit, const char* What, float& Value) {
+        if (!ReadDecimal(Edit, Value))
+            refuse(Edit, What, DecimalText(Value));
+    };
+    const auto ms = [&](QLineEdit* Edit, const char* What, int32_t& Value) {
+        if (!ReadMS(Edit, Value))
+            refuse(Edit, What, QString::number(Value));
+    };
+    integer(MouseUpDownEdit_ID, "input ID", c.FInput_ID);
+    decimal(MouseUpDownEdit_MinPixels, "minimum of pixels", c.FInput_MinPixels);
+    decimal(MouseUpDownEdit_MaxPixels, "maximum of pixels", c.FInput_MaxPixels);
+    decimal(MouseUpDownEdit_Position_X, "start minimum X", c.FInput_StartPosition_Min.x);
+    decimal(MouseUpDownEdit_Position_Y, "start minimum Y", c.FInput_StartPosition_Min.y);
+    decimal(MouseUpDownEdit_Position_Radius_X, "start maximum X", c.FInput_StartPosition_Max.x);
+    decimal(MouseUpDownEdit_Position_Radius_Y, "start maximum Y", c.FInput_StartPosition_Max.y);
+    decimal(MouseUpDownEdit_MinSize_X, "minimum size X", c.FInput_MinSize.x);
+    decimal(MouseUpDownEdit_MinSize_Y, "minimum size Y", c.FInput_MinSize.y);
+    decimal(MouseUpDownEdit_MaxSize_X, "maximum size X", c.FInput_MaxSize.x);
+    decimal(MouseUpDownEdit_MaxSize_Y, "maximum size Y", c.FInput_MaxSize.y);
+    decimal(MouseUpDownEdit_Input_AreaMin_x, "area minimum X", c.FInput_AreaMin.x);
+    decimal(MouseUpDownEdit_Input_AreaMin_y, "area minimum Y", c.FInput_AreaMin.y);
+    decimal(MouseUpDownEdit_Input_AreaMax_x, "area maximum X", c.FInput_AreaMax.x);
+    decimal(MouseUpDownEdit_Input_AreaMax_y, "area maximum Y", c.FInput_AreaMax.y);
+    ms(MouseUpDownEdit_Lifetime, "lifetime in ms", c.FInput_LifetimeMS);
     c.FInput_ReAssignableBeforeDeath = CheckBox_Reassignable->isChecked();
     c.FExecuteString = Edit_Trigger_ExecuteCommands->text();
     c.FExecuteAtLifeEndString = Edit_Trigger_ExecuteCommandsAtLifeEnd->text();
-    if (!ReadInt(MouseUpDownEdit_Command_Address, address))
-        return false;
+    int32_t address = c.FCommandAddress;
+    integer(MouseUpDownEdit_Command_Address, "address", address);
     // Addresses start at 0.
     c.FCommandAddress = std::max(address, 0);
-    if (!ReadInt(MouseUpDownEdit_Command_InputVarToAdd, c.FCommandInputVarNr) ||
-        !ReadInt(MouseUpDownEdit_Command_InputVarMax, c.FCommandInputVarMax))
-        return false;
+    integer(MouseUpDownEdit_Command_InputVarToAdd, "input variable index", c.FCommandInputVarNr);
+    integer(MouseUpDownEdit_Command_InputVarMax, "input variable maximum", c.FCommandInputVarMax);
     c.FCommandInputVarOperation =
         static_cast<TZRL_IntVarOperationType>(std::clamp(ComboBox_Command_InputVarOp->currentIndex(), 0, 3));
-    if (!ReadInt(MouseUpDownEdit_Command_ResultVar, c.FCommandResultVarNr) ||
-        !ReadInt(MouseUpDownEdit_Command_ResultVarToAdd, c.FCommandResultVarNrToAdd))
-        return false;
+    integer(MouseUpDownEdit_Command_ResultVar, "result variable index", c.FCommandResultVarNr);
+    integer(MouseUpDownEdit_Command_ResultVarToAdd, "result variable index to add", c.FCommandResultVarNrToAdd);
     c.FTrigger = CheckBox_Trigger->isChecked();
-    if (!ReadMS(MouseUpDownEdit_Trigger_Offset, c.FTriggerCommandOffsetMS) ||
-        !ReadMS(MouseUpDownEdit_Trigger_ReTriggerDelay, c.FTriggerCommandReTriggerDelayMS))
-        return false;
+    ms(MouseUpDownEdit_Trigger_Offset, "trigger delay in ms", c.FTriggerCommandOffsetMS);
+    ms(MouseUpDownEdit_Trigger_ReTriggerDelay, "re-trigger delay in ms", c.FTriggerCommandReTriggerDelayMS);
     c.FStopTrigger = CheckBox_StopTrigger->isChecked();
-    if (!ReadMS(MouseUpDownEdit_StopTrigger_Delay, c.FStopTriggerDelayMS) ||
-        !ReadMS(MouseUpDownEdit_StopTrigger_FadeOut, c.FStopTriggerFadeOutMS))
-        return false;
+    ms(MouseUpDownEdit_StopTrigger_Delay, "stop delay in ms", c.FStopTriggerDelayMS);
+    ms(MouseUpDownEdit_StopTrigger_FadeOut, "stop fade-out in ms", c.FStopTriggerFadeOutMS);
     c.FMotionInputCommandType = static_cast<TZRL_CaptureMotionInputCommandType>(
         std::clamp(ComboBox_MotionInputCommandType->currentIndex(), 0, CaptureMotionInputCommandTypeCount - 1));
     c.FMotionOutputCommandType = static_cast<TZRL_CaptureMotionOutputCommandType>(
         std::clamp(ComboBox_MotionOutputCommandType->currentIndex(), 0, CaptureMotionOutputCommandTypeCount - 1));
     c.FMotionCommandInteractivityCalcType = static_cast<TZRL_InteractivityValueCalcType>(
         std::clamp(ComboBox_InteractivityValueCalcType->currentIndex(), 0, InteractivityValueCalcTypeCount - 1));
-    if (!ReadInt(MouseUpDownEdit_MotionCommandOffsetMS, c.FMotionCommandOffsetMS))
-        return false;
+    integer(MouseUpDownEdit_MotionCommandOffsetMS, "motion delay in ms", c.FMotionCommandOffsetMS);
     c.FMotionCommandIgnore_InputLifetime = CheckBox_IgnoreInputAge->isChecked();
-    return ReadDecimal(MouseUpDownEdit_MotionOffsetX, c.FMotionOffsetX) &&
-           ReadDecimal(MouseUpDownEdit_MotionOffsetY, c.FMotionOffsetY) &&
-           ReadDecimal(MouseUpDownEdit_MotionFactorX, c.FMotionFactorX) &&
-           ReadDecimal(MouseUpDownEdit_MotionFactorY, c.FMotionFactorY) &&
-           ReadDecimal(MouseUpDownEdit_MotionFactorOffsetX, c.FMotionFactorOffsetX) &&
-           ReadDecimal(MouseUpDownEdit_MotionFactorOffsetY, c.FMotionFactorOffsetY);
+    decimal(MouseUpDownEdit_MotionOffsetX, "motion add X", c.FMotionOffsetX);
+    decimal(MouseUpDownEdit_MotionOffsetY, "motion add Y", c.FMotionOffsetY);
+    decimal(MouseUpDownEdit_MotionFactorX, "motion factor X", c.FMotionFactorX);
+    decimal(MouseUpDownEdit_MotionFactorY, "motion factor Y", c.FMotionFactorY);
+    decimal(MouseUpDownEdit_MotionFactorOffsetX, "motion offset X", c.FMotionFactorOffsetX);
+    decimal(MouseUpDownEdit_MotionFactorOffsetY, "motion offset Y", c.FMotionFactorOffsetY);
+    return FRefused.isEmpty();
 }
 
 // ---------------------------------------------------------------------------
@@ -393,10 +417,20 @@ void TForm_QuovantaSetCaptureCommandsCommandEditor::AfterUpdateToCommands() {
 
 void TForm_QuovantaSetCaptureCommandsCommandEditor::MouseUpDownEdit_NumVariablesExit() {
     bool ok = false;
-    const int n = MouseUpDownEdit_NumVariables->text().trimmed().toInt(&ok);
-    // A text that is no whole number keeps the pending value.
-    if (ok && n >= 0)
+    const QString text = MouseUpDownEdit_NumVariables->text().trimmed();
+    const int n = text.toInt(&ok);
+    if (ok && n >= 0 && n <= CaptureInputListMaxVariables) {
         NumVariables_Tag = n;
+        return;
+    }
+    // A text that is no count keeps the pending value, shows it again and
+    // is told (posted: the box does not open inside the field's own focus
+    // change).
+    MouseUpDownEdit_NumVariables->setText(QString::number(NumVariables_Tag));
+    KTRMessageBoxWithoutLocks(QStringLiteral("'") + text + QStringLiteral("' is no number of variables (0 to ") +
+                                  QString::number(CaptureInputListMaxVariables) + QStringLiteral("): it stays at ") +
+                                  QString::number(NumVariables_Tag) + QLatin1Char('.'),
+                              CaptureEditorRefusedCaption(), MB_OK | MB_ICONWARNING, DefaultMessageBoxTimeOutMS, true);
 }
 
 void TForm_QuovantaSetCaptureCommandsCommandEditor::CheckBox_ZEROVarsOnActivationClick() {
@@ -507,14 +541,22 @@ void TQuovantaSetCaptureCommandsCommandEditor::DoUpdateToCommand(TCustomCommand*
     // Changed elements are written before any is deleted: rebuilding the
     // frames after a deletion shows the list again and would drop the
     // changes typed into them.
+    QStringList refused;
     for (size_t i = 0; i < f->CaptureInputCommandsFrames.size(); ++i) {
         TFrame_QuovantaSetCaptureCommands_ElementEditor* frame = f->CaptureInputCommandsFrames[i];
         if (frame && IsCommandToUpdate(ACommand, frame->CheckBox_Selected_Element->isChecked(), cls) &&
             frame->ContentChanged()) {
             SomeParameterChanged_Check(ACommand, QString(), false, true);
-            frame->Element_DoUpdate();
+            if (!frame->Element_DoUpdate())
+                for (const QString& line : frame->Refused())
+                    refused << frame->Caption() + QStringLiteral(": ") + line;
         }
     }
+    // Told once for the whole write-back, posted: the write-back runs under
+    // the program's locks and no box waits there.
+    if (!refused.isEmpty())
+        KTRMessageBoxWithoutLocks(refused.join(QStringLiteral("\r\n")), CaptureEditorRefusedCaption(),
+                                  MB_OK | MB_ICONWARNING, DefaultMessageBoxTimeOutMS, true);
     bool deleted = false;
     for (int32_t i = int32_t(f->CaptureInputCommandsFrames.size()) - 1; i >= 0; --i) {
         TFrame_QuovantaSetCaptureCommands_ElementEditor* frame = f->CaptureInputCommandsFrames[size_t(i)];

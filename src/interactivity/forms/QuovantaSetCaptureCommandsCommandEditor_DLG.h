@@ -9,6 +9,8 @@
 
 #include "editors/forms/CustomCommandEditor_DLG.h"
 
+#include <QStringList>
+
 #include <vector>
 
 class QComboBox;
@@ -30,10 +32,13 @@ public:
     explicit TFrame_QuovantaSetCaptureCommands_ElementEditor(QWidget* Owner);
 
     void AssignElement(int32_t Number, TZRL_CaptureInputCommand* Element);
-    // Reads the boxes into the assigned command in the stored order; false
-    // (and the fields from the first unreadable text on untouched) when a
-    // text is no number.
+    // Reads the boxes into the assigned command in the stored order. Each
+    // box is read by itself: a text that is no number leaves its own field
+    // as it was, the box shows that value again and the refusal is noted in
+    // Refused(); the other boxes are taken. False when a text was refused.
     bool Element_DoUpdate();
+    // The refusals of the last Element_DoUpdate, one line each.
+    const QStringList& Refused() const { return FRefused; }
     void Element_SetNeedsUpdate() { FContentChanged = true; }
     // Reading clears the mark.
     bool ContentChanged();
@@ -91,6 +96,7 @@ private:
     bool FContentChanged = false;
     bool FMarkedForDeletion = false;
     TZRL_CaptureInputCommand* FAssigned_Element = nullptr;
+    QStringList FRefused;
 };
 
 class TForm_QuovantaSetCaptureCommandsCommandEditor : public TForm_CustomCommandEditor {
