@@ -770,5 +770,52 @@ TEST_F(TProgramMotionCaptureTest, DamagedCaptureReportsAreRefusedAndTheNextIsTak
     StopServers();
 }
 
+// Datagrams that wait in the capture socket in a greater number than one
+// round takes: a round reads its share and returns to the event loop, and
+// the socket announces the rest, so none is lost and a flood cannot hold
+// the main thread.
+TEST_F(TProgramMotionCaptureTest, ACaptureRoundTakesItsShareAndTheRestFollows) {
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    auto* manager = dynamic_cast<TZRL_CaptureInputCommandsManager*>(gmm->CaptureInputCommandsManager());
+    ASSERT_NE(manager, nullptr);
+    TZRL_CaptureInputCommandList* list = manager->CommandList_Create();
+    list->Add();
+    manager->SetCurrentCommandList(list);
+    ASSERT_NO_FATAL_FAILURE(StartShowServer());
+    Server->FMotionCaptureDatagramsPerRound = 3;
+    const uint16_t udpPort = uint16_t(Server->FUsedMotionCapturePort.toUInt());
+    const QString refused = QStringLiteral("Damaged capture report refused: [");
+    const auto damaged = [](int Nr) {
+        return nethelp::TextToAnsi(QStringLiteral("^CaptureMotionData=%1;3;cut\u00B0||\u00B0").arg(Nr));
+    };
+    const qsizetype before = Get_Log().count(refused);
+    // Without a capture client the datagrams wait in the socket.
+    QUdpSocket client;
+    for (int i = 0; i < 7; ++i)
+        ASSERT_GT(client.writeDatagram(damaged(i), QHostAddress(QStringLiteral("127.0.0.1")), udpPort), 0);
+    TProgramHarness::RunFor(300);
+    ASSERT_EQ(Get_Log().count(refused), before);
+    QTcpSocket control;
+    control.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(ServerPort + 2));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Server->CaptureServerConnected(); }, 10000));
+
+    Server->ReceiveAndProcessDataFromMotionCaptureSocket(1);
+    EXPECT_EQ(Get_Log().count(refused) - before, 3) << "one round takes its share";
+    // The next datagram's notice starts the rounds that take the rest.
+    ASSERT_GT(client.writeDatagram(damaged(7), QHostAddress(QStringLiteral("127.0.0.1")), udpPort), 0);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Get_Log().count(refused) - before >= 8; }, 10000))
+        << Get_Log().right(3000).toStdString();
+    const QString log = Get_Log();
+    qsizetype at = 0;
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        at = log.indexOf(refused + QString::number(i) + QLatin1Char(';'), at);
+        EXPECT_GE(at, 0) << "each datagram once, in the order sent";
+    }
+    manager->SetCurrentCommandList(nullptr);
+    manager->CommandList_Delete(list);
+    StopServers();
+}
+
 } // namespace programmotioncapture
 } // namespace marlith

@@ -1201,7 +1201,11 @@ bool TKTRLANServerEngine::ReceiveAndProcessDataFromMotionCaptureSocket(int Frame
     try {
         Host().ProcessCaptureMotionData_Begin();
         QByteArray datagram(65536, Qt::Uninitialized);
-        for (;;) {
+        // Datagrams that arrive faster than they are read would keep this
+        // loop (and the main thread) busy for good: the round ends after its
+        // share, refused senders' datagrams counted too, and the socket
+        // announces what is left once the round is over.
+        for (int received = 0; received < std::max(FMotionCaptureDatagramsPerRound, 1); ++received) {
             const int n = FMotionCaptureSocket->Receive(datagram.data(), int(datagram.size()), false);
             if (n <= 0)
                 break;

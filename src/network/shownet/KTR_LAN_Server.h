@@ -222,9 +222,13 @@ public:
     bool CaptureClientAllowed(const QString& Host) const;
     void SetCaptureServerEnabled(bool Value) { FCaptureServerEnabled = Value; }
     bool CaptureServerConnected() const;
-    // Drains the waiting datagrams and applies their capture frames
-    // (main thread). Always false.
+    // Receives the waiting datagrams and applies their capture frames
+    // (main thread), at most FMotionCaptureDatagramsPerRound of them: the
+    // rest get a notification of their own, so a flood of datagrams (from
+    // any sender) cannot hold the main thread. Always false.
     bool ReceiveAndProcessDataFromMotionCaptureSocket(int FrameNr);
+    // Several frames of the capture server's most blobs (64 a frame).
+    int FMotionCaptureDatagramsPerRound = 256;
     // The input time-out: after this many ms without capture input (0 or
     // less: never) the commands run once, when enabled.
     int64_t FCaptureServerTime_TimeOut_Exec = 0;
