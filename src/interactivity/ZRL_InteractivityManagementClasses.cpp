@@ -175,13 +175,34 @@ bool ResetLocalInteractivityInput(TZRL_InteractivityValueClass& Object, int64_t 
 
 void TZRL_InteractivityValueClass_InputQue::AddElement(
     std::unique_ptr<TZRL_InteractivityValueClass_InputQue_Element> Element) {
-    std::lock_guard lock(FAccessCS);
-    // Behind every element due at the same time or earlier, so a due input
-    // never waits behind a later one and equal times keep their arrival order.
-    const int64_t due = Element->DueTime();
-    auto at = std::upper_bound(FQeue.begin(), FQeue.end(), due,
-                               [](int64_t t, const auto& e) { return t < e->DueTime(); });
-    FQeue.insert(at, std::move(Element));
+    bool firstOverflow = false;
+    {
+        std::lock_guard lock(FAccessCS);
+        if (FQeue.empty())
+            FOverflowed = false;
+        // A full queue gives up its earliest input: the object is not
+        // calculated (no frames are drawn), and the latest inputs are the
+        // ones that matter once it is again.
+        if (static_cast<int32_t>(FQeue.size()) >= InteractivityMaxQueued) {
+            FQeue.pop_front();
+            firstOverflow = !FOverflowed;
+            FOverflowed = true;
+        }
+        // Behind every element due at the same time or earlier, so a due
+        // input never waits behind a later one and equal times keep their
+        // arrival order.
+        const int64_t due = Element->DueTime();
+        auto at = std::upper_bound(FQeue.begin(), FQeue.end(), due,
+                                   [](int64_t t, const auto& e) { return t < e->DueTime(); });
+        FQeue.insert(at, std::move(Element));
+    }
+    if (firstOverflow)
+        CallLogHook(QStringLiteral("Interactivity input queue of ") +
+                        InteractivityValueClassTypeNames(FParentValueClass.ProcessingDestination()) +
+                        QLatin1Char('[') + QString::number(FParentValueClass.Address()) +
+                        QStringLiteral("] is full (") + QString::number(InteractivityMaxQueued) +
+                        QStringLiteral(" inputs wait): the earliest give way"),
+                    true, InteractivityLogSource(), false);
 }
 
 bool TZRL_InteractivityValueClass_InputQue::CheckForNewInput(int64_t aCheckTime) {
@@ -256,11 +277,28 @@ void TZRL_InteractivityValueClass_InputLiveCorrectionQue::AddElement(
     e->BeginValues = aBeginValues;
     const int64_t offset = e->OffsetTime;
     qsizetype length = 0;
+    bool firstOverflow = false;
     {
         std::lock_guard lock(FAccessCS);
+        if (FQeue.empty())
+            FOverflowed = false;
+        // A full queue gives up its earliest correction (one whose input
+        // has not come, or whose object is not calculated).
+        if (static_cast<int32_t>(FQeue.size()) >= InteractivityMaxQueued) {
+            FQeue.pop_front();
+            firstOverflow = !FOverflowed;
+            FOverflowed = true;
+        }
         FQeue.push_back(std::move(e));
         length = static_cast<qsizetype>(FQeue.size());
     }
+    if (firstOverflow)
+        CallLogHook(QStringLiteral("Interactivity live-correction queue of ") +
+                        InteractivityValueClassTypeNames(FParentValueClass.ProcessingDestination()) +
+                        QLatin1Char('[') + QString::number(FParentValueClass.Address()) +
+                        QStringLiteral("] is full (") + QString::number(InteractivityMaxQueued) +
+                        QStringLiteral(" corrections wait): the earliest give way"),
+                    true, InteractivityLogSource(), false);
     CallLogHook(QStringLiteral("Added new Interactivity Live-Input-Correction @") + TimeText(aStartTime) +
                    QStringLiteral(" (+ ") + TimeText(offset) + QStringLiteral(") Qeue: ") +
                    QString::number(length),

@@ -74,6 +74,12 @@ inline constexpr float InteractivityNoStep = 3.4028234663852886e38f;
 // last: the live clock went back, and the input takes its own time.
 inline constexpr int64_t InteractivityMinUpdateStep = 49;
 inline constexpr int64_t InteractivityClockJumpBack = 1000000;
+// The most inputs, and the most live corrections, one value object keeps
+// waiting. Its queues drain only while its device calculates it each frame;
+// a program that draws no frames (a show server that only drives its
+// clients) would otherwise keep every input of its capture commands and
+// peers for good. Beyond it the earliest waiting entry gives way.
+inline constexpr int32_t InteractivityMaxQueued = 4096;
 
 // The per-value fade state.
 struct TZRL_InteractivityValueData {
@@ -207,6 +213,8 @@ private:
     std::deque<std::unique_ptr<TZRL_InteractivityValueClass_InputQue_Element>> FQeue;
     mutable std::recursive_mutex FAccessCS;
     std::atomic<bool> FWithinCheckForNewInput{false};
+    // An entry gave way since the queue was last empty (logged once).
+    bool FOverflowed = false;
 };
 
 class TZRL_InteractivityValueClass_InputLiveCorrectionQue_Element {
@@ -237,6 +245,7 @@ private:
     std::deque<std::unique_ptr<TZRL_InteractivityValueClass_InputLiveCorrectionQue_Element>> FQeue;
     mutable std::recursive_mutex FAccessCS;
     std::atomic<bool> FWithinCheckForNewInput{false};
+    bool FOverflowed = false;
 };
 
 class TZRL_InteractivityValueClass {
@@ -295,6 +304,7 @@ public:
     std::vector<TZRL_InteractivityValueData> ValuesData() const;
     int32_t InputQueueCount() const { return FInputQeue.Count(); }
     int32_t LiveCorrectionQueueCount() const { return FInputLiveCorrectionQeue.Count(); }
+    std::vector<int64_t> InputQueueDueTimes() const { return FInputQeue.DueTimes(); }
 
 private:
     friend class TZRL_InteractivityValueClass_InputQue;

@@ -10,6 +10,7 @@
 #include "core/HighPerformanceTimer.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "interactivity/ZRL_CaptureInputCommands.h"
+#include "interactivity/ZRL_InteractivityManagementClasses.h"
 #include "editors/forms/CustomCommandEditor_DLG.h"
 #include "interactivity/forms/Form_CaptureServer.h"
 #include "interactivity/forms/InteractivityLimitsCommandEditor_DLG.h"
@@ -814,6 +815,58 @@ TEST_F(TProgramMotionCaptureTest, ACaptureRoundTakesItsShareAndTheRestFollows) {
     }
     manager->SetCurrentCommandList(nullptr);
     manager->CommandList_Delete(list);
+    StopServers();
+}
+
+// A show server that draws no frames (no output window, as on a PC that
+// only drives its display clients) with a capture command moving object
+// 12: each report of the held blob is an input that waits for the object's
+// frame pass, which never comes. The object keeps at most
+// InteractivityMaxQueued of them, the latest, and says so once.
+TEST_F(TProgramMotionCaptureTest, AServerThatDrawsNoFramesKeepsABoundedQueueOfCaptureInputs) {
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    auto* manager = dynamic_cast<TZRL_CaptureInputCommandsManager*>(gmm->CaptureInputCommandsManager());
+    ASSERT_NE(manager, nullptr);
+    const TInteractivityValueLookup* lookup = InteractivityValueLookup();
+    ASSERT_NE(lookup, nullptr);
+    TZRL_InteractivityValueClass* position = lookup->FindValueObject(ivct_Object_Position, 12);
+    ASSERT_NE(position, nullptr);
+    TZRL_CaptureInputCommandList* list = manager->CommandList_Create();
+    TZRL_CaptureInputCommand* command = list->Add();
+    command->FCommandAddress = 12;
+    command->FInput_LifetimeMS = 600000; // held for the whole test
+    command->FMotionInputCommandType = cmictPositionXY;
+    command->FMotionOutputCommandType = cmoctObject_PositionXY;
+    command->FMotionFactorX = command->FMotionFactorY = 1;
+    manager->SetCurrentCommandList(list);
+    ASSERT_NO_FATAL_FAILURE(StartShowServer());
+    QTcpSocket control;
+    control.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(ServerPort + 2));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Server->CaptureServerConnected(); }, 10000));
+    const uint16_t udpPort = uint16_t(Server->FUsedMotionCapturePort.toUInt());
+
+    // The first report starts the command, the second moves the object at
+    // once (it rests), every later one waits. Batches the socket holds.
+    QUdpSocket client;
+    constexpr int batch = 100;
+    const int reports = InteractivityMaxQueued + 2 + 3 * batch;
+    int sent = 0;
+    while (sent < reports) {
+        for (int i = 0; i < batch && sent < reports; ++i, ++sent)
+            ASSERT_GT(client.writeDatagram(Report(0, 0.01 + 1e-5 * (sent % 1000), -0.02),
+                                           QHostAddress(QStringLiteral("127.0.0.1")), udpPort),
+                      0);
+        const int waiting = std::min(sent - 2, InteractivityMaxQueued);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return position->InputQueueCount() >= waiting; }, 10000))
+            << sent << " reports sent, " << position->InputQueueCount() << " inputs wait";
+    }
+    TProgramHarness::RunFor(200);
+    EXPECT_EQ(position->InputQueueCount(), InteractivityMaxQueued);
+    EXPECT_EQ(Get_Log().count(QStringLiteral("Interactivity input queue of Object_Position[12] is full")), 1)
+        << Get_Log().right(2000).toStdString();
+    manager->SetCurrentCommandList(nullptr);
+    manager->CommandList_Delete(list);
+    ResetLocalInteractivityInput(*position, 0);
     StopServers();
 }
 

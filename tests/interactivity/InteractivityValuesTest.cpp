@@ -324,6 +324,41 @@ TEST_F(InteractivityValues, QueuedInputsRunInDueOrder) {
     EXPECT_FLOAT_EQ(v.ValuesData()[0].FValue_Soll, 2.5f);
 }
 
+// An object that is never calculated (a program that draws no frames) keeps
+// at most InteractivityMaxQueued inputs and corrections: beyond, the
+// earliest give way, logged once, and the latest stay.
+TEST_F(InteractivityValues, QueuesOfAnObjectNotCalculatedStayBounded) {
+    test::TLogCapture log;
+    TZRL_InteractivityValueClass v(1, 1, ivct_Object_A);
+    IaOpenLimits(v);
+    IaFeed(v, {}); // applied at once: the object is active, later inputs wait
+    constexpr int32_t extra = 10;
+    for (int32_t i = 1; i <= InteractivityMaxQueued + extra; ++i) {
+        TIaInput in;
+        in.Start = IaT + i;
+        IaFeed(v, in);
+        v.UpdateInputLiveCorrection(IaT + i, 0, {0.5f}, {0.0f}, {0.0f}, {0.0f});
+    }
+    const struct {
+        const char* Name;
+        int32_t Count;
+        const char* Logged;
+    } queues[] = {
+        {"inputs", v.InputQueueCount(), "Interactivity input queue of Object_A[1] is full (4096 inputs wait)"},
+        {"corrections", v.LiveCorrectionQueueCount(),
+         "Interactivity live-correction queue of Object_A[1] is full (4096 corrections wait)"},
+    };
+    for (const auto& q : queues) {
+        SCOPED_TRACE(q.Name);
+        EXPECT_EQ(q.Count, InteractivityMaxQueued);
+        EXPECT_EQ(log.Lines().filter(QLatin1String(q.Logged)).size(), 1);
+    }
+    const std::vector<int64_t> due = v.InputQueueDueTimes();
+    ASSERT_FALSE(due.empty());
+    EXPECT_EQ(due.front(), IaT + 1 + extra) << "the earliest inputs gave way";
+    EXPECT_EQ(due.back(), IaT + InteractivityMaxQueued + extra) << "the latest stays";
+}
+
 TEST_F(InteractivityValues, LiveCorrectionsApplyOnlyAtTheirUpdateTime) {
     test::TLogCapture log;
     TZRL_InteractivityValueClass v(3, 1, ivct_Object_Position);
