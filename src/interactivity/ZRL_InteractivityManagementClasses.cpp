@@ -270,7 +270,7 @@ void TZRL_InteractivityValueClass_InputLiveCorrectionQue::AddElement(
     const std::vector<float>& aBeginValues) {
     auto e = std::make_unique<TZRL_InteractivityValueClass_InputLiveCorrectionQue_Element>();
     e->StartTime = aStartTime;
-    e->OffsetTime = aOffsetTime + ClientDelayWhenFollowing();
+    e->OffsetTime = std::clamp(aOffsetTime, -InteractivityMaxTime, InteractivityMaxTime) + ClientDelayWhenFollowing();
     e->SollValues = aSollValues;
     e->IstValues = aIstValues;
     e->SpeedValues = aSpeedValues;
@@ -430,6 +430,10 @@ TZRL_InteractivityValueClass::ResolveTimes(int64_t FadeInTime, int64_t ExistsTim
     t.FadeIn = FadeInTime >= 0 ? FadeInTime : fromAValue(0, 0);
     t.Exists = ExistsTime >= -1 ? ExistsTime : fromAValue(1, 1);
     t.FadeOut = FadeOutTime >= 0 ? FadeOutTime : fromAValue(2, 1);
+    // The end adds all three to the input's time: each stays within reach.
+    t.FadeIn = std::min(t.FadeIn, InteractivityMaxTime);
+    t.Exists = std::min(t.Exists, InteractivityMaxTime);
+    t.FadeOut = std::min(t.FadeOut, InteractivityMaxTime);
     return t;
 }
 
@@ -483,6 +487,10 @@ bool TZRL_InteractivityValueClass::UpdateInput(int64_t StartTime, int64_t Offset
     std::lock_guard lock(FAccess_CS);
     const int64_t now = InteractivityLiveClockPosition();
     int64_t delay = 0;
+    // A start or offset beyond any clock (a damaged message, a typing slip)
+    // is taken as the furthest one: their sum with the times stays a time.
+    StartTime = std::clamp(StartTime, -InteractivityMaxTime, InteractivityMaxTime);
+    OffsetTime = std::clamp(OffsetTime, -InteractivityMaxTime, InteractivityMaxTime);
     const TResolvedTimes times = ResolveTimes(FadeInTime, ExistsTime, FadeOutTime);
     const bool completeReset =
         FActive.load() && times.FadeIn == 0 && times.Exists == 0 && times.FadeOut == 0 && Values.empty();

@@ -80,6 +80,10 @@ inline constexpr int64_t InteractivityClockJumpBack = 1000000;
 // clients) would otherwise keep every input of its capture commands and
 // peers for good. Beyond it the earliest waiting entry gives way.
 inline constexpr int32_t InteractivityMaxQueued = 4096;
+// The furthest an input's start, offset and times may reach (about 317
+// years in live-clock units): further ones are taken as this, so that the
+// sums of an input's times cannot leave the 64-bit range.
+inline constexpr int64_t InteractivityMaxTime = 1000000000000000000LL / 10;
 
 // The per-value fade state.
 struct TZRL_InteractivityValueData {

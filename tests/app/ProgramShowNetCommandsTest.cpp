@@ -15,6 +15,7 @@
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/Globale_Definitionen.h"
 #include "core/Versions_Manager.h"
+#include "interactivity/ZRL_InteractivityManagementClasses.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/windows/ApplicationClose.h"
 #include "network/shownet/KTR_LAN_ClientDownload.h"
@@ -41,6 +42,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <csignal>
+#include <limits>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -792,6 +794,33 @@ TEST_F(TProgramShowNetCommandsTest, TheSystemsEndDuringASendToASlowClientWaitsFo
     EXPECT_FALSE(close->ShutdownDone()) << "the shutdown ran inside the send's wait";
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return close->ShutdownDone(); }, 60000))
         << "the program did not end after the send returned";
+}
+
+// The server's interactivity inputs reach the display program's value
+// objects; one whose times lie beyond any clock (a damaged message) is
+// taken with the furthest time, so its end still lies after its start and
+// it holds instead of ending before it began.
+TEST_F(TProgramShowNetCommandsTest, AnInteractivityInputBeyondAnyClockHoldsOnTheDisplayProgram) {
+    test::TScriptedShowServer server;
+    ASSERT_NE(test::ConnectToScriptedShowServer(Harness, server), nullptr);
+    const TInteractivityValueLookup* lookup = InteractivityValueLookup();
+    ASSERT_NE(lookup, nullptr);
+    TZRL_InteractivityValueClass* position = lookup->FindValueObject(ivct_Object_Position, 12);
+    ASSERT_NE(position, nullptr);
+    ASSERT_FALSE(position->Active());
+    constexpr int64_t start = 50000000;
+    const QString huge = QString::number(std::numeric_limits<int64_t>::max());
+    // Value type 2 (object position) of address 12: X 0.25 for ever (no
+    // fades, an exists time beyond any clock).
+    server.SendText(QStringLiteral("^IA_InputData=2;12;%1;0;3;0.25;0;0;-1;0;0;0;0;0;%2;0;0;").arg(start).arg(huge) +
+                    KTRNETEndTag());
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return position->Active(); }, 10000))
+        << Get_Log().right(2000).toStdString();
+    const TZRL_InteractivityValueData x = position->ValuesData()[0];
+    EXPECT_FLOAT_EQ(x.FValue_Soll, 0.25f);
+    EXPECT_GE(x.FUpdateTime, start);
+    EXPECT_GT(x.Time_End, x.FUpdateTime) << "the input ends after it starts";
+    ResetLocalInteractivityInput(*position, 0);
 }
 
 } // namespace programshownetcommands

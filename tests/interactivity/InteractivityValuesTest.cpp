@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace marlith {
@@ -357,6 +358,40 @@ TEST_F(InteractivityValues, QueuesOfAnObjectNotCalculatedStayBounded) {
     ASSERT_FALSE(due.empty());
     EXPECT_EQ(due.front(), IaT + 1 + extra) << "the earliest inputs gave way";
     EXPECT_EQ(due.back(), IaT + InteractivityMaxQueued + extra) << "the latest stays";
+}
+
+// Starts, offsets and times beyond any clock (a damaged show-network
+// message) are taken as the furthest time: the input's end still lies after
+// its start instead of wrapping round to long ago.
+TEST_F(InteractivityValues, TimesBeyondAnyClockKeepTheEndAfterTheStart) {
+    constexpr int64_t huge = std::numeric_limits<int64_t>::max();
+    const struct {
+        const char* Name;
+        int64_t Start, Offset, FadeIn, Exists, FadeOut;
+        float HeldAtOneSecond; // the value 1 s after IaT, on base 0
+    } cases[] = {
+        {"exists", IaT, 0, 0, huge, 0, 1.0f},
+        {"exists and fades", IaT, 0, huge - 1, huge - 1, huge - 1, 0.0f},
+        {"offset", IaT, huge, 0, 100 * IaMS, 0, 0.0f},
+        {"start", huge, 0, 0, 100 * IaMS, 100 * IaMS, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TZRL_InteractivityValueClass v(1, 1, ivct_Object_A);
+        IaOpenLimits(v);
+        TIaInput in;
+        in.Start = c.Start;
+        in.Offset = c.Offset;
+        in.FadeIn = c.FadeIn;
+        in.Exists = c.Exists;
+        in.FadeOut = c.FadeOut;
+        IaFeed(v, in);
+        const TZRL_InteractivityValueData d = v.ValuesData()[0];
+        EXPECT_GE(d.FUpdateTime, IaT);
+        EXPECT_GT(d.Time_End, d.FUpdateTime);
+        EXPECT_NEAR(IaCalc(v, {0.0f}, IaT + 1000 * IaMS)[0], c.HeldAtOneSecond, 1e-6);
+        EXPECT_TRUE(v.Active()) << "the input has not ended";
+    }
 }
 
 TEST_F(InteractivityValues, LiveCorrectionsApplyOnlyAtTheirUpdateTime) {
