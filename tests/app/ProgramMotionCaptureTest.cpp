@@ -720,6 +720,58 @@ TEST_F(TProgramMotionCaptureTest, TheCaptureWindowJoinsTheServersAnswersCutAnywh
     TProgramHarness::RunUntil([&] { return !capture->PictureRunning(); }, 10000);
 }
 
+// Where the server tells the capture window to send its reports: a port
+// beyond 65535, none at all or an address that is none is refused (logged,
+// the target and its socket stay) instead of being wrapped round to another
+// port; a whole answer after them is taken, and an empty one stops sending.
+TEST_F(TProgramMotionCaptureTest, TheCaptureWindowRefusesATargetThatIsNone) {
+    TFormCaptureServer* capture = Harness.Program().Forms()->FormCaptureServer;
+    ASSERT_NE(capture, nullptr);
+    capture->SetPipelineText(QStringLiteral(
+        "videotestsrc pattern=black is-live=true ! video/x-raw,width=160,height=120,framerate=15/1"));
+    const uint16_t port = test::FreeTcpPorts(QHostAddress(QStringLiteral("127.0.0.1")), 3);
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(port + 2)));
+    capture->SetHostText(QStringLiteral("127.0.0.1"));
+    capture->SetPortText(QString::number(port));
+    capture->SetEnabled(true);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return server.hasPendingConnections(); }, 20000));
+    QTcpSocket* link = server.nextPendingConnection();
+    ASSERT_NE(link, nullptr);
+    const auto deliver = [&](const QString& Params) {
+        const QString text = QStringLiteral("^DeliverMotionCaptureServerConnectionData=") + Params +
+                             QStringLiteral("\u00B0||\u00B0");
+        link->write(QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
+        link->flush();
+    };
+    deliver(QStringLiteral("127.0.0.1;45100"));
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return capture->MotionCaptureTarget() == QStringLiteral("127.0.0.1:45100"); }, 10000));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return capture->MotionCaptureSocketOpen(); }, 10000));
+
+    for (const char* refused : {"127.0.0.1;70000", "127.0.0.1;0", "127.0.0.1;", "127.0.0.1;port", "no.such;45101",
+                                ";45101", "127.0.0.1;-5"}) {
+        SCOPED_TRACE(refused);
+        const QString line = QStringLiteral("Refused motion-capture socket connection data: [") +
+                             QLatin1String(refused) + QLatin1Char(']');
+        const qsizetype before = Get_Log().count(line);
+        deliver(QLatin1String(refused));
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Get_Log().count(line) > before; }, 10000))
+            << Get_Log().right(1500).toStdString();
+        EXPECT_EQ(capture->MotionCaptureTarget(), QStringLiteral("127.0.0.1:45100"));
+        EXPECT_TRUE(capture->MotionCaptureSocketOpen());
+    }
+    deliver(QStringLiteral("127.0.0.1;45102"));
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return capture->MotionCaptureTarget() == QStringLiteral("127.0.0.1:45102"); }, 10000));
+    deliver(QStringLiteral(";"));
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !capture->MotionCaptureSocketOpen(); }, 10000))
+        << "an empty answer stops the reports";
+    EXPECT_TRUE(capture->ControlConnected());
+    capture->SetEnabled(false);
+    TProgramHarness::RunUntil([&] { return !capture->PictureRunning(); }, 10000);
+}
+
 // Damaged datagrams of the capture client on the show server's capture
 // socket: each report is refused whole with one log line and starts
 // nothing, and the whole report after them starts the command.

@@ -434,7 +434,26 @@ void TFormCaptureServer::ControlRead(const QByteArray& Bytes) {
                 FUsedMulticastPort + QLatin1Char(']'));
             FMulticastSocketEnabled_Soll = !FUsedMulticastIP.isEmpty() && !FUsedMulticastPort.isEmpty();
         } else if (take(u"^DeliverMotionCaptureServerConnectionData=", p)) {
-            split(p, FMotionCaptureSendSocketIP, FMotionCaptureSendSocketPort);
+            QString ip, port;
+            split(p, ip, port);
+            // The reports go where the server says: an IPv4 address and a
+            // port of 1 to 65535, or nowhere (both empty: the server has no
+            // capture socket). Anything else (a port that would wrap round
+            // to another one) is refused and the target stays.
+            bool portOk = false;
+            const uint portNumber = port.toUInt(&portOk);
+            const bool nowhere = ip.isEmpty() && port.isEmpty();
+            if (!nowhere && (!portOk || portNumber < 1 || portNumber > 65535 ||
+                             QHostAddress(ip).protocol() != QAbstractSocket::IPv4Protocol)) {
+                QString text = p;
+                if (text.size() > 100)
+                    text = text.left(99) + QStringLiteral("...");
+                Log(QStringLiteral("Refused motion-capture socket connection data: [") + text +
+                    QStringLiteral("]; the target stays ") + MotionCaptureTarget());
+                continue;
+            }
+            FMotionCaptureSendSocketIP = ip;
+            FMotionCaptureSendSocketPort = nowhere ? QString() : QString::number(portNumber);
             Log(QStringLiteral("Received motion-capture socket connection data: [") + FMotionCaptureSendSocketIP +
                 QLatin1Char(':') + FMotionCaptureSendSocketPort + QLatin1Char(']'));
             // Closed now; the next idle step opens it to the new target.
