@@ -470,6 +470,46 @@ TEST_F(TProgramMotionCaptureTest, TheLimitsEditorShowsEveryLimitAndWritesTypedOn
     EXPECT_FALSE(limit->Marked()) << "the pass clears the marks";
 }
 
+// Cancel gives back what the opening wrote into the capture command: the
+// element written by the automatic update, the added command and the
+// number of variables.
+TEST_F(TProgramMotionCaptureTest, CancelGivesBackTheCaptureCommandsWrittenChanges) {
+    const QString project =
+        ShowFolder(QStringLiteral("captureeditorcancel")) + QStringLiteral("/Cancel.KTR_Project_Quovanta_Veldt");
+    const QStringList keys{QStringLiteral("nElements=1"), QStringLiteral("CommandAddress[0]=10"),
+                           QStringLiteral("VariablesCount=3")};
+    TQuovantaGlobalSetCaptureCommandsCommand* command = nullptr;
+    TZRL_CaptureInputCommandList* list = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenCaptureShow(project, 10 * Second, keys, command, list));
+    TCustomCommandEditor* editor = CommandEditor_ByName(QString::fromLatin1(QuovantaSetCaptureCommandsEditorName));
+    ASSERT_NE(editor, nullptr);
+    editor->Execute(command);
+    auto* form = dynamic_cast<TForm_QuovantaSetCaptureCommandsCommandEditor*>(CommandEditor_OpenForm());
+    ASSERT_NE(form, nullptr);
+    form->CaptureInputCommandsFrames[0]->MouseUpDownEdit_Command_Address->setText(QStringLiteral("77"));
+    form->CaptureInputCommandsFrames[0]->Element_SetNeedsUpdate();
+    form->MouseUpDownEdit_NumVariables->setText(QStringLiteral("5"));
+    form->MouseUpDownEdit_NumVariablesExit();
+    form->Button_Add_ElementClick();
+    editor->UpdateToCommands();
+    ASSERT_EQ(list->Count(), 2);
+    ASSERT_EQ(list->Commands(0)->FCommandAddress, 77);
+    ASSERT_EQ(list->VariablesCount(), 5);
+    form->Button_CancelClick();
+    ASSERT_TRUE(TProgramHarness::RunUntil([] { return CommandEditor_OpenForm() == nullptr; }, 10000));
+    TCommandList* track = Harness.Program().MainWindow()->ActiveProjekt()->CommandListManager()->GetCommandList(
+        TQuovantaGlobalSetCaptureCommandsCommand::Class(), 0, false);
+    ASSERT_NE(track, nullptr);
+    ASSERT_EQ(track->GetCommandCount(), 1);
+    auto* back = dynamic_cast<TQuovantaGlobalSetCaptureCommandsCommand*>(track->GetCommand(0));
+    ASSERT_NE(back, nullptr);
+    auto* backList = dynamic_cast<TZRL_CaptureInputCommandList*>(back->CaptureInputCommandList());
+    ASSERT_NE(backList, nullptr);
+    EXPECT_EQ(backList->Count(), 1);
+    EXPECT_EQ(backList->Commands(0)->FCommandAddress, 10);
+    EXPECT_EQ(backList->VariablesCount(), 3);
+}
+
 // Texts that are no numbers in the limits editor, with good ones in the
 // same pass: a limit or a time typed as none keeps its value, its boxes show
 // it again and the operator is told once; the limits and times typed
