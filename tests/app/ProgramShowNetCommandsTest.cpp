@@ -15,7 +15,9 @@
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/Globale_Definitionen.h"
 #include "core/Versions_Manager.h"
+#include "interactivity/ZRL_CaptureInputCommands.h"
 #include "interactivity/ZRL_InteractivityManagementClasses.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/windows/ApplicationClose.h"
 #include "network/shownet/KTR_LAN_ClientDownload.h"
@@ -794,6 +796,53 @@ TEST_F(TProgramShowNetCommandsTest, TheSystemsEndDuringASendToASlowClientWaitsFo
     EXPECT_FALSE(close->ShutdownDone()) << "the shutdown ran inside the send's wait";
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return close->ShutdownDone(); }, 60000))
         << "the program did not end after the send returned";
+}
+
+// A display client's report that it began a triggered entry of the capture
+// list in force: an identity or index beyond 32 bits is refused (logged)
+// instead of being wrapped round onto the list in force; the right report
+// counts, in the order sent.
+TEST_F(TProgramShowNetCommandsTest, AClientsTriggerReportBeyond32BitsIsRefused) {
+    TKTRLANServerEngine* server = StartServer();
+    ASSERT_NE(server, nullptr);
+    auto* manager = dynamic_cast<TZRL_CaptureInputCommandsManager*>(
+        Harness.Program().MediaManager()->CaptureInputCommandsManager());
+    ASSERT_NE(manager, nullptr);
+    TZRL_CaptureInputCommandList* list = manager->CommandList_Create();
+    TZRL_CaptureInputCommand* command = list->Add();
+    manager->SetCurrentCommandList(list);
+    const int64_t id = list->CurrentID();
+    ASSERT_GT(id, 0);
+
+    QTcpSocket peer;
+    peer.bind(QHostAddress(QStringLiteral("127.0.0.1")));
+    peer.connectToHost(QHostAddress(server->BindAddress()), server->CommandPort());
+    ASSERT_NE(IdentifiedClient(server, 20000), nullptr);
+    constexpr int64_t wrap = int64_t(1) << 32;
+    const struct {
+        int64_t Id, Index;
+        const char* Logged;
+    } refused[] = {
+        {id + wrap, 0, "is not a valid list ID"},
+        {id - wrap, 0, "is not a valid list ID"},
+        {id, wrap, "is not a valid list index"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.Logged);
+        const QString bad = QString::number(r.Id) + QLatin1Char(';') + QString::number(r.Index);
+        const QString line = QStringLiteral("'") + QString::number(r.Index == wrap ? r.Index : r.Id) +
+                             QStringLiteral("' ") + QLatin1String(r.Logged);
+        const qsizetype before = Get_Log().count(line);
+        peer.write(nethelp::TextToUTF16LE(QStringLiteral("^ClientTriggered_Begin=") + bad + QLatin1Char(';') +
+                                          KTRNETEndTag()));
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Get_Log().count(line) > before; }, 10000))
+            << Get_Log().right(1500).toStdString();
+        EXPECT_EQ(command->NumberOfClientReferences, 0) << "wrapped round onto the list in force";
+    }
+    peer.write(nethelp::TextToUTF16LE(QStringLiteral("^ClientTriggered_Begin=%1;0;").arg(id) + KTRNETEndTag()));
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return command->NumberOfClientReferences == 1; }, 10000));
+    manager->SetCurrentCommandList(nullptr);
+    manager->CommandList_Delete(list);
 }
 
 // The server's interactivity inputs reach the display program's value

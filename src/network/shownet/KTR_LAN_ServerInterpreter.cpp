@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QTime>
+#include <limits>
 #include <stdexcept>
 
 namespace marlith {
@@ -56,6 +57,15 @@ int64_t SrvRequiredInt(const QString& Field, const char* What) {
     if (!ok)
         throw std::runtime_error(std::string("'") + Field.toStdString() + "' is not a valid " + What);
     return v;
+}
+
+// A whole number that names a 32-bit value (a list identity, an index): a
+// larger one is refused instead of being wrapped round onto another.
+int32_t SrvRequiredInt32(const QString& Field, const char* What) {
+    const int64_t v = SrvRequiredInt(Field, What);
+    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+        throw std::runtime_error(std::string("'") + Field.trimmed().toStdString() + "' is not a valid " + What);
+    return int32_t(v);
 }
 
 bool SrvRequiredBool(const QString& Field) {
@@ -290,8 +300,8 @@ bool TKTRLANServerClientsListItem::ProcessOneMessage(bool& WantsProjectName) {
                           server.FUsedMulticastIP + QLatin1Char(';') + server.FUsedMulticastPort +
                           KTRNETEndTag());
     } else if (is(u"^ClientTriggered_Begin=")) {
-        const int id = int(SrvRequiredInt(CM::ExtractToNextSpacer(P), "list ID"));
-        const int index = int(SrvRequiredInt(CM::ExtractToNextSpacer(P), "list index"));
+        const int id = SrvRequiredInt32(CM::ExtractToNextSpacer(P), "list ID");
+        const int index = SrvRequiredInt32(CM::ExtractToNextSpacer(P), "list index");
         server.Host().ClientTriggered(true, id, index);
         LogClientTriggered(true, id, index);
     } else if (is(u"^Request_SurfaceFont_TextData=")) {
@@ -304,8 +314,8 @@ bool TKTRLANServerClientsListItem::ProcessOneMessage(bool& WantsProjectName) {
                                   QString::number(address) + QLatin1Char(';') + text + KTRNETEndTag());
         }
     } else if (is(u"^ClientTriggered_End=")) {
-        const int id = int(SrvRequiredInt(CM::ExtractToNextSpacer(P), "list ID"));
-        const int index = int(SrvRequiredInt(CM::ExtractToNextSpacer(P), "list index"));
+        const int id = SrvRequiredInt32(CM::ExtractToNextSpacer(P), "list ID");
+        const int index = SrvRequiredInt32(CM::ExtractToNextSpacer(P), "list index");
         server.Host().ClientTriggered(false, id, index);
         LogClientTriggered(false, id, index);
     } else if (is(u"^SendLiveStreamBaseTime=")) {
