@@ -267,8 +267,10 @@ void TForm_InteractivityLimitsCommandEditor::AfterUpdateToCommands() {
     // Refused boxes show the value they kept; the operator is told once for
     // the pass, posted: the write-back ran under the program's locks and no
     // box waits there.
-    for (const auto& [edit, kept] : RefusedBoxes)
-        edit->setText(kept);
+    // Last first: a box refused for several selected commands shows the
+    // edited command's value, which was noted first.
+    for (auto it = RefusedBoxes.rbegin(); it != RefusedBoxes.rend(); ++it)
+        it->first->setText(it->second);
     RefusedBoxes.clear();
     if (!RefusedTexts.isEmpty()) {
         RefusedTexts.removeDuplicates();
