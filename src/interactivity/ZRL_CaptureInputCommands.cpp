@@ -7,6 +7,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <exception>
@@ -62,6 +63,13 @@ bool InStartWindow(const TZRL_CaptureInputCommand& C, const TZRL_CaptureMotionRe
 bool InArea(const TZRL_CaptureInputCommand& C, const TZRL_CaptureMotionReport& R) {
     return C.FInput_AreaMin.x <= R.CX && R.CX <= C.FInput_AreaMax.x && C.FInput_AreaMin.y <= R.CY &&
            R.CY <= C.FInput_AreaMax.y;
+}
+
+// The end of a hold that starts at Now. A negative lifetime holds for none
+// (as 0): a hold ending at or before the clock's start (0 is "idle") would
+// never be ended by the end pass, and the command would hold for good.
+int64_t HoldUntil(int64_t Now, int32_t LifetimeMS) {
+    return std::max<int64_t>(Now + std::max(LifetimeMS, 0), 1);
 }
 
 template <typename E>
@@ -900,7 +908,7 @@ void TZRL_CaptureInputCommandsManager::ProcessReport(TZRL_CaptureInputCommandLis
             if (C.FMotionInputCommandType != cmictNothing && C.FMotionOutputCommandType != cmoctNothing)
                 ApplyMotion(C, a, R);
             if (!(C.FTrigger && L.IsTriggeredStreamFinished(C)))
-                C.NextTriggerTime = now + C.FInput_LifetimeMS;
+                C.NextTriggerTime = HoldUntil(now, C.FInput_LifetimeMS);
             continue;
         }
         // An idle command.
@@ -941,7 +949,7 @@ void TZRL_CaptureInputCommandsManager::ProcessReport(TZRL_CaptureInputCommandLis
                 }
             }
             RunText(L, C, C.FExecuteString);
-            C.NextTriggerTime = now + C.FInput_LifetimeMS;
+            C.NextTriggerTime = HoldUntil(now, C.FInput_LifetimeMS);
             continue;
         }
         if (!L.IsTriggeredStreamFinished(C) || !L.IsTriggerReTriggerDelaySet(C))
@@ -965,7 +973,7 @@ void TZRL_CaptureInputCommandsManager::ProcessReport(TZRL_CaptureInputCommandLis
             if (exists && really)
                 C.LocalTriggeredCommandAddress = addr;
             RunText(L, C, C.FExecuteString);
-            C.NextTriggerTime = now + C.FInput_LifetimeMS;
+            C.NextTriggerTime = HoldUntil(now, C.FInput_LifetimeMS);
         }
         // The texts that ran may have changed the variables: found again.
         var = L.VarIndexValid(C.FCommandInputVarNr) ? &L.FInputVars[size_t(C.FCommandInputVarNr)] : nullptr;

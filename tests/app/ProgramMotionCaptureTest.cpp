@@ -863,6 +863,48 @@ TEST_F(TProgramMotionCaptureTest, DamagedCaptureReportsAreRefusedAndTheNextIsTak
     StopServers();
 }
 
+// A capture command whose lifetime was typed negative holds for no time, as
+// with 0: the end pass of a round more than 100 ms after its report ends it
+// and runs its end text, instead of its hold time lying before the clock's
+// start and the command holding for good.
+TEST_F(TProgramMotionCaptureTest, ACommandWithANegativeLifetimeEndsAsWithNone) {
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    auto* manager = dynamic_cast<TZRL_CaptureInputCommandsManager*>(gmm->CaptureInputCommandsManager());
+    ASSERT_NE(manager, nullptr);
+    TZRL_CaptureInputCommandList* list = manager->CommandList_Create();
+    TZRL_CaptureInputCommand* command = list->Add();
+    command->FCommandAddress = 12;
+    command->FInput_LifetimeMS = -2000000000;
+    command->FExecuteString = QStringLiteral(".TCPIP_SERVER_SEND=start {A}");
+    command->FExecuteAtLifeEndString = QStringLiteral(".TCPIP_SERVER_SEND=end {A}");
+    manager->SetCurrentCommandList(list);
+    ASSERT_NO_FATAL_FAILURE(ConnectTcpIpPeer());
+    ASSERT_NO_FATAL_FAILURE(StartShowServer());
+    QTcpSocket control;
+    control.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(ServerPort + 2));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Server->CaptureServerConnected(); }, 10000));
+    const uint16_t udpPort = uint16_t(Server->FUsedMotionCapturePort.toUInt());
+    QUdpSocket client;
+    client.writeDatagram(Report(0, 0.01, -0.02), QHostAddress(QStringLiteral("127.0.0.1")), udpPort);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Received.contains("start 12"); }, 10000))
+        << "the peer got [" << Received.toStdString() << "]";
+    EXPECT_GT(command->NextTriggerTime, 0) << "held";
+    // Rounds later on (a blob far outside the area) run the end pass.
+    TProgramHarness::RunFor(200);
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            client.writeDatagram(Report(5, 0.9, 0.9), QHostAddress(QStringLiteral("127.0.0.1")), udpPort);
+            TProgramHarness::RunFor(50);
+            return Received.contains("end 12");
+        },
+        10000))
+        << "the peer got [" << Received.toStdString() << "]";
+    EXPECT_EQ(command->NextTriggerTime, 0) << "idle again";
+    manager->SetCurrentCommandList(nullptr);
+    manager->CommandList_Delete(list);
+    StopServers();
+}
+
 // Datagrams that wait in the capture socket in a greater number than one
 // round takes: a round reads its share and returns to the event loop, and
 // the socket announces the rest, so none is lost and a flood cannot hold

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <map>
+#include <limits>
 #include <set>
 #include <memory>
 
@@ -338,6 +339,30 @@ TEST(CaptureInputCommandsManager, ADefaultCommandStartsFollowsAndEnds) {
     EXPECT_FALSE(data[2].FValuesInUse);
     EXPECT_NEAR(data[0].FValue_Soll, 0.45, 1e-6);
     EXPECT_NEAR(data[1].FValue_Soll, -0.49, 1e-6);
+}
+
+// A lifetime typed negative holds for no time, as 0 does: the first end
+// pass more than 100 ms after the report ends the command, however far
+// below the clock the lifetime reaches.
+TEST(CaptureInputCommandsManager, ANegativeLifetimeHoldsAsLongAsNone) {
+    for (const int32_t lifetime : {0, -50, -200000, std::numeric_limits<int32_t>::min()}) {
+        SCOPED_TRACE(lifetime);
+        TCiRig rig;
+        TZRL_CaptureInputCommand* c = rig.List->Add();
+        c->FCommandAddress = 3;
+        c->FInput_LifetimeMS = lifetime;
+        c->FExecuteAtLifeEndString = QStringLiteral("end {A}");
+        rig.Manager.SetCurrentCommandList(rig.List);
+        rig.Frame(0, 0);
+        EXPECT_GT(c->NextTriggerTime, 0);
+        rig.Now += 100;
+        rig.Empty();
+        EXPECT_NE(c->NextTriggerTime, 0) << "not more than 100 ms yet";
+        rig.Now += 1;
+        rig.Empty();
+        EXPECT_EQ(c->NextTriggerTime, 0);
+        EXPECT_EQ(rig.Texts, QStringList{QStringLiteral("end 3")});
+    }
 }
 
 // Damaged reports of a capture client: each is refused whole with one log
