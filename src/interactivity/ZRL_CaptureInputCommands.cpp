@@ -1021,7 +1021,10 @@ void TZRL_CaptureInputCommandsManager::EndPass() {
                 continue;
             C.NextTriggerTime = 0;
             C.LocalTriggeredCommandAddress = -1;
-            if (C.FTrigger && C.FTriggerCommandReTriggerDelayMS != 0)
+            // A positive re-trigger delay ran the end actions when it began;
+            // a negative one is no delay, as IsTriggerReTriggerDelaySet takes
+            // it, so its end actions run here (else they would run nowhere).
+            if (C.FTrigger && C.FTriggerCommandReTriggerDelayMS > 0)
                 continue;
             RunText(*L, C, C.FExecuteAtLifeEndString);
             if (C.FStopTrigger)

@@ -905,6 +905,73 @@ TEST_F(TProgramMotionCaptureTest, ACommandWithANegativeLifetimeEndsAsWithNone) {
     StopServers();
 }
 
+// A trigger command whose re-trigger delay was typed negative (no delay):
+// once its player has finished and its hold ran out, its end text reaches
+// the TCP/IP peer and its player is stopped, as with no delay. The loop
+// players are this test's: the manager's player orders are recorded.
+TEST_F(TProgramMotionCaptureTest, ATriggerWithANegativeReTriggerDelayRunsItsEndActions) {
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    auto* manager = dynamic_cast<TZRL_CaptureInputCommandsManager*>(gmm->CaptureInputCommandsManager());
+    ASSERT_NE(manager, nullptr);
+    std::vector<int32_t> starts, stops;
+    bool playing = false;
+    // The program's own orders come back however the test ends.
+    struct TRestore {
+        TZRL_CaptureInputCommandsManager& Manager;
+        TZRL_CaptureInputHooks Hooks;
+        ~TRestore() { Manager.Hooks = Hooks; }
+    } restore{*manager, manager->Hooks};
+    manager->Hooks.TriggerStart = [&](int32_t Address, int64_t, int32_t, bool CheckOnly, bool* Exists, bool* Really,
+                                      int32_t, int32_t) {
+        if (Exists)
+            *Exists = true;
+        if (playing)
+            return false;
+        if (!CheckOnly) {
+            starts.push_back(Address);
+            playing = true;
+            if (Really)
+                *Really = true;
+        }
+        return true;
+    };
+    manager->Hooks.TriggerStop = [&](int32_t Address, int64_t, int32_t) { stops.push_back(Address); };
+    TZRL_CaptureInputCommandList* list = manager->CommandList_Create();
+    TZRL_CaptureInputCommand* command = list->Add();
+    command->FCommandAddress = 7;
+    command->FTrigger = true;
+    command->FStopTrigger = true;
+    command->FTriggerCommandReTriggerDelayMS = -100;
+    command->FInput_LifetimeMS = 100;
+    command->FExecuteAtLifeEndString = QStringLiteral(".TCPIP_SERVER_SEND=end {A}");
+    manager->SetCurrentCommandList(list);
+    ASSERT_NO_FATAL_FAILURE(ConnectTcpIpPeer());
+    ASSERT_NO_FATAL_FAILURE(StartShowServer());
+    QTcpSocket control;
+    control.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(ServerPort + 2));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Server->CaptureServerConnected(); }, 10000));
+    const uint16_t udpPort = uint16_t(Server->FUsedMotionCapturePort.toUInt());
+    QUdpSocket client;
+    client.writeDatagram(Report(0, 0.01, -0.02), QHostAddress(QStringLiteral("127.0.0.1")), udpPort);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !starts.empty(); }, 10000));
+    EXPECT_EQ(starts, std::vector<int32_t>{7});
+    playing = false; // the player finished
+    // Rounds later on (a blob far outside the start window) run the end pass.
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            client.writeDatagram(Report(5, 0.9, 0.9), QHostAddress(QStringLiteral("127.0.0.1")), udpPort);
+            TProgramHarness::RunFor(50);
+            return Received.contains("end 7");
+        },
+        10000))
+        << "the peer got [" << Received.toStdString() << "]";
+    EXPECT_EQ(stops, std::vector<int32_t>{7});
+    EXPECT_EQ(starts.size(), 1u);
+    manager->SetCurrentCommandList(nullptr);
+    manager->CommandList_Delete(list);
+    StopServers();
+}
+
 // Datagrams that wait in the capture socket in a greater number than one
 // round takes: a round reads its share and returns to the event loop, and
 // the socket announces the rest, so none is lost and a flood cannot hold

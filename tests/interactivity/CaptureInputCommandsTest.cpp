@@ -365,6 +365,31 @@ TEST(CaptureInputCommandsManager, ANegativeLifetimeHoldsAsLongAsNone) {
     }
 }
 
+// A trigger's end actions (its end text and the stop of its player) run
+// once its player finished and the hold ran out: at once with no re-trigger
+// delay or a negative one (no delay either), at the delay's start with a
+// positive one.
+TEST(CaptureInputCommandsManager, ATriggersEndActionsRunWithEveryReTriggerDelay) {
+    for (const int32_t delay : {0, -100, 300}) {
+        SCOPED_TRACE(delay);
+        TCiRig rig;
+        TZRL_CaptureInputCommand* c = rig.List->Add();
+        c->FCommandAddress = 7;
+        c->FTrigger = true;
+        c->FStopTrigger = true;
+        c->FTriggerCommandReTriggerDelayMS = delay;
+        c->FExecuteAtLifeEndString = QStringLiteral("end {A}");
+        rig.Manager.SetCurrentCommandList(rig.List);
+        rig.Frame(0, 0);
+        ASSERT_EQ(rig.Starts, std::vector<int32_t>{7});
+        rig.Playing.clear(); // the player finished
+        rig.Now += 1200;
+        rig.Empty();
+        EXPECT_EQ(rig.Texts, QStringList{QStringLiteral("end 7")});
+        EXPECT_EQ(rig.Stops, std::vector<int32_t>{7});
+    }
+}
+
 // Damaged reports of a capture client: each is refused whole with one log
 // line and starts nothing; the whole report after them is taken. A factor
 // that carries a value beyond a float's range moves nothing.
