@@ -147,6 +147,7 @@ bool TZRL_InteractivityCommandSettingsDataset::BinaryReadData(TZRLFileStream& Da
                                          QStringLiteral(": the stream ends before the record"));
         return false;
     }
+    const bool failedBefore = Datei.ReadFailed();
     const int32_t fading = Datei.ReadInteger();
     std::vector<float> values(FValues.size());
     for (float& v : values)
@@ -155,6 +156,12 @@ bool TZRL_InteractivityCommandSettingsDataset::BinaryReadData(TZRLFileStream& Da
     for (QString& d : descriptions)
         d = Datei.ReadString();
     const QString datasetDescription = Datei.ReadString();
+    // A text cut short or damaged leaves the record as it was.
+    if (!failedBefore && Datei.ReadFailed()) {
+        TZRLFileStream::LogStreamMessage(QStringLiteral("Interactivity dataset ") + FID +
+                                         QStringLiteral(": a text of the record cannot be read"));
+        return false;
+    }
     if (fading == ivcalcType_Hermite || fading == ivcalcType_Linear)
         FCalculationType = static_cast<TZRL_InteractivityValueCalculationType>(fading);
     FValues = std::move(values);

@@ -3,6 +3,8 @@
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -161,10 +163,30 @@ TEST(InteractivityDataset, MissingKeysKeepTheirValuesAndShortRecordsChangeNothin
         s.WriteFloat(9.0);
         s.Close();
     }
-    TZRLFileStream s(bin, fmOpenRead);
-    EXPECT_FALSE(d.BinaryReadData(s));
+    {
+        TZRLFileStream s(bin, fmOpenRead);
+        EXPECT_FALSE(d.BinaryReadData(s));
+    }
     EXPECT_EQ(d.GetLimit_Max(2), 3.0f);
     EXPECT_EQ(d.CalculationType(), ivcalcType_Hermite);
+
+    // A whole record whose last text is cut is refused whole too.
+    TZRL_InteractivityCommandSettingsDataset other(ivct_Object_Position, &def);
+    other.SetLimit_Max(2, 7.0f);
+    other.SetDatasetDescription(QStringLiteral("a description of the set"));
+    const QString cut = dir.filePath(QStringLiteral("cut.bin"));
+    {
+        TZRLFileStream s(cut, fmCreate);
+        ASSERT_TRUE(other.BinaryWriteData(s));
+        ASSERT_TRUE(s.Close());
+    }
+    ASSERT_TRUE(QFile::resize(cut, QFileInfo(cut).size() - 6));
+    {
+        TZRLFileStream s(cut, fmOpenRead);
+        EXPECT_FALSE(d.BinaryReadData(s));
+    }
+    EXPECT_EQ(d.GetLimit_Max(2), 3.0f);
+    EXPECT_EQ(d.DatasetDescription(), QString());
 }
 
 } // namespace marlith
