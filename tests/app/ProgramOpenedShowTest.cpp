@@ -172,6 +172,48 @@ TEST_F(TProgramOpenedShowTest, APictureFoundElsewhereIsToldAndMarksTheShowModifi
     }
 }
 
+// A show whose stored length ends before its last command: the open
+// lengthens it to one minute past that command, tells the operator so and
+// marks the project modified, so that closing asks (No leaves the file as
+// it was). A show long enough keeps its length and opens unmodified.
+TEST_F(TProgramOpenedShowTest, AShowShorterThanItsCommandsIsLengthenedToldAndMarkedModified) {
+    const QString folder = ShowFolder(QStringLiteral("lengthened"));
+    struct TCase {
+        const char* Name;
+        int64_t Length;
+        int64_t Opened;
+        bool Lengthened;
+    };
+    // The command runs from 10 s to 110 s.
+    const TCase cases[] = {{"LongEnough", 600 * Second, 600 * Second, false},
+                           {"Short", 10 * Second, 170 * Second, true}};
+    TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox&) { return Box.Button_NoCancel; });
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString project = ProjectFile(folder, c.Name);
+        TCommandListmanager* commands = nullptr;
+        answers.Shown.clear();
+        ASSERT_NO_FATAL_FAILURE(OpenShow(project,
+                                         {{QStringLiteral("TQuovantaGlobalSpurControl"), 40},
+                                          {QStringLiteral("TQuovantaObjectSpurControl"), 60}},
+                                         {TProgramHarness::PictureLoadCommand(QString(), 0, 100, 10 * Second,
+                                                                              100 * Second)},
+                                         commands, c.Length));
+        TMehrSpurProjekt* show = Main->ActiveProjekt();
+        ASSERT_NE(show, nullptr);
+        EXPECT_EQ(show->ProjektLength(), c.Opened);
+        EXPECT_EQ(show->FileDirty(), c.Lengthened);
+        EXPECT_EQ(Hint().contains(QStringLiteral("has commands past its end")), c.Lengthened) << Hint().toStdString();
+        EXPECT_EQ(Hint().contains(QStringLiteral("it was lengthened to")), c.Lengthened) << Hint().toStdString();
+
+        const QByteArray written = FileBytes(project);
+        ASSERT_TRUE(Main->Close_ActiveSheet());
+        EXPECT_EQ(answers.Saw(QStringLiteral("Do you want to save changes before closing?")), c.Lengthened)
+            << answers.ShownText().toStdString();
+        EXPECT_EQ(FileBytes(project), written);
+    }
+}
+
 // Pictures the show names as they were written on another computer: in
 // another letter case, with a Windows drive and backslashes, or by folders
 // of which two hold a picture of the name. The open takes the file the

@@ -218,14 +218,15 @@ void TMehrSpurProjekt::SetProjektLength(int64_t Value) {
     ProjektLengthRekursion.store(false);
 }
 
-void TMehrSpurProjekt::SetProjektLengthAsRead(int64_t Value) {
+bool TMehrSpurProjekt::SetProjektLengthAsRead(int64_t Value) {
     Value = std::clamp<int64_t>(Value, 1, MaxCommandPosition);
     const int64_t end = FCommandListManager ? FCommandListManager->MaxPositionInProjekt(true) : 0;
     if (Value < end) {
         SetProjektLength(Value);
-        return;
+        return FProjektLength.load() > Value;
     }
     StoreProjektLength(Value);
+    return false;
 }
 
 void TMehrSpurProjekt::CheckProjectLength(bool UpdateAnyway) {

@@ -274,7 +274,9 @@ private:
     // it is (playing or saving the project never lengthens it), unless the
     // commands read reach beyond it; then the length follows them as after
     // an edit.
-    void SetProjektLengthAsRead(int64_t Value);
+    // Sets the length a file holds; a length that ends before the last
+    // command is lengthened to cover it. True when it was lengthened.
+    bool SetProjektLengthAsRead(int64_t Value);
     bool OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t T0, double& Version);
     // The open's command reading, which a question stops: the open gives its
     // locks back, asks, and the reading goes on where it stopped or ends as

@@ -560,7 +560,15 @@ bool TMehrSpurProjekt::OpenProjekt_ReadCommands_Locked(TMehrSpurControlView* Con
         TCommandListBulkHold hold(m);
         m->UpdateLists(false, true);
     }
-    SetProjektLengthAsRead(done.Length);
+    // A file whose length ends before its last command is lengthened to
+    // cover it: the project then differs from its file, which the operator
+    // is told and which a close asks to save.
+    if (SetProjektLengthAsRead(done.Length)) {
+        FLoadReport.LengthAsStored = std::clamp<int64_t>(done.Length, 1, MaxCommandPosition);
+        FLoadReport.LengthenedTo = FProjektLength.load();
+        if (TGlobalMediaManager* media = GlobalMediaManager())
+            media->SetIsModifiedWhileLoading(true);
+    }
     Control->SetScrollBarMax(FProjektLength.load());
     Control->SetScrollBarPosition(0);
     Control->SetScrollBarBereich(Control->ScrollBarMax());

@@ -58,6 +58,12 @@ struct TProjektLoadReport {
     // and it is marked modified.
     QStringList FilesFoundElsewhere;
 
+    // The file's length ended before its last command: the open lengthened
+    // the project from LengthAsStored to LengthenedTo (play positions) to
+    // cover it, and the project is marked modified. 0 when it did not.
+    int64_t LengthAsStored = 0;
+    int64_t LengthenedTo = 0;
+
     static constexpr int MaxSectionsNamed = 8;
 
     void Clear() { *this = TProjektLoadReport(); }

@@ -300,6 +300,12 @@ void TFormMehrspurEditor::Verbinde() {
         if (!foundElsewhere.isEmpty())
             told << QStringLiteral("In the project [") + name + QStringLiteral("] ") + foundElsewhere +
                         QLatin1Char('.');
+        if (projekt && FSheetOpening && projekt->LoadReport().LengthenedTo > 0)
+            told << QStringLiteral("The project [") + name + QStringLiteral("] has commands past its end (") +
+                        gmm->PositionToTimeStr(projekt->LoadReport().LengthAsStored) +
+                        QStringLiteral("): it was lengthened to ") +
+                        gmm->PositionToTimeStr(projekt->LoadReport().LengthenedTo) +
+                        QStringLiteral(" and is marked modified.");
         if (!told.isEmpty())
             SayToOperator(told.join(QStringLiteral("\r\n")));
     } else {
