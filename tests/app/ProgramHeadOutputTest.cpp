@@ -4,6 +4,7 @@
 // for pixel, as without it; a two-head soft-edge preset darkens each head's
 // overlapping side along a ramp that lies exactly on the overlap.
 
+#include "core/Globale_Definitionen.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
 #include "multihead/ZRL_Multihead_RendererGlue.h"
@@ -12,10 +13,13 @@
 #include "multihead/ZRL_Warp_Rendering.h"
 #include "support/ProgramOutputFixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -124,6 +128,58 @@ TEST_F(TProgramHeadOutputTest, TheDefaultGlobalWarpShowsTheOutputPixelForPixel) 
     EXPECT_TRUE(OutputShows(
         [&](const QImage& Img, QString* Report) { return Differing(Img, straight, Report) == 0; }, report))
         << report.toStdString();
+    manager.SetGlobalWarpEnabled(false);
+}
+
+// A warp file whose corners and control vectors lie near the largest
+// single-precision value, made the global warp: the output builds its mesh
+// from the defaults of the refused values, every vertex finite, and the
+// program goes on drawing frames through it.
+TEST_F(TProgramHeadOutputTest, AGlobalWarpWithPointsFarOutsideTheHeadDrawsAFiniteMesh) {
+    ASSERT_NO_FATAL_FAILURE(ShowOutput());
+    TZRL_WarpRendererComponent* warps = RendererWarpComponent(Renderer);
+    ASSERT_NE(warps, nullptr);
+    TZRL_WarpConfiguration_Manager& manager = warps->Manager();
+    QDir().mkpath(Path_Warp());
+    {
+        QFile f(Path_Warp() + QStringLiteral("/Far Out.KTR_Warp"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[KTR_WARP_Global]\r\nVersion=1.01999998092651\r\nGridResolutionX=8\r\nGridResolutionY=8\r\n"
+                "[Point_0]\r\nType=0\r\nPositionX=-3e38\r\nCVNextX=3e38\r\nCVNextLength=3e38\r\n"
+                "[Point_1]\r\nType=4\r\nSourceFactor=0.5\r\nPositionY=3e38\r\nCVPrevX=-3e38\r\n"
+                "[Point_2]\r\nType=1\r\nPositionX=3e38\r\n[Point_3]\r\nType=2\r\nPositionY=-3e38\r\n"
+                "[Point_4]\r\nType=3\r\n[TexPoint_0]\r\nPositionX=3e38\r\n");
+    }
+    manager.SetGlobalWarpName(QStringLiteral("Far Out"));
+    manager.SetGlobalWarpEnabled(true);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->WarpEnabledForHead(0); }, 5000));
+    TZRL_WarpConfiguration* warp = manager.GetWarpByName(QStringLiteral("Far Out"));
+    ASSERT_NE(warp, nullptr);
+    EXPECT_EQ(warp->TopLine()->DestPosition.x, -0.5f);
+    TZRL_WarpOutputView& view = warps->Source().ViewOf(*warp);
+    int32_t builds = 0;
+    std::vector<TZRL_D3D_Warp_Vertex> vertices;
+    const auto drawnThroughTheWarp = [&] {
+        if (!Renderer->Renderer_Rendering_Mutex->Enter(5000))
+            return false;
+        const TZRL_WarpRenderMesh* mesh = view.BuiltMesh(0, false);
+        builds = mesh ? mesh->Builds : 0;
+        if (mesh)
+            vertices = mesh->Vertices;
+        Renderer->Renderer_Rendering_Mutex->Leave();
+        return builds > 0;
+    };
+    ASSERT_TRUE(TProgramHarness::RunUntil(drawnThroughTheWarp, 20000)) << "the output did not draw the warp";
+    EXPECT_EQ(vertices.size(), size_t(9 * 9));
+    int infinite = 0;
+    for (const TZRL_D3D_Warp_Vertex& v : vertices)
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z) || !std::isfinite(v.tu) ||
+            !std::isfinite(v.tv))
+            ++infinite;
+    EXPECT_EQ(infinite, 0) << "of " << vertices.size() << " vertices";
+    const int64_t frames = Renderer->RenderFrameNr.load();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->RenderFrameNr.load() > frames + 5; }, 10000))
+        << "the output stopped drawing";
     manager.SetGlobalWarpEnabled(false);
 }
 

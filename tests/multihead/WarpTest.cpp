@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -367,6 +368,55 @@ TEST_F(Warp, KeystoneTiltsThePictureAboutItsOppositeEdge) {
     EXPECT_NEAR(top.y, 0.5f, 1e-6);
     EXPECT_NEAR(top.z, 0, 1e-6);
     EXPECT_GT(std::fabs(bottom.z), 0.1f);
+}
+
+// A warp file whose points lie far outside the head: values up to the
+// bound are taken as stored and give finite vertices; values beyond it
+// (near the single-precision limit, where the mesh arithmetic overflows to
+// infinite vertices) are refused and the point keeps its default.
+TEST_F(Warp, ValuesBeyondTheBoundAreRefusedAndTheMeshStaysFinite) {
+    struct TCase {
+        const char* Value;
+        float Taken; // the top-left corner's x as loaded
+    };
+    const TCase cases[] = {{"1000000", 1e6f}, {"-250", -250.0f}, {"3e38", -0.5f}, {"-3e38", -0.5f},
+                           {"1e30", -0.5f}, {"1000001", -0.5f}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Value);
+        const QByteArray v(c.Value);
+        const QString file = WarpFile(QStringLiteral("Far.KTR_Warp"));
+        WriteText(file, "[KTR_WARP_Global]\r\nVersion=1.01999998092651\r\nGridResolutionX=4\r\nGridResolutionY=4\r\n"
+                        "KeyStoneX=" + v + "\r\n"
+                        "[Point_0]\r\nType=0\r\nPositionX=" + v + "\r\nCVNextX=" + v + "\r\nCVNextLength=" + v + "\r\n"
+                        "[Point_1]\r\nType=4\r\nSourceFactor=0.5\r\nPositionY=" + v + "\r\nCVPrevX=" + v +
+                        "\r\nCVsRelative=1\r\n"
+                        "[Point_2]\r\nType=1\r\nPositionX=" + v + "\r\n[Point_3]\r\nType=2\r\nPositionY=" + v +
+                        "\r\n[Point_4]\r\nType=3\r\n"
+                        "[TexPoint_0]\r\nPositionX=" + v + "\r\n"
+                        "[InnerPoint_0]\r\nType=5\r\nPositionX=" + v + "\r\nPositionY=" + v + "\r\n");
+        TZRL_WarpConfiguration w(nullptr, file, wtWarp);
+        EXPECT_EQ(w.TopLine()->DestPosition.x, c.Taken);
+        ASSERT_NE(w.FirstAdditionalPoint(), nullptr);
+        // A refused inner point's x stays where a new inner point stands.
+        TZRL_WarpConfiguration fresh(nullptr, WarpFile(QStringLiteral("Fresh.KTR_Warp")), wtWarp);
+        const float inner = fresh.AddAdditionalPointAtCentre()->DestPosition.x;
+        EXPECT_EQ(w.FirstAdditionalPoint()->DestPosition.x, c.Taken == -0.5f ? inner : c.Taken);
+        w.CalculateWarpPoints();
+        for (auto type : {mctConstantWeighted, mctHalfConstantWeighted, mctProgressiveWeighted}) {
+            w.SetWarpCalcType(type);
+            for (int i = 0; i <= 4; ++i)
+                for (int j = 0; j <= 4; ++j) {
+                    TZRL_D3D_Warp_Vertex x{};
+                    w.CalcWarpVertexFor(float(i) / 4, float(j) / 4, x, false, nullptr);
+                    EXPECT_TRUE(std::isfinite(x.x) && std::isfinite(x.y) && std::isfinite(x.z) &&
+                                std::isfinite(x.tu) && std::isfinite(x.tv))
+                        << int(type) << " at " << i << "," << j << ": " << x.x << " " << x.y << " " << x.z;
+                }
+        }
+        TD3DVector p;
+        D3DVec3TransformCoordAffine(p, TD3DVector{0.5f, -0.5f, 0}, Warp_OutputWorldMatrix(w));
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    }
 }
 
 // ---- Manager ------------------------------------------------------------------

@@ -145,6 +145,10 @@ TEST_F(WarpEditor, TypedValuesAreWrittenBackOnlyFromTheFocusedField) {
     } cases[] = {
         {"MouseUpDownEdit_SelectedPoint_PositionX", QStringLiteral("0.25"), 0.25f, true},
         {"MouseUpDownEdit_SelectedPoint_PositionX", QStringLiteral("abc"), 0.25f, true},
+        // Beyond the bound a warp file keeps to: refused as well.
+        {"MouseUpDownEdit_SelectedPoint_PositionX", QStringLiteral("3e38"), 0.25f, true},
+        {"MouseUpDownEdit_SelectedPoint_PositionX", QStringLiteral("-2000000"), 0.25f, true},
+        {"MouseUpDownEdit_SelectedPoint_PositionX", QStringLiteral("-1000"), -1000.0f, true},
         {"MouseUpDownEdit_View_Zoom", QStringLiteral("2.5"), 2.5f, false},
     };
     for (const auto& c : cases) {
