@@ -43,11 +43,15 @@ int64_t TZRL_VideoOnTexture_Player::CalcActualPlayPosition(bool CalledFromReceiv
 }
 
 int64_t TZRL_VideoOnTexture_Player::CalcActualStreamPosition(bool CalledFromReceive) {
-    // A child of a loop player plays where its parent says, on the live clock.
+    // A child of a loop player plays where its parent says, on the live clock:
+    // the parent's position runs within the loop, which begins in the file
+    // at the description's play-from position (as the loop's sound does).
     if (IZRL_PlayerPositionSource* source = FPositionSource.load()) {
         if (FZRL_VideoRenderer)
             FZRL_VideoRenderer->SetIsInPreloadArea(false);
-        const int64_t r = source->GetPlayPositionForPlayer(this);
+        const int64_t r = ZRL_ClampStreamPosition(source->GetPlayPositionForPlayer(this) +
+                                                      std::max<int64_t>(0, FCurrentPlayFromPos.load()),
+                                                  FPosition_Anfang.load(), FPosition_Ende.load(), 0, 0);
         FCachedCalcActualPlayPosition = r;
         return r;
     }

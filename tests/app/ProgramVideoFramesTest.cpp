@@ -1,8 +1,9 @@
 // The running program's video engine brings frames into a texture of the
 // program's own GL device on the X display: a pool player of a generated
 // clip whose every frame shows its number as a bar code, moved to known
-// play positions of the show, and a loop player of a red-then-blue clip
-// crossfading on the master live clock. The program's frame loop runs the
+// play positions of the show, a loop player of a red-then-blue clip
+// crossfading on the master live clock, and a loop player of a bar-code
+// clip going round its loop. The program's frame loop runs the
 // engine's passes; the texture is read back from the device.
 
 #include "core/Global_Log.h"
@@ -595,6 +596,74 @@ TEST_F(TProgramVideoFramesTest, ALoopPlayerCrossfadesPlayerAIntoPlayerB) {
     }
     EXPECT_TRUE(mixed) << "no crossfade seen, the first picture at " << first << " ms: " << seen;
     EXPECT_GE(samples.back().AtMS, 8000) << seen;
+}
+
+// A loop player of a bar-code clip (25 frames/s) without a crossfade, on
+// the master live clock: at each read the texture shows the frame of the
+// loop at the time since the trigger, within three frames of it counted
+// round the loop, over several loops; after each loop end the loop's first
+// frames come again. Played whole, the clip's 2 s loop; from 400 ms to
+// 1600 ms, frames 10 to 39.
+TEST_F(TProgramVideoFramesTest, ALoopPlayerShowsTheFramesOfItsLoopRoundAndRound) {
+    const QString clip = Folder + QStringLiteral("/loopbars.mkv");
+    QString error;
+    ASSERT_TRUE(test::MakeBarCodeClip(clip, 50, int(W), int(H), &error)) << error.toStdString();
+    struct TCase {
+        const char* Name;
+        int64_t FromMS, ToMS;
+        int FirstFrame, Frames;
+    };
+    const TCase cases[] = {{"the whole clip", 0, 0, 0, 50}, {"400 ms to 1600 ms", 400, 1600, 10, 30}};
+    TLiveClockStream* clock = Harness.Program().MediaManager()->LiveClockStream_Master();
+    ASSERT_NE(clock, nullptr);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(D3D_OK, Device->ClearSurfaceRect({Texture}, {0, 0, int32_t(W), int32_t(H)}));
+        TZRL_StreamingMediaDataObject media;
+        DescribeVideo(media, clip, 600000 * MS);
+        media.SetPlayFromPos(c.FromMS * MS);
+        media.SetPlayToPos(c.ToMS * MS);
+        media.UseLiveClock = true;
+        media.Loop_NumLoops = -1;
+        media.Loop_CrossfadeTime = 0;
+        media.Start_TriggeredByCommand = true;
+        media.CheckForUpdate();
+        constexpr int32_t Address = 4;
+        TZRL_AV_LoopAndPlaylist_Player* loop =
+            Engine->Start_AV_LoopAndPlaylist_Player(&media, Texture, Address, nullptr, false, QString());
+        ASSERT_NE(loop, nullptr);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return loop->VideoPlayer(0) && loop->VideoPlayer(0)->Ready(); },
+                                              30000))
+            << "the loop player's player did not get ready";
+        const int64_t start = clock->GetPosition();
+        ASSERT_TRUE(Engine->TriggerStartForPlayerAtAddress(Address, start, 0, false));
+        const int64_t loopMS = int64_t(c.Frames) * 40;
+        const auto samples = Samples<int>([&] { return ShownFrame(); },
+                                          [&] { return (clock->GetPosition() - start) / MS; }, 1000 + 3 * loopMS);
+        EXPECT_TRUE(Engine->Stop_AV_LoopAndPlaylist_Player(loop, true, true));
+
+        std::string seen;
+        int judged = 0, firstFramesAgain = 0;
+        int64_t lastLoop = 0;
+        for (const auto& s : samples) {
+            seen += std::to_string(s.AtMS) + ":" + std::to_string(s.Seen) + " ";
+            if (s.AtMS < 1000)
+                continue; // the start, while the decoder catches up
+            ++judged;
+            const int expected = c.FirstFrame + int((s.AtMS % loopMS) / 40);
+            const int off = ((s.Seen - expected) % c.Frames + c.Frames) % c.Frames;
+            EXPECT_LE(std::min(off, c.Frames - off), 3)
+                << "at " << s.AtMS << " ms the texture shows frame " << s.Seen << " instead of " << expected;
+            EXPECT_TRUE(s.Seen >= c.FirstFrame && s.Seen < c.FirstFrame + c.Frames)
+                << "at " << s.AtMS << " ms the texture shows frame " << s.Seen << ", outside the loop";
+            if (s.AtMS / loopMS > lastLoop && s.Seen < c.FirstFrame + 6) {
+                lastLoop = s.AtMS / loopMS;
+                ++firstFramesAgain;
+            }
+        }
+        EXPECT_GT(judged, 20) << seen;
+        EXPECT_GE(firstFramesAgain, 2) << seen;
+    }
 }
 
 } // namespace programvideoframes
