@@ -8,6 +8,7 @@
 // program's end, and is usable again afterwards.
 
 #include "audio/WaveMixer.h"
+#include "core/Global_Settings.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/MessageBox.h"
 #include "editor/forms/windows/ApplicationClose.h"
@@ -272,16 +273,25 @@ TEST_F(TProgramExportDialogsTest, ChoicesThatCannotBeExportedAreRefusedAndTheOne
     }
     {
         SCOPED_TRACE("WAV keeps the mixer's rate");
+        // The edit shows the rate the file gets, not the one typed for AVI.
+        form->SetTechnique(TExportTechnique::DS_WAV);
+        EXPECT_EQ(form->MouseUpDownEdit_Audio_Samplerate->text(), QString::number(Rate));
         takeGoodChoices(TExportTechnique::DS_WAV, false, QString());
         EXPECT_FALSE(form->MouseUpDownEdit_Audio_Samplerate->isEnabled()) << "a rate the file would not have";
         form->Button_OK->click();
         ASSERT_EQ(form->LastResult(), TAVExportResult::Finished) << Infos(*form);
+        // The settings keep the operator's own rate.
+        EXPECT_EQ(GlobalSettings_ReadString(QLatin1String(AVExportSettingsSection), QStringLiteral("Audio_Samplerate"),
+                                            QString()),
+                  QString::number(fileRate));
         const QString wav = target + QStringLiteral(".wav");
         EXPECT_EQ(Probe(wav, "stream=sample_rate,channels"), QStringLiteral("%1\n2").arg(Rate));
         EXPECT_NEAR(test::FfprobeValues(wav, {QStringLiteral("-show_entries"), QStringLiteral("format=duration")}).toDouble(),
                     2.0, 0.001);
         form->SetTechnique(TExportTechnique::DS_AVI);
         EXPECT_TRUE(form->MouseUpDownEdit_Audio_Samplerate->isEnabled());
+        EXPECT_EQ(form->MouseUpDownEdit_Audio_Samplerate->text(), QString::number(fileRate))
+            << "the rate typed for AVI comes back";
     }
     // The entry that names no encoder says what the file then gets.
     const struct {

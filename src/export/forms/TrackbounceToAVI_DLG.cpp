@@ -773,6 +773,7 @@ void TForm_TrackbounceToAVI_DLG::TechniqueChanged() {
     UpdateStreamConfigList(false);
     CheckBox_IncludeVideo->setEnabled(carriesVideo);
     MouseUpDownEdit_Audio_Samplerate->setEnabled(TechniqueTakesSampleRate(t));
+    ShowTheFilesSampleRate();
     GroupBox_MPG_FileSinkFilter->setVisible(t == TExportTechnique::DS_MPG);
     Panel_ASF_Video->setVisible(t == TExportTechnique::DS_WMV);
     // The file's ending follows the technique.
@@ -782,6 +783,20 @@ void TForm_TrackbounceToAVI_DLG::TechniqueChanged() {
         if (!info.suffix().isEmpty())
             name.chop(info.suffix().size() + 1);
         Edit_AVI_Filename->setText(name + ExportTechniqueExtension(t));
+    }
+}
+
+void TForm_TrackbounceToAVI_DLG::ShowTheFilesSampleRate() {
+    QLineEdit* edit = MouseUpDownEdit_Audio_Samplerate;
+    if (!TechniqueTakesSampleRate(Technique())) {
+        if (!FShowsTheMixersRate)
+            FOwnSampleRate = edit->text();
+        FShowsTheMixersRate = true;
+        const TWaveMixer* mixer = Hooks.Area.Mixer ? Hooks.Area.Mixer() : GlobalWaveMixer.load();
+        edit->setText(QString::number(mixer ? mixer->WaveFormatEx().SampleRate : 44100));
+    } else if (FShowsTheMixersRate) {
+        FShowsTheMixersRate = false;
+        edit->setText(FOwnSampleRate);
     }
 }
 
@@ -1267,7 +1282,8 @@ void TForm_TrackbounceToAVI_DLG::WriteSettings() {
     GlobalSettings_WriteInteger(s, QStringLiteral("SourceSurfaceFormat"), ComboBox_SourceFormat->currentIndex());
     GlobalSettings_WriteInteger(s, QStringLiteral("Audio_BuffersizeMS"),
                                 MouseUpDownEdit_AudioBufferSize->text().toInt());
-    GlobalSettings_WriteString(s, QStringLiteral("Audio_Samplerate"), MouseUpDownEdit_Audio_Samplerate->text());
+    GlobalSettings_WriteString(s, QStringLiteral("Audio_Samplerate"),
+                               FShowsTheMixersRate ? FOwnSampleRate : MouseUpDownEdit_Audio_Samplerate->text());
     GlobalSettings_WriteBool(s, QStringLiteral("Audio_AdjustSettings"), CheckBox_AdjustAudioSettings->isChecked());
     GlobalSettings_WriteInteger(s, QStringLiteral("Audio_ChannelMixingMode"), ComboBox_Audio_ChannelMixingMode->currentIndex());
     GlobalSettings_WriteInteger(s, QStringLiteral("Audio_SampleFormat"), ComboBox_Audio_SampleFormat->currentIndex());

@@ -253,6 +253,12 @@ private:
     // The renderer's stretch when the window opened.
     bool mStretchOutput = false;
     int32_t FShownTechnique = -1;
+    // A WAV or MP3 file keeps the mixer's rate: while such a technique is
+    // chosen the rate edit shows that rate, and the operator's own rate is
+    // kept aside for the other techniques (and the settings).
+    void ShowTheFilesSampleRate();
+    bool FShowsTheMixersRate = false;
+    QString FOwnSampleRate;
 };
 
 } // namespace marlith
