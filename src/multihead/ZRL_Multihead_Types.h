@@ -11,8 +11,20 @@
 #include "render/devices/ZRL_Renderer_Types_Texts.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace marlith {
+
+// The largest size of a stored or typed value of a warp or soft-edge mask
+// (positions, control vectors, anchors, view settings). The head spans
+// -0.5..0.5: points may lie well outside it, but values near the
+// single-precision limit make the curve and mesh arithmetic overflow to
+// infinite positions. A value beyond the bound, infinite or NaN, is refused
+// and the present value kept.
+inline constexpr double MultiheadPointValue_MAX = 1e6;
+inline bool MultiheadPointValueAccepted(double Value) {
+    return std::isfinite(Value) && std::fabs(Value) <= MultiheadPointValue_MAX;
+}
 
 // How a curve set is blended into the inside of a warp or a soft-edge mask.
 enum TZRL_MeshCalcType : uint8_t { mctConstantWeighted, mctHalfConstantWeighted, mctProgressiveWeighted };

@@ -139,8 +139,13 @@ public:
     void Float(const char* Key, float& Value) {
         if (FOut)
             FOut->WriteFloat(FSection, QLatin1String(Key), SingleAsDouble(Value));
+        else if (const double v = FIn->ReadFloat(FSection, QLatin1String(Key), double(Value));
+                 MultiheadPointValueAccepted(v))
+            Value = float(v);
         else
-            Value = float(FIn->ReadFloat(FSection, QLatin1String(Key), double(Value)));
+            RendererLog(QStringLiteral("TZRL_SoftedgeMaskConfiguration.Load: ") + FSection + QLatin1Char('.') +
+                        QLatin1String(Key) +
+                        QStringLiteral(" refused (not a number, or larger than %1)").arg(MultiheadPointValue_MAX));
     }
     void Vector(const char* Key, TD3DVector& Value) {
         const QString k = QLatin1String(Key);

@@ -56,11 +56,11 @@ public:
     TWarpFileReader(const TZRLIniFile& Ini, QString Sec) : FIni(Ini), FSection(std::move(Sec)) {}
     void Float(const char* Key, float& Value) {
         const double v = FIni.ReadFloat(FSection, QLatin1String(Key), double(Value));
-        if (WarpValueAccepted(v))
+        if (MultiheadPointValueAccepted(v))
             Value = float(v);
         else
             RendererLog(QStringLiteral("TZRL_WarpConfiguration.Load: ") + FSection + QLatin1Char('.') +
-                        QLatin1String(Key) + QStringLiteral(" refused (not a number, or larger than %1)").arg(WarpValue_MAX));
+                        QLatin1String(Key) + QStringLiteral(" refused (not a number, or larger than %1)").arg(MultiheadPointValue_MAX));
     }
     void Bool(const char* Key, bool& Value) { Value = FIni.ReadBool(FSection, QLatin1String(Key), Value); }
     template <class E> void Enum(const char* Key, E& Value, int Max) {

@@ -18,7 +18,6 @@
 #include <QString>
 #include <functional>
 #include <atomic>
-#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -27,16 +26,6 @@ namespace marlith {
 // The largest mesh resolution per axis: the editors make no larger one, and
 // a warp file asking for more is refused.
 inline constexpr int32_t WarpGridResolution_MAX = 1024;
-
-// The largest size of a stored or typed warp value (positions, control
-// vectors, anchors, view settings). The head spans -0.5..0.5: points may lie
-// well outside it, but values near the single-precision limit make the
-// mesh arithmetic overflow to infinite vertices. A value beyond the bound,
-// infinite or NaN, is refused and the present value kept.
-inline constexpr double WarpValue_MAX = 1e6;
-inline bool WarpValueAccepted(double Value) {
-    return std::isfinite(Value) && std::fabs(Value) <= WarpValue_MAX;
-}
 
 
 class TZRL_WarpConfiguration_Manager;

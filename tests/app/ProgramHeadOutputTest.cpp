@@ -5,9 +5,12 @@
 // overlapping side along a ramp that lies exactly on the overlap.
 
 #include "core/Globale_Definitionen.h"
+#include "core/Globale_Definitionen_FileTypes.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
 #include "multihead/ZRL_Multihead_RendererGlue.h"
+#include "multihead/ZRL_SoftedgeMask.h"
+#include "multihead/ZRL_SoftedgeMask_Manager.h"
 #include "multihead/ZRL_Warp_Configuration.h"
 #include "multihead/ZRL_Warp_Manager.h"
 #include "multihead/ZRL_Warp_Rendering.h"
@@ -134,7 +137,8 @@ TEST_F(TProgramHeadOutputTest, TheDefaultGlobalWarpShowsTheOutputPixelForPixel) 
 // A warp file whose corners and control vectors lie near the largest
 // single-precision value, made the global warp: the output builds its mesh
 // from the defaults of the refused values, every vertex finite, and the
-// program goes on drawing frames through it.
+// program goes on drawing frames through it. A soft-edge mask file of such
+// values keeps the defaults as well.
 TEST_F(TProgramHeadOutputTest, AGlobalWarpWithPointsFarOutsideTheHeadDrawsAFiniteMesh) {
     ASSERT_NO_FATAL_FAILURE(ShowOutput());
     TZRL_WarpRendererComponent* warps = RendererWarpComponent(Renderer);
@@ -181,6 +185,25 @@ TEST_F(TProgramHeadOutputTest, AGlobalWarpWithPointsFarOutsideTheHeadDrawsAFinit
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->RenderFrameNr.load() > frames + 5; }, 10000))
         << "the output stopped drawing";
     manager.SetGlobalWarpEnabled(false);
+
+    // A soft-edge mask file of the same kind, taken by the program's mask
+    // manager: the refused values keep their defaults, the curve is finite.
+    TZRL_SoftedgeMaskConfiguration_Manager* masks = RendererSoftedgeMaskManager(Renderer);
+    ASSERT_NE(masks, nullptr);
+    QDir().mkpath(Path_SoftedgeMask());
+    {
+        QFile f(Path_SoftedgeMask() + QStringLiteral("/Far Out") + SoftedgeMaskFileType().Ending);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[KTR_MaskDescription_Global]\r\nVersion=1.01\r\n[Point_0]\r\nType=0\r\nPositionY=1e300\r\n"
+                "CVNextX=-1e300\r\n[Point_1]\r\nType=2\r\nSourceFactor=0.5\r\nPositionY=3e38\r\n"
+                "[Point_2]\r\nType=1\r\nPositionY=-3e38\r\n");
+    }
+    TZRL_SoftedgeMaskConfiguration* mask = masks->GetSoftedgeMaskByName(QStringLiteral("Far Out"));
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(mask->StartPoint()->DestPosition.y, -0.5f);
+    EXPECT_TRUE(std::isfinite(mask->StartPoint()->ControlVectorNext.x));
+    EXPECT_TRUE(std::isfinite(mask->StartPoint()->NextPoint->DestPosition.y));
+    EXPECT_TRUE(std::isfinite(mask->EndPoint()->DestPosition.y));
 }
 
 // The two-head soft-edge preset in the output window, for each render API

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace marlith;
@@ -285,6 +286,35 @@ TEST_F(SoftedgeMask, CurveWithoutItsEndFallsBackToTheDefaults) {
     TZRL_SoftedgeMaskConfiguration mask(nullptr, QStringLiteral("Broken"));
     EXPECT_EQ(-0.5f, mask.StartPoint()->DestPosition.y);
     EXPECT_EQ(mask.EndPoint(), mask.StartPoint()->NextPoint);
+}
+
+// A mask file whose points lie far outside the head: values up to the bound
+// are taken as stored; larger ones (1e300 would become an infinite single)
+// are refused and the point keeps its default, so the curve stays finite.
+TEST_F(SoftedgeMask, ValuesBeyondTheBoundAreRefusedAndTheCurveStaysFinite) {
+    const struct {
+        const char* Value;
+        float StartY; // the start point's y as loaded (default -0.5)
+    } cases[] = {{"0.25", 0.25f}, {"-1000000", -1e6f}, {"1e300", -0.5f}, {"-3e38", -0.5f}, {"1000001", -0.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        const QByteArray v(c.Value);
+        WriteMaskBytes(MaskFile(QStringLiteral("Far")),
+                       "[KTR_MaskDescription_Global]\r\nVersion=1.01\r\n[Point_0]\r\nType=0\r\nPositionY=" + v +
+                           "\r\nCVNextX=" + v + "\r\nCVNextLength=" + v +
+                           "\r\n[Point_1]\r\nType=2\r\nSourceFactor=0.5\r\nPositionY=" + v + "\r\nCVPrevY=" + v +
+                           "\r\n[Point_2]\r\nType=1\r\nPositionY=" + v + "\r\n");
+        TZRL_SoftedgeMaskConfiguration mask(nullptr, QStringLiteral("Far"));
+        EXPECT_EQ(c.StartY, mask.StartPoint()->DestPosition.y);
+        mask.CalculateSoftedgeMaskPoints();
+        for (const TZRL_SoftedgeMaskBezierPoint* p = mask.StartPoint(); p; p = p->NextPoint) {
+            EXPECT_TRUE(std::isfinite(p->DestPosition.x) && std::isfinite(p->DestPosition.y) &&
+                        std::isfinite(p->ControlVectorNext.x) && std::isfinite(p->ControlVectorPrev.y))
+                << p->DestPosition.x << " " << p->DestPosition.y;
+            if (p == mask.EndPoint())
+                break;
+        }
+    }
 }
 
 TEST_F(SoftedgeMask, LoadingMovesTheNameIntoTheMaskFolderUnlessContentOnly) {

@@ -5,7 +5,6 @@
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MessageBox.h"
-#include "multihead/ZRL_Warp_Configuration.h"
 #include "render/devices/ZRL_ExtraWindowedSwapChain.h"
 #include "render/devices/ZRL_RenderWindow_Qt.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
@@ -347,9 +346,9 @@ bool TFrame_ZRL_BezierEditorBase::AskYes(const QString& Caption, const QString& 
 float TFrame_ZRL_BezierEditorBase::FieldValue(const TMouseUpDownEdit* Edit, float Old) {
     bool ok = false;
     const float v = Edit->text().trimmed().toFloat(&ok);
-    // The bound of the warp file: a value the file would refuse is not
-    // taken from the editor either.
-    return ok && WarpValueAccepted(double(v)) ? v : Old;
+    // The bound of the warp and mask files: a value the file would refuse
+    // is not taken from the editor either.
+    return ok && MultiheadPointValueAccepted(double(v)) ? v : Old;
 }
 
 bool TFrame_ZRL_BezierEditorBase::TakeNumber(QObject* Sender, TMouseUpDownEdit* Edit, float& Field) {
