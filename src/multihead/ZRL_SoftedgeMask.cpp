@@ -143,9 +143,10 @@ public:
                  MultiheadPointValueAccepted(v))
             Value = float(v);
         else
-            RendererLog(QStringLiteral("TZRL_SoftedgeMaskConfiguration.Load: ") + FSection + QLatin1Char('.') +
-                        QLatin1String(Key) +
-                        QStringLiteral(" refused (not a number, or larger than %1)").arg(MultiheadPointValue_MAX));
+            RendererLog(
+                QStringLiteral("TZRL_SoftedgeMaskConfiguration.Load: ") + FSection + QLatin1Char('.') +
+                QLatin1String(Key) +
+                QStringLiteral(" refused (not a number, or larger than %1)").arg(MultiheadPointValue_MAX));
     }
     void Vector(const char* Key, TD3DVector& Value) {
         const QString k = QLatin1String(Key);

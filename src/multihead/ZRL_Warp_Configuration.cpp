@@ -59,8 +59,10 @@ public:
         if (MultiheadPointValueAccepted(v))
             Value = float(v);
         else
-            RendererLog(QStringLiteral("TZRL_WarpConfiguration.Load: ") + FSection + QLatin1Char('.') +
-                        QLatin1String(Key) + QStringLiteral(" refused (not a number, or larger than %1)").arg(MultiheadPointValue_MAX));
+            RendererLog(
+                QStringLiteral("TZRL_WarpConfiguration.Load: ") + FSection + QLatin1Char('.') +
+                QLatin1String(Key) +
+                QStringLiteral(" refused (not a number, or larger than %1)").arg(MultiheadPointValue_MAX));
     }
     void Bool(const char* Key, bool& Value) { Value = FIni.ReadBool(FSection, QLatin1String(Key), Value); }
     template <class E> void Enum(const char* Key, E& Value, int Max) {

@@ -281,8 +281,8 @@ TEST_F(TProgramExportDialogsTest, ChoicesThatCannotBeExportedAreRefusedAndTheOne
         form->Button_OK->click();
         ASSERT_EQ(form->LastResult(), TAVExportResult::Finished) << Infos(*form);
         // The settings keep the operator's own rate.
-        EXPECT_EQ(GlobalSettings_ReadString(QLatin1String(AVExportSettingsSection), QStringLiteral("Audio_Samplerate"),
-                                            QString()),
+        EXPECT_EQ(GlobalSettings_ReadString(QLatin1String(AVExportSettingsSection),
+                                            QStringLiteral("Audio_Samplerate"), QString()),
                   QString::number(fileRate));
         const QString wav = target + QStringLiteral(".wav");
         EXPECT_EQ(Probe(wav, "stream=sample_rate,channels"), QStringLiteral("%1\n2").arg(Rate));

@@ -1283,7 +1283,8 @@ void TForm_TrackbounceToAVI_DLG::WriteSettings() {
     GlobalSettings_WriteInteger(s, QStringLiteral("Audio_BuffersizeMS"),
                                 MouseUpDownEdit_AudioBufferSize->text().toInt());
     GlobalSettings_WriteString(s, QStringLiteral("Audio_Samplerate"),
-                               FShowsTheMixersRate ? FOwnSampleRate : MouseUpDownEdit_Audio_Samplerate->text());
+                               FShowsTheMixersRate ? FOwnSampleRate
+                                                   : MouseUpDownEdit_Audio_Samplerate->text());
     GlobalSettings_WriteBool(s, QStringLiteral("Audio_AdjustSettings"), CheckBox_AdjustAudioSettings->isChecked());
     GlobalSettings_WriteInteger(s, QStringLiteral("Audio_ChannelMixingMode"), ComboBox_Audio_ChannelMixingMode->currentIndex());
     GlobalSettings_WriteInteger(s, QStringLiteral("Audio_SampleFormat"), ComboBox_Audio_SampleFormat->currentIndex());

@@ -273,9 +273,7 @@ private:
     // The length a project file or a binary block was written with: kept as
     // it is (playing or saving the project never lengthens it), unless the
     // commands read reach beyond it; then the length follows them as after
-    // an edit.
-    // Sets the length a file holds; a length that ends before the last
-    // command is lengthened to cover it. True when it was lengthened.
+    // an edit. True when it was lengthened so.
     bool SetProjektLengthAsRead(int64_t Value);
     bool OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t T0, double& Version);
     // The open's command reading, which a question stops: the open gives its
