@@ -26,6 +26,8 @@
 #include "ui/WindowFramework.h"
 #include "app/ProgramForms.h"
 #include "network/shownet/forms/Form_KTR_NETServer.h"
+#include "network/shownet/forms/Frame_KTR_LAN_Server.h"
+#include "network/shownet/forms/Frame_KTR_LAN_ServerConnection.h"
 #include "ui/forms/KTRDialogMessage.h"
 #include "network/links/Network_TextHelpers.h"
 #include "network/shownet/KTR_LAN_Client.h"
@@ -51,6 +53,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTcpSocket>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -439,6 +444,115 @@ TEST_F(TProgramShowNetCommandsTest, APeerTakingARowAddedInTheServerWindowIsNotTr
     item->SetEnabledByOperator(true);
     EXPECT_TRUE(item->Trusted());
     peer.abort();
+    server->SetEnabled(false);
+}
+
+// The server window lists display PCs that joined by themselves up to a
+// bound. Past it, a new peer takes the place of the row gone longest, but
+// never of a row the operator set anything on in the server window: the
+// delay typed into the oldest row keeps that row, and once every row holds
+// a setting of the operator the new peer is refused and the log and the
+// server's status say why.
+TEST_F(TProgramShowNetCommandsTest, RowsTheOperatorSetSomethingOnStayAtTheBoundOfSelfJoinedRows) {
+    TKTRLANServerEngine* server = StartServer();
+    ASSERT_NE(server, nullptr);
+    ASSERT_FALSE(server->TrustSelfJoinedClients());
+    auto* frame = app::ProgramForms().Form_KTR_NETServer->findChild<TFrame_KTRLANServer*>();
+    ASSERT_NE(frame, nullptr);
+    TKTRLANServerClientsList* rows = server->DefinedClients();
+    const auto address = [](int Peer) { return QStringLiteral("127.0.5.%1").arg(10 + Peer); };
+    const auto rowOf = [&](int Peer) -> TKTRLANServerClientsListItem* {
+        for (int i = 0; i < rows->ClientsCount(); ++i)
+            if (TKTRLANServerClientsListItem* r = rows->GetKTRLANServerClientsListItem(i);
+                r && r->Host() == address(Peer))
+                return r;
+        return nullptr;
+    };
+    const auto rowsInUse = [&] {
+        int n = 0;
+        for (int i = 0; i < rows->ClientsCount(); ++i)
+            if (const TKTRLANServerClientsListItem* r = rows->GetKTRLANServerClientsListItem(i); r && !r->Unused())
+                ++n;
+        return n;
+    };
+    int next = 0;
+    // Count peers from new addresses connect, ask for a ping and leave; true
+    // once each was answered (or, Refused, closed without a word) and the
+    // server let them go.
+    const auto visit = [&](int Count, bool Refused) {
+        std::vector<std::unique_ptr<QTcpSocket>> peers;
+        std::vector<QByteArray> heard(static_cast<size_t>(Count));
+        for (int i = 0; i < Count; ++i, ++next) {
+            peers.push_back(std::make_unique<QTcpSocket>());
+            QTcpSocket* p = peers.back().get();
+            p->bind(QHostAddress(address(next)));
+            QObject::connect(p, &QTcpSocket::readyRead, [p, &heard, i] { heard[size_t(i)] += p->readAll(); });
+            QObject::connect(p, &QTcpSocket::connected, [p] {
+                p->write(nethelp::TextToUTF16LE(QStringLiteral("^RequestPing=1°||°")));
+                p->flush();
+            });
+            p->connectToHost(QHostAddress(server->BindAddress()), server->CommandPort());
+        }
+        const bool settled = TProgramHarness::RunUntil(
+            [&] {
+                for (int i = 0; i < Count; ++i) {
+                    const QString text = QString::fromUtf16(
+                        reinterpret_cast<const char16_t*>(heard[size_t(i)].constData()), heard[size_t(i)].size() / 2);
+                    if (Refused ? (peers[size_t(i)]->state() != QAbstractSocket::UnconnectedState ||
+                                   !heard[size_t(i)].isEmpty())
+                                : !text.contains(QStringLiteral("^SendPing=1")))
+                        return false;
+                }
+                return true;
+            },
+            20000);
+        peers.clear();
+        return settled && TProgramHarness::RunUntil([&] { return rowsInUse() == 0; }, 20000);
+    };
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    while (rows->SelfJoinedRows() < KTRLANServerMaxSelfJoinedRows)
+        ASSERT_TRUE(visit(std::min(8, KTRLANServerMaxSelfJoinedRows - rows->SelfJoinedRows()), false))
+            << rows->SelfJoinedRows() << " rows";
+    ASSERT_EQ(rows->ClientsCount(), KTRLANServerMaxSelfJoinedRows);
+
+    // The operator types a delay into the oldest row.
+    TKTRLANServerClientsListItem* oldest = rowOf(0);
+    ASSERT_NE(oldest, nullptr);
+    TFrame_KTRLANServerConnection* row = nullptr;
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return (row = frame->RowOf(oldest)) != nullptr; }, 10000));
+    row->MouseUpDownEdit_Delay->setText(QStringLiteral("40"));
+    QTest::keyClick(row->MouseUpDownEdit_Delay, Qt::Key_Return);
+    ASSERT_EQ(oldest->DelayMS(), 40);
+
+    // Once the first rows were gone for the time a lost connection is
+    // given, a new peer gets a row: one row went, not the operator's.
+    TProgramHarness::RunFor(int(std::max<int64_t>(0, KTRLANServerSilentClientMS + 2000 - sinceFirst.elapsed())));
+    ASSERT_TRUE(visit(1, false));
+    EXPECT_EQ(rows->SelfJoinedRows(), KTRLANServerMaxSelfJoinedRows);
+    ASSERT_EQ(rowOf(0), oldest) << "the row with the operator's delay went";
+    EXPECT_EQ(oldest->DelayMS(), 40);
+    EXPECT_NE(rowOf(next - 1), nullptr);
+    EXPECT_TRUE(ProgramLog().contains(QStringLiteral("1 row of clients that joined by themselves dropped")));
+
+    // The operator switches every row to fullscreen in the window: no row
+    // may go now, and the next peer is refused, saying why.
+    for (int i = 0; i < rows->ClientsCount(); ++i) {
+        TKTRLANServerClientsListItem* item = rows->GetKTRLANServerClientsListItem(i);
+        ASSERT_NE(item, nullptr);
+        TFrame_KTRLANServerConnection* itsRow = nullptr;
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return (itsRow = frame->RowOf(item)) != nullptr; }, 10000));
+        itsRow->CheckBox_Fullscreen->click();
+        EXPECT_TRUE(item->Fullscreen());
+    }
+    ASSERT_TRUE(visit(1, true));
+    EXPECT_EQ(rows->SelfJoinedRows(), KTRLANServerMaxSelfJoinedRows);
+    EXPECT_EQ(rowOf(next - 1), nullptr);
+    const QString why = QString::number(KTRLANServerMaxSelfJoinedRows) +
+                        QStringLiteral(" of them hold the operator's settings and stay");
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return ProgramLog().contains(why); }, 10000));
+    EXPECT_TRUE(server->GetStatusText().contains(why)) << server->GetStatusText().toStdString();
+    EXPECT_EQ(rowOf(0), oldest);
     server->SetEnabled(false);
 }
 

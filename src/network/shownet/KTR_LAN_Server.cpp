@@ -474,22 +474,34 @@ bool TKTRLANServerEngine::FindListItemForClient(TKTRLANServerClientsListItem*& I
     }
     FRefusingUnheard = false;
     // Peers that spoke the show network keep their rows after they left,
-    // but not without bound: at the bound, rows gone silent for the time a
-    // lost connection is given make room, else the peer is refused.
-    if (FDefinedClients->SelfJoinedRows() >= KTRLANServerMaxSelfJoinedRows) {
-        const int dropped = FDefinedClients->DropSelfJoinedRows(ProgramClockMS(), KTRLANServerSilentClientMS);
+    // but not without bound: at the bound, the row gone silent longest (for
+    // at least the time a lost connection is given) makes room, else the
+    // peer is refused. A row the operator set anything on is never dropped.
+    const int selfJoined = FDefinedClients->SelfJoinedRows();
+    if (selfJoined >= KTRLANServerMaxSelfJoinedRows) {
+        const int dropped = FDefinedClients->DropSelfJoinedRows(ProgramClockMS(), KTRLANServerSilentClientMS,
+                                                                selfJoined - KTRLANServerMaxSelfJoinedRows + 1);
         if (dropped > 0) {
-            Log(QString::number(dropped) +
-                QStringLiteral(" rows of clients that joined by themselves dropped: ") +
+            Log(QString::number(dropped) + (dropped == 1 ? QStringLiteral(" row") : QStringLiteral(" rows")) +
+                QStringLiteral(" of clients that joined by themselves dropped: ") +
                 QString::number(KTRLANServerMaxSelfJoinedRows) +
-                QStringLiteral(" are listed, and these were gone for ") +
-                QString::number(KTRLANServerSilentClientMS / 1000) + QStringLiteral(" s"));
+                QStringLiteral(" are listed, and the one gone longest had been gone for at least ") +
+                QString::number(KTRLANServerSilentClientMS / 1000) +
+                QStringLiteral(" s (rows with the operator's settings are kept)"));
         } else {
-            if (!FRefusingSelfJoined)
-                Log(QStringLiteral("Client connection refused: ") +
-                    QString::number(KTRLANServerMaxSelfJoinedRows) +
+            if (!FRefusingSelfJoined) {
+                const int kept = FDefinedClients->SelfJoinedRowsSetByOperator();
+                const QString text =
+                    QStringLiteral("Client connection refused: ") + QString::number(KTRLANServerMaxSelfJoinedRows) +
                     QStringLiteral(" clients that joined by themselves are listed [") +
-                    ClientAddressText(Connection) + QLatin1Char(']'));
+                    ClientAddressText(Connection) + QStringLiteral("]: ") + QString::number(kept) +
+                    QStringLiteral(" of them hold the operator's settings and stay, the others were in use within "
+                                   "the last ") +
+                    QString::number(KTRLANServerSilentClientMS / 1000) +
+                    QStringLiteral(" s (enable or delete rows to make room)");
+                Log(text);
+                SetStatusText(StatusLine(text));
+            }
             FRefusingSelfJoined = true;
             FRowRefused = true;
             return false;

@@ -11,7 +11,9 @@
 #include <QLocale>
 #include <QTime>
 #include <algorithm>
+#include <limits>
 #include <thread>
+#include <tuple>
 
 namespace marlith {
 
@@ -41,6 +43,27 @@ bool TKTRLANServerClientsListItem::Trusted() const {
 
 void TKTRLANServerClientsListItem::Log(const QString& Text) const {
     CallLogHook(Text, true, QString::fromLatin1(KTRLANServerLogSource), false);
+}
+
+void TKTRLANServerClientsListItem::OperatorChange(const std::function<void()>& Change) {
+    const auto settings = [this] {
+        return std::make_tuple(FEnabled, FApproved, FFullscreen, FInfoMode, FBlackScreenMode, FMediaSync,
+                               FSameProjectAsServer, FKTRNetEditing, FStretchToExtentsMode, FSyncToPCClockMode,
+                               FSyncMode_NETClient, FHost, FName, FHeads, FDelayMS, FPCClockSpeed);
+    };
+    const auto before = settings();
+    // While the change runs (a dialog lets the sockets' events run), the
+    // row is not dropped under it.
+    ++FOperatorChanging;
+    try {
+        Change();
+    } catch (...) {
+        --FOperatorChanging;
+        throw;
+    }
+    --FOperatorChanging;
+    if (settings() != before)
+        FSetByOperator = true;
 }
 
 bool TKTRLANServerClientsListItem::Connected() const {
@@ -425,7 +448,7 @@ int TKTRLANServerClientsList::UnheardRows() const {
 }
 
 int TKTRLANServerClientsList::DropUnheardRows(int64_t Now, int64_t AfterMS) {
-    return DropUnusedRows(Now, AfterMS, &TKTRLANServerClientsListItem::Unheard);
+    return DropUnusedRows(Now, AfterMS, &TKTRLANServerClientsListItem::Unheard, std::numeric_limits<int>::max());
 }
 
 int TKTRLANServerClientsList::SelfJoinedRows() const {
@@ -438,18 +461,42 @@ int TKTRLANServerClientsList::RowsOfKind(bool (TKTRLANServerClientsListItem::*Ki
                              [Kind](const TEntry& E) { return E.Item && (E.Item->*Kind)(); }));
 }
 
-int TKTRLANServerClientsList::DropSelfJoinedRows(int64_t Now, int64_t AfterMS) {
-    return DropUnusedRows(Now, AfterMS, &TKTRLANServerClientsListItem::SelfJoined);
+int TKTRLANServerClientsList::SelfJoinedRowsSetByOperator() const {
+    const std::lock_guard<std::recursive_mutex> lock(FLock);
+    return int(std::count_if(FClients.begin(), FClients.end(), [](const TEntry& E) {
+        return E.Item && E.Item->SelfJoined() && E.Item->SetByOperator();
+    }));
+}
+
+int TKTRLANServerClientsList::DropSelfJoinedRows(int64_t Now, int64_t AfterMS, int Count) {
+    return DropUnusedRows(Now, AfterMS, &TKTRLANServerClientsListItem::SelfJoined, Count);
 }
 
 int TKTRLANServerClientsList::DropUnusedRows(int64_t Now, int64_t AfterMS,
-                                             bool (TKTRLANServerClientsListItem::*Kind)() const) {
+                                             bool (TKTRLANServerClientsListItem::*Kind)() const, int Count) {
     const std::lock_guard<std::recursive_mutex> lock(FLock);
+    // The operator's settings on a row are the operator's work: such a row
+    // stays until the operator deletes it.
+    std::vector<const TKTRLANServerClientsListItem*> dropping;
+    for (const TEntry& e : FClients) {
+        const TKTRLANServerClientsListItem* item = e.Item;
+        if (item && (item->*Kind)() && !item->SetByOperator() && !item->OperatorChanging() && item->Unused() &&
+            Now - item->UnusedSince() >= AfterMS)
+            dropping.push_back(item);
+    }
+    std::stable_sort(dropping.begin(), dropping.end(),
+                     [](const TKTRLANServerClientsListItem* A, const TKTRLANServerClientsListItem* B) {
+                         return A->UnusedSince() < B->UnusedSince();
+                     });
+    if (Count >= 0 && dropping.size() > size_t(Count))
+        dropping.resize(size_t(Count));
     int dropped = 0;
-    for (int i = int(FClients.size()) - 1; i >= 0; --i) {
-        const TKTRLANServerClientsListItem* item = FClients[size_t(i)].Item;
-        if (item && (item->*Kind)() && item->Unused() && Now - item->UnusedSince() >= AfterMS && Delete(i))
-            ++dropped;
+    for (const TKTRLANServerClientsListItem* item : dropping) {
+        for (int i = 0; i < int(FClients.size()); ++i)
+            if (FClients[size_t(i)].Item == item) {
+                dropped += Delete(i) ? 1 : 0;
+                break;
+            }
     }
     return dropped;
 }

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -106,6 +107,16 @@ public:
     // A row the server made for a peer that connected by itself and that
     // the operator did not add or enable.
     bool SelfJoined() const { return !FApproved && !FAddedByOperator; }
+    // The operator changed a setting of this row (in the row, its head
+    // configuration or with a switch for all clients): the row is never
+    // dropped to make room for another peer, only the operator deletes it.
+    bool SetByOperator() const { return FSetByOperator; }
+    // An operator's change (with a dialog, perhaps) is under way.
+    bool OperatorChanging() const { return FOperatorChanging > 0; }
+    // Runs Change, a change the operator makes to this row's settings, and
+    // notes whether it changed one of them (a selection for deleting is no
+    // setting).
+    void OperatorChange(const std::function<void()>& Change);
     // Neither connection is assigned: since when (program clock).
     bool Unused() const { return !FAssignedTCPClient && !FAssignedStreamingTCPClient; }
     int64_t UnusedSince() const { return FUnusedSince; }
@@ -214,6 +225,7 @@ public:
     bool FApproved = false;
     // Made by the operator's "Add": the row stays whoever takes it.
     bool FAddedByOperator = false;
+    bool FSetByOperator = false;
     bool FSelected = false;
     bool FFullscreen = false;
     bool FInfoMode = false;
@@ -314,6 +326,7 @@ private:
     TSimpleTCPClient* FAssignedTCPClient = nullptr;
     TSimpleTCPClient* FAssignedStreamingTCPClient = nullptr;
     int64_t FUnusedSince = 0;
+    int FOperatorChanging = 0;
     mutable std::recursive_mutex FSendCommandStr_CS;
     QString FSendCommandStr;
     TKTRLANServerRowTexts FRow;
@@ -345,9 +358,13 @@ public:
     // (0: every unused one) and answers how many went.
     int UnheardRows() const;
     int DropUnheardRows(int64_t Now, int64_t AfterMS);
-    // The same for every row that joined by itself, heard or not.
+    // The rows that joined by themselves, heard or not, and how many of them
+    // hold settings of the operator. DropSelfJoinedRows deletes at most
+    // Count of those unused for AfterMS, the longest unused first.
     int SelfJoinedRows() const;
-    int DropSelfJoinedRows(int64_t Now, int64_t AfterMS);
+    int SelfJoinedRowsSetByOperator() const;
+    int DropSelfJoinedRows(int64_t Now, int64_t AfterMS, int Count);
+    // Rows the operator set anything on are never dropped by these.
 
     // The item a connection was linked to (the connection's tag).
     TKTRLANServerClientsListItem* TagOf(TSimpleTCPClient* Connection) const;
@@ -366,9 +383,11 @@ private:
     };
     static void InsertSorted(std::vector<TEntry>& List, TEntry E);
     static int LowerBound(const std::vector<TEntry>& List, const QString& Key);
-    // Deletes the unused rows that Kind holds for and that have been unused
-    // for AfterMS; how many went.
-    int DropUnusedRows(int64_t Now, int64_t AfterMS, bool (TKTRLANServerClientsListItem::*Kind)() const);
+    // Deletes at most Count of the unused rows that Kind holds for, that
+    // the operator set nothing on and that have been unused for AfterMS, the
+    // longest unused first; how many went.
+    int DropUnusedRows(int64_t Now, int64_t AfterMS, bool (TKTRLANServerClientsListItem::*Kind)() const,
+                       int Count);
     // How many rows Kind holds for.
     int RowsOfKind(bool (TKTRLANServerClientsListItem::*Kind)() const) const;
 

@@ -1265,9 +1265,11 @@ TEST_F(KTRLANServerTest, RowsOfSilentPeersAreBoundedAndExpire) {
 
 // Peers from ever new addresses that each speak the show network once and
 // leave keep their rows only up to a bound: beyond it a new peer is refused
-// (logged once) while every row is recent, and takes the place of the rows
-// gone silent for the time a lost connection is given once there are such.
-// The operator's row stays throughout.
+// (logged once) while every row is recent, and takes the place of the row
+// gone silent longest (for the time a lost connection is given) once there
+// is one. A row the operator set anything on is never dropped: with every
+// row the operator's, the peer is refused and the log says why. The
+// operator's own row stays throughout.
 TEST_F(KTRLANServerTest, RowsOfPeersThatJoinedByThemselvesAreBounded) {
     Button_Client_AddKept();
     // The operator's row names a display PC that is not among the peers.
@@ -1280,6 +1282,13 @@ TEST_F(KTRLANServerTest, RowsOfPeersThatJoinedByThemselvesAreBounded) {
                 r && !r->Unused())
                 ++n;
         return n;
+    };
+    const auto rowOf = [&](int Peer) -> TKTRLANServerClientsListItem* {
+        const QString from = QStringLiteral("127.0.%1.%2").arg(4 + Peer / 200).arg(10 + Peer % 200);
+        for (int i = 0; i < rows->ClientsCount(); ++i)
+            if (TKTRLANServerClientsListItem* r = rows->GetKTRLANServerClientsListItem(i); r && r->Host() == from)
+                return r;
+        return nullptr;
     };
     int next = 0;
     // Count peers from new addresses connect, each sends one message, and
@@ -1317,23 +1326,65 @@ TEST_F(KTRLANServerTest, RowsOfPeersThatJoinedByThemselvesAreBounded) {
         return settled &&
                PumpUntil([&] { return rowsInUse() == 0 && Server->ClientsConnected() == 0; }, 5, 10000);
     };
-    while (rows->SelfJoinedRows() < KTRLANServerMaxSelfJoinedRows)
+    // Each visit a little later than the one before: the rows' ages differ.
+    while (rows->SelfJoinedRows() < KTRLANServerMaxSelfJoinedRows) {
         ASSERT_TRUE(visit(std::min(8, KTRLANServerMaxSelfJoinedRows - rows->SelfJoinedRows()), false))
             << rows->SelfJoinedRows() << " rows";
+        Advance(100);
+    }
     EXPECT_EQ(rows->ClientsCount(), KTRLANServerMaxSelfJoinedRows + 1);
     EXPECT_EQ(rows->UnheardRows(), 0);
+    // The operator gives the oldest row a delay, and leaves another one's
+    // delay as it was.
+    ASSERT_NE(rowOf(0), nullptr);
+    ASSERT_NE(rowOf(1), nullptr);
+    rowOf(0)->OperatorChange([&] { rowOf(0)->SetDelayMS(40); });
+    rowOf(1)->OperatorChange([&] { rowOf(1)->SetDelayMS(rowOf(1)->DelayMS()); });
+    EXPECT_TRUE(rowOf(0)->SetByOperator());
+    EXPECT_FALSE(rowOf(1)->SetByOperator());
 
     // Every row is recent: the next two peers are refused, logged once.
     ASSERT_TRUE(visit(2, true));
     EXPECT_EQ(rows->SelfJoinedRows(), KTRLANServerMaxSelfJoinedRows);
     EXPECT_EQ(SrvLogCount(QStringLiteral("clients that joined by themselves are listed")), 1);
 
-    // Gone silent long enough: a new peer takes their place.
+    // Gone silent long enough: each new peer takes the place of the row
+    // gone longest that holds nothing of the operator's; the rest stay.
     Advance(KTRLANServerSilentClientMS + 1000);
+    const int firstNew = next;
     ASSERT_TRUE(visit(1, false));
-    EXPECT_EQ(rows->SelfJoinedRows(), 1);
-    EXPECT_TRUE(SrvLogged(QStringLiteral("rows of clients that joined by themselves dropped")));
-    EXPECT_EQ(rows->ClientsCount(), 2) << "the operator's row went";
+    ASSERT_TRUE(visit(1, false));
+    EXPECT_EQ(rows->SelfJoinedRows(), KTRLANServerMaxSelfJoinedRows);
+    EXPECT_EQ(SrvLogCount(QStringLiteral("1 row of clients that joined by themselves dropped")), 2);
+    EXPECT_EQ(rows->ClientsCount(), KTRLANServerMaxSelfJoinedRows + 1);
+    ASSERT_NE(rowOf(0), nullptr) << "the row with the operator's delay went";
+    EXPECT_EQ(rowOf(0)->DelayMS(), 40);
+    // The two rows gone are of the first visit (the oldest), but not the
+    // operator's.
+    int firstVisitLeft = 0;
+    for (int peer = 1; peer < 8; ++peer)
+        firstVisitLeft += rowOf(peer) ? 1 : 0;
+    EXPECT_EQ(firstVisitLeft, 5);
+    EXPECT_NE(rowOf(firstNew), nullptr);
+    EXPECT_NE(rowOf(firstNew + 1), nullptr);
+    for (int peer = 8; peer < KTRLANServerMaxSelfJoinedRows; ++peer) {
+        EXPECT_NE(rowOf(peer), nullptr) << "a younger row went: peer " << peer;
+    }
+
+    // The operator switches every row to fullscreen: no row may go, and a
+    // new peer is refused with the reason in the log and the status line.
+    for (int i = 0; i < rows->ClientsCount(); ++i)
+        if (TKTRLANServerClientsListItem* r = rows->GetKTRLANServerClientsListItem(i))
+            r->OperatorChange([&] { r->SetFullscreen(true); });
+    EXPECT_EQ(rows->SelfJoinedRowsSetByOperator(), KTRLANServerMaxSelfJoinedRows);
+    Advance(KTRLANServerSilentClientMS + 1000);
+    ASSERT_TRUE(visit(1, true));
+    EXPECT_EQ(rows->ClientsCount(), KTRLANServerMaxSelfJoinedRows + 1);
+    const QString why = QString::number(KTRLANServerMaxSelfJoinedRows) +
+                        QStringLiteral(" of them hold the operator's settings and stay");
+    EXPECT_TRUE(SrvLogged(why));
+    EXPECT_TRUE(Server->GetStatusText().contains(why)) << Server->GetStatusText().toStdString();
+    EXPECT_EQ(rowOf(0)->DelayMS(), 40);
 }
 
 TEST(KTRLANServerClientsList, HeadsClockRateAndDeleteRules) {

@@ -479,7 +479,7 @@ void TFrame_KTRLANServer::AllSwitchClicked(QCheckBox* Box) {
         const auto apply = [&] {
             for (int i = 0; i < list->ClientsCount(); ++i)
                 if (TKTRLANServerClientsListItem* it = list->GetKTRLANServerClientsListItem(i)) {
-                    (it->*(s.Set))(on);
+                    it->OperatorChange([&] { (it->*(s.Set))(on); });
                     if (TFrame_KTRLANServerConnection* row = RowOf(it))
                         row->UpdateFromListItem();
                 }

@@ -183,7 +183,7 @@ TFrame_KTRLANServerConnection::TFrame_KTRLANServerConnection(QWidget* Owner,
         if (!FItem || UpdateFromListItem_Rekursion)
             return;
         const bool full = FItem->Enabled() && FItem->Approved();
-        FItem->SetEnabledByOperator(!full);
+        FItem->OperatorChange([&] { FItem->SetEnabledByOperator(!full); });
         UpdateFromListItem();
     });
     for (QLineEdit* e : {Edit_Host_IP, MouseUpDownEdit_Delay, MouseUpDownEdit_PCClockSpeed})
@@ -192,7 +192,7 @@ TFrame_KTRLANServerConnection::TFrame_KTRLANServerConnection(QWidget* Owner,
             [this] { UpdateToListItem(); });
     connect(ComboBox_Sync_Type, QOverload<int>::of(&QComboBox::activated), this, [this](int Index) {
         if (Index >= 0 && !UpdateFromListItem_Rekursion)
-            FItem->SetSyncMode_NETClient(Index);
+            FItem->OperatorChange([&] { FItem->SetSyncMode_NETClient(Index); });
     });
     connect(ComboBox_ClientFullscreenReolution, QOverload<int>::of(&QComboBox::activated), this,
             [this] { ComboBox_ClientFullscreenReolutionClick(); });
@@ -304,6 +304,10 @@ void TFrame_KTRLANServerConnection::UpdateToListItem() {
         return;
     TKTRLANServerClientsListItem& it = *FItem;
     it.SetSelected(CheckBox_Selected->isChecked());
+    it.OperatorChange([&] { WriteSettingsToListItem(it); });
+}
+
+void TFrame_KTRLANServerConnection::WriteSettingsToListItem(TKTRLANServerClientsListItem& it) {
     it.SetFullscreen(CheckBox_Fullscreen->isChecked());
     it.SetSameProjectAsServer(CheckBox_SameProjectAsServer->isChecked());
     it.SetKTRNetEditing(CheckBox_KTRNETEditing->isChecked());
@@ -353,7 +357,7 @@ void TFrame_KTRLANServerConnection::MouseUpDownEdit_FullscreenRefreshrateExit() 
 }
 
 void TFrame_KTRLANServerConnection::Button_HeadConfigClick() {
-    TKTR_LAN_Server_ClientHeadConfigurator::Execute(FItem, window());
+    FItem->OperatorChange([this] { TKTR_LAN_Server_ClientHeadConfigurator::Execute(FItem, window()); });
     UpdateFromListItem();
     FItem->ForceSendMultiheadConfiguration(true);
 }
@@ -370,7 +374,7 @@ void TFrame_KTRLANServerConnection::Autocalc_PCClock_Speedrate_Measurement() {
         return;
     const double corrected = FItem->PCClockSpeed() / m;
     if (corrected != FItem->PCClockSpeed()) {
-        FItem->SetPCClockSpeed(corrected);
+        FItem->OperatorChange([&] { FItem->SetPCClockSpeed(corrected); });
         FItem->PCClockSpeedrateMeasurement_Speedrate_Reset();
     }
 }

@@ -71,6 +71,9 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    // The row's settings into the item (the selection apart).
+    void WriteSettingsToListItem(TKTRLANServerClientsListItem& it);
+
     TKTRLANServerClientsListItem* FItem;
     bool UpdateFromListItem_Rekursion = false;
     uint64_t FShownRowChange = ~uint64_t(0);
