@@ -588,7 +588,8 @@ void InstallWindowManager(TProgramForms& Forms) {
     // Before the session's close (which may give up and quit), each
     // modified project's edits go into a recovery copy beside it; the
     // project file itself is left alone. A project opened as the
-    // show-network client it still is holds the server's copy and has none.
+    // show-network client it still is holds the server's copy and has none,
+    // unless the operator edited it here.
     session->WriteRecoveryCopies = [] {
         TGlobalMehrspurProjektDateiManager* projects = GlobalMehrspurProjektDateiManager();
         if (!projects)
@@ -596,7 +597,8 @@ void InstallWindowManager(TProgramForms& Forms) {
         for (int i = 0; i < projects->GetDataFileCount(); ++i) {
             TMehrSpurProjekt* projekt = projects->Projekt(i);
             if (!projekt || !projekt->FileDirty() ||
-                (projekt->KTR_NET_Client_Mode() && ShowModelServices().NETClientEnabled()))
+                (projekt->KTR_NET_Client_Mode() && ShowModelServices().NETClientEnabled() &&
+                 !projekt->HoldsEditsNotKept()))
                 continue;
             const QString recovery = projekt->SaveRecoveryCopy();
             GlobalLog(recovery.isEmpty()

@@ -6,12 +6,15 @@
 
 #include "app/Program.h"
 #include "audio/WaveCommands.h"
+#include "core/Global_Log.h"
 #include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Versions_Manager.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/project/CommandList_Manager_Projekt.h"
+#include "model/project/Undo_Manager.h"
 #include "network/shownet/KTR_LAN_Client.h"
 #include "network/shownet/KTR_LAN_ConnectionManager.h"
 #include "network/links/SimpleTCP.h"
@@ -144,6 +147,101 @@ TEST_F(TProgramDisplayClientTest, FetchesOpensAndClosesTheServersProject) {
     // The server closes the project: so does the client.
     server.SendText(QStringLiteral("^CloseProjectName=") + QFileInfo(project).fileName() + KTRNETEndTag());
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Main->ActiveProjekt() == nullptr; }, 30000));
+    client->SetEnabled(false);
+}
+
+// The server's newer version of its project replaces the copy the display
+// client has open. Edits the operator made here to that copy are no
+// server's: they go into a recovery copy beside the project first, and the
+// log says where. The server's version alone gets no copy.
+TEST_F(TProgramDisplayClientTest, TheServersNewerProjectKeepsTheEditsMadeHereInARecoveryCopy) {
+    test::TScriptedShowServer server;
+    ASSERT_TRUE(server.Command.isListening());
+    TKTRLANClientEngine* client = Harness.Program().ShowNetClient();
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->Initialized(); }, 30000));
+    client->SetHostText(QStringLiteral("127.0.0.1"));
+    client->SetPortText(QString::number(server.Command.serverPort()));
+    client->ApplyPort();
+    client->SetEnabled(true);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->SocketConnected() && server.Peer; }, 30000));
+    server.KeepIdentifying();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            return client->Identified() && client->IsConnectedAndInSlaveModeAndNotDisabledByServer() &&
+                   server.StreamPeer && client->StreamSocket()->Connected();
+        },
+        30000));
+    // The server's project of a control track, Length long, in its memory;
+    // asked for by the client's name of it too (a server finds its files by
+    // their bare names).
+    const auto serve = [&](const QString& Project, int64_t Length) {
+        if (!TProgramHarness::WriteProjectFile(Project, Length, {{QStringLiteral("TControlSpurControl"), 50}}, {}))
+            return false;
+        server.Files[Project] = ReadAll(Project);
+        server.Files[TKTR_LANConnectionManager::AdjustFileNameToKTRNETPath(Project, true, false)] =
+            server.Files[Project];
+        return QFile::remove(Project);
+    };
+    struct TCase {
+        const char* Name;
+        bool EditedHere;
+    };
+    const TCase cases[] = {
+        {"Edited here", true},
+        {"As served", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString project = Folder + QLatin1Char('/') + QLatin1String(c.Name) +
+                                QStringLiteral(".KTR_Project_Quovanta_Veldt");
+        ASSERT_TRUE(serve(project, 60 * Second));
+        const QString local = TKTR_LANConnectionManager::AdjustFileNameToKTRNETPath(project, true, false);
+        ASSERT_FALSE(local.isEmpty());
+        const int64_t fileTime = QDateTime::currentMSecsSinceEpoch() * 10000 + 116444736000000000LL;
+        server.SendText(QStringLiteral("^SendProjectName=%1;%2;%3;").arg(server.Files[project].size()).arg(fileTime).arg(0) +
+                        project + KTRNETEndTag());
+        TMehrSpurProjekt* show = nullptr;
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] {
+                show = Main->ActiveProjekt();
+                return show && show->ProjectFileName() == local && !Main->SheetOpening();
+            },
+            60000))
+            << server.Requests.join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(show->KTR_NET_Client_Mode());
+        const int32_t opened = show->ProjectID();
+        if (c.EditedHere) {
+            // An edit of the operator: recorded for undo, as every edit is.
+            TUndo_Manager* undo = show->UndoManager();
+            ASSERT_NE(undo, nullptr);
+            const int32_t steps = undo->UndoCount();
+            undo->Merken(QStringLiteral("Edit on the display client"), true, true, false);
+            undo->Merken(QStringLiteral("Edit on the display client"), false, true, false);
+            ASSERT_GT(undo->UndoCount(), steps) << "the edit was not recorded";
+        }
+        ASSERT_EQ(show->FileDirty(), c.EditedHere);
+
+        // The server's newer version comes and replaces the open copy.
+        ASSERT_TRUE(serve(project, 90 * Second));
+        server.SendText(QStringLiteral("^ForceFileUpload=") + project + KTRNETEndTag());
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] {
+                const TMehrSpurProjekt* p = Main->ActiveProjekt();
+                return p && p->ProjectFileName() == local && p->ProjectID() != opened && !Main->SheetOpening();
+            },
+            60000))
+            << server.Requests.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(ReadAll(local), server.Files[project]);
+        const QString recovery = TVersions_Manager::BackupFileName(local, 0);
+        EXPECT_EQ(QFileInfo(recovery).isFile(), c.EditedHere);
+        const QString kept = QStringLiteral("the changes of ") + local + QStringLiteral(" are kept in ") + recovery;
+        EXPECT_EQ(test::ReadUtf16File(LogFileName()).contains(kept), c.EditedHere)
+            << "the log does not say where the edits are";
+        if (c.EditedHere) {
+            EXPECT_NE(ReadAll(recovery), server.Files[project]) << "the copy is the server's version";
+        }
+    }
     client->SetEnabled(false);
 }
 

@@ -115,6 +115,7 @@ TMehrSpurProjekt::TMehrSpurProjekt(TDataFileList* AOwner) : TDataFile(AOwner) {
     FUndoManager->OnTakeBackEdits = [this](TUndo_Manager*, const std::vector<TUndoEditSteps>& Edits,
                                            const QString& Scratch,
                                            bool Apply) { return TakeBackEdits(Edits, Scratch, Apply); };
+    FKeptUndoPlace = UndoPlace();
     FVersionsManager = std::make_unique<TVersions_Manager>(true);
 }
 
@@ -289,18 +290,23 @@ void TMehrSpurProjekt::CloseQuery(bool& CanClose) {
     if (!CanClose || !FileDirty() || ApplicationInactive.load())
         return;
     TShowModelServices& services = ShowModelServices();
+    const bool editedHere = HoldsEditsNotKept();
     if (FKTR_NET_Client_Mode && services.NETClientEnabled()) {
-        // A show-network client is always locked: its changes are the
-        // server's editing replayed here, and the server keeps them in its
-        // own project file. The local copy stays the server's saved version,
-        // so nothing is saved over it, asked or not.
+        // A show-network client's changes are mostly the server's editing
+        // replayed here, and the server keeps them in its own project file.
+        // The local copy stays the server's saved version, so nothing is
+        // saved over it, asked or not.
         CommandListManager_Log(QStringLiteral("Closing on a show-network client: ") + DataFileName() +
                                QStringLiteral(" is left as the server saved it"));
-        return;
+        // Edits the operator made here are no server's: they are kept
+        // below, as when nobody can be asked.
+        if (!editedHere)
+            return;
     }
     // A project opened before the program became a show-network client
-    // holds the operator's own edits; the server that closes it asks
-    // nobody, so they are kept as when nobody can be asked.
+    // holds the operator's own edits (as does a client's project edited
+    // here); the server that closes or replaces it asks nobody, so they are
+    // kept as when nobody can be asked.
     const bool unattended = services.UnattendedShutdown();
     if (unattended || services.NETClientEnabled() || !services.MainWindowVisible()) {
         // Nobody can be asked and the project file is not overwritten

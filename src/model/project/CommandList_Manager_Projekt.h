@@ -188,6 +188,11 @@ public:
     // written. Edits already kept in a copy that is still there (no undo
     // step since) are not written again: each copy takes a backup's place.
     QString SaveRecoveryCopy();
+    // Modified by edits made in this program (an edit, undo or redo moves
+    // the undo manager's place; the show-network server's replayed steps do
+    // not) since the project was opened, saved or last kept in a recovery
+    // copy. Without recording undo, any modification counts.
+    bool HoldsEditsNotKept() const;
     bool ImportML1DiaSchau(const QString& SourceFileName);
     // Keeps the length at least one minute beyond the last command and at
     // most twice that end or 10 minutes, whichever is more.
@@ -391,6 +396,10 @@ private:
     // The last recovery copy and the undo steps it holds.
     QString FRecoveryCopy;
     std::array<int32_t, 3> FRecoveryCopyEdits{};
+    // The undo manager's place (ending index, undo and redo counts) when the
+    // project was last opened, saved or kept in a recovery copy.
+    std::array<int32_t, 3> UndoPlace() const;
+    std::array<int32_t, 3> FKeptUndoPlace{-1, -1, -1};
     QString FEnableEditPassword;
     // Written on the main thread under the command lists' repaint-request
     // lock (SetMehrSpurControlPointer): other threads' repaint requests read it.

@@ -202,6 +202,7 @@ bool TMehrSpurProjekt::OpenProjekt(TMehrSpurControlView* Control) {
             if (result) {
                 FCommandListManager->SetCommandsAddressesChanged(true);
                 SetFileDirty(media && media->IsModifiedWhileLoading());
+                FKeptUndoPlace = UndoPlace();
                 if (services.NETClientEnabled())
                     services.Request_DevicesONOFFStatus();
             }
@@ -816,6 +817,7 @@ bool TMehrSpurProjekt::SaveProjekt_Write(TMehrSpurControlView* Control) {
         return false;
     FProjectLastSaveDateTime = saveTime;
     SetFileDirty(false);
+    FKeptUndoPlace = UndoPlace();
     FNETEdit_BaseLevelEndungsIndex = FUndoManager->EndungsIndex();
     FNETEdit_BaseLevelUndoCount = FUndoManager->UndoCount();
     return true;
@@ -885,15 +887,26 @@ bool TMehrSpurProjekt::SaveProjekt_WriteInto(TSectionItemDatei& file, TMehrSpurC
     return true;
 }
 
+std::array<int32_t, 3> TMehrSpurProjekt::UndoPlace() const {
+    return FUndoManager ? std::array<int32_t, 3>{FUndoManager->EndungsIndex(), FUndoManager->UndoCount(),
+                                                 FUndoManager->RedoCount()}
+                        : std::array<int32_t, 3>{-1, -1, -1};
+}
+
+bool TMehrSpurProjekt::HoldsEditsNotKept() const {
+    if (!FileDirty())
+        return false;
+    if (!FUndoManager || !FUndoManager->Enabled() || FUndoManager->MaxUndo() <= 0)
+        return true;
+    return UndoPlace() != FKeptUndoPlace;
+}
+
 QString TMehrSpurProjekt::SaveRecoveryCopy() {
     TMehrSpurControlView* control = FMehrSpurControl;
     if (!control || !control->IsMehrSpurControl())
         return QString();
     const QString name = DataFileName();
-    const std::array<int32_t, 3> edits =
-        FUndoManager ? std::array<int32_t, 3>{FUndoManager->EndungsIndex(), FUndoManager->UndoCount(),
-                                              FUndoManager->RedoCount()}
-                     : std::array<int32_t, 3>{-1, -1, -1};
+    const std::array<int32_t, 3> edits = UndoPlace();
     if (FUndoManager && !FRecoveryCopy.isEmpty() && edits == FRecoveryCopyEdits && QFileInfo::exists(FRecoveryCopy)) {
         CommandListManager_Log(QStringLiteral("Recovery copy of project: ") + name + QStringLiteral(" -> ") +
                                FRecoveryCopy + QStringLiteral(" holds these edits already"));
@@ -921,6 +934,8 @@ QString TMehrSpurProjekt::SaveRecoveryCopy() {
                            recovery + (written ? QStringLiteral("...OK") : QStringLiteral("...FAILED")));
     FRecoveryCopy = written ? recovery : QString();
     FRecoveryCopyEdits = edits;
+    if (written)
+        FKeptUndoPlace = edits;
     return FRecoveryCopy;
 }
 

@@ -449,21 +449,22 @@ void TKTRLANClientDownload::NETEditStep(int64_t Now) {
     // The server's steps overwrite the commands they touch. A project opened
     // before this program followed the server may hold the operator's own
     // edits: before the first step into it they go into a recovery copy,
-    // and while no copy can be written the steps wait.
-    if (FNETEditEditsKeptOfProject != project->ProjectID()) {
-        if (!project->KTR_NET_Client_Mode() && project->FileDirty()) {
-            const QString recovery = project->SaveRecoveryCopy();
-            if (recovery.isEmpty()) {
-                Log(QStringLiteral("NET-Editing waits: the changes of ") + project->ProjectFileName() +
-                    QStringLiteral(" could not be kept in a recovery copy"));
-                FNETEditWaitforNextExecuteTime = Now + 5000;
-                return;
-            }
-            Log(QStringLiteral("NET-Editing: the changes of ") + project->ProjectFileName() +
-                QStringLiteral(" are kept in ") + recovery);
+    // and while no copy can be written the steps wait. So do edits the
+    // operator made here, before any step, since the last copy.
+    const bool editedBefore = FNETEditEditsKeptOfProject != project->ProjectID() &&
+                              !project->KTR_NET_Client_Mode() && project->FileDirty();
+    if (editedBefore || project->HoldsEditsNotKept()) {
+        const QString recovery = project->SaveRecoveryCopy();
+        if (recovery.isEmpty()) {
+            Log(QStringLiteral("NET-Editing waits: the changes of ") + project->ProjectFileName() +
+                QStringLiteral(" could not be kept in a recovery copy"));
+            FNETEditWaitforNextExecuteTime = Now + 5000;
+            return;
         }
-        FNETEditEditsKeptOfProject = project->ProjectID();
+        Log(QStringLiteral("NET-Editing: the changes of ") + project->ProjectFileName() +
+            QStringLiteral(" are kept in ") + recovery);
     }
+    FNETEditEditsKeptOfProject = project->ProjectID();
     FNETEditNeedsExecute = false;
     const bool downloadLast = FNETEditDownloadLastFile;
     undo->SetNETEditDownloadLastFile(downloadLast);

@@ -234,16 +234,20 @@ TEST_F(KTRLANClientNETEditTest, AnotherVersionIsClosedAndOnlyADownloadedCopyDele
 // The server's steps overwrite the commands they touch in the client's
 // project: edits made in it here (a project opened before this program
 // followed the server) go into a recovery copy before the first step, once;
-// a project without such edits gets no copy, nor with later steps.
+// a project without such edits gets no copy, nor with later steps. Edits
+// the operator makes here between the server's steps go into a copy before
+// the next step.
 TEST_F(KTRLANClientNETEditTest, OwnEditsGoIntoARecoveryCopyBeforeTheFirstOfTheServersSteps) {
     const int32_t a = ServerAdds(10000000, QStringLiteral("A"));
     struct TCase {
         const char* What;
         bool EditedHere;
+        bool EditedBetweenSteps;
     };
     const TCase cases[] = {
-        {"edited here", true},
-        {"as it was opened", false},
+        {"edited here", true, false},
+        {"as it was opened", false, false},
+        {"edited here between the server's steps", false, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -251,6 +255,7 @@ TEST_F(KTRLANClientNETEditTest, OwnEditsGoIntoARecoveryCopyBeforeTheFirstOfTheSe
         const QString file = ClientProjekt->ProjectFileName();
         const QString recovery = TVersions_Manager::BackupFileName(file, 0);
         QFile::remove(recovery);
+        QFile::remove(TVersions_Manager::BackupFileName(file, 1));
         int32_t own = -1;
         if (c.EditedHere) {
             TCommandListmanager* m = ClientProjekt->CommandListManager();
@@ -270,14 +275,24 @@ TEST_F(KTRLANClientNETEditTest, OwnEditsGoIntoARecoveryCopyBeforeTheFirstOfTheSe
         const QString kept = QStringLiteral("the changes of ") + file + QStringLiteral(" are kept in ") + recovery;
         EXPECT_EQ(LogIndex(kept) >= 0, c.EditedHere) << NELogLines.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(QFileInfo(recovery).isFile(), c.EditedHere);
+        if (c.EditedBetweenSteps) {
+            // An edit of the operator, recorded for undo as every edit is.
+            TUndo_Manager* undo = ClientProjekt->UndoManager();
+            const int32_t steps = undo->UndoCount();
+            undo->Merken(QStringLiteral("Edit here"), true, true, false);
+            undo->Merken(QStringLiteral("Edit here"), false, true, false);
+            ASSERT_GT(undo->UndoCount(), steps);
+        }
         {
             // The next step of the server: the project was seen already.
+            NELogLines.clear();
             const int32_t b = ServerAdds(20000000, QStringLiteral("B"));
             CopyServerSteps();
             ExecuteServerSteps();
             Download->NETEditStep(ProgramClockMS());
             EXPECT_TRUE(ClientHas(b));
-            EXPECT_EQ(QFileInfo(recovery).isFile(), c.EditedHere);
+            EXPECT_EQ(QFileInfo(recovery).isFile(), c.EditedHere || c.EditedBetweenSteps);
+            EXPECT_EQ(LogIndex(kept) >= 0, c.EditedBetweenSteps) << NELogLines.join(QLatin1Char('\n')).toStdString();
             EXPECT_FALSE(QFileInfo(TVersions_Manager::BackupFileName(file, 1)).exists());
         }
         HostFake.Project = nullptr;
