@@ -23,6 +23,7 @@
 #include "network/shownet/KTR_LAN_ClientDownload.h"
 #include "editor/forms/windows/ProgramSession.h"
 #include "model/project/CommandList_Manager_Projekt.h"
+#include "model/project/Undo_Manager.h"
 #include "ui/WindowFramework.h"
 #include "app/ProgramForms.h"
 #include "network/shownet/forms/Form_KTR_NETServer.h"
@@ -608,7 +609,8 @@ TEST_F(TProgramShowNetCommandsTest, AnUnattendedCloseNeverSavesOverTheShow) {
 // the server's order to close it and the session's end ask nobody, so the
 // edits go into a recovery copy beside the show, the show's file stays as it
 // was, and the log says where the edits are. A show opened as the client
-// holds the server's copy and is left as it is.
+// holds the server's copy and is left as it is, unless the operator edited
+// it there (an edit recorded for undo).
 TEST_F(TProgramShowNetCommandsTest, AShowEditedBeforeTheProgramBecameAClientKeepsItsEditsWhenNobodyIsAsked) {
     TFormMehrspurEditor* main = Harness.Program().MainWindow();
     ASSERT_NE(main, nullptr);
@@ -623,12 +625,15 @@ TEST_F(TProgramShowNetCommandsTest, AShowEditedBeforeTheProgramBecameAClientKeep
         const char* Name;
         bool OpenedAsClient;
         bool SessionEnds; // else the server orders the close
+        bool EditedOnTheClient;
     };
     const TCase cases[] = {
-        {"Edited", false, false},
-        {"EditedAtTheEnd", false, true},
-        {"Served", true, false},
-        {"ServedAtTheEnd", true, true},
+        {"Edited", false, false, false},
+        {"EditedAtTheEnd", false, true, false},
+        {"Served", true, false, false},
+        {"ServedAtTheEnd", true, true, false},
+        {"ServedEditedHere", true, false, true},
+        {"ServedEditedHereAtTheEnd", true, true, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -641,11 +646,20 @@ TEST_F(TProgramShowNetCommandsTest, AShowEditedBeforeTheProgramBecameAClientKeep
         if (!c.OpenedAsClient) {
             ASSERT_NE(test::ConnectToScriptedShowServer(Harness, server), nullptr);
         }
+        if (c.EditedOnTheClient) {
+            TUndo_Manager* undo = show->UndoManager();
+            ASSERT_NE(undo, nullptr);
+            const int32_t steps = undo->UndoCount();
+            undo->Merken(QStringLiteral("Edit on the client"), true, true, false);
+            undo->Merken(QStringLiteral("Edit on the client"), false, true, false);
+            ASSERT_GT(undo->UndoCount(), steps) << "the edit was not recorded";
+        }
+        const bool keeps = !c.OpenedAsClient || c.EditedOnTheClient;
 
         const QString recovery = TVersions_Manager::BackupFileName(project, 0);
         if (c.SessionEnds) {
             session->WriteRecoveryCopies();
-            EXPECT_EQ(QFileInfo(recovery).isFile(), !c.OpenedAsClient) << "the session's end kept no copy";
+            EXPECT_EQ(QFileInfo(recovery).isFile(), keeps) << "the session's end kept no copy";
         }
         server.SendText(QStringLiteral("^CloseProjectName=") + bare + KTRNETEndTag());
         ASSERT_TRUE(TProgramHarness::RunUntil([&] { return main->ActiveProjekt() == nullptr; }, 20000))
@@ -653,9 +667,9 @@ TEST_F(TProgramShowNetCommandsTest, AShowEditedBeforeTheProgramBecameAClientKeep
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), saved) << "the show was saved over without a question";
         file.close();
-        EXPECT_EQ(QFileInfo(recovery).isFile(), !c.OpenedAsClient);
+        EXPECT_EQ(QFileInfo(recovery).isFile(), keeps);
         const QString kept = QStringLiteral("the changes of ") + project + QStringLiteral(" are kept in ") + recovery;
-        EXPECT_EQ(ProgramLog().contains(kept), !c.OpenedAsClient) << "the log does not say where the edits are";
+        EXPECT_EQ(ProgramLog().contains(kept), keeps) << "the log does not say where the edits are";
         // The close after the session's copy finds the edits kept: no
         // second copy takes another backup's place.
         EXPECT_FALSE(QFileInfo(TVersions_Manager::BackupFileName(project, 1)).exists());
