@@ -19,10 +19,12 @@
 #include "network/shownet/KTR_LAN_ConnectionManager.h"
 #include "network/links/SimpleTCP.h"
 #include "network/shownet/ScriptedShowServer.h"
+#include "support/ProgramBoxAnswers.h"
 #include "support/ProgramHarness.h"
 #include "support/SanitizerBuild.h"
 #include "support/TestEnv.h"
 #include "support/WavFile.h"
+#include "ui/WindowFramework.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -57,6 +59,76 @@ protected:
     void TearDown() override {
         QString error;
         EXPECT_TRUE(Harness.Stop(error)) << error.toStdString();
+    }
+
+    // The program follows Server, kept identifying; nullptr (with a failure
+    // noted) when it did not come so far.
+    TKTRLANClientEngine* FollowServer(test::TScriptedShowServer& Server) {
+        TKTRLANClientEngine* client = Harness.Program().ShowNetClient();
+        EXPECT_NE(client, nullptr);
+        if (!client || !TProgramHarness::RunUntil([&] { return client->Initialized(); }, 30000))
+            return nullptr;
+        client->SetHostText(QStringLiteral("127.0.0.1"));
+        client->SetPortText(QString::number(Server.Command.serverPort()));
+        client->ApplyPort();
+        client->SetEnabled(true);
+        if (!TProgramHarness::RunUntil([&] { return client->SocketConnected() && Server.Peer; }, 30000)) {
+            ADD_FAILURE() << "the program did not connect to the show server";
+            return nullptr;
+        }
+        Server.KeepIdentifying();
+        if (!TProgramHarness::RunUntil(
+                [&] {
+                    return client->Identified() && client->IsConnectedAndInSlaveModeAndNotDisabledByServer() &&
+                           Server.StreamPeer && client->StreamSocket()->Connected();
+                },
+                30000)) {
+            ADD_FAILURE() << "the program does not follow the show server";
+            return nullptr;
+        }
+        return client;
+    }
+    // The server's project of a control track, Length long, in its memory;
+    // asked for by the client's name of it too (a server finds its files by
+    // their bare names).
+    static bool Serve(test::TScriptedShowServer& Server, const QString& Project, int64_t Length) {
+        if (!TProgramHarness::WriteProjectFile(Project, Length, {{QStringLiteral("TControlSpurControl"), 50}}, {}))
+            return false;
+        Server.Files[Project] = ReadAll(Project);
+        Server.Files[TKTR_LANConnectionManager::AdjustFileNameToKTRNETPath(Project, true, false)] =
+            Server.Files[Project];
+        return QFile::remove(Project);
+    }
+    // The server names Project: the client fetches and opens it as its
+    // copy; that copy, or nullptr (with a failure noted).
+    TMehrSpurProjekt* OpenServed(test::TScriptedShowServer& Server, const QString& Project) {
+        const QString local = TKTR_LANConnectionManager::AdjustFileNameToKTRNETPath(Project, true, false);
+        const int64_t fileTime = QDateTime::currentMSecsSinceEpoch() * 10000 + 116444736000000000LL;
+        Server.SendText(QStringLiteral("^SendProjectName=%1;%2;%3;").arg(Server.Files[Project].size()).arg(fileTime).arg(0) +
+                        Project + KTRNETEndTag());
+        TMehrSpurProjekt* show = nullptr;
+        if (local.isEmpty() || !TProgramHarness::RunUntil(
+                                   [&] {
+                                       show = Main->ActiveProjekt();
+                                       return show && show->ProjectFileName() == local && !Main->SheetOpening();
+                                   },
+                                   60000)) {
+            ADD_FAILURE() << "the client did not open the server's project: "
+                          << Server.Requests.join(QLatin1Char('|')).toStdString();
+            return nullptr;
+        }
+        EXPECT_TRUE(show->KTR_NET_Client_Mode());
+        return show;
+    }
+    // An edit of the operator on Show: recorded for undo, as every edit is.
+    static void EditHere(TMehrSpurProjekt* Show) {
+        TUndo_Manager* undo = Show->UndoManager();
+        ASSERT_NE(undo, nullptr);
+        const int32_t steps = undo->UndoCount();
+        undo->Merken(QStringLiteral("Edit on the display client"), true, true, false);
+        undo->Merken(QStringLiteral("Edit on the display client"), false, true, false);
+        ASSERT_GT(undo->UndoCount(), steps) << "the edit was not recorded";
+        ASSERT_TRUE(Show->FileDirty());
     }
 
     QString Folder;
@@ -157,32 +229,8 @@ TEST_F(TProgramDisplayClientTest, FetchesOpensAndClosesTheServersProject) {
 TEST_F(TProgramDisplayClientTest, TheServersNewerProjectKeepsTheEditsMadeHereInARecoveryCopy) {
     test::TScriptedShowServer server;
     ASSERT_TRUE(server.Command.isListening());
-    TKTRLANClientEngine* client = Harness.Program().ShowNetClient();
+    TKTRLANClientEngine* client = FollowServer(server);
     ASSERT_NE(client, nullptr);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->Initialized(); }, 30000));
-    client->SetHostText(QStringLiteral("127.0.0.1"));
-    client->SetPortText(QString::number(server.Command.serverPort()));
-    client->ApplyPort();
-    client->SetEnabled(true);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->SocketConnected() && server.Peer; }, 30000));
-    server.KeepIdentifying();
-    ASSERT_TRUE(TProgramHarness::RunUntil(
-        [&] {
-            return client->Identified() && client->IsConnectedAndInSlaveModeAndNotDisabledByServer() &&
-                   server.StreamPeer && client->StreamSocket()->Connected();
-        },
-        30000));
-    // The server's project of a control track, Length long, in its memory;
-    // asked for by the client's name of it too (a server finds its files by
-    // their bare names).
-    const auto serve = [&](const QString& Project, int64_t Length) {
-        if (!TProgramHarness::WriteProjectFile(Project, Length, {{QStringLiteral("TControlSpurControl"), 50}}, {}))
-            return false;
-        server.Files[Project] = ReadAll(Project);
-        server.Files[TKTR_LANConnectionManager::AdjustFileNameToKTRNETPath(Project, true, false)] =
-            server.Files[Project];
-        return QFile::remove(Project);
-    };
     struct TCase {
         const char* Name;
         bool EditedHere;
@@ -195,35 +243,18 @@ TEST_F(TProgramDisplayClientTest, TheServersNewerProjectKeepsTheEditsMadeHereInA
         SCOPED_TRACE(c.Name);
         const QString project = Folder + QLatin1Char('/') + QLatin1String(c.Name) +
                                 QStringLiteral(".KTR_Project_Quovanta_Veldt");
-        ASSERT_TRUE(serve(project, 60 * Second));
-        const QString local = TKTR_LANConnectionManager::AdjustFileNameToKTRNETPath(project, true, false);
-        ASSERT_FALSE(local.isEmpty());
-        const int64_t fileTime = QDateTime::currentMSecsSinceEpoch() * 10000 + 116444736000000000LL;
-        server.SendText(QStringLiteral("^SendProjectName=%1;%2;%3;").arg(server.Files[project].size()).arg(fileTime).arg(0) +
-                        project + KTRNETEndTag());
-        TMehrSpurProjekt* show = nullptr;
-        ASSERT_TRUE(TProgramHarness::RunUntil(
-            [&] {
-                show = Main->ActiveProjekt();
-                return show && show->ProjectFileName() == local && !Main->SheetOpening();
-            },
-            60000))
-            << server.Requests.join(QLatin1Char('|')).toStdString();
-        ASSERT_TRUE(show->KTR_NET_Client_Mode());
+        ASSERT_TRUE(Serve(server, project, 60 * Second));
+        TMehrSpurProjekt* show = OpenServed(server, project);
+        ASSERT_NE(show, nullptr);
+        const QString local = show->ProjectFileName();
         const int32_t opened = show->ProjectID();
         if (c.EditedHere) {
-            // An edit of the operator: recorded for undo, as every edit is.
-            TUndo_Manager* undo = show->UndoManager();
-            ASSERT_NE(undo, nullptr);
-            const int32_t steps = undo->UndoCount();
-            undo->Merken(QStringLiteral("Edit on the display client"), true, true, false);
-            undo->Merken(QStringLiteral("Edit on the display client"), false, true, false);
-            ASSERT_GT(undo->UndoCount(), steps) << "the edit was not recorded";
+            ASSERT_NO_FATAL_FAILURE(EditHere(show));
         }
         ASSERT_EQ(show->FileDirty(), c.EditedHere);
 
         // The server's newer version comes and replaces the open copy.
-        ASSERT_TRUE(serve(project, 90 * Second));
+        ASSERT_TRUE(Serve(server, project, 90 * Second));
         server.SendText(QStringLiteral("^ForceFileUpload=") + project + KTRNETEndTag());
         ASSERT_TRUE(TProgramHarness::RunUntil(
             [&] {
@@ -243,6 +274,65 @@ TEST_F(TProgramDisplayClientTest, TheServersNewerProjectKeepsTheEditsMadeHereInA
         }
     }
     client->SetEnabled(false);
+}
+
+// The server's shared editing names another version of the project the
+// client has open: the client closes its copy and deletes it. A copy the
+// operator edited here whose edits no recovery copy could take stays open,
+// and so does its file.
+TEST_F(TProgramDisplayClientTest, AnOutdatedCopyThatStaysOpenKeepsItsFile) {
+    test::TScriptedShowServer server;
+    ASSERT_TRUE(server.Command.isListening());
+    TKTRLANClientEngine* client = FollowServer(server);
+    ASSERT_NE(client, nullptr);
+    const QString bare = QStringLiteral("Outdated.KTR_Project_Quovanta_Veldt");
+    const QString project = Folder + QLatin1Char('/') + bare;
+    ASSERT_TRUE(Serve(server, project, 60 * Second));
+    TMehrSpurProjekt* show = OpenServed(server, project);
+    ASSERT_NE(show, nullptr);
+    const QString local = show->ProjectFileName();
+    ASSERT_NO_FATAL_FAILURE(EditHere(show));
+    // The operator answers the program's boxes (a failed save shows one).
+    test::TBoxAnswers answers(
+        [](TFormKTRDialogWithTimeOut& Box, const test::TShownBox&) { return Box.Button_YesOK; });
+    // No recovery copy can be written: every backup name beside the copy is
+    // a folder that is not empty.
+    for (int n = 0; n <= 10; ++n) {
+        const QString blocker = TVersions_Manager::BackupFileName(local, n);
+        ASSERT_TRUE(QDir().mkpath(blocker));
+        QFile inside(blocker + QStringLiteral("/keep"));
+        ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    }
+    // The client asks for the shared editing's base level; the answer names
+    // another saved version.
+    const QString request = QStringLiteral("^RequestNETEditRestoreBaseLevelIndex°");
+    const QString baseLevel = QStringLiteral("^SendNETEditBaseLevelIndex=") + bare + QLatin1Char(';') +
+                              QString::number(show->ProjectLastSaveDateTime() + 1) +
+                              QStringLiteral(";1;0;0;1;1;0") + KTRNETEndTag();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            if (server.Requests.contains(request)) {
+                server.Requests.removeAll(request);
+                server.SendText(baseLevel);
+            }
+            return test::ReadUtf16File(LogFileName()).contains(QStringLiteral("] -> Closing + Deleting..."));
+        },
+        30000))
+        << "the client did not drop its copy";
+    // The drop has run with that line: its close and what became of the file.
+    TProgramHarness::RunFor(500);
+    const QString log = test::ReadUtf16File(LogFileName());
+    EXPECT_TRUE(log.contains(QStringLiteral(" could not be kept in a recovery copy; the project stays open")));
+    EXPECT_TRUE(log.contains(QStringLiteral(" -> Project stays open, not deleted [ ") + local));
+    EXPECT_EQ(Main->ActiveProjekt(), show);
+    EXPECT_TRUE(QFileInfo(local).isFile()) << "the file of the open project was deleted";
+    EXPECT_TRUE(answers.Saw(QStringLiteral("Saving failed for: "))) << answers.ShownText().toStdString();
+    client->SetEnabled(false);
+    for (int n = 0; n <= 10; ++n)
+        QDir(TVersions_Manager::BackupFileName(local, n)).removeRecursively();
+    CloseWithoutConfirmation.store(true);
+    Main->Project_Close();
+    CloseWithoutConfirmation.store(false);
 }
 
 } // namespace programdisplayclient

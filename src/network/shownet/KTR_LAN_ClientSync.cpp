@@ -298,8 +298,14 @@ void TKTRLANClientDownload::ResetNETEditing() {
 
 void TKTRLANClientDownload::DropOutdatedProject(const QString& FileName) {
     TKTRLANClientHost& host = C.Host();
-    host.CloseOpenedProject(FileName);
+    const bool closed = host.CloseOpenedProject(FileName);
     I.FActualProjectFileNameSyncedTolServer.clear();
+    // A project that stayed open (its edits could not be kept, so its close
+    // was refused) keeps its file too.
+    if (!closed && !host.OpenedProjectFileName(FileName).isEmpty()) {
+        Log(QStringLiteral(" -> Project stays open, not deleted [ ") + FileName + QLatin1Char(']'));
+        return;
+    }
     // A project of the same bare name elsewhere may be the operator's own:
     // only a downloaded copy is deleted.
     if (!InsideDownloadFolder(FileName)) {

@@ -208,11 +208,13 @@ TEST_F(KTRLANClientNETEditTest, AnotherVersionIsClosedAndOnlyADownloadedCopyDele
     struct TCase {
         const char* What;
         const char* Folder;
+        bool CloseRefused;
         bool Deleted;
     };
     const TCase cases[] = {
-        {"a downloaded copy", "download", true},
-        {"a project of the same name elsewhere", "own", false},
+        {"a downloaded copy", "download", false, true},
+        {"a project of the same name elsewhere", "own", false, false},
+        {"a downloaded copy whose close was refused", "download", true, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -220,11 +222,14 @@ TEST_F(KTRLANClientNETEditTest, AnotherVersionIsClosedAndOnlyADownloadedCopyDele
         const QString file = ClientProjekt->ProjectFileName();
         NELogLines.clear();
         HostFake.Calls.clear();
+        HostFake.CloseRefused = c.CloseRefused;
         Message("^SendNETEditBaseLevelIndex=", BaseLevel(ClientProjekt->ProjectLastSaveDateTime() + 1));
         EXPECT_GE(LogIndex(QStringLiteral("] -> Closing + Deleting...")), 0);
         EXPECT_TRUE(HostFake.Calls.contains(QStringLiteral("Close ") + file));
         EXPECT_EQ(QFileInfo::exists(file), !c.Deleted);
         EXPECT_EQ(LogIndex(QStringLiteral(" -> Deleting Project OK")) >= 0, c.Deleted);
+        EXPECT_EQ(LogIndex(QStringLiteral(" -> Project stays open, not deleted")) >= 0, c.CloseRefused);
+        HostFake.CloseRefused = false;
         HostFake.Project = nullptr;
         ClientTimeline.FProjekt = nullptr;
         ClientProjekt.reset();

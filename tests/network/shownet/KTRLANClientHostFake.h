@@ -52,6 +52,8 @@ public:
     }
     bool CloseOpenedProject(const QString& FileName) override {
         Calls << QStringLiteral("Close ") + FileName;
+        if (CloseRefused)
+            return false;
         Opened.removeAll(FileName);
         if (ProjectFile == FileName) {
             ProjectFile.clear();
@@ -95,6 +97,8 @@ public:
 
     QString ProjectFile;
     QStringList Opened;
+    // The projects' closes are refused (they stay open).
+    bool CloseRefused = false;
     int64_t Stamp = 0;
     TMehrSpurProjekt* Project = nullptr;
     bool RunRemoteCommands = false;
