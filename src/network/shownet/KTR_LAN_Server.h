@@ -22,6 +22,7 @@
 #include <QString>
 #include <cstdint>
 #include <map>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -256,6 +257,9 @@ public:
     uint32_t UpdateStatusCounter = 0;
     bool NeedsUpdateMultiheadConfiguration = true;
     bool NeedsUpdateLocalMultiheadConfiguration = false;
+    // Told of each client item just before it is freed (its row in the
+    // window must not outlive it).
+    std::function<void(const TKTRLANServerClientsListItem*)> OnClientItemGoing;
     bool NeedsUpdateGlobalColorManagementStatus = true;
     QString FUsedMulticastIP;
     QString FUsedMulticastPort;

@@ -312,6 +312,9 @@ TKTRLANServerClientsList::TKTRLANServerClientsList(TKTRLANServerEngine* Parent) 
 
 TKTRLANServerClientsList::~TKTRLANServerClientsList() {
     const std::lock_guard<std::recursive_mutex> lock(FLock);
+    if (FParent && FParent->OnClientItemGoing)
+        for (const TEntry& e : FClients)
+            FParent->OnClientItemGoing(e.Item);
     FParent = nullptr;
     for (TEntry& e : FClients)
         delete e.Item;
@@ -516,6 +519,8 @@ bool TKTRLANServerClientsList::Delete(int Index) {
     for (auto it = FTags.begin(); it != FTags.end();)
         it = it->second == item ? FTags.erase(it) : std::next(it);
     FClients.erase(FClients.begin() + std::ptrdiff_t(Index));
+    if (FParent && FParent->OnClientItemGoing)
+        FParent->OnClientItemGoing(item);
     delete item;
     return true;
 }

@@ -87,6 +87,19 @@ const TServerAllSwitch ServerAllSwitches[] = {
 TFrame_KTRLANServer::TFrame_KTRLANServer(QWidget* Owner)
     : QWidget(Owner), FEngine(std::make_unique<TKTRLANServerEngine>()) {
     setObjectName(QStringLiteral("Frame_KTRLANServer"));
+    // An item that goes (dropped while a peer connects, or with the list)
+    // takes its row along at once: a click or a focus change on the row
+    // before the next idle pass must not reach a freed item.
+    FEngine->OnClientItemGoing = [this](const TKTRLANServerClientsListItem* Item) {
+        const auto it = FRows.find(Item);
+        if (it == FRows.end())
+            return;
+        TFrame_KTRLANServerConnection* row = it->second;
+        FRows.erase(it);
+        row->DetachListItem();
+        row->hide();
+        row->deleteLater();
+    };
     GroupBox_KTRLANServer = new QGroupBox(QStringLiteral("KTR-NET Server"), this);
     GroupBox_KTRLANServer->setObjectName(QStringLiteral("GroupBox_KTRLANServer"));
     auto* grid = new QGridLayout(GroupBox_KTRLANServer);
@@ -373,6 +386,7 @@ TFrame_KTRLANServer::~TFrame_KTRLANServer() {
     for (auto& [item, row] : FRows)
         delete row;
     FRows.clear();
+    FEngine->OnClientItemGoing = nullptr;
     FEngine->DeInitialize();
 }
 

@@ -191,7 +191,7 @@ TFrame_KTRLANServerConnection::TFrame_KTRLANServerConnection(QWidget* Owner,
     connect(ComboBox_Client_Name->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { UpdateToListItem(); });
     connect(ComboBox_Sync_Type, QOverload<int>::of(&QComboBox::activated), this, [this](int Index) {
-        if (Index >= 0 && !UpdateFromListItem_Rekursion)
+        if (FItem && Index >= 0 && !UpdateFromListItem_Rekursion)
             FItem->OperatorChange([&] { FItem->SetSyncMode_NETClient(Index); });
     });
     connect(ComboBox_ClientFullscreenReolution, QOverload<int>::of(&QComboBox::activated), this,
@@ -328,16 +328,22 @@ void TFrame_KTRLANServerConnection::WriteSettingsToListItem(TKTRLANServerClients
 }
 
 void TFrame_KTRLANServerConnection::Button_ForceClientToRequestUpdateOfProjectFilesClick() {
+    if (!FItem)
+        return;
     if (FItem->Connected() && FItem->SameProjectAsServer())
         FItem->FForceClientFilesUpdate = !FItem->FForceClientFilesUpdate;
 }
 
 void TFrame_KTRLANServerConnection::Button_ClientReloadObjectsClick() {
+    if (!FItem)
+        return;
     if (FItem->Connected())
         FItem->FForceClientReloadObjectsNextTime = !FItem->FForceClientReloadObjectsNextTime;
 }
 
 void TFrame_KTRLANServerConnection::ComboBox_ClientFullscreenReolutionClick() {
+    if (!FItem)
+        return;
     const QString text = ComboBox_ClientFullscreenReolution->currentText();
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
     if (colon < 1)
@@ -349,6 +355,8 @@ void TFrame_KTRLANServerConnection::ComboBox_ClientFullscreenReolutionClick() {
 }
 
 void TFrame_KTRLANServerConnection::MouseUpDownEdit_FullscreenRefreshrateExit() {
+    if (!FItem)
+        return;
     bool ok = false;
     const QString text = MouseUpDownEdit_FullscreenRefreshrate->text().trimmed();
     const int rate = text.toInt(&ok);
@@ -357,17 +365,23 @@ void TFrame_KTRLANServerConnection::MouseUpDownEdit_FullscreenRefreshrateExit() 
 }
 
 void TFrame_KTRLANServerConnection::Button_HeadConfigClick() {
+    if (!FItem)
+        return;
     FItem->OperatorChange([this] { TKTR_LAN_Server_ClientHeadConfigurator::Execute(FItem, window()); });
+    if (!FItem)
+        return;
     UpdateFromListItem();
     FItem->ForceSendMultiheadConfiguration(true);
 }
 
 void TFrame_KTRLANServerConnection::Panel_PCClock_Speedrate_MeasurementDblClick() {
+    if (!FItem)
+        return;
     FItem->PCClockSpeedrateMeasurement_Speedrate_Reset();
 }
 
 void TFrame_KTRLANServerConnection::Autocalc_PCClock_Speedrate_Measurement() {
-    if (!FItem->Identified())
+    if (!FItem || !FItem->Identified())
         return;
     const double m = FItem->PCClockSpeedrateMeasurement_Speedrate();
     if (m <= 0.5 || m >= 1.5)

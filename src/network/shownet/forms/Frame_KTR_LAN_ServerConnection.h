@@ -23,6 +23,8 @@ public:
     TFrame_KTRLANServerConnection(QWidget* Owner, TKTRLANServerClientsListItem* Item);
 
     TKTRLANServerClientsListItem* KTRLANServerClientsListItem() const { return FItem; }
+    // The item goes: the row shows and changes nothing from here on.
+    void DetachListItem() { FItem = nullptr; }
     // Fills the row from the item; a value control with the keyboard focus
     // keeps what the user is typing.
     void UpdateFromListItem();

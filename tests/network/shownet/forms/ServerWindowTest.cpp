@@ -14,6 +14,7 @@
 #include "network/shownet/forms/Frame_KTR_LAN_Server.h"
 #include "network/shownet/forms/Frame_KTR_LAN_ServerConnection.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -232,6 +233,36 @@ TEST_F(KTRNETServerWindow_, AllSwitchesActOnlyForTheUsersClick) {
     F()->Button_DeleteSelectedClick();
     EXPECT_EQ(Form->Engine().DefinedClients()->ClientsCount(), 1);
     Pass(0);
+}
+
+// A client item that goes while the window shows its row (a row dropped to
+// make room for a new peer) takes the row along at once: the row's controls, used before the next idle pass,
+// reach no freed item.
+TEST_F(KTRNETServerWindow_, ARowGoesWithItsItemAtOnce) {
+    F()->Button_Client_AddClick();
+    F()->Button_Client_AddClick();
+    Pass(0);
+    TKTRLANServerClientsList* list = Form->Engine().DefinedClients();
+    ASSERT_EQ(list->ClientsCount(), 2);
+    TKTRLANServerClientsListItem* going = Item(1);
+    QPointer<TFrame_KTRLANServerConnection> row = F()->RowOf(going);
+    ASSERT_FALSE(row.isNull());
+    ASSERT_TRUE(list->Delete(1));
+    EXPECT_EQ(F()->RowOf(going), nullptr);
+    ASSERT_FALSE(row.isNull()) << "the row is freed after the event that let its item go";
+    EXPECT_EQ(row->KTRLANServerClientsListItem(), nullptr);
+    // The row's controls do nothing now.
+    row->MouseUpDownEdit_Delay->setText(QStringLiteral("40"));
+    row->UpdateToListItem();
+    row->CheckBox_Fullscreen->click();
+    row->Button_ClientReloadObjectsClick();
+    row->Autocalc_PCClock_Speedrate_Measurement();
+    row->UpdateFromListItem();
+    EXPECT_EQ(Item(0)->DelayMS(), 0) << "the other row's item took the edit";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Pass(0);
+    EXPECT_TRUE(row.isNull());
+    EXPECT_NE(F()->RowOf(Item(0)), nullptr);
 }
 
 TEST_F(KTRNETServerWindow_, PortAndUploadBufferBoxes) {
