@@ -172,10 +172,16 @@ TFrame_KTRLANServerConnection::TFrame_KTRLANServerConnection(QWidget* Owner,
     row->setStretchFactor(Panel_Infos, 1);
 
     for (QCheckBox* c :
-         {CheckBox_Selected, CheckBox_Fullscreen, CheckBox_SameProjectAsServer,
+         {CheckBox_Fullscreen, CheckBox_SameProjectAsServer,
           CheckBox_KTRNETEditing, CheckBox_SyncMEDIA, CheckBox_SyncToPCClock, CheckBox_StretchScreen,
           CheckBox_ShowInfos, CheckBox_BlackScreen})
         connect(c, &QCheckBox::toggled, this, [this] { UpdateToListItem(); });
+    // Selecting a row for deleting is no setting: only the selection is
+    // written (the row's other fields stay as the item has them).
+    connect(CheckBox_Selected, &QCheckBox::toggled, this, [this](bool On) {
+        if (FItem && !UpdateFromListItem_Rekursion)
+            FItem->SetSelected(On);
+    });
     // Enabled: a row half-checked joined by itself and gets no files yet;
     // a click enables it fully, a click on a fully enabled row disables it.
     CheckBox_Enabled->setTristate(true);

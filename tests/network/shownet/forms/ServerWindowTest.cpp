@@ -235,6 +235,45 @@ TEST_F(KTRNETServerWindow_, AllSwitchesActOnlyForTheUsersClick) {
     Pass(0);
 }
 
+// What the operator does in a row marks the row as holding the operator's
+// settings (so it is never dropped for another peer) only when a setting
+// changed: selecting it for deleting, or entering the value it had, does
+// not.
+TEST_F(KTRNETServerWindow_, OnlyAChangedSettingMarksARowAsTheOperators) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TFrame_KTRLANServerConnection&)> Do;
+        bool Marked;
+    } cases[] = {
+        {"selected for deleting", [](auto& R) { R.CheckBox_Selected->click(); }, false},
+        {"the delay it had entered again",
+         [](auto& R) {
+             R.MouseUpDownEdit_Delay->setText(QStringLiteral("0"));
+             R.UpdateToListItem();
+         },
+         false},
+        {"a delay typed", [](auto& R) {
+             R.MouseUpDownEdit_Delay->setText(QStringLiteral("40"));
+             R.UpdateToListItem();
+         },
+         true},
+        {"fullscreen switched on", [](auto& R) { R.CheckBox_Fullscreen->click(); }, true},
+        {"disabled", [](auto& R) { R.CheckBox_Enabled->click(); }, true},
+    };
+    int index = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        F()->Button_Client_AddClick();
+        Pass(0);
+        TKTRLANServerClientsListItem* item = Item(index++);
+        ASSERT_NE(item, nullptr);
+        TFrame_KTRLANServerConnection* row = F()->RowOf(item);
+        ASSERT_NE(row, nullptr);
+        c.Do(*row);
+        EXPECT_EQ(item->SetByOperator(), c.Marked);
+    }
+}
+
 // A client item that goes while the window shows its row (a row dropped to
 // make room for a new peer) takes the row along at once: the row's controls, used before the next idle pass,
 // reach no freed item.
