@@ -23,6 +23,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -160,6 +161,12 @@ public:
     // unreadable file changes nothing and writes nothing. Save answers
     // whether the preset was written to disk.
     bool Load(const QString& FileName, bool LoadOnlyNoUpdate);
+    // Load in two steps, for callers that hold a lock the output's frame
+    // thread waits for: ReadFile reads the file into memory before that
+    // lock is taken (nullptr, said in the log, when it is missing, cannot
+    // be read or holds no preset); LoadFromFile then takes its values over.
+    static std::unique_ptr<TZRLIniFile> ReadFile(const QString& FileName);
+    bool LoadFromFile(const TZRLIniFile& File, bool LoadOnlyNoUpdate);
     bool Save(const QString& FileName, bool ForceSaving);
     // The same; ErrorText says why the file could not be read or written,
     // and stays empty when nothing was written on purpose (a read-only
@@ -463,5 +470,9 @@ private:
     bool FEnable_UserWorldScaling = false;
     TManager* FAssigned_Manager = nullptr; // not owned
 };
+
+// Called with the file name each time a preset file is read from disk,
+// before it is read (tests see there which locks are held); nullptr: none.
+void SetPresetFileReadHook(std::function<void(const QString& FileName)> Hook);
 
 } // namespace marlith

@@ -25,6 +25,11 @@ using THead = TZRL_SingleAdapterPresentationConfiguration;
 
 namespace {
 
+std::function<void(const QString&)>& PresetFileReadHook() {
+    static std::function<void(const QString&)> Hook;
+    return Hook;
+}
+
 const QString& PresetFileGlobalSection() {
     static const QString Section = QStringLiteral("MAPCP_GlobalSettings");
     return Section;
@@ -217,6 +222,10 @@ QStringList PresetFileDescriptionLines(const QString& Stored) {
 
 } // namespace
 
+void SetPresetFileReadHook(std::function<void(const QString& FileName)> Hook) {
+    PresetFileReadHook() = std::move(Hook);
+}
+
 template <class V> void TPreset::VisitFileGlobals(V& Visitor) {
     Visitor.Int("NumLines", FNumLines, 0, INT32_MAX);
     Visitor.Enum("Mode", FMode, ZRL_PresetModeMax);
@@ -285,20 +294,27 @@ bool TPreset::Load(const QString& FileName, bool LoadOnlyNoUpdate) {
     const QString target = FileName.isEmpty() ? GetFilename() : FileName;
     if (ReadOnly())
         return false;
+    const std::unique_ptr<TZRLIniFile> ini = ReadFile(target);
+    return ini && LoadFromFile(*ini, LoadOnlyNoUpdate);
+}
+
+std::unique_ptr<TZRLIniFile> TPreset::ReadFile(const QString& FileName) {
     // A missing file leaves the preset as it is and creates nothing.
-    if (!FileExistsFollowLink(target)) {
+    if (!FileExistsFollowLink(FileName)) {
         RendererLog(
             QStringLiteral("TZRL_MultiAdapterPresentationConfiguration_Preset.Load error: file not found: ") +
-            target);
-        return false;
+            FileName);
+        return nullptr;
     }
+    if (const auto& hook = PresetFileReadHook())
+        hook(FileName);
     std::unique_ptr<TZRLIniFile> ini;
     try {
-        ini = std::make_unique<TZRLIniFile>(target);
+        ini = std::make_unique<TZRLIniFile>(FileName);
     } catch (const std::exception& e) {
         RendererLog(QStringLiteral("TZRL_MultiAdapterPresentationConfiguration_Preset.Load exception: ") +
                     QString::fromLocal8Bit(e.what()));
-        return false;
+        return nullptr;
     }
 
     // A file without the preset section is no preset file (a foreign file,
@@ -307,10 +323,15 @@ bool TPreset::Load(const QString& FileName, bool LoadOnlyNoUpdate) {
     if (!ini->SectionExists(PresetFileGlobalSection())) {
         RendererLog(
             QStringLiteral("TZRL_MultiAdapterPresentationConfiguration_Preset.Load error: no multihead preset: ") +
-            target);
-        return false;
+            FileName);
+        return nullptr;
     }
+    return ini;
+}
 
+bool TPreset::LoadFromFile(const TZRLIniFile& ini, bool LoadOnlyNoUpdate) {
+    if (ReadOnly())
+        return false;
     TWriteAccess w(*this, "Load");
     if (!w || FReadOnly)
         return false;
@@ -318,23 +339,22 @@ bool TPreset::Load(const QString& FileName, bool LoadOnlyNoUpdate) {
     SetWithinUpdate(true);
     FNameChangedSinceLastSaving = false;
     const QString& global = PresetFileGlobalSection();
-    FName = Multihead_BareName(ini->ReadString(global, QStringLiteral("Name"), FName));
+    FName = Multihead_BareName(ini.ReadString(global, QStringLiteral("Name"), FName));
     FDescription = PresetFileDescriptionLines(
-        ini->ReadString(global, QStringLiteral("Description"), PresetFileDescriptionText(FDescription)));
-    SetAdaptersCount_Locked(ini->ReadInteger(global, QStringLiteral("AdaptersCount"), 0));
+        ini.ReadString(global, QStringLiteral("Description"), PresetFileDescriptionText(FDescription)));
+    SetAdaptersCount_Locked(ini.ReadInteger(global, QStringLiteral("AdaptersCount"), 0));
     for (int32_t i = 0; i < int32_t(FAdapterConfigs.size()); ++i) {
         THead& head = FAdapterConfigs[size_t(i)];
         head.HeadID = i;
-        TPresetFileReader reader(*ini, PresetFileHeadSection(i));
+        TPresetFileReader reader(ini, PresetFileHeadSection(i));
         PresetFileVisitHead(head, i, reader);
         head.SoftedgeMaskActuallyAssignedConfiguration.fill(nullptr);
         head.SoftedgeMaskWarpActuallyAssignedConfiguration.fill(nullptr);
         PresetFileReadColour(head.ColorManagement, PresetFileHeadSection(i));
     }
-    TPresetFileReader reader(*ini, global);
+    TPresetFileReader reader(ini, global);
     VisitFileGlobals(reader);
     SetWithinUpdate(false);
-    ini.reset(); // nothing was written to it, so nothing is written back
 
     if (!LoadOnlyNoUpdate) {
         Update_Preset();

@@ -5,6 +5,7 @@
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/MessageBox.h"
+#include "core/ZRLIniFile.h"
 #include "multihead/ZRL_Multihead_Names.h"
 #include "multihead/ZRL_Multihead_Renderer.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
@@ -420,6 +421,11 @@ bool TManager::LoadCurrentPreset(const QString& aFileName) {
         RendererLog(QStringLiteral("TZRL_MultiAdapterPresentationConfiguration_Preset_Manager.LoadCurrentPreset "
                                    "refused [") +
                     aFileName + QStringLiteral("]: not a preset file of the preset folder"));
+    // The file is read before the rendering lock is taken: the output's
+    // frame loop waits only while the values are taken over, never for the
+    // disk.
+    const std::unique_ptr<TZRLIniFile> file =
+        inFolder && FileExistsFollowLink(aFileName) ? TPreset::ReadFile(aFileName) : nullptr;
     if (!EnterRendering())
         return false;
     bool result = false;
@@ -428,7 +434,7 @@ bool TManager::LoadCurrentPreset(const QString& aFileName) {
         if (lock) {
             TPreset* current = FCurrentPreset.get();
             // A file that is no preset leaves the current preset as it is.
-            if (inFolder && FileExistsFollowLink(aFileName) && current->Load(aFileName, false)) {
+            if (file && current->LoadFromFile(*file, false)) {
                 const QString name = current->GetName();
                 // The listed preset's settings replace what was just loaded.
                 for (const auto& p : FPresets)

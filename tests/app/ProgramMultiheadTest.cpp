@@ -53,6 +53,9 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <functional>
+#include <future>
+
 #include <gtest/gtest.h>
 
 namespace marlith {
@@ -459,6 +462,83 @@ TEST_F(TProgramMultiheadTest, APresetFileThatHoldsNoPresetIsNeitherOfferedNorLoa
         EXPECT_TRUE(remote->FResultLastExecuteDescription.startsWith(QLatin1String("No multihead preset in ")))
             << remote->FResultLastExecuteDescription.toStdString();
     }
+}
+
+// Whether a thread other than the caller's gets the renderer's rendering
+// lock while the caller waits: the frame thread lets go of it after each
+// frame, a lock the caller holds is never let go meanwhile.
+bool RenderingLockFreeForOthers(TZRL_D3D_Renderer& R) {
+    return std::async(std::launch::async, [&R] {
+               if (!R.EnterCriticalSection_Rendering(5000))
+                   return false;
+               R.LeaveCriticalSection_Rendering();
+               return true;
+           })
+        .get();
+}
+
+// A preset file is read from disk while the output draws on: during the
+// read the rendering lock is not held, so the frame thread goes on drawing;
+// the preset read then reaches the output. The remote ".MULTIHEAD=" command
+// naming a preset file not listed yet, and the Multihead page's list.
+TEST_F(TProgramMultiheadTest, APresetFileIsReadWithoutTheRenderingLock) {
+    R->SetUseMultiheadMode(true);
+    R->SetWindowedMultihead(true);
+    R->SetStoppedModeFPS(50);
+    ASSERT_TRUE(UsePreset(QStringLiteral("KTR 2-heads: Hardedge Left and right")));
+    const QString file = Presets->PresetFolder() + QStringLiteral("/Lobby.KTR_MultiHeadPreset");
+    {
+        TZRL_MultiAdapterPresentationConfiguration_Preset lobby(nullptr);
+        lobby.SetName(QStringLiteral("Lobby"));
+        lobby.SetAdaptersCount(3);
+        lobby.SetHeadDescription(2, QStringLiteral("stage"));
+        ASSERT_TRUE(lobby.Save(file, true));
+    }
+    TZRL_RemoteCommands_Manager* remote = Harness.Program().RemoteCommands();
+    ASSERT_NE(remote, nullptr);
+    int reads = 0;
+    struct TCase {
+        const char* Name;
+        std::function<void()> Read;
+    };
+    const TCase cases[] = {
+        {"remote command",
+         [&] { remote->ExecuteCommand(QStringLiteral(".MULTIHEAD=Lobby"), TRemoteCommandOrigin::TCPIPServer); }},
+        {"Multihead page",
+         [&] {
+             TForm_GlobalSettingsDLG* dialog = OpenMultiheadPage();
+             ASSERT_NE(dialog, nullptr);
+             EXPECT_TRUE(TProgramHarness::RunUntil([&] { return reads > 0; }, 10000));
+             QTest::mouseClick(dialog->Button_CANCEL, Qt::LeftButton);
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        reads = 0;
+        bool heldWhileReading = false;
+        bool lockFreeWhileReading = true;
+        SetPresetFileReadHook([&](const QString& Name) {
+            if (QFileInfo(Name).fileName() != QLatin1String("Lobby.KTR_MultiHeadPreset"))
+                return;
+            ++reads;
+            heldWhileReading = heldWhileReading || R->Renderer_Rendering_Mutex->HeldByCurrentThread();
+            lockFreeWhileReading = lockFreeWhileReading && RenderingLockFreeForOthers(*R);
+        });
+        c.Read();
+        SetPresetFileReadHook(nullptr);
+        EXPECT_GE(reads, 1) << "the preset file was not read";
+        EXPECT_FALSE(heldWhileReading) << "the preset file was read under the rendering lock";
+        EXPECT_TRUE(lockFreeWhileReading) << "the frame thread could not take the rendering lock during the read";
+    }
+    // The preset read by the remote command is the one in use and drawn.
+    EXPECT_EQ(QStringLiteral("Now active: Lobby"), remote->FResultLastExecuteDescription);
+    EXPECT_EQ(QStringLiteral("Lobby"), Presets->CurrentPreset()->Name());
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            return Presets->CurrentPreset_Rendered()->AdaptersCount() == 3 &&
+                   Presets->CurrentPreset_Rendered()->GetHeadDescription(2) == QLatin1String("stage");
+        },
+        10000));
 }
 
 TEST_F(TProgramMultiheadTest, DISABLED_WriteReferences) {
