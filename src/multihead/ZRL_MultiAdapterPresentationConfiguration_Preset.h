@@ -23,7 +23,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -473,6 +472,7 @@ private:
 
 // Called with the file name each time a preset file is read from disk,
 // before it is read (tests see there which locks are held); nullptr: none.
-void SetPresetFileReadHook(std::function<void(const QString& FileName)> Hook);
+using TPresetFileReadHook = void (*)(const QString& FileName);
+void SetPresetFileReadHook(TPresetFileReadHook Hook);
 
 } // namespace marlith

@@ -15,6 +15,7 @@
 #include "render/devices/ZRL_Renderer_Types_Log.h"
 
 #include <QRegularExpression>
+#include <atomic>
 #include <cmath>
 #include <exception>
 
@@ -25,10 +26,7 @@ using THead = TZRL_SingleAdapterPresentationConfiguration;
 
 namespace {
 
-std::function<void(const QString&)>& PresetFileReadHook() {
-    static std::function<void(const QString&)> Hook;
-    return Hook;
-}
+std::atomic<TPresetFileReadHook> PresetFileReadHook{nullptr};
 
 const QString& PresetFileGlobalSection() {
     static const QString Section = QStringLiteral("MAPCP_GlobalSettings");
@@ -222,8 +220,8 @@ QStringList PresetFileDescriptionLines(const QString& Stored) {
 
 } // namespace
 
-void SetPresetFileReadHook(std::function<void(const QString& FileName)> Hook) {
-    PresetFileReadHook() = std::move(Hook);
+void SetPresetFileReadHook(TPresetFileReadHook Hook) {
+    PresetFileReadHook.store(Hook);
 }
 
 template <class V> void TPreset::VisitFileGlobals(V& Visitor) {
@@ -306,7 +304,7 @@ std::unique_ptr<TZRLIniFile> TPreset::ReadFile(const QString& FileName) {
             FileName);
         return nullptr;
     }
-    if (const auto& hook = PresetFileReadHook())
+    if (const TPresetFileReadHook hook = PresetFileReadHook.load())
         hook(FileName);
     std::unique_ptr<TZRLIniFile> ini;
     try {

@@ -477,6 +477,22 @@ bool RenderingLockFreeForOthers(TZRL_D3D_Renderer& R) {
         .get();
 }
 
+// What the preset file reads of Lobby saw.
+struct TLobbyReads {
+    TZRL_D3D_Renderer* R = nullptr;
+    int Count = 0;
+    bool Held = false;
+    bool LockFree = true;
+};
+TLobbyReads LobbyReads;
+void SeeLobbyRead(const QString& Name) {
+    if (QFileInfo(Name).fileName() != QLatin1String("Lobby.KTR_MultiHeadPreset") || !LobbyReads.R)
+        return;
+    ++LobbyReads.Count;
+    LobbyReads.Held = LobbyReads.Held || LobbyReads.R->Renderer_Rendering_Mutex->HeldByCurrentThread();
+    LobbyReads.LockFree = LobbyReads.LockFree && RenderingLockFreeForOthers(*LobbyReads.R);
+}
+
 // A preset file is read from disk while the output draws on: during the
 // read the rendering lock is not held, so the frame thread goes on drawing;
 // the preset read then reaches the output. The remote ".MULTIHEAD=" command
@@ -496,7 +512,6 @@ TEST_F(TProgramMultiheadTest, APresetFileIsReadWithoutTheRenderingLock) {
     }
     TZRL_RemoteCommands_Manager* remote = Harness.Program().RemoteCommands();
     ASSERT_NE(remote, nullptr);
-    int reads = 0;
     struct TCase {
         const char* Name;
         std::function<void()> Read;
@@ -508,28 +523,21 @@ TEST_F(TProgramMultiheadTest, APresetFileIsReadWithoutTheRenderingLock) {
          [&] {
              TForm_GlobalSettingsDLG* dialog = OpenMultiheadPage();
              ASSERT_NE(dialog, nullptr);
-             EXPECT_TRUE(TProgramHarness::RunUntil([&] { return reads > 0; }, 10000));
+             EXPECT_TRUE(TProgramHarness::RunUntil([&] { return LobbyReads.Count > 0; }, 10000));
              QTest::mouseClick(dialog->Button_CANCEL, Qt::LeftButton);
          }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        reads = 0;
-        bool heldWhileReading = false;
-        bool lockFreeWhileReading = true;
-        SetPresetFileReadHook([&](const QString& Name) {
-            if (QFileInfo(Name).fileName() != QLatin1String("Lobby.KTR_MultiHeadPreset"))
-                return;
-            ++reads;
-            heldWhileReading = heldWhileReading || R->Renderer_Rendering_Mutex->HeldByCurrentThread();
-            lockFreeWhileReading = lockFreeWhileReading && RenderingLockFreeForOthers(*R);
-        });
+        LobbyReads = {R};
+        SetPresetFileReadHook(&SeeLobbyRead);
         c.Read();
         SetPresetFileReadHook(nullptr);
-        EXPECT_GE(reads, 1) << "the preset file was not read";
-        EXPECT_FALSE(heldWhileReading) << "the preset file was read under the rendering lock";
-        EXPECT_TRUE(lockFreeWhileReading) << "the frame thread could not take the rendering lock during the read";
+        EXPECT_GE(LobbyReads.Count, 1) << "the preset file was not read";
+        EXPECT_FALSE(LobbyReads.Held) << "the preset file was read under the rendering lock";
+        EXPECT_TRUE(LobbyReads.LockFree) << "the frame thread could not take the rendering lock during the read";
     }
+    LobbyReads = {};
     // The preset read by the remote command is the one in use and drawn.
     EXPECT_EQ(QStringLiteral("Now active: Lobby"), remote->FResultLastExecuteDescription);
     EXPECT_EQ(QStringLiteral("Lobby"), Presets->CurrentPreset()->Name());
