@@ -320,7 +320,7 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
     // controllers); the modifier devices keep the renderer's modifier images.
     for (auto& device : FQuovanta_SceneDevice)
         device->SetManager(this);
-    FModifierImages = std::make_unique<TQuovantaModifierImages>([this] { return Renderer(); });
+    FModifierImages = std::make_unique<TQuovantaModifierImages>();
     for (auto& device : FQuovanta_ModifierDevice) {
         device->AttachRenderer(&r);
         device->CommandBitmap = [this](TCustomCommand* Command) { return FModifierImages->Bitmap(Command); };

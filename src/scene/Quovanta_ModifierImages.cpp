@@ -1,6 +1,5 @@
 #include "scene/Quovanta_ModifierImages.h"
 
-#include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "scene/Quovanta_ImageCache.h"
 
@@ -8,15 +7,7 @@
 
 namespace marlith {
 
-namespace {
-
-// A reload waits this long for the frame to let go of the images.
-constexpr int64_t RenderingLockTimeOutMS = 10000;
-
-} // namespace
-
-TQuovantaModifierImages::TQuovantaModifierImages(std::function<TZRL_D3D_Renderer*()> Renderer)
-    : FRenderer(std::move(Renderer)) {}
+TQuovantaModifierImages::TQuovantaModifierImages() = default;
 
 TQuovantaModifierImages::~TQuovantaModifierImages() {
     std::lock_guard lock(FLock);
@@ -55,31 +46,36 @@ void TQuovantaModifierImages::Release(TCustomCommand* User) {
 
 bool TQuovantaModifierImages::Reload(TCustomCommand* User, bool Rebuild, QString& LoadedName) {
     TZRL_Bitmap* bitmap = nullptr;
+    QDateTime modified;
     {
         std::lock_guard lock(FLock);
         const auto at = FEntries.find(User);
         if (at == FEntries.end() || !at->second.Image)
             return false;
-        const QDateTime modified = QFileInfo(at->second.File).lastModified();
+        modified = QFileInfo(at->second.File).lastModified();
         if (!Rebuild && modified == at->second.Modified)
             return false;
-        at->second.Modified = modified;
         bitmap = at->second.Image->Image();
         LoadedName = at->second.File;
     }
     if (!bitmap)
         return false;
-    TZRL_D3D_Renderer* renderer = FRenderer ? FRenderer() : nullptr;
-    if (renderer) {
-        if (!renderer->EnterCriticalSection_Rendering(RenderingLockTimeOutMS))
-            return false;
-        ++FRenderingLocksTaken;
-    }
+    // The picture is read, and its cache file written, without the
+    // renderer's rendering lock, so the output draws on meanwhile. The
+    // bitmap swaps its data under its own lock and refuses while any holder
+    // is inside its access area; the frame reads a modifier image's pixels
+    // only through such a hold, so it never sees one half reloaded.
     if (Rebuild)
         bitmap->SetNeedsToReBuild(true);
-    const bool reloaded = bitmap->Reload();
-    if (renderer)
-        renderer->LeaveCriticalSection_Rendering();
+    bool refused = false;
+    const bool reloaded = bitmap->Reload(refused);
+    // A picture in use was not read: its file time is not taken, so the
+    // next request tries again.
+    if (refused)
+        return false;
+    std::lock_guard lock(FLock);
+    if (const auto at = FEntries.find(User); at != FEntries.end() && at->second.Image)
+        at->second.Modified = modified;
     return reloaded || Rebuild;
 }
 

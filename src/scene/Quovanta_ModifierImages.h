@@ -3,13 +3,13 @@
 // The images of the modifier load commands, taken from the shared image
 // cache: each command holds one reference to the cached image of its file;
 // the modifier device of its address reads the bitmap. A reload of a
-// changed file (or a forced one) happens under the renderer's rendering
-// lock; an unchanged file is left alone without taking it.
+// changed file (or a forced one) reads the picture without the renderer's
+// rendering lock; an unchanged file is left alone, and a picture in use is
+// not read (the next request tries again).
 
 #include <QDateTime>
 #include <QString>
 
-#include <functional>
 #include <map>
 #include <mutex>
 
@@ -18,12 +18,10 @@ namespace marlith {
 class TCustomCommand;
 class TImageDatei;
 class TZRL_Bitmap;
-class TZRL_D3D_Renderer;
 
 class TQuovantaModifierImages {
 public:
-    // The renderer whose lock a reload takes (nullptr: none to wait for).
-    explicit TQuovantaModifierImages(std::function<TZRL_D3D_Renderer*()> Renderer);
+    TQuovantaModifierImages();
     ~TQuovantaModifierImages();
     TQuovantaModifierImages(const TQuovantaModifierImages&) = delete;
     TQuovantaModifierImages& operator=(const TQuovantaModifierImages&) = delete;
@@ -33,11 +31,10 @@ public:
     bool Acquire(TCustomCommand* User, const QString& FileName, QString& LoadedName);
     void Release(TCustomCommand* User);
     // Reloads User's image when Rebuild or when its file changed since it
-    // was read; true with its name when it reloaded.
+    // was read; true with its name when it reloaded. False while the
+    // picture is in use (held in its access area): nothing was read.
     bool Reload(TCustomCommand* User, bool Rebuild, QString& LoadedName);
     TZRL_Bitmap* Bitmap(TCustomCommand* User) const;
-    // How often a reload took the renderer's rendering lock.
-    int32_t RenderingLocksTaken() const { return FRenderingLocksTaken; }
 
 private:
     struct TEntry {
@@ -45,10 +42,8 @@ private:
         QString File;
         QDateTime Modified;
     };
-    std::function<TZRL_D3D_Renderer*()> FRenderer;
     mutable std::mutex FLock;
     std::map<TCustomCommand*, TEntry> FEntries;
-    int32_t FRenderingLocksTaken = 0;
 };
 
 } // namespace marlith

@@ -12,6 +12,7 @@
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_Renderer_Types_Math.h"
 #include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
+#include "render/objects/ZRL_Bitmap_Class.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
 #include "render/objects/ZRL_ModifierImage.h"
@@ -25,6 +26,9 @@
 #include "support/ProgramOutputFixture.h"
 #include "support/TestEnv.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -32,6 +36,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <numbers>
 #include <string>
 
@@ -232,6 +237,7 @@ protected:
             set->SetParametersStatus.UsedModifiers.ModifiersCount = 1;
             set->SetParametersStatus.UsedModifiers.Modifiers[0].Address = 0;
             auto* modifier = AddCommand<TQuovantaModifierLoadObjectCommand>(Show, ModifiedGrid, 0, 20 * Second);
+            ModifiedGridModifier = modifier;
             modifier->SetModifierImageFile(stepFile);
             ASSERT_TRUE(modifier->HasModifierImage());
             modifier->SetModifierTarget(mitPosZ);
@@ -263,9 +269,65 @@ protected:
         return true;
     }
 
+    // Every cell of the grid is Step away.
+    static bool AllAway(const TZRL_D3D_Image* Image, float Step) {
+        const auto& list = Image->FObjectTriangleList;
+        if (list.empty() || Image->FObjectTriangleList_AdditionalInfos.size() != list.size())
+            return false;
+        for (size_t t = 0; t < list.size(); ++t)
+            if (std::fabs(list[t].V[0].z - Image->FObjectTriangleList_AdditionalInfos[t].Data.ReferencePos.C[0].z - Step) >
+                1e-5f)
+                return false;
+        return true;
+    }
+    // Runs the event loop until the modifier of the modified grid has read
+    // its commands at the play position.
+    void ModifierReadItsCommands() {
+        TQuovanta_ModifierDevice* modifier = Scene->GetQuovanta_ModifierDevice(ModifiedGrid);
+        ASSERT_NE(modifier, nullptr);
+        bool read = false;
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] {
+                WhileFrameHeld([&] { read = modifier->Status.Target == mitPosZ; });
+                return read;
+            },
+            test::ScaledTimeOutMS(20000)))
+            << "the modifier did not read its commands";
+    }
+
     TCommandListmanager* Show = nullptr;
     TQuovantaModifierFadeEffectFactorCommand* ModifiedGridFade = nullptr;
+    TQuovantaModifierLoadObjectCommand* ModifiedGridModifier = nullptr;
 };
+
+// Whether a thread other than the caller's gets the renderer's rendering
+// lock while the caller waits: the frame thread lets go of it after each
+// frame, a lock the caller holds is never let go meanwhile.
+bool RenderingLockFreeForOthers(TZRL_D3D_Renderer& R) {
+    return std::async(std::launch::async, [&R] {
+               if (!R.EnterCriticalSection_Rendering(5000))
+                   return false;
+               R.LeaveCriticalSection_Rendering();
+               return true;
+           })
+        .get();
+}
+
+// What the reads of the modifier's picture saw.
+struct TStepReads {
+    TZRL_D3D_Renderer* R = nullptr;
+    int Count = 0;
+    bool Held = false;
+    bool LockFree = true;
+};
+TStepReads StepReads;
+void SeeStepRead(const QString& Name) {
+    if (QFileInfo(Name).fileName() != QLatin1String("step.png") || !StepReads.R)
+        return;
+    ++StepReads.Count;
+    StepReads.Held = StepReads.Held || StepReads.R->Renderer_Rendering_Mutex->HeldByCurrentThread();
+    StepReads.LockFree = StepReads.LockFree && RenderingLockFreeForOthers(*StepReads.R);
+}
 
 // Object 3 shows a grey picture on a grid of 12 x 12 cells, lit by light 3:
 // a spot hanging 1.2 units in front of object 4, which is not drawn and
@@ -486,21 +548,46 @@ TEST_F(TProgramSceneGridsTest, AGridDisplacedByAModifierImageMatchesTheSteppedGr
 TEST_F(TProgramSceneGridsTest, AGridSwitchedOnAfterItsModifierReadItsCommandsIsDisplaced) {
     ASSERT_NO_FATAL_FAILURE(OpenModifiedGrid(false));
     Harness.Program().MediaManager()->SetPlayPosition(Second);
+    ASSERT_NO_FATAL_FAILURE(ModifierReadItsCommands());
     TQuovanta_ModifierDevice* modifier = Scene->GetQuovanta_ModifierDevice(ModifiedGrid);
-    ASSERT_NE(modifier, nullptr);
-    bool read = false;
-    ASSERT_TRUE(TProgramHarness::RunUntil(
-        [&] {
-            WhileFrameHeld([&] { read = modifier->Status.Target == mitPosZ; });
-            return read;
-        },
-        test::ScaledTimeOutMS(20000)))
-        << "the modifier did not read its commands";
     EXPECT_EQ(modifier->Actual_ModifierImage(), nullptr) << "a switched-off modifier took its image";
     // As an object track's header switches its address on.
     Scene->GetQuovanta_ObjectDevice(ModifiedGrid)->SetEnabled(true);
     TZRL_D3D_Image* image = Scene->GetQuovanta_ObjectDevice(ModifiedGrid)->QuovantaDrawer()->ScreenImage();
     ASSERT_NO_FATAL_FAILURE(SettleAt(Second, ModifiedGrid, [&] { return Stepped(image, ModifiedGridFactor); }));
+}
+
+// The modifier's picture changed on disk (white all over now) and the
+// command reloads it, as the timeline's "Reload image(s)" does: the picture
+// is read while the output draws on (the rendering lock is free during the
+// read), and the grid then steps away all over.
+TEST_F(TProgramSceneGridsTest, AChangedModifierPictureIsReadWithoutTheRenderingLockAndReachesTheGrid) {
+    ASSERT_NO_FATAL_FAILURE(OpenModifiedGrid(false));
+    Harness.Program().MediaManager()->SetPlayPosition(Second);
+    ASSERT_NO_FATAL_FAILURE(ModifierReadItsCommands());
+    ASSERT_NE(ModifiedGridModifier, nullptr);
+    const QString file = ModifiedGridModifier->ModifierImageFile();
+    QImage white(64, 64, QImage::Format_RGB32);
+    white.fill(qRgb(255, 255, 255));
+    ASSERT_TRUE(white.save(file, "PNG"));
+    QFile touched(file);
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    touched.close();
+
+    StepReads = {Renderer};
+    SetPictureFileReadHook(&SeeStepRead);
+    ModifiedGridModifier->Reload(false);
+    SetPictureFileReadHook(nullptr);
+    const TStepReads seen = StepReads;
+    StepReads = {};
+    EXPECT_EQ(seen.Count, 1) << "the changed picture was not read once";
+    EXPECT_FALSE(seen.Held) << "the picture was read under the rendering lock";
+    EXPECT_TRUE(seen.LockFree) << "the frame thread could not take the rendering lock during the read";
+
+    Scene->GetQuovanta_ObjectDevice(ModifiedGrid)->SetEnabled(true);
+    TZRL_D3D_Image* image = Scene->GetQuovanta_ObjectDevice(ModifiedGrid)->QuovantaDrawer()->ScreenImage();
+    ASSERT_NO_FATAL_FAILURE(SettleAt(Second, ModifiedGrid, [&] { return AllAway(image, ModifiedGridFactor); }));
 }
 
 } // namespace programscenegrids

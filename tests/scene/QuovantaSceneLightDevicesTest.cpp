@@ -23,7 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -689,7 +691,16 @@ TEST_F(SceneManagerCameraTest, TheDisplayMenusListTheRenderersModes) {
     EXPECT_EQ(r.FUsed_MultisamplingQuality.load(), 1u);
 }
 
-TEST_F(SceneManagerCameraTest, AModifierImageReloadsUnderTheRenderingLockOnlyWhenItsFileChanged) {
+// Picture files read to prepare a source, by name.
+QStringList PicturesRead;
+void SeePictureRead(const QString& Name) {
+    PicturesRead << QFileInfo(Name).fileName();
+}
+
+// A modifier image reads its picture again only when its file changed or a
+// rebuild is asked, and not while the picture is in use (held in its access
+// area): that change is read at the next request instead of being lost.
+TEST_F(SceneManagerCameraTest, AModifierImageReadsItsPictureAgainOnlyWhenItsFileChangedAndNotWhileInUse) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("ripple.png"));
@@ -700,19 +711,34 @@ TEST_F(SceneManagerCameraTest, AModifierImageReloadsUnderTheRenderingLockOnlyWhe
     TQuovantaModifierImages& images = Scenes->ModifierImages();
     QString loaded;
     ASSERT_TRUE(images.Acquire(command, file, loaded));
-    EXPECT_NE(images.Bitmap(command), nullptr);
-    // Unchanged: nothing reloads and the frame is not held up.
+    TZRL_Bitmap* bitmap = images.Bitmap(command);
+    ASSERT_NE(bitmap, nullptr);
+    // The program makes the cache folder at start.
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(TZRL_Bitmap::CacheFileNameFor(bitmap->Properties())).path()));
+    PicturesRead.clear();
+    SetPictureFileReadHook(&SeePictureRead);
+    const QStringList once = {QStringLiteral("ripple.png")};
+    // A forced rebuild reads the picture.
+    EXPECT_TRUE(images.Reload(command, true, loaded));
+    EXPECT_EQ(PicturesRead, once);
+    // Unchanged: nothing is read.
     EXPECT_FALSE(images.Reload(command, false, loaded));
-    EXPECT_EQ(images.RenderingLocksTaken(), 0);
-    // A newer file, and a forced rebuild, reload under the lock.
+    EXPECT_EQ(PicturesRead, once);
+    // A newer file while the picture is in use: not read now.
+    ASSERT_TRUE(bitmap->EnterImageAccessArea(nullptr));
     QFile touched(file);
     ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
     ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
     touched.close();
-    images.Reload(command, false, loaded);
-    EXPECT_EQ(images.RenderingLocksTaken(), 1);
-    EXPECT_TRUE(images.Reload(command, true, loaded));
-    EXPECT_EQ(images.RenderingLocksTaken(), 2);
+    EXPECT_FALSE(images.Reload(command, false, loaded));
+    bitmap->LeaveImageAccessArea();
+    EXPECT_EQ(PicturesRead, once);
+    // Let go of: the change is read at the next request, once.
+    EXPECT_TRUE(images.Reload(command, false, loaded));
+    EXPECT_EQ(PicturesRead, once + once);
+    EXPECT_FALSE(images.Reload(command, false, loaded));
+    EXPECT_EQ(PicturesRead, once + once);
+    SetPictureFileReadHook(nullptr);
     images.Release(command);
     EXPECT_EQ(images.Bitmap(command), nullptr);
 }

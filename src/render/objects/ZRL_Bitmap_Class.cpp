@@ -645,8 +645,14 @@ bool TZRL_Bitmap::IsUpToDate(bool CheckForFileChangesOnly) {
 }
 
 bool TZRL_Bitmap::Reload() {
+    bool refused = false;
+    return Reload(refused);
+}
+
+bool TZRL_Bitmap::Reload(bool& Refused) {
     std::lock_guard guard(ImageAccessCS);
-    if (!ImageAccessThreadList.empty())
+    Refused = !ImageAccessThreadList.empty();
+    if (Refused)
         return false;
     // A source queued because its cache file had gone or was damaged would
     // otherwise count as up to date and fail again at every entry.

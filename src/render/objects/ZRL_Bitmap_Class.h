@@ -152,6 +152,11 @@ private:
 // Called while the source's access lock is held: it only queues.
 using TImageReloadQueueHook = void (*)(std::shared_ptr<TZRL_BitmapReloadTicket> Source);
 void SetImageReloadQueueHook(TImageReloadQueueHook Hook);
+// Called with the file name each time a picture file is read to prepare a
+// source, before it is read (tests see there which locks are held, on any
+// thread); nullptr: none.
+using TPictureFileReadHook = void (*)(const QString& FileName);
+void SetPictureFileReadHook(TPictureFileReadHook Hook);
 
 // The texture cache ("TextureCache", prefix "KTR_CI_") that holds the cache
 // files and thumbnails; created by Initialize_TextureCache in the first
@@ -172,6 +177,8 @@ public:
     // AssignImage with the current properties, only while no thread is inside
     // the access area; returns Reloaded (false when refused).
     bool Reload();
+    // The same; Refused tells a reload refused because a thread was inside.
+    bool Reload(bool& Refused);
     bool IsUpToDate(bool CheckForFileChangesOnly);
 
     // Device nullptr: the bitmap form; otherwise the tile form with that

@@ -90,7 +90,13 @@ bool IsBlack(const uint8_t* P) {
     return P[0] == 0 && P[1] == 0 && P[2] == 0;
 }
 
+std::atomic<TPictureFileReadHook> PictureFileReadHook{nullptr};
+
 } // namespace
+
+void SetPictureFileReadHook(TPictureFileReadHook Hook) {
+    PictureFileReadHook.store(Hook);
+}
 
 bool TZRL_Bitmap::LoadImage(const QString& Name, bool IsAlpha, int32_t TargetW, int32_t TargetH,
                             QImage& Result) {
@@ -112,6 +118,8 @@ bool TZRL_Bitmap::LoadImage(const QString& Name, bool IsAlpha, int32_t TargetW, 
             } else if (!QFile::exists(Name)) {
                 return false;
             }
+            if (const TPictureFileReadHook hook = PictureFileReadHook.load())
+                hook(Name);
             QImageReader reader(Name);
             reader.setAutoTransform(false);
             // The size the file's head announces: beyond any texture, the
