@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <charconv>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -30,6 +31,14 @@ std::function<void(const QString&)>& SoftedgeMaskFileSavedHook() {
 
 void SetSoftedgeMaskFileSavedHook(std::function<void(const QString& FileName)> Hook) {
     SoftedgeMaskFileSavedHook() = std::move(Hook);
+}
+
+namespace {
+std::atomic<TSoftedgeMaskFileReadHook> SoftedgeMaskFileReadHook{nullptr};
+} // namespace
+
+void SetSoftedgeMaskFileReadHook(TSoftedgeMaskFileReadHook Hook) {
+    SoftedgeMaskFileReadHook.store(Hook);
 }
 
 
@@ -515,6 +524,8 @@ bool TZRL_SoftedgeMaskConfiguration::Load(const QString& SourceFileName, bool Co
             Save(name, true);
             return false;
         }
+        if (const TSoftedgeMaskFileReadHook hook = SoftedgeMaskFileReadHook.load())
+            hook(name);
         file.emplace(name);
     } catch (const std::exception& e) {
         RendererLog(QStringLiteral("TZRL_SoftedgeMaskConfiguration.Load exception: ") +

@@ -278,5 +278,10 @@ private:
 // (the show network's server sends it to the clients whose heads use it).
 // An empty hook: nobody.
 void SetSoftedgeMaskFileSavedHook(std::function<void(const QString& FileName)> Hook);
+// Called with the file name each time a soft-edge mask file is read from
+// disk, before it is read (tests see there which locks are held, on any
+// thread); nullptr: none.
+using TSoftedgeMaskFileReadHook = void (*)(const QString& FileName);
+void SetSoftedgeMaskFileReadHook(TSoftedgeMaskFileReadHook Hook);
 
 } // namespace marlith

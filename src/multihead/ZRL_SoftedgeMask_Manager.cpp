@@ -155,38 +155,54 @@ void TZRL_SoftedgeMaskConfiguration_Manager::UnloadSoftedgeMasks() {
 bool TZRL_SoftedgeMaskConfiguration_Manager::UpdateSoftedgeMaskIfUsed(const QString& SoftedgeMaskFileName) {
     if (SoftedgeMaskFileName.isEmpty())
         return false;
-    TRenderingHold hold(FAssigned_Renderer);
-    if (!hold)
-        return false;
-    TZRL_MultiAdapterPresentationConfiguration_Preset* rendered =
-        FPresets ? FPresets->CurrentPreset_Rendered() : nullptr;
-    if (!rendered)
-        return false;
-    const QString wanted = WithoutExtension(SoftedgeMaskFileName);
+    QString name = SoftedgeMaskFileName;
+    const bool valid = CheckSoftedgeMaskFileName(name);
+    const QString key = ExtractFileNameAny(name);
+    // The heads' names and the list of loaded masks change under the
+    // rendering lock (the frame loop reads them); the file is read after
+    // it is let go, so the output does not wait for the disk.
     bool found = false;
-    for (int32_t i = 0; i < rendered->GetAdaptersCount(); ++i) {
-        auto* head = rendered->GetAdapterConfig(i);
-        if (!head)
-            continue;
-        for (int j = vsaLeft; j <= vsaBottom; ++j) {
-            if (!TextEquals(WithoutExtension(head->SoftedgeMaskName[size_t(j)]), wanted))
+    TZRL_SoftedgeMaskConfiguration* loaded = nullptr;
+    {
+        TRenderingHold hold(FAssigned_Renderer);
+        if (!hold)
+            return false;
+        TZRL_MultiAdapterPresentationConfiguration_Preset* rendered =
+            FPresets ? FPresets->CurrentPreset_Rendered() : nullptr;
+        if (!rendered)
+            return false;
+        const QString wanted = WithoutExtension(SoftedgeMaskFileName);
+        for (int32_t i = 0; i < rendered->GetAdaptersCount(); ++i) {
+            auto* head = rendered->GetAdapterConfig(i);
+            if (!head)
                 continue;
-            // The head keeps the mask's name: the lookup turns it into the
-            // file in the mask folder again.
-            head->SoftedgeMaskName[size_t(j)] = FileNameToSoftedgeMaskName(SoftedgeMaskFileName);
-            if (!found) {
-                // A mask loaded now has read the new file already.
-                QString name = SoftedgeMaskFileName;
-                const bool loaded = CheckSoftedgeMaskFileName(name) &&
-                                    FLoadedSoftedgeMasks.count(ExtractFileNameAny(name)) > 0;
-                TZRL_SoftedgeMaskConfiguration* mask = GetSoftedgeMaskByName(SoftedgeMaskFileName);
-                if (mask && loaded)
-                    mask->Load(mask->FileName(), false);
+            for (int j = vsaLeft; j <= vsaBottom; ++j) {
+                if (!TextEquals(WithoutExtension(head->SoftedgeMaskName[size_t(j)]), wanted))
+                    continue;
+                // The head keeps the mask's name: the lookup turns it into
+                // the file in the mask folder again.
+                head->SoftedgeMaskName[size_t(j)] = FileNameToSoftedgeMaskName(SoftedgeMaskFileName);
+                head->SoftedgeMaskActuallyAssignedConfiguration[size_t(j)] = nullptr;
+                found = true;
             }
-            head->SoftedgeMaskActuallyAssignedConfiguration[size_t(j)] = nullptr;
-            found = true;
         }
+        if (found && valid)
+            if (const auto it = FLoadedSoftedgeMasks.find(key); it != FLoadedSoftedgeMasks.end())
+                loaded = it->second.get();
     }
+    if (!found || !valid)
+        return found;
+    if (loaded) {
+        // A loaded mask reads the new file; its load takes the rendering
+        // lock itself, only to replace its curves.
+        loaded->Load(loaded->FileName(), false);
+        return found;
+    }
+    // A mask not loaded yet reads its file before it is listed.
+    auto mask = std::make_unique<TZRL_SoftedgeMaskConfiguration>(this, name);
+    TRenderingHold hold(FAssigned_Renderer);
+    if (hold)
+        FLoadedSoftedgeMasks.emplace(key, std::move(mask));
     return found;
 }
 

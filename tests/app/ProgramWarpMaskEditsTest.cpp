@@ -11,6 +11,8 @@
 // lock (run under the thread sanitizer, a race fails the run).
 
 #include "app/ShowNetworkHosts.h"
+#include "core/Globale_Definitionen.h"
+#include "core/Globale_Definitionen_FileTypes.h"
 #include "core/MessageBox.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
@@ -23,6 +25,7 @@
 #include "multihead/ZRL_Warp_Rendering.h"
 #include "multihead/forms/ZRL_SoftedgeMask_Editor_Frame.h"
 #include "multihead/forms/ZRL_Warp_Editor_Frame.h"
+#include "network/shownet/KTR_LAN_ClientHost.h"
 #include "network/shownet/KTR_LAN_ConnectionManager.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "support/ProgramFixture.h"
@@ -30,9 +33,11 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -414,6 +419,89 @@ TEST_F(TProgramWarpMaskEditsTest, ANewWarpOrMaskWritesItsFirstFileWithoutTheRend
         EXPECT_TRUE(reloaded) << "the file written does not load";
         EXPECT_FALSE(R->Renderer_Rendering_Mutex->HeldByCurrentThread());
         EXPECT_TRUE(Draws()) << "the output drew no frames after the load";
+    }
+}
+
+// Whether a thread other than the caller's gets the renderer's rendering
+// lock while the caller waits: the frame thread lets go of it after each
+// frame, a lock the caller holds is never let go meanwhile.
+bool RenderingLockFreeForOthers(TZRL_D3D_Renderer& R) {
+    return std::async(std::launch::async, [&R] {
+               if (!R.EnterCriticalSection_Rendering(5000))
+                   return false;
+               R.LeaveCriticalSection_Rendering();
+               return true;
+           })
+        .get();
+}
+
+// What the reads of the mask file "Arrived" saw.
+struct TArrivedReads {
+    TZRL_D3D_Renderer* R = nullptr;
+    int Count = 0;
+    bool Held = false;
+    bool LockFree = true;
+};
+TArrivedReads ArrivedReads;
+void SeeArrivedRead(const QString& Name) {
+    if (!QFileInfo(Name).fileName().startsWith(QLatin1String("Arrived.")) || !ArrivedReads.R)
+        return;
+    ++ArrivedReads.Count;
+    ArrivedReads.Held = ArrivedReads.Held || ArrivedReads.R->Renderer_Rendering_Mutex->HeldByCurrentThread();
+    ArrivedReads.LockFree = ArrivedReads.LockFree && RenderingLockFreeForOthers(*ArrivedReads.R);
+}
+
+// A mask file of the show server arrives for a mask a rendered head names
+// (the client host reloads it where used): the file is read while the
+// output draws on, the rendering lock free during the read, whether the
+// mask was loaded already or is read for the first time; the head then
+// takes the mask of the new file. (Hard edges: the frame loop itself never
+// asks for the mask meanwhile.)
+TEST_F(TProgramWarpMaskEditsTest, AMaskFileFromTheServerIsReadWithoutTheRenderingLock) {
+    R->SetUseMultiheadMode(true);
+    R->SetWindowedMultihead(true);
+    ASSERT_TRUE(UsePreset(QStringLiteral("KTR 2-heads: Hardedge Left and right")));
+    TZRL_MultiAdapterPresentationConfiguration_Preset* rendered = Presets->CurrentPreset_Rendered();
+    ASSERT_NE(rendered, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return rendered->AdaptersCount() == 2; }, 20000));
+    TZRL_SoftedgeMaskConfiguration_Manager* masks = RendererSoftedgeMaskManager(R);
+    ASSERT_NE(masks, nullptr);
+    {
+        ASSERT_TRUE(R->EnterCriticalSection_Rendering(10000));
+        rendered->GetAdapterConfig(1)->SoftedgeMaskName[vsaLeft] = QStringLiteral("Arrived");
+        rendered->GetAdapterConfig(1)->SoftedgeMaskActuallyAssignedConfiguration[vsaLeft] = nullptr;
+        R->LeaveCriticalSection_Rendering();
+    }
+    const QString file = Path_SoftedgeMask() + QStringLiteral("/Arrived") + SoftedgeMaskFileType().Ending;
+    const struct {
+        const char* Name;
+        bool LoadedBefore;
+        TZRL_MeshCalcType Type;
+    } cases[] = {{"a mask read for the first time", false, mctProgressiveWeighted},
+                 {"a mask loaded already", true, mctConstantWeighted}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int32_t loaded = masks->LoadedSoftedgeMaskCount();
+        {
+            TZRL_SoftedgeMaskConfiguration writer(nullptr, QStringLiteral("Incoming"));
+            writer.SetSoftedgeMaskType(c.Type);
+            ASSERT_TRUE(writer.Save(file, true));
+        }
+        ArrivedReads = {R};
+        SetSoftedgeMaskFileReadHook(&SeeArrivedRead);
+        app::ProgramShowNetClientHost().ReloadSoftedgeMaskWhereUsed(file);
+        SetSoftedgeMaskFileReadHook(nullptr);
+        const TArrivedReads seen = ArrivedReads;
+        ArrivedReads = {};
+        EXPECT_EQ(seen.Count, 1) << "the mask file was not read once";
+        EXPECT_FALSE(seen.Held) << "the mask file was read under the rendering lock";
+        EXPECT_TRUE(seen.LockFree) << "the frame thread could not take the rendering lock during the read";
+        EXPECT_EQ(masks->LoadedSoftedgeMaskCount(), loaded + (c.LoadedBefore ? 0 : 1));
+        TZRL_SoftedgeMaskConfiguration* mask = masks->GetSoftedgeMaskByHead(1, vsaLeft);
+        ASSERT_NE(mask, nullptr);
+        EXPECT_EQ(QStringLiteral("Arrived"), mask->Name());
+        EXPECT_EQ(c.Type, mask->SoftedgeMaskType());
+        EXPECT_TRUE(Draws()) << "the output drew no frames after the mask arrived";
     }
 }
 
