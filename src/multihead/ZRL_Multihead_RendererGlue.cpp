@@ -1,8 +1,11 @@
 #include "multihead/ZRL_Multihead_RendererGlue.h"
 
+#include "core/ZRLIniFile.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 #include "multihead/ZRL_Warp_Rendering.h"
 #include "render/devices/KTR_OpenVR.h"
+
+#include <QCoreApplication>
 
 namespace marlith {
 
@@ -58,6 +61,37 @@ bool TZRL_MultiheadRendererOverRenderer::WarpEnabledForHead(int32_t HeadIndex) c
     return FRenderer->WarpEnabledForHeadHook && FRenderer->WarpEnabledForHeadHook(HeadIndex);
 }
 
+TZRL_RenderedPresetViewOfManager::TZRL_RenderedPresetViewOfManager(
+    TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* Manager)
+    : FManager(Manager), FMainThread(std::make_unique<QObject>()) {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        FMainThread->moveToThread(app->thread());
+}
+
+TZRL_RenderedPresetViewOfManager::~TZRL_RenderedPresetViewOfManager() = default;
+
+void TZRL_RenderedPresetViewOfManager::ReloadFromCurrentFileOnMainThread() {
+    QMetaObject::invokeMethod(
+        FMainThread.get(),
+        [Manager = FManager] {
+            using TPreset = TZRL_MultiAdapterPresentationConfiguration_Preset;
+            // Read before the rendering lock; the values go in under it, as
+            // every change of the rendered preset does.
+            const std::unique_ptr<TZRLIniFile> file = TPreset::ReadFile(Manager->CurrentFileName());
+            TPreset* rendered = Manager->CurrentPreset_Rendered();
+            TZRL_MultiheadRenderer* renderer = Manager->Assigned_Renderer();
+            if (!file || !rendered ||
+                (renderer && !renderer->EnterCriticalSection_Rendering(PresetManagerRenderingLockTimeOutMS)))
+                return;
+            rendered->LoadFromFile(*file, false);
+            if (renderer) {
+                renderer->SetNeedsAdjustGlobalViewPort(true);
+                renderer->LeaveCriticalSection_Rendering();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 bool TZRL_RenderedPresetViewOfManager::Snapshot(TZRL_RenderedPresetValues& V) {
     auto* preset = FManager ? FManager->CurrentPreset_Rendered() : nullptr;
     if (!preset || !preset->ObjectCS_Enter())
@@ -66,10 +100,13 @@ bool TZRL_RenderedPresetViewOfManager::Snapshot(TZRL_RenderedPresetValues& V) {
         const TZRL_MultiAdapterPresentationConfiguration_Preset* P;
         ~TLeave() { P->ObjectCS_Leave(); }
     } leave{preset};
-    // A preset that served the show network as server is read anew.
+    // A preset that served the show network as server is read anew from the
+    // current-preset file. The head layout runs on the frame thread under
+    // the rendering lock: the main thread reads the file and asks for a new
+    // layout, this one takes the preset as it is.
     if (preset->KTRLANServerMode()) {
         preset->SetKTRLANServerMode(false);
-        preset->Load(FManager->CurrentFileName(), false);
+        ReloadFromCurrentFileOnMainThread();
     }
     preset->Update_Preset();
     const int32_t count = preset->GetAdaptersCount();

@@ -10,6 +10,7 @@
 #include "multihead/ZRL_SoftedgeMask_Manager.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 
+#include <QObject>
 #include <memory>
 
 namespace marlith {
@@ -65,14 +66,22 @@ private:
 };
 
 // Copies the rendered preset for the head layout under the preset's lock.
+// Made and destroyed on the main thread.
 class TZRL_RenderedPresetViewOfManager final : public TZRL_RenderedPresetView {
 public:
-    explicit TZRL_RenderedPresetViewOfManager(TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* Manager)
-        : FManager(Manager) {}
+    explicit TZRL_RenderedPresetViewOfManager(TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* Manager);
+    ~TZRL_RenderedPresetViewOfManager() override;
     bool Snapshot(TZRL_RenderedPresetValues& Values) override;
 
 private:
+    // Has the main thread read the rendered preset anew from the
+    // current-preset file and lay the heads out again.
+    void ReloadFromCurrentFileOnMainThread();
+
     TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* FManager;
+    // The main thread's receiver of that reload: a reload not run yet is
+    // dropped with it.
+    std::unique_ptr<QObject> FMainThread;
 };
 
 // The renderer's preset manager with the renderer's view of it and of the

@@ -50,9 +50,11 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
+#include <atomic>
 #include <functional>
 #include <future>
 
@@ -547,6 +549,66 @@ TEST_F(TProgramMultiheadTest, APresetFileIsReadWithoutTheRenderingLock) {
                    Presets->CurrentPreset_Rendered()->GetHeadDescription(2) == QLatin1String("stage");
         },
         10000));
+}
+
+// What the reads of the current-preset file saw (read on any thread).
+struct TCurrentFileReads {
+    std::atomic<TZRL_D3D_Renderer*> R{nullptr};
+    QString File;
+    std::atomic<int> Count{0};
+    std::atomic<bool> Held{false};
+    std::atomic<bool> OffMainThread{false};
+    std::atomic<bool> LockFree{true};
+};
+TCurrentFileReads CurrentFileReads;
+void SeeCurrentFileRead(const QString& Name) {
+    TZRL_D3D_Renderer* r = CurrentFileReads.R.load();
+    if (!r || QFileInfo(Name).fileName() != CurrentFileReads.File)
+        return;
+    if (r->Renderer_Rendering_Mutex->HeldByCurrentThread())
+        CurrentFileReads.Held = true;
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        CurrentFileReads.OffMainThread = true;
+    if (!RenderingLockFreeForOthers(*r))
+        CurrentFileReads.LockFree = false;
+    ++CurrentFileReads.Count;
+}
+
+// A rendered preset that served the show network as server is read anew
+// from the current-preset file at the next head layout. The layout runs on
+// the frame thread under the rendering lock: the main thread reads the file,
+// without that lock, and the heads are laid out again with its values.
+TEST_F(TProgramMultiheadTest, APresetThatServedTheShowNetworkIsReadAnewOnTheMainThread) {
+    R->SetUseMultiheadMode(true);
+    R->SetWindowedMultihead(true);
+    R->SetStoppedModeFPS(50);
+    ASSERT_TRUE(UsePreset(QStringLiteral("KTR 2-heads: Hardedge Left and right")));
+    {
+        TZRL_MultiAdapterPresentationConfiguration_Preset current(nullptr);
+        current.SetName(QStringLiteral("Lobby"));
+        current.SetAdaptersCount(3);
+        current.SetHeadDescription(2, QStringLiteral("stage"));
+        ASSERT_TRUE(current.Save(Presets->CurrentFileName(), true));
+    }
+    TZRL_MultiAdapterPresentationConfiguration_Preset* rendered = Presets->CurrentPreset_Rendered();
+    CurrentFileReads.File = QFileInfo(Presets->CurrentFileName()).fileName();
+    CurrentFileReads.R = R;
+    SetPresetFileReadHook(&SeeCurrentFileRead);
+    rendered->SetKTRLANServerMode(true);
+    R->SetNeedsAdjustGlobalViewPort(true);
+    const bool reread = TProgramHarness::RunUntil(
+        [&] {
+            return CurrentFileReads.Count.load() > 0 && rendered->AdaptersCount() == 3 &&
+                   rendered->GetHeadDescription(2) == QLatin1String("stage");
+        },
+        20000);
+    SetPresetFileReadHook(nullptr);
+    CurrentFileReads.R = nullptr;
+    EXPECT_TRUE(reread) << "the rendered preset was not read anew from the current-preset file";
+    EXPECT_FALSE(rendered->KTRLANServerMode());
+    EXPECT_FALSE(CurrentFileReads.OffMainThread.load()) << "the file was read on the frame thread";
+    EXPECT_FALSE(CurrentFileReads.Held.load()) << "the file was read under the rendering lock";
+    EXPECT_TRUE(CurrentFileReads.LockFree.load()) << "the frame thread could not take the rendering lock during the read";
 }
 
 TEST_F(TProgramMultiheadTest, DISABLED_WriteReferences) {
