@@ -365,6 +365,35 @@ bool TManager::AddAndLoadPreset(const QString& aFileName, bool LoadOnlyNoUpdate)
 // ---- Current and rendered preset --------------------------------------------------------
 
 void TManager::SetCurrentPreset(TPreset* Value) {
+    CopyIntoRendered(Value);
+    LoadRenderedHeadsMasks();
+}
+
+void TManager::LoadRenderedHeadsMasks() {
+    if (!FAssigned_Renderer || FAssigned_Renderer->RenderingLockHeldByCaller())
+        return;
+    TPreset* rendered = FCurrentPreset_Rendered.get();
+    if (!rendered->DrawSoftedgeMasks())
+        return;
+    // The names as the frame loop looks them up (an empty one is "Default").
+    QStringList names;
+    const int32_t heads = rendered->GetAdaptersCount();
+    for (int32_t i = 0; i < heads; ++i) {
+        const TPreset::THead head = rendered->AdapterConfigCopy(i);
+        for (int a = vsaLeft; a <= vsaBottom; ++a) {
+            const auto area = TZRL_ViewportSoftedgeArea(a);
+            if (!rendered->GetActuallyUsingSoftedgeArea(i, area))
+                continue;
+            const QString& name = head.SoftedgeMaskName[area];
+            names << (name.isEmpty() ? QStringLiteral("Default") : Multihead_BareName(name));
+        }
+    }
+    names.removeDuplicates();
+    for (const QString& name : names)
+        FAssigned_Renderer->GetSoftedgeMaskByName(name);
+}
+
+void TManager::CopyIntoRendered(TPreset* Value) {
     TManagerAccess lock(*this, "SetCurrentPreset");
     if (!lock)
         return;
@@ -439,16 +468,17 @@ bool TManager::LoadCurrentPreset(const QString& aFileName) {
                 // The listed preset's settings replace what was just loaded.
                 for (const auto& p : FPresets)
                     if (TextEquals(p->GetName(), name)) {
-                        SetCurrentPreset(p.get());
+                        CopyIntoRendered(p.get());
                         break;
                     }
                 result = true;
             } else if (current->GetName().isEmpty() && FPresets.size() >= 2) {
-                SetCurrentPreset(FPresets[1].get());
+                CopyIntoRendered(FPresets[1].get());
             }
         }
     }
     LeaveRendering();
+    LoadRenderedHeadsMasks();
     return result;
 }
 
@@ -557,6 +587,7 @@ void TManager::SetCurrentHeadsToShowCount(int32_t Value) {
         }
     }
     LeaveRendering();
+    LoadRenderedHeadsMasks();
 }
 
 void TManager::SetCurrentHeadToShow(int32_t Index, int32_t Value) {
@@ -571,6 +602,7 @@ void TManager::SetCurrentHeadToShow(int32_t Index, int32_t Value) {
         }
     }
     LeaveRendering();
+    LoadRenderedHeadsMasks();
 }
 
 int32_t TManager::GetCurrentHeadToShow(int32_t Index) {

@@ -36,6 +36,8 @@ public:
     // true only when it was obtained within TimeOutMS.
     virtual bool EnterCriticalSection_Rendering(int TimeOutMS) = 0;
     virtual void LeaveCriticalSection_Rendering() = 0;
+    // Whether the calling thread holds the rendering lock.
+    virtual bool RenderingLockHeldByCaller() const { return false; }
 
     // Requests a re-initialisation, logged with the reason.
     virtual void ForceReInitialize(const QString& ReasonDescriptionString, bool DoReleaseDevice,

@@ -12,6 +12,9 @@ namespace marlith {
 bool TZRL_MultiheadRendererOverRenderer::EnterCriticalSection_Rendering(int TimeOutMS) {
     return FRenderer->EnterCriticalSection_Rendering(TimeOutMS);
 }
+bool TZRL_MultiheadRendererOverRenderer::RenderingLockHeldByCaller() const {
+    return FRenderer->Renderer_Rendering_Mutex && FRenderer->Renderer_Rendering_Mutex->HeldByCurrentThread();
+}
 void TZRL_MultiheadRendererOverRenderer::LeaveCriticalSection_Rendering() { FRenderer->LeaveCriticalSection_Rendering(); }
 void TZRL_MultiheadRendererOverRenderer::ForceReInitialize(const QString& ReasonDescriptionString, bool DoReleaseDevice,
                                                            bool DoReleaseObject, bool DoUnloadLibs,

@@ -21,6 +21,7 @@ public:
     TZRL_D3D_Renderer* D3D_Renderer() const override { return FRenderer; }
     bool EnterCriticalSection_Rendering(int TimeOutMS) override;
     void LeaveCriticalSection_Rendering() override;
+    bool RenderingLockHeldByCaller() const override;
     void ForceReInitialize(const QString& ReasonDescriptionString, bool DoReleaseDevice, bool DoReleaseObject,
                            bool DoUnloadLibs, int TimeToWaitUntilReInit) override;
     void SetRenderAPI(TZRL_RenderAPI Value) override;

@@ -81,12 +81,19 @@ TZRL_SoftedgeMaskConfiguration* TZRL_SoftedgeMaskConfiguration_Manager::GetSofte
     if (!CheckSoftedgeMaskFileName(name))
         return nullptr;
     const QString key = ExtractFileNameAny(name);
-    if (auto it = FLoadedSoftedgeMasks.find(key); it != FLoadedSoftedgeMasks.end())
-        return it->second.get();
+    // The list is read and changed under the rendering lock: the frame loop
+    // looks masks up in it. A mask not listed yet reads its file (and
+    // writes a missing one) before it is listed, so a caller without the
+    // lock (the main thread) never makes the output wait for the disk.
+    {
+        TRenderingHold hold(FAssigned_Renderer);
+        if (auto it = FLoadedSoftedgeMasks.find(key); it != FLoadedSoftedgeMasks.end())
+            return it->second.get();
+    }
     auto mask = std::make_unique<TZRL_SoftedgeMaskConfiguration>(this, name);
-    TZRL_SoftedgeMaskConfiguration* result = mask.get();
-    FLoadedSoftedgeMasks.emplace(key, std::move(mask));
-    return result;
+    TRenderingHold hold(FAssigned_Renderer);
+    // Listed meanwhile by another thread: that one stays.
+    return FLoadedSoftedgeMasks.try_emplace(key, std::move(mask)).first->second.get();
 }
 
 TZRL_SoftedgeMaskConfiguration* TZRL_SoftedgeMaskConfiguration_Manager::GetSoftedgeMaskByHead(
@@ -199,10 +206,7 @@ bool TZRL_SoftedgeMaskConfiguration_Manager::UpdateSoftedgeMaskIfUsed(const QStr
         return found;
     }
     // A mask not loaded yet reads its file before it is listed.
-    auto mask = std::make_unique<TZRL_SoftedgeMaskConfiguration>(this, name);
-    TRenderingHold hold(FAssigned_Renderer);
-    if (hold)
-        FLoadedSoftedgeMasks.emplace(key, std::move(mask));
+    GetSoftedgeMaskByName(SoftedgeMaskFileName);
     return found;
 }
 

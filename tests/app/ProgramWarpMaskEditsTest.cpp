@@ -33,9 +33,12 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
@@ -503,6 +506,77 @@ TEST_F(TProgramWarpMaskEditsTest, AMaskFileFromTheServerIsReadWithoutTheRenderin
         EXPECT_EQ(c.Type, mask->SoftedgeMaskType());
         EXPECT_TRUE(Draws()) << "the output drew no frames after the mask arrived";
     }
+}
+
+// What the reads of the mask file "Stage" saw (read on any thread).
+struct TStageReads {
+    std::atomic<TZRL_D3D_Renderer*> R{nullptr};
+    std::atomic<int> Count{0};
+    std::atomic<bool> Held{false};
+    std::atomic<bool> OffMainThread{false};
+    std::atomic<bool> LockFree{true};
+};
+TStageReads StageReads;
+void SeeStageRead(const QString& Name) {
+    TZRL_D3D_Renderer* r = StageReads.R.load();
+    if (!r || !QFileInfo(Name).fileName().startsWith(QLatin1String("Stage.")))
+        return;
+    if (r->Renderer_Rendering_Mutex->HeldByCurrentThread())
+        StageReads.Held = true;
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        StageReads.OffMainThread = true;
+    if (!RenderingLockFreeForOthers(*r))
+        StageReads.LockFree = false;
+    ++StageReads.Count;
+}
+
+// A preset made current (as the Screen menu, the Multihead page and the
+// remote command do) whose second head draws a soft edge with a mask not
+// loaded yet: the mask's file is read then, on the main thread without the
+// rendering lock, before the frame loop asks for it; the frame loop draws
+// with that mask and never reads the file itself.
+TEST_F(TProgramWarpMaskEditsTest, AMaskOfAPresetMadeCurrentIsReadBeforeTheFrameLoopAsksForIt) {
+    R->SetUseMultiheadMode(true);
+    R->SetWindowedMultihead(true);
+    ASSERT_TRUE(UsePreset(QStringLiteral("KTR 2-heads: Softedge Automatic")));
+    TZRL_MultiAdapterPresentationConfiguration_Preset* rendered = Presets->CurrentPreset_Rendered();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return rendered->AdaptersCount() == 2; }, 20000));
+    ASSERT_TRUE(Draws());
+    TZRL_SoftedgeMaskConfiguration_Manager* masks = RendererSoftedgeMaskManager(R);
+    ASSERT_NE(masks, nullptr);
+    // The two heads overlap by a fifth, the second one's left edge blended
+    // through the mask "Stage".
+    TZRL_MultiAdapterPresentationConfiguration_Preset* current = Presets->CurrentPreset();
+    current->SetWithinUpdate(true);
+    current->SetAutomatic_SoftedgeMaskCalculation(false);
+    current->SetHeadSoftedgeOverlapping(0, vsaRight, true);
+    current->SetHeadSoftedgeOverlapping(1, vsaLeft, true);
+    current->SetResulting_SoftedgeOverlapping({0.2f, 0.0f});
+    current->GetAdapterConfig(1)->SoftedgeMaskName[vsaLeft] = QStringLiteral("Stage");
+    {
+        TZRL_SoftedgeMaskConfiguration writer(nullptr, QStringLiteral("Incoming"));
+        ASSERT_TRUE(writer.Save(Path_SoftedgeMask() + QStringLiteral("/Stage") + SoftedgeMaskFileType().Ending, true));
+    }
+    current->SetWithinUpdate(false);
+    current->Update_Preset();
+
+    StageReads.R = R;
+    SetSoftedgeMaskFileReadHook(&SeeStageRead);
+    Presets->SetCurrentPreset(current);
+    const int readByTheCall = StageReads.Count.load();
+    ASSERT_TRUE(rendered->GetActuallyUsingSoftedgeArea(1, vsaLeft)) << "the second head has no soft edge on its left";
+    R->SetNeedsAdjustGlobalViewPort(true);
+    EXPECT_TRUE(Draws(10)) << "the output drew no frames with the new mask";
+    SetSoftedgeMaskFileReadHook(nullptr);
+    StageReads.R = nullptr;
+    EXPECT_EQ(readByTheCall, 1) << "the mask file was not read when the preset was made current";
+    EXPECT_EQ(StageReads.Count.load(), 1) << "the mask file was read again";
+    EXPECT_FALSE(StageReads.OffMainThread.load()) << "the mask file was read on the frame thread";
+    EXPECT_FALSE(StageReads.Held.load()) << "the mask file was read under the rendering lock";
+    EXPECT_TRUE(StageReads.LockFree.load()) << "the frame thread could not take the rendering lock during the read";
+    TZRL_SoftedgeMaskConfiguration* drawn = masks->GetSoftedgeMaskByHead(1, vsaLeft);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(QStringLiteral("Stage"), drawn->Name());
 }
 
 } // namespace programwarpmaskedits

@@ -332,6 +332,8 @@ TEST_F(PresetWithManager, CopyIntoTheRenderedPresetSignalsTheRenderer) {
 }
 
 TEST_F(PresetWithManager, MaskLookupUsesTheLastHeadAndFillsAnEmptyName) {
+    // The manager's start looked up the masks its rendered heads draw.
+    Renderer.MaskLookups.clear();
     TPreset p(Manager.get());
     p.SetAdaptersCount(2);
     p.GetAdapterConfig(1)->SoftedgeMaskName[vsaTop].clear();
