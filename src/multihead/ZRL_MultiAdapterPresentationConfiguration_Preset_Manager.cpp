@@ -366,21 +366,24 @@ bool TManager::AddAndLoadPreset(const QString& aFileName, bool LoadOnlyNoUpdate)
 
 void TManager::SetCurrentPreset(TPreset* Value) {
     CopyIntoRendered(Value);
-    LoadRenderedHeadsMasks();
+    LoadRenderedHeadsFiles();
 }
 
-void TManager::LoadRenderedHeadsMasks() {
+void TManager::LoadRenderedHeadsFiles() {
     if (!FAssigned_Renderer || FAssigned_Renderer->RenderingLockHeldByCaller())
         return;
     TPreset* rendered = FCurrentPreset_Rendered.get();
-    if (!rendered->DrawSoftedgeMasks())
-        return;
-    // The names as the frame loop looks them up (an empty one is "Default").
+    const bool masks = rendered->DrawSoftedgeMasks();
+    // The names as the frame loop looks them up (an empty mask name is
+    // "Default").
     QStringList names;
+    QStringList warps;
     const int32_t heads = rendered->GetAdaptersCount();
     for (int32_t i = 0; i < heads; ++i) {
         const TPreset::THead head = rendered->AdapterConfigCopy(i);
-        for (int a = vsaLeft; a <= vsaBottom; ++a) {
+        if (head.WarpEnabled)
+            warps << head.WarpName;
+        for (int a = vsaLeft; a <= vsaBottom && masks; ++a) {
             const auto area = TZRL_ViewportSoftedgeArea(a);
             if (!rendered->GetActuallyUsingSoftedgeArea(i, area))
                 continue;
@@ -391,6 +394,9 @@ void TManager::LoadRenderedHeadsMasks() {
     names.removeDuplicates();
     for (const QString& name : names)
         FAssigned_Renderer->GetSoftedgeMaskByName(name);
+    warps.removeDuplicates();
+    for (const QString& name : warps)
+        FAssigned_Renderer->GetWarpByName(name);
 }
 
 void TManager::CopyIntoRendered(TPreset* Value) {
@@ -478,7 +484,7 @@ bool TManager::LoadCurrentPreset(const QString& aFileName) {
         }
     }
     LeaveRendering();
-    LoadRenderedHeadsMasks();
+    LoadRenderedHeadsFiles();
     return result;
 }
 
@@ -587,7 +593,7 @@ void TManager::SetCurrentHeadsToShowCount(int32_t Value) {
         }
     }
     LeaveRendering();
-    LoadRenderedHeadsMasks();
+    LoadRenderedHeadsFiles();
 }
 
 void TManager::SetCurrentHeadToShow(int32_t Index, int32_t Value) {
@@ -602,7 +608,7 @@ void TManager::SetCurrentHeadToShow(int32_t Index, int32_t Value) {
         }
     }
     LeaveRendering();
-    LoadRenderedHeadsMasks();
+    LoadRenderedHeadsFiles();
 }
 
 int32_t TManager::GetCurrentHeadToShow(int32_t Index) {

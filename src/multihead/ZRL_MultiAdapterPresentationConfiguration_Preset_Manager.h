@@ -126,12 +126,12 @@ private:
     bool EnterRendering();
     void LeaveRendering();
     void CreateBuiltinPresets();
-    // SetCurrentPreset without LoadRenderedHeadsMasks.
+    // SetCurrentPreset without LoadRenderedHeadsFiles.
     void CopyIntoRendered(TPreset* Value);
-    // Reads the soft-edge masks the rendered heads draw, unless the caller
-    // holds the rendering lock: otherwise the frame loop's first use reads
-    // each file under that lock.
-    void LoadRenderedHeadsMasks();
+    // Reads the soft-edge masks and warps the rendered heads draw, unless
+    // the caller holds the rendering lock: otherwise the frame loop's first
+    // use reads each file under that lock.
+    void LoadRenderedHeadsFiles();
     TPreset* AppendPreset(const QString& FileName);
     void ClearPresets();
     bool RenderedHeadsInList(const TDynIntegerArray* List, int32_t First, int32_t Last) const;

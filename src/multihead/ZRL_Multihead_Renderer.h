@@ -65,6 +65,8 @@ public:
     virtual bool WarpEnabledForHead(int32_t HeadIndex) const = 0;
     virtual TZRL_SoftedgeMaskConfiguration* GetSoftedgeMaskByName(const QString& Name) = 0;
     virtual TZRL_WarpConfiguration* GetSoftedgeWarpByName(const QString& Name) = 0;
+    // A head's warp of that name (null when unknown or without warps).
+    virtual TZRL_WarpConfiguration* GetWarpByName(const QString& /*Name*/) { return nullptr; }
     // The renderer itself, which draws the editors' previews (nil when the
     // presets run without one).
     virtual TZRL_D3D_Renderer* D3D_Renderer() const { return nullptr; }

@@ -2,6 +2,7 @@
 
 #include "core/ZRLIniFile.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
+#include "multihead/ZRL_Warp_Manager.h"
 #include "multihead/ZRL_Warp_Rendering.h"
 #include "render/devices/KTR_OpenVR.h"
 
@@ -12,6 +13,11 @@ namespace marlith {
 bool TZRL_MultiheadRendererOverRenderer::EnterCriticalSection_Rendering(int TimeOutMS) {
     return FRenderer->EnterCriticalSection_Rendering(TimeOutMS);
 }
+TZRL_WarpConfiguration* TZRL_MultiheadRendererOverRenderer::GetWarpByName(const QString& Name) {
+    TZRL_WarpRendererComponent* warps = RendererWarpComponent(FRenderer);
+    return warps ? warps->Manager().GetWarpByName(Name) : nullptr;
+}
+
 bool TZRL_MultiheadRendererOverRenderer::RenderingLockHeldByCaller() const {
     return FRenderer->Renderer_Rendering_Mutex && FRenderer->Renderer_Rendering_Mutex->HeldByCurrentThread();
 }

@@ -40,6 +40,7 @@ public:
         return FSoftedgeMasks ? FSoftedgeMasks->GetSoftedgeMaskByName(Name) : nullptr;
     }
     TZRL_WarpConfiguration* GetSoftedgeWarpByName(const QString&) override { return nullptr; }
+    TZRL_WarpConfiguration* GetWarpByName(const QString& Name) override;
 
     TZRL_SoftedgeMaskConfiguration_Manager* FSoftedgeMasks = nullptr; // not owned
 

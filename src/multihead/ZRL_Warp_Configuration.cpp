@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <optional>
@@ -27,6 +28,14 @@ std::function<void(const QString&)>& WarpFileSavedHook() {
 
 void SetWarpFileSavedHook(std::function<void(const QString& FileName)> Hook) {
     WarpFileSavedHook() = std::move(Hook);
+}
+
+namespace {
+std::atomic<TWarpFileReadHook> WarpFileReadHook{nullptr};
+} // namespace
+
+void SetWarpFileReadHook(TWarpFileReadHook Hook) {
+    WarpFileReadHook.store(Hook);
 }
 
 
@@ -271,6 +280,8 @@ bool TZRL_WarpConfiguration::Load(const QString& SourceFileName, bool ContentOnl
     }
     std::optional<TZRLIniFile> file;
     try {
+        if (const TWarpFileReadHook hook = WarpFileReadHook.load())
+            hook(SourceFileName);
         file.emplace(SourceFileName);
     } catch (const std::exception& e) {
         RendererLog(QStringLiteral("TZRL_WarpConfiguration.Load exception: ") + QString::fromLocal8Bit(e.what()));

@@ -253,5 +253,10 @@ private:
 // (the show network's server sends it to the clients whose heads use it).
 // An empty hook: nobody.
 void SetWarpFileSavedHook(std::function<void(const QString& FileName)> Hook);
+// Called with the file name each time a warp file is read from disk,
+// before it is read (tests see there which locks are held, on any thread);
+// nullptr: none.
+using TWarpFileReadHook = void (*)(const QString& FileName);
+void SetWarpFileReadHook(TWarpFileReadHook Hook);
 
 } // namespace marlith

@@ -53,11 +53,28 @@ TZRL_WarpConfiguration* TZRL_WarpConfiguration_Manager::GetByName(const QString&
         return nullptr;
     TWarpList& list = Softedge ? FLoadedSoftedgeWarps : FLoadedWarps;
     const QString key = QFileInfo(name).fileName().toLower();
-    auto it = list.find(key);
-    if (it != list.end())
-        return it->second.get();
+    // The lists are read and changed under the rendering lock: the frame
+    // loop looks warps up in them. A warp not listed yet reads its file (and
+    // writes a missing one) before it is listed, so a caller without the
+    // lock (the main thread) never makes the output wait for the disk.
+    const auto lock = [this] { return !FAssigned_Renderer || FAssigned_Renderer->EnterCriticalSection_Rendering(10000); };
+    const auto unlock = [this](bool Locked) {
+        if (FAssigned_Renderer && Locked)
+            FAssigned_Renderer->LeaveCriticalSection_Rendering();
+    };
+    bool locked = lock();
+    TZRL_WarpConfiguration* found = nullptr;
+    if (auto it = list.find(key); it != list.end())
+        found = it->second.get();
+    unlock(locked);
+    if (found)
+        return found;
     auto warp = std::make_unique<TZRL_WarpConfiguration>(this, name, Softedge ? wtSoftedgeMaskWarp : wtWarp);
-    return list.emplace(key, std::move(warp)).first->second.get();
+    locked = lock();
+    // Listed meanwhile by another thread: that one stays.
+    found = list.try_emplace(key, std::move(warp)).first->second.get();
+    unlock(locked);
+    return found;
 }
 
 TZRL_WarpConfiguration* TZRL_WarpConfiguration_Manager::GetWarpByName(const QString& WarpFileName) {

@@ -508,7 +508,7 @@ TEST_F(TProgramWarpMaskEditsTest, AMaskFileFromTheServerIsReadWithoutTheRenderin
     }
 }
 
-// What the reads of the mask file "Stage" saw (read on any thread).
+// What the reads of the files named "Stage" saw (read on any thread).
 struct TStageReads {
     std::atomic<TZRL_D3D_Renderer*> R{nullptr};
     std::atomic<int> Count{0};
@@ -531,11 +531,11 @@ void SeeStageRead(const QString& Name) {
 }
 
 // A preset made current (as the Screen menu, the Multihead page and the
-// remote command do) whose second head draws a soft edge with a mask not
-// loaded yet: the mask's file is read then, on the main thread without the
-// rendering lock, before the frame loop asks for it; the frame loop draws
-// with that mask and never reads the file itself.
-TEST_F(TProgramWarpMaskEditsTest, AMaskOfAPresetMadeCurrentIsReadBeforeTheFrameLoopAsksForIt) {
+// remote command do) whose heads draw a warp or a soft-edge mask not loaded
+// yet: its file is read then, on the main thread without the rendering
+// lock, before the frame loop asks for it; the frame loop draws with it and
+// never reads the file itself.
+TEST_F(TProgramWarpMaskEditsTest, AWarpOrMaskOfAPresetMadeCurrentIsReadBeforeTheFrameLoopAsksForIt) {
     R->SetUseMultiheadMode(true);
     R->SetWindowedMultihead(true);
     ASSERT_TRUE(UsePreset(QStringLiteral("KTR 2-heads: Softedge Automatic")));
@@ -544,39 +544,69 @@ TEST_F(TProgramWarpMaskEditsTest, AMaskOfAPresetMadeCurrentIsReadBeforeTheFrameL
     ASSERT_TRUE(Draws());
     TZRL_SoftedgeMaskConfiguration_Manager* masks = RendererSoftedgeMaskManager(R);
     ASSERT_NE(masks, nullptr);
-    // The two heads overlap by a fifth, the second one's left edge blended
-    // through the mask "Stage".
+    TZRL_WarpConfiguration_Manager& warps = RendererWarpComponent(R)->Manager();
     TZRL_MultiAdapterPresentationConfiguration_Preset* current = Presets->CurrentPreset();
-    current->SetWithinUpdate(true);
-    current->SetAutomatic_SoftedgeMaskCalculation(false);
-    current->SetHeadSoftedgeOverlapping(0, vsaRight, true);
-    current->SetHeadSoftedgeOverlapping(1, vsaLeft, true);
-    current->SetResulting_SoftedgeOverlapping({0.2f, 0.0f});
-    current->GetAdapterConfig(1)->SoftedgeMaskName[vsaLeft] = QStringLiteral("Stage");
-    {
-        TZRL_SoftedgeMaskConfiguration writer(nullptr, QStringLiteral("Incoming"));
-        ASSERT_TRUE(writer.Save(Path_SoftedgeMask() + QStringLiteral("/Stage") + SoftedgeMaskFileType().Ending, true));
+    struct TCase {
+        const char* Name;
+        void (*SetReadHook)(void (*)(const QString&));
+        // Writes the file "Stage" and has the current preset's heads use it.
+        std::function<void()> UseStage;
+        // The name of what the frame loop draws now.
+        std::function<QString()> Drawn;
+    };
+    const TCase cases[] = {
+        {"soft-edge mask", &SetSoftedgeMaskFileReadHook,
+         [&] {
+             TZRL_SoftedgeMaskConfiguration writer(nullptr, QStringLiteral("Incoming"));
+             ASSERT_TRUE(writer.Save(Path_SoftedgeMask() + QStringLiteral("/Stage") + SoftedgeMaskFileType().Ending, true));
+             // The two heads overlap by a fifth, the second one's left edge
+             // blended through the mask.
+             current->SetWithinUpdate(true);
+             current->SetAutomatic_SoftedgeMaskCalculation(false);
+             current->SetHeadSoftedgeOverlapping(0, vsaRight, true);
+             current->SetHeadSoftedgeOverlapping(1, vsaLeft, true);
+             current->SetResulting_SoftedgeOverlapping({0.2f, 0.0f});
+             current->GetAdapterConfig(1)->SoftedgeMaskName[vsaLeft] = QStringLiteral("Stage");
+             current->SetWithinUpdate(false);
+             current->Update_Preset();
+         },
+         [&] {
+             TZRL_SoftedgeMaskConfiguration* mask = masks->GetSoftedgeMaskByHead(1, vsaLeft);
+             return mask && rendered->GetActuallyUsingSoftedgeArea(1, vsaLeft) ? mask->Name() : QString();
+         }},
+        {"warp", &SetWarpFileReadHook,
+         [&] {
+             TZRL_WarpConfiguration writer(nullptr, QStringLiteral("Incoming"), wtWarp);
+             ASSERT_TRUE(writer.Save(Path_Warp() + QStringLiteral("/Stage") + WarpFileType().Ending, true));
+             current->GetAdapterConfig(0)->WarpEnabled = true;
+             current->GetAdapterConfig(0)->WarpName = QStringLiteral("Stage");
+         },
+         [&] {
+             TZRL_WarpConfiguration* warp = warps.GetWarpByName(rendered->AdapterConfigCopy(0).WarpName);
+             return warp && rendered->AdapterConfigCopy(0).WarpEnabled ? warp->Name() : QString();
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_NO_FATAL_FAILURE(c.UseStage());
+        StageReads.Count = 0;
+        StageReads.Held = StageReads.OffMainThread = false;
+        StageReads.LockFree = true;
+        StageReads.R = R;
+        c.SetReadHook(&SeeStageRead);
+        Presets->SetCurrentPreset(current);
+        const int readByTheCall = StageReads.Count.load();
+        R->SetNeedsAdjustGlobalViewPort(true);
+        EXPECT_TRUE(Draws(10)) << "the output drew no frames with it";
+        c.SetReadHook(nullptr);
+        StageReads.R = nullptr;
+        EXPECT_EQ(readByTheCall, 1) << "the file was not read when the preset was made current";
+        EXPECT_EQ(StageReads.Count.load(), 1) << "the file was read again";
+        EXPECT_FALSE(StageReads.OffMainThread.load()) << "the file was read on the frame thread";
+        EXPECT_FALSE(StageReads.Held.load()) << "the file was read under the rendering lock";
+        EXPECT_TRUE(StageReads.LockFree.load()) << "the frame thread could not take the rendering lock during the read";
+        EXPECT_EQ(QStringLiteral("Stage"), c.Drawn());
     }
-    current->SetWithinUpdate(false);
-    current->Update_Preset();
-
-    StageReads.R = R;
-    SetSoftedgeMaskFileReadHook(&SeeStageRead);
-    Presets->SetCurrentPreset(current);
-    const int readByTheCall = StageReads.Count.load();
-    ASSERT_TRUE(rendered->GetActuallyUsingSoftedgeArea(1, vsaLeft)) << "the second head has no soft edge on its left";
-    R->SetNeedsAdjustGlobalViewPort(true);
-    EXPECT_TRUE(Draws(10)) << "the output drew no frames with the new mask";
-    SetSoftedgeMaskFileReadHook(nullptr);
-    StageReads.R = nullptr;
-    EXPECT_EQ(readByTheCall, 1) << "the mask file was not read when the preset was made current";
-    EXPECT_EQ(StageReads.Count.load(), 1) << "the mask file was read again";
-    EXPECT_FALSE(StageReads.OffMainThread.load()) << "the mask file was read on the frame thread";
-    EXPECT_FALSE(StageReads.Held.load()) << "the mask file was read under the rendering lock";
-    EXPECT_TRUE(StageReads.LockFree.load()) << "the frame thread could not take the rendering lock during the read";
-    TZRL_SoftedgeMaskConfiguration* drawn = masks->GetSoftedgeMaskByHead(1, vsaLeft);
-    ASSERT_NE(drawn, nullptr);
-    EXPECT_EQ(QStringLiteral("Stage"), drawn->Name());
 }
 
 } // namespace programwarpmaskedits
