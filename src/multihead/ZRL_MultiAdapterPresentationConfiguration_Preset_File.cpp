@@ -320,7 +320,8 @@ std::unique_ptr<TZRLIniFile> TPreset::ReadFile(const QString& FileName) {
     // rather than turning the preset into a nameless one-head preset.
     if (!ini->SectionExists(PresetFileGlobalSection())) {
         RendererLog(
-            QStringLiteral("TZRL_MultiAdapterPresentationConfiguration_Preset.Load error: no multihead preset: ") +
+            QStringLiteral(
+                "TZRL_MultiAdapterPresentationConfiguration_Preset.Load error: no multihead preset: ") +
             FileName);
         return nullptr;
     }

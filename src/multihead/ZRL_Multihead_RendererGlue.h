@@ -71,7 +71,8 @@ private:
 // Made and destroyed on the main thread.
 class TZRL_RenderedPresetViewOfManager final : public TZRL_RenderedPresetView {
 public:
-    explicit TZRL_RenderedPresetViewOfManager(TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* Manager);
+    explicit TZRL_RenderedPresetViewOfManager(
+        TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* Manager);
     ~TZRL_RenderedPresetViewOfManager() override;
     bool Snapshot(TZRL_RenderedPresetValues& Values) override;
 

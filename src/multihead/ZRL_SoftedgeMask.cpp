@@ -13,8 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <charconv>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -40,7 +40,6 @@ std::atomic<TSoftedgeMaskFileReadHook> SoftedgeMaskFileReadHook{nullptr};
 void SetSoftedgeMaskFileReadHook(TSoftedgeMaskFileReadHook Hook) {
     SoftedgeMaskFileReadHook.store(Hook);
 }
-
 
 namespace {
 

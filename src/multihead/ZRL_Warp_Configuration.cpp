@@ -38,7 +38,6 @@ void SetWarpFileReadHook(TWarpFileReadHook Hook) {
     WarpFileReadHook.store(Hook);
 }
 
-
 namespace {
 
 const QString& GlobalSection() {

@@ -57,7 +57,9 @@ TZRL_WarpConfiguration* TZRL_WarpConfiguration_Manager::GetByName(const QString&
     // loop looks warps up in them. A warp not listed yet reads its file (and
     // writes a missing one) before it is listed, so a caller without the
     // lock (the main thread) never makes the output wait for the disk.
-    const auto lock = [this] { return !FAssigned_Renderer || FAssigned_Renderer->EnterCriticalSection_Rendering(10000); };
+    const auto lock = [this] {
+        return !FAssigned_Renderer || FAssigned_Renderer->EnterCriticalSection_Rendering(10000);
+    };
     const auto unlock = [this](bool Locked) {
         if (FAssigned_Renderer && Locked)
             FAssigned_Renderer->LeaveCriticalSection_Rendering();

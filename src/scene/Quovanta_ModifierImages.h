@@ -9,7 +9,6 @@
 
 #include <QDateTime>
 #include <QString>
-
 #include <map>
 #include <mutex>
 

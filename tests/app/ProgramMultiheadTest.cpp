@@ -53,11 +53,9 @@
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
-
 #include <atomic>
 #include <functional>
 #include <future>
-
 #include <gtest/gtest.h>
 
 namespace marlith {
@@ -470,12 +468,13 @@ TEST_F(TProgramMultiheadTest, APresetFileThatHoldsNoPresetIsNeitherOfferedNorLoa
 // lock while the caller waits: the frame thread lets go of it after each
 // frame, a lock the caller holds is never let go meanwhile.
 bool RenderingLockFreeForOthers(TZRL_D3D_Renderer& R) {
-    return std::async(std::launch::async, [&R] {
-               if (!R.EnterCriticalSection_Rendering(5000))
-                   return false;
-               R.LeaveCriticalSection_Rendering();
-               return true;
-           })
+    return std::async(std::launch::async,
+                      [&R] {
+                          if (!R.EnterCriticalSection_Rendering(5000))
+                              return false;
+                          R.LeaveCriticalSection_Rendering();
+                          return true;
+                      })
         .get();
 }
 
@@ -520,7 +519,9 @@ TEST_F(TProgramMultiheadTest, APresetFileIsReadWithoutTheRenderingLock) {
     };
     const TCase cases[] = {
         {"remote command",
-         [&] { remote->ExecuteCommand(QStringLiteral(".MULTIHEAD=Lobby"), TRemoteCommandOrigin::TCPIPServer); }},
+         [&] {
+             remote->ExecuteCommand(QStringLiteral(".MULTIHEAD=Lobby"), TRemoteCommandOrigin::TCPIPServer);
+         }},
         {"Multihead page",
          [&] {
              TForm_GlobalSettingsDLG* dialog = OpenMultiheadPage();
@@ -537,7 +538,8 @@ TEST_F(TProgramMultiheadTest, APresetFileIsReadWithoutTheRenderingLock) {
         SetPresetFileReadHook(nullptr);
         EXPECT_GE(LobbyReads.Count, 1) << "the preset file was not read";
         EXPECT_FALSE(LobbyReads.Held) << "the preset file was read under the rendering lock";
-        EXPECT_TRUE(LobbyReads.LockFree) << "the frame thread could not take the rendering lock during the read";
+        EXPECT_TRUE(LobbyReads.LockFree)
+            << "the frame thread could not take the rendering lock during the read";
     }
     LobbyReads = {};
     // The preset read by the remote command is the one in use and drawn.
@@ -608,7 +610,8 @@ TEST_F(TProgramMultiheadTest, APresetThatServedTheShowNetworkIsReadAnewOnTheMain
     EXPECT_FALSE(rendered->KTRLANServerMode());
     EXPECT_FALSE(CurrentFileReads.OffMainThread.load()) << "the file was read on the frame thread";
     EXPECT_FALSE(CurrentFileReads.Held.load()) << "the file was read under the rendering lock";
-    EXPECT_TRUE(CurrentFileReads.LockFree.load()) << "the frame thread could not take the rendering lock during the read";
+    EXPECT_TRUE(CurrentFileReads.LockFree.load())
+        << "the frame thread could not take the rendering lock during the read";
 }
 
 TEST_F(TProgramMultiheadTest, DISABLED_WriteReferences) {

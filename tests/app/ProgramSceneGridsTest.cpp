@@ -30,13 +30,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cmath>
 #include <functional>
 #include <future>
+#include <gtest/gtest.h>
 #include <numbers>
 #include <string>
 
@@ -275,7 +273,8 @@ protected:
         if (list.empty() || Image->FObjectTriangleList_AdditionalInfos.size() != list.size())
             return false;
         for (size_t t = 0; t < list.size(); ++t)
-            if (std::fabs(list[t].V[0].z - Image->FObjectTriangleList_AdditionalInfos[t].Data.ReferencePos.C[0].z - Step) >
+            if (std::fabs(list[t].V[0].z -
+                          Image->FObjectTriangleList_AdditionalInfos[t].Data.ReferencePos.C[0].z - Step) >
                 1e-5f)
                 return false;
         return true;
@@ -304,12 +303,13 @@ protected:
 // lock while the caller waits: the frame thread lets go of it after each
 // frame, a lock the caller holds is never let go meanwhile.
 bool RenderingLockFreeForOthers(TZRL_D3D_Renderer& R) {
-    return std::async(std::launch::async, [&R] {
-               if (!R.EnterCriticalSection_Rendering(5000))
-                   return false;
-               R.LeaveCriticalSection_Rendering();
-               return true;
-           })
+    return std::async(std::launch::async,
+                      [&R] {
+                          if (!R.EnterCriticalSection_Rendering(5000))
+                              return false;
+                          R.LeaveCriticalSection_Rendering();
+                          return true;
+                      })
         .get();
 }
 
@@ -572,7 +572,8 @@ TEST_F(TProgramSceneGridsTest, AChangedModifierPictureIsReadWithoutTheRenderingL
     ASSERT_TRUE(white.save(file, "PNG"));
     QFile touched(file);
     ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
     touched.close();
 
     StepReads = {Renderer};
@@ -587,7 +588,8 @@ TEST_F(TProgramSceneGridsTest, AChangedModifierPictureIsReadWithoutTheRenderingL
 
     Scene->GetQuovanta_ObjectDevice(ModifiedGrid)->SetEnabled(true);
     TZRL_D3D_Image* image = Scene->GetQuovanta_ObjectDevice(ModifiedGrid)->QuovantaDrawer()->ScreenImage();
-    ASSERT_NO_FATAL_FAILURE(SettleAt(Second, ModifiedGrid, [&] { return AllAway(image, ModifiedGridFactor); }));
+    ASSERT_NO_FATAL_FAILURE(
+        SettleAt(Second, ModifiedGrid, [&] { return AllAway(image, ModifiedGridFactor); }));
 }
 
 } // namespace programscenegrids

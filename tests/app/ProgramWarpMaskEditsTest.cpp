@@ -429,12 +429,13 @@ TEST_F(TProgramWarpMaskEditsTest, ANewWarpOrMaskWritesItsFirstFileWithoutTheRend
 // lock while the caller waits: the frame thread lets go of it after each
 // frame, a lock the caller holds is never let go meanwhile.
 bool RenderingLockFreeForOthers(TZRL_D3D_Renderer& R) {
-    return std::async(std::launch::async, [&R] {
-               if (!R.EnterCriticalSection_Rendering(5000))
-                   return false;
-               R.LeaveCriticalSection_Rendering();
-               return true;
-           })
+    return std::async(std::launch::async,
+                      [&R] {
+                          if (!R.EnterCriticalSection_Rendering(5000))
+                              return false;
+                          R.LeaveCriticalSection_Rendering();
+                          return true;
+                      })
         .get();
 }
 
@@ -558,7 +559,8 @@ TEST_F(TProgramWarpMaskEditsTest, AWarpOrMaskOfAPresetMadeCurrentIsReadBeforeThe
         {"soft-edge mask", &SetSoftedgeMaskFileReadHook,
          [&] {
              TZRL_SoftedgeMaskConfiguration writer(nullptr, QStringLiteral("Incoming"));
-             ASSERT_TRUE(writer.Save(Path_SoftedgeMask() + QStringLiteral("/Stage") + SoftedgeMaskFileType().Ending, true));
+             ASSERT_TRUE(writer.Save(
+                 Path_SoftedgeMask() + QStringLiteral("/Stage") + SoftedgeMaskFileType().Ending, true));
              // The two heads overlap by a fifth, the second one's left edge
              // blended through the mask.
              current->SetWithinUpdate(true);
@@ -604,7 +606,8 @@ TEST_F(TProgramWarpMaskEditsTest, AWarpOrMaskOfAPresetMadeCurrentIsReadBeforeThe
         EXPECT_EQ(StageReads.Count.load(), 1) << "the file was read again";
         EXPECT_FALSE(StageReads.OffMainThread.load()) << "the file was read on the frame thread";
         EXPECT_FALSE(StageReads.Held.load()) << "the file was read under the rendering lock";
-        EXPECT_TRUE(StageReads.LockFree.load()) << "the frame thread could not take the rendering lock during the read";
+        EXPECT_TRUE(StageReads.LockFree.load())
+            << "the frame thread could not take the rendering lock during the read";
         EXPECT_EQ(QStringLiteral("Stage"), c.Drawn());
     }
 }

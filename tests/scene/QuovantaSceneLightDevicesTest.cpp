@@ -20,17 +20,15 @@
 #include "scene/Quovanta_ModifierLoadObjectCommand.h"
 #include "scene/Quovanta_SetParametersCommand.h"
 
-#include <gtest/gtest.h>
-
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
-
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <numbers>
 #include <vector>
