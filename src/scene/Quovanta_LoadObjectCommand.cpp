@@ -34,6 +34,8 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <optional>
+#include <vector>
 
 namespace marlith {
 
@@ -722,8 +724,14 @@ void TQuovantaObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject) {
             TImageDatei* zImage = cache ? cache->Get_ImageDatei(zInfos, true, net, this) : nullptr;
 
             // The swap, under the lock: the frame reads the command's
-            // images and settings under shared access.
-            TCommandListAccessGuard access(ParentCommandListManager(), true);
+            // images and settings under shared access. The pictures are
+            // read (and their cache files written) after the lock is let
+            // go, so the frame does not wait for the disk: each bitmap
+            // swaps its data under its own lock and is not reloaded while
+            // in use.
+            std::vector<TZRL_Bitmap*> toReload;
+            std::optional<TCommandListAccessGuard> access;
+            access.emplace(ParentCommandListManager(), true);
             const auto take = [&](TImageDatei*& Held, TImageDatei* New, const QString& RGB,
                                   const QString& Alpha) {
                 ReleaseImageDatei(Held, this);
@@ -733,8 +741,7 @@ void TQuovantaObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject) {
                     bitmap->PropertiesPTR()->AlphaFileName = Alpha;
                     if (Rebuild)
                         bitmap->SetNeedsToReBuild(true);
-                    if (bitmap->Reload())
-                        changed = true;
+                    toReload.push_back(bitmap);
                 }
             };
             for (size_t k = 0; k < 3; ++k) {
@@ -759,6 +766,10 @@ void TQuovantaObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject) {
             take(FZImage, zImage, zInfos.RGBFileName, QString());
             if (FZImage)
                 FSettings.ZImageFile = zInfos.RGBFileName;
+            access.reset();
+            for (TZRL_Bitmap* bitmap : toReload)
+                if (bitmap->Reload())
+                    changed = true;
         }
     } catch (const std::exception& e) {
         QuovantaTrack_Log(QStringLiteral("TQuovantaObjectLoadObjectCommand(Address[") + QString::number(Address()) +

@@ -592,5 +592,55 @@ TEST_F(TProgramSceneGridsTest, AChangedModifierPictureIsReadWithoutTheRenderingL
         SettleAt(Second, ModifiedGrid, [&] { return AllAway(image, ModifiedGridFactor); }));
 }
 
+// What the reads of the grid's picture saw.
+struct TQuartersReads {
+    TCommandListmanager* Show = nullptr;
+    int Count = 0;
+    bool ListsFree = true;
+};
+TQuartersReads QuartersReads;
+void SeeQuartersRead(const QString& Name) {
+    if (QFileInfo(Name).fileName() != QLatin1String("quarters.png") || !QuartersReads.Show)
+        return;
+    ++QuartersReads.Count;
+    // As the frame's device passes read the command lists.
+    TCommandListmanager* show = QuartersReads.Show;
+    const bool free = std::async(std::launch::async, [show] {
+                          TCommandListAccessGuard access(show, false, 5000);
+                          return access.Granted();
+                      }).get();
+    QuartersReads.ListsFree = QuartersReads.ListsFree && free;
+}
+
+// The picture of an object's load command changed on disk (the object is
+// not drawn now) and the command reloads it, as the timeline's "Reload
+// image(s)" does: the picture is read after the command-list lock is let
+// go, so the frame's device passes, which read the command lists, go on
+// meanwhile.
+TEST_F(TProgramSceneGridsTest, AChangedObjectPictureIsReadWithoutTheCommandListLock) {
+    ASSERT_NO_FATAL_FAILURE(OpenModifiedGrid(false));
+    Harness.Program().MediaManager()->SetPlayPosition(Second);
+    ASSERT_NO_FATAL_FAILURE(ModifierReadItsCommands());
+    TCommandList* list = Show->GetCommandList(TQuovantaObjectLoadObjectCommand::Class(), ModifiedGrid, false);
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->CommandCount(), 0);
+    auto* command = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(list->GetCommand(0));
+    ASSERT_NE(command, nullptr);
+    QFile touched(ShowFolder(QStringLiteral("modifiedgrid")) + QStringLiteral("/quarters.png"));
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    touched.close();
+
+    QuartersReads = {Show};
+    SetPictureFileReadHook(&SeeQuartersRead);
+    command->Reload(false, true);
+    SetPictureFileReadHook(nullptr);
+    const TQuartersReads seen = QuartersReads;
+    QuartersReads = {};
+    EXPECT_EQ(seen.Count, 1) << "the changed picture was not read once";
+    EXPECT_TRUE(seen.ListsFree) << "the command lists could not be read during the picture's read";
+}
+
 } // namespace programscenegrids
 } // namespace marlith
