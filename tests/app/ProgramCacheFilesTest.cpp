@@ -12,6 +12,7 @@
 #include "model/commands/CommandList_Manager_Access.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "scene/Quovanta_FadeCommands.h"
+#include "scene/Quovanta_ImageCache.h"
 #include "support/ProgramOutputFixture.h"
 
 #include <QAction>
@@ -160,6 +161,74 @@ TEST_F(TProgramCacheFilesTest, PicturesOfLikeNamesShowTheirOwnAndARemovedCacheFi
     EXPECT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(red, blue, R); }, report))
         << report.toStdString();
     EXPECT_EQ(CacheFiles(), files);
+}
+
+// When the show opens again, a cache file cut short is refused and made
+// again from its picture, and a picture replaced while the show was closed
+// is shown anew even when the program kept no file information for it.
+TEST_F(TProgramCacheFilesTest, DamagedCacheFileAndPictureReplacedWhileClosedShowTheirPictures) {
+    ASSERT_NO_FATAL_FAILURE(ShowOutput());
+    const QString folder = ShowFolder(QStringLiteral("damaged"));
+    const QRgb red = qRgb(200, 40, 40), blue = qRgb(40, 60, 200), green = qRgb(40, 190, 60);
+    const QString a = TProgramHarness::PlainPicture(folder + QStringLiteral("/a.png"), red);
+    const QString b = TProgramHarness::PlainPicture(folder + QStringLiteral("/b.png"), blue);
+    ASSERT_FALSE(a.isEmpty() || b.isEmpty());
+    const QString project = folder + QStringLiteral("/Damaged.KTR_Project_Quovanta_Veldt");
+    const std::vector<QStringList> commands{
+        TProgramHarness::PictureLoadCommand(a, AddressA, 51, 0, 20 * Second),
+        TProgramHarness::PictureLoadCommand(b, AddressB, 52, 0, 20 * Second)};
+    ASSERT_NO_FATAL_FAILURE(OpenAndLoad(project, commands));
+    QString report;
+    ASSERT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(red, blue, R); }, report))
+        << report.toStdString();
+    QAction* close = Entry("Action_CloseProject");
+    ASSERT_NE(close, nullptr);
+    close->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return Harness.Program().MediaManager()->CommandListManager() == nullptr; }, 30000));
+    // The program lets go of the pictures no object uses, as at a new start.
+    TGlobalImageDateiManager* images = GlobalImageDateiManager();
+    ASSERT_NE(images, nullptr);
+    images->ForceFreeUnused_Images();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return !images->ScanRunning() && images->ImageDateiCount() == 0; }, 20000))
+        << images->ImageDateiCount() << " pictures kept";
+
+    const QDir cache(TextureCacheManager->CacheLocation());
+    const auto cacheFileOf = [&](const char* Picture) {
+        for (const QString& f : CacheFiles())
+            if (f.endsWith(QLatin1String(Picture) + QStringLiteral(".raw")))
+                return cache.filePath(f);
+        return QString();
+    };
+    // A's cache file cut in the middle of its lines.
+    const QString cacheA = cacheFileOf("a.png");
+    ASSERT_FALSE(cacheA.isEmpty());
+    QFile cut(cacheA);
+    ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+    const qint64 size = cut.size();
+    ASSERT_GT(size, 1000);
+    ASSERT_TRUE(cut.resize(size / 2));
+    cut.close();
+    // B's picture replaced, and the file information kept for it lost.
+    ASSERT_EQ(TProgramHarness::PlainPicture(b, green), b);
+    QFile touched(b);
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    touched.close();
+    ASSERT_NE(CachedFilesManager, nullptr);
+    CachedFilesManager->Enter_Access_CS();
+    TCachedFileInfos* kept = CachedFilesManager->GetFileInfos(b, true);
+    if (kept)
+        CachedFilesManager->DeleteFileInfos(kept, -1);
+    CachedFilesManager->Leave_Access_CS();
+
+    ASSERT_NO_FATAL_FAILURE(OpenAndLoad(project, commands));
+    EXPECT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(red, green, R); }, report))
+        << report.toStdString();
+    QFile remade(cacheA);
+    EXPECT_EQ(remade.size(), size);
 }
 
 // "Reload objects" from the Screen menu reads a picture changed on disk

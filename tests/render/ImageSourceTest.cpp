@@ -7,6 +7,7 @@
 #include "core/MessageBox.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -432,6 +434,57 @@ TEST_F(ImageSource, CacheFileIsReusedAndRefusedWhenDamaged) {
         QFile r(cacheFile);
         ASSERT_TRUE(r.open(QIODevice::ReadOnly));
         EXPECT_EQ(r.readAll(), good);
+    }
+}
+
+TEST_F(ImageSource, CacheFileOfAnEarlierPictureIsMadeAgain) {
+    // Without kept file information (a list lost or never saved), a picture
+    // changed on disk since its cache file was made is prepared again; a
+    // file of an older run, which carries no stamp, is still read back.
+    const QString file = Picture(QStringLiteral("pic.png"), 20, 10);
+    QImage green(20, 10, QImage::Format_ARGB32);
+    green.fill(qRgba(40, 190, 60, 255));
+    const auto setTime = [&](int Secs) {
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(
+            f.setFileTime(QDateTime::currentDateTime().addSecs(Secs), QFileDevice::FileModificationTime));
+    };
+    struct Case {
+        const char* What;
+        std::function<void()> Change;
+        bool Prepared;
+        QRgb Pixel;
+    } cases[] = {
+        {"unchanged", [] {}, false, qRgba(16, 16, 100, 255)},
+        {"another picture", [&] { Picture(QStringLiteral("pic.png"), green), setTime(60); }, true,
+         qRgba(40, 190, 60, 255)},
+        {"only written again", [&] { setTime(120); }, true, qRgba(16, 16, 100, 255)},
+        {"file of an older run",
+         [&] {
+             QFile f(TZRL_Bitmap::CacheFileNameFor(Props(file)));
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.seek(72 + 724));
+             ASSERT_EQ(f.write(QByteArray(4, '\0')), 4);
+         },
+         false, qRgba(16, 16, 100, 255)},
+    };
+    for (const Case& c : cases) {
+        // Each case starts from a cache file made from the first picture.
+        Picture(QStringLiteral("pic.png"), 20, 10);
+        setTime(-3600);
+        TZRL_Bitmap first;
+        first.AssignImage(Props(file));
+        ASSERT_TRUE(first.Ready()) << c.What;
+        c.Change();
+        Log.clear();
+        TZRL_Bitmap bm;
+        bm.AssignImage(Props(file));
+        ASSERT_TRUE(bm.Ready()) << c.What;
+        EXPECT_EQ(Count(QStringLiteral("Preparing image: ")), c.Prepared ? 1 : 0) << c.What;
+        ASSERT_TRUE(bm.EnterImageAccessArea(nullptr)) << c.What;
+        EXPECT_EQ(bm.ImagePixelColorAt(2, 2), c.Pixel) << c.What;
+        bm.LeaveImageAccessArea();
     }
 }
 

@@ -9,6 +9,8 @@
 #include "core/Global_Log.h"
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_System.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
 
 #include <QFile>
@@ -131,6 +133,27 @@ bool RecordFitsFile(const TZRL_BitmapStreamsData& D, D3DFORMAT Format, int64_t F
 }
 
 } // namespace
+
+uint32_t TZRL_Bitmap::SourceFilesStamp() const {
+    // FNV-1a over the size and last-write time of each named file (a
+    // program resource, a name without extension, adds zeros).
+    uint32_t h = 2166136261u;
+    const auto add = [&h](uint64_t V) {
+        for (int k = 0; k < 8; ++k) {
+            h ^= uint32_t(V & 0xFFu);
+            h *= 16777619u;
+            V >>= 8;
+        }
+    };
+    for (const QString* name : {&FProperties.RGBFileName, &FProperties.AlphaFileName}) {
+        TFileInfoData infos;
+        if (!name->isEmpty() && !ExtractFileExtAny(*name).isEmpty())
+            GetFileInfoData(*name, infos);
+        add((uint64_t(infos.nFileSizeHigh) << 32) | infos.nFileSizeLow);
+        add(infos.ftLastWriteTime.ToUInt64());
+    }
+    return h == 0 ? 1u : h;
+}
 
 bool TZRL_Bitmap::OpenCacheFile() {
     std::lock_guard guard(ImageAccessCS);

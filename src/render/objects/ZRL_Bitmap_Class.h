@@ -69,6 +69,8 @@ struct TZRL_BitmapStreamsData {
     std::array<int32_t, ZRL_MaxMipLevels> MipLines{};
     std::array<int32_t, ZRL_MaxMipLevels> MipStreamStartPos{};
     std::array<int32_t, ZRL_MaxMipLevels> MipStreamLength{};
+    // The stamp of the source files the data were made from (SourceFilesStamp;
+    // 0 in files of older runs).
     int32_t Reserved = 0;
 };
 static_assert(sizeof(TZRL_BitmapStreamsData) == 728);
@@ -268,6 +270,12 @@ private:
     bool FileInfosMatch(const QString& FileName, const TFileInfoData& Recorded);
     bool CreateCacheFile(const QString& FileName);
     bool OpenCacheFile();
+    // A stamp of the source files' sizes and last-write times as the disk
+    // gives them now; the cache file keeps the one of the files it was made
+    // from, so a picture changed since is made again even when no file
+    // information was kept for it (never 0: 0 is a file without a stamp).
+    uint32_t SourceFilesStamp() const;
+    uint32_t FSourceFilesStampWritten = 0;
     void CloseCacheStream();
     void ReleaseTransferObjects();
     void ReleaseAccessData();

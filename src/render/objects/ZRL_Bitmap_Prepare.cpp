@@ -226,7 +226,12 @@ void TZRL_Bitmap::AssignImage(const TZRL_BitmapProperties& Infos) {
         FTempBufferFileNameThumbnail = ThumbnailFileNameFor(FTempBufferFileName);
 
         bool prepared = false;
-        if (!FNeedsToReBuild && IsUpToDate(true) && OpenCacheFile()) {
+        // A file made from other source files than those on disk now (a
+        // stamp that differs; files without one are taken as before) is
+        // made again.
+        const bool fromCache = !FNeedsToReBuild && IsUpToDate(true) && OpenCacheFile() &&
+                               (FStreamData.Reserved == 0 || uint32_t(FStreamData.Reserved) == SourceFilesStamp());
+        if (fromCache) {
             SetThumbRectFromSize();
             FReady = true;
             CloseCacheStream();
@@ -234,6 +239,7 @@ void TZRL_Bitmap::AssignImage(const TZRL_BitmapProperties& Infos) {
         } else {
             RecordFileInfos();
             CloseCacheStream();
+            FSourceFilesStampWritten = SourceFilesStamp();
             const int64_t start = ProgramClockMS();
             ImageManagerLog(QStringLiteral("Preparing image: ") + NamePart(FProperties.RGBFileName));
             QImage bitmap;
@@ -518,6 +524,7 @@ void TZRL_Bitmap::WriteCacheData(const QString& TempName) {
     }
 
     // The record in its final form, then the file replaces the old one.
+    FStreamData.Reserved = int32_t(FSourceFilesStampWritten);
     stream.SetPosition(FStreamDataStreamPos);
     if (stream.WriteBuffer(&FStreamData, int32_t(sizeof FStreamData)) != int32_t(sizeof FStreamData))
         throw EWriteError("Imagebitmap Cache-file saving failed");
