@@ -89,6 +89,35 @@ TEST_F(XMLText, WholeDocumentMissingAndBrokenFiles) {
     EXPECT_EQ(XMLFileToText(broken, QStringLiteral("a.b")), QString());
 }
 
+TEST_F(XMLText, WholeDocumentInTheEncodingItNames) {
+    // Without tags the document comes back as written, read in the encoding
+    // its byte-order mark or declaration names, as its elements are.
+    const QString cafe = QStringLiteral("<a>Caf\u00e9 \u20ac</a>");
+    const auto utf16 = [](const QString& Text) {
+        QByteArray b("\xFF\xFE", 2);
+        b.append(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
+        return b;
+    };
+    struct Case {
+        const char* What;
+        QByteArray Bytes;
+        QString Whole, Element;
+    } cases[] = {
+        {"Latin-1", QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r><a>Caf\xE9</a></r>"),
+         QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<r><a>Caf\u00e9</a></r>\r\n"),
+         QStringLiteral("<a>Caf\u00e9</a>\r\n")},
+        {"UTF-16 with its mark", utf16(QStringLiteral("<r>\n") + cafe + QStringLiteral("</r>")),
+         QStringLiteral("<r>\r\n") + cafe + QStringLiteral("</r>\r\n"), QStringLiteral("<a>Caf\u00e9 \u20ac</a>\r\n")},
+        {"UTF-8 with its mark", QByteArray("\xEF\xBB\xBF<r>") + cafe.toUtf8() + QByteArray("</r>"),
+         QStringLiteral("<r>") + cafe + QStringLiteral("</r>\r\n"), QStringLiteral("<a>Caf\u00e9 \u20ac</a>\r\n")},
+    };
+    for (const Case& c : cases) {
+        const QString file = Write(QStringLiteral("enc.xml"), c.Bytes);
+        EXPECT_EQ(XMLFileToText(file, QString()), c.Whole) << c.What;
+        EXPECT_EQ(XMLFileToText(file, QStringLiteral("a")), c.Element) << c.What;
+    }
+}
+
 TEST_F(XMLText, NestingDepthIsBounded) {
     // A feed is a few levels deep; a file nested far deeper (a damaged or
     // hostile source) is refused as ill-formed instead of exhausting the

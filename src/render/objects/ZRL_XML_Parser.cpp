@@ -5,7 +5,9 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
+#include <optional>
 #include <stdexcept>
 
 namespace marlith {
@@ -36,13 +38,15 @@ QString Copy(const QString& Text, int From, int Count) {
     return Text.mid(From - 1, Count);
 }
 
-std::unique_ptr<TZRL_XMLNode> ParseDocument(const QByteArray& Bytes) {
+std::unique_ptr<TZRL_XMLNode> ParseDocument(const QByteArray& Bytes, QString& Encoding) {
     QXmlStreamReader reader(Bytes);
     std::unique_ptr<TZRL_XMLNode> root;
     TZRL_XMLNode* current = nullptr;
     int depth = 0;
     while (!reader.atEnd()) {
         reader.readNext();
+        if (reader.isStartDocument())
+            Encoding = reader.documentEncoding().toString();
         if (reader.isStartElement()) {
             // Refused before the element is made: the tree never grows
             // deeper than its walk and its release can follow.
@@ -119,6 +123,24 @@ void WalkNode(const TTagList& Tags, const TZRL_XMLNode& Node, int Level, QString
             WalkNode(Tags, *child, Level + 1, Result);
 }
 
+// The document's text in the encoding it names: a byte-order mark first,
+// then the encoding of its declaration, UTF-8 without either (as the parser
+// reads it).
+QString DocumentText(const QByteArray& Bytes, const QString& Encoding) {
+    if (const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(Bytes))
+        if (*bom != QStringConverter::Utf8) {
+            QStringDecoder decoder(*bom);
+            return decoder.decode(Bytes);
+        }
+    if (!Encoding.isEmpty()) {
+        QStringDecoder decoder(Encoding.toLatin1().constData());
+        if (decoder.isValid())
+            return decoder.decode(Bytes);
+    }
+    QStringDecoder decoder(QStringConverter::Utf8);
+    return decoder.decode(Bytes);
+}
+
 } // namespace
 
 bool TZRL_XMLNode::IsTextElement() const {
@@ -189,14 +211,15 @@ QString XMLFileToText(const QString& FileName, const QString& TagListText) {
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error(file.errorString().toStdString());
         const QByteArray bytes = file.readAll();
-        const std::unique_ptr<TZRL_XMLNode> root = ParseDocument(bytes);
+        QString encoding;
+        const std::unique_ptr<TZRL_XMLNode> root = ParseDocument(bytes, encoding);
         TTagList tags;
         tags.SetText(TagListText);
         bool anyTag = false;
         for (int i = 0; i < tags.Count() && !anyTag; ++i)
             anyTag = tags.GetElement(i) != nullptr;
         if (!anyTag)
-            result = QString::fromUtf8(bytes);
+            result = DocumentText(bytes, encoding);
         else
             WalkNode(tags, *root, 0, result);
     } catch (const std::exception& e) {

@@ -89,6 +89,9 @@ TEST_F(ImageDrawTextGL, TheTextComesFromItsFileOrElseFromItsValues) {
     const QString deep = Dir.path() + QStringLiteral("/deep.xml");
     write(deep, QByteArray("<item>").repeated(XMLMaxNestingDepth) + "<title>Deep</title>" +
                     QByteArray("</item>").repeated(XMLMaxNestingDepth));
+    // Read whole (no tags) in the encoding the file names.
+    const QString latin = Dir.path() + QStringLiteral("/latin.xml");
+    write(latin, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<feed>Caf\xE9</feed>");
     write(big, "Big");
     {
         QFile f(big);
@@ -103,10 +106,13 @@ TEST_F(ImageDrawTextGL, TheTextComesFromItsFileOrElseFromItsValues) {
         bool XML;
         bool NetworkClient;
         QString Expected;
+        QString Tags = QStringLiteral("item.title");
     } cases[] = {
         {"plain file", plain, false, false, QStringLiteral("First line\r\nSecond line")},
         {"XML file", xml, true, false, XMLFileToText(xml, tags)},
         {"XML file nested too deep", deep, true, false, fallback},
+        {"XML file in Latin-1 without tags", latin, true, false,
+         QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<feed>Caf\u00e9</feed>\r\n"), QString()},
         {"URL without the XML reader", QStringLiteral("http://127.0.0.1:9/text.txt"), false, false, fallback},
         {"missing file", Dir.path() + QStringLiteral("/none.txt"), false, false, fallback},
         {"file above the limit", big, false, false, fallback},
@@ -124,7 +130,7 @@ TEST_F(ImageDrawTextGL, TheTextComesFromItsFileOrElseFromItsValues) {
             V.SurfaceFont_Text = fallback;
             V.SurfaceFont_TextSourceFileNameURL = c.File;
             V.SurfaceFont_XMLParserEnabled = c.XML;
-            V.SurfaceFont_XMLTagList = tags;
+            V.SurfaceFont_XMLTagList = c.Tags;
         };
         Load();
         ASSERT_NE(Image().FZRLFont, nullptr);
