@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -181,18 +182,22 @@ TEST_F(TProgramCacheFilesTest, DamagedCacheFileAndPictureReplacedWhileClosedShow
     QString report;
     ASSERT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(red, blue, R); }, report))
         << report.toStdString();
-    QAction* close = Entry("Action_CloseProject");
-    ASSERT_NE(close, nullptr);
-    close->trigger();
-    ASSERT_TRUE(TProgramHarness::RunUntil(
-        [&] { return Harness.Program().MediaManager()->CommandListManager() == nullptr; }, 30000));
-    // The program lets go of the pictures no object uses, as at a new start.
-    TGlobalImageDateiManager* images = GlobalImageDateiManager();
-    ASSERT_NE(images, nullptr);
-    images->ForceFreeUnused_Images();
-    ASSERT_TRUE(TProgramHarness::RunUntil(
-        [&] { return !images->ScanRunning() && images->ImageDateiCount() == 0; }, 20000))
-        << images->ImageDateiCount() << " pictures kept";
+    // Closes the show and lets go of the pictures no object uses, as at a
+    // new start.
+    const auto closeAndForget = [&] {
+        QAction* close = Entry("Action_CloseProject");
+        ASSERT_NE(close, nullptr);
+        close->trigger();
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] { return Harness.Program().MediaManager()->CommandListManager() == nullptr; }, 30000));
+        TGlobalImageDateiManager* images = GlobalImageDateiManager();
+        ASSERT_NE(images, nullptr);
+        images->ForceFreeUnused_Images();
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] { return !images->ScanRunning() && images->ImageDateiCount() == 0; }, 20000))
+            << images->ImageDateiCount() << " pictures kept";
+    };
+    ASSERT_NO_FATAL_FAILURE(closeAndForget());
 
     const QDir cache(TextureCacheManager->CacheLocation());
     const auto cacheFileOf = [&](const char* Picture) {
@@ -227,8 +232,19 @@ TEST_F(TProgramCacheFilesTest, DamagedCacheFileAndPictureReplacedWhileClosedShow
     ASSERT_NO_FATAL_FAILURE(OpenAndLoad(project, commands));
     EXPECT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(red, green, R); }, report))
         << report.toStdString();
-    QFile remade(cacheA);
-    EXPECT_EQ(remade.size(), size);
+    EXPECT_EQ(QFileInfo(cacheA).size(), size);
+
+    // Once more with A's cache file longer than its record says (written
+    // over by a larger file, or appended to): refused and made again whole.
+    ASSERT_NO_FATAL_FAILURE(closeAndForget());
+    QFile longer(cacheA);
+    ASSERT_TRUE(longer.open(QIODevice::Append));
+    ASSERT_EQ(longer.write(QByteArray(4096, 'x')), 4096);
+    longer.close();
+    ASSERT_NO_FATAL_FAILURE(OpenAndLoad(project, commands));
+    EXPECT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(red, green, R); }, report))
+        << report.toStdString();
+    EXPECT_EQ(QFileInfo(cacheA).size(), size);
 }
 
 // "Reload objects" from the Screen menu reads a picture changed on disk

@@ -422,13 +422,19 @@ TEST_F(ImageSource, CacheFileIsReusedAndRefusedWhenDamaged) {
     lower[4] = 'z';
     EXPECT_FALSE(prepareAgain(lower));
     // Short, cut inside the header, wrong header, a record that does not fit
-    // the file: each is prepared again into a whole file.
-    const QByteArray damaged[] = {good.left(good.size() - 1), good.left(10),
-                                  QByteArray(good).replace(6, 2, "Q\0"), [&] {
-                                      QByteArray b = good;
-                                      qToLittleEndian<int32_t>(1 << 24, b.data() + 72 + 8);
-                                      return b;
-                                  }()};
+    // the file, a file longer than its record says, a mip level that lies
+    // over the full-size lines: each is prepared again into a whole file.
+    const auto withInt = [&](int Offset, int32_t Value) {
+        QByteArray b = good;
+        qToLittleEndian<int32_t>(Value, b.data() + 72 + Offset);
+        return b;
+    };
+    const QByteArray damaged[] = {good.left(good.size() - 1),
+                                  good.left(10),
+                                  QByteArray(good).replace(6, 2, "Q\0"),
+                                  withInt(8, 1 << 24),
+                                  good + QByteArray(100, 'x'),
+                                  withInt(556, 800)};
     for (const QByteArray& bad : damaged) {
         EXPECT_TRUE(prepareAgain(bad));
         QFile r(cacheFile);

@@ -1,8 +1,8 @@
 // The cache files of the image source: their names, the header and the
 // stream-data record, and the texture cache that holds them. A cache file is
 // written under a temporary name and renamed over the real one when complete,
-// so a file of that name is always whole; one that is short or whose record
-// does not fit its size is refused and prepared again.
+// so a file of that name is always whole; one that is short, longer than its
+// record says or whose record does not fit it is refused and prepared again.
 
 #include "core/CachedFile_Manager.h"
 #include "core/Datei_Stream.h"
@@ -111,6 +111,9 @@ bool RecordFitsFile(const TZRL_BitmapStreamsData& D, D3DFORMAT Format, int64_t F
         return false;
     if (D.HighMipIndex < -1 || D.HighMipIndex >= ZRL_MaxMipLevels)
         return false;
+    // The levels follow the full-size lines and each other without a gap, and
+    // the file ends with the last of them: a file longer than its record says
+    // was not written as it stands (written over, or appended to).
     int64_t end = ZRL_Bitmap_FirstLinePos + int64_t(D.OriginalLines) * D.OriginalBytesPerLine;
     if (end > FileSize)
         return false;
@@ -125,11 +128,11 @@ bool RecordFitsFile(const TZRL_BitmapStreamsData& D, D3DFORMAT Format, int64_t F
             !LinesAsWritten(Format, D.MipWidth[i], D.MipHeight[i], D.MipLines[i], D.MipBytesPerLine[i]))
             return false;
         const int64_t length = int64_t(D.MipLines[i]) * D.MipBytesPerLine[i];
-        if (D.MipStreamStartPos[i] < ZRL_Bitmap_FirstLinePos || D.MipStreamLength[i] != length ||
-            D.MipStreamStartPos[i] + length > FileSize)
+        if (D.MipStreamStartPos[i] != end || D.MipStreamLength[i] != length || end + length > FileSize)
             return false;
+        end += length;
     }
-    return true;
+    return end == FileSize;
 }
 
 } // namespace
