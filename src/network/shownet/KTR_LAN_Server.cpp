@@ -1078,6 +1078,10 @@ void TKTRLANServerEngine::Send_Interactivity_InputLiveCorrectionData(
 }
 
 bool TKTRLANServerEngine::LiveStreamSenderAccepted(int Address, const QString& ClientHost, int64_t Now) {
+    // Loop players have the object addresses 0..299: a client naming any
+    // other would only grow the list of senders.
+    if (Address < 0 || Address > 299)
+        return false;
     TLiveStreamSender& s = FLiveStreamSenders[Address];
     if (!s.Host.isEmpty() && s.Host.compare(ClientHost, Qt::CaseInsensitive) != 0 && Now - s.LastTime <= 6000)
         return false;

@@ -170,7 +170,8 @@ public:
                                                     int64_t StartPos, int64_t Offset,
                                                     const std::vector<TZRL_InteractivityValueData>& ValueData);
     // One client at a time broadcasts the live stream of a player address:
-    // another is refused until the first has been silent for 6000 ms.
+    // another is refused until the first has been silent for 6000 ms. An
+    // address no loop player has (outside 0..299) is refused.
     bool LiveStreamSenderAccepted(int Address, const QString& ClientHost, int64_t Now);
 
     // ----- freeze screen and shared editing -----

@@ -783,6 +783,36 @@ TEST_F(KTRLANServerTest, LoopPlayerStatesAndValueInputsReachTheClients) {
     }
 }
 
+// A client's loop-player state is taken for the loop players' addresses
+// 0..299 only: another address is no player's and is neither taken nor kept
+// among the senders (a client naming ever new ones would grow that list).
+TEST_F(KTRLANServerTest, ALiveStreamStateOfAnAddressNoLoopPlayerHasIsRefused) {
+    TRawPeer peer;
+    ConnectRaw(peer);
+    std::vector<int> taken;
+    SetKTRNETLiveStreamBaseTimeProc([&](const TKTRNETLiveStreamBaseTime& T) {
+        taken.push_back(int(T.LiveAVPlayerAddress));
+        return true;
+    });
+    const auto state = [](int Address) {
+        return QStringLiteral("^SendLiveStreamBaseTime=%1;5000000;123;-1;40;-1;-1;-1;1;-1;1;4000000;-1;-1;-1;-1;")
+                   .arg(Address) +
+               SrvE(u"\u00B0||\u00B0");
+    };
+    for (const int address : {300, 1000000, 299})
+        peer.Send(state(address));
+    EXPECT_TRUE(PumpUntil([&] { return !taken.empty(); }, 1, 5000));
+    for (int i = 0; i < 20; ++i) {
+        Pump();
+        Advance(5);
+    }
+    SetKTRNETLiveStreamBaseTimeProc(nullptr);
+    EXPECT_EQ(taken, std::vector<int>{299});
+    EXPECT_FALSE(Server->LiveStreamSenderAccepted(300, QStringLiteral("127.0.0.1"), 0));
+    EXPECT_FALSE(Server->LiveStreamSenderAccepted(-1, QStringLiteral("127.0.0.1"), 0));
+    EXPECT_TRUE(Server->LiveStreamSenderAccepted(0, QStringLiteral("127.0.0.1"), 0));
+}
+
 // The own host that broadcasts skip: a display client on the server's
 // computer that connects to the server's bind address from another local
 // address is a client like any other.
