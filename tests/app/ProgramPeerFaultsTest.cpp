@@ -325,6 +325,61 @@ TEST_F(TProgramPeerFaultsTest, APJLinkCommandWaitsForTheGreetingAfterTheProjecto
     core.OnLogLine = shownLog;
 }
 
+// A peer on the projector port that greets with a login request cut short
+// (no whole random number) gets no digest of the password: the program's
+// projector client refuses the greeting as an error in its log, closes the
+// connection and tries again; a whole greeting then logs in.
+TEST_F(TProgramPeerFaultsTest, APJLinkLoginGreetingCutShortGetsNoDigestAndIsToldAsRefused) {
+    TFormKTRPJLinkClient* form = Harness.Program().Forms()->FormKTRPJLinkClient;
+    ASSERT_NE(form, nullptr);
+    ASSERT_GT(form->AdaptersCount(), 0);
+    TKTR_PJLinkClientCore& core = form->Adapter(0)->Core();
+
+    QTcpServer projector;
+    ASSERT_TRUE(projector.listen(QHostAddress::LocalHost, 0));
+    QByteArray greeting = "PJLINK 1 49\r";
+    QByteArrayList received;
+    int connections = 0;
+    QObject::connect(&projector, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = projector.nextPendingConnection()) {
+            ++connections;
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s, &received] { received << s->readAll(); });
+            QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            s->write(greeting);
+            s->flush();
+        }
+    });
+    QStringList log;
+    const auto shownLog = core.OnLogLine;
+    core.OnLogLine = [&](const QString& Line) {
+        log << Line;
+        if (shownLog)
+            shownLog(Line);
+    };
+    core.SetPassword("JBMIAProjectorLink");
+    core.SetHost(QStringLiteral("127.0.0.1"));
+    core.SetPort(projector.serverPort());
+    core.SetEnabled(true);
+    const QString refused = QStringLiteral("(ERROR) [PJLINK 1 49] Connection refused, the projector's "
+                                           "greeting carries no random number (PJLINK 1 49)");
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !log.filter(refused).isEmpty(); }, 10000))
+        << log.join('\n').toStdString();
+    TProgramHarness::RunUntil([&] { return !core.Active(); }, 2000);
+    EXPECT_FALSE(core.PJLinkConnected());
+    TProgramHarness::RunFor(200);
+    EXPECT_TRUE(received.isEmpty()) << "sent to a cut greeting: " << received.join(' ').toStdString();
+    // The next connection (within the 5 s retry) greets whole and logs in.
+    greeting = "PJLINK 1 498e4a67\r";
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return core.PJLinkConnected(); }, 15000))
+        << log.join('\n').toStdString();
+    EXPECT_GE(connections, 2);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !received.isEmpty(); }, 10000));
+    EXPECT_TRUE(received.front().startsWith("5d8409bc1c3fa39749434aa3a5c38682%1INFO ?\r"))
+        << received.front().toStdString();
+    core.SetEnabled(false);
+    core.OnLogLine = shownLog;
+}
+
 // A PNG file of a few hundred bytes whose head claims Width x Height pixels.
 QByteArray PngClaiming(uint32_t Width, uint32_t Height) {
     const auto chunk = [](const char* Type, const QByteArray& Data) {

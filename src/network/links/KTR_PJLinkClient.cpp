@@ -89,6 +89,18 @@ bool PJLinkEndsWithValue(const char* Begins)
     return B.endsWith(QLatin1Char('=')) && B != QLatin1String("ERST=");
 }
 
+// The random number of a login greeting: exactly eight visible characters
+// after the greeting's words and one blank, and nothing after them.
+bool PJLinkRandomIsWhole(const QString& Text, int Start, const QByteArray& Random)
+{
+    if (Text.size() != Start + 8 || Text.at(Start - 1) != QLatin1Char(' ') || Random.size() != 8)
+        return false;
+    for (const char C : Random)
+        if (static_cast<unsigned char>(C) <= 0x20 || static_cast<unsigned char>(C) == 0x7f)
+            return false;
+    return true;
+}
+
 QString PJLinkDefaultTimeOfDay()
 {
     return QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"));
@@ -124,17 +136,25 @@ TPJLinkReply DecodePJLinkReply(const QString& Text)
             continue;
         if (ErrorMatch.hasMatch() && !QLatin1String(Row.Begins).contains(QLatin1String("=ERR")))
             continue;
-        if (QLatin1String(Row.Begins) == QLatin1String("ERST=")) {
-            if (Text.size() <= 12)
+        // A fixed reply is the whole reply, an input reply has one character
+        // after the kind digit and an error status six digits: a reply cut
+        // short or carrying more is no reply of that row.
+        const QLatin1String Begins(Row.Begins);
+        const bool InputRow = Begins.size() == 6 && Begins.startsWith(QLatin1String("INPT="));
+        const bool FixedRow =
+            !InputRow && !PJLinkEndsWithValue(Row.Begins) && Begins != QLatin1String("ERST=");
+        if ((InputRow && Reply.size() != 7) || (FixedRow && Reply != Begins))
+            continue;
+        if (Begins == QLatin1String("ERST=")) {
+            if (Reply.size() != 11)
                 continue;
             const char* Words[] = {"Fan", " Lamp", " Temp", " Cover", " Filter", " Other"};
             QString S = QStringLiteral("Error status query: ");
             for (int i = 0; i < 6; ++i)
                 S += QLatin1String(Words[i]) + PJLinkErrorStatusText(Text.at(7 + i));
             Result.Status = S;
-        } else if (QLatin1String(Row.Begins).size() == 6 && QLatin1String(Row.Begins).startsWith(QLatin1String("INPT="))) {
-            Result.Status = QLatin1String(Row.Status) + (Text.size() > 8 ? QString(Text.at(8)) : QString())
-                            + QStringLiteral("]");
+        } else if (InputRow) {
+            Result.Status = QLatin1String(Row.Status) + QString(Text.at(8)) + QStringLiteral("]");
         } else if (PJLinkEndsWithValue(Row.Begins)) {
             Result.Status = QLatin1String(Row.Status) + Value;
         } else {
@@ -495,13 +515,28 @@ bool TKTR_PJLinkClientCore::ProcessPJLinkAnswer(const QByteArray& Raw, const QSt
         *Failed = false;
     if (!FSocket->Connected())
         return false;
+    Q_UNUSED(Raw);
     const bool PJLinkAuth = Text.startsWith(QLatin1String("PJLINK 1"));
     const bool NTAuth = Text.startsWith(QLatin1String("NTCONTROL 1"));
     if (PJLinkAuth || NTAuth) {
         // The random number: the eight characters after "PJLINK 1 " or
-        // after "NTCONTROL 1 ".
+        // after "NTCONTROL 1 ", taken from the text so that a line end left
+        // over from the block before does not shift it.
         const int Start = PJLinkAuth ? 9 : 12;
-        const QByteArray Random = Raw.mid(Start, 8);
+        const QByteArray Random = EncodeWindows1252(Text.mid(Start, 8));
+        if (!PJLinkRandomIsWhole(Text, Start, Random)) {
+            // A greeting cut short or carrying more is no login to answer:
+            // no digest of the password goes out for it.
+            Message = QStringLiteral("Connection refused, the projector's greeting carries no random number (")
+                      + Text + QStringLiteral(")");
+            if (Failed)
+                *Failed = true;
+            FPJLink_Connected = false;
+            FPJLink_WaitingForAnswerFromProjector = false;
+            mNextReconnectionTime = FClock() + ReconnectIntervalMS;
+            FSocket->SetConnected(false);
+            return true;
+        }
         const QByteArray Digest = MD5DigestHex(Random + FPJLinkPassword);
         const QString Command = QString::fromLatin1(Digest) + QStringLiteral("%1INFO ?");
         Message = QStringLiteral("Connecting to projector, sending authentication (") + QString(32, QLatin1Char('*'))
@@ -536,9 +571,15 @@ bool TKTR_PJLinkClientCore::ProcessPJLinkAnswer(const QByteArray& Raw, const QSt
     }
     if (Text.startsWith(QLatin1String("%1"))
         || (!FPJLinkCommandPrefix.isEmpty() && Text.startsWith(FPJLinkCommandPrefix))) {
-        FPJLink_WaitingForAnswerFromProjector = false;
         const TPJLinkReply Reply = DecodePJLinkReply(Text);
         Message = Reply.Status;
+        // An answer is a command of four characters, "=" and its value;
+        // anything else after the prefix answers nothing, and the command
+        // on the wire goes on waiting for its answer.
+        static const QRegularExpression AnswerHead(QStringLiteral("^[0-9A-Za-z]{4}="));
+        if (!AnswerHead.match(QStringView(Text).mid(2)).hasMatch())
+            return false;
+        FPJLink_WaitingForAnswerFromProjector = false;
         if (Failed)
             *Failed = Reply.Error;
         if (Reply.Known && Reply.Line >= 0)
@@ -550,7 +591,9 @@ bool TKTR_PJLinkClientCore::ProcessPJLinkAnswer(const QByteArray& Raw, const QSt
             OnButtons(Reply.PowerBold, Reply.MuteBold);
         if (OnHintOutput)
             OnHintOutput(QStringLiteral("PJLink: ") + Reply.Status);
-        return true;
+        // A reply neither the table nor the error rule knows is logged as
+        // unknown, never as taken.
+        return Reply.Known || Reply.Error;
     }
     return false;
 }

@@ -337,6 +337,77 @@ TEST_F(PJLinkFixture, CommandsForAPeerThatNeverGreetsAreToldAndDropped)
     EXPECT_TRUE(P.Received.isEmpty());
 }
 
+// Greetings that are cut short or carry more than the random number are
+// refused as errors: the client sends no digest of its password, is not
+// taken as logged in and closes the connection, to try again in 5 s.
+TEST_F(PJLinkFixture, ALoginGreetingWithoutAWholeRandomNumberIsRefusedAndNoDigestGoesOut) {
+    const char* Greetings[] = {
+        "PJLINK 1\r",          "PJLINK 1 \r",         "PJLINK 1 498e4a\r", "PJLINK 1 498e4a67ff\r",
+        "PJLINK 1 498e 4a6\r", "PJLINK 1x498e4a67\r", "NTCONTROL 1 1234\r"};
+    for (const char* Greeting : Greetings) {
+        SCOPED_TRACE(Greeting);
+        FakeProjector P(Greeting);
+        Log.clear();
+        Client.SetPassword("secret");
+        Client.SetHost(QStringLiteral("127.0.0.1"));
+        Client.SetPort(P.Port());
+        Client.SetEnabled(true);
+        const QString Refused =
+            QStringLiteral("(ERROR) [") + QString::fromLatin1(Greeting).chopped(1) +
+            QStringLiteral("] Connection refused, the projector's greeting carries no random number");
+        ASSERT_TRUE(PJWaitFor([&] { return !Log.filter(Refused).isEmpty(); }))
+            << Log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(Log.filter(Refused).size(), 1);
+        EXPECT_FALSE(Client.Active());
+        EXPECT_FALSE(Client.PJLinkConnected());
+        PJWaitFor([] { return false; }, 50);
+        EXPECT_TRUE(P.Received.isEmpty()) << P.Received.toStdString();
+        // Tried again after the pause.
+        Clock += TKTR_PJLinkClientCore::ReconnectIntervalMS + 1;
+        Client.IdleAction(Clock);
+        ASSERT_TRUE(PJWaitFor([&] { return P.Connections == 2; }));
+        Client.SetEnabled(false);
+    }
+}
+
+// The random number is read from the text: a line feed left over from the
+// block before does not shift it.
+TEST_F(PJLinkFixture, TheRandomNumberIsTakenFromTheGreetingsText) {
+    FakeProjector P("PJLINK 0\r");
+    Client.SetPassword("JBMIAProjectorLink");
+    ConnectTo(P);
+    ASSERT_TRUE(PJWaitFor([&] { return Client.PJLinkConnected(); }));
+    Client.ReceiveBytes("\nPJLINK 1 498e4a67\r");
+    ASSERT_TRUE(WaitLines(P, 1));
+    EXPECT_EQ(P.Lines()[0], QByteArray("5d8409bc1c3fa39749434aa3a5c38682%1INFO ?"));
+    Client.SetEnabled(false);
+}
+
+// An answer without "=" answers nothing: the command goes on waiting; a
+// reply the table does not know is logged as unknown, not as taken.
+TEST_F(PJLinkFixture, ABlockWithoutEqualsSignAnswersNothingAndUnknownRepliesAreNotTaken) {
+    FakeProjector P("PJLINK 0\r");
+    ConnectTo(P);
+    ASSERT_TRUE(PJWaitFor([&] { return Client.PJLinkConnected(); }));
+    Client.SendData(QStringLiteral("%1POWR ?"));
+    ASSERT_TRUE(WaitLines(P, 1));
+    ASSERT_TRUE(Client.WaitingForAnswer());
+    const QString Before = Client.StatusLines()[6];
+    Client.ReceiveBytes("%1POWR\r%1\r");
+    EXPECT_TRUE(Client.WaitingForAnswer());
+    EXPECT_EQ(Log.filter(QStringLiteral("(unknown) [%1POWR] Unknown command (%1POWR)")).size(), 1)
+        << Log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Log.filter(QStringLiteral("(unknown) [%1] Unknown command (%1)")).size(), 1);
+    Client.ReceiveBytes("%1POWR=10\r");
+    EXPECT_FALSE(Client.WaitingForAnswer());
+    EXPECT_EQ(Log.filter(QStringLiteral("(unknown) [%1POWR=10] Unknown command (%1POWR=10)")).size(), 1)
+        << Log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Client.StatusLines()[6], Before);
+    EXPECT_TRUE(Log.filter(QStringLiteral("(OK) [%1POWR")).isEmpty())
+        << Log.join(QLatin1Char('\n')).toStdString();
+    Client.SetEnabled(false);
+}
+
 TEST(PJLinkReplies, EveryRowGivesItsTextLineAndButtons)
 {
     struct Row {
@@ -369,7 +440,8 @@ TEST(PJLinkReplies, EveryRowGivesItsTextLineAndButtons)
         {"%1AVMT=ERR4", "Mute command execution: Projector failure", 8, -1, -1},
         {"%1AVMT=11", "Video mute ON", 8, -1, PJLinkMuteBold_V},
         {"%1AVMT=21", "Audio mute ON", 8, -1, PJLinkMuteBold_A},
-        {"%1AVMT=31", "Video and audio mute ON", 8, -1, PJLinkMuteBold_A | PJLinkMuteBold_V | PJLinkMuteBold_AV},
+        {"%1AVMT=31", "Video and audio mute ON", 8, -1,
+         PJLinkMuteBold_A | PJLinkMuteBold_V | PJLinkMuteBold_AV},
         {"%1AVMT=30", "Video and audio mute OFF", 8, -1, 0},
         {"%1ERST=ERR3", "Error status query: Unavailable time (lamp ignition underway, etc.)", 9, -1, -1},
         {"%1ERST=ERR4", "Error status query: Projector failure with no error status returned", 9, -1, -1},
@@ -379,23 +451,29 @@ TEST(PJLinkReplies, EveryRowGivesItsTextLineAndButtons)
         {"%1LAMP=ERR3", "Lamp status query: Unavailable time for any reason", 10, -1, -1},
         {"%1LAMP=ERR4", "Lamp status query: Projector failure with no error status returned", 10, -1, -1},
         {"%1LAMP=1234 1", "Lamp status query: 1234 1", 10, -1, -1},
-        {"%1INST=ERR3", "Input toggling list query: Unavailable time for any reason, such as being on standby", 11, -1, -1},
-        {"%1INST=ERR4", "Input toggling list query: Projector failure with no error status returned", 11, -1, -1},
+        {"%1INST=ERR3",
+         "Input toggling list query: Unavailable time for any reason, such as being on standby", 11, -1, -1},
+        {"%1INST=ERR4", "Input toggling list query: Projector failure with no error status returned", 11, -1,
+         -1},
         {"%1INST=11 31", "Input toggling list query: 11 31", 11, -1, -1},
         {"%1NAME=ERR3", "Projector name query: Unavailable time for any reason", 0, -1, -1},
         {"%1NAME=ERR4", "Projector name query: Projector failure with no error status returned", 0, -1, -1},
         {"%1NAME=Hall A", "Projector name query: Hall A", 0, -1, -1},
         {"%1INF1=ERR3", "Manufacture name information query: Unavailable time for any reason", 1, -1, -1},
-        {"%1INF1=ERR4", "Manufacture name information query: Projector failure with no error status returned", 1, -1, -1},
+        {"%1INF1=ERR4", "Manufacture name information query: Projector failure with no error status returned",
+         1, -1, -1},
         {"%1INF1=Maker", "Manufacture name information query: Maker", 1, -1, -1},
         {"%1INF2=ERR3", "Product name information query: Unavailable time for any reason", 2, -1, -1},
-        {"%1INF2=ERR4", "Product name information query: Projector failure with no error status returned", 2, -1, -1},
+        {"%1INF2=ERR4", "Product name information query: Projector failure with no error status returned", 2,
+         -1, -1},
         {"%1INF2=Model", "Product name information query: Model", 2, -1, -1},
         {"%1INFO=ERR3", "Other information query: Unavailable time for any reason", 3, -1, -1},
-        {"%1INFO=ERR4", "Other information query: Projector failure with no error status returned", 3, -1, -1},
+        {"%1INFO=ERR4", "Other information query: Projector failure with no error status returned", 3, -1,
+         -1},
         {"%1INFO=x y", "Other information query: x y", 3, -1, -1},
         {"%1CLSS=ERR3", "Class information query: Unavailable time for any reason", 4, -1, -1},
-        {"%1CLSS=ERR4", "Class information query: Projector failure with no error status returned", 4, -1, -1},
+        {"%1CLSS=ERR4", "Class information query: Projector failure with no error status returned", 4, -1,
+         -1},
         {"%1CLSS=1", "Class information query: 1", 4, -1, -1},
         {"%1ABCD=1", "Unknown command (%1ABCD=1)", -1, -1, -1},
         // Errors the table does not name are errors, never values.
@@ -407,6 +485,15 @@ TEST(PJLinkReplies, EveryRowGivesItsTextLineAndButtons)
         {"%1NAME=ERR1", "NAME command execution error: Undefined command (ERR1)", 0, -1, -1},
         {"%1CLSS=ERR2", "CLSS command execution error: Out of parameter (ERR2)", 4, -1, -1},
         {"%1ABCD=ERR4", "ABCD command execution error: Projector failure (ERR4)", -1, -1, -1},
+        // Replies cut short or carrying more than their row are no reply of it.
+        {"%1POWR=10", "Unknown command (%1POWR=10)", -1, -1, -1},
+        {"%1POWR=OKAY", "Unknown command (%1POWR=OKAY)", -1, -1, -1},
+        {"%1AVMT=311", "Unknown command (%1AVMT=311)", -1, -1, -1},
+        {"%1INPT=1", "Unknown command (%1INPT=1)", -1, -1, -1},
+        {"%1INPT=123", "Unknown command (%1INPT=123)", -1, -1, -1},
+        {"%1ERST=0001020", "Unknown command (%1ERST=0001020)", -1, -1, -1},
+        {"%1POWR=ERR2x", "Unknown command (%1POWR=ERR2x)", -1, -1, -1},
+        {"%1POWR", "Unknown command (%1POWR)", -1, -1, -1},
     };
     for (const Row& R : Rows) {
         const TPJLinkReply Reply = DecodePJLinkReply(QString::fromLatin1(R.Block));
@@ -414,7 +501,8 @@ TEST(PJLinkReplies, EveryRowGivesItsTextLineAndButtons)
         EXPECT_EQ(Reply.Line, R.Line) << R.Block;
         EXPECT_EQ(Reply.PowerBold, R.Power) << R.Block;
         EXPECT_EQ(Reply.MuteBold, R.Mute) << R.Block;
-        EXPECT_EQ(Reply.Error, QByteArray(R.Block).contains("=ERR")) << R.Block;
+        const bool ErrorReply = QByteArray(R.Block).contains("=ERR") && !QByteArray(R.Block).endsWith('x');
+        EXPECT_EQ(Reply.Error, ErrorReply) << R.Block;
     }
     const QStringList Lines = PJLinkCommandListLines();
     EXPECT_EQ(Lines.filter(QStringLiteral("%1INPT ")).size(), 45 + 1);
