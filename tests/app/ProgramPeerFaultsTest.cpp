@@ -20,6 +20,9 @@
 #include "network/links/forms/Form_KTR_PJLink_Client.h"
 #include "network/links/forms/Form_KTR_TCPIP_Client.h"
 #include "network/links/forms/Form_KTR_TCPIP_Server.h"
+#include "network/links/forms/Form_ZRL_LAN_Adapter.h"
+#include "network/links/forms/ZRL_LAN_Adapter_Device_Frame.h"
+#include "network/links/ZRL_LAN_Adapter_Manager.h"
 #include "network/links/forms/Frame_KTR_PJLinkClient.h"
 #include "network/links/forms/Frame_KTR_TCPIP_Client.h"
 #include "network/links/forms/KTR_TCPIP_TextPages.h"
@@ -29,6 +32,7 @@
 #include "render/objects/ZRL_D3D_Object.h"
 #include "scene/Quovanta_Devices.h"
 #include "scene/Quovanta_Manager.h"
+#include "support/BoxRecorder.h"
 #include "support/ProgramFixture.h"
 #include "support/TestEnv.h"
 #include "support/WavFile.h"
@@ -41,6 +45,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtEndian>
@@ -378,6 +383,103 @@ TEST_F(TProgramPeerFaultsTest, APJLinkLoginGreetingCutShortGetsNoDigestAndIsTold
         << received.front().toStdString();
     core.SetEnabled(false);
     core.OnLogLine = shownLog;
+}
+
+// The program's adapter window: a box on loopback takes a driver update
+// that waits for its answer with the program's events running; "Remove
+// adapter" chosen in that time leaves the updating adapter and its page,
+// the update ends with its error told, and the adapter goes once it ended.
+// The program's close waits for the update and breaks it off without a box.
+TEST_F(TProgramPeerFaultsTest, AnAdapterTakingItsDriverIsNotRemovedUnderTheUpdate) {
+    TFormKTR_LAN_Adapter_Manager* window = Harness.Program().Forms()->FormKTR_LAN_Adapter_Manager;
+    ASSERT_NE(window, nullptr);
+    ASSERT_GE(window->FramesCount(), 1);
+    TZRL_LAN_Adapter_Manager* adapters =
+        window->Frame(0)->Assigned_LAN_AdapterDevice()->Assigned_LAN_Adapter_Manager();
+    ASSERT_NE(adapters, nullptr);
+    window->MI_AddadapterClick();
+    const int count = adapters->AdaptersCount();
+    ASSERT_GE(count, 2);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return window->FramesCount() == count; }, 10000));
+    TFrame_KTR_LAN_Adapter_Device* frame = window->Frame(count - 1);
+    TZRL_LAN_Adapter_Device* device = adapters->Adapter(count - 1);
+    ASSERT_EQ(frame->Assigned_LAN_AdapterDevice(), device);
+
+    QTcpServer box;
+    ASSERT_TRUE(box.listen(QHostAddress::LocalHost, 0));
+    QByteArray received;
+    QObject::connect(&box, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = box.nextPendingConnection()) {
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s, &received] { received += s->readAll(); });
+            s->write(LANAdapterGreeting);
+            s->flush();
+        }
+    });
+    device->SetAdapterHostIP(QStringLiteral("127.0.0.1"));
+    device->SetAdapterPort(QString::number(box.serverPort()));
+    frame->CheckBox_AdapterEnabled->setChecked(true);
+    frame->CheckBox_AdapterEnabledClick();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return frame->LastReadedData() == QLatin1String(LANAdapterGreeting); }, 10000));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("box.KTR_LAN_Adapter_Driver1"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("firmware");
+    f.close();
+    frame->OpenDialog_Update_LAN_Adapter = [&] { return file; };
+    const auto wait = frame->UpdateWait;
+    int countDuring = -1;
+    int framesDuring = -1;
+    frame->UpdateWait = [&](int MS) {
+        // The operator chooses "Remove adapter" while the box is awaited.
+        if (countDuring < 0 && received.contains("DataFlash:writebank=1\n")) {
+            window->MI_RemoveadapterClick();
+            countDuring = adapters->AdaptersCount();
+            framesDuring = window->FramesCount();
+        }
+        wait(std::min(MS, 5));
+    };
+    test::TBoxRecorder boxes;
+    const QString result = frame->MI_Update_LAN_AdapterClick();
+    EXPECT_EQ(countDuring, count);
+    EXPECT_EQ(framesDuring, count);
+    EXPECT_TRUE(result.startsWith(QStringLiteral("Driver update error: DataFlash:sendstream expected")))
+        << result.toStdString();
+    EXPECT_EQ(boxes.Captions, QStringList{QStringLiteral("Driver update error")});
+    EXPECT_EQ(frame->Assigned_LAN_AdapterDevice(), device);
+    EXPECT_TRUE(device->IdleActionAllowed());
+
+    // The update is a run the program's close waits for; the close's
+    // request to break off ends it at once, with no box left to answer.
+    ASSERT_TRUE(device->Connected());
+    boxes.Clear();
+    received.clear();
+    bool runDuring = false;
+    int waitsAfterBreak = -1;
+    frame->UpdateWait = [&](int MS) {
+        if (waitsAfterBreak >= 0) {
+            ++waitsAfterBreak;
+        } else if (received.contains("DataFlash:writebank=1\n")) {
+            runDuring = EventHandlingRunInProgress();
+            BreakEventHandlingRuns();
+            waitsAfterBreak = 0;
+        }
+        wait(std::min(MS, 5));
+    };
+    EXPECT_EQ(frame->MI_Update_LAN_AdapterClick(),
+              QStringLiteral("Driver update error: Broken off, the program closes"));
+    EXPECT_TRUE(runDuring);
+    EXPECT_FALSE(EventHandlingRunInProgress());
+    EXPECT_LE(waitsAfterBreak, 1);
+    EXPECT_TRUE(boxes.Captions.isEmpty()) << boxes.Captions.join(' ').toStdString();
+    frame->UpdateWait = wait;
+    frame->CheckBox_AdapterEnabled->setChecked(false);
+    frame->CheckBox_AdapterEnabledClick();
+    window->MI_RemoveadapterClick();
+    EXPECT_EQ(adapters->AdaptersCount(), count - 1);
+    EXPECT_EQ(window->FramesCount(), count - 1);
 }
 
 // A PNG file of a few hundred bytes whose head claims Width x Height pixels.

@@ -237,9 +237,18 @@ void TFormKTR_LAN_Adapter_Manager::MI_AddadapterClick() {
 void TFormKTR_LAN_Adapter_Manager::MI_RemoveadapterClick() {
     TZRL_LAN_Adapter_Manager* m = Manager();
     if (m && m->AdaptersCount() > 1) {
+        TFrame_KTR_LAN_Adapter_Device* last = Frame(m->AdaptersCount() - 1);
+        // An adapter that takes its firmware keeps its device and page: the
+        // update, which waits with the program's events running, goes on
+        // with both.
+        if (last && last->Updating()) {
+            Log(QStringLiteral("Remove adapter: adapter ") + QString::number(m->AdaptersCount()) +
+                QStringLiteral(" is updating its driver, not removed"));
+            return;
+        }
         // The last page's frame lets go of the device (its events) before
         // the manager deletes the device.
-        if (TFrame_KTR_LAN_Adapter_Device* last = Frame(m->AdaptersCount() - 1))
+        if (last)
             last->SetAssigned_LAN_AdapterDevice(nullptr);
         m->RemoveAdapter();
     }

@@ -638,7 +638,7 @@ void TFrame_KTR_LAN_Adapter_Device::SpinEdit_FreeTimeCodeAbsorbabilityValueChang
 // ----- the firmware update -----
 
 bool TFrame_KTR_LAN_Adapter_Device::WaitForReadedData(int MS, int64_t& Elapsed) {
-    for (int waited = 0; !FReadedDataEvent && waited < MS; waited += 10) {
+    for (int waited = 0; !FReadedDataEvent && !FUpdateBroken && waited < MS; waited += 10) {
         UpdateWait(10);
         Elapsed += 10;
     }
@@ -654,14 +654,24 @@ QString TFrame_KTR_LAN_Adapter_Device::MI_Update_LAN_AdapterClick() {
         return QString();
     FUpdating = true;
     TBusyScope busy;
+    // The update handles the program's events while it waits for the box:
+    // the program's close waits for it and asks it to break off, so the
+    // frame and its device are not taken from under it.
+    FUpdateBroken = false;
+    const TEventHandlingRun handling([this] { FUpdateBroken = true; });
     // No pings, timecode or reconnects while the box takes its firmware.
     d->SetIdleActionAllowed(false);
     QString result;
-    auto fail = [&result](const QString& Message, const QString& BoxText) {
+    auto fail = [this, &result](const QString& Message, const QString& BoxText) {
+        if (FUpdateBroken) {
+            // The program closes: told in the log, no box to answer.
+            result = QStringLiteral("Driver update error: Broken off, the program closes");
+            return;
+        }
         result = QStringLiteral("Driver update error: ") + Message;
         KTRMessageBox(BoxText, QStringLiteral("Driver update error"), MB_OK | MB_ICONERROR, 0);
     };
-    auto escape = [] { return GetAsyncKeyStateIfActive(0x1B) < 0; };
+    auto escape = [this] { return FUpdateBroken || GetAsyncKeyStateIfActive(0x1B) < 0; };
     UpdateWait(1000);
     RefreshWindowsIfDueFromCore();
     QString bank;
@@ -733,8 +743,9 @@ QString TFrame_KTR_LAN_Adapter_Device::MI_Update_LAN_AdapterClick() {
                 }
                 if (FScanForReadedDataFound.contains(QLatin1String("DataFlash:burnbank:OK\n"))) {
                     result = QStringLiteral("Driver update OK (") + FLastReadedData + QLatin1Char(')');
-                    KTRMessageBox(FLastReadedData, QStringLiteral("Driver update OK"),
-                                  MB_OK | MB_ICONINFORMATION, 0);
+                    if (!FUpdateBroken)
+                        KTRMessageBox(FLastReadedData, QStringLiteral("Driver update OK"),
+                                      MB_OK | MB_ICONINFORMATION, 0);
                 } else {
                     const QString m = QStringLiteral("DataFlash:burnbank:OK expected (") + FLastReadedData +
                                       QLatin1Char(')');

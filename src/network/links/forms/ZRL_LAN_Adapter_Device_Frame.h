@@ -51,6 +51,9 @@ public:
     // connection; the result text (also logged), empty when nothing ran.
     // The device must be active and connected.
     QString MI_Update_LAN_AdapterClick();
+    // A firmware update runs (it handles the program's events while it
+    // waits for the box, so the frame and its device must stay).
+    bool Updating() const { return FUpdating; }
     // The file of the update, empty when cancelled (default: the program's
     // open dialog, starting in the configuration folder).
     std::function<QString()> OpenDialog_Update_LAN_Adapter;
@@ -145,6 +148,8 @@ private:
     // Set by every incoming line (the update waits on it).
     bool FReadedDataEvent = false;
     bool FUpdating = false;
+    // The program's close asked the running update to break off.
+    bool FUpdateBroken = false;
     int FMerkerLastSocketErrorCode = 0;
     QString FMerkerLastSocketErrorMsg;
     // Display tags: the status list's time-out note (-1: shown), the

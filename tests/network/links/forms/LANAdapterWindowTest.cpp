@@ -4,6 +4,7 @@
 
 #include "core/Global_Settings.h"
 #include "core/Globale_Definitionen.h"
+#include "core/MessageBox.h"
 #include "core/ZRLIniFile.h"
 #include "network/links/ZRL_LAN_Adapter_Manager.h"
 #include "network/links/forms/Form_ZRL_LAN_Adapter.h"
@@ -14,10 +15,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHeaderView>
 #include <QTabWidget>
 #include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
 #include <memory>
@@ -116,6 +120,66 @@ TEST_F(LANAdapterWindowTest, PagesFollowTheDevicesAndShowTheirState) {
     Window->MI_AddadapterClick();
     ASSERT_EQ(Window->FramesCount(), 2);
     EXPECT_EQ(Window->Frame(1)->Assigned_LAN_AdapterDevice(), Adapters->Adapter(1));
+}
+
+static int LANAdapterWindowBox(const QString&, const QString&, uint32_t, int) {
+    return IDOK;
+}
+
+// The driver update waits for the box with the program's events running:
+// "Remove adapter" in that time leaves the updating adapter, its device and
+// its page in place (the update goes on with them), and removes it once the
+// update ended.
+TEST_F(LANAdapterWindowTest, AnAdapterThatUpdatesItsDriverIsNotRemoved) {
+    SetMessageBoxHook(&LANAdapterWindowBox);
+    Adapters->AddAdapter();
+    Window->IdleAction(1000);
+    ASSERT_EQ(Window->FramesCount(), 2);
+    // A box that takes the connection and never answers.
+    QTcpServer box;
+    ASSERT_TRUE(box.listen(QHostAddress::LocalHost, 0));
+    TFrame_KTR_LAN_Adapter_Device* frame = Window->Frame(1);
+    TZRL_LAN_Adapter_Device* device = Adapters->Adapter(1);
+    device->SetAdapterHostIP(QStringLiteral("127.0.0.1"));
+    device->SetAdapterPort(QString::number(box.serverPort()));
+    frame->CheckBox_AdapterEnabled->setChecked(true);
+    frame->CheckBox_AdapterEnabledClick();
+    QElapsedTimer waited;
+    waited.start();
+    while (!box.hasPendingConnections() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(device->Connected());
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("box.KTR_LAN_Adapter_Driver0"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("firmware");
+    f.close();
+    frame->OpenDialog_Update_LAN_Adapter = [&] { return file; };
+    int adaptersDuring = -1;
+    int framesDuring = -1;
+    frame->UpdateWait = [&](int) {
+        if (adaptersDuring < 0) {
+            Window->MI_RemoveadapterClick();
+            adaptersDuring = Adapters->AdaptersCount();
+            framesDuring = Window->FramesCount();
+        }
+        QEventLoop loop;
+        QTimer::singleShot(1, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    EXPECT_TRUE(frame->MI_Update_LAN_AdapterClick().startsWith(
+        QStringLiteral("Driver update error: DataFlash:sendstream expected")));
+    EXPECT_EQ(adaptersDuring, 2);
+    EXPECT_EQ(framesDuring, 2);
+    EXPECT_FALSE(frame->Updating());
+    EXPECT_EQ(frame->Assigned_LAN_AdapterDevice(), device);
+
+    Window->MI_RemoveadapterClick();
+    EXPECT_EQ(Adapters->AdaptersCount(), 1);
+    EXPECT_EQ(Window->FramesCount(), 1);
+    SetMessageBoxHook(nullptr);
 }
 
 TEST_F(LANAdapterWindowTest, ColumnLayoutsSurviveClosing) {
