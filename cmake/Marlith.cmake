@@ -427,7 +427,8 @@ function(marlith_add_test name)
 endfunction()
 
 # marlith_tests_alone(<test names...>)
-#   Tests, as ctest names them, that record the null sink: each runs alone,
+#   Tests, as ctest names them, that record the null sink (or time the
+#   program against its clock to the millisecond): each runs alone,
 #   with nothing beside it. Two recordings in different slots could run side
 #   by side, but a recording is checked frame by frame against the mix, and
 #   on a machine whose cores the other slots' tests keep busy the program or
