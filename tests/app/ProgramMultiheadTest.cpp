@@ -27,6 +27,7 @@
 #include "support/BoxRecorder.h"
 #include "support/PictureCompare.h"
 #include "support/ProgramHarness.h"
+#include "support/RenderingLockProbe.h"
 #include "support/StartLogo.h"
 #include "support/TestEnv.h"
 #include "support/XTestInput.h"
@@ -55,7 +56,6 @@
 #include <QWindow>
 #include <atomic>
 #include <functional>
-#include <future>
 #include <gtest/gtest.h>
 
 namespace marlith {
@@ -464,34 +464,11 @@ TEST_F(TProgramMultiheadTest, APresetFileThatHoldsNoPresetIsNeitherOfferedNorLoa
     }
 }
 
-// Whether a thread other than the caller's gets the renderer's rendering
-// lock while the caller waits: the frame thread lets go of it after each
-// frame, a lock the caller holds is never let go meanwhile.
-bool RenderingLockFreeForOthers(TZRL_D3D_Renderer& R) {
-    return std::async(std::launch::async,
-                      [&R] {
-                          if (!R.EnterCriticalSection_Rendering(5000))
-                              return false;
-                          R.LeaveCriticalSection_Rendering();
-                          return true;
-                      })
-        .get();
-}
-
 // What the preset file reads of Lobby saw.
-struct TLobbyReads {
-    TZRL_D3D_Renderer* R = nullptr;
-    int Count = 0;
-    bool Held = false;
-    bool LockFree = true;
-};
-TLobbyReads LobbyReads;
+test::TRenderingLockReads LobbyReads;
 void SeeLobbyRead(const QString& Name) {
-    if (QFileInfo(Name).fileName() != QLatin1String("Lobby.KTR_MultiHeadPreset") || !LobbyReads.R)
-        return;
-    ++LobbyReads.Count;
-    LobbyReads.Held = LobbyReads.Held || LobbyReads.R->Renderer_Rendering_Mutex->HeldByCurrentThread();
-    LobbyReads.LockFree = LobbyReads.LockFree && RenderingLockFreeForOthers(*LobbyReads.R);
+    if (QFileInfo(Name).fileName() == QLatin1String("Lobby.KTR_MultiHeadPreset"))
+        LobbyReads.See();
 }
 
 // A preset file is read from disk while the output draws on: during the
@@ -571,7 +548,7 @@ void SeeCurrentFileRead(const QString& Name) {
         CurrentFileReads.Held = true;
     if (QThread::currentThread() != QCoreApplication::instance()->thread())
         CurrentFileReads.OffMainThread = true;
-    if (!RenderingLockFreeForOthers(*r))
+    if (!test::RenderingLockFreeForOthers(*r))
         CurrentFileReads.LockFree = false;
     ++CurrentFileReads.Count;
 }

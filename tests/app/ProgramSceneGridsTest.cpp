@@ -24,6 +24,7 @@
 #include "scene/Quovanta_SetParametersCommand.h"
 #include "support/FixedPipelineLighting.h"
 #include "support/ProgramOutputFixture.h"
+#include "support/RenderingLockProbe.h"
 #include "support/TestEnv.h"
 
 #include <QDateTime>
@@ -299,34 +300,11 @@ protected:
     TQuovantaModifierLoadObjectCommand* ModifiedGridModifier = nullptr;
 };
 
-// Whether a thread other than the caller's gets the renderer's rendering
-// lock while the caller waits: the frame thread lets go of it after each
-// frame, a lock the caller holds is never let go meanwhile.
-bool RenderingLockFreeForOthers(TZRL_D3D_Renderer& R) {
-    return std::async(std::launch::async,
-                      [&R] {
-                          if (!R.EnterCriticalSection_Rendering(5000))
-                              return false;
-                          R.LeaveCriticalSection_Rendering();
-                          return true;
-                      })
-        .get();
-}
-
 // What the reads of the modifier's picture saw.
-struct TStepReads {
-    TZRL_D3D_Renderer* R = nullptr;
-    int Count = 0;
-    bool Held = false;
-    bool LockFree = true;
-};
-TStepReads StepReads;
+test::TRenderingLockReads StepReads;
 void SeeStepRead(const QString& Name) {
-    if (QFileInfo(Name).fileName() != QLatin1String("step.png") || !StepReads.R)
-        return;
-    ++StepReads.Count;
-    StepReads.Held = StepReads.Held || StepReads.R->Renderer_Rendering_Mutex->HeldByCurrentThread();
-    StepReads.LockFree = StepReads.LockFree && RenderingLockFreeForOthers(*StepReads.R);
+    if (QFileInfo(Name).fileName() == QLatin1String("step.png"))
+        StepReads.See();
 }
 
 // Object 3 shows a grey picture on a grid of 12 x 12 cells, lit by light 3:
@@ -580,7 +558,7 @@ TEST_F(TProgramSceneGridsTest, AChangedModifierPictureIsReadWithoutTheRenderingL
     SetPictureFileReadHook(&SeeStepRead);
     ModifiedGridModifier->Reload(false);
     SetPictureFileReadHook(nullptr);
-    const TStepReads seen = StepReads;
+    const test::TRenderingLockReads seen = StepReads;
     StepReads = {};
     EXPECT_EQ(seen.Count, 1) << "the changed picture was not read once";
     EXPECT_FALSE(seen.Held) << "the picture was read under the rendering lock";

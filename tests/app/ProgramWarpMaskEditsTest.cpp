@@ -29,6 +29,7 @@
 #include "network/shownet/KTR_LAN_ConnectionManager.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "support/ProgramFixture.h"
+#include "support/RenderingLockProbe.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QAbstractButton>
@@ -40,7 +41,6 @@
 #include <QThread>
 #include <atomic>
 #include <functional>
-#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -425,34 +425,11 @@ TEST_F(TProgramWarpMaskEditsTest, ANewWarpOrMaskWritesItsFirstFileWithoutTheRend
     }
 }
 
-// Whether a thread other than the caller's gets the renderer's rendering
-// lock while the caller waits: the frame thread lets go of it after each
-// frame, a lock the caller holds is never let go meanwhile.
-bool RenderingLockFreeForOthers(TZRL_D3D_Renderer& R) {
-    return std::async(std::launch::async,
-                      [&R] {
-                          if (!R.EnterCriticalSection_Rendering(5000))
-                              return false;
-                          R.LeaveCriticalSection_Rendering();
-                          return true;
-                      })
-        .get();
-}
-
 // What the reads of the mask file "Arrived" saw.
-struct TArrivedReads {
-    TZRL_D3D_Renderer* R = nullptr;
-    int Count = 0;
-    bool Held = false;
-    bool LockFree = true;
-};
-TArrivedReads ArrivedReads;
+test::TRenderingLockReads ArrivedReads;
 void SeeArrivedRead(const QString& Name) {
-    if (!QFileInfo(Name).fileName().startsWith(QLatin1String("Arrived.")) || !ArrivedReads.R)
-        return;
-    ++ArrivedReads.Count;
-    ArrivedReads.Held = ArrivedReads.Held || ArrivedReads.R->Renderer_Rendering_Mutex->HeldByCurrentThread();
-    ArrivedReads.LockFree = ArrivedReads.LockFree && RenderingLockFreeForOthers(*ArrivedReads.R);
+    if (QFileInfo(Name).fileName().startsWith(QLatin1String("Arrived.")))
+        ArrivedReads.See();
 }
 
 // A mask file of the show server arrives for a mask a rendered head names
@@ -495,7 +472,7 @@ TEST_F(TProgramWarpMaskEditsTest, AMaskFileFromTheServerIsReadWithoutTheRenderin
         SetSoftedgeMaskFileReadHook(&SeeArrivedRead);
         app::ProgramShowNetClientHost().ReloadSoftedgeMaskWhereUsed(file);
         SetSoftedgeMaskFileReadHook(nullptr);
-        const TArrivedReads seen = ArrivedReads;
+        const test::TRenderingLockReads seen = ArrivedReads;
         ArrivedReads = {};
         EXPECT_EQ(seen.Count, 1) << "the mask file was not read once";
         EXPECT_FALSE(seen.Held) << "the mask file was read under the rendering lock";
@@ -526,7 +503,7 @@ void SeeStageRead(const QString& Name) {
         StageReads.Held = true;
     if (QThread::currentThread() != QCoreApplication::instance()->thread())
         StageReads.OffMainThread = true;
-    if (!RenderingLockFreeForOthers(*r))
+    if (!test::RenderingLockFreeForOthers(*r))
         StageReads.LockFree = false;
     ++StageReads.Count;
 }
