@@ -4,6 +4,7 @@
 // the project opens), takes a newer clip on a forced update, and closes the
 // project when the server closes it.
 
+#include "ProgramShowNetFixture.h"
 #include "app/Program.h"
 #include "audio/WaveCommands.h"
 #include "core/Global_Log.h"
@@ -64,18 +65,9 @@ protected:
     // The program follows Server, kept identifying; nullptr (with a failure
     // noted) when it did not come so far.
     TKTRLANClientEngine* FollowServer(test::TScriptedShowServer& Server) {
-        TKTRLANClientEngine* client = Harness.Program().ShowNetClient();
-        EXPECT_NE(client, nullptr);
-        if (!client || !TProgramHarness::RunUntil([&] { return client->Initialized(); }, 30000))
+        TKTRLANClientEngine* client = test::ConnectShowNetClientSocket(Harness, Server);
+        if (!client)
             return nullptr;
-        client->SetHostText(QStringLiteral("127.0.0.1"));
-        client->SetPortText(QString::number(Server.Command.serverPort()));
-        client->ApplyPort();
-        client->SetEnabled(true);
-        if (!TProgramHarness::RunUntil([&] { return client->SocketConnected() && Server.Peer; }, 30000)) {
-            ADD_FAILURE() << "the program did not connect to the show server";
-            return nullptr;
-        }
         Server.KeepIdentifying();
         if (!TProgramHarness::RunUntil(
                 [&] {

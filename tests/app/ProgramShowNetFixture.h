@@ -46,10 +46,10 @@ inline TKTRLANServerClientsListItem* IdentifiedShowNetClient(TKTRLANServerEngine
     return item && item->Identified() ? item : nullptr;
 }
 
-// Makes the program in the test's process a display client of Server and
-// waits until the server identified it; nullptr (with a failure noted) when
-// that did not happen.
-inline TKTRLANClientEngine* ConnectToScriptedShowServer(TProgramHarness& Harness, TScriptedShowServer& Server) {
+// Points the show-network client of the program in the test's process at
+// Server and waits until its command socket is connected; nullptr (with a
+// failure noted) when that did not happen.
+inline TKTRLANClientEngine* ConnectShowNetClientSocket(TProgramHarness& Harness, TScriptedShowServer& Server) {
     TKTRLANClientEngine* client = Harness.Program().ShowNetClient();
     EXPECT_NE(client, nullptr);
     if (!client || !TProgramHarness::RunUntil([&] { return client->Initialized(); }, 30000))
@@ -62,6 +62,16 @@ inline TKTRLANClientEngine* ConnectToScriptedShowServer(TProgramHarness& Harness
         ADD_FAILURE() << "the program did not connect to the show server";
         return nullptr;
     }
+    return client;
+}
+
+// Makes the program in the test's process a display client of Server and
+// waits until the server identified it; nullptr (with a failure noted) when
+// that did not happen.
+inline TKTRLANClientEngine* ConnectToScriptedShowServer(TProgramHarness& Harness, TScriptedShowServer& Server) {
+    TKTRLANClientEngine* client = ConnectShowNetClientSocket(Harness, Server);
+    if (!client)
+        return nullptr;
     Server.Identify();
     if (!TProgramHarness::RunUntil([&] { return client->Identified(); }, 30000)) {
         ADD_FAILURE() << "the show server did not identify the program";
