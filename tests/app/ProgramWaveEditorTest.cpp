@@ -46,6 +46,29 @@ uint32_t LE32(const QByteArray& B, qsizetype Pos) {
     return v;
 }
 
+QByteArray FileBytes(const QString& Name) {
+    QFile f(Name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Reads the wave file File into Bytes and checks that its RIFF size is the
+// file's; Data is where its data chunk starts.
+void ReadWaveFile(const QString& File, QByteArray& Bytes, qsizetype& Data) {
+    Bytes = FileBytes(File);
+    ASSERT_GT(Bytes.size(), 44);
+    EXPECT_EQ(LE32(Bytes, 4), uint32_t(Bytes.size() - 8));
+    Data = Bytes.indexOf(QByteArrayLiteral("data"));
+    ASSERT_GT(Data, 0);
+}
+
+// Where the sound server's device is among Devices; -1 when it is not listed.
+int PipeWireDevice(const QVector<TSoundDeviceDescr>& Devices) {
+    for (int i = 0; i < Devices.size(); ++i)
+        if (Devices[i].Name == QStringLiteral("pipewire"))
+            return i;
+    return -1;
+}
+
 QString PeakName(const QString& Wave) {
     return Wave.left(Wave.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".WIF");
 }
@@ -87,14 +110,9 @@ protected:
     // The file closed in the editor holds the samples, its header the sizes
     // of the file and of its frames, and its peak file the overview of them.
     static void ExpectFile(const QString& File, const Samples& Expected, int Channels) {
-        const QByteArray b = [&] {
-            QFile f(File);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }();
-        ASSERT_GT(b.size(), 44);
-        EXPECT_EQ(LE32(b, 4), uint32_t(b.size() - 8));
-        const qsizetype data = b.indexOf(QByteArrayLiteral("data"));
-        ASSERT_GT(data, 0);
+        QByteArray b;
+        qsizetype data = 0;
+        ASSERT_NO_FATAL_FAILURE(ReadWaveFile(File, b, data));
         EXPECT_EQ(LE32(b, data + 4), uint32_t(Expected.size() * 2));
         EXPECT_TRUE(test::SoxSamples(File) == Expected);
         const int64_t frames = int64_t(Expected.size()) / Channels;
@@ -292,10 +310,7 @@ TEST_F(TProgramWaveEditorTest, APasteThatFailsHalfWayIsToldAndLeavesTheFileAsItW
         c = Open(file, 2, a);
         ASSERT_NE(c, nullptr);
         c->SetLocator(500);
-        const QByteArray before = [&] {
-            QFile f(file);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }();
+        const QByteArray before = FileBytes(file);
         TBoxRecorder boxes; // "Are you sure ?" answered with Yes
         {
             // Room for 100 more frames: the paste fails while the file grows.
@@ -309,10 +324,7 @@ TEST_F(TProgramWaveEditorTest, APasteThatFailsHalfWayIsToldAndLeavesTheFileAsItW
         EXPECT_EQ(c->WaveDatei().WaveDateiSamples(), 1000);
         EXPECT_FALSE(QFileInfo::exists(TWaveDatei::EditJournalName(file)));
         ASSERT_TRUE(Editor->Close_File(file));
-        const QByteArray after = [&] {
-            QFile f(file);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }();
+        const QByteArray after = FileBytes(file);
         EXPECT_TRUE(after == before);
         ExpectFile(file, a, 2);
     }
@@ -348,11 +360,7 @@ private:
 // operator is told, and a full disk leaves what was recorded in the file.
 TEST_F(TProgramWaveEditorTest, ARecordingThatCannotBeWrittenStopsIsToldAndKeepsWhatWasRecorded) {
     ASSERT_TRUE(std::getenv("MARLITH_PIPEWIRE_SINK")) << "no PipeWire sink (started by the test services)";
-    const QVector<TSoundDeviceDescr> inputs = WaveInDevices();
-    int device = -1;
-    for (int i = 0; i < inputs.size() && device < 0; ++i)
-        if (inputs[i].Name == QStringLiteral("pipewire"))
-            device = i;
+    const int device = PipeWireDevice(WaveInDevices());
     ASSERT_GE(device, 0) << "the sound server's capture device is not listed";
 
     enum TFault { None, DiskFull, FolderGone };
@@ -419,14 +427,9 @@ TEST_F(TProgramWaveEditorTest, ARecordingThatCannotBeWrittenStopsIsToldAndKeepsW
         }
         // The file holds the frames before and those recorded, and its
         // header says so.
-        const QByteArray b = [&] {
-            QFile f(file);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }();
-        ASSERT_GT(b.size(), 44);
-        EXPECT_EQ(LE32(b, 4), uint32_t(b.size() - 8));
-        const qsizetype data = b.indexOf(QByteArrayLiteral("data"));
-        ASSERT_GT(data, 0);
+        QByteArray b;
+        qsizetype data = 0;
+        ASSERT_NO_FATAL_FAILURE(ReadWaveFile(file, b, data));
         EXPECT_EQ(LE32(b, data + 4), uint32_t(kept * 4));
         EXPECT_EQ(b.size() - data - 8, kept * 4);
         EXPECT_GE(kept, Before + 44100);
@@ -441,14 +444,8 @@ TEST_F(TProgramWaveEditorTest, ARecordingThatCannotBeWrittenStopsIsToldAndKeepsW
 // read or write it on their own thread), and a recording keeps its take.
 TEST_F(TProgramWaveEditorTest, ClosingTheTabOfAFileThatPlaysOrRecordsStopsItFirst) {
     ASSERT_TRUE(std::getenv("MARLITH_PIPEWIRE_SINK")) << "no PipeWire sink (started by the test services)";
-    auto pipewire = [](const QVector<TSoundDeviceDescr>& Devices) {
-        for (int i = 0; i < Devices.size(); ++i)
-            if (Devices[i].Name == QStringLiteral("pipewire"))
-                return i;
-        return -1;
-    };
-    const int input = pipewire(WaveInDevices());
-    const int output = pipewire(WaveOutDevices());
+    const int input = PipeWireDevice(WaveInDevices());
+    const int output = PipeWireDevice(WaveOutDevices());
     ASSERT_GE(input, 0) << "the sound server's capture device is not listed";
     ASSERT_GE(output, 0) << "the sound server's output device is not listed";
     constexpr int64_t Before = 4410;
@@ -486,14 +483,9 @@ TEST_F(TProgramWaveEditorTest, ClosingTheTabOfAFileThatPlaysOrRecordsStopsItFirs
         TProgramHarness::RunFor(500);
         EXPECT_NE(Editor->WaveRecorder->Status(), msRecording);
         EXPECT_NE(Editor->WavePlayer->Status(), msPlaying);
-        const QByteArray b = [&] {
-            QFile f(file);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }();
-        ASSERT_GT(b.size(), 44);
-        EXPECT_EQ(LE32(b, 4), uint32_t(b.size() - 8));
-        const qsizetype data = b.indexOf(QByteArrayLiteral("data"));
-        ASSERT_GT(data, 0);
+        QByteArray b;
+        qsizetype data = 0;
+        ASSERT_NO_FATAL_FAILURE(ReadWaveFile(file, b, data));
         const int64_t kept = (b.size() - data - 8) / 4;
         EXPECT_EQ(LE32(b, data + 4), uint32_t(kept * 4));
         const Samples got = test::SoxSamples(file);
@@ -512,11 +504,7 @@ TEST_F(TProgramWaveEditorTest, ClosingTheTabOfAFileThatPlaysOrRecordsStopsItFirs
 // edit changes what it marked; nothing is written into the file after it.
 TEST_F(TProgramWaveEditorTest, AnEditDuringARecordingStopsItFirst) {
     ASSERT_TRUE(std::getenv("MARLITH_PIPEWIRE_SINK")) << "no PipeWire sink (started by the test services)";
-    const QVector<TSoundDeviceDescr> inputs = WaveInDevices();
-    int device = -1;
-    for (int i = 0; i < inputs.size() && device < 0; ++i)
-        if (inputs[i].Name == QStringLiteral("pipewire"))
-            device = i;
+    const int device = PipeWireDevice(WaveInDevices());
     ASSERT_GE(device, 0) << "the sound server's capture device is not listed";
     constexpr int64_t Before = 4410;
     const struct Case {
@@ -562,13 +550,9 @@ TEST_F(TProgramWaveEditorTest, AnEditDuringARecordingStopsItFirst) {
         ASSERT_EQ(int64_t(got.size()), frames * 2);
         EXPECT_GE(frames, Before - k.Removed + 22050);
         EXPECT_TRUE(std::equal(edited.begin(), edited.end(), got.begin()));
-        const QByteArray b = [&] {
-            QFile f(file);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }();
-        EXPECT_EQ(LE32(b, 4), uint32_t(b.size() - 8));
-        const qsizetype data = b.indexOf(QByteArrayLiteral("data"));
-        ASSERT_GT(data, 0);
+        QByteArray b;
+        qsizetype data = 0;
+        ASSERT_NO_FATAL_FAILURE(ReadWaveFile(file, b, data));
         EXPECT_EQ(LE32(b, data + 4), uint32_t(frames * 4));
     }
 }
@@ -579,11 +563,7 @@ TEST_F(TProgramWaveEditorTest, AnEditDuringARecordingStopsItFirst) {
 // that says so.
 TEST_F(TProgramWaveEditorTest, ARecordingRunningWhenTheProgramEndsStopsWithTheShowAndKeepsItsTake) {
     ASSERT_TRUE(std::getenv("MARLITH_PIPEWIRE_SINK")) << "no PipeWire sink (started by the test services)";
-    const QVector<TSoundDeviceDescr> inputs = WaveInDevices();
-    int device = -1;
-    for (int i = 0; i < inputs.size() && device < 0; ++i)
-        if (inputs[i].Name == QStringLiteral("pipewire"))
-            device = i;
+    const int device = PipeWireDevice(WaveInDevices());
     ASSERT_GE(device, 0) << "the sound server's capture device is not listed";
     TApplicationClose* close = InstalledApplicationClose();
     ASSERT_NE(close, nullptr);
@@ -629,14 +609,9 @@ TEST_F(TProgramWaveEditorTest, ARecordingRunningWhenTheProgramEndsStopsWithTheSh
     EXPECT_NE(Editor->WaveRecorder->Status(), msRecording);
 
     // The shutdown closed the file: it holds what was there and the take.
-    const QByteArray b = [&] {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
-    ASSERT_GT(b.size(), 44);
-    EXPECT_EQ(LE32(b, 4), uint32_t(b.size() - 8));
-    const qsizetype data = b.indexOf(QByteArrayLiteral("data"));
-    ASSERT_GT(data, 0);
+    QByteArray b;
+    qsizetype data = 0;
+    ASSERT_NO_FATAL_FAILURE(ReadWaveFile(file, b, data));
     const int64_t kept = (b.size() - data - 8) / 4;
     EXPECT_EQ(LE32(b, data + 4), uint32_t(kept * 4));
     EXPECT_GE(kept, Before + 44100);
