@@ -21,6 +21,7 @@
 
 #include <QHostAddress>
 #include <QLineEdit>
+#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
@@ -108,6 +109,31 @@ protected:
         ASSERT_NE(Command, nullptr);
         List = dynamic_cast<TZRL_CaptureInputCommandList*>(Command->CaptureInputCommandList());
         ASSERT_NE(List, nullptr);
+    }
+    // A capture client's control connection, Control, to the show server's
+    // capture port (its command port + 2), taken by the server.
+    void ConnectCaptureControl(QTcpSocket& Control) {
+        Control.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(ServerPort + 2));
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Server->CaptureServerConnected(); }, 10000));
+    }
+    // Where the show server takes its capture client's blob reports.
+    uint16_t CaptureReportPort() const { return uint16_t(Server->FUsedMotionCapturePort.toUInt()); }
+    // The program's capture window on black pictures connected to StandIn,
+    // which stands in for a show server on the capture control port (a free
+    // command port + 2); Link is the window's connection as StandIn took it.
+    void ConnectCaptureWindowToStandIn(TFormCaptureServer*& Capture, QTcpServer& StandIn, QTcpSocket*& Link) {
+        Capture = Harness.Program().Forms()->FormCaptureServer;
+        ASSERT_NE(Capture, nullptr);
+        Capture->SetPipelineText(QStringLiteral(
+            "videotestsrc pattern=black is-live=true ! video/x-raw,width=160,height=120,framerate=15/1"));
+        const uint16_t port = test::FreeTcpPorts(QHostAddress(QStringLiteral("127.0.0.1")), 3);
+        ASSERT_TRUE(StandIn.listen(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(port + 2)));
+        Capture->SetHostText(QStringLiteral("127.0.0.1"));
+        Capture->SetPortText(QString::number(port));
+        Capture->SetEnabled(true);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return StandIn.hasPendingConnections(); }, 20000));
+        Link = StandIn.nextPendingConnection();
+        ASSERT_NE(Link, nullptr);
     }
     void StopServers() {
         if (Server)

@@ -122,9 +122,8 @@ TEST_F(TProgramMotionCaptureTest, TheCaptureClientsReportsRunTheProjectsCaptureC
     ASSERT_NO_FATAL_FAILURE(ConnectTcpIpPeer());
     ASSERT_NO_FATAL_FAILURE(StartShowServer());
     QTcpSocket control;
-    control.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(ServerPort + 2));
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Server->CaptureServerConnected(); }, 10000));
-    const uint16_t udpPort = uint16_t(Server->FUsedMotionCapturePort.toUInt());
+    ASSERT_NO_FATAL_FAILURE(ConnectCaptureControl(control));
+    const uint16_t udpPort = CaptureReportPort();
 
     // The list in force (the global device makes the one at the play
     // position current).
@@ -685,19 +684,10 @@ TEST_F(TProgramMotionCaptureTest, ASpeckledPictureReportsAtMostTheBlobLimit) {
 // inside a character or inside a message waits for the rest, an unknown
 // message is logged once and dropped, and the link goes on.
 TEST_F(TProgramMotionCaptureTest, TheCaptureWindowJoinsTheServersAnswersCutAnywhere) {
-    TFormCaptureServer* capture = Harness.Program().Forms()->FormCaptureServer;
-    ASSERT_NE(capture, nullptr);
-    capture->SetPipelineText(QStringLiteral(
-        "videotestsrc pattern=black is-live=true ! video/x-raw,width=160,height=120,framerate=15/1"));
-    const uint16_t port = test::FreeTcpPorts(QHostAddress(QStringLiteral("127.0.0.1")), 3);
+    TFormCaptureServer* capture = nullptr;
     QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(port + 2)));
-    capture->SetHostText(QStringLiteral("127.0.0.1"));
-    capture->SetPortText(QString::number(port));
-    capture->SetEnabled(true);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return server.hasPendingConnections(); }, 20000));
-    QTcpSocket* link = server.nextPendingConnection();
-    ASSERT_NE(link, nullptr);
+    QTcpSocket* link = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ConnectCaptureWindowToStandIn(capture, server, link));
     QByteArray request;
     ASSERT_TRUE(TProgramHarness::RunUntil(
         [&] {
@@ -765,19 +755,10 @@ TEST_F(TProgramMotionCaptureTest, TheCaptureWindowJoinsTheServersAnswersCutAnywh
 // the target and its socket stay) instead of being wrapped round to another
 // port; a whole answer after them is taken, and an empty one stops sending.
 TEST_F(TProgramMotionCaptureTest, TheCaptureWindowRefusesATargetThatIsNone) {
-    TFormCaptureServer* capture = Harness.Program().Forms()->FormCaptureServer;
-    ASSERT_NE(capture, nullptr);
-    capture->SetPipelineText(QStringLiteral(
-        "videotestsrc pattern=black is-live=true ! video/x-raw,width=160,height=120,framerate=15/1"));
-    const uint16_t port = test::FreeTcpPorts(QHostAddress(QStringLiteral("127.0.0.1")), 3);
+    TFormCaptureServer* capture = nullptr;
     QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(port + 2)));
-    capture->SetHostText(QStringLiteral("127.0.0.1"));
-    capture->SetPortText(QString::number(port));
-    capture->SetEnabled(true);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return server.hasPendingConnections(); }, 20000));
-    QTcpSocket* link = server.nextPendingConnection();
-    ASSERT_NE(link, nullptr);
+    QTcpSocket* link = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ConnectCaptureWindowToStandIn(capture, server, link));
     const auto deliver = [&](const QString& Params) {
         const QString text = QStringLiteral("^DeliverMotionCaptureServerConnectionData=") + Params +
                              QStringLiteral("\u00B0||\u00B0");
@@ -827,9 +808,8 @@ TEST_F(TProgramMotionCaptureTest, DamagedCaptureReportsAreRefusedAndTheNextIsTak
     ASSERT_NO_FATAL_FAILURE(ConnectTcpIpPeer());
     ASSERT_NO_FATAL_FAILURE(StartShowServer());
     QTcpSocket control;
-    control.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(ServerPort + 2));
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Server->CaptureServerConnected(); }, 10000));
-    const uint16_t udpPort = uint16_t(Server->FUsedMotionCapturePort.toUInt());
+    ASSERT_NO_FATAL_FAILURE(ConnectCaptureControl(control));
+    const uint16_t udpPort = CaptureReportPort();
 
     const QString tag = QStringLiteral("^CaptureMotionData=");
     const QString end = QStringLiteral("\u00B0||\u00B0");
@@ -881,9 +861,8 @@ TEST_F(TProgramMotionCaptureTest, ACommandWithANegativeLifetimeEndsAsWithNone) {
     ASSERT_NO_FATAL_FAILURE(ConnectTcpIpPeer());
     ASSERT_NO_FATAL_FAILURE(StartShowServer());
     QTcpSocket control;
-    control.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(ServerPort + 2));
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Server->CaptureServerConnected(); }, 10000));
-    const uint16_t udpPort = uint16_t(Server->FUsedMotionCapturePort.toUInt());
+    ASSERT_NO_FATAL_FAILURE(ConnectCaptureControl(control));
+    const uint16_t udpPort = CaptureReportPort();
     QUdpSocket client;
     client.writeDatagram(Report(0, 0.01, -0.02), QHostAddress(QStringLiteral("127.0.0.1")), udpPort);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Received.contains("start 12"); }, 10000))
@@ -948,9 +927,8 @@ TEST_F(TProgramMotionCaptureTest, ATriggerWithANegativeReTriggerDelayRunsItsEndA
     ASSERT_NO_FATAL_FAILURE(ConnectTcpIpPeer());
     ASSERT_NO_FATAL_FAILURE(StartShowServer());
     QTcpSocket control;
-    control.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(ServerPort + 2));
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Server->CaptureServerConnected(); }, 10000));
-    const uint16_t udpPort = uint16_t(Server->FUsedMotionCapturePort.toUInt());
+    ASSERT_NO_FATAL_FAILURE(ConnectCaptureControl(control));
+    const uint16_t udpPort = CaptureReportPort();
     QUdpSocket client;
     client.writeDatagram(Report(0, 0.01, -0.02), QHostAddress(QStringLiteral("127.0.0.1")), udpPort);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !starts.empty(); }, 10000));
@@ -985,7 +963,7 @@ TEST_F(TProgramMotionCaptureTest, ACaptureRoundTakesItsShareAndTheRestFollows) {
     manager->SetCurrentCommandList(list);
     ASSERT_NO_FATAL_FAILURE(StartShowServer());
     Server->FMotionCaptureDatagramsPerRound = 3;
-    const uint16_t udpPort = uint16_t(Server->FUsedMotionCapturePort.toUInt());
+    const uint16_t udpPort = CaptureReportPort();
     const QString refused = QStringLiteral("Damaged capture report refused: [");
     const auto damaged = [](int Nr) {
         return nethelp::TextToAnsi(QStringLiteral("^CaptureMotionData=%1;3;cut\u00B0||\u00B0").arg(Nr));
@@ -998,8 +976,7 @@ TEST_F(TProgramMotionCaptureTest, ACaptureRoundTakesItsShareAndTheRestFollows) {
     TProgramHarness::RunFor(300);
     ASSERT_EQ(Get_Log().count(refused), before);
     QTcpSocket control;
-    control.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(ServerPort + 2));
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Server->CaptureServerConnected(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(ConnectCaptureControl(control));
 
     Server->ReceiveAndProcessDataFromMotionCaptureSocket(1);
     EXPECT_EQ(Get_Log().count(refused) - before, 3) << "one round takes its share";
@@ -1042,9 +1019,8 @@ TEST_F(TProgramMotionCaptureTest, AServerThatDrawsNoFramesKeepsABoundedQueueOfCa
     manager->SetCurrentCommandList(list);
     ASSERT_NO_FATAL_FAILURE(StartShowServer());
     QTcpSocket control;
-    control.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(ServerPort + 2));
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Server->CaptureServerConnected(); }, 10000));
-    const uint16_t udpPort = uint16_t(Server->FUsedMotionCapturePort.toUInt());
+    ASSERT_NO_FATAL_FAILURE(ConnectCaptureControl(control));
+    const uint16_t udpPort = CaptureReportPort();
 
     // The first report starts the command, the second moves the object at
     // once (it rests), every later one waits. Batches the socket holds.
