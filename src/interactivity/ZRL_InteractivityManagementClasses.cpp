@@ -171,6 +171,37 @@ bool ResetLocalInteractivityInput(TZRL_InteractivityValueClass& Object, int64_t 
     return Object.ResetInput(FadeOutTime);
 }
 
+// ---- Queue limits ----------------------------------------------------------
+
+namespace {
+
+// Makes room in a queue of at most InteractivityMaxQueued elements (with
+// its lock held): a full queue gives up its earliest element. Overflowed
+// notes that it did since the queue was last empty; true only for the first
+// element given up in that time, so a full queue is logged once.
+template <class TQueue> bool GiveWayWhenFull(TQueue& Queue, bool& Overflowed) {
+    if (Queue.empty())
+        Overflowed = false;
+    if (static_cast<int32_t>(Queue.size()) < InteractivityMaxQueued)
+        return false;
+    Queue.pop_front();
+    const bool first = !Overflowed;
+    Overflowed = true;
+    return first;
+}
+
+// Logs that the Kind queue of Owner is full, its earliest Waiting giving way.
+void LogQueueFull(const TZRL_InteractivityValueClass& Owner, const QString& Kind, const QString& Waiting) {
+    CallLogHook(QStringLiteral("Interactivity ") + Kind + QStringLiteral(" queue of ") +
+                    InteractivityValueClassTypeNames(Owner.ProcessingDestination()) + QLatin1Char('[') +
+                    QString::number(Owner.Address()) + QStringLiteral("] is full (") +
+                    QString::number(InteractivityMaxQueued) + QLatin1Char(' ') + Waiting +
+                    QStringLiteral(" wait): the earliest give way"),
+                true, InteractivityLogSource(), false);
+}
+
+} // namespace
+
 // ---- Input queue -----------------------------------------------------------
 
 void TZRL_InteractivityValueClass_InputQue::AddElement(
@@ -178,16 +209,10 @@ void TZRL_InteractivityValueClass_InputQue::AddElement(
     bool firstOverflow = false;
     {
         std::lock_guard lock(FAccessCS);
-        if (FQeue.empty())
-            FOverflowed = false;
         // A full queue gives up its earliest input: the object is not
         // calculated (no frames are drawn), and the latest inputs are the
         // ones that matter once it is again.
-        if (static_cast<int32_t>(FQeue.size()) >= InteractivityMaxQueued) {
-            FQeue.pop_front();
-            firstOverflow = !FOverflowed;
-            FOverflowed = true;
-        }
+        firstOverflow = GiveWayWhenFull(FQeue, FOverflowed);
         // Behind every element due at the same time or earlier, so a due
         // input never waits behind a later one and equal times keep their
         // arrival order.
@@ -197,12 +222,7 @@ void TZRL_InteractivityValueClass_InputQue::AddElement(
         FQeue.insert(at, std::move(Element));
     }
     if (firstOverflow)
-        CallLogHook(QStringLiteral("Interactivity input queue of ") +
-                        InteractivityValueClassTypeNames(FParentValueClass.ProcessingDestination()) +
-                        QLatin1Char('[') + QString::number(FParentValueClass.Address()) +
-                        QStringLiteral("] is full (") + QString::number(InteractivityMaxQueued) +
-                        QStringLiteral(" inputs wait): the earliest give way"),
-                    true, InteractivityLogSource(), false);
+        LogQueueFull(FParentValueClass, QStringLiteral("input"), QStringLiteral("inputs"));
 }
 
 bool TZRL_InteractivityValueClass_InputQue::CheckForNewInput(int64_t aCheckTime) {
@@ -280,25 +300,14 @@ void TZRL_InteractivityValueClass_InputLiveCorrectionQue::AddElement(
     bool firstOverflow = false;
     {
         std::lock_guard lock(FAccessCS);
-        if (FQeue.empty())
-            FOverflowed = false;
         // A full queue gives up its earliest correction (one whose input
         // has not come, or whose object is not calculated).
-        if (static_cast<int32_t>(FQeue.size()) >= InteractivityMaxQueued) {
-            FQeue.pop_front();
-            firstOverflow = !FOverflowed;
-            FOverflowed = true;
-        }
+        firstOverflow = GiveWayWhenFull(FQeue, FOverflowed);
         FQeue.push_back(std::move(e));
         length = static_cast<qsizetype>(FQeue.size());
     }
     if (firstOverflow)
-        CallLogHook(QStringLiteral("Interactivity live-correction queue of ") +
-                        InteractivityValueClassTypeNames(FParentValueClass.ProcessingDestination()) +
-                        QLatin1Char('[') + QString::number(FParentValueClass.Address()) +
-                        QStringLiteral("] is full (") + QString::number(InteractivityMaxQueued) +
-                        QStringLiteral(" corrections wait): the earliest give way"),
-                    true, InteractivityLogSource(), false);
+        LogQueueFull(FParentValueClass, QStringLiteral("live-correction"), QStringLiteral("corrections"));
     CallLogHook(QStringLiteral("Added new Interactivity Live-Input-Correction @") + TimeText(aStartTime) +
                    QStringLiteral(" (+ ") + TimeText(offset) + QStringLiteral(") Qeue: ") +
                    QString::number(length),
