@@ -414,6 +414,18 @@ TEST(WavePlayerDevices, ByNameAndByNumber)
 // The lines the log hook was given while a test ran.
 QStringList LoggedLines;
 void KeepLoggedLine(const QString& Text, bool, const QString&, bool) { LoggedLines.append(Text); }
+// The log's lines go to LoggedLines (emptied first) while it lives; the
+// hook set before comes back however the test ends.
+struct TKeepLoggedLines {
+    TKeepLoggedLines() : HookBefore(GetLogHook()) {
+        LoggedLines.clear();
+        SetLogHook(&KeepLoggedLine);
+    }
+    ~TKeepLoggedLines() { SetLogHook(HookBefore); }
+    TKeepLoggedLines(const TKeepLoggedLines&) = delete;
+    TKeepLoggedLines& operator=(const TKeepLoggedLines&) = delete;
+    const TLogHookProc HookBefore;
+};
 
 // A named device that is not listed (the interface was unplugged before the
 // start): the main output plays on the system's default output, never on the
@@ -428,13 +440,7 @@ TEST(WavePlayerDevices, TheMainOutputWithoutItsNamedDevicePlaysOnTheDefaultOutpu
     TNullSoundSystem::TDevice server = TNullSoundSystem::NullDevice(QStringLiteral("default"));
     server.Descr.Description = QStringLiteral("Default output");
     rig.System->AddDevice(server);
-    const TLogHookProc hookBefore = GetLogHook();
-    LoggedLines.clear();
-    SetLogHook(&KeepLoggedLine);
-    struct TRestoreHook {
-        TLogHookProc Hook;
-        ~TRestoreHook() { SetLogHook(Hook); }
-    } restore{hookBefore};
+    const TKeepLoggedLines kept;
 
     TDirectSoundWavePlayer a(rig.Manager.get(), 0, QStringLiteral("WavePlayer[A]"), false);
     a.SetDevName(QStringLiteral("USB interface"));
@@ -474,13 +480,7 @@ TEST_F(WavePlayerOnNullDevice, AFailingPositionReadIsLoggedOnce)
     AdvanceMS(50);
     Player->ExecutePass();
     RealtimeLog().Drain();
-    const TLogHookProc hookBefore = GetLogHook();
-    LoggedLines.clear();
-    SetLogHook(&KeepLoggedLine);
-    struct TRestoreHook {
-        TLogHookProc Hook;
-        ~TRestoreHook() { SetLogHook(Hook); }
-    } restore{hookBefore};
+    const TKeepLoggedLines kept;
     Rig.System->SetUnplugged(QStringLiteral("out0"), true);
     const int64_t posted = RealtimeLog().Offered();
     for (int i = 0; i < 10; ++i) {
