@@ -135,6 +135,18 @@ protected:
         Link = StandIn.nextPendingConnection();
         ASSERT_NE(Link, nullptr);
     }
+    // The program's capture-input commands manager; nullptr when it has none.
+    TZRL_CaptureInputCommandsManager* CaptureManager() {
+        return dynamic_cast<TZRL_CaptureInputCommandsManager*>(
+            Harness.Program().MediaManager()->CaptureInputCommandsManager());
+    }
+    // Ends a test that made List of Manager current: no list is current, List
+    // is gone and the servers stop.
+    void DropCaptureList(TZRL_CaptureInputCommandsManager& Manager, TZRL_CaptureInputCommandList* List) {
+        Manager.SetCurrentCommandList(nullptr);
+        Manager.CommandList_Delete(List);
+        StopServers();
+    }
     void StopServers() {
         if (Server)
             Server->SetEnabled(false);

@@ -189,9 +189,7 @@ TEST_F(TProgramMotionCaptureTest, TheCaptureServerReportsAMovingBall) {
 
     capture->SetEnabled(false);
     TProgramHarness::RunUntil([&] { return !capture->PictureRunning(); }, 10000);
-    manager->SetCurrentCommandList(nullptr);
-    manager->CommandList_Delete(list);
-    StopServers();
+    DropCaptureList(*manager, list);
 }
 
 // The capture window's fields as the operator works them: a double-click
@@ -582,8 +580,7 @@ TEST_F(TProgramMotionCaptureTest, TheLimitsEditorRefusesEachTextThatIsNoNumberAn
 // project's capture command) only after the pass walked it, and the next
 // command's text still runs.
 TEST_F(TProgramMotionCaptureTest, ATextThatClosesTheProjectRunsAfterTheReportsPass) {
-    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-    auto* manager = dynamic_cast<TZRL_CaptureInputCommandsManager*>(gmm->CaptureInputCommandsManager());
+    TZRL_CaptureInputCommandsManager* manager = CaptureManager();
     ASSERT_NE(manager, nullptr);
     const QString project = ShowFolder(QStringLiteral("captureclose")) + QStringLiteral("/Close.KTR_Project_Quovanta_Veldt");
     const QStringList keys{
@@ -618,8 +615,7 @@ TEST_F(TProgramMotionCaptureTest, ATextThatClosesTheProjectRunsAfterTheReportsPa
 // report each reaches the show server, whose list starts the command
 // waiting for the last ID, and the window counts the pixels left out.
 TEST_F(TProgramMotionCaptureTest, ASpeckledPictureReportsAtMostTheBlobLimit) {
-    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-    auto* manager = dynamic_cast<TZRL_CaptureInputCommandsManager*>(gmm->CaptureInputCommandsManager());
+    TZRL_CaptureInputCommandsManager* manager = CaptureManager();
     ASSERT_NE(manager, nullptr);
     TZRL_CaptureInputCommandList* list = manager->CommandList_Create();
     TZRL_CaptureInputCommand* command = list->Add();
@@ -674,9 +670,7 @@ TEST_F(TProgramMotionCaptureTest, ASpeckledPictureReportsAtMostTheBlobLimit) {
 
     capture->SetEnabled(false);
     TProgramHarness::RunUntil([&] { return !capture->PictureRunning(); }, 10000);
-    manager->SetCurrentCommandList(nullptr);
-    manager->CommandList_Delete(list);
-    StopServers();
+    DropCaptureList(*manager, list);
 }
 
 // The show server's answers cut anywhere on the capture window's control
@@ -797,8 +791,7 @@ TEST_F(TProgramMotionCaptureTest, TheCaptureWindowRefusesATargetThatIsNone) {
 // socket: each report is refused whole with one log line and starts
 // nothing, and the whole report after them starts the command.
 TEST_F(TProgramMotionCaptureTest, DamagedCaptureReportsAreRefusedAndTheNextIsTaken) {
-    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-    auto* manager = dynamic_cast<TZRL_CaptureInputCommandsManager*>(gmm->CaptureInputCommandsManager());
+    TZRL_CaptureInputCommandsManager* manager = CaptureManager();
     ASSERT_NE(manager, nullptr);
     TZRL_CaptureInputCommandList* list = manager->CommandList_Create();
     TZRL_CaptureInputCommand* command = list->Add();
@@ -838,9 +831,7 @@ TEST_F(TProgramMotionCaptureTest, DamagedCaptureReportsAreRefusedAndTheNextIsTak
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Received.contains("start 12"); }, 10000))
         << "the peer got [" << Received.toStdString() << "]";
 
-    manager->SetCurrentCommandList(nullptr);
-    manager->CommandList_Delete(list);
-    StopServers();
+    DropCaptureList(*manager, list);
 }
 
 // A capture command whose lifetime was typed negative holds for no time, as
@@ -848,8 +839,7 @@ TEST_F(TProgramMotionCaptureTest, DamagedCaptureReportsAreRefusedAndTheNextIsTak
 // and runs its end text, instead of its hold time lying before the clock's
 // start and the command holding for good.
 TEST_F(TProgramMotionCaptureTest, ACommandWithANegativeLifetimeEndsAsWithNone) {
-    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-    auto* manager = dynamic_cast<TZRL_CaptureInputCommandsManager*>(gmm->CaptureInputCommandsManager());
+    TZRL_CaptureInputCommandsManager* manager = CaptureManager();
     ASSERT_NE(manager, nullptr);
     TZRL_CaptureInputCommandList* list = manager->CommandList_Create();
     TZRL_CaptureInputCommand* command = list->Add();
@@ -879,9 +869,7 @@ TEST_F(TProgramMotionCaptureTest, ACommandWithANegativeLifetimeEndsAsWithNone) {
         10000))
         << "the peer got [" << Received.toStdString() << "]";
     EXPECT_EQ(command->NextTriggerTime, 0) << "idle again";
-    manager->SetCurrentCommandList(nullptr);
-    manager->CommandList_Delete(list);
-    StopServers();
+    DropCaptureList(*manager, list);
 }
 
 // A trigger command whose re-trigger delay was typed negative (no delay):
@@ -889,8 +877,7 @@ TEST_F(TProgramMotionCaptureTest, ACommandWithANegativeLifetimeEndsAsWithNone) {
 // the TCP/IP peer and its player is stopped, as with no delay. The loop
 // players are this test's: the manager's player orders are recorded.
 TEST_F(TProgramMotionCaptureTest, ATriggerWithANegativeReTriggerDelayRunsItsEndActions) {
-    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-    auto* manager = dynamic_cast<TZRL_CaptureInputCommandsManager*>(gmm->CaptureInputCommandsManager());
+    TZRL_CaptureInputCommandsManager* manager = CaptureManager();
     ASSERT_NE(manager, nullptr);
     std::vector<int32_t> starts, stops;
     bool playing = false;
@@ -945,9 +932,7 @@ TEST_F(TProgramMotionCaptureTest, ATriggerWithANegativeReTriggerDelayRunsItsEndA
         << "the peer got [" << Received.toStdString() << "]";
     EXPECT_EQ(stops, std::vector<int32_t>{7});
     EXPECT_EQ(starts.size(), 1u);
-    manager->SetCurrentCommandList(nullptr);
-    manager->CommandList_Delete(list);
-    StopServers();
+    DropCaptureList(*manager, list);
 }
 
 // Datagrams that wait in the capture socket in a greater number than one
@@ -955,8 +940,7 @@ TEST_F(TProgramMotionCaptureTest, ATriggerWithANegativeReTriggerDelayRunsItsEndA
 // the socket announces the rest, so none is lost and a flood cannot hold
 // the main thread.
 TEST_F(TProgramMotionCaptureTest, ACaptureRoundTakesItsShareAndTheRestFollows) {
-    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-    auto* manager = dynamic_cast<TZRL_CaptureInputCommandsManager*>(gmm->CaptureInputCommandsManager());
+    TZRL_CaptureInputCommandsManager* manager = CaptureManager();
     ASSERT_NE(manager, nullptr);
     TZRL_CaptureInputCommandList* list = manager->CommandList_Create();
     list->Add();
@@ -991,9 +975,7 @@ TEST_F(TProgramMotionCaptureTest, ACaptureRoundTakesItsShareAndTheRestFollows) {
         at = log.indexOf(refused + QString::number(i) + QLatin1Char(';'), at);
         EXPECT_GE(at, 0) << "each datagram once, in the order sent";
     }
-    manager->SetCurrentCommandList(nullptr);
-    manager->CommandList_Delete(list);
-    StopServers();
+    DropCaptureList(*manager, list);
 }
 
 // A show server that draws no frames (no output window, as on a PC that
@@ -1002,8 +984,7 @@ TEST_F(TProgramMotionCaptureTest, ACaptureRoundTakesItsShareAndTheRestFollows) {
 // frame pass, which never comes. The object keeps at most
 // InteractivityMaxQueued of them, the latest, and says so once.
 TEST_F(TProgramMotionCaptureTest, AServerThatDrawsNoFramesKeepsABoundedQueueOfCaptureInputs) {
-    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
-    auto* manager = dynamic_cast<TZRL_CaptureInputCommandsManager*>(gmm->CaptureInputCommandsManager());
+    TZRL_CaptureInputCommandsManager* manager = CaptureManager();
     ASSERT_NE(manager, nullptr);
     const TInteractivityValueLookup* lookup = InteractivityValueLookup();
     ASSERT_NE(lookup, nullptr);
