@@ -5,6 +5,7 @@
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MessageBox.h"
+#include "multihead/ZRL_Multihead_Types.h"
 #include "render/devices/ZRL_ExtraWindowedSwapChain.h"
 #include "render/devices/ZRL_RenderWindow_Qt.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
