@@ -14,6 +14,7 @@
 #include "core/FileNotFound_DLG.h"
 #include "core/MessageBox.h"
 #include "core/SearchPath_Manager.h"
+#include "core/Versions_Manager.h"
 #include "model/commands/Curve_Manager.h"
 #include "core/forms/Form_FileNotFoundDLG.h"
 #include "core/forms/Form_SearchPathDLG.h"
@@ -41,9 +42,12 @@
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "scene/Quovanta_Devices.h"
+#include "support/ProgramBoxAnswers.h"
 #include "support/ProgramFixture.h"
+#include "support/TestEnv.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QImage>
 #include <QThread>
@@ -333,6 +337,47 @@ TEST_F(TProgramShowModelHooksTest, TheSessionEndKeepsAModifiedProjectInARecovery
     // takes another backup's place.
     EXPECT_FALSE(projekt->SaveRecoveryCopy().isEmpty());
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), filesAfter);
+}
+
+// A recovery copy that cannot be written shows its failure once: a display
+// client tries again every few seconds, and the operator would get a box at
+// each try.
+TEST_F(TProgramShowModelHooksTest, ARecoveryCopyThatCannotBeWrittenIsShownOnceAndThenLogged) {
+    const QString folder = ShowFolder(QStringLiteral("recovery-failing"));
+    const QString project = folder + QStringLiteral("/Show.KTR_Project_Quovanta_Veldt");
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(project, {{QStringLiteral("TControlSpurControl"), 50}}, {}, commands));
+    auto* projekt = dynamic_cast<TMehrSpurProjekt*>(Harness.Program().MediaManager()->MehrSpurProjekt());
+    ASSERT_NE(projekt, nullptr);
+    test::TBoxAnswers answers(
+        [](TFormKTRDialogWithTimeOut& Box, const test::TShownBox&) { return Box.Button_YesOK; });
+    const auto failures = [&] {
+        TProgramHarness::RunFor(300);
+        int n = 0;
+        for (const test::TShownBox& b : answers.Shown)
+            n += b.Text.contains(QStringLiteral("Saving failed for: ")) ? 1 : 0;
+        return n;
+    };
+    // Every backup name beside the project is a folder that is not empty.
+    const auto block = [&](bool Blocked) {
+        for (int n = 0; n <= 10; ++n) {
+            const QString name = TVersions_Manager::BackupFileName(project, n);
+            if (!Blocked) {
+                QDir(name).removeRecursively();
+                continue;
+            }
+            ASSERT_TRUE(QDir().mkpath(name));
+            QFile inside(name + QStringLiteral("/keep"));
+            ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(block(true));
+    projekt->SetProjektChanged();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(projekt->SaveRecoveryCopy().isEmpty());
+    }
+    EXPECT_EQ(failures(), 1) << answers.ShownText().toStdString();
+    ASSERT_NO_FATAL_FAILURE(block(false));
 }
 
 // The texture cache's index is written by the shutdown: the manager's own

@@ -396,6 +396,10 @@ private:
     // The last recovery copy and the undo steps it holds.
     QString FRecoveryCopy;
     std::array<int32_t, 3> FRecoveryCopyEdits{};
+    // A failed recovery copy was shown to the operator: the next ones that
+    // fail (a client tries again every few seconds) are logged only, until
+    // one is written.
+    bool FRecoveryCopyFailureShown = false;
     // The undo manager's place (ending index, undo and redo counts) when the
     // project was last opened, saved or kept in a recovery copy.
     std::array<int32_t, 3> UndoPlace() const;

@@ -925,9 +925,11 @@ QString TMehrSpurProjekt::SaveRecoveryCopy() {
         TSectionItemDatei file;
         file.SetDateiName(recovery);
         written = SaveProjekt_WriteInto(file, control, ProjektDateiNowAsFileTime()) && !file.WriteFailed();
+        file.LogSaveFailureOnly = FRecoveryCopyFailureShown;
         file.SetMode(pdmIdle);
         written = written && file.LastSaveSucceeded();
         QFile::remove(file.SavingDateiName());
+        FRecoveryCopyFailureShown = !written;
     }
     m->Leave_CS_CommandListManager(false);
     CommandListManager_Log(QStringLiteral("Recovery copy of project: ") + name + QStringLiteral(" -> ") +
