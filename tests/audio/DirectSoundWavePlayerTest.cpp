@@ -19,8 +19,13 @@ constexpr int64_t BlockFrames = 4410;
 
 class WavePlayerOnNullDevice : public ::testing::Test {
 protected:
+    // Each test's player has a name of its own: repeatable log lines are
+    // kept down per kind (the player's name among it) for the whole process,
+    // so a line one test made would hide the same line of the next.
     void SetUp() override {
-        Player = std::make_unique<TDirectSoundWavePlayer>(Rig.Manager.get(), 0, QStringLiteral("WavePlayer[A]"), false);
+        const QString name = QStringLiteral("WavePlayer[%1]").arg(
+            QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        Player = std::make_unique<TDirectSoundWavePlayer>(Rig.Manager.get(), 0, name, false);
         Player->SetHost(&Host);
         Player->SetBlockSizeMS(100);
         Player->SetBlockAnzahl(3);
