@@ -6,6 +6,8 @@
 
 #include "app/ProgramForms.h"
 #include "core/Global_Log.h"
+#include "editors/forms/CustomCommandEditor_DLG.h"
+#include "interactivity/forms/InteractivityLimitsCommandEditor_DLG.h"
 #include "interactivity/ZRL_CaptureInputCommands.h"
 #include "interactivity/forms/Form_CaptureServer.h"
 #include "model/clock/GlobalMedia_Manager.h"
@@ -109,6 +111,33 @@ protected:
         ASSERT_NE(Command, nullptr);
         List = dynamic_cast<TZRL_CaptureInputCommandList*>(Command->CaptureInputCommandList());
         ASSERT_NE(List, nullptr);
+    }
+    // Opens the show Limits in Folder with one interactivity settings
+    // command of CommandGUID on object track 5 and gives the command.
+    void OpenLimitsShow(const QString& Folder, int CommandGUID, TQuovantaInteractivitySettingsCommand*& Command) {
+        constexpr int64_t Second = 10000000;
+        const QString project = ShowFolder(Folder) + QStringLiteral("/Limits.KTR_Project_Quovanta_Veldt");
+        const QStringList settings{
+            QStringLiteral("Type=190"), QStringLiteral("CommandGUID=%1").arg(CommandGUID),
+            QStringLiteral("Address=5"), QStringLiteral("StartTime=%1").arg(Second),
+            QStringLiteral("Duration=%1").arg(10 * Second),
+        };
+        TCommandListmanager* commands = nullptr;
+        ASSERT_NO_FATAL_FAILURE(
+            OpenShow(project, {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {settings}, commands));
+        TCommandList* track = commands->GetCommandList(TQuovantaInteractivitySettingsCommand::Class(), 5, false);
+        ASSERT_NE(track, nullptr);
+        Command = dynamic_cast<TQuovantaInteractivitySettingsCommand*>(track->GetCommand(0));
+        ASSERT_NE(Command, nullptr);
+    }
+    // Opens the limits editor on Command; gives the editor and its window.
+    void OpenLimitsEditor(TQuovantaInteractivitySettingsCommand* Command, TCustomCommandEditor*& Editor,
+                          TForm_InteractivityLimitsCommandEditor*& Form) {
+        Editor = CommandEditor_ByName(QString::fromLatin1(InteractivityLimitsEditorName));
+        ASSERT_NE(Editor, nullptr);
+        Editor->Execute(Command);
+        Form = dynamic_cast<TForm_InteractivityLimitsCommandEditor*>(CommandEditor_OpenForm());
+        ASSERT_NE(Form, nullptr);
     }
     // A capture client's control connection, Control, to the show server's
     // capture port (its command port + 2), taken by the server.

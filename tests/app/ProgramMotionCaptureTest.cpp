@@ -405,27 +405,15 @@ TEST_F(TProgramMotionCaptureTest, TheCaptureEditorRefusesEachTextThatIsNoNumberA
 // frame per limit of each of the nine kinds, nothing written after loading,
 // and a limit typed into the position page written back.
 TEST_F(TProgramMotionCaptureTest, TheLimitsEditorShowsEveryLimitAndWritesTypedOnes) {
-    const QString project = ShowFolder(QStringLiteral("limitseditor")) + QStringLiteral("/Limits.KTR_Project_Quovanta_Veldt");
-    const QStringList settings{
-        QStringLiteral("Type=190"), QStringLiteral("CommandGUID=71"), QStringLiteral("Address=5"),
-        QStringLiteral("StartTime=%1").arg(Second), QStringLiteral("Duration=%1").arg(10 * Second),
-    };
-    TCommandListmanager* commands = nullptr;
-    ASSERT_NO_FATAL_FAILURE(
-        OpenShow(project, {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {settings}, commands));
-    TCommandList* track = commands->GetCommandList(TQuovantaInteractivitySettingsCommand::Class(), 5, false);
-    ASSERT_NE(track, nullptr);
-    auto* command = dynamic_cast<TQuovantaInteractivitySettingsCommand*>(track->GetCommand(0));
-    ASSERT_NE(command, nullptr);
+    TQuovantaInteractivitySettingsCommand* command = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenLimitsShow(QStringLiteral("limitseditor"), 71, command));
     TZRL_InteractivityCommandSettingsDataset* position = command->DataSetOfKind(ivct_Object_Position);
     ASSERT_NE(position, nullptr);
     const float before = position->GetLimit_Min(1);
 
-    TCustomCommandEditor* editor = CommandEditor_ByName(QString::fromLatin1(InteractivityLimitsEditorName));
-    ASSERT_NE(editor, nullptr);
-    editor->Execute(command);
-    auto* form = dynamic_cast<TForm_InteractivityLimitsCommandEditor*>(CommandEditor_OpenForm());
-    ASSERT_NE(form, nullptr);
+    TCustomCommandEditor* editor = nullptr;
+    TForm_InteractivityLimitsCommandEditor* form = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenLimitsEditor(command, editor, form));
     const int32_t counts[9] = {3, 1, 3, 3, 3, 2, 1, 2, 50};
     for (int i = 0; i < 9; ++i) {
         ASSERT_EQ(form->Frames[size_t(i)]->Limits_FrameCount(), counts[i]) << "frame " << i;
@@ -512,19 +500,8 @@ TEST_F(TProgramMotionCaptureTest, CancelGivesBackTheCaptureCommandsWrittenChange
 // it again and the operator is told once; the limits and times typed
 // rightly, on the same page and on later ones, are all written.
 TEST_F(TProgramMotionCaptureTest, TheLimitsEditorRefusesEachTextThatIsNoNumberAndWritesTheOthers) {
-    const QString project =
-        ShowFolder(QStringLiteral("limitsrefusal")) + QStringLiteral("/Limits.KTR_Project_Quovanta_Veldt");
-    const QStringList settings{
-        QStringLiteral("Type=190"), QStringLiteral("CommandGUID=72"), QStringLiteral("Address=5"),
-        QStringLiteral("StartTime=%1").arg(Second), QStringLiteral("Duration=%1").arg(10 * Second),
-    };
-    TCommandListmanager* commands = nullptr;
-    ASSERT_NO_FATAL_FAILURE(
-        OpenShow(project, {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {settings}, commands));
-    TCommandList* track = commands->GetCommandList(TQuovantaInteractivitySettingsCommand::Class(), 5, false);
-    ASSERT_NE(track, nullptr);
-    auto* command = dynamic_cast<TQuovantaInteractivitySettingsCommand*>(track->GetCommand(0));
-    ASSERT_NE(command, nullptr);
+    TQuovantaInteractivitySettingsCommand* command = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenLimitsShow(QStringLiteral("limitsrefusal"), 72, command));
     TZRL_InteractivityCommandSettingsDataset* position = command->DataSetOfKind(ivct_Object_Position);
     TZRL_InteractivityCommandSettingsDataset* shader = command->DataSetOfKind(ivct_Shader);
     ASSERT_NE(position, nullptr);
@@ -532,11 +509,9 @@ TEST_F(TProgramMotionCaptureTest, TheLimitsEditorRefusesEachTextThatIsNoNumberAn
     const float min0 = position->GetLimit_Min(0), max0 = position->GetLimit_Max(0);
     const float fadeIn = position->Time_FadeIn();
 
-    TCustomCommandEditor* editor = CommandEditor_ByName(QString::fromLatin1(InteractivityLimitsEditorName));
-    ASSERT_NE(editor, nullptr);
-    editor->Execute(command);
-    auto* form = dynamic_cast<TForm_InteractivityLimitsCommandEditor*>(CommandEditor_OpenForm());
-    ASSERT_NE(form, nullptr);
+    TCustomCommandEditor* editor = nullptr;
+    TForm_InteractivityLimitsCommandEditor* form = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenLimitsEditor(command, editor, form));
     TBoxAnswers boxes([](TFormKTRDialogWithTimeOut& Box, const TShownBox&) { return Box.Button_YesOK; });
     const auto type = [](QLineEdit* Box, const char* Text) {
         Box->setText(QLatin1String(Text));

@@ -82,6 +82,37 @@ protected:
         Server->SetListen(true);
         ASSERT_TRUE(Server->Listen());
     }
+    // The first adapter of the projector client window; its log lines, as
+    // shown in the window, also go to Log until the test ends.
+    void TakeProjectorClient(TKTR_PJLinkClientCore*& Core) {
+        TFormKTRPJLinkClient* form = Harness.Program().Forms()->FormKTRPJLinkClient;
+        ASSERT_NE(form, nullptr);
+        ASSERT_GT(form->AdaptersCount(), 0);
+        Core = &form->Adapter(0)->Core();
+        ProjectorClient = Core;
+        ShownLog = Core->OnLogLine;
+        Core->OnLogLine = [this](const QString& Line) {
+            Log << Line;
+            if (ShownLog)
+                ShownLog(Line);
+        };
+    }
+    // The adapter taken connects to Projector on loopback.
+    void ConnectProjectorClient(QTcpServer& Projector) {
+        ProjectorClient->SetHost(QStringLiteral("127.0.0.1"));
+        ProjectorClient->SetPort(Projector.serverPort());
+        ProjectorClient->SetEnabled(true);
+    }
+    void TearDown() override {
+        if (ProjectorClient) {
+            ProjectorClient->SetEnabled(false);
+            ProjectorClient->OnLogLine = ShownLog;
+        }
+        test::TProgramTest::TearDown();
+    }
+    TKTR_PJLinkClientCore* ProjectorClient = nullptr;
+    std::function<void(const QString&)> ShownLog;
+    QStringList Log;
 };
 
 // The main thread is busy (a flood's lines run) while the rest of a line
@@ -252,12 +283,10 @@ TEST_F(TProgramPeerFaultsTest, AClientHostNameThatDoesNotResolveHoldsNothingIsTo
 // connection opened again, reaches the projector, and the refusal is told
 // as an error, not as success.
 TEST_F(TProgramPeerFaultsTest, APJLinkCommandWaitsForTheGreetingAfterTheProjectorClosedAndItsRefusalIsTold) {
-    TFormKTRPJLinkClient* form = Harness.Program().Forms()->FormKTRPJLinkClient;
     TZRL_RemoteCommands_Manager* remote = Harness.Program().RemoteCommands();
-    ASSERT_NE(form, nullptr);
     ASSERT_NE(remote, nullptr);
-    ASSERT_GT(form->AdaptersCount(), 0);
-    TKTR_PJLinkClientCore& core = form->Adapter(0)->Core();
+    TKTR_PJLinkClientCore* core = nullptr;
+    ASSERT_NO_FATAL_FAILURE(TakeProjectorClient(core));
 
     QTcpServer projector;
     ASSERT_TRUE(projector.listen(QHostAddress::LocalHost, 0));
@@ -299,16 +328,7 @@ TEST_F(TProgramPeerFaultsTest, APJLinkCommandWaitsForTheGreetingAfterTheProjecto
             }
         ungreeted.clear();
     };
-    QStringList log;
-    const auto shownLog = core.OnLogLine;
-    core.OnLogLine = [&](const QString& Line) {
-        log << Line;
-        if (shownLog)
-            shownLog(Line);
-    };
-    core.SetHost(QStringLiteral("127.0.0.1"));
-    core.SetPort(projector.serverPort());
-    core.SetEnabled(true);
+    ConnectProjectorClient(projector);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return connections == 1; }, 10000));
     greet();
     // The first status query is answered, the projector closes and the
@@ -322,12 +342,10 @@ TEST_F(TProgramPeerFaultsTest, APJLinkCommandWaitsForTheGreetingAfterTheProjecto
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return commands.contains("%1AVMT 31"); }, 10000))
         << "the command did not reach the projector: " << commands.join(' ').toStdString();
     const QString refused = QStringLiteral("AVMT command execution error: Undefined command (ERR1)");
-    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return core.StatusLines()[8] == refused; }, 10000))
-        << core.StatusLines()[8].toStdString();
-    EXPECT_EQ(log.filter(QStringLiteral("(ERROR) [%1AVMT=ERR1] ") + refused).size(), 1) << log.join('\n').toStdString();
-    EXPECT_TRUE(log.filter(QStringLiteral("(OK) [%1AVMT=ERR1]")).isEmpty());
-    core.SetEnabled(false);
-    core.OnLogLine = shownLog;
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return core->StatusLines()[8] == refused; }, 10000))
+        << core->StatusLines()[8].toStdString();
+    EXPECT_EQ(Log.filter(QStringLiteral("(ERROR) [%1AVMT=ERR1] ") + refused).size(), 1) << Log.join('\n').toStdString();
+    EXPECT_TRUE(Log.filter(QStringLiteral("(OK) [%1AVMT=ERR1]")).isEmpty());
 }
 
 // A peer on the projector port that greets with a login request cut short
@@ -335,10 +353,8 @@ TEST_F(TProgramPeerFaultsTest, APJLinkCommandWaitsForTheGreetingAfterTheProjecto
 // projector client refuses the greeting as an error in its log, closes the
 // connection and tries again; a whole greeting then logs in.
 TEST_F(TProgramPeerFaultsTest, APJLinkLoginGreetingCutShortGetsNoDigestAndIsToldAsRefused) {
-    TFormKTRPJLinkClient* form = Harness.Program().Forms()->FormKTRPJLinkClient;
-    ASSERT_NE(form, nullptr);
-    ASSERT_GT(form->AdaptersCount(), 0);
-    TKTR_PJLinkClientCore& core = form->Adapter(0)->Core();
+    TKTR_PJLinkClientCore* core = nullptr;
+    ASSERT_NO_FATAL_FAILURE(TakeProjectorClient(core));
 
     QTcpServer projector;
     ASSERT_TRUE(projector.listen(QHostAddress::LocalHost, 0));
@@ -354,35 +370,24 @@ TEST_F(TProgramPeerFaultsTest, APJLinkLoginGreetingCutShortGetsNoDigestAndIsTold
             s->flush();
         }
     });
-    QStringList log;
-    const auto shownLog = core.OnLogLine;
-    core.OnLogLine = [&](const QString& Line) {
-        log << Line;
-        if (shownLog)
-            shownLog(Line);
-    };
-    core.SetPassword("JBMIAProjectorLink");
-    core.SetHost(QStringLiteral("127.0.0.1"));
-    core.SetPort(projector.serverPort());
-    core.SetEnabled(true);
+    core->SetPassword("JBMIAProjectorLink");
+    ConnectProjectorClient(projector);
     const QString refused = QStringLiteral("(ERROR) [PJLINK 1 49] Connection refused, the projector's "
                                            "greeting carries no random number (PJLINK 1 49)");
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !log.filter(refused).isEmpty(); }, 10000))
-        << log.join('\n').toStdString();
-    TProgramHarness::RunUntil([&] { return !core.Active(); }, 2000);
-    EXPECT_FALSE(core.PJLinkConnected());
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !Log.filter(refused).isEmpty(); }, 10000))
+        << Log.join('\n').toStdString();
+    TProgramHarness::RunUntil([&] { return !core->Active(); }, 2000);
+    EXPECT_FALSE(core->PJLinkConnected());
     TProgramHarness::RunFor(200);
     EXPECT_TRUE(received.isEmpty()) << "sent to a cut greeting: " << received.join(' ').toStdString();
     // The next connection (within the 5 s retry) greets whole and logs in.
     greeting = "PJLINK 1 498e4a67\r";
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return core.PJLinkConnected(); }, 15000))
-        << log.join('\n').toStdString();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return core->PJLinkConnected(); }, 15000))
+        << Log.join('\n').toStdString();
     EXPECT_GE(connections, 2);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !received.isEmpty(); }, 10000));
     EXPECT_TRUE(received.front().startsWith("5d8409bc1c3fa39749434aa3a5c38682%1INFO ?\r"))
         << received.front().toStdString();
-    core.SetEnabled(false);
-    core.OnLogLine = shownLog;
 }
 
 // The program's adapter window: a box on loopback takes a driver update
