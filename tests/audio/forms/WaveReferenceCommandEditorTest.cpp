@@ -241,10 +241,10 @@ TEST_F(WaveReferenceCommandEditorTest, TextsThatAreNoNumberKeepTheValuesAndTheFi
     ASSERT_NE(d, nullptr);
     const QString half = QStringLiteral("0.5");
     const QString twoSeconds = F->PositionToStr(2 * Second);
-    auto edit = [this](TMouseUpDownEdit* Edit, void (TForm_WaveReferenceCommandEditor::*Leave)()) {
-        return [this, Edit, Leave](const QString& T) {
+    auto edit = [Form = F](TMouseUpDownEdit* Edit, void (TForm_WaveReferenceCommandEditor::*Leave)()) {
+        return [Form, Edit, Leave](const QString& T) {
             Edit->setText(T);
-            (F->*Leave)();
+            (Form->*Leave)();
         };
     };
     struct {
