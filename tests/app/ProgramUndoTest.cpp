@@ -8,6 +8,8 @@
 #include "audio/forms/WaveSpurControl.h"
 #include "control/Control_Manager.h"
 #include "core/Globale_Definitionen_Texts.h"
+#include "core/Datei_Stream.h"
+#include "model/commands/CommandList_Manager_Access.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "model/project/Undo_Manager.h"
 #include "audio/forms/WaveReferenceCommandEditor_DLG.h"
@@ -255,6 +257,67 @@ TEST_F(TProgramUndoTest, CancelInAnEditorLeavesAClipMovedOnTheTimelineMeanwhile)
 // before the window's update pass disables the entries: refused, said in
 // the status bar and the hint window as other refused edits are, and the
 // project stays as it was.
+// An edit of every clip at once (nothing selected: its two steps hold every
+// command of the show), then a clip lengthened without a step of its own.
+// Undo from the menu gives back every clip as before the edit, the one
+// lengthened meanwhile too, and redo every clip as the edit left it; each of
+// them restores only the second of the edit's steps, since it sets every
+// command anew.
+TEST_F(TProgramUndoTest, UndoAndRedoOfAnEditOfEveryClipGiveBackEveryClip) {
+    ASSERT_NO_FATAL_FAILURE(OpenThreeClips(QStringLiteral("undoall")));
+    TMehrSpurProjekt* show = Main->ActiveProjekt();
+    ASSERT_NE(show, nullptr);
+    TUndo_Manager* steps = show->UndoManager();
+    ASSERT_NE(steps, nullptr);
+    const auto starts = [&] {
+        std::vector<int64_t> s;
+        for (int32_t guid : {31, 32, 33, 40})
+            s.push_back(Clip(guid) ? Clip(guid)->RequestedStartZeit() : -1);
+        return s;
+    };
+    const std::vector<int64_t> before = starts();
+    const int64_t duration = Clip(33)->RequestedDauer();
+    {
+        TCommandListAccessGuard access(Commands, true, 10000);
+        ASSERT_TRUE(access.Granted());
+        for (int32_t i = Commands->SelectedCommandsCount() - 1; i >= 0; --i)
+            Commands->UnSelect(Commands->SelectedCommands(i));
+        Commands->SetActualCommand(nullptr);
+    }
+    steps->Merken(QStringLiteral("Shift all"), true, false, false);
+    {
+        TCommandListAccessGuard access(Commands, true, 10000);
+        ASSERT_TRUE(access.Granted());
+        for (int32_t guid : {31, 32, 33, 40})
+            Clip(guid)->SetStartZeit(Clip(guid)->RequestedStartZeit() + Second);
+    }
+    steps->Merken(QStringLiteral("Shift all"), false, true, false);
+    const std::vector<int64_t> after = starts();
+    ASSERT_NE(after, before);
+    {
+        TCommandListAccessGuard access(Commands, true, 10000);
+        ASSERT_TRUE(access.Granted());
+        Clip(33)->SetDauer(duration + Second);
+    }
+    int restores = 0;
+    const auto restore = steps->OnRestoreIt;
+    steps->OnRestoreIt = [&](TUndo_Manager* Sender, TZRLFileStream& Datei, const QString& Info) {
+        ++restores;
+        return restore(Sender, Datei, Info);
+    };
+    Enabled("Action_Edit_Undo")->trigger();
+    EXPECT_EQ(starts(), before);
+    EXPECT_EQ(Clip(33)->RequestedDauer(), duration) << "the clip lengthened after the edit kept its length";
+    EXPECT_EQ(restores, 1);
+    Enabled("Action_Edit_Redo")->trigger();
+    EXPECT_EQ(starts(), after);
+    EXPECT_EQ(restores, 2);
+    steps->OnRestoreIt = restore;
+    const TSavedProject saved = SaveFromMenu();
+    EXPECT_TRUE(SavedCommand(saved, 33).contains(QStringLiteral("StartTime=%1").arg(after[2])))
+        << SavedCommand(saved, 33).join(QLatin1Char(' ')).toStdString();
+}
+
 TEST_F(TProgramUndoTest, UndoAndRedoRefuseWhileLocked) {
     ASSERT_NO_FATAL_FAILURE(OpenThreeClips(QStringLiteral("undolock")));
     // One edit to undo and, once undone, one to redo: a comment.

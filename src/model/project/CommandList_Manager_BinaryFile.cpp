@@ -15,13 +15,16 @@
 #include "model/commands/CommandList_Manager_Registry.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace marlith {
@@ -500,6 +503,31 @@ bool TMehrSpurProjekt::CheckBinaryBlock(TZRLFileStream& Datei, const QString& In
     return true;
 }
 
+bool TMehrSpurProjekt::BinaryBlockRestoresAll(TZRLFileStream& Datei) {
+    if (!Datei.IsOpen())
+        return false;
+    const int64_t start = Datei.Position();
+    // The mode stands behind the header's check value, character count and
+    // characters; only a block of every command is checked whole.
+    const int64_t modeAt = start + 4 + 4 + 2 * int64_t(qstrlen(BinaryCommandsFileHeader));
+    if (Datei.Size() < modeAt + 4)
+        return false;
+    Datei.SetPosition(modeAt);
+    const int32_t mode = Datei.ReadInteger();
+    Datei.SetPosition(start);
+    FCheckedAhead = TCheckedAheadBlock{};
+    if (mode != bcsmAllCommands)
+        return false;
+    // The records are staged where the restore takes them from.
+    int64_t end = -1;
+    if (!CheckBinaryBlock(Datei, QStringLiteral("Looking ahead at a step"), &FCommandListManager->BinaryStaging(),
+                          &end))
+        return false;
+    FCheckedAhead = TCheckedAheadBlock{Datei.FileName(), start, Datei.Size(), end,
+                                       QFileInfo(Datei.FileName()).lastModified().toMSecsSinceEpoch()};
+    return true;
+}
+
 bool TMehrSpurProjekt::SelectCommandsOfBinaryFile(TZRLFileStream& Datei, bool First) {
     TCommandListmanager* m = FCommandListManager.get();
     TBinaryStagedRecords staged;
@@ -710,7 +738,16 @@ bool TMehrSpurProjekt::LoadProjectFromBinaryFile(TZRLFileStream& Datei, bool DoE
         ~TStagingBack() { Staged.swap(M->BinaryStaging()); }
     } stagingBack{staged, m};
     int64_t blockEnd = -1;
-    if (!CheckBinaryBlock(Datei, InfoStr, &staged, &blockEnd))
+    // A block checked just before by a look-ahead (its records staged) is
+    // not checked again while its file is unchanged.
+    const TCheckedAheadBlock ahead = std::exchange(FCheckedAhead, TCheckedAheadBlock{});
+    const bool checkedAhead =
+        !ahead.FileName.isEmpty() && ahead.FileName == Datei.FileName() && ahead.At == Datei.Position() &&
+        ahead.Size == Datei.Size() && staged.size() > 0 &&
+        ahead.ModifiedMS == QFileInfo(ahead.FileName).lastModified().toMSecsSinceEpoch();
+    if (checkedAhead)
+        blockEnd = ahead.End;
+    else if (!CheckBinaryBlock(Datei, InfoStr, &staged, &blockEnd))
         return false;
     int64_t length = 0;
     bool result = true;

@@ -109,6 +109,9 @@ TMehrSpurProjekt::TMehrSpurProjekt(TDataFileList* AOwner) : TDataFile(AOwner) {
         return Undo_RestoreIt(Datei, InfoStr);
     };
     FUndoManager->OnAction = [this](TUndo_Manager*) { UndoAction(); };
+    FUndoManager->OnStepRestoresAll = [this](TUndo_Manager*, TZRLFileStream& Datei) {
+        return BinaryBlockRestoresAll(Datei);
+    };
     FUndoManager->OnSelectStepCommands = [this](TUndo_Manager*, TZRLFileStream& Datei, bool First) {
         return SelectCommandsOfBinaryFile(Datei, First);
     };
@@ -649,6 +652,7 @@ bool TMehrSpurProjekt::Undo_RestoreIt(TZRLFileStream& Datei, const QString& Info
 void TMehrSpurProjekt::Undo_RestoreItEnd() {
     if (!FWithinUndoRestore)
         return;
+    FCheckedAhead = TCheckedAheadBlock{};
     TShowModelServices& services = ShowModelServices();
     FCommandListManager->SetCommandsAddressesChanged(true);
     if (FUndoRestoreCSAccessGranted) {

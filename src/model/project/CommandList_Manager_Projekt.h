@@ -324,6 +324,10 @@ private:
     // changing anything; the stream returns to where it was. Staged, when
     // given, gets each command record read ahead (see TBinaryStagedRecord),
     // and End where the block ends.
+    // Whether the block at the stream's position holds every command and
+    // reads whole: restoring it then sets every command anew. The stream
+    // returns to where it was.
+    bool BinaryBlockRestoresAll(TZRLFileStream& Datei);
     bool CheckBinaryBlock(TZRLFileStream& Datei, const QString& InfoStr,
                           TBinaryStagedRecords* Staged = nullptr, int64_t* End = nullptr);
     // Older layouts: the track class name a version stored under, the
@@ -347,6 +351,17 @@ private:
     int32_t FProjectID = 0;
     std::unique_ptr<TUndo_Manager> FUndoManager;
     bool FWithinUndoRestore = false;
+    // The block of a step that BinaryBlockRestoresAll checked whole (its
+    // records staged in the manager): restoring the same file from the same
+    // place, unchanged, right after takes them without a second check.
+    struct TCheckedAheadBlock {
+        QString FileName;
+        int64_t At = -1;
+        int64_t Size = -1;
+        int64_t End = -1;
+        int64_t ModifiedMS = -1;
+    };
+    TCheckedAheadBlock FCheckedAhead;
     bool FUndoRestoreCSAccessGranted = false;
     std::unique_ptr<TVersions_Manager> FVersionsManager;
     std::unique_ptr<TCommandListmanager> FCommandListManager;

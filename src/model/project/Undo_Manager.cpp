@@ -398,6 +398,26 @@ bool TUndo_Manager::DoRestoreStep(TZRLFileStream& Datei, const QString& Prefix) 
     return restored;
 }
 
+bool TUndo_Manager::PassOverStep(TZRLFileStream& Datei, const QString& Prefix) {
+    FStepInfos = Datei.ReadString();
+    UndoManager_Log(QStringLiteral("Restoring step[") + Prefix +
+                    QStringLiteral("]...passed over: the next step restores every command"));
+    return true;
+}
+
+bool TUndo_Manager::StepRestoresAll(const QString& FileName) const {
+    if (!OnStepRestoresAll)
+        return false;
+    TZRLFileStream* raw = nullptr;
+    bool isBefore = false;
+    const bool opened = OpenStep(FileName, raw, isBefore);
+    std::unique_ptr<TZRLFileStream> stream(raw);
+    if (!opened)
+        return false;
+    stream->ReadString();
+    return OnStepRestoresAll(const_cast<TUndo_Manager*>(this), *stream);
+}
+
 bool TUndo_Manager::Undo(int32_t Steps, bool DoUndo) {
     TUndoLock lock;
     if (!lock.Locked())
@@ -423,8 +443,11 @@ bool TUndo_Manager::Undo(int32_t Steps, bool DoUndo) {
             const QString file = SlotFileName(slot);
             const bool opened = OpenStep(file, raw, isBefore);
             std::unique_ptr<TZRLFileStream> stream(raw);
-            if (!opened || !DoRestoreStep(*stream, QStringLiteral("Undo (step ") + QString::number(slot) +
-                                                       QStringLiteral("): "))) {
+            // A step the next one replaces whole is not restored first.
+            const int32_t steps = opened && !isBefore && Steps == 1 && FUndoCount > 1 ? 2 : Steps;
+            const bool passOver = opened && i + 1 < steps && StepRestoresAll(SlotFileName(RingIndexSub(slot, 1)));
+            const QString prefix = QStringLiteral("Undo (step ") + QString::number(slot) + QStringLiteral("): ");
+            if (!opened || !(passOver ? PassOverStep(*stream, prefix) : DoRestoreStep(*stream, prefix))) {
                 // The step stays where it is: the counts stand at the last
                 // step that was restored.
                 UndoManager_Log(QStringLiteral("Undo (step ") + QString::number(slot) +
@@ -484,8 +507,11 @@ bool TUndo_Manager::Redo(int32_t Steps) {
         const QString file = SlotFileName(slot);
         const bool opened = OpenStep(file, raw, isBefore);
         std::unique_ptr<TZRLFileStream> stream(raw);
-        if (!opened || !DoRestoreStep(*stream, QStringLiteral("Redo (step ") + QString::number(next) +
-                                                   QStringLiteral("): "))) {
+        // A step the next one replaces whole is not restored first.
+        const int32_t steps = opened && isBefore && Steps == 1 && FRedoCount > 1 ? 2 : Steps;
+        const bool passOver = opened && i + 1 < steps && StepRestoresAll(SlotFileName(next));
+        const QString prefix = QStringLiteral("Redo (step ") + QString::number(next) + QStringLiteral("): ");
+        if (!opened || !(passOver ? PassOverStep(*stream, prefix) : DoRestoreStep(*stream, prefix))) {
             UndoManager_Log(QStringLiteral("Redo (step ") + QString::number(next) +
                             QStringLiteral("): step file could not be read (") + file +
                             QStringLiteral("): nothing restored"));

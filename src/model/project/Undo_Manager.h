@@ -215,6 +215,13 @@ public:
     std::function<TUndoTakeBack(TUndo_Manager* Sender, const std::vector<TUndoEditSteps>& Edits,
                                 const QString& Scratch, bool Apply)>
         OnTakeBackEdits;
+    // Whether restoring the block at the stream's position sets every
+    // command of the project anew (a block of every command that reads
+    // whole), so that whatever a step restored just before it did is
+    // replaced; the stream returns to its position. An undo or redo of
+    // several steps passes over each step such a step follows. Without this
+    // event every step is restored.
+    std::function<bool(TUndo_Manager* Sender, TZRLFileStream& Datei)> OnStepRestoresAll;
 
 private:
     int32_t RingIndexAdd(int32_t A, int32_t B) const;
@@ -227,6 +234,12 @@ private:
     // applies none.
     QString NETEdit_FirstAfterStepFile(int32_t DestIndex, int32_t DestEndungsIndex) const;
     bool DoRestoreStep(TZRLFileStream& Datei, const QString& Prefix);
+    // A step the next one of the same undo or redo replaces whole: its text
+    // is read and the step logged as passed over.
+    bool PassOverStep(TZRLFileStream& Datei, const QString& Prefix);
+    // Whether the step in FileName is one that replaces whole what a step
+    // before it restored (OnStepRestoresAll).
+    bool StepRestoresAll(const QString& FileName) const;
     // Opens the file of a slot for reading; false when it is not there.
     bool OpenStep(const QString& FileName, TZRLFileStream*& Stream, bool& IsBeforeAction) const;
     void ReleaseBase();

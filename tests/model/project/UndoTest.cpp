@@ -259,6 +259,82 @@ std::string UndoStateDifference(const std::map<int32_t, QString>& A, const std::
     return result;
 }
 
+// An undo or redo goes over an edit's two steps; a step that the next one
+// replaces whole (a step of every command that reads whole) is passed over.
+// A command changed after the edit without a step of its own shows that the
+// result is the one of restoring both: the before-step's state for an undo,
+// the after-step's for a redo; with the before-step cut the after-step is
+// still restored and the undo stops there.
+TEST_F(UndoTest, AStepTheNextOneReplacesWholeIsPassedOverWithTheSameResult) {
+    struct TCase {
+        const char* What;
+        bool SelectOne;        // the edit's steps hold one command, not all
+        bool CutBefore;        // the before-step loses its last bytes
+        int UndoRestores;      // steps restored by the undo (tried ones too)
+        int RedoRestores;
+    };
+    int restoresCase = 0;
+    for (const TCase& k : {TCase{"every command", false, false, 1, 1},
+                           TCase{"every command, before-step cut", false, true, 2, 0},
+                           TCase{"one selected command", true, false, 2, 2}}) {
+        SCOPED_TRACE(k.What);
+        // A show of its own for each case.
+        Projekt.reset();
+        Projekt = NewProjekt(Folder(QStringLiteral("show_") + QString::number(restoresCase++)) +
+                                 QStringLiteral("/Gala.mp"),
+                             Timeline);
+        M = Projekt->CommandListManager();
+        Undo = Projekt->UndoManager();
+        AddControl(10000000, QStringLiteral("A"));
+        AddControl(20000000, QStringLiteral("B"));
+        AddVolume(1000000, 0, 0.5);
+        const TState beforeEdit = Snapshot();
+        QString before;
+        int32_t guid = -1;
+        if (k.SelectOne) {
+            TCustomCommand* first = nullptr;
+            ASSERT_TRUE(M->Commands(0, first));
+            guid = first->CommandGUID();
+            Move(guid, 3000000);
+            before = Undo->SlotFileName((Undo->EndungsIndex() + Undo->RingSize() - 2) % Undo->RingSize());
+        } else {
+            before = RecordShiftOfAll();
+        }
+        const TState afterEdit = Snapshot();
+        // Changed after the edit without a step: every command the steps
+        // hold.
+        {
+            TCustomCommand* last = nullptr;
+            for (int32_t i = 0; M->Commands(i, last); ++i)
+                if (guid < 0 || last->CommandGUID() == guid)
+                    last->SetDauer(last->RequestedDauer() + 10000);
+        }
+        ASSERT_NE(Snapshot(), afterEdit);
+        if (k.CutBefore) {
+            QFile f(before);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.resize(f.size() - 7));
+        }
+        int restores = 0;
+        const auto restore = Undo->OnRestoreIt;
+        Undo->OnRestoreIt = [&](TUndo_Manager* Sender, TZRLFileStream& Datei, const QString& Info) {
+            ++restores;
+            return restore(Sender, Datei, Info);
+        };
+        EXPECT_EQ(Undo->Undo(1, true), !k.CutBefore);
+        EXPECT_EQ(restores, k.UndoRestores);
+        if (k.CutBefore) {
+            EXPECT_EQ(UndoStateDifference(Snapshot(), afterEdit), "") << "the after-step was not restored";
+            continue;
+        }
+        EXPECT_EQ(UndoStateDifference(Snapshot(), beforeEdit), "");
+        restores = 0;
+        EXPECT_TRUE(Undo->Redo(1));
+        EXPECT_EQ(restores, k.RedoRestores);
+        EXPECT_EQ(UndoStateDifference(Snapshot(), afterEdit), "");
+    }
+}
+
 TEST_F(UndoTest, ARecordInTheMiddleThatDoesNotReadRestoresNothing) {
     // Load-objects: records of the base fields only (47 bytes without
     // comment and group IDs), read once and taken only when the whole step
