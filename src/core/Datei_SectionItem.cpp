@@ -220,11 +220,33 @@ bool SectionParseCountPrefix(const QString& Text, int Width, int64_t& Value) {
     return true;
 }
 
-// Compares ignoring the case of the ASCII letters only.
+#if defined(__SSE2__)
+// Eight characters with the ASCII lower-case letters made upper case.
+inline __m128i SectionUpperAscii8(const char16_t* P) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    // a..z: v - 'a' is below 26 (compared signed, so from 'a' on only).
+    const __m128i offset = _mm_sub_epi16(v, _mm_set1_epi16(short(u'a')));
+    const __m128i lower = _mm_and_si128(_mm_cmpgt_epi16(offset, _mm_set1_epi16(-1)),
+                                        _mm_cmplt_epi16(offset, _mm_set1_epi16(26)));
+    return _mm_sub_epi16(v, _mm_and_si128(lower, _mm_set1_epi16(32)));
+}
+#endif
+
+// Compares ignoring the case of the ASCII letters only. Every section a
+// loader enters is compared with the one it was in and with the next
+// header: eight characters at a time where the processor has SSE2.
 bool SectionSameTextAscii(QStringView A, QStringView B) {
     if (A.size() != B.size())
         return false;
-    for (qsizetype i = 0; i < A.size(); ++i) {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const char16_t* a8 = A.utf16();
+    const char16_t* b8 = B.utf16();
+    for (; A.size() - i >= 8; i += 8)
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(SectionUpperAscii8(a8 + i), SectionUpperAscii8(b8 + i))) != 0xFFFF)
+            return false;
+#endif
+    for (; i < A.size(); ++i) {
         char16_t a = A[i].unicode(), b = B[i].unicode();
         if (a == b)
             continue;
@@ -238,9 +260,51 @@ bool SectionSameTextAscii(QStringView A, QStringView B) {
     return true;
 }
 
+// Four characters at P as a number when all are decimal digits (the
+// characters as one 64-bit word, the first in the low bits); -1 when not.
+inline int64_t SectionFourDigits(const char16_t* P) {
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+    Q_UNUSED(P);
+    return -1; // the characters one at a time
+#else
+    uint64_t w;
+    std::memcpy(&w, P, sizeof w);
+    // A character below "0" borrows into its own high bits, one above "9"
+    // carries into bit 7 or above: either sets a bit of the mask.
+    if (((w - 0x0030003000300030ULL) | (w + 0x0046004600460046ULL)) & 0xFF80FF80FF80FF80ULL)
+        return -1;
+    const uint64_t d = w - 0x0030003000300030ULL;
+    const uint64_t pairs = (d * 10 + (d >> 16)) & 0x0000FFFF0000FFFFULL;
+    return int64_t(((pairs * 100) + (pairs >> 32)) & 0xFFFFFFFFULL);
+#endif
+}
+
 // Parses an optionally signed decimal number, "$" or "0x" for hexadecimal,
 // in place.
 bool SectionParseInt64(QStringView Text, int64_t& Value) {
+    // Most stored numbers: up to 18 digits, nothing else (a "0x" needs two
+    // characters, of which "x" is no digit, so it goes the long way).
+    if (const qsizetype n = Text.size(); n > 0 && n <= 18) {
+        const char16_t* p = Text.utf16();
+        uint64_t magnitude = 0;
+        qsizetype k = 0;
+        for (; n - k >= 4; k += 4) {
+            const int64_t four = SectionFourDigits(p + k);
+            if (four < 0)
+                break;
+            magnitude = magnitude * 10000 + uint64_t(four);
+        }
+        for (; k < n; ++k) {
+            const unsigned digit = unsigned(p[k]) - unsigned(u'0');
+            if (digit > 9)
+                break;
+            magnitude = magnitude * 10 + digit;
+        }
+        if (k == n) {
+            Value = int64_t(magnitude);
+            return true;
+        }
+    }
     qsizetype i = 0;
     while (i < Text.size() && Text[i] == QLatin1Char(' '))
         ++i;
@@ -334,6 +398,16 @@ const char16_t* SectionFindAny(const char16_t* P, const char16_t* End, char16_t 
         if (*P == A || *P == B || *P == C)
             return P;
     return End;
+}
+
+// The set bits of a 16-bit mask, inline (the processors the program is
+// built for need not have an instruction for it, and the library's routine
+// is called for every block of an indexed file).
+inline int SectionCount16(unsigned X) {
+    X = X - ((X >> 1) & 0x5555u);
+    X = (X & 0x3333u) + ((X >> 2) & 0x3333u);
+    X = (X + (X >> 4)) & 0x0F0Fu;
+    return int((X + (X >> 8)) & 0x1Fu);
 }
 
 #if defined(__SSE2__)
@@ -639,9 +713,9 @@ bool TSectionItemDatei::ValueToInt64(QStringView Text, int64_t& Value) {
 
 QString TSectionItemDatei::ValueToText(QStringView Text) {
     // Most texts hold no escaped line break: one copy of the stored value.
-    for (const QChar c : Text)
-        if (c.unicode() == 11 || c.unicode() == 12)
-            return SectionUnescapeLineBreaks(Text.toString());
+    const char16_t* const end = Text.utf16() + Text.size();
+    if (!Text.isEmpty() && SectionFindAny(Text.utf16(), end, 11, 12, 12) != end)
+        return SectionUnescapeLineBreaks(Text.toString());
     return Text.toString();
 }
 
@@ -867,7 +941,7 @@ void TSectionItemDatei::IndexWideContent(const char16_t* Text, qsizetype N) {
         const unsigned brackets = SectionMask16(Text + pos, u'[', u'[');
         // Most blocks start no header: their lines are only counted.
         if (!(starts & brackets)) {
-            line += __builtin_popcount(starts);
+            line += SectionCount16(starts);
             continue;
         }
         // Lines are a few tens of characters long: a block starts one or two.
@@ -1360,35 +1434,46 @@ bool TSectionItemDatei::LoadSectionItems(size_t Header) {
             FItems.push_back({line.left(Eq - Start), line.mid(Eq - Start + 1)});
     };
 #if defined(__SSE2__)
-    // Sixteen characters at a time: a mask of the line breaks and one of the
-    // "=" signs give every line's end and its first "=" in one pass over the
-    // section (a command's section is a few short lines).
+    // A line at a time in a window of 32 characters from its start: a mask
+    // of the line breaks and one of the "=" signs give the line's end, its
+    // first "=" and the next line's start (past the breaks) at once; the
+    // lines of a command's section are short. A longer line, or one at the
+    // end of the text (the window would read past it), is searched for.
     {
-        qsizetype lineStart = pos;
-        qsizetype eq = -1;
-        const auto visit = [&](qsizetype At, bool IsBreak) {
-            if (IsBreak) {
-                addLine(lineStart, At, eq);
-                lineStart = At + 1;
-                eq = -1;
-            } else if (eq < 0) {
-                eq = At;
+        const qsizetype n = FContent.size();
+        while (pos < end) {
+            if (n - pos >= 32) {
+                uint32_t breaks =
+                    SectionMask16(text + pos, 13, lineFeed) | (SectionMask16(text + pos + 16, 13, lineFeed) << 16);
+                if (const qsizetype left = end - pos; left < 32)
+                    breaks |= ~((uint32_t(1) << left) - 1u); // the section ends there
+                if (breaks & 1u) {
+                    // Breaks (the end of the line before, empty lines).
+                    const uint32_t rest = ~breaks;
+                    pos += rest ? __builtin_ctz(rest) : 32;
+                    continue;
+                }
+                if (breaks) {
+                    const int stop = __builtin_ctz(breaks);
+                    const uint32_t signs = (SectionMask16(text + pos, u'=', u'=') |
+                                            (SectionMask16(text + pos + 16, u'=', u'=') << 16)) &
+                                           ((uint32_t(1) << stop) - 1u);
+                    addLine(pos, pos + stop, signs ? pos + __builtin_ctz(signs) : -1);
+                    const uint32_t next = ~breaks & (~uint32_t(0) << stop);
+                    pos += next ? __builtin_ctz(next) : 32;
+                    continue;
+                }
             }
-        };
-        for (; end - pos >= 16; pos += 16) {
-            const unsigned breaks = SectionMask16(text + pos, 13, lineFeed);
-            const unsigned signs = SectionMask16(text + pos, u'=', u'=');
-            for (unsigned hits = breaks | signs; hits; hits &= hits - 1) {
-                const int bit = __builtin_ctz(hits);
-                visit(pos + bit, (breaks >> bit) & 1u);
+            const char16_t* first = SectionFindAny(text + pos, text + end, 13, lineFeed, u'=');
+            qsizetype stop = first - text;
+            qsizetype eq = -1;
+            if (stop < end && *first == u'=') {
+                eq = stop;
+                stop = SectionFindAny(first + 1, text + end, 13, lineFeed, lineFeed) - text;
             }
+            addLine(pos, stop, eq);
+            pos = stop + 1;
         }
-        for (; pos < end; ++pos) {
-            const char16_t c = text[pos];
-            if (c == 13 || c == lineFeed || c == u'=')
-                visit(pos, c != u'=');
-        }
-        addLine(lineStart, end, eq);
         return true;
     }
 #endif

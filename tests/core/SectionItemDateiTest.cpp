@@ -765,6 +765,90 @@ TEST(SectionItemDatei, IntegerTextsAndDefaults) {
     }
 }
 
+// Stored numbers of every length up to 19 digits read whole; one character
+// that is no digit at any place (just below "0", just above "9", digits of
+// other scripts, characters whose high byte is set) makes the text no
+// number, as does a character past the end of a number the view leaves out.
+TEST(SectionItemDatei, DigitTextsOfEveryLengthAndAnyBadCharacterRead) {
+    const QString digits = QStringLiteral("1234567890987654321");
+    const char16_t bad[] = {u'/', u':', u'.', u'\0', u'\u0660', u'\uff10', u'\u8030', u'\u8039', u'\uffff'};
+    for (qsizetype n = 1; n <= digits.size(); ++n) {
+        const QString text = digits.left(n);
+        int64_t v = -1;
+        ASSERT_TRUE(TSectionItemDatei::ValueToInt64(text, v)) << n;
+        EXPECT_EQ(v, text.toLongLong()) << n;
+        // Only the view is read, not what follows it.
+        EXPECT_TRUE(TSectionItemDatei::ValueToInt64(QStringView(digits).left(n), v));
+        EXPECT_EQ(v, text.toLongLong()) << n;
+        for (qsizetype at = 0; at < n; ++at)
+            for (const char16_t c : bad) {
+                QString damaged = text;
+                damaged[at] = QChar(c);
+                EXPECT_FALSE(TSectionItemDatei::ValueToInt64(damaged, v))
+                    << n << " at " << at << " " << unsigned(c);
+            }
+    }
+}
+
+// Escaped line breaks anywhere in a stored text come back as line breaks.
+TEST(SectionItemDatei, EscapedLineBreaksAtEveryPlaceOfAValueReadBack) {
+    for (qsizetype at = 0; at < 20; ++at) {
+        QString stored(24, u'x');
+        stored[at] = QChar(12);
+        QString expected(24, u'x');
+        expected[at] = u'\r';
+        EXPECT_EQ(TSectionItemDatei::ValueToText(stored), expected) << at;
+        stored[at] = QChar(11);
+        expected[at] = u'\n';
+        EXPECT_EQ(TSectionItemDatei::ValueToText(stored), expected) << at;
+    }
+    EXPECT_EQ(TSectionItemDatei::ValueToText(QStringView()), QString());
+}
+
+// Section names compare ignoring the case of ASCII letters only, at every
+// place of names long and short: characters 32 apart that are no letters
+// ("@" and "`", "[" and "{", "A" with an accent) name other sections.
+TEST(SectionItemDatei, SectionNamesIgnoreTheCaseOfAsciiLettersOnly) {
+    const QString name = SectionTestFile(QStringLiteral("names.txt"));
+    const QString base = QStringLiteral("Command_Section_Name_2");
+    ASSERT_TRUE(SectionWrite(name, [&](TSectionItemDatei& f) {
+        f.WriteInteger(base, QStringLiteral("v"), 1);
+        f.WriteInteger(QStringLiteral("At@Sign[Bracket]_Long"), QStringLiteral("v"), 2);
+        f.WriteInteger(QStringLiteral("\u00c0ccent_Long_Name"), QStringLiteral("v"), 3);
+    }));
+    struct Case {
+        QString Asked;
+        int64_t Expected;
+    };
+    std::vector<Case> cases = {
+        {base.toUpper(), 1},
+        {base.toLower(), 1},
+        {QStringLiteral("Command_Section_Name_3"), -1},
+        {QStringLiteral("Command_Section_Name_"), -1},
+        {QStringLiteral("AT@SIGN[BRACKET]_LONG"), 2},
+        {QStringLiteral("at`sign[bracket]_long"), -1},
+        {QStringLiteral("at@sign{bracket]_long"), -1},
+        {QStringLiteral("\u00e0ccent_Long_Name"), -1},
+        {QStringLiteral("\u00c0CCENT_LONG_NAME"), 3},
+    };
+    // One letter changed in case, and one character changed to another, at
+    // every place of the name.
+    for (qsizetype at = 0; at < base.size(); ++at) {
+        QString upper = base;
+        upper[at] = upper[at].isLower() ? upper[at].toUpper() : upper[at].toLower();
+        cases.push_back({upper, 1});
+        QString other = base;
+        other[at] = QChar(other[at].unicode() ^ 1);
+        cases.push_back({other, -1});
+    }
+    for (const Case& c : cases) {
+        TSectionItemDatei f;
+        f.SetDateiName(name);
+        f.SetMode(pdmReading);
+        EXPECT_EQ(f.ReadInteger(c.Asked, QStringLiteral("v"), -1), c.Expected) << c.Asked.toStdString();
+    }
+}
+
 TEST(SectionItemDatei, DamagedRectangleGivesTheDefault) {
     const QString name = SectionTestFile(QStringLiteral("rect.txt"));
     ASSERT_TRUE(SectionWrite(name, [](TSectionItemDatei& f) {
