@@ -75,7 +75,9 @@ void ProjektDateiCommandSection(int64_t Index, QString& Name) {
     constexpr qsizetype prefix = 8;
     char digits[24] = {};
     const qsizetype n = std::to_chars(digits, digits + sizeof digits, Index).ptr - digits;
-    Name.resize(prefix + n);
+    // The name before mostly has as many digits: no new size then.
+    if (Name.size() != prefix + n || !Name.isDetached())
+        Name.resize(prefix + n);
     char16_t* out = reinterpret_cast<char16_t*>(Name.data());
     std::memcpy(out, u"Command_", prefix * sizeof(char16_t));
     for (qsizetype i = 0; i < n; ++i)
