@@ -1443,8 +1443,10 @@ bool TSectionItemDatei::LoadSectionItems(size_t Header) {
         const qsizetype n = FContent.size();
         while (pos < end) {
             if (n - pos >= 32) {
-                uint32_t breaks =
-                    SectionMask16(text + pos, 13, lineFeed) | (SectionMask16(text + pos + 16, 13, lineFeed) << 16);
+                // The second half only for a line longer than the first.
+                uint32_t breaks = SectionMask16(text + pos, 13, lineFeed);
+                if (!(breaks & ~1u))
+                    breaks |= SectionMask16(text + pos + 16, 13, lineFeed) << 16;
                 if (const qsizetype left = end - pos; left < 32)
                     breaks |= ~((uint32_t(1) << left) - 1u); // the section ends there
                 if (breaks & 1u) {
@@ -1455,9 +1457,10 @@ bool TSectionItemDatei::LoadSectionItems(size_t Header) {
                 }
                 if (breaks) {
                     const int stop = __builtin_ctz(breaks);
-                    const uint32_t signs = (SectionMask16(text + pos, u'=', u'=') |
-                                            (SectionMask16(text + pos + 16, u'=', u'=') << 16)) &
-                                           ((uint32_t(1) << stop) - 1u);
+                    uint32_t signs = SectionMask16(text + pos, u'=', u'=');
+                    if (stop > 16 && !signs)
+                        signs = SectionMask16(text + pos + 16, u'=', u'=') << 16;
+                    signs &= (uint32_t(1) << stop) - 1u;
                     addLine(pos, pos + stop, signs ? pos + __builtin_ctz(signs) : -1);
                     const uint32_t next = ~breaks & (~uint32_t(0) << stop);
                     pos += next ? __builtin_ctz(next) : 32;

@@ -659,6 +659,56 @@ TEST(SectionItemDatei, ItemsAreSplitWhereverTheirLinesFall) {
 // found; whatever the order of the questions, and after a loader's own walk
 // over the items, a key held twice gives its first value, a missing key its
 // default. Small sections are searched in order, large ones through a hash.
+// Lines of every length up to beyond two of the reader's windows, their
+// first "=" at the start, inside, at the end or missing, after every kind of
+// line break and close before the next header: the section's items are the
+// lines split at their first "=", the same as a plain split of the text.
+TEST(SectionItemDatei, ItemsOfEveryLengthSplitAsThePlainText) {
+    const QString name = SectionTestFile(QStringLiteral("lengths.txt"));
+    const QString breaks[] = {QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r"),
+                              QStringLiteral("\r\n\r\n")};
+    QString section;
+    std::vector<std::pair<QString, QString>> expected;
+    int k = 0;
+    for (int length = 1; length <= 70; ++length)
+        for (const int eq : {-1, 0, length / 2, length - 1, 15, 16, 17, 31, 32, 33}) {
+            if (eq >= length)
+                continue;
+            QString line(length, QLatin1Char(char('a' + k % 26)));
+            if (eq >= 0)
+                line[eq] = u'=';
+            // A second "=" behind the first stays in the value.
+            if (eq >= 0 && eq + 2 < length)
+                line[eq + 2] = u'=';
+            section += line + breaks[k++ % 4];
+            const qsizetype at = line.indexOf(u'=');
+            expected.emplace_back(at < 0 ? line : line.left(at), at < 0 ? line : line.mid(at + 1));
+        }
+    // The section before another one and at the end of the file.
+    for (const bool atEnd : {false, true}) {
+        SCOPED_TRACE(atEnd);
+        {
+            QFile out(name);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(SectionUtf16(QStringLiteral("[KTR-FileSettings]\r\nIs-WideStringFile=1\r\n") +
+                                   (atEnd ? QStringLiteral("[T]\r\n") + QStringLiteral("x=y\r\n").repeated(12) +
+                                                QStringLiteral("[S]\r\n") + section
+                                          : QStringLiteral("[S]\r\n") + section + QStringLiteral("[T]\r\n") +
+                                                QStringLiteral("x=y\r\n").repeated(12))));
+        }
+        TSectionItemDatei f;
+        f.SetDateiName(name);
+        f.SetMode(pdmReading);
+        const auto items = f.SectionItems(QStringLiteral("S"));
+        ASSERT_EQ(items.size(), expected.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i].Key.toString(), expected[i].first) << i;
+            EXPECT_EQ(items[i].Value.toString(), expected[i].second) << i;
+        }
+        EXPECT_EQ(f.SectionItems(QStringLiteral("T")).size(), 12u);
+    }
+}
+
 TEST(SectionItemDatei, KeysInAnyOrderGiveTheFirstOfTheirKey) {
     const QString name = SectionTestFile(QStringLiteral("order.txt"));
     // "a" and "b" held twice; "ab" and "ba" share length and ends with others.
