@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <atomic>
 #include <condition_variable>
 #include <cerrno>
@@ -74,42 +76,6 @@ inline bool SectionHasAny(QStringView Text, char16_t Extra) {
 
 inline bool SectionHasLineBreak(QStringView Text) {
     return SectionHasAny(Text, u'\n');
-}
-
-// The bytes a line check may read past the line's end.
-constexpr size_t SectionLineCheckSlack = 16;
-
-// Whether the line at P (KeyLength characters of key, "=", ValueLength of
-// value) can be written as it is: no line break anywhere, no "=" in the key
-// and no "[" at its start. Reads whole blocks of eight characters (up to
-// seven past the line); what lies past it is not looked at.
-inline bool SectionLineIsPlain(const char16_t* P, qsizetype KeyLength, qsizetype ValueLength) {
-    const qsizetype n = KeyLength + 1 + ValueLength;
-    if (KeyLength > 0 && P[0] == u'[')
-        return false;
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi16(short(u'\r'));
-    const __m128i lf = _mm_set1_epi16(short(u'\n'));
-    const __m128i eq = _mm_set1_epi16(short(u'='));
-    for (qsizetype i = 0; i < n; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
-        // Two bits a character: the ones of the line, and of the key.
-        const unsigned inLine = n - i >= 8 ? 0xffffu : (1u << (2 * (n - i))) - 1u;
-        const qsizetype keyLeft = std::clamp<qsizetype>(KeyLength - i, 0, 8);
-        const unsigned inKey = keyLeft == 8 ? 0xffffu : (1u << (2 * keyLeft)) - 1u;
-        const unsigned breaks =
-            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf))));
-        const unsigned equals = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, eq)));
-        if ((breaks & inLine) != 0 || (equals & inKey) != 0)
-            return false;
-    }
-    return true;
-#else
-    for (qsizetype i = 0; i < n; ++i)
-        if (P[i] == u'\r' || P[i] == u'\n' || (i < KeyLength && P[i] == u'='))
-            return false;
-    return true;
-#endif
 }
 
 // A key with "=" would read back split elsewhere; a line break or a leading
@@ -366,15 +332,51 @@ bool SectionParseInt64(QStringView Text, int64_t& Value) {
     return true;
 }
 
-// The decimal text of Value into Buffer (at least 21 characters); the view
-// of the digits written.
-QStringView SectionIntText(int64_t Value, char16_t* Buffer) {
-    char digits[24];
-    const auto res = std::to_chars(digits, digits + sizeof(digits), Value);
-    const qsizetype n = res.ptr - digits;
-    for (qsizetype i = 0; i < n; ++i)
-        Buffer[i] = char16_t(digits[i]);
-    return QStringView(Buffer, n);
+// The decimal text of Value at Out (at most 20 characters, "-" for
+// negatives, as std::to_chars gives it), made two digits at a time from
+// the end straight into the characters: gives the end of the text.
+char16_t* SectionIntToUtf16(int64_t Value, char16_t* Out) {
+    static constexpr auto Pairs = [] {
+        std::array<char16_t, 200> pairs{};
+        for (int i = 0; i < 100; ++i) {
+            pairs[size_t(2 * i)] = char16_t(u'0' + i / 10);
+            pairs[size_t(2 * i + 1)] = char16_t(u'0' + i % 10);
+        }
+        return pairs;
+    }();
+    uint64_t u = uint64_t(Value);
+    if (Value < 0) {
+        *Out++ = u'-';
+        u = 0 - u;
+    }
+    // The number of digits from the number of bits (1233 / 4096 is just
+    // below log10 of 2), one more where the power of ten is reached.
+    static constexpr auto Powers = [] {
+        std::array<uint64_t, 20> powers{};
+        uint64_t v = 1;
+        for (uint64_t& p : powers) {
+            p = v;
+            v *= 10;
+        }
+        return powers;
+    }();
+    const int bits = 64 - std::countl_zero(u | 1);
+    int n = (bits * 1233) >> 12;
+    n += u >= Powers[size_t(n)] ? 1 : 0;
+    n = std::max(n, 1);
+    char16_t* const end = Out + n;
+    char16_t* p = end;
+    while (u >= 100) {
+        const size_t r = size_t(u % 100) * 2;
+        u /= 100;
+        p -= 2;
+        std::memcpy(p, &Pairs[r], 4);
+    }
+    if (u >= 10)
+        std::memcpy(p - 2, &Pairs[size_t(u) * 2], 4);
+    else
+        p[-1] = char16_t(u'0' + u);
+    return end;
 }
 
 // The first of P..End that is A, B or C (End when none): eight characters at
@@ -422,8 +424,11 @@ inline unsigned SectionMask16(const char16_t* P, char16_t A, char16_t B) {
 }
 #endif
 
-// A save's content goes to its new file in pieces of this size.
-constexpr size_t SectionStreamChunk = size_t(1) << 20;
+// A save's content goes to its new file in pieces of this size: small
+// enough that the piece being collected and the one being written stay in
+// the processor's own cache, and that the disk is kept busy from early on
+// (a sync then waits for little more than the last piece).
+constexpr size_t SectionStreamChunk = size_t(1) << 18;
 // The pieces after the first end on a boundary of this many bytes of the
 // file (a page of the page cache): no page is written by two pieces.
 constexpr size_t SectionFilePage = 4096;
@@ -1353,11 +1358,30 @@ bool TSectionItemDatei::FindSection(const QString& Section, int32_t SearchRangeL
         if (ProgressWanted())
             ShowSectionProgress(QStringLiteral("Writing Section") + QLatin1Char('[') + Section +
                                 QLatin1Char(']'));
-        const qsizetype start = qsizetype(FBuffer->Size);
-        AppendText(u"[");
-        AppendText(Section);
-        AppendText(u"]");
-        EndLine(start);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        if (FWideStringMode && (FBuffer->Size & 1) == 0) {
+            // The header line in one piece.
+            const size_t nameBytes = size_t(Section.size()) * 2;
+            const size_t end = FBuffer->Size + nameBytes + 8;
+            if (end <= FBuffer->Capacity || FBuffer->Reserve(end)) {
+                char* out = FBuffer->Data + FBuffer->Size;
+                static const char open[2] = {'[', 0};
+                static const char close[6] = {']', 0, 13, 0, 10, 0};
+                std::memcpy(out, open, 2);
+                if (nameBytes > 0)
+                    std::memcpy(out + 2, Section.utf16(), nameBytes);
+                std::memcpy(out + 2 + nameBytes, close, 6);
+                FBuffer->Size = end;
+            }
+        } else
+#endif
+        {
+            const qsizetype start = qsizetype(FBuffer->Size);
+            AppendText(u"[");
+            AppendText(Section);
+            AppendText(u"]");
+            EndLine(start);
+        }
         ActualSection = Section;
         ActualSectionFilePosition = uint64_t(FFlushedBytes + FBuffer->Size);
         StreamWhenFull();
@@ -1583,37 +1607,33 @@ bool TSectionItemDatei::WriteItemView(const QString& Section, QStringView Key, Q
         FindSection(Section, 100, -1);
     }
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    if (FWideStringMode) {
-        // The common line in one piece: key, "=", value, CR LF, copied and
-        // then checked in one pass; a line the check refuses is taken back
-        // and goes the long way below.
+    // The common line in one piece: key, "=", value, CR LF. The key and the
+    // value are checked where they are, before they are copied (reading the
+    // line back from the buffer just written waits for the copy's stores).
+    if (FWideStringMode && (FBuffer->Size & 1) == 0 && SectionKeyIsWritable(Key) && !SectionHasLineBreak(Value)) {
         const size_t keyBytes = size_t(Key.size()) * 2;
         const size_t valueBytes = size_t(Value.size()) * 2;
         const size_t end = FBuffer->Size + keyBytes + valueBytes + 6;
-        // The check reads whole blocks of eight characters: room for the
-        // last one.
-        if (end + SectionLineCheckSlack > FBuffer->Capacity && !FBuffer->Reserve(end + SectionLineCheckSlack))
+        if (end > FBuffer->Capacity && !FBuffer->Reserve(end))
             return true; // the failure is answered by WriteFailed
-        char* line = FBuffer->Data + FBuffer->Size;
-        char* out = line;
+        char* out = FBuffer->Data + FBuffer->Size;
         // An empty view may have no data at all: memcpy must not see its
         // null pointer, even for zero bytes.
         if (keyBytes > 0)
             std::memcpy(out, Key.utf16(), keyBytes);
         out += keyBytes;
-        *out++ = '=';
-        *out++ = 0;
+        static const char equalsSign[2] = {'=', 0};
+        std::memcpy(out, equalsSign, 2);
+        out += 2;
         if (valueBytes > 0)
             std::memcpy(out, Value.utf16(), valueBytes);
         out += valueBytes;
-        if (SectionLineIsPlain(reinterpret_cast<const char16_t*>(line), Key.size(), Value.size())) {
-            static const char crlf[4] = {13, 0, 10, 0};
-            std::memcpy(out, crlf, 4);
-            FBuffer->Size = end;
-            if (end >= SectionStreamChunk)
-                StreamWhenFull();
-            return true;
-        }
+        static const char crlf[4] = {13, 0, 10, 0};
+        std::memcpy(out, crlf, 4);
+        FBuffer->Size = end;
+        if (end >= SectionStreamChunk)
+            StreamWhenFull();
+        return true;
     }
 #endif
     if (!SectionKeyIsWritable(Key))
@@ -1630,6 +1650,46 @@ bool TSectionItemDatei::WriteItemView(const QString& Section, QStringView Key, Q
     return true;
 }
 
+char16_t* TSectionItemDatei::BeginPlainLine(const QString& Section, QStringView Key, size_t MaxValueChars) {
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    if (FMode != pdmWriting || !FWideStringMode || (FBuffer->Size & 1) != 0 || !SectionKeyIsWritable(Key))
+        return nullptr;
+    const bool sameSection =
+        (Section.constData() == ActualSection.constData() && Section.size() == ActualSection.size()) ||
+        Section == ActualSection;
+    if (!sameSection) {
+        if (SectionHasLineBreak(Section))
+            return nullptr;
+        FindSection(Section, 100, -1);
+    }
+    const size_t keyBytes = size_t(Key.size()) * 2;
+    const size_t end = FBuffer->Size + keyBytes + 2 + MaxValueChars * 2 + 4;
+    if (end > FBuffer->Capacity && !FBuffer->Reserve(end))
+        return nullptr;
+    char* out = FBuffer->Data + FBuffer->Size;
+    if (keyBytes > 0)
+        std::memcpy(out, Key.utf16(), keyBytes);
+    out += keyBytes;
+    static const char equalsSign[2] = {'=', 0};
+    std::memcpy(out, equalsSign, 2);
+    return reinterpret_cast<char16_t*>(out + 2);
+#else
+    Q_UNUSED(Section);
+    Q_UNUSED(Key);
+    Q_UNUSED(MaxValueChars);
+    return nullptr;
+#endif
+}
+
+void TSectionItemDatei::EndPlainLine(const char16_t* ValueEnd) {
+    char* out = reinterpret_cast<char*>(const_cast<char16_t*>(ValueEnd));
+    static const char crlf[4] = {13, 0, 10, 0};
+    std::memcpy(out, crlf, 4);
+    FBuffer->Size = size_t(out + 4 - FBuffer->Data);
+    if (FBuffer->Size >= SectionStreamChunk)
+        StreamWhenFull();
+}
+
 bool TSectionItemDatei::RefuseItem(const QString& Section, QStringView Key) {
     GlobalLog(QStringLiteral("TSectionItemDatei.WriteItem(") + Section + QStringLiteral(", ") + Key.toString() +
               QStringLiteral(") refused: a key may not contain \"=\" or a line break or begin with \"[\""));
@@ -1644,7 +1704,12 @@ bool TSectionItemDatei::WriteItem(const QString& Section, const QString& Key, co
 // Typed values
 
 void TSectionItemDatei::WriteBoolean(const QString& Section, const QString& Item, bool Value) {
-    WriteItemView(Section, Item, Value ? QStringView(u"1") : QStringView(u"0"));
+    if (char16_t* out = BeginPlainLine(Section, Item, 1)) {
+        *out = Value ? u'1' : u'0';
+        EndPlainLine(out + 1);
+    } else {
+        WriteItemView(Section, Item, Value ? QStringView(u"1") : QStringView(u"0"));
+    }
 }
 
 void TSectionItemDatei::WriteBoolean(const QString& Section, const QString& Item, bool Value,
@@ -1662,8 +1727,12 @@ bool TSectionItemDatei::ReadBoolean(const QString& Section, const QString& Item,
 }
 
 void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item, int64_t Value) {
-    char16_t digits[24];
-    WriteItemView(Section, Item, SectionIntText(Value, digits));
+    if (char16_t* out = BeginPlainLine(Section, Item, 20)) {
+        EndPlainLine(SectionIntToUtf16(Value, out));
+    } else {
+        char16_t digits[24];
+        WriteItemView(Section, Item, QStringView(digits, SectionIntToUtf16(Value, digits)));
+    }
 }
 
 void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item, int64_t Value,
@@ -1689,11 +1758,15 @@ void TSectionItemDatei::WriteFloat(const QString& Section, const QString& Item, 
     // Every double has a text form (FloatToText), made here without a
     // temporary string.
     char latin[FloatGeneralTextMax];
-    char16_t text[FloatGeneralTextMax];
     const int n = FloatToGeneralChars(Value, latin);
+    char16_t text[FloatGeneralTextMax];
+    char16_t* out = BeginPlainLine(Section, Item, size_t(n));
     for (int i = 0; i < n; ++i)
-        text[i] = char16_t(uchar(latin[i]));
-    WriteItemView(Section, Item, QStringView(text, n));
+        (out ? out : text)[i] = char16_t(uchar(latin[i]));
+    if (out)
+        EndPlainLine(out + n);
+    else
+        WriteItemView(Section, Item, QStringView(text, n));
 }
 
 void TSectionItemDatei::WriteFloat(const QString& Section, const QString& Item, double Value,

@@ -31,10 +31,10 @@ enum TSectionItemDateiMode { pdmIdle, pdmReading, pdmWriting };
 // views only when the section is entered, and a text is made only for a value
 // that is asked for.
 //
-// Writing goes to a new file beside the real one as it is made, a piece of
-// a megabyte at a time (no copy of the whole content is held); the pieces
-// after the first are written by a thread of their own while the next one
-// is collected, and the disk starts on every piece at once. Leaving the
+// Writing goes to a new file beside the real one as it is made, a quarter
+// of a megabyte at a time (no copy of the whole content is held); the
+// pieces after the first are written by a thread of their own while the
+// next one is collected, and the disk starts on every piece at once. Leaving the
 // writing mode writes the rest, syncs the new file, gives it the name of the
 // saving file (the file name + "_Backup_Actual") as a second name and renames
 // it over the real file: a stop at any point leaves the real file old or new
@@ -224,6 +224,14 @@ private:
     void AppendText(QStringView Text);
     void EndLine(qsizetype LineStart);
     bool WriteItemView(const QString& Section, QStringView Key, QStringView Value);
+    // A line whose value the caller puts into the buffer itself (a number:
+    // no line break): BeginPlainLine enters Section and writes Key and "=",
+    // with room for MaxValueChars more, and gives where the value goes, or
+    // nullptr where the line goes through WriteItemView instead (not
+    // writing, an 8-bit file, a key or section WriteItemView refuses, no
+    // memory); EndPlainLine ends the line after the value.
+    char16_t* BeginPlainLine(const QString& Section, QStringView Key, size_t MaxValueChars);
+    void EndPlainLine(const char16_t* ValueEnd);
     bool RefuseItem(const QString& Section, QStringView Key);
     bool ProgressWanted() const;
     void ShowSectionProgress(const QString& StepText);

@@ -13,11 +13,14 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <atomic>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
+
+#include <charconv>
 #include <limits>
 #include <map>
 #include <random>
@@ -899,6 +902,55 @@ TEST(SectionItemDatei, SectionNamesIgnoreTheCaseOfAsciiLettersOnly) {
     }
 }
 
+// The typed writers put their numbers into the file themselves: every
+// digit count and sign writes the decimal text std::to_chars gives, a new
+// section still gets its header, and a key or section the writers refuse
+// writes nothing, whichever typed writer is asked.
+TEST(SectionItemDatei, TypedValuesWriteTheirTextsAndRefuseBadKeys) {
+    std::vector<int64_t> numbers = {0, INT64_MAX, INT64_MIN, INT64_MIN + 1};
+    for (int64_t power = 1, k = 0; k <= 18; ++k, power *= 10)
+        for (const int64_t n : {power - 1, power, power + 1})
+            numbers.insert(numbers.end(), {n, -n});
+    for (int k = 0; k < 63; ++k)
+        for (const int64_t n : {(int64_t(1) << k) - 1, int64_t(1) << k})
+            numbers.insert(numbers.end(), {n, -n});
+    const auto text = [](int64_t Value) {
+        char digits[24];
+        return QString::fromLatin1(digits, std::to_chars(digits, digits + sizeof digits, Value).ptr - digits);
+    };
+    QString expected = QStringLiteral("[KTR-FileSettings]\r\nIs-WideStringFile=1\r\n");
+    const QString name = SectionTestFile(QStringLiteral("typed.txt"));
+    TLogCapture log;
+    ASSERT_TRUE(SectionWrite(name, [&](TSectionItemDatei& f) {
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            // A section of its own every few numbers.
+            const QString section = QStringLiteral("N") + QString::number(i / 5);
+            if (i % 5 == 0) {
+                expected += QLatin1Char('[') + section + QStringLiteral("]\r\n");
+            }
+            const QString key = QStringLiteral("I") + QString::number(i);
+            f.WriteInteger(section, key, numbers[i]);
+            expected += key + QLatin1Char('=') + text(numbers[i]) + QStringLiteral("\r\n");
+        }
+        for (const QString& bad : {QStringLiteral("a=b"), QStringLiteral("[T]"), QStringLiteral("k\nX"),
+                                   QStringLiteral("k\rX"), QStringLiteral("kkkkkkkkkk=")}) {
+            f.WriteInteger(QStringLiteral("Typed"), bad, 1);
+            f.WriteBoolean(QStringLiteral("Typed"), bad, true);
+            f.WriteFloat(QStringLiteral("Typed"), bad, 1.5);
+        }
+        f.WriteInteger(QStringLiteral("Typed\r\n[U]"), QStringLiteral("k"), 1);
+        f.WriteBoolean(QStringLiteral("Typed\n"), QStringLiteral("k"), true);
+        f.WriteFloat(QStringLiteral("Typed\r"), QStringLiteral("k"), 1.5);
+        f.WriteBoolean(QStringLiteral("Typed"), QStringLiteral("Yes"), true);
+        f.WriteBoolean(QStringLiteral("Typed"), QStringLiteral("No"), false);
+        f.WriteFloat(QStringLiteral("Typed"), QStringLiteral("Float"), -0.00001);
+        f.WriteInteger(QStringLiteral("Typed"), QString(), 3);
+        expected += QStringLiteral("[Typed]\r\nYes=1\r\nNo=0\r\nFloat=-0.00001\r\n=3\r\n");
+    }));
+    EXPECT_EQ(SectionTestReadAll(name), SectionUtf16(expected));
+    EXPECT_TRUE(log.Contains(QStringLiteral("TSectionItemDatei.WriteItem(Typed, a=b) refused")));
+}
+
 TEST(SectionItemDatei, DamagedRectangleGivesTheDefault) {
     const QString name = SectionTestFile(QStringLiteral("rect.txt"));
     ASSERT_TRUE(SectionWrite(name, [](TSectionItemDatei& f) {
@@ -1353,7 +1405,7 @@ TEST(SectionItemDatei, ALargeSaveGoesToItsNewFileAsItIsWritten) {
     }
     // Three quarters of the content are about 3.7 MB: all but the piece
     // being collected and the one the writer thread may still be writing
-    // (a megabyte each) are in the file.
+    // (a quarter of a megabyte each) are in the file.
     EXPECT_GT(writtenAtThreeQuarters, int64_t(3) << 19);
     EXPECT_LT(writtenAtThreeQuarters, madeAtThreeQuarters);
     f.SetMode(pdmIdle);
