@@ -870,12 +870,20 @@ bool TMehrSpurProjekt::SaveProjekt_WriteInto(TSectionItemDatei& file, TMehrSpurC
         progress.SetProgress(0);
         int64_t lastProgress = ProgramClockMS();
         file.WriteInteger(QStringLiteral("Project_Globals"), QStringLiteral("CommandCount"), count);
+        // The section names take turns in two strings: the file keeps the
+        // last command's name as its current section (sharing its text), so
+        // the other one is free to be rewritten in place, with no new string
+        // for every command.
+        QString names[2];
         for (int32_t k = 0; k < count; ++k) {
             TCustomCommand* c = m->Commands(k, walk);
-            if (!c || c->CommandDeleted())
+            if (!c || c->CommandDeleted()) {
                 CommandListManager_Log(QStringLiteral("Commands(%1): Deleted...").arg(k));
-            else
-                c->WriteData(file, ProjektDateiCommandSection(k));
+            } else {
+                QString& name = names[k & 1];
+                ProjektDateiCommandSection(k, name);
+                c->WriteData(file, name);
+            }
             // The clock is read every 256 commands only.
             if ((k & 255) != 255)
                 continue;
