@@ -621,6 +621,13 @@ struct TSectionItemDatei::TContentBuffer {
 // piece at a time is in the thread's hands; the collector waits for it only
 // when the next piece is full, and for the last one before the file is
 // synced.
+//
+// A second thread syncs what the pieces have put into the file while the
+// save goes on, again and again until the writing ends: the disk's own
+// cache is emptied as the file grows (on a virtual disk the host writes the
+// data out only when it is synced), and the sync that ends the save waits
+// for the last part only. Its failure fails the save, as the last sync's
+// would (the kernel reports a write error to one sync only).
 struct TSectionItemDatei::TPieceWriter {
     std::mutex Lock;
     std::condition_variable Changed;
@@ -631,16 +638,22 @@ struct TSectionItemDatei::TPieceWriter {
     int Fd = -1;
     bool Busy = false;
     bool Stop = false;
-    // The errno of the first write that failed; logged once.
+    // The end of what the pieces wrote, and of what the syncer has synced.
+    size_t WrittenTo = 0;
+    size_t SyncedTo = 0;
+    bool StopSyncing = false;
+    // The errno of the first write or sync that failed; logged once.
     int Error = 0;
     bool Reported = false;
     std::thread Thread;
+    std::thread Syncer;
 
-    TPieceWriter() : Thread([this] { Run(); }) {}
+    TPieceWriter() : Thread([this] { Run(); }), Syncer([this] { RunSyncer(); }) {}
     TPieceWriter(const TPieceWriter&) = delete;
     TPieceWriter& operator=(const TPieceWriter&) = delete;
     // Writes the piece in hand (if any) before it ends.
     ~TPieceWriter() {
+        EndSyncing();
         {
             std::lock_guard guard(Lock);
             Stop = true;
@@ -670,9 +683,40 @@ struct TSectionItemDatei::TPieceWriter {
             guard.lock();
             if (!ok && Error == 0)
                 Error = error;
+            if (ok)
+                WrittenTo = offset + count;
             Busy = false;
             Changed.notify_all();
         }
+    }
+    void RunSyncer() {
+        std::unique_lock guard(Lock);
+        for (;;) {
+            Changed.wait(guard, [this] { return StopSyncing || WrittenTo > SyncedTo; });
+            if (StopSyncing)
+                return;
+            const int fd = Fd;
+            const size_t to = WrittenTo;
+            guard.unlock();
+            const bool ok = ::fdatasync(fd) == 0;
+            const int error = ok ? 0 : errno;
+            guard.lock();
+            if (!ok && Error == 0)
+                Error = error != 0 ? error : EIO;
+            SyncedTo = to;
+        }
+    }
+    // Ends the syncing (a sync under way is finished first): nothing syncs
+    // the file once the save's own sync begins.
+    void EndSyncing() {
+        {
+            std::lock_guard guard(Lock);
+            if (StopSyncing)
+                return;
+            StopSyncing = true;
+        }
+        Changed.notify_all();
+        Syncer.join();
     }
     void Start(int AFd, size_t AOffset, size_t ACount) {
         {
@@ -684,7 +728,8 @@ struct TSectionItemDatei::TPieceWriter {
         }
         Changed.notify_all();
     }
-    // Waits until the piece in hand is written; false when any write failed.
+    // Waits until the piece in hand is written; false when any write or
+    // sync failed.
     bool Wait() {
         std::unique_lock guard(Lock);
         Changed.wait(guard, [this] { return !Busy; });
@@ -1195,7 +1240,14 @@ bool TSectionItemDatei::ReplaceRealFile() {
 
     if (!FlushToNewFile() || !step(sfsWritten))
         return fail(QStringLiteral("the content was not written whole"));
-    FWriter.reset(); // every piece is written (FlushToNewFile waited for the last)
+    if (FWriter) {
+        // Every piece is written (FlushToNewFile waited for the last); a
+        // sync of the syncer that failed fails the save.
+        FWriter->EndSyncing();
+        if (!FinishWriterPiece())
+            return fail(QStringLiteral("the content was not written whole"));
+    }
+    FWriter.reset();
     bool ok = ::fsync(FNewFile) == 0;
     const QString syncError = ok ? QString() : errorText();
     ok = ::close(FNewFile) == 0 && ok;
