@@ -433,6 +433,10 @@ constexpr size_t SectionStreamChunk = size_t(1) << 18;
 // file (a page of the page cache): no page is written by two pieces.
 constexpr size_t SectionFilePage = 4096;
 
+// While writing, the progress window is told the name of one section of
+// this many.
+constexpr int64_t SectionProgressEvery = 4096;
+
 // Sections with more items than this get a hash of their keys when a key is
 // first asked for; smaller ones are searched in order.
 constexpr size_t SectionItemIndexFrom = 24;
@@ -1082,6 +1086,7 @@ bool TSectionItemDatei::PrepareWriting() {
     FBuffer->Release();
     SectionDropCachedPages(FDateiName);
     FFlushedBytes = 0;
+    FSectionsWritten = 0;
     FBuffer->Reserve(SectionStreamChunk + SectionStreamChunk / 8);
     FMode = pdmWriting;
     FWideStringMode = true;
@@ -1407,7 +1412,11 @@ bool TSectionItemDatei::FindSection(const QString& Section, int32_t SearchRangeL
                 Section);
             return false;
         }
-        if (ProgressWanted())
+        // The progress window names the first section and then one of
+        // every SectionProgressEvery: each new text is measured and laid out
+        // by the window, which for every section of a large project cost
+        // many times the whole save.
+        if (ProgressWanted() && FSectionsWritten++ % SectionProgressEvery == 0)
             ShowSectionProgress(QStringLiteral("Writing Section") + QLatin1Char('[') + Section +
                                 QLatin1Char(']'));
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN

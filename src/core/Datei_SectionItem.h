@@ -272,6 +272,8 @@ private:
     // handed to the writer thread for it).
     int FNewFile = -1;
     size_t FFlushedBytes = 0;
+    // The sections begun while the progress window was wanted.
+    int64_t FSectionsWritten = 0;
     // The thread that writes a large file's pieces to the new file while
     // the next piece is collected (started with the second piece).
     struct TPieceWriter;

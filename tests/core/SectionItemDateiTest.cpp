@@ -1225,14 +1225,25 @@ TEST(SectionItemDatei, ProgressModeDrivesTheSharedProgressWindow) {
         f.ShowProgressBar_Mode = true;
         f.WriteInteger(QStringLiteral("A"), QStringLiteral("k"), 1);
         f.WriteInteger(QStringLiteral("B"), QStringLiteral("k"), 2);
+        // A large file names one section of many: the first and every
+        // 4096th.
+        for (int i = 2; i <= 8192; ++i)
+            f.WriteInteger(QStringLiteral("S%1").arg(i), QStringLiteral("k"), i);
         f.SetMode(pdmIdle);
         EXPECT_FALSE(f.ShowProgressBar_Mode);
     }
     EXPECT_EQ(progress.Showing, 0);
     EXPECT_EQ(progress.Calls.count(QStringLiteral("Show")), 1);
     EXPECT_TRUE(progress.Calls.contains(QStringLiteral("Titel:Saving: progress.txt")));
-    EXPECT_TRUE(progress.Calls.contains(QStringLiteral("Text1:Writing Section[B]")));
     EXPECT_TRUE(progress.Calls.contains(QStringLiteral("Text2:Press ESC to stop")));
+    QStringList sectionTexts;
+    for (const QString& call : progress.Calls)
+        if (call.startsWith(QStringLiteral("Text1:Writing Section"))) {
+            sectionTexts << call;
+        }
+    EXPECT_EQ(sectionTexts, (QStringList{QStringLiteral("Text1:Writing Section[A]"),
+                                         QStringLiteral("Text1:Writing Section[S4096]"),
+                                         QStringLiteral("Text1:Writing Section[S8192]")}));
 
     progress.Calls.clear();
     {
