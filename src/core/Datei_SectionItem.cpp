@@ -710,17 +710,20 @@ struct TSectionItemDatei::TPieceWriter {
             SyncedTo = to;
         }
     }
-    // Ends the syncing (a sync under way is finished first): nothing syncs
-    // the file once the save's own sync begins.
-    void EndSyncing() {
+    // Asks the syncer to end after the sync it may be making (the file
+    // stays open until EndSyncing has returned).
+    void AskToEndSyncing() {
         {
             std::lock_guard guard(Lock);
-            if (StopSyncing)
-                return;
             StopSyncing = true;
         }
         Changed.notify_all();
-        Syncer.join();
+    }
+    // Ends the syncing (a sync under way is finished first).
+    void EndSyncing() {
+        AskToEndSyncing();
+        if (Syncer.joinable())
+            Syncer.join();
     }
     void Start(int AFd, size_t AOffset, size_t ACount) {
         {
@@ -1245,16 +1248,19 @@ bool TSectionItemDatei::ReplaceRealFile() {
 
     if (!FlushToNewFile() || !step(sfsWritten))
         return fail(QStringLiteral("the content was not written whole"));
+    // Every piece is written (FlushToNewFile waited for the last). The
+    // syncer is told to end and this sync runs beside the one it may still
+    // be making; once it has ended, a sync of it that failed fails the save.
+    if (FWriter)
+        FWriter->AskToEndSyncing();
+    bool ok = ::fsync(FNewFile) == 0;
+    const QString syncError = ok ? QString() : errorText();
     if (FWriter) {
-        // Every piece is written (FlushToNewFile waited for the last); a
-        // sync of the syncer that failed fails the save.
         FWriter->EndSyncing();
         if (!FinishWriterPiece())
             return fail(QStringLiteral("the content was not written whole"));
     }
     FWriter.reset();
-    bool ok = ::fsync(FNewFile) == 0;
-    const QString syncError = ok ? QString() : errorText();
     ok = ::close(FNewFile) == 0 && ok;
     FNewFile = -1;
     if (!ok)
