@@ -1029,6 +1029,7 @@ bool TSectionItemDatei::PrepareReading() {
         return true;
     FDamagedValueCount = 0;
     FDamagedValueNames.clear();
+    std::fill(std::begin(FProgressSteps), std::end(FProgressSteps), 0);
     try {
         // A file being written is completed first, so that it can be read.
         if (FMode == pdmWriting)
@@ -1089,7 +1090,7 @@ bool TSectionItemDatei::PrepareWriting() {
     FBuffer->Release();
     SectionDropCachedPages(FDateiName);
     FFlushedBytes = 0;
-    FSectionsWritten = 0;
+    std::fill(std::begin(FProgressSteps), std::end(FProgressSteps), 0);
     FBuffer->Reserve(SectionStreamChunk + SectionStreamChunk / 8);
     FMode = pdmWriting;
     FWideStringMode = true;
@@ -1382,6 +1383,14 @@ bool TSectionItemDatei::ProgressWanted() const {
     return ShowProgressBar_Mode && StartupFinished.load() && !ApplicationTerminating.load();
 }
 
+// The progress window names the first section of each kind of step and
+// then one of every SectionProgressEvery: each new text is measured and laid
+// out by the window, which for every section of a large project cost many
+// times the whole open or save.
+bool TSectionItemDatei::ProgressDue(TProgressStep Kind) {
+    return ProgressWanted() && FProgressSteps[Kind]++ % SectionProgressEvery == 0;
+}
+
 void TSectionItemDatei::ShowSectionProgress(const QString& StepText) {
     if (!ProgressWanted())
         return;
@@ -1418,11 +1427,7 @@ bool TSectionItemDatei::FindSection(const QString& Section, int32_t SearchRangeL
                 Section);
             return false;
         }
-        // The progress window names the first section and then one of
-        // every SectionProgressEvery: each new text is measured and laid out
-        // by the window, which for every section of a large project cost
-        // many times the whole save.
-        if (ProgressWanted() && FSectionsWritten++ % SectionProgressEvery == 0)
+        if (ProgressDue(psWritten))
             ShowSectionProgress(QStringLiteral("Writing Section") + QLatin1Char('[') + Section +
                                 QLatin1Char(']'));
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
@@ -1461,7 +1466,7 @@ bool TSectionItemDatei::FindSection(const QString& Section, int32_t SearchRangeL
             SectionList.erase(cached);
             ActualSection = Section;
             ActualSectionFilePosition = uint64_t(HeaderAt(header).ItemsStart) * 2;
-            if (ProgressWanted())
+            if (ProgressDue(psReadCached))
                 ShowSectionProgress(QStringLiteral("Reading cached section[") + Section +
                                     QStringLiteral("]..."));
             return LoadSectionItems(header);
@@ -1485,11 +1490,11 @@ bool TSectionItemDatei::FindSection(const QString& Section, int32_t SearchRangeL
             FSearchLine = h.Line + 1;
             ActualSection = Section;
             ActualSectionFilePosition = uint64_t(h.ItemsStart) * 2;
-            if (ProgressWanted())
+            if (ProgressDue(psRead))
                 ShowSectionProgress(QStringLiteral("Reading section[") + Section + QStringLiteral("]..."));
             return LoadSectionItems(header);
         }
-        if (ProgressWanted())
+        if (ProgressDue(psSearched))
             ShowSectionProgress(QStringLiteral("Searching section[") + Section +
                                 QStringLiteral("]... (Adding[") + name.toString() + QStringLiteral("] to cache)"));
         const QString key = name.toString();

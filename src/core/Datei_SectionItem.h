@@ -272,8 +272,11 @@ private:
     // handed to the writer thread for it).
     int FNewFile = -1;
     size_t FFlushedBytes = 0;
-    // The sections begun while the progress window was wanted.
-    int64_t FSectionsWritten = 0;
+    // The sections begun, read, read from the cache and passed in a search
+    // while the progress window was wanted (see ProgressDue).
+    enum TProgressStep { psWritten, psRead, psReadCached, psSearched, psStepKinds };
+    int64_t FProgressSteps[psStepKinds] = {};
+    bool ProgressDue(TProgressStep Kind);
     // The thread that writes a large file's pieces to the new file while
     // the next piece is collected (started with the second piece).
     struct TPieceWriter;

@@ -1263,6 +1263,28 @@ TEST(SectionItemDatei, ProgressModeDrivesTheSharedProgressWindow) {
     EXPECT_TRUE(progress.Calls.contains(QStringLiteral("Text1:Reading cached section[A]...")));
     EXPECT_TRUE(progress.Calls.contains(QStringLiteral("Max:") + QString::number(QFileInfo(name).size())));
 
+    // Read in order, a large file names one section of many as well.
+    progress.Calls.clear();
+    {
+        TSectionItemDatei f;
+        f.SetDateiName(name);
+        f.SetMode(pdmReading);
+        f.ShowProgressBar_Mode = true;
+        EXPECT_EQ(f.ReadInteger(QStringLiteral("A"), QStringLiteral("k"), 0), 1);
+        EXPECT_EQ(f.ReadInteger(QStringLiteral("B"), QStringLiteral("k"), 0), 2);
+        for (int i = 2; i <= 8192; ++i) {
+            EXPECT_EQ(f.ReadInteger(QStringLiteral("S%1").arg(i), QStringLiteral("k"), 0), i);
+        }
+    }
+    QStringList readTexts;
+    for (const QString& call : progress.Calls)
+        if (call.startsWith(QStringLiteral("Text1:"))) {
+            readTexts << call;
+        }
+    EXPECT_EQ(readTexts, (QStringList{QStringLiteral("Text1:Reading section[A]..."),
+                                      QStringLiteral("Text1:Reading section[S4096]..."),
+                                      QStringLiteral("Text1:Reading section[S8192]...")}));
+
     // Nothing shows while the program starts.
     StartupFinished.store(false);
     progress.Calls.clear();
