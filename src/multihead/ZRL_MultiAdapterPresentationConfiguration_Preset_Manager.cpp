@@ -365,27 +365,35 @@ bool TManager::AddAndLoadPreset(const QString& aFileName, bool LoadOnlyNoUpdate)
 // ---- Current and rendered preset --------------------------------------------------------
 
 void TManager::SetCurrentPreset(TPreset* Value) {
+    // The files of the preset are read before the output draws it: read
+    // after the copy, the frame loop could ask for them first and read them
+    // itself under the rendering lock.
+    if (Value)
+        LoadHeadsFiles(Value);
     CopyIntoRendered(Value);
     LoadRenderedHeadsFiles();
 }
 
 void TManager::LoadRenderedHeadsFiles() {
+    LoadHeadsFiles(FCurrentPreset_Rendered.get());
+}
+
+void TManager::LoadHeadsFiles(TPreset* Preset) {
     if (!FAssigned_Renderer || FAssigned_Renderer->RenderingLockHeldByCaller())
         return;
-    TPreset* rendered = FCurrentPreset_Rendered.get();
-    const bool masks = rendered->DrawSoftedgeMasks();
+    const bool masks = Preset->DrawSoftedgeMasks();
     // The names as the frame loop looks them up (an empty mask name is
     // "Default").
     QStringList names;
     QStringList warps;
-    const int32_t heads = rendered->GetAdaptersCount();
+    const int32_t heads = Preset->GetAdaptersCount();
     for (int32_t i = 0; i < heads; ++i) {
-        const TPreset::THead head = rendered->AdapterConfigCopy(i);
+        const TPreset::THead head = Preset->AdapterConfigCopy(i);
         if (head.WarpEnabled)
             warps << head.WarpName;
         for (int a = vsaLeft; a <= vsaBottom && masks; ++a) {
             const auto area = TZRL_ViewportSoftedgeArea(a);
-            if (!rendered->GetActuallyUsingSoftedgeArea(i, area))
+            if (!Preset->GetActuallyUsingSoftedgeArea(i, area))
                 continue;
             const QString& name = head.SoftedgeMaskName[area];
             names << (name.isEmpty() ? QStringLiteral("Default") : Multihead_BareName(name));

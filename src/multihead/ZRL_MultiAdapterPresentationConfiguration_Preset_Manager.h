@@ -132,6 +132,8 @@ private:
     // the caller holds the rendering lock: otherwise the frame loop's first
     // use reads each file under that lock.
     void LoadRenderedHeadsFiles();
+    // The same for the heads of Preset (a preset about to be drawn).
+    void LoadHeadsFiles(TPreset* Preset);
     TPreset* AppendPreset(const QString& FileName);
     void ClearPresets();
     bool RenderedHeadsInList(const TDynIntegerArray* List, int32_t First, int32_t Last) const;

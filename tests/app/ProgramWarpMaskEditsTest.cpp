@@ -35,6 +35,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
@@ -493,6 +494,8 @@ struct TStageReads {
     std::atomic<bool> Held{false};
     std::atomic<bool> OffMainThread{false};
     std::atomic<bool> LockFree{true};
+    // Whether the frame loop drew frames while the main thread read.
+    std::atomic<bool> FramesDuringRead{false};
 };
 TStageReads StageReads;
 void SeeStageRead(const QString& Name) {
@@ -501,11 +504,23 @@ void SeeStageRead(const QString& Name) {
         return;
     if (r->Renderer_Rendering_Mutex->HeldByCurrentThread())
         StageReads.Held = true;
-    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+    const bool onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (!onMainThread)
         StageReads.OffMainThread = true;
     if (!test::RenderingLockFreeForOthers(*r))
         StageReads.LockFree = false;
     ++StageReads.Count;
+    // The frame loop draws on while the main thread reads: a preset it
+    // draws already would have it read the file itself meanwhile.
+    if (onMainThread) {
+        const int64_t from = r->RenderFrameNr.load();
+        QElapsedTimer waited;
+        waited.start();
+        while (r->RenderFrameNr.load() < from + 3 && waited.elapsed() < 5000)
+            QThread::msleep(1);
+        if (r->RenderFrameNr.load() >= from + 3)
+            StageReads.FramesDuringRead = true;
+    }
 }
 
 // A preset made current (as the Screen menu, the Multihead page and the
@@ -569,7 +584,7 @@ TEST_F(TProgramWarpMaskEditsTest, AWarpOrMaskOfAPresetMadeCurrentIsReadBeforeThe
         SCOPED_TRACE(c.Name);
         ASSERT_NO_FATAL_FAILURE(c.UseStage());
         StageReads.Count = 0;
-        StageReads.Held = StageReads.OffMainThread = false;
+        StageReads.Held = StageReads.OffMainThread = StageReads.FramesDuringRead = false;
         StageReads.LockFree = true;
         StageReads.R = R;
         c.SetReadHook(&SeeStageRead);
@@ -579,6 +594,7 @@ TEST_F(TProgramWarpMaskEditsTest, AWarpOrMaskOfAPresetMadeCurrentIsReadBeforeThe
         EXPECT_TRUE(Draws(10)) << "the output drew no frames with it";
         c.SetReadHook(nullptr);
         StageReads.R = nullptr;
+        EXPECT_TRUE(StageReads.FramesDuringRead.load()) << "the frame loop drew nothing during the read";
         EXPECT_EQ(readByTheCall, 1) << "the file was not read when the preset was made current";
         EXPECT_EQ(StageReads.Count.load(), 1) << "the file was read again";
         EXPECT_FALSE(StageReads.OffMainThread.load()) << "the file was read on the frame thread";
