@@ -387,6 +387,20 @@ private:
     std::array<const TQuovanta_MaskCoordsDeviceStatus*, 3> FActual_MaskCoordsSource{};
     // The scene record the camera was taken from last.
     const TQuovanta_SceneDeviceStatus* FActual_SceneSource = nullptr;
+    // The camera, planes and output aspect of the last scene step and what
+    // was made of them: the camera's vectors and matrix, the view and the
+    // projection. The same inputs, bit for bit, give the same results: a
+    // frame whose camera did not move takes them over instead of computing
+    // them again.
+    struct TSceneCameraMemo {
+        bool Valid = false;
+        TCameraStatus Camera;
+        TQuovanta_SceneFadeParameters Planes;
+        float Aspect = 0.0f;
+        TCameraCompleteStatus Computed;
+        TD3DMatrix View, Projection;
+    };
+    TSceneCameraMemo FSceneCameraMemo;
     std::atomic<int32_t>* FImagePrepared;
     // The address the device was made for, its place in the manager's table
     // for good: the frame passes read it without the device records' lock,

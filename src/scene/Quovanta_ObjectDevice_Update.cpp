@@ -501,13 +501,39 @@ void TQuovanta_ObjectDevice::Update_Scene(int64_t APosition, bool SearchRekursiv
         C.S = *source;
         C.StatusChanged_CompleteSceneDevice = true;
     }
-    ComputeCamera(C.S.Camera);
-    TD3DMatrix view, projection, worldView;
-    const TCameraCompleteStatus& cam = C.S.Camera;
-    D3DMatrixLookAt(view, cam.Camera_PositionVector, cam.Camera_TargetVector, cam.Camera_UpVector, 0.0f);
     const float aspect = FEnvironment.ScreenAspectRatio ? FEnvironment.ScreenAspectRatio() : 16.0f / 9.0f;
     const TQuovanta_SceneFadeParameters& F = C.S.FadeParametersStatus;
-    D3DMatrixPerspectiveFovLH(projection, F.NearPlane, F.FarPlane, double(F.ViewingAngle) * DegToRad, aspect);
+    TSceneCameraMemo& memo = FSceneCameraMemo;
+    TCameraCompleteStatus& cam = C.S.Camera;
+    // Compared bit for bit: a zero's sign or a NaN computes afresh.
+    const bool same = memo.Valid && std::memcmp(&memo.Camera, &cam.Camera, sizeof memo.Camera) == 0 &&
+                      std::memcmp(&memo.Planes, &F, sizeof memo.Planes) == 0 &&
+                      std::memcmp(&memo.Aspect, &aspect, sizeof aspect) == 0;
+    if (same) {
+        // What the camera computation writes; the rest of the record (a
+        // free camera's input matrix among it) stays as it is.
+        const TCameraCompleteStatus& m = memo.Computed;
+        cam.Camera_crX = m.Camera_crX;
+        cam.Camera_crY = m.Camera_crY;
+        cam.Camera_crZ = m.Camera_crZ;
+        cam.Camera_Matrix = m.Camera_Matrix;
+        cam.Camera_DirectionVector = m.Camera_DirectionVector;
+        cam.Camera_UpVector = m.Camera_UpVector;
+        cam.Camera_PositionVector = m.Camera_PositionVector;
+        cam.Camera_TargetVector = m.Camera_TargetVector;
+    } else {
+        ComputeCamera(cam);
+        D3DMatrixLookAt(memo.View, cam.Camera_PositionVector, cam.Camera_TargetVector, cam.Camera_UpVector, 0.0f);
+        D3DMatrixPerspectiveFovLH(memo.Projection, F.NearPlane, F.FarPlane, double(F.ViewingAngle) * DegToRad, aspect);
+        memo.Camera = cam.Camera;
+        memo.Planes = F;
+        memo.Aspect = aspect;
+        memo.Computed = cam;
+        memo.Valid = true;
+    }
+    const TD3DMatrix& view = memo.View;
+    const TD3DMatrix& projection = memo.Projection;
+    TD3DMatrix worldView;
     D3DMatrixMultiply(worldView, view, Status.Actual_WorldMatrix);
     Status.S.Center = ProjectedCenter(worldView, projection);
 }

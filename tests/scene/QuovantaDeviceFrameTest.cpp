@@ -308,6 +308,80 @@ TEST_F(DeviceFrameTest, TheCentreIsProjectedAndIsZeroBehindTheCamera) {
     }
 }
 
+TEST_F(DeviceFrameTest, TheCameraAndCentreOfEachFrameAreThoseComputedAfresh) {
+    // The object's scene moves its camera at 2 s and changes its planes at
+    // 4 s; the output's aspect changes between frames of the same position.
+    constexpr int32_t A = 5;
+    Fade<TQuovantaSceneCameraFadePositionCommand>(A, 0, 0, {0.0f, 0.0f, -3.0f});
+    Fade<TQuovantaSceneCameraFadePositionCommand>(A, 2 * Second, 0, {1.0f, 2.0f, -4.0f});
+    Fade<TQuovantaSceneCameraFadeRotationCommand>(A, 0, 0, {0.0f, 0.0f, 0.0f});
+    Fade<TQuovantaSceneCameraFadeRotationCommand>(A, 2 * Second, 0, {10.0f, 20.0f, 30.0f});
+    Fade<TQuovantaSceneFadeParametersCommand>(A, 0, 0, {28.0f, 0.1f, 100.0f});
+    Fade<TQuovantaSceneFadeParametersCommand>(A, 4 * Second, 0, {40.0f, 0.5f, 50.0f});
+    Fade<TQuovantaObjectFadePositionCommand>(A, 0, 0, {0.25f, 0.1f, 0.5f});
+    Refresh();
+    std::atomic<int32_t> scenePrepared{0};
+    TDevice_CustomSettings sceneSettings{};
+    TQuovanta_SceneDevice scene(A, &sceneSettings, &scenePrepared);
+    scene.CommandListManager = [this] { return Manager.get(); };
+    scene.SetEnabled(true);
+    float aspect = 16.0f / 9.0f;
+    TQuovanta_ObjectDevice& d = Object(A);
+    TQuovanta_ObjectDevice::TEnvironment environment;
+    environment.CommandListManager = [this] { return Manager.get(); };
+    environment.ObjectDevice = [&](int32_t Address) { return Address == A ? &d : nullptr; };
+    environment.SceneDevice = [&](int32_t Address) { return Address == A ? &scene : nullptr; };
+    environment.ScreenAspectRatio = [&] { return aspect; };
+    d.SetEnvironment(std::move(environment));
+    struct TFrame {
+        const char* Name;
+        int64_t Position;
+        float Aspect;
+    };
+    const TFrame frames[] = {
+        {"first", Second, 16.0f / 9.0f},          {"unchanged", Second, 16.0f / 9.0f},
+        {"camera moved", 3 * Second, 16.0f / 9.0f}, {"aspect changed", 3 * Second, 4.0f / 3.0f},
+        {"planes changed", 5 * Second, 4.0f / 3.0f}, {"unchanged again", 5 * Second, 4.0f / 3.0f},
+        {"back to the first", Second, 16.0f / 9.0f},
+    };
+    for (const TFrame& f : frames) {
+        SCOPED_TRACE(f.Name);
+        aspect = f.Aspect;
+        d.Reset_Status(false);
+        d.Update_WorldMatrix(f.Position);
+        d.Update_Scene(f.Position, true, false);
+        const TCameraCompleteStatus& cam = d.SceneStatus.S.Camera;
+        TCameraCompleteStatus fresh;
+        fresh.Camera = cam.Camera;
+        TQuovanta_ObjectDevice::ComputeCamera(fresh);
+        EXPECT_EQ(cam.Camera_crX, fresh.Camera_crX);
+        EXPECT_EQ(cam.Camera_crY, fresh.Camera_crY);
+        EXPECT_EQ(cam.Camera_crZ, fresh.Camera_crZ);
+        EXPECT_EQ(cam.Camera_Matrix, fresh.Camera_Matrix);
+        for (const auto& [got, want] : {std::pair{cam.Camera_DirectionVector, fresh.Camera_DirectionVector},
+                                        std::pair{cam.Camera_UpVector, fresh.Camera_UpVector},
+                                        std::pair{cam.Camera_PositionVector, fresh.Camera_PositionVector},
+                                        std::pair{cam.Camera_TargetVector, fresh.Camera_TargetVector}}) {
+            EXPECT_EQ(got.x, want.x);
+            EXPECT_EQ(got.y, want.y);
+            EXPECT_EQ(got.z, want.z);
+        }
+        const TQuovanta_SceneFadeParameters& planes = d.SceneStatus.S.FadeParametersStatus;
+        TD3DMatrix view, projection, worldView;
+        D3DMatrixLookAt(view, fresh.Camera_PositionVector, fresh.Camera_TargetVector, fresh.Camera_UpVector, 0.0f);
+        D3DMatrixPerspectiveFovLH(projection, planes.NearPlane, planes.FarPlane,
+                                  double(planes.ViewingAngle) * std::numbers::pi / 180.0, f.Aspect);
+        D3DMatrixMultiply(worldView, view, d.Status.Actual_WorldMatrix);
+        const TD3DVector centre = TQuovanta_ObjectDevice::ProjectedCenter(worldView, projection);
+        EXPECT_EQ(d.Status.S.Center.x, centre.x);
+        EXPECT_EQ(d.Status.S.Center.y, centre.y);
+        EXPECT_EQ(d.Status.S.Center.z, centre.z);
+    }
+    // The frames did see the camera and planes their commands give.
+    EXPECT_EQ(d.SceneStatus.S.Camera.Camera.Pos.z, -3.0f);
+    EXPECT_EQ(d.SceneStatus.S.FadeParametersStatus.ViewingAngle, 28.0f);
+}
+
 // ---------------------------------------------------------------------------
 // The manager's draw order and busy text
 
