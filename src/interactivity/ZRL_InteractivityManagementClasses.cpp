@@ -383,7 +383,15 @@ TZRL_InteractivityValueClass::TZRL_InteractivityValueClass(int32_t NumValues, in
         a.store(0.0f);
 }
 
-TZRL_InteractivityValueClass::~TZRL_InteractivityValueClass() = default;
+TZRL_InteractivityValueClass::~TZRL_InteractivityValueClass() {
+    std::lock_guard lock(FAccess_CS);
+    SetActive(false);
+}
+
+void TZRL_InteractivityValueClass::SetActive(bool Value) {
+    if (FActive.exchange(Value) != Value)
+        ActiveCount.fetch_add(Value ? 1 : -1);
+}
 
 float TZRL_InteractivityValueClass::GetAValue(int32_t Index) const {
     if (Index < 0 || Index >= FNumAValues)
@@ -552,7 +560,7 @@ bool TZRL_InteractivityValueClass::UpdateInput(int64_t StartTime, int64_t Offset
         }
         FInputQeue.Clear();
         FInputLiveCorrectionQeue.Clear();
-        FActive.store(false);
+        SetActive(false);
         return false;
     }
 
@@ -605,7 +613,7 @@ bool TZRL_InteractivityValueClass::UpdateInput(int64_t StartTime, int64_t Offset
         loggedUpdates = d.FNumUpdates;
         loggedOffset = d.FOffsetTime;
     }
-    FActive.store(true);
+    SetActive(true);
 
     CallLogHook(QStringLiteral("Update input[") + QString::number(loggedUpdates) + QStringLiteral("]") +
                    QStringLiteral(" LQeue: ") + QString::number(FInputQeue.Count()) + QStringLiteral(" @Time: ") +
@@ -641,7 +649,8 @@ bool TZRL_InteractivityValueClass::ResetInput(int64_t FadeOutTime) {
 
 bool TZRL_InteractivityValueClass::Calculate(float* ADestValue0, int32_t Num_Values, const int64_t* pCurrentTime,
                                              bool Allow_Value_Helpers_Changes) {
-    if (!FActive.load() || ADestValue0 == nullptr)
+    // With no object on in the process this one is not read at all.
+    if (!AnyActive() || !FActive.load() || ADestValue0 == nullptr)
         return false;
     std::lock_guard lock(FAccess_CS);
     if (!FActive.load())
@@ -736,7 +745,7 @@ bool TZRL_InteractivityValueClass::Calculate(float* ADestValue0, int32_t Num_Val
                 // value holds an input any more.
                 d.FValuesInUse = false;
                 if (FActive.load() && !AnyValueInUse()) {
-                    FActive.store(false);
+                    SetActive(false);
                     FInputQeue.Clear();
                     FInputLiveCorrectionQeue.Clear();
                 }

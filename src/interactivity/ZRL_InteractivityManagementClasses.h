@@ -300,6 +300,10 @@ public:
     void SetCalculationType(TZRL_InteractivityValueCalculationType Value) { FCalculationType.store(Value); }
 
     bool Active() const { return FActive.load(); }
+    // Whether any value object of the process holds an input: while none
+    // does, a frame's many objects are answered without reading their
+    // value objects.
+    static bool AnyActive() { return ActiveCount.load() != 0; }
     int32_t Address() const { return FAddress; }
     TZRL_InteractivityValueClassType ProcessingDestination() const { return FProcessingDestination; }
     int32_t Num_AValues() const { return FNumAValues; }
@@ -321,6 +325,10 @@ private:
     void ApplyTimingRule(TZRL_InteractivityValueData& D, int64_t UpdateTime, const TResolvedTimes& T);
     float ClampToLimits(int32_t Index, float Value, float Base) const;
     bool AnyValueInUse() const;
+    // Switches the object on or off and keeps the count of objects that are
+    // on; called under the object's lock.
+    void SetActive(bool Value);
+    static inline std::atomic<int32_t> ActiveCount{0};
 
     float* DestValue = nullptr;
     std::atomic<bool> FActive{false};

@@ -644,10 +644,12 @@ void TQuovanta_ObjectDevice::FetchForFrame(int32_t Stage) const {
         __builtin_prefetch(FImagePrepared);
         __builtin_prefetch(FQuovantaDrawer.get());
         __builtin_prefetch(FImpl.get());
-        // The fades ask every live input whether it is active.
-        for (const auto& value : FInteractivityValues)
-            if (value)
-                __builtin_prefetch(value.get());
+        // The fades ask every live input whether it is active; while no
+        // input of the process is, they do not read them.
+        if (TZRL_InteractivityValueClass::AnyActive())
+            for (const auto& value : FInteractivityValues)
+                if (value)
+                    __builtin_prefetch(value.get());
         break;
     case 2:
         if (FQuovantaDrawer)

@@ -247,11 +247,13 @@ void UpdateSameAddressDevices(const TQuovanta_ObjectDevice::TEnvironment& Device
     if (Devices.MaskCoordsDevice)
         if (TQuovanta_MaskCoordsDevice* d = Devices.MaskCoordsDevice(Address)) {
             // Its three live inputs live apart from the device: fetched
-            // together rather than one after the other by its fades.
-            for (const TZRL_InteractivityValueClass* value :
-                 {d->InteractivityValue_Position(), d->InteractivityValue_Scaling(), d->InteractivityValue_Rotation()})
-                if (value)
-                    __builtin_prefetch(value);
+            // together rather than one after the other by its fades (which
+            // do not read them while no input of the process is active).
+            if (TZRL_InteractivityValueClass::AnyActive())
+                for (const TZRL_InteractivityValueClass* value :
+                     {d->InteractivityValue_Position(), d->InteractivityValue_Scaling(), d->InteractivityValue_Rotation()})
+                    if (value)
+                        __builtin_prefetch(value);
             d->Update_Device(APosition);
         }
     if (Devices.LightDevice)

@@ -103,6 +103,42 @@ TEST_F(InteractivityValues, CombinationsFadeBackToTheBase) {
     }
 }
 
+TEST_F(InteractivityValues, TheProcessKnowsWhetherAnyObjectHoldsAnInput) {
+    // Callers with many objects skip them all while none holds an input: the
+    // answer follows every way an object starts and stops holding one.
+    ASSERT_FALSE(TZRL_InteractivityValueClass::AnyActive());
+    TZRL_InteractivityValueClass a(1, 1, ivct_Object_A), b(1, 2, ivct_Object_A);
+    IaOpenLimits(a);
+    IaOpenLimits(b);
+    IaFeed(a, {});
+    IaFeed(b, {});
+    EXPECT_TRUE(TZRL_InteractivityValueClass::AnyActive());
+    // a's input ends with its fade-out; b still holds its own and is
+    // calculated as before.
+    EXPECT_FLOAT_EQ(IaCalc(a, {2.0f}, IaT + 301 * IaMS)[0], 2.0f);
+    EXPECT_FALSE(a.Active());
+    EXPECT_TRUE(TZRL_InteractivityValueClass::AnyActive());
+    EXPECT_FLOAT_EQ(IaCalc(b, {0.5f}, IaT + 150 * IaMS)[0], 1.0f);
+    // A complete reset (no times, no values) ends b's.
+    b.UpdateInput(IaT, 0, {}, {}, ivctAbs, 0.0f, 0, 0, 0, false);
+    EXPECT_FALSE(b.Active());
+    EXPECT_FALSE(TZRL_InteractivityValueClass::AnyActive());
+    // An object that ends while it holds an input does not leave the
+    // process thinking one is held; an inactive one does not calculate.
+    {
+        TZRL_InteractivityValueClass c(1, 3, ivct_Object_A);
+        IaFeed(c, {});
+        EXPECT_TRUE(TZRL_InteractivityValueClass::AnyActive());
+    }
+    EXPECT_FALSE(TZRL_InteractivityValueClass::AnyActive());
+    float untouched = 7.0f;
+    EXPECT_FALSE(a.Calculate(&untouched, 1, nullptr, true));
+    EXPECT_EQ(untouched, 7.0f);
+    IaFeed(a, {});
+    EXPECT_TRUE(TZRL_InteractivityValueClass::AnyActive());
+    EXPECT_FLOAT_EQ(IaCalc(a, {0.5f}, IaT + 150 * IaMS)[0], 1.0f);
+}
+
 TEST_F(InteractivityValues, AnInactiveObjectTakesAFutureInputAtOnceAndWaitsForItsStart) {
     TZRL_InteractivityValueClass v(1, 1, ivct_Object_A);
     IaOpenLimits(v);
