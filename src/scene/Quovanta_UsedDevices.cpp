@@ -382,11 +382,13 @@ void TQuovantaManager::FetchFrameCommands(TCommandListmanager* Commands) {
         for (const int32_t address : FUsedDevicesList)
             FQuovanta_ObjectDevice[size_t(address)]->FetchForFrame(stage);
     // The first command of each list: at a show's usual density the one in
-    // force or its neighbour in the same array line.
+    // force or its neighbour in the same array line. A fade command is
+    // fetched as far as its own record goes (its values lie apart, fetched
+    // below); the others further, their settings behind the common part.
     const TCommandClass loadClass = TLoadCommand::Class();
     for (const auto& [list, values] : FFrameCommandLists)
         if (const TCustomCommand* command = list->GetCommand(0)) {
-            QuovantaFetchLines(command, 512);
+            QuovantaFetchLines(command, values > 0 ? sizeof(TCustomSubTrackFadeValuesCommand) : 512);
             if (values > 0)
                 FFrameFadeCommands.push_back(
                     {static_cast<const TCustomSubTrackFadeValuesCommand*>(command), values});
