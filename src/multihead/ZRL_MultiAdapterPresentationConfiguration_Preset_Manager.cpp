@@ -469,6 +469,25 @@ bool TManager::LoadCurrentPreset(const QString& aFileName) {
     // disk.
     const std::unique_ptr<TZRLIniFile> file =
         inFolder && FileExistsFollowLink(aFileName) ? TPreset::ReadFile(aFileName) : nullptr;
+    // So are the warps and soft-edge masks its heads draw (those of the
+    // listed preset of its name, which replaces it): read after the preset
+    // reached the output, the frame loop could ask for them first and read
+    // them itself under the rendering lock.
+    if (file) {
+        TPreset incoming(nullptr);
+        if (incoming.LoadFromFile(*file, false)) {
+            {
+                TManagerAccess lock(*this, "LoadCurrentPreset");
+                if (lock)
+                    for (const auto& p : FPresets)
+                        if (TextEquals(p->GetName(), incoming.GetName())) {
+                            incoming.CopyDataFrom(p.get(), true, true);
+                            break;
+                        }
+            }
+            LoadHeadsFiles(&incoming);
+        }
+    }
     if (!EnterRendering())
         return false;
     bool result = false;

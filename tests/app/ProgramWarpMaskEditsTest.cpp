@@ -605,5 +605,68 @@ TEST_F(TProgramWarpMaskEditsTest, AWarpOrMaskOfAPresetMadeCurrentIsReadBeforeThe
     }
 }
 
+// The file of a listed preset loaded as the current preset (at start-up,
+// from the show server), whose heads draw a soft-edge mask not loaded yet:
+// the mask is read with the file, on the main thread without the rendering
+// lock, while the frame loop draws on, and the frame loop draws with it
+// without reading it.
+TEST_F(TProgramWarpMaskEditsTest, AMaskOfAPresetFileLoadedAsCurrentIsReadBeforeTheFrameLoopAsksForIt) {
+    R->SetUseMultiheadMode(true);
+    R->SetWindowedMultihead(true);
+    ASSERT_TRUE(UsePreset(QStringLiteral("KTR 2-heads: Softedge Automatic")));
+    TZRL_MultiAdapterPresentationConfiguration_Preset* rendered = Presets->CurrentPreset_Rendered();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return rendered->AdaptersCount() == 2; }, 20000));
+    ASSERT_TRUE(Draws());
+    TZRL_SoftedgeMaskConfiguration_Manager* masks = RendererSoftedgeMaskManager(R);
+    ASSERT_NE(masks, nullptr);
+    {
+        TZRL_SoftedgeMaskConfiguration writer(nullptr, QStringLiteral("Incoming"));
+        ASSERT_TRUE(
+            writer.Save(Path_SoftedgeMask() + QStringLiteral("/Stage") + SoftedgeMaskFileType().Ending, true));
+    }
+    // The current preset's heads, the second one's left edge blended
+    // through the mask, in a listed preset's file.
+    const QString file = Presets->PresetFolder() + QStringLiteral("/Staged.KTR_MultiHeadPreset");
+    {
+        TZRL_MultiAdapterPresentationConfiguration_Preset staged(nullptr);
+        staged.CopyDataFrom(Presets->CurrentPreset(), true, true);
+        staged.SetName(QStringLiteral("Staged"));
+        staged.SetWithinUpdate(true);
+        staged.SetAutomatic_SoftedgeMaskCalculation(false);
+        staged.SetHeadSoftedgeOverlapping(0, vsaRight, true);
+        staged.SetHeadSoftedgeOverlapping(1, vsaLeft, true);
+        staged.SetResulting_SoftedgeOverlapping({0.2f, 0.0f});
+        staged.GetAdapterConfig(1)->SoftedgeMaskName[vsaLeft] = QStringLiteral("Stage");
+        staged.SetWithinUpdate(false);
+        ASSERT_TRUE(staged.Save(file, true));
+    }
+    ASSERT_TRUE(Presets->AddAndLoadPreset(file, false));
+    TZRL_SoftedgeMaskConfiguration* mask = nullptr;
+    const auto drawsStage = [&] {
+        mask = masks->GetSoftedgeMaskByHead(1, vsaLeft);
+        return mask && rendered->GetActuallyUsingSoftedgeArea(1, vsaLeft) && mask->Name() == QLatin1String("Stage");
+    };
+    ASSERT_FALSE(drawsStage());
+    StageReads.Count = 0;
+    StageReads.Held = StageReads.OffMainThread = StageReads.FramesDuringRead = false;
+    StageReads.LockFree = true;
+    StageReads.R = R;
+    SetSoftedgeMaskFileReadHook(&SeeStageRead);
+    EXPECT_TRUE(Presets->LoadCurrentPreset(file));
+    const int readByTheCall = StageReads.Count.load();
+    R->SetNeedsAdjustGlobalViewPort(true);
+    EXPECT_TRUE(TProgramHarness::RunUntil(drawsStage, 20000)) << "the output does not draw the mask";
+    EXPECT_TRUE(Draws(10)) << "the output drew no frames with it";
+    SetSoftedgeMaskFileReadHook(nullptr);
+    StageReads.R = nullptr;
+    EXPECT_TRUE(StageReads.FramesDuringRead.load()) << "the frame loop drew nothing during the read";
+    EXPECT_EQ(readByTheCall, 1) << "the mask was not read with the preset file";
+    EXPECT_EQ(StageReads.Count.load(), 1) << "the mask was read again";
+    EXPECT_FALSE(StageReads.OffMainThread.load()) << "the mask was read on the frame thread";
+    EXPECT_FALSE(StageReads.Held.load()) << "the mask was read under the rendering lock";
+    EXPECT_TRUE(StageReads.LockFree.load()) << "the frame thread could not take the rendering lock during the read";
+    EXPECT_EQ(QStringLiteral("Staged"), Presets->CurrentPreset()->Name());
+}
+
 } // namespace programwarpmaskedits
 } // namespace marlith
