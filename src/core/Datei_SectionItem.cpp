@@ -1529,6 +1529,19 @@ bool TSectionItemDatei::LoadSectionItems(size_t Header) {
         else
             FItems.push_back({line.left(Eq - Start), line.mid(Eq - Start + 1)});
     };
+    // The line at pos found by searching for its end and its first "=";
+    // pos then stands at the next line.
+    const auto addSearchedLine = [&] {
+        const char16_t* first = SectionFindAny(text + pos, text + end, 13, lineFeed, u'=');
+        qsizetype stop = first - text;
+        qsizetype eq = -1;
+        if (stop < end && *first == u'=') {
+            eq = stop;
+            stop = SectionFindAny(first + 1, text + end, 13, lineFeed, lineFeed) - text;
+        }
+        addLine(pos, stop, eq);
+        pos = stop + 1;
+    };
 #if defined(__SSE2__)
     // A line at a time in a window of 32 characters from its start: a mask
     // of the line breaks and one of the "=" signs give the line's end, its
@@ -1563,30 +1576,13 @@ bool TSectionItemDatei::LoadSectionItems(size_t Header) {
                     continue;
                 }
             }
-            const char16_t* first = SectionFindAny(text + pos, text + end, 13, lineFeed, u'=');
-            qsizetype stop = first - text;
-            qsizetype eq = -1;
-            if (stop < end && *first == u'=') {
-                eq = stop;
-                stop = SectionFindAny(first + 1, text + end, 13, lineFeed, lineFeed) - text;
-            }
-            addLine(pos, stop, eq);
-            pos = stop + 1;
+            addSearchedLine();
         }
         return true;
     }
 #endif
-    while (pos < end) {
-        const char16_t* first = SectionFindAny(text + pos, text + end, 13, lineFeed, u'=');
-        qsizetype stop = first - text;
-        qsizetype eq = -1;
-        if (stop < end && *first == u'=') {
-            eq = stop;
-            stop = SectionFindAny(first + 1, text + end, 13, lineFeed, lineFeed) - text;
-        }
-        addLine(pos, stop, eq);
-        pos = stop + 1;
-    }
+    while (pos < end)
+        addSearchedLine();
     return true;
 }
 

@@ -110,6 +110,19 @@ protected:
             }
         return false;
     }
+    // The windowed output draws the two heads of the automatic soft-edge
+    // preset; gives the drawn preset and the renderer's masks.
+    void DrawTwoSoftedgeHeads(TZRL_MultiAdapterPresentationConfiguration_Preset*& Rendered,
+                              TZRL_SoftedgeMaskConfiguration_Manager*& Masks) {
+        R->SetUseMultiheadMode(true);
+        R->SetWindowedMultihead(true);
+        ASSERT_TRUE(UsePreset(QStringLiteral("KTR 2-heads: Softedge Automatic")));
+        Rendered = Presets->CurrentPreset_Rendered();
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Rendered->AdaptersCount() == 2; }, 20000));
+        ASSERT_TRUE(Draws());
+        Masks = RendererSoftedgeMaskManager(R);
+        ASSERT_NE(Masks, nullptr);
+    }
     // The output drew Frames more frames from now on.
     bool Draws(int64_t Frames = 5) {
         const int64_t from = R->RenderFrameNr.load();
@@ -523,20 +536,50 @@ void SeeStageRead(const QString& Name) {
     }
 }
 
+// Reads of the files named "Stage" are watched on R from now on.
+void WatchStageReads(TZRL_D3D_Renderer* R) {
+    StageReads.Count = 0;
+    StageReads.Held = StageReads.OffMainThread = StageReads.FramesDuringRead = false;
+    StageReads.LockFree = true;
+    StageReads.R = R;
+}
+// The file was read once, by the call that made its preset current
+// (ReadByTheCall reads), on the main thread without the rendering lock
+// while the frame loop drew on.
+void ExpectOneStageReadBeforeTheFrameLoop(int ReadByTheCall) {
+    EXPECT_TRUE(StageReads.FramesDuringRead.load()) << "the frame loop drew nothing during the read";
+    EXPECT_EQ(ReadByTheCall, 1) << "the file was not read when the preset was made current";
+    EXPECT_EQ(StageReads.Count.load(), 1) << "the file was read again";
+    EXPECT_FALSE(StageReads.OffMainThread.load()) << "the file was read on the frame thread";
+    EXPECT_FALSE(StageReads.Held.load()) << "the file was read under the rendering lock";
+    EXPECT_TRUE(StageReads.LockFree.load()) << "the frame thread could not take the rendering lock during the read";
+}
+// Writes the soft-edge mask file "Stage".
+void WriteStageMask() {
+    TZRL_SoftedgeMaskConfiguration writer(nullptr, QStringLiteral("Incoming"));
+    ASSERT_TRUE(writer.Save(Path_SoftedgeMask() + QStringLiteral("/Stage") + SoftedgeMaskFileType().Ending, true));
+}
+// The two heads of Preset overlap by a fifth, the second one's left edge
+// blended through the mask "Stage".
+void UseStageMask(TZRL_MultiAdapterPresentationConfiguration_Preset& Preset) {
+    Preset.SetWithinUpdate(true);
+    Preset.SetAutomatic_SoftedgeMaskCalculation(false);
+    Preset.SetHeadSoftedgeOverlapping(0, vsaRight, true);
+    Preset.SetHeadSoftedgeOverlapping(1, vsaLeft, true);
+    Preset.SetResulting_SoftedgeOverlapping({0.2f, 0.0f});
+    Preset.GetAdapterConfig(1)->SoftedgeMaskName[vsaLeft] = QStringLiteral("Stage");
+    Preset.SetWithinUpdate(false);
+}
+
 // A preset made current (as the Screen menu, the Multihead page and the
 // remote command do) whose heads draw a warp or a soft-edge mask not loaded
 // yet: its file is read then, on the main thread without the rendering
 // lock, before the frame loop asks for it; the frame loop draws with it and
 // never reads the file itself.
 TEST_F(TProgramWarpMaskEditsTest, AWarpOrMaskOfAPresetMadeCurrentIsReadBeforeTheFrameLoopAsksForIt) {
-    R->SetUseMultiheadMode(true);
-    R->SetWindowedMultihead(true);
-    ASSERT_TRUE(UsePreset(QStringLiteral("KTR 2-heads: Softedge Automatic")));
-    TZRL_MultiAdapterPresentationConfiguration_Preset* rendered = Presets->CurrentPreset_Rendered();
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return rendered->AdaptersCount() == 2; }, 20000));
-    ASSERT_TRUE(Draws());
-    TZRL_SoftedgeMaskConfiguration_Manager* masks = RendererSoftedgeMaskManager(R);
-    ASSERT_NE(masks, nullptr);
+    TZRL_MultiAdapterPresentationConfiguration_Preset* rendered = nullptr;
+    TZRL_SoftedgeMaskConfiguration_Manager* masks = nullptr;
+    ASSERT_NO_FATAL_FAILURE(DrawTwoSoftedgeHeads(rendered, masks));
     TZRL_WarpConfiguration_Manager& warps = RendererWarpComponent(R)->Manager();
     TZRL_MultiAdapterPresentationConfiguration_Preset* current = Presets->CurrentPreset();
     struct TCase {
@@ -550,18 +593,8 @@ TEST_F(TProgramWarpMaskEditsTest, AWarpOrMaskOfAPresetMadeCurrentIsReadBeforeThe
     const TCase cases[] = {
         {"soft-edge mask", &SetSoftedgeMaskFileReadHook,
          [&] {
-             TZRL_SoftedgeMaskConfiguration writer(nullptr, QStringLiteral("Incoming"));
-             ASSERT_TRUE(writer.Save(
-                 Path_SoftedgeMask() + QStringLiteral("/Stage") + SoftedgeMaskFileType().Ending, true));
-             // The two heads overlap by a fifth, the second one's left edge
-             // blended through the mask.
-             current->SetWithinUpdate(true);
-             current->SetAutomatic_SoftedgeMaskCalculation(false);
-             current->SetHeadSoftedgeOverlapping(0, vsaRight, true);
-             current->SetHeadSoftedgeOverlapping(1, vsaLeft, true);
-             current->SetResulting_SoftedgeOverlapping({0.2f, 0.0f});
-             current->GetAdapterConfig(1)->SoftedgeMaskName[vsaLeft] = QStringLiteral("Stage");
-             current->SetWithinUpdate(false);
+             ASSERT_NO_FATAL_FAILURE(WriteStageMask());
+             UseStageMask(*current);
              current->Update_Preset();
          },
          [&] {
@@ -583,10 +616,7 @@ TEST_F(TProgramWarpMaskEditsTest, AWarpOrMaskOfAPresetMadeCurrentIsReadBeforeThe
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         ASSERT_NO_FATAL_FAILURE(c.UseStage());
-        StageReads.Count = 0;
-        StageReads.Held = StageReads.OffMainThread = StageReads.FramesDuringRead = false;
-        StageReads.LockFree = true;
-        StageReads.R = R;
+        WatchStageReads(R);
         c.SetReadHook(&SeeStageRead);
         Presets->SetCurrentPreset(current);
         const int readByTheCall = StageReads.Count.load();
@@ -594,13 +624,7 @@ TEST_F(TProgramWarpMaskEditsTest, AWarpOrMaskOfAPresetMadeCurrentIsReadBeforeThe
         EXPECT_TRUE(Draws(10)) << "the output drew no frames with it";
         c.SetReadHook(nullptr);
         StageReads.R = nullptr;
-        EXPECT_TRUE(StageReads.FramesDuringRead.load()) << "the frame loop drew nothing during the read";
-        EXPECT_EQ(readByTheCall, 1) << "the file was not read when the preset was made current";
-        EXPECT_EQ(StageReads.Count.load(), 1) << "the file was read again";
-        EXPECT_FALSE(StageReads.OffMainThread.load()) << "the file was read on the frame thread";
-        EXPECT_FALSE(StageReads.Held.load()) << "the file was read under the rendering lock";
-        EXPECT_TRUE(StageReads.LockFree.load())
-            << "the frame thread could not take the rendering lock during the read";
+        ExpectOneStageReadBeforeTheFrameLoop(readByTheCall);
         EXPECT_EQ(QStringLiteral("Stage"), c.Drawn());
     }
 }
@@ -611,19 +635,10 @@ TEST_F(TProgramWarpMaskEditsTest, AWarpOrMaskOfAPresetMadeCurrentIsReadBeforeThe
 // lock, while the frame loop draws on, and the frame loop draws with it
 // without reading it.
 TEST_F(TProgramWarpMaskEditsTest, AMaskOfAPresetFileLoadedAsCurrentIsReadBeforeTheFrameLoopAsksForIt) {
-    R->SetUseMultiheadMode(true);
-    R->SetWindowedMultihead(true);
-    ASSERT_TRUE(UsePreset(QStringLiteral("KTR 2-heads: Softedge Automatic")));
-    TZRL_MultiAdapterPresentationConfiguration_Preset* rendered = Presets->CurrentPreset_Rendered();
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return rendered->AdaptersCount() == 2; }, 20000));
-    ASSERT_TRUE(Draws());
-    TZRL_SoftedgeMaskConfiguration_Manager* masks = RendererSoftedgeMaskManager(R);
-    ASSERT_NE(masks, nullptr);
-    {
-        TZRL_SoftedgeMaskConfiguration writer(nullptr, QStringLiteral("Incoming"));
-        ASSERT_TRUE(
-            writer.Save(Path_SoftedgeMask() + QStringLiteral("/Stage") + SoftedgeMaskFileType().Ending, true));
-    }
+    TZRL_MultiAdapterPresentationConfiguration_Preset* rendered = nullptr;
+    TZRL_SoftedgeMaskConfiguration_Manager* masks = nullptr;
+    ASSERT_NO_FATAL_FAILURE(DrawTwoSoftedgeHeads(rendered, masks));
+    ASSERT_NO_FATAL_FAILURE(WriteStageMask());
     // The current preset's heads, the second one's left edge blended
     // through the mask, in a listed preset's file.
     const QString file = Presets->PresetFolder() + QStringLiteral("/Staged.KTR_MultiHeadPreset");
@@ -631,26 +646,16 @@ TEST_F(TProgramWarpMaskEditsTest, AMaskOfAPresetFileLoadedAsCurrentIsReadBeforeT
         TZRL_MultiAdapterPresentationConfiguration_Preset staged(nullptr);
         staged.CopyDataFrom(Presets->CurrentPreset(), true, true);
         staged.SetName(QStringLiteral("Staged"));
-        staged.SetWithinUpdate(true);
-        staged.SetAutomatic_SoftedgeMaskCalculation(false);
-        staged.SetHeadSoftedgeOverlapping(0, vsaRight, true);
-        staged.SetHeadSoftedgeOverlapping(1, vsaLeft, true);
-        staged.SetResulting_SoftedgeOverlapping({0.2f, 0.0f});
-        staged.GetAdapterConfig(1)->SoftedgeMaskName[vsaLeft] = QStringLiteral("Stage");
-        staged.SetWithinUpdate(false);
+        UseStageMask(staged);
         ASSERT_TRUE(staged.Save(file, true));
     }
     ASSERT_TRUE(Presets->AddAndLoadPreset(file, false));
-    TZRL_SoftedgeMaskConfiguration* mask = nullptr;
     const auto drawsStage = [&] {
-        mask = masks->GetSoftedgeMaskByHead(1, vsaLeft);
+        TZRL_SoftedgeMaskConfiguration* mask = masks->GetSoftedgeMaskByHead(1, vsaLeft);
         return mask && rendered->GetActuallyUsingSoftedgeArea(1, vsaLeft) && mask->Name() == QLatin1String("Stage");
     };
     ASSERT_FALSE(drawsStage());
-    StageReads.Count = 0;
-    StageReads.Held = StageReads.OffMainThread = StageReads.FramesDuringRead = false;
-    StageReads.LockFree = true;
-    StageReads.R = R;
+    WatchStageReads(R);
     SetSoftedgeMaskFileReadHook(&SeeStageRead);
     EXPECT_TRUE(Presets->LoadCurrentPreset(file));
     const int readByTheCall = StageReads.Count.load();
@@ -659,12 +664,7 @@ TEST_F(TProgramWarpMaskEditsTest, AMaskOfAPresetFileLoadedAsCurrentIsReadBeforeT
     EXPECT_TRUE(Draws(10)) << "the output drew no frames with it";
     SetSoftedgeMaskFileReadHook(nullptr);
     StageReads.R = nullptr;
-    EXPECT_TRUE(StageReads.FramesDuringRead.load()) << "the frame loop drew nothing during the read";
-    EXPECT_EQ(readByTheCall, 1) << "the mask was not read with the preset file";
-    EXPECT_EQ(StageReads.Count.load(), 1) << "the mask was read again";
-    EXPECT_FALSE(StageReads.OffMainThread.load()) << "the mask was read on the frame thread";
-    EXPECT_FALSE(StageReads.Held.load()) << "the mask was read under the rendering lock";
-    EXPECT_TRUE(StageReads.LockFree.load()) << "the frame thread could not take the rendering lock during the read";
+    ExpectOneStageReadBeforeTheFrameLoop(readByTheCall);
     EXPECT_EQ(QStringLiteral("Staged"), Presets->CurrentPreset()->Name());
 }
 

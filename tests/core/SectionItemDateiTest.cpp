@@ -1236,12 +1236,9 @@ TEST(SectionItemDatei, ProgressModeDrivesTheSharedProgressWindow) {
     EXPECT_EQ(progress.Calls.count(QStringLiteral("Show")), 1);
     EXPECT_TRUE(progress.Calls.contains(QStringLiteral("Titel:Saving: progress.txt")));
     EXPECT_TRUE(progress.Calls.contains(QStringLiteral("Text2:Press ESC to stop")));
-    QStringList sectionTexts;
-    for (const QString& call : progress.Calls)
-        if (call.startsWith(QStringLiteral("Text1:Writing Section"))) {
-            sectionTexts << call;
-        }
-    EXPECT_EQ(sectionTexts, (QStringList{QStringLiteral("Text1:Writing Section[A]"),
+    // The step texts the window was given.
+    const auto stepTexts = [&] { return progress.Calls.filter(QRegularExpression(QStringLiteral("^Text1:"))); };
+    EXPECT_EQ(stepTexts(), (QStringList{QStringLiteral("Text1:Writing Section[A]"),
                                          QStringLiteral("Text1:Writing Section[S4096]"),
                                          QStringLiteral("Text1:Writing Section[S8192]")}));
 
@@ -1276,12 +1273,7 @@ TEST(SectionItemDatei, ProgressModeDrivesTheSharedProgressWindow) {
             EXPECT_EQ(f.ReadInteger(QStringLiteral("S%1").arg(i), QStringLiteral("k"), 0), i);
         }
     }
-    QStringList readTexts;
-    for (const QString& call : progress.Calls)
-        if (call.startsWith(QStringLiteral("Text1:"))) {
-            readTexts << call;
-        }
-    EXPECT_EQ(readTexts, (QStringList{QStringLiteral("Text1:Reading section[A]..."),
+    EXPECT_EQ(stepTexts(), (QStringList{QStringLiteral("Text1:Reading section[A]..."),
                                       QStringLiteral("Text1:Reading section[S4096]..."),
                                       QStringLiteral("Text1:Reading section[S8192]...")}));
 
