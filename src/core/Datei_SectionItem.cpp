@@ -1674,36 +1674,18 @@ bool TSectionItemDatei::WriteItemView(const QString& Section, QStringView Key, Q
             return RefuseItem(Section, Key);
         FindSection(Section, 100, -1);
     }
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
     // The common line in one piece: key, "=", value, CR LF. The key and the
     // value are checked where they are, before they are copied (reading the
     // line back from the buffer just written waits for the copy's stores).
-    if (FWideStringMode && (FBuffer->Size & 1) == 0 && SectionKeyIsWritable(Key) && !SectionHasLineBreak(Value)) {
-        const size_t keyBytes = size_t(Key.size()) * 2;
-        const size_t valueBytes = size_t(Value.size()) * 2;
-        const size_t end = FBuffer->Size + keyBytes + valueBytes + 6;
-        if (end > FBuffer->Capacity && !FBuffer->Reserve(end))
-            return true; // the failure is answered by WriteFailed
-        char* out = FBuffer->Data + FBuffer->Size;
-        // An empty view may have no data at all: memcpy must not see its
-        // null pointer, even for zero bytes.
-        if (keyBytes > 0)
-            std::memcpy(out, Key.utf16(), keyBytes);
-        out += keyBytes;
-        static const char equalsSign[2] = {'=', 0};
-        std::memcpy(out, equalsSign, 2);
-        out += 2;
-        if (valueBytes > 0)
-            std::memcpy(out, Value.utf16(), valueBytes);
-        out += valueBytes;
-        static const char crlf[4] = {13, 0, 10, 0};
-        std::memcpy(out, crlf, 4);
-        FBuffer->Size = end;
-        if (end >= SectionStreamChunk)
-            StreamWhenFull();
-        return true;
-    }
-#endif
+    if (!SectionHasLineBreak(Value))
+        if (char16_t* out = BeginPlainLine(Section, Key, size_t(Value.size()))) {
+            // An empty view may have no data at all: memcpy must not see its
+            // null pointer, even for zero bytes.
+            if (!Value.isEmpty())
+                std::memcpy(out, Value.utf16(), size_t(Value.size()) * 2);
+            EndPlainLine(out + Value.size());
+            return true;
+        }
     if (!SectionKeyIsWritable(Key))
         return RefuseItem(Section, Key);
     const qsizetype start = qsizetype(FBuffer->Size);

@@ -516,6 +516,18 @@ bool TKTR_PJLinkClientCore::ProcessPJLinkAnswer(const QByteArray& Raw, const QSt
     if (!FSocket->Connected())
         return false;
     Q_UNUSED(Raw);
+    // A greeting that opens no session: told as an error, the connection
+    // closed and tried again after the reconnection interval.
+    const auto refuse = [&](const QString& Why) {
+        Message = Why + QStringLiteral(" (") + Text + QStringLiteral(")");
+        if (Failed)
+            *Failed = true;
+        FPJLink_Connected = false;
+        FPJLink_WaitingForAnswerFromProjector = false;
+        mNextReconnectionTime = FClock() + ReconnectIntervalMS;
+        FSocket->SetConnected(false);
+        return true;
+    };
     const bool PJLinkAuth = Text.startsWith(QLatin1String("PJLINK 1"));
     const bool NTAuth = Text.startsWith(QLatin1String("NTCONTROL 1"));
     if (PJLinkAuth || NTAuth) {
@@ -527,15 +539,7 @@ bool TKTR_PJLinkClientCore::ProcessPJLinkAnswer(const QByteArray& Raw, const QSt
         if (!PJLinkRandomIsWhole(Text, Start, Random)) {
             // A greeting cut short or carrying more is no login to answer:
             // no digest of the password goes out for it.
-            Message = QStringLiteral("Connection refused, the projector's greeting carries no random number (")
-                      + Text + QStringLiteral(")");
-            if (Failed)
-                *Failed = true;
-            FPJLink_Connected = false;
-            FPJLink_WaitingForAnswerFromProjector = false;
-            mNextReconnectionTime = FClock() + ReconnectIntervalMS;
-            FSocket->SetConnected(false);
-            return true;
+            return refuse(QStringLiteral("Connection refused, the projector's greeting carries no random number"));
         }
         const QByteArray Digest = MD5DigestHex(Random + FPJLinkPassword);
         const QString Command = QString::fromLatin1(Digest) + QStringLiteral("%1INFO ?");
@@ -559,15 +563,7 @@ bool TKTR_PJLinkClientCore::ProcessPJLinkAnswer(const QByteArray& Raw, const QSt
     }
     if (Text.startsWith(QLatin1String("PJLINK ERRA")) || Text.startsWith(QLatin1String("NTCONTROL ERRA"))
         || Text.startsWith(QLatin1String("ERRA"))) {
-        Message = QStringLiteral("Connection denied, authentication failed, invalid password (") + Text
-                  + QStringLiteral(")");
-        if (Failed)
-            *Failed = true;
-        FPJLink_Connected = false;
-        FPJLink_WaitingForAnswerFromProjector = false;
-        mNextReconnectionTime = FClock() + ReconnectIntervalMS;
-        FSocket->SetConnected(false);
-        return true;
+        return refuse(QStringLiteral("Connection denied, authentication failed, invalid password"));
     }
     if (Text.startsWith(QLatin1String("%1"))
         || (!FPJLinkCommandPrefix.isEmpty() && Text.startsWith(FPJLinkCommandPrefix))) {
