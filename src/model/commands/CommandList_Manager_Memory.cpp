@@ -176,7 +176,7 @@ TCommandMemoryBlock* CommandMemoryNewBlock(TCommandMemory& M, TCommandMemoryClas
     return b;
 }
 
-void* CommandMemoryTake(size_t Size) {
+[[maybe_unused]] void* CommandMemoryTake(size_t Size) {
     const size_t piece = (Size + CommandMemoryGranule - 1) / CommandMemoryGranule * CommandMemoryGranule;
     TCommandMemory& m = CommandMemory();
     std::lock_guard guard(m.Lock);
