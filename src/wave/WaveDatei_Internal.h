@@ -22,6 +22,16 @@ namespace marlith {
 // it shows.
 void WaveDateiTellOperator(const QString& Caption, const QString& Line);
 
+// Tells the stage hook (SetWaveEditStageProc) that Stage was passed.
+void WaveDateiStage(TWaveEditStage Stage, const QString& Name);
+// Makes what was written to an open file, and its length, last on disk
+// (then FileSynced, or JournalSynced for a journal, is told). False when the
+// system reports a failure.
+bool WaveDateiSyncData(QFileDevice& File, TWaveEditStage Stage, const QString& Name);
+// Makes the names in the folder of FileName last on disk (a file created,
+// renamed or removed there); then Stage is told.
+void WaveDateiSyncFolder(const QString& FileName, TWaveEditStage Stage);
+
 // One edit of a wave file from FirstFrame (up to EndFrame), kept in the file's journal
 // while it runs (see TWaveDatei::BeginEdit): unless Done is set when the
 // scope ends, the file is put back as it was.

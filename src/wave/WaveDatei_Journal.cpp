@@ -10,6 +10,12 @@
 // belongs to: one replaced since by another file of the name is not written
 // over); then the H header bytes and the R bytes from O on. Written beside
 // and renamed into place, so a journal is there whole or not at all.
+//
+// The order on disk holds across a power loss too: the journal's bytes are
+// synced before it gets its name and its name (the folder) before the file
+// is changed; the file is synced before its journal is removed, and the
+// removal is synced before the edit returns, so that a journal found at an
+// open always belongs to the file's present bytes.
 
 #include "core/Globale_Definitionen.h"
 #include "platform/os/SaveFileCommit.h"
@@ -19,12 +25,46 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QtEndian>
+#include <atomic>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace marlith {
+
+namespace {
+
+std::atomic<TWaveEditStageProc> WaveEditStageHook{nullptr};
+
+} // namespace
+
+void SetWaveEditStageProc(TWaveEditStageProc Proc) {
+    WaveEditStageHook.store(Proc);
+}
+
+void WaveDateiStage(TWaveEditStage Stage, const QString& Name) {
+    if (TWaveEditStageProc proc = WaveEditStageHook.load())
+        proc(Stage, Name);
+}
+
+bool WaveDateiSyncData(QFileDevice& File, TWaveEditStage Stage, const QString& Name) {
+    const bool ok = File.flush() && File.handle() >= 0 && ::fdatasync(File.handle()) == 0;
+    WaveDateiStage(Stage, Name);
+    return ok;
+}
+
+void WaveDateiSyncFolder(const QString& FileName, TWaveEditStage Stage) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(FileName).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd); // a file system that cannot sync a folder keeps its own order
+        ::close(fd);
+    }
+    WaveDateiStage(Stage, FileName);
+}
 
 namespace {
 
@@ -117,7 +157,19 @@ bool ApplyEditJournal(const QString& Journal, const QString& Wave, QString& Erro
         Error = w.errorString();
         return false;
     }
+    // The bytes put back last on disk before the journal that holds them goes.
+    if (!WaveDateiSyncData(w, TWaveEditStage::FileSynced, Wave)) {
+        Error = QStringLiteral("the file could not be synced to disk");
+        return false;
+    }
     return true;
+}
+
+// Removes a journal whose bytes are no longer needed, for good.
+void RemoveJournal(const QString& Journal) {
+    QFile::remove(Journal);
+    WaveDateiStage(TWaveEditStage::JournalRemoved, Journal);
+    WaveDateiSyncFolder(Journal, TWaveEditStage::JournalFolderSynced);
 }
 
 } // namespace
@@ -185,13 +237,19 @@ bool TWaveDatei::BeginEdit(int64_t FirstFrame, int64_t EndFrame) {
         };
         keep(0, header);
         keep(offset, kept);
+        // The kept bytes last on disk before the journal gets its name, and
+        // its name before the file is changed.
+        bool synced = true;
+        if (ok)
+            ok = synced = WaveDateiSyncData(out, TWaveEditStage::JournalSynced, journal);
         if (ok)
             ok = os::CommitSaveFile(out);
         else
             out.cancelWriting();
         if (!ok)
-            error = out.errorString();
+            error = synced ? out.errorString() : QStringLiteral("it could not be synced to disk");
         if (ok) {
+            WaveDateiSyncFolder(journal, TWaveEditStage::JournalFolderSynced);
             FEditJournal = journal;
             FEditFirstFrame = first;
             FEditDepth = 1;
@@ -215,7 +273,12 @@ void TWaveDatei::EndEdit(bool Ok) {
     const QString journal = std::exchange(FEditJournal, QString());
     const QString name = journal.chopped(EditJournalName(QString()).size());
     if (!FEditFailed) {
-        QFile::remove(journal);
+        // The edit lasts on disk before its journal goes: a journal found
+        // later would otherwise roll back bytes that are not the edit's.
+        if (!SyncWaveFile())
+            WaveDateiLog(QStringLiteral("TWaveDatei.EndEdit(") + name +
+                         QStringLiteral(") error: the edited file could not be synced to disk"));
+        RemoveJournal(journal);
         SetJournalActive(journal, false);
         return;
     }
@@ -225,7 +288,7 @@ void TWaveDatei::EndEdit(bool Ok) {
     QString error;
     FEditRestored = ApplyEditJournal(journal, name, error);
     if (FEditRestored) {
-        QFile::remove(journal);
+        RemoveJournal(journal);
         WaveDateiLog(QStringLiteral("TWaveDatei.EndEdit(") + name +
                      QStringLiteral("): the edit failed, the file is back as it was before"));
     } else {
@@ -234,6 +297,7 @@ void TWaveDatei::EndEdit(bool Ok) {
         const QString kept = journal + QStringLiteral("-kept");
         QFile::remove(kept);
         const bool moved = QFile::rename(journal, kept);
+        WaveDateiSyncFolder(journal, TWaveEditStage::JournalFolderSynced);
         WaveDateiLog(QStringLiteral("TWaveDatei.EndEdit(") + name +
                      QStringLiteral(") error: the edit failed and the file could not be put back (") + error +
                      (moved ? QStringLiteral("); its old bytes are kept in [") + kept + QStringLiteral("]")
@@ -268,7 +332,7 @@ void TWaveDatei::RecoverUnfinishedEdit(const QString& N) {
                                      : QStringLiteral("); its old bytes are kept in [") + kept + QStringLiteral("]")));
         return;
     }
-    QFile::remove(journal);
+    RemoveJournal(journal);
     // The peak file no longer belongs to the bytes put back.
     QFile::remove(WaveDateiChangeExt(N, QStringLiteral(".WIF")));
     WaveDateiLog(

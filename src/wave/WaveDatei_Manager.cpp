@@ -492,9 +492,30 @@ bool TWaveDatei::PlaceChunksAfterData(int64_t DataEnd) {
     if (!handle || FReadOnly)
         return false;
     const int64_t size = FChunksAfterData.size();
-    if (size > 0 && !WaveDateiWriteAt(*handle, DataEnd, FChunksAfterData.constData(), size))
+    if (size > 0) {
+        if (!WaveDateiWriteAt(*handle, DataEnd, FChunksAfterData.constData(), size))
+            return false;
+        WaveDateiStage(TWaveEditStage::ChunksPlaced, WaveDateiName());
+    }
+    const int64_t before = handle->size();
+    if (before == DataEnd + size)
+        return true;
+    if (!handle->resize(DataEnd + size))
         return false;
-    return handle->size() == DataEnd + size || handle->resize(DataEnd + size);
+    if (DataEnd + size < before)
+        WaveDateiStage(TWaveEditStage::FileCut, WaveDateiName());
+    return true;
+}
+
+bool TWaveDatei::HasChunksAfterData() const {
+    std::lock_guard wave(CS_WaveFileAccess);
+    return !FChunksAfterData.isEmpty();
+}
+
+bool TWaveDatei::SyncWaveFile() {
+    std::lock_guard wave(CS_WaveFileAccess);
+    QFile* handle = WaveInfos.WaveDateiHandle.get();
+    return handle && WaveDateiSyncData(*handle, TWaveEditStage::FileSynced, WaveDateiName());
 }
 
 // ----------------------------------------------------------------- creating
@@ -762,10 +783,17 @@ int TWaveDatei::WriteSamples(int StartSample, int AnzSamples, const void* WaveDa
 int64_t TWaveDatei::DeleteSamples(int64_t StartSample, int64_t AnzSamples) {
     if (StartSample < 0 || AnzSamples <= 0 || StartSample >= WaveDateiSamples())
         return 0;
-    // Frames behind the range move up over it: what they overwrite is kept
-    // until the file is whole again. A range up to the end only cuts the
-    // file.
-    if (StartSample + AnzSamples >= WaveDateiSamples())
+    // Writable first: the chunks after the samples are then known.
+    if (!OpenForWriting() || !IsOpen())
+        return 0;
+    // A range up to the end of a file with nothing after its samples only
+    // cuts the file, which reads as before or as after the delete at every
+    // point: the cut lasts on disk before the header's sizes follow it, and
+    // a header that tells more bytes than there are is read up to the end.
+    // Otherwise frames behind the range, or the chunks after the samples,
+    // are written over it: what they overwrite is kept until the file is
+    // whole again.
+    if (StartSample + AnzSamples >= WaveDateiSamples() && !HasChunksAfterData())
         return DeleteSamplesInPlace(StartSample, AnzSamples);
     TWaveEditScope edit(*this, StartSample);
     if (!edit.Begun)
@@ -814,6 +842,10 @@ int64_t TWaveDatei::DeleteSamplesInPlace(int64_t StartSample, int64_t AnzSamples
                          QStringLiteral(") error: ") + handle->errorString());
             return 0;
         }
+        // The shorter file lasts on disk before its header tells so: a header
+        // that told fewer bytes than the file holds would make the deleted
+        // frames behind the samples look like chunks after them.
+        SyncWaveFile();
         FWaveDateiSamples.store(samplesNow);
         FFileDirty.store(true);
         MMCKInfo_data.Dirty = true;

@@ -287,6 +287,10 @@ private:
     bool ReadWaveFramesAt(int64_t Frame, int64_t Count, int16_t* Buffer);
     void UpdateGrafikRecordsAfterWrite(int64_t FirstFrame, const std::vector<int16_t>& Frames, bool Stereo);
     void DeleteTempGrafikFilesLocked();
+    // The chunks after the samples are known (the file is open for writing).
+    bool HasChunksAfterData() const;
+    // Makes the wave file's bytes and length last on disk (FileSynced).
+    bool SyncWaveFile();
     // Writes a journal left behind by an edit that did not finish back into
     // the file N (not one of an edit running in this process).
     static void RecoverUnfinishedEdit(const QString& N);
@@ -354,6 +358,27 @@ struct TWaveDateiLookupHooks {
     std::function<TWaveDatei*(const QString& FileName)> OpenInWaveEditor;
 };
 void SetWaveDateiLookupHooks(TWaveDateiLookupHooks Hooks);
+
+// The points at which an edit's writes are made to last on disk, in their
+// order: the journal's bytes synced, then its name (the folder synced), before
+// the file is changed; the edited (or put back) file synced before its journal
+// is removed, and the folder synced after that. A cut of the file's end is
+// synced before the header's sizes follow it. ChunksPlaced and FileCut are
+// the two writes of moving the chunks after the samples to the data's new
+// end. Name is the file concerned (the journal's own name for the journal
+// and its folder).
+enum class TWaveEditStage {
+    JournalSynced,
+    JournalFolderSynced,
+    ChunksPlaced,
+    FileCut,
+    FileSynced,
+    JournalRemoved
+};
+// Told each stage as it is passed, from the thread that writes; none by
+// default (for tests that follow the order or stop a process at a stage).
+using TWaveEditStageProc = void (*)(TWaveEditStage Stage, const QString& Name);
+void SetWaveEditStageProc(TWaveEditStageProc Proc);
 
 inline constexpr const char* WaveDateiLogSource = "KTR Wavefile manager";
 

@@ -260,6 +260,62 @@ TEST_F(TProgramWaveEditorTest, AnEditWhoseFileCannotBeWrittenIsTold) {
     }
 }
 
+// The stages an edit of the program passes on the disk, each with whether
+// the journal of StagedWave was there at that moment.
+QString StagedWave;
+std::vector<std::pair<TWaveEditStage, bool>> StagesPassed;
+void RecordStage(TWaveEditStage Stage, const QString&) {
+    StagesPassed.emplace_back(Stage, QFileInfo::exists(TWaveDatei::EditJournalName(StagedWave)));
+}
+
+// The area at the end of a file whose samples another chunk follows, deleted
+// from the editor's menu: the chunk moves over the deleted frames only while
+// a journal keeps them, and the shorter file lasts on disk before the journal
+// goes; the file keeps the frames before the area, its header and the chunk.
+TEST_F(TProgramWaveEditorTest, DeletingTheFilesEndKeepsAJournalUntilTheShorterFileIsOnDisk) {
+    const QString file = Folder + QStringLiteral("/cut_the_end.wav");
+    const Samples before = test::PatternSamples(4000, 2, 81);
+    const QByteArray chunk("LIST\x04\0\0\0INFO", 12);
+    QFile::remove(file);
+    QFile::remove(PeakName(file));
+    test::SoxWaveFromSamples(file, 44100, 2, before);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(f.size()));
+        ASSERT_EQ(f.write(chunk), chunk.size());
+        const uint32_t riff = uint32_t(f.size() - 8);
+        ASSERT_TRUE(f.seek(4));
+        ASSERT_EQ(f.write(reinterpret_cast<const char*>(&riff), 4), 4);
+    }
+    Editor->Sheet_Open(file);
+    TWaveEditControl* c = nullptr;
+    ASSERT_TRUE(Editor->AssignedWaveEditControl(c));
+    c->SetMarkedSampleStart(3000);
+    c->SetMarkedSampleStop(4000);
+    c->SetMarkedSampleStart(3000);
+    StagedWave = file;
+    StagesPassed.clear();
+    SetWaveEditStageProc(&RecordStage);
+    {
+        TBoxRecorder boxes; // "Are you sure?" answered with OK
+        Pick("Menu_AreaDelete");
+        EXPECT_FALSE(boxes.Captions.contains(QStringLiteral("Error editing wave-data")))
+            << boxes.Texts.join('\n').toStdString();
+    }
+    SetWaveEditStageProc(nullptr);
+    EXPECT_EQ(c->WaveDatei().WaveDateiSamples(), 3000);
+    using S = TWaveEditStage;
+    const std::vector<std::pair<S, bool>> expected = {
+        {S::JournalSynced, false}, {S::JournalFolderSynced, true}, {S::ChunksPlaced, true},
+        {S::FileCut, true},        {S::FileSynced, true},          {S::FileSynced, true},
+        {S::JournalRemoved, false}, {S::JournalFolderSynced, false}};
+    EXPECT_TRUE(StagesPassed == expected);
+    ASSERT_TRUE(Editor->Close_File(file));
+    ExpectFile(file, Samples(before.begin(), before.begin() + 3000 * 2), 2);
+    EXPECT_TRUE(FileBytes(file).endsWith(chunk));
+}
+
 // A clipboard of another format than the file is not pasted, and the
 // operator is told so; the file keeps its frames.
 TEST_F(TProgramWaveEditorTest, AClipboardOfAnotherFormatIsNotPastedAndThatIsTold) {

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -522,6 +523,247 @@ TEST_F(WaveEditTest, AnEditCutShortByTheProgramsEndIsPutBackAtTheNextOpen) {
         want.resize(5);
         EXPECT_TRUE(std::vector<TWaveGraphicSample>(peaks.begin(), peaks.begin() + 5) == want);
     }
+}
+
+namespace {
+
+// A child process that ends itself (SIGKILL) at the KillAtStage-th stage of
+// an edit it passes.
+int KillAtStage = 0;
+int StagesPassed = 0;
+void KillAtStageProc(TWaveEditStage, const QString&) {
+    if (++StagesPassed == KillAtStage)
+        std::raise(SIGKILL);
+}
+
+// Each stage an edit passes, with what the disk held at that moment.
+struct TStageSeen {
+    TWaveEditStage Stage;
+    QString Name;
+    bool JournalThere;
+    QByteArray Wave;
+};
+QString StagesWave;
+std::vector<TStageSeen> StagesSeen;
+void RecordStageProc(TWaveEditStage Stage, const QString& Name) {
+    StagesSeen.push_back(
+        {Stage, Name, QFileInfo::exists(TWaveDatei::EditJournalName(StagesWave)), EditFileBytes(StagesWave)});
+}
+
+// The frames of a wave file as the file model reads them.
+std::vector<int16_t> ModelSamples(TWaveDatei& W, int Channels) {
+    std::vector<int16_t> got(size_t(std::max<int64_t>(1, W.WaveDateiSamples()) * Channels));
+    const int n = W.ReadSamples(0, uint32_t(W.WaveDateiSamples()), got.data(), int(got.size() * 2));
+    got.resize(size_t(std::max(0, n) * Channels));
+    return got;
+}
+
+} // namespace
+
+// A delete up to the file's end (the last frames, or all of them as the
+// wave export empties its target) in a process killed at each point where
+// it writes to the disk: the next open reads the file as it was before (put
+// back and told) or as the delete left it, never anything in between; a
+// chunk after the sample data (moved over the deleted frames first) stays.
+TEST_F(WaveEditTest, ADeleteUpToTheEndKilledAtAnyPointLeavesTheFileAsBeforeOrAfterIt) {
+    const struct Case {
+        const char* Name;
+        int64_t Start;
+        bool ChunkAfterData;
+    } cases[] = {
+        {"the last frames", 700, false},
+        {"every frame", 0, false},
+        {"the last frames, chunk after the data", 700, true},
+        {"every frame, chunk after the data", 0, true},
+    };
+    constexpr int64_t Frames = 1000;
+    const QByteArray chunk("LIST\x04\0\0\0INFO", 12);
+    const std::vector<int16_t> old = PatternSamples(Frames, 2, 61);
+    for (const Case& k : cases) {
+        const std::vector<int16_t> cut(old.begin(), old.begin() + k.Start * 2);
+        const QString own = Path(QStringLiteral("cut_end.wav"));
+        int killed = 0;
+        for (bool finished = false; !finished;) {
+            SCOPED_TRACE(std::string(k.Name) + ", killed at stage " + std::to_string(killed + 1));
+            QFile::remove(own);
+            QFile::remove(PeakName(own));
+            SoxWaveFromSamples(own, 44100, 2, old);
+            if (k.ChunkAfterData) {
+                QFile f(own);
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                ASSERT_TRUE(f.seek(f.size()));
+                ASSERT_EQ(f.write(chunk), chunk.size());
+                const uint32_t riff = uint32_t(f.size() - 8);
+                ASSERT_TRUE(f.seek(4));
+                ASSERT_EQ(f.write(reinterpret_cast<const char*>(&riff), 4), 4);
+            }
+            const QByteArray before = EditFileBytes(own);
+            const qsizetype header = before.indexOf(QByteArrayLiteral("data")) + 8;
+            ASSERT_GT(header, 8);
+            KillAtStage = killed + 1;
+            StagesPassed = 0;
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                SetWaveEditStageProc(&KillAtStageProc);
+                TWaveDatei w(Manager.get());
+                w.SetWaveDateiName(own);
+                const bool deleted = w.DeleteSamples(k.Start, Frames) == Frames - k.Start;
+                _exit(deleted ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            if (WIFEXITED(status)) {
+                ASSERT_EQ(WEXITSTATUS(status), 0) << "the delete failed";
+                finished = true;
+            } else {
+                ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+                ++killed;
+            }
+            const bool journal = QFileInfo::exists(TWaveDatei::EditJournalName(own));
+            EXPECT_TRUE(!journal || !finished);
+
+            TLogAndBoxCatcher catcher;
+            auto* w = new TWaveDatei(Manager.get());
+            w->SetWaveDateiName(own);
+            ASSERT_TRUE(w->IsOpen());
+            const std::vector<int16_t> got = ModelSamples(*w, 2);
+            delete w;
+            EXPECT_FALSE(QFileInfo::exists(TWaveDatei::EditJournalName(own)));
+            const QByteArray after = EditFileBytes(own);
+            if (got == old) {
+                // Not changed yet, or put back from the journal and told.
+                EXPECT_TRUE(after == before);
+                ASSERT_EQ(catcher.Boxes().size(), journal ? 1 : 0);
+                if (journal) {
+                    EXPECT_TRUE(catcher.Boxes()[0].startsWith(QStringLiteral("Wave file restored: ")));
+                }
+            } else {
+                ASSERT_TRUE(got == cut) << "neither as before nor as after the delete";
+                EXPECT_FALSE(journal);
+                EXPECT_TRUE(catcher.Boxes().empty());
+                const QByteArray tail = k.ChunkAfterData ? chunk : QByteArray();
+                EXPECT_EQ(after.size(), header + k.Start * 4 + tail.size());
+                EXPECT_TRUE(after.endsWith(tail));
+                if (k.ChunkAfterData || finished) {
+                    // The header tells the sizes (without a chunk it may lag
+                    // behind the cut; the file is read up to its end).
+                    EXPECT_EQ(EditLE32(after, 4), uint32_t(after.size() - 8));
+                    EXPECT_EQ(EditLE32(after, header - 4), uint32_t(k.Start * 4));
+                }
+            }
+            if (finished) {
+                EXPECT_TRUE(got == cut);
+            }
+        }
+        EXPECT_GT(killed, 0) << k.Name << ": the delete passed no point where it writes to the disk";
+    }
+}
+
+// The order in which an edit's writes last on disk: the journal's bytes,
+// then its name, before the file changes; the file (edited, or put back)
+// before the journal is removed, and the removal after that. Also for a
+// journal left behind, put back at the next open.
+TEST_F(WaveEditTest, AnEditsWritesLastOnDiskBeforeItsJournalGoes) {
+    using S = TWaveEditStage;
+    const std::vector<S> plain = {S::JournalSynced, S::JournalFolderSynced, S::FileSynced, S::JournalRemoved,
+                                  S::JournalFolderSynced};
+    const struct Case {
+        const char* Name;
+        std::function<bool(TWaveDatei&, const QString& Other)> Run;
+        bool DiskFull;
+        bool LeftBehind; // the journal is put back as if the program had ended
+        std::vector<S> Stages;
+        bool PutBack; // the file ends as it was before
+    } cases[] = {
+        {"silence inside the file", [](TWaveDatei& W, const QString&) { return W.SilentSamples(300, 700); },
+         false, false, plain, false},
+        {"a delete inside the file",
+         [](TWaveDatei& W, const QString&) { return W.DeleteSamples(100, 100) == 100; }, false, false,
+         {S::JournalSynced, S::JournalFolderSynced, S::FileCut, S::FileSynced, S::FileSynced,
+          S::JournalRemoved, S::JournalFolderSynced},
+         false},
+        {"an insert that fails half way",
+         [](TWaveDatei& W, const QString& O) { return W.InsertWaveFile(0, O) > 0; }, true, false, plain,
+         true},
+        {"a journal left behind, put back at the next open",
+         [](TWaveDatei& W, const QString&) {
+             const std::vector<int16_t> noise = PatternSamples(400, 2, 72);
+             const QString journal = TWaveDatei::EditJournalName(W.WaveDateiName());
+             const bool ok = W.BeginEdit(300, 700) &&
+                             W.WriteSamples(300, 400, noise.data(), int(noise.size() * 2)) == 400 &&
+                             QFile::copy(journal, journal + QStringLiteral(".left"));
+             W.EndEdit(true);
+             return ok;
+         },
+         false, true, {S::FileSynced, S::JournalRemoved, S::JournalFolderSynced}, true},
+    };
+    SetWaveEditStageProc(&RecordStageProc);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        const QString own = Path(QStringLiteral("durable.wav"));
+        const QString other = Path(QStringLiteral("durable_other.wav"));
+        const QString journal = TWaveDatei::EditJournalName(own);
+        QFile::remove(own);
+        QFile::remove(PeakName(own));
+        SoxWaveFromSamples(own, 44100, 2, PatternSamples(1000, 2, 71));
+        SoxWaveFromSamples(other, 44100, 2, PatternSamples(300, 2, 73));
+        const QByteArray before = EditFileBytes(own);
+        StagesWave = own;
+        StagesSeen.clear();
+        auto* w = new TWaveDatei(Manager.get());
+        w->SetWaveDateiName(own);
+        ASSERT_TRUE(w->IsOpen());
+        bool ok = false;
+        {
+            std::unique_ptr<TFileSizeLimit> full;
+            if (k.DiskFull)
+                full = std::make_unique<TFileSizeLimit>(rlim_t(before.size() + 100 * 4));
+            ok = k.Run(*w, other);
+        }
+        EXPECT_EQ(ok, !k.PutBack || k.LeftBehind);
+        delete w;
+        if (k.LeftBehind) {
+            ASSERT_TRUE(QFile::rename(journal + QStringLiteral(".left"), journal));
+            StagesSeen.clear();
+            TLogAndBoxCatcher catcher;
+            auto* again = new TWaveDatei(Manager.get());
+            again->SetWaveDateiName(own);
+            EXPECT_TRUE(again->IsOpen());
+            delete again;
+            EXPECT_EQ(catcher.Boxes().size(), 1);
+        }
+        const QByteArray final = EditFileBytes(own);
+        EXPECT_EQ(final == before, k.PutBack);
+
+        std::vector<S> stages;
+        for (const TStageSeen& seen : StagesSeen)
+            stages.push_back(seen.Stage);
+        ASSERT_TRUE(stages == k.Stages);
+        for (size_t i = 0; i < StagesSeen.size(); ++i) {
+            const TStageSeen& seen = StagesSeen[i];
+            SCOPED_TRACE("stage " + std::to_string(i));
+            const bool aboutTheFile = seen.Stage == S::FileSynced || seen.Stage == S::FileCut;
+            EXPECT_EQ(seen.Name, aboutTheFile ? own : journal);
+            const bool journalNamed = i > 0 && StagesSeen[i - 1].Stage == S::JournalSynced;
+            if (seen.Stage == S::JournalSynced || journalNamed) {
+                // Nothing is changed before the journal and its name last.
+                EXPECT_EQ(seen.JournalThere, journalNamed);
+                EXPECT_TRUE(seen.Wave == before);
+            }
+            if (i + 1 < StagesSeen.size() && StagesSeen[i + 1].Stage == S::JournalRemoved) {
+                // The file as it stays is on disk while its journal is there.
+                EXPECT_EQ(seen.Stage, S::FileSynced);
+                EXPECT_TRUE(seen.JournalThere);
+                EXPECT_TRUE(seen.Wave == final);
+            }
+            if (seen.Stage == S::JournalRemoved || (i > 0 && StagesSeen[i - 1].Stage == S::JournalRemoved)) {
+                EXPECT_FALSE(seen.JournalThere);
+            }
+        }
+    }
+    SetWaveEditStageProc(nullptr);
+    StagesSeen.clear();
 }
 
 // An edit ended as failed puts back exactly what it may have changed: the
