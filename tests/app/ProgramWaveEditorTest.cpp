@@ -16,6 +16,8 @@
 #include "wave/WavePlayer.h"
 #include "wave/WaveRecorder.h"
 #include "wave/WaveTestSupport.h"
+#include "wave/MediaPlayerDevice.h"
+#include "wave/forms/Form_MediaPlayer.h"
 #include "wave/forms/Form_WaveEditor.h"
 #include "wave/forms/WaveEditControl.h"
 
@@ -24,6 +26,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QToolButton>
 #include <csignal>
 #include <cstdlib>
@@ -674,6 +678,73 @@ TEST_F(TProgramWaveEditorTest, ARecordingRunningWhenTheProgramEndsStopsWithTheSh
     const Samples got = test::SoxSamples(file);
     ASSERT_EQ(int64_t(got.size()), kept * 2);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), got.begin()));
+}
+
+// With "Sync." down in the media player window, a recording of the wave
+// editor starts the player on a media file (its sound going to the sound
+// server's null sink); the program ends while both run: the player stops
+// with the recording at the shutdown's start, not at its own window's close.
+TEST_F(TProgramWaveEditorTest, AMediaPlayerStartedByARecordingStopsWithItWhenTheProgramEnds) {
+    ASSERT_TRUE(std::getenv("MARLITH_PIPEWIRE_SINK")) << "no PipeWire sink (started by the test services)";
+    const int device = PipeWireDevice(WaveInDevices());
+    ASSERT_GE(device, 0) << "the sound server's capture device is not listed";
+    TApplicationClose* close = InstalledApplicationClose();
+    ASSERT_NE(close, nullptr);
+    TFormMediaPlayer* player = Harness.Program().Forms()->FormMediaPlayer;
+    ASSERT_NE(player, nullptr);
+
+    const QString media = Folder + QStringLiteral("/media_tone.wav");
+    QFile::remove(media);
+    test::SoxSynthWave(media, 44100, 2, 44100 * 20);
+    player->PageControl_MediaPlayer->setCurrentWidget(player->TabSheet_MediaFile);
+    player->AskMediaFileName = [media](const QString&) { return media; };
+    player->Button_BrowseMediaFile->click();
+    ASSERT_TRUE(player->MediaPlayerOn());
+    ASSERT_EQ(player->MediaPlayer().Mode(), TMediaPlayerMode::Stopped);
+    player->SpeedButton_SnycMediaPlayer->click();
+    ASSERT_TRUE(player->SpeedButton_SnycMediaPlayer->isChecked());
+
+    const QString file = Folder + QStringLiteral("/recorded_with_media.wav");
+    TWaveEditControl* c = Open(file, 2, test::PatternSamples(4410, 2, 91));
+    ASSERT_NE(c, nullptr);
+    Editor->WaveRecorder->SetDevID(uint32_t(device));
+    {
+        TBoxRecorder boxes; // "Place locator at the end of file?" answered with Yes
+        Editor->SpeedButton_Record->click();
+    }
+    ASSERT_TRUE(Editor->AufnahmeModus());
+    Editor->SpeedButton_Start->click();
+    ASSERT_EQ(Editor->WaveRecorder->Status(), msRecording) << Editor->WaveRecorder->DevStatus().toStdString();
+    ASSERT_EQ(player->MediaPlayer().Mode(), TMediaPlayerMode::Playing) << "the recording did not start it";
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return player->MediaPlayer().Position() >= 500; }, 20000));
+
+    // Both devices' states when the shutdown reaches the open dialogs.
+    std::optional<TMediaPlayerMode> playerAtDialogs;
+    std::optional<TMediaStatus> recorderAtDialogs;
+    const std::function<void(const QString&)> oldLog = close->Log;
+    close->Log = [&, oldLog](const QString& Text) {
+        if (!playerAtDialogs && Text == QStringLiteral("Shutting down... (Closing opened dialogs)...")) {
+            playerAtDialogs = player->MediaPlayer().Mode();
+            recorderAtDialogs = Editor->WaveRecorder->Status();
+        }
+        if (oldLog)
+            oldLog(Text);
+        else
+            LogEditorMessage(Text);
+    };
+    QAction* exit = TProgramHarness::MenuEntry(Main->menuBar(),
+                                               Main->Actions().Action(QStringLiteral("Action_Project_Exit")));
+    ASSERT_NE(exit, nullptr);
+    test::TBoxAnswers answers(
+        [](TFormKTRDialogWithTimeOut& Box, const test::TShownBox&) { return Box.Button_YesOK; });
+    exit->trigger();
+    const bool done = TProgramHarness::RunUntil([&] { return close->ShutdownDone(); }, 60000);
+    close->Log = oldLog;
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(playerAtDialogs.has_value());
+    EXPECT_NE(*recorderAtDialogs, msRecording);
+    EXPECT_EQ(*playerAtDialogs, TMediaPlayerMode::Stopped);
+    EXPECT_NE(player->MediaPlayer().Mode(), TMediaPlayerMode::Playing);
 }
 
 } // namespace programwaveeditor

@@ -60,7 +60,8 @@ public:
     void Verbinde() override;
     void IdleAction(int64_t IdleTime) override;
     void FormWillBeClosed() override;
-    // Stops playing and recording.
+    // Stops playing and recording; a recording that ran also stops the
+    // media player it started ("Sync.").
     void Stop_All();
     // Moves the locator by a time (player stopped).
     void Spulen(int32_t MS);

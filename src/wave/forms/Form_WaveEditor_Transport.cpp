@@ -278,9 +278,15 @@ void TFormWaveEditor::StartStop() {
 void TFormWaveEditor::Stop_All() {
     if (DateiSheetCount() == 0 || !WavePlayer || !WaveRecorder)
         return;
+    // A recording stopped here (the program's end, a tab closed, an edit)
+    // stops the media player it started with "Sync." as a stop by the
+    // operator does; the stop logic below no longer sees it recording.
+    const bool wasRecording = WaveRecorder->Status() == msRecording;
     WaveRecorder->SetStatus(msStopped);
     WavePlayer->SetStatus(msStopped);
     SpeedButton_StopClick(true);
+    if (wasRecording && RecordHooks.RecordingStopped)
+        RecordHooks.RecordingStopped();
 }
 
 void TFormWaveEditor::SetPlayMode(TPlayMode Value) {
