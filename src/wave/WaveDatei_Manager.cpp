@@ -784,8 +784,10 @@ int64_t TWaveDatei::DeleteSamples(int64_t StartSample, int64_t AnzSamples) {
     if (StartSample < 0 || AnzSamples <= 0 || StartSample >= WaveDateiSamples())
         return 0;
     // Writable first: the chunks after the samples are then known.
-    if (!OpenForWriting() || !IsOpen())
+    if (!OpenForWriting() || !IsOpen()) {
+        FEditRestored = true; // nothing was changed
         return 0;
+    }
     // A range up to the end of a file with nothing after its samples only
     // cuts the file, which reads as before or as after the delete at every
     // point: the cut lasts on disk before the header's sizes follow it, and
@@ -793,8 +795,11 @@ int64_t TWaveDatei::DeleteSamples(int64_t StartSample, int64_t AnzSamples) {
     // Otherwise frames behind the range, or the chunks after the samples,
     // are written over it: what they overwrite is kept until the file is
     // whole again.
-    if (StartSample + AnzSamples >= WaveDateiSamples() && !HasChunksAfterData())
-        return DeleteSamplesInPlace(StartSample, AnzSamples);
+    if (StartSample + AnzSamples >= WaveDateiSamples() && !HasChunksAfterData()) {
+        const int64_t removed = DeleteSamplesInPlace(StartSample, AnzSamples);
+        FEditRestored = removed == 0; // a cut that fails leaves the file as it was
+        return removed;
+    }
     TWaveEditScope edit(*this, StartSample);
     if (!edit.Begun)
         return 0;

@@ -766,6 +766,36 @@ TEST_F(WaveEditTest, AnEditsWritesLastOnDiskBeforeItsJournalGoes) {
     StagesSeen.clear();
 }
 
+// An edit of a file that can no longer be made writable (its folder was
+// removed while it was open for reading) changes nothing and says so, also a
+// delete that would only cut the file's end.
+TEST_F(WaveEditTest, AnEditWhoseFileCannotBeMadeWritableSaysItChangedNothing) {
+    const struct Case {
+        const char* Name;
+        std::function<bool(TWaveDatei&)> Run;
+    } cases[] = {
+        {"a delete inside the file", [](TWaveDatei& W) { return W.DeleteSamples(100, 100) > 0; }},
+        {"a delete up to the end", [](TWaveDatei& W) { return W.DeleteSamples(700, 300) > 0; }},
+        {"silence", [](TWaveDatei& W) { return W.SilentSamples(100, 200); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        const QString sub = Path(QStringLiteral("gone"));
+        ASSERT_TRUE(QDir().mkpath(sub));
+        const QString own = sub + QStringLiteral("/readonly.wav");
+        SoxWaveFromSamples(own, 44100, 2, PatternSamples(1000, 2, 81));
+        auto* w = new TWaveDatei(Manager.get());
+        w->SetWaveDateiName(own);
+        ASSERT_TRUE(w->IsOpen());
+        ASSERT_TRUE(w->ReadOnly());
+        ASSERT_FALSE(w->EditRestored());
+        ASSERT_TRUE(QDir(sub).removeRecursively());
+        EXPECT_FALSE(k.Run(*w));
+        EXPECT_TRUE(w->EditRestored());
+        delete w;
+    }
+}
+
 // An edit ended as failed puts back exactly what it may have changed: the
 // frames of its range, or (with no end given, or past the file's end)
 // everything from its first frame on, also in a file whose sample data is
