@@ -273,8 +273,8 @@ void TWaveDatei::EndEdit(bool Ok) {
     const QString journal = std::exchange(FEditJournal, QString());
     const QString name = journal.chopped(EditJournalName(QString()).size());
     if (!FEditFailed) {
-        // The edit lasts on disk before its journal goes: a journal found
-        // later would otherwise roll back bytes that are not the edit's.
+        // The edit lasts on disk before its journal goes: a power loss
+        // could otherwise leave it half written with no journal beside it.
         if (!SyncWaveFile())
             WaveDateiLog(QStringLiteral("TWaveDatei.EndEdit(") + name +
                          QStringLiteral(") error: the edited file could not be synced to disk"));
