@@ -13,6 +13,15 @@
 #include "editor/forms/settings/GlobalSettings_DLG.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_Renderer_Types.h"
+#include "media/Global_streamingMEDIAObjectsManager.h"
+#include "scene/Quovanta_Manager.h"
+#include "ui/ApplicationStyles.h"
+#include "ui/ShadowSettings.h"
+#include "ui/forms/Form_KTRBaseClass.h"
+#include "ui/forms/KTR_ThemeManager.h"
+#include "ui/forms/controls/Frame_KTR_ColorBox.h"
+#include "ui/forms/controls/ZRL_Components_Edit.h"
 #include "ProgramSettingsDialogs.h"
 #include "support/ProgramHarness.h"
 #include "support/TestEnv.h"
@@ -27,14 +36,17 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <functional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +169,145 @@ TEST(ProgramGlobalSettings, AMatrixFactorThatIsNoNumberIsToldAndTheCellShowsTheF
     dialog->ComboBox_WaveDevices_Mode[0]->setCurrentIndex(int(mode));
     dialog->ComboBox_WaveDevices_Mode_Select();
     dialog->Button_CANCEL->click();
+    ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
+}
+
+// The controls that act at once change their owners while the window is
+// open; "Cancel" puts back what they changed since the window opened (also
+// after the window was read anew while it showed, as a refocus does), so
+// the owners and what they drive are as before. After "Set" the values set
+// are the ones kept.
+TEST(ProgramGlobalSettings, CancelPutsBackWhatTheControlsThatActAtOnceChanged) {
+    TProgramHarness harness;
+    QString error;
+    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
+    TGlobalMediaManager* media = harness.Program().MediaManager();
+    TWaveMixer* mixer = GlobalWaveMixer.load();
+    TKTR_ThemeManager* themes = ThemeManager();
+    TGlobal_streamingMEDIAObjectsManager* filters = GlobalStreamingMediaObjectsManager();
+    TQuovantaManager* scene = dynamic_cast<TQuovantaManager*>(media ? media->QuovantaManager() : nullptr);
+    TZRL_ColormanagementShaderStatus* colour = scene ? scene->ColormanagementShaderStatusPTR() : nullptr;
+    ASSERT_NE(media, nullptr);
+    ASSERT_NE(mixer, nullptr);
+    ASSERT_NE(themes, nullptr);
+    ASSERT_NE(filters, nullptr);
+    ASSERT_NE(colour, nullptr);
+    auto choose = [](QComboBox* List, int Index) {
+        List->setCurrentIndex(Index);
+        Q_EMIT List->activated(Index);
+    };
+    struct TCase {
+        const char* Case;
+        // Changes the control as the operator does (relative to what shows).
+        std::function<void(TForm_GlobalSettingsDLG&)> Change;
+        // The owner's value and what it drives, as text.
+        std::function<QString()> State;
+    };
+    const TCase cases[] = {
+        {"the channel mode of wave player A",
+         [&](TForm_GlobalSettingsDLG& D) {
+             choose(D.ComboBox_WaveDevices_Mode[0], (D.ComboBox_WaveDevices_Mode[0]->currentIndex() + 1) % 3);
+         },
+         [&] { return QString::number(int(mixer->GetAudioChannelModeForWavePlayerNr(0))); }},
+        {"a factor of wave player A's user matrix",
+         [&](TForm_GlobalSettingsDLG& D) {
+             choose(D.ComboBox_WaveDevices_Mode[0], int(acmmUserMatrix));
+             D.PageControl_Sound->setCurrentWidget(D.TabSheet_Matrix[0]);
+             QTableWidgetItem* cell = D.StringGrid_AudioChannelMixer->item(2, 3);
+             ASSERT_NE(cell, nullptr);
+             cell->setText(QString::number(cell->text().toDouble() + 0.25, 'f', 2));
+         },
+         [&] {
+             return QString::number(int(mixer->GetAudioChannelModeForWavePlayerNr(0))) + QLatin1Char('/') +
+                    QString::number(mixer->GetAudioChannelMixerFactors_UserForWavePlayerNr(0)->Factor[1][2]);
+         }},
+        {"the output's colour management mode and brightness",
+         [&](TForm_GlobalSettingsDLG& D) {
+             choose(D.ComboBox_ColorManagement_Mode, 1 - D.ComboBox_ColorManagement_Mode->currentIndex());
+             TMouseUpDownEdit* brightness = D.ColorManagementFields[0].first;
+             brightness->SetText(QString::number(brightness->GetText().toDouble() + 0.125, 'f', 3));
+             D.ColorManagementFieldChanged(true);
+         },
+         [&] {
+             return QString::number(int(colour->CalculationMode)) + QLatin1Char('/') +
+                    QString::number(colour->Brightness_Master);
+         }},
+        {"the transparency of dialogs, on the open dialogs",
+         [&](TForm_GlobalSettingsDLG& D) {
+             QSlider* bar = D.TrackBar_Transparency_Dialogs;
+             bar->setValue(bar->value() == 200 ? 150 : 200);
+         },
+         [&] {
+             QString opacities;
+             for (TFormKTRBaseClass* d : KTRDialogsList())
+                 opacities += QLatin1Char(' ') + QString::number(d->windowOpacity(), 'f', 3);
+             return QString::number(themes->Host().Transparency_Dialogs()) + opacities;
+         }},
+        {"a timeline colour",
+         [&](TForm_GlobalSettingsDLG& D) {
+             D.Frame_KTR_ColorBox[0]->SetSelectedColor(CmdColor_UnSelected ^ 0x00FF00);
+             D.ColorPickerButton_DropChanged(0);
+         },
+         [&] { return QString::number(CmdColor_UnSelected, 16); }},
+        {"the window shadows",
+         [&](TForm_GlobalSettingsDLG& D) { D.CheckBox_WindowShadows->click(); },
+         [&] { return QString::number(ShowKTRFormWindowShadows()); }},
+        {"a theme",
+         [&](TForm_GlobalSettingsDLG& D) {
+             ASSERT_GE(D.ComboBox_Themes->count(), 2);
+             const int current = D.ComboBox_Themes->currentIndex();
+             choose(D.ComboBox_Themes, current == 0 ? 1 : 0);
+         },
+         [&] {
+             return themes->ActiveThemeName() + QLatin1Char('/') + QString::number(CmdColor_UnSelected, 16) +
+                    QLatin1Char('/') + ApplicationStyleName();
+         }},
+        {"the default video decoder",
+         [&](TForm_GlobalSettingsDLG& D) {
+             QComboBox* list = D.ComboBox_Default_VideoCodec;
+             ASSERT_GE(list->count(), 2);
+             // The first other element of the list that the registry takes.
+             const QString current = filters->Default_VideoCodecName();
+             for (int i = 0; i < list->count() && filters->Default_VideoCodecName() == current; ++i)
+                 if (list->itemText(i) != current)
+                     choose(list, i);
+         },
+         [&] { return filters->Default_VideoCodecName(); }},
+        {"a drive for waveform overviews",
+         [&](TForm_GlobalSettingsDLG& D) {
+             ASSERT_GE(D.CheckListBox_AudioGraphicDataSources->count(), 1);
+             QListWidgetItem* drive = D.CheckListBox_AudioGraphicDataSources->item(0);
+             drive->setCheckState(drive->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+         },
+         [&] {
+             QString flags;
+             for (bool f : media->AudioGraphicData_AllowedDrives())
+                 flags += QLatin1Char(f ? '1' : '0');
+             return flags;
+         }},
+    };
+    enum TWay { wCancel, wReloadThenCancel, wSetThenCancel };
+    for (const TWay way : {wCancel, wReloadThenCancel, wSetThenCancel}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.Case) + " / way " + std::to_string(int(way)));
+            const QString before = c.State();
+            TForm_GlobalSettingsDLG* dialog = OpenGlobalSettings(harness);
+            ASSERT_NE(dialog, nullptr);
+            c.Change(*dialog);
+            QCoreApplication::processEvents();
+            const QString changed = c.State();
+            ASSERT_NE(changed, before);
+            if (way == wReloadThenCancel)
+                GlobalSettingsDLG()->Execute();
+            if (way == wSetThenCancel) {
+                EXPECT_TRUE(ClickAndAnswer(dialog->Button_Set).isEmpty());
+            }
+            dialog->Button_CANCEL->click();
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(dialog->isVisible());
+            EXPECT_EQ(c.State(), way == wSetThenCancel ? changed : before);
+        }
+    }
     ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
 }
 

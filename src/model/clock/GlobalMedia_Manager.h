@@ -498,6 +498,10 @@ public:
     bool AudioGraphicData_AllowedDriveSet(const QString& DriveStr, bool Allowed);
     bool AudioGraphicData_AllowedDriveSet(int32_t DriveIndex, bool Allowed);
     void AudioGraphicData_AllowedDrive_SetToDefault();
+    // The flags of all drive indices at once (kept and put back by the
+    // global settings dialog's "Cancel").
+    std::array<bool, 24> AudioGraphicData_AllowedDrives() const;
+    void SetAudioGraphicData_AllowedDrives(const std::array<bool, 24>& Allowed);
     void AudioGraphicData_DrivesListToCheckListBox(TMediaCheckList* DestList) const;
     void AudioGraphicData_CheckListBoxToDrivesList(const TMediaCheckList* SourceList);
     const std::vector<TMediaDriveInfo>& DrivesList() const { return FDrivesList; }

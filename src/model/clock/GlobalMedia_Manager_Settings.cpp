@@ -391,6 +391,16 @@ void TGlobalMediaManager::AudioGraphicData_AllowedDrive_SetToDefault() {
             SettingsDriveTypeAllowsCache(FDrivesListWithInfos[i].Type);
 }
 
+std::array<bool, 24> TGlobalMediaManager::AudioGraphicData_AllowedDrives() const {
+    std::lock_guard drives(FDrives_CS);
+    return FAudioGraphicData_AutoCreate_DrivesBoolArray;
+}
+
+void TGlobalMediaManager::SetAudioGraphicData_AllowedDrives(const std::array<bool, 24>& Allowed) {
+    std::lock_guard drives(FDrives_CS);
+    FAudioGraphicData_AutoCreate_DrivesBoolArray = Allowed;
+}
+
 void TGlobalMediaManager::AudioGraphicData_DrivesListToCheckListBox(TMediaCheckList* DestList) const {
     if (!DestList)
         return;

@@ -223,6 +223,10 @@ void TGlobalSettingsDLG::LoadSettings(bool Showing, const QString& MainPage, con
     }
     f.ShowDrivesList();
     f.FLoadedValues = f.ControlValues();
+    // A window that opens keeps what "Cancel" goes back to; a reload while
+    // it shows (a refocus) keeps the values of its opening.
+    if (!Showing || !f.FImmediateValues)
+        f.KeepImmediateValues();
 }
 
 bool TGlobalSettingsDLG::ApplySettings() {
@@ -245,6 +249,8 @@ bool TGlobalSettingsDLG::ApplySettings() {
         FHooks.RefreshTimeDisplays();
     f->WriteDialogKeys();
     f->FLoadedValues = f->ControlValues();
+    // What was applied is what "Cancel" goes back to from now on.
+    f->KeepImmediateValues();
     return true;
 }
 
@@ -259,11 +265,12 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(TGlobalSettingsDLG* Dialog, QWi
     : TForm_StandardDLG(QStringLiteral("Form_GlobalSettingsDLG"), Owner), FDialog(Dialog) {
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
     setWindowTitle(QStringLiteral("Global settings"));
-    // "Cancel" closes without applying the values that wait for OK or Set;
-    // what was applied or changed at once stays, except the multi-head
-    // preset: its edits show on the output at once as a preview and go back
-    // to the preset in use when the page was read or last set. The next
-    // opening reads the owners' values anew.
+    // "Cancel" closes without applying the values that wait for OK or Set,
+    // and what the controls that act at once changed since the window
+    // opened or was last applied goes back (the multi-head preset too: its
+    // edits show on the output at once as a preview and go back to the
+    // preset in use when the page was read or last set). The next opening
+    // reads the owners' values anew.
     Button_CANCEL->setText(QStringLiteral("Cancel"));
     Button_Set = new QPushButton(QStringLiteral("Set"), Panel_BottomButtons);
     Button_Set->setObjectName(QStringLiteral("Button_Set"));
@@ -336,6 +343,7 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(TGlobalSettingsDLG* Dialog, QWi
     connect(Button_CANCEL, &QPushButton::clicked, this, [this] {
         if (MultiheadEditor)
             MultiheadEditor->Cancel();
+        RestoreImmediateValues();
         hide();
     });
     // Focused again: the values are read anew (the pages stay), unless the
@@ -377,8 +385,6 @@ QSize TForm_GlobalSettingsDLG::ContentSize() const {
         need = need.boundedTo(area.size() - QSize(16, 40));
     return need;
 }
-
-TForm_GlobalSettingsDLG::~TForm_GlobalSettingsDLG() = default;
 
 QWidget* TForm_GlobalSettingsDLG::AddPage(QTabWidget* Control, const char* Name, const QString& Caption) {
     auto* page = new QWidget;

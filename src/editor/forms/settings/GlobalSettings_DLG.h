@@ -58,6 +58,7 @@ class TGlobalRegistryManager;
 class TSearchPathManager;
 class TWaveMixer;
 class TForm_GlobalSettingsDLG;
+struct TGlobalSettingsImmediateValues;
 
 inline constexpr const char* GlobalSettingsDialogSection = "GlobalSettingsDialog";
 inline constexpr const char* GlobalSettingsDialogLogSource = "Global settings dialog";
@@ -432,6 +433,31 @@ public:
     void ColorManagementFieldReset(int Index);
     void ComboBox_ColorManagement_ModeChange();
 
+    // ----- "Cancel" -----
+    // The groups of controls that act at once, as the operator changes them.
+    enum TImmediateGroup : uint32_t {
+        igSoundDevices = 1u << 0,
+        igSoundModes = 1u << 1,
+        igSoundMatrices = 1u << 2,
+        igColorManagement = 1u << 3,
+        igDefaultFilters = 1u << 4,
+        igUnusedFilters = 1u << 5,
+        igFileTypes = 1u << 6,
+        igDrives = 1u << 7,
+        igAppearance = 1u << 8,
+        igDevice = 1u << 9,
+    };
+    // A control of Groups acted on its owner.
+    void ImmediateChanged(uint32_t Groups) { FImmediateChanged |= Groups; }
+    // Keeps what the controls that act at once reach, as it is now (when
+    // the window opens and after each apply), and forgets earlier changes.
+    void KeepImmediateValues();
+    // "Cancel": every group the operator changed since the values were kept
+    // goes back to them; groups left alone are not touched, so that what
+    // the program changed meanwhile elsewhere (a theme chosen in the menu)
+    // stays.
+    void RestoreImmediateValues();
+
 protected:
     void showEvent(QShowEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -491,6 +517,9 @@ private:
     QStringList FLoadedValues;
     // OK hands the unused filters over without filling the page again.
     bool FClosingWithOK = false;
+    // The values kept for "Cancel" and the groups changed since.
+    std::shared_ptr<TGlobalSettingsImmediateValues> FImmediateValues;
+    uint32_t FImmediateChanged = 0;
     QString FLastSearchPathFolder;
 };
 

@@ -197,14 +197,17 @@ void TForm_GlobalSettingsDLG::BuildAppearancePage() {
     connect(CheckBox_WindowShadows, &QCheckBox::clicked, this, [this] {
         if (CheckBox_WindowShadows->isChecked() == ShowKTRFormWindowShadows())
             return;
+        ImmediateChanged(igAppearance);
         SetShowKTRFormWindowShadows(CheckBox_WindowShadows->isChecked());
         AdaptAllFormShadows();
         LeaveTheme();
     });
     connect(CheckBox_HintShadow, &QCheckBox::clicked, this, [this] {
         if (TFormKTRBaseClass* hint = HintWindow();
-            hint && hint->ShowWindowShadow() != CheckBox_HintShadow->isChecked())
+            hint && hint->ShowWindowShadow() != CheckBox_HintShadow->isChecked()) {
+            ImmediateChanged(igAppearance);
             hint->SetShowWindowShadow(CheckBox_HintShadow->isChecked());
+        }
     });
 
     auto* style = new QGroupBox(QStringLiteral("Style"), page);
@@ -322,6 +325,7 @@ void TForm_GlobalSettingsDLG::ComboBox_ThemesSelect() {
     if (!themes || ComboBox_Themes->currentIndex() < 0)
         return;
     const QString name = ComboBox_Themes->currentText();
+    ImmediateChanged(igAppearance);
     if (!themes->ActivateTheme(name)) {
         ThemeNotLoaded(*themes, name);
         QStringList names;
@@ -364,6 +368,7 @@ void TForm_GlobalSettingsDLG::TrackBar_ShadowChange(int Index) {
     if (bar->value() == field)
         return;
     field = uint8_t(bar->value());
+    ImmediateChanged(igAppearance);
     if (b.Hint) {
         hint->SetLocal_Shadow_Settings(s);
         hint->AdaptShadowForm();
@@ -387,6 +392,7 @@ void TForm_GlobalSettingsDLG::TrackBar_TransparencyChange(bool HintWindowBar) {
     if (bar->value() == stored)
         return;
     const uint8_t value = uint8_t(bar->value());
+    ImmediateChanged(igAppearance);
     if (HintWindowBar) {
         host.SetTransparency_HintWindow(value);
     } else {
@@ -401,6 +407,7 @@ void TForm_GlobalSettingsDLG::TrackBar_TransparencyChange(bool HintWindowBar) {
 }
 
 void TForm_GlobalSettingsDLG::ColorPickerButton_DropChanged(int Index) {
+    ImmediateChanged(igAppearance);
     *ColorRows()[size_t(Index)].Value = Frame_KTR_ColorBox[size_t(Index)]->GetSelectedColor();
     LeaveTheme();
     RepaintTimeline();
@@ -421,6 +428,7 @@ void TForm_GlobalSettingsDLG::scComboBox_ApplicationStyleClick() {
         const QString name = scComboBox_ApplicationStyle->currentText();
         if (name.compare(ApplicationStyleName(), Qt::CaseInsensitive) == 0)
             return;
+        ImmediateChanged(igAppearance);
         SetApplicationStyleName(name);
         themes->Host().ForceNeedsUpdateApplicationStyleName(name);
         LeaveTheme();
@@ -441,6 +449,7 @@ bool TForm_GlobalSettingsDLG::AppearanceEvent(QObject* Watched, QEvent* Event) {
         for (size_t i = 0; i < ColorRows().size(); ++i)
             if (Watched == Label_Color[i]) {
                 uint32_t* value = ColorRows()[i].Value;
+                ImmediateChanged(igAppearance);
                 *value = DefaultColorOf(value);
                 Frame_KTR_ColorBox[i]->SetSelectedColor(*value);
                 RepaintTimeline();

@@ -95,8 +95,10 @@ void TForm_GlobalSettingsDLG::BuildColorManagementPage() {
     connect(ComboBox_ColorManagement_Mode, &QComboBox::activated, this,
             [this] { ComboBox_ColorManagement_ModeChange(); });
     connect(Button_Default_Quovanta_Colormanagement, &QPushButton::clicked, this, [this] {
-        if (TZRL_ColormanagementShaderStatus* live = ColorManagement())
+        if (TZRL_ColormanagementShaderStatus* live = ColorManagement()) {
+            ImmediateChanged(igColorManagement);
             *live = DefaultColormanagementShaderStatus();
+        }
         ShowColorManagementValues();
     });
     for (const TCMGroup& g : CMGroups()) {
@@ -139,6 +141,7 @@ void TForm_GlobalSettingsDLG::ColorManagementFieldChanged(bool Focused) {
     TZRL_ColormanagementShaderStatus* live = ColorManagement();
     if (!Focused || !live)
         return;
+    ImmediateChanged(igColorManagement);
     for (const auto& [edit, field] : ColorManagementFields) {
         bool ok = false;
         const float value = QLocale::c().toFloat(edit->GetText().trimmed(), &ok);
@@ -153,13 +156,16 @@ void TForm_GlobalSettingsDLG::ColorManagementFieldReset(int Index) {
     if (!live || Index < 0 || size_t(Index) >= ColorManagementFields.size())
         return;
     const TCMField field = ColorManagementFields[size_t(Index)].second;
+    ImmediateChanged(igColorManagement);
     live->*field = DefaultColormanagementShaderStatus().*field;
     ShowColorManagementValues();
 }
 
 void TForm_GlobalSettingsDLG::ComboBox_ColorManagement_ModeChange() {
-    if (TZRL_ColormanagementShaderStatus* live = ColorManagement())
+    if (TZRL_ColormanagementShaderStatus* live = ColorManagement()) {
+        ImmediateChanged(igColorManagement);
         live->CalculationMode = ComboBox_ColorManagement_Mode->currentIndex() == 1 ? cmssGlobalOnly : cmssOFF;
+    }
 }
 
 } // namespace marlith

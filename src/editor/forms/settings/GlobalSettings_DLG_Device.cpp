@@ -173,8 +173,10 @@ void TForm_GlobalSettingsDLG::BuildDevicePage() {
     (new QVBoxLayout(api))->addWidget(ComboBox_Quovanta_RenderAPI);
     left->addWidget(api);
     connect(ComboBox_Quovanta_RenderAPI, &QComboBox::activated, this, [this] {
-        if (TZRL_D3D_Renderer* r = Renderer(); r && ComboBox_Quovanta_RenderAPI->currentIndex() >= 0)
+        if (TZRL_D3D_Renderer* r = Renderer(); r && ComboBox_Quovanta_RenderAPI->currentIndex() >= 0) {
             r->SetRenderAPI(ComboBox_Quovanta_RenderAPI->currentData().toInt());
+            ImmediateChanged(igDevice);
+        }
         RefreshDevicePage();
     });
 
@@ -205,6 +207,7 @@ void TForm_GlobalSettingsDLG::BuildDevicePage() {
             return;
         const bool on = CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode->isChecked();
         r->FAutoSelect_Adapter.store(on);
+        ImmediateChanged(igDevice);
         if (on) {
             r->ForceReInitialize(QStringLiteral("Update autoselect adapter"));
             ComboBox_Quovanta_BaseAdapterClick();
@@ -530,8 +533,10 @@ void TForm_GlobalSettingsDLG::ComboBox_Quovanta_BaseAdapterClick() {
         return;
     // With automatic selection the renderer's choice stands.
     if (!CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode->isChecked() &&
-        ComboBox_Quovanta_BaseAdapter->currentIndex() >= 0)
+        ComboBox_Quovanta_BaseAdapter->currentIndex() >= 0) {
         r->SetUsed_AdapterIndex(ComboBox_Quovanta_BaseAdapter->currentIndex());
+        ImmediateChanged(igDevice);
+    }
     RefreshDevicePage();
 }
 

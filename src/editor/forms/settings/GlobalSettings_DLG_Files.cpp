@@ -93,6 +93,7 @@ void TForm_GlobalSettingsDLG::BuildFilePages() {
                 if (Col != 0 || FFileTypeRekursion || !isVisible())
                     return;
                 FFileTypeRekursion = true;
+                ImmediateChanged(igFileTypes);
                 ApplyFileTypeLink(Item);
                 FFileTypeRekursion = false;
             });
@@ -168,8 +169,10 @@ void TForm_GlobalSettingsDLG::BuildFilePages() {
     row->addStretch(1);
     drivesLayout->addLayout(row);
     connect(CheckListBox_AudioGraphicDataSources, &QListWidget::itemChanged, this, [this] {
-        if (!FDrivesFilling)
+        if (!FDrivesFilling) {
+            ImmediateChanged(igDrives);
             CheckListBox_AudioGraphicDataSourcesClickCheck();
+        }
     });
     connect(Button_AudioGraphicDataSources_ScanDrives, &QPushButton::clicked, this, [this] {
         if (TGlobalMediaManager* m = FDialog->MediaManager())
@@ -177,6 +180,7 @@ void TForm_GlobalSettingsDLG::BuildFilePages() {
         ShowDrivesList();
     });
     connect(Button_AudioGraphicDataSources_Default, &QPushButton::clicked, this, [this] {
+        ImmediateChanged(igDrives);
         if (TGlobalMediaManager* m = FDialog->MediaManager())
             m->AudioGraphicData_AllowedDrive_SetToDefault();
         ShowDrivesList();

@@ -129,6 +129,7 @@ void TForm_GlobalSettingsDLG::BuildFiltersPage() {
             FDialog->UnusedFiltersChanged = true;
     });
     connect(Button_Refresh_FilterList, &QPushButton::clicked, this, [this] {
+        ImmediateChanged(igUnusedFilters);
         ShowFilterLists(true);
         FDialog->UnusedFiltersChanged = false;
     });
@@ -203,6 +204,7 @@ void TForm_GlobalSettingsDLG::DefaultFilterChosen(QComboBox* List) {
     if (!registry || FFiltersFilling)
         return;
     const QString name = List->currentText();
+    ImmediateChanged(igDefaultFilters);
     if (List == ComboBox_Default_Sourcefilter)
         registry->SetDefault_SourceCodec(name);
     else if (List == ComboBox_Default_AudioCodec)

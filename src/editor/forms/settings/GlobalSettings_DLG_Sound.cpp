@@ -209,6 +209,7 @@ void TForm_GlobalSettingsDLG::Button_RefreshAudioDevicesClick(QComboBox* Sender)
     if (media)
         media->SetStatus(msStopped);
     try {
+        ImmediateChanged(igSoundDevices);
         for (int n = 0; n < SoundPlayerCount; ++n)
             mixer->SetDevNAMEForWavePlayerNr(n, ComboBox_WaveDevices[size_t(n)]->currentText());
         FNeedsUpdate_UpdateAudioDevicesList = true;
@@ -222,6 +223,7 @@ void TForm_GlobalSettingsDLG::Button_RefreshAudioDevicesClick(QComboBox* Sender)
 }
 
 void TForm_GlobalSettingsDLG::ComboBox_WaveDevices_Mode_Select() {
+    ImmediateChanged(igSoundModes);
     if (TWaveMixer* mixer = FDialog->Mixer())
         for (int n = 0; n < SoundPlayerCount; ++n)
             mixer->SetAudioChannelModeForWavePlayerNr(
@@ -289,6 +291,7 @@ void TForm_GlobalSettingsDLG::StringGrid_AudioChannelMixerSetEditText(int Col, i
     if (!factors)
         return;
     if (ok && std::isfinite(value)) {
+        ImmediateChanged(igSoundMatrices);
         factors->Factor[Row - 1][Col - 1] = value;
         return;
     }
@@ -309,8 +312,10 @@ void TForm_GlobalSettingsDLG::SpeedButton_AudioChannelMixer_OneToOneClick() {
     TWaveMixer* mixer = FDialog->Mixer();
     if (TZRL_AudioChannelMixerFactors* f = mixer ? mixer->GetAudioChannelMixerFactors_UserForWavePlayerNr(
                                                        FDialog->CurrentWaveplayerMatrixIndex)
-                                                 : nullptr)
+                                                 : nullptr) {
+        ImmediateChanged(igSoundMatrices);
         TDirectSoundManager::AudioChannelMixerFactors_Make_OneToOne(f);
+    }
     PageControl_SoundChange();
 }
 
@@ -318,8 +323,10 @@ void TForm_GlobalSettingsDLG::SpeedButton_AudioChannelMixer_DownMix_Stereo_Defau
     TWaveMixer* mixer = FDialog->Mixer();
     if (TZRL_AudioChannelMixerFactors* f = mixer ? mixer->GetAudioChannelMixerFactors_UserForWavePlayerNr(
                                                        FDialog->CurrentWaveplayerMatrixIndex)
-                                                 : nullptr)
+                                                 : nullptr) {
+        ImmediateChanged(igSoundMatrices);
         TDirectSoundManager::AudioChannelMixerFactors_Make_Downmix_Stereo(f);
+    }
     PageControl_SoundChange();
 }
 
