@@ -61,9 +61,11 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 using namespace marlith;
 
@@ -958,6 +960,80 @@ TEST_F(GlobalSettingsDialog, DeviceValuesWaitForApplyAndAdaptersActAtOnce) {
     // "Def." of the output settings takes the adapter's refresh rate.
     f.Button_Default_AdapterOutputSettings->click();
     EXPECT_EQ(f.SpinEdit_Quovanta_Fullscreen_RefreshRate->value(), 50);
+}
+
+// A file-type link, the render API and the adapter act at once; "Cancel"
+// takes them back to what they were when the window opened, "Set" keeps
+// them.
+TEST_F(GlobalSettingsDialog, CancelTakesBackFileTypeLinksAndTheAdapterChoices) {
+    QTemporaryDir store;
+    TGlobalRegistryManager registry(store.path(), store.path() + QStringLiteral("/data"));
+    registry.FileLinks().SetRefreshDatabases(false);
+    Hooks.Registry = [&registry] { return &registry; };
+    TZRL_D3D_Renderer r(nullptr);
+    r.FSupportedAdapters = {Adapter("DP-1", 60), Adapter("HDMI-1", 50)};
+    Hooks.Renderer = [&r] { return &r; };
+    int file = -1;
+    for (int i = 0; i < KnownFileTypes().size() && file < 0; ++i)
+        if (LinkableFile(KnownFileTypes()[i]))
+            file = i;
+    ASSERT_GE(file, 0);
+    const bool linkedAtStart = KnownFileTypes()[file].LinkedToApplication;
+    auto choose = [](QComboBox* List, int Index) {
+        List->setCurrentIndex(Index);
+        Q_EMIT List->activated(Index);
+    };
+    struct TCase {
+        const char* Case;
+        std::function<void(TForm_GlobalSettingsDLG&)> Change;
+        std::function<QString()> State;
+    };
+    const TCase cases[] = {
+        {"a file-type link",
+         [&](TForm_GlobalSettingsDLG& F) {
+             QTreeWidgetItem* item = ItemOfRow(*F.VirtualStringTree_LinkedFileTypes, file);
+             ASSERT_NE(item, nullptr);
+             item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+         },
+         [&] {
+             return QString::number(KnownFileTypes()[file].LinkedToApplication) +
+                    QString::number(registry.IsLinkedToApplication(KnownFileTypes()[file]));
+         }},
+        {"the render API",
+         [&](TForm_GlobalSettingsDLG& F) {
+             QComboBox* list = F.ComboBox_Quovanta_RenderAPI;
+             ASSERT_GE(list->count(), 2);
+             choose(list, list->currentIndex() == 0 ? 1 : 0);
+         },
+         [&] { return QString::number(int(r.RenderAPI())); }},
+        {"the adapter, chosen by hand",
+         [&](TForm_GlobalSettingsDLG& F) {
+             if (F.CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode->isChecked())
+                 F.CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode->click();
+             choose(F.ComboBox_Quovanta_BaseAdapter, 1 - r.Used_AdapterIndex());
+         },
+         [&] { return QString::number(r.FAutoSelect_Adapter.load()) + QString::number(r.Used_AdapterIndex()); }},
+    };
+    for (const bool set : {false, true}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.Case) + (set ? " / Set" : ""));
+            const QString before = c.State();
+            TForm_GlobalSettingsDLG& f = Open(QStringLiteral("TabSheet_FileAssociations"));
+            c.Change(f);
+            ASSERT_NE(c.State(), before);
+            // What "Set" applies (all links as their rows say) is kept.
+            QString kept = before;
+            if (set) {
+                f.Button_Set->click();
+                kept = c.State();
+                EXPECT_NE(kept, before);
+            }
+            f.Button_CANCEL->click();
+            EXPECT_FALSE(f.isVisible());
+            EXPECT_EQ(c.State(), kept);
+        }
+    }
+    SetKnownFileTypeLinked(file, linkedAtStart);
 }
 
 TEST_F(GlobalSettingsDialog, Direct3D11ListsShowTheMonitorMappingAndAChoiceAppliesEverything) {

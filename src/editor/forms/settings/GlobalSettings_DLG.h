@@ -449,6 +449,9 @@ public:
     };
     // A control of Groups acted on its owner.
     void ImmediateChanged(uint32_t Groups) { FImmediateChanged |= Groups; }
+    // The operator switches the link of the file-type table's row Row: its
+    // flag and the system's link are kept first.
+    void FileTypeAboutToChange(int Row);
     // Keeps what the controls that act at once reach, as it is now (when
     // the window opens and after each apply), and forgets earlier changes.
     void KeepImmediateValues();

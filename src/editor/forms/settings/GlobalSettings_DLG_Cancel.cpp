@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <array>
 #include <exception>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -41,8 +42,9 @@ struct TGlobalSettingsImmediateValues {
     bool HasFilters = false;
     QString DefaultSource, DefaultAudio, DefaultVideo;
     QStringList UnusedFilters;
-    // The link flag of every row of the file-type table.
-    std::vector<bool> FileTypesLinked;
+    // The file-type rows the operator switched: the row's link flag and
+    // whether the system linked the type, both before the first switch.
+    std::map<int, std::pair<bool, bool>> FileTypes;
     // The drives on which waveform overviews are made.
     std::optional<std::array<bool, 24>> Drives;
     // Appearance.
@@ -91,8 +93,6 @@ void TForm_GlobalSettingsDLG::KeepImmediateValues() {
         v->DefaultVideo = registry->Default_VideoCodecName();
         v->UnusedFilters = registry->UnusedFilters();
     }
-    for (const TFileTypeDescr& row : KnownFileTypes())
-        v->FileTypesLinked.push_back(row.LinkedToApplication);
     if (const TGlobalMediaManager* media = FDialog->MediaManager())
         v->Drives = media->AudioGraphicData_AllowedDrives();
     v->WindowShadows = ShowKTRFormWindowShadows();
@@ -127,6 +127,16 @@ void TForm_GlobalSettingsDLG::KeepImmediateValues() {
     }
     FImmediateValues = std::move(v);
     FImmediateChanged = 0;
+}
+
+void TForm_GlobalSettingsDLG::FileTypeAboutToChange(int Row) {
+    ImmediateChanged(igFileTypes);
+    if (!FImmediateValues || Row < 0 || Row >= KnownFileTypes().size() ||
+        FImmediateValues->FileTypes.count(Row))
+        return;
+    TGlobalRegistryManager* links = FDialog->Registry();
+    const TFileTypeDescr& row = KnownFileTypes()[Row];
+    FImmediateValues->FileTypes[Row] = {row.LinkedToApplication, links && links->IsLinkedToApplication(row)};
 }
 
 void TForm_GlobalSettingsDLG::RestoreImmediateValues() {
@@ -187,13 +197,15 @@ void TForm_GlobalSettingsDLG::RestoreImmediateValues() {
 
         if (changed & igFileTypes) {
             TGlobalRegistryManager* links = FDialog->Registry();
-            const TFileTypeDescrArray& rows = KnownFileTypes();
-            for (int i = 0; i < rows.size() && size_t(i) < v.FileTypesLinked.size(); ++i) {
-                if (rows[i].LinkedToApplication == v.FileTypesLinked[size_t(i)])
+            for (const auto& [row, before] : v.FileTypes) {
+                if (row < 0 || row >= KnownFileTypes().size())
                     continue;
-                SetKnownFileTypeLinked(i, v.FileTypesLinked[size_t(i)]);
+                // The system's link as it was (the row's flag says which
+                // way the registry goes), then the row's own flag.
+                SetKnownFileTypeLinked(row, before.second);
                 if (links)
-                    links->LinkToApplication(KnownFileTypes()[i]);
+                    links->LinkToApplication(KnownFileTypes()[row]);
+                SetKnownFileTypeLinked(row, before.first);
             }
             FNeeds_Update_Associations = false;
         }

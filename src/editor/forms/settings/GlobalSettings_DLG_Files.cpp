@@ -93,7 +93,7 @@ void TForm_GlobalSettingsDLG::BuildFilePages() {
                 if (Col != 0 || FFileTypeRekursion || !isVisible())
                     return;
                 FFileTypeRekursion = true;
-                ImmediateChanged(igFileTypes);
+                FileTypeAboutToChange(Item->data(0, FileTypeRowRole).toInt());
                 ApplyFileTypeLink(Item);
                 FFileTypeRekursion = false;
             });
