@@ -605,6 +605,9 @@ bool TManager::ExistsPreset(const QString& aName, int32_t* Index, QString* pFile
 // ---- Heads to show ----------------------------------------------------------------------
 
 void TManager::SetCurrentHeadsToShowCount(int32_t Value) {
+    // The rendered heads become heads of the current preset, copied under
+    // the rendering lock held below: their files are read before it.
+    LoadHeadsFiles(FCurrentPreset.get());
     if (!EnterRendering())
         return;
     {
@@ -624,6 +627,7 @@ void TManager::SetCurrentHeadsToShowCount(int32_t Value) {
 }
 
 void TManager::SetCurrentHeadToShow(int32_t Index, int32_t Value) {
+    LoadHeadsFiles(FCurrentPreset.get());
     if (!EnterRendering())
         return;
     {

@@ -105,6 +105,16 @@ public:
     TZRL_MultiheadRenderer* Assigned_Renderer() const { return FAssigned_Renderer; }
     const QString& Current_Prefix() const { return FCurrent_Prefix; }
 
+    // Reads the soft-edge masks and warps the rendered heads draw, unless
+    // the caller holds the rendering lock: otherwise the frame loop's first
+    // use reads each file under that lock.
+    void LoadRenderedHeadsFiles();
+    // The same for the heads of Preset (a preset about to be drawn, or
+    // values about to be written into the rendered heads): whoever changes
+    // what the rendered heads draw reads their files first, on its own
+    // thread without the rendering lock.
+    void LoadHeadsFiles(TPreset* Preset);
+
 private:
     friend class TZRL_MultiAdapterPresentationConfiguration_Preset;
 
@@ -128,12 +138,6 @@ private:
     void CreateBuiltinPresets();
     // SetCurrentPreset without LoadRenderedHeadsFiles.
     void CopyIntoRendered(TPreset* Value);
-    // Reads the soft-edge masks and warps the rendered heads draw, unless
-    // the caller holds the rendering lock: otherwise the frame loop's first
-    // use reads each file under that lock.
-    void LoadRenderedHeadsFiles();
-    // The same for the heads of Preset (a preset about to be drawn).
-    void LoadHeadsFiles(TPreset* Preset);
     TPreset* AppendPreset(const QString& FileName);
     void ClearPresets();
     bool RenderedHeadsInList(const TDynIntegerArray* List, int32_t First, int32_t Last) const;

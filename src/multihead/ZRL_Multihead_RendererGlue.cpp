@@ -89,6 +89,14 @@ void TZRL_RenderedPresetViewOfManager::ReloadFromCurrentFileOnMainThread() {
             const std::unique_ptr<TZRLIniFile> file = TPreset::ReadFile(Manager->CurrentFileName());
             TPreset* rendered = Manager->CurrentPreset_Rendered();
             TZRL_MultiheadRenderer* renderer = Manager->Assigned_Renderer();
+            // So are the warps and soft-edge masks of the heads it holds:
+            // once the heads name them, the frame loop would read them itself
+            // under the rendering lock.
+            if (file) {
+                TPreset incoming(nullptr);
+                if (incoming.LoadFromFile(*file, false))
+                    Manager->LoadHeadsFiles(&incoming);
+            }
             if (!file || !rendered ||
                 (renderer && !renderer->EnterCriticalSection_Rendering(PresetManagerRenderingLockTimeOutMS)))
                 return;

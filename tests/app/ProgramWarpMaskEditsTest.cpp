@@ -509,8 +509,14 @@ struct TStageReads {
     std::atomic<bool> LockFree{true};
     // Whether the frame loop drew frames while the main thread read.
     std::atomic<bool> FramesDuringRead{false};
+    // Whether the main thread read the file when the rendered heads named
+    // it already (StageDrawnNow), so that the frame loop could have read it
+    // first.
+    std::atomic<bool> AfterDrawn{false};
 };
 TStageReads StageReads;
+// Whether the rendered heads name the file "Stage" now (unset: not asked).
+std::function<bool()> StageDrawnNow;
 void SeeStageRead(const QString& Name) {
     TZRL_D3D_Renderer* r = StageReads.R.load();
     if (!r || !QFileInfo(Name).fileName().startsWith(QLatin1String("Stage.")))
@@ -523,6 +529,8 @@ void SeeStageRead(const QString& Name) {
     if (!test::RenderingLockFreeForOthers(*r))
         StageReads.LockFree = false;
     ++StageReads.Count;
+    if (onMainThread && StageDrawnNow && StageDrawnNow())
+        StageReads.AfterDrawn = true;
     // The frame loop draws on while the main thread reads: a preset it
     // draws already would have it read the file itself meanwhile.
     if (onMainThread) {
@@ -539,7 +547,7 @@ void SeeStageRead(const QString& Name) {
 // Reads of the files named "Stage" are watched on R from now on.
 void WatchStageReads(TZRL_D3D_Renderer* R) {
     StageReads.Count = 0;
-    StageReads.Held = StageReads.OffMainThread = StageReads.FramesDuringRead = false;
+    StageReads.Held = StageReads.OffMainThread = StageReads.FramesDuringRead = StageReads.AfterDrawn = false;
     StageReads.LockFree = true;
     StageReads.R = R;
 }
@@ -553,6 +561,7 @@ void ExpectOneStageReadBeforeTheFrameLoop(int ReadByTheCall) {
     EXPECT_FALSE(StageReads.OffMainThread.load()) << "the file was read on the frame thread";
     EXPECT_FALSE(StageReads.Held.load()) << "the file was read under the rendering lock";
     EXPECT_TRUE(StageReads.LockFree.load()) << "the frame thread could not take the rendering lock during the read";
+    EXPECT_FALSE(StageReads.AfterDrawn.load()) << "the file was read after the rendered heads named it";
 }
 // Writes the soft-edge mask file "Stage".
 void WriteStageMask() {
@@ -666,6 +675,92 @@ TEST_F(TProgramWarpMaskEditsTest, AMaskOfAPresetFileLoadedAsCurrentIsReadBeforeT
     StageReads.R = nullptr;
     ExpectOneStageReadBeforeTheFrameLoop(readByTheCall);
     EXPECT_EQ(QStringLiteral("Staged"), Presets->CurrentPreset()->Name());
+}
+
+// The heads to show (the heads-to-show dialog, the show network's screen
+// of this client) put a head of the current preset into the rendered one,
+// under the rendering lock: its warp, not loaded yet, is read before, on
+// the main thread without the lock while the frame loop draws on, and the
+// frame loop draws the head with it without reading it.
+TEST_F(TProgramWarpMaskEditsTest, AWarpOfAHeadToShowIsReadBeforeTheRenderedHeadNamesIt) {
+    TZRL_MultiAdapterPresentationConfiguration_Preset* rendered = nullptr;
+    TZRL_SoftedgeMaskConfiguration_Manager* masks = nullptr;
+    ASSERT_NO_FATAL_FAILURE(DrawTwoSoftedgeHeads(rendered, masks));
+    TZRL_WarpConfiguration_Manager& warps = RendererWarpComponent(R)->Manager();
+    {
+        TZRL_WarpConfiguration writer(nullptr, QStringLiteral("Incoming"), wtWarp);
+        ASSERT_TRUE(writer.Save(Path_Warp() + QStringLiteral("/Stage") + WarpFileType().Ending, true));
+    }
+    // The second head of the current preset is warped through "Stage"; the
+    // rendered heads do not show it yet.
+    TZRL_MultiAdapterPresentationConfiguration_Preset* current = Presets->CurrentPreset();
+    current->GetAdapterConfig(1)->WarpEnabled = true;
+    current->GetAdapterConfig(1)->WarpName = QStringLiteral("Stage");
+    const auto drawn = [&] {
+        for (int32_t i = 0; i < rendered->AdaptersCount(); ++i)
+            if (const auto head = rendered->AdapterConfigCopy(i); head.WarpEnabled && head.WarpName == QLatin1String("Stage"))
+                return true;
+        return false;
+    };
+    ASSERT_FALSE(drawn());
+    WatchStageReads(R);
+    StageDrawnNow = drawn;
+    SetWarpFileReadHook(&SeeStageRead);
+    Presets->SetCurrentHeadsToShowCount(1);
+    Presets->SetCurrentHeadToShow(0, 1);
+    const int readByTheCall = StageReads.Count.load();
+    R->SetNeedsAdjustGlobalViewPort(true);
+    EXPECT_TRUE(Draws(10)) << "the output drew no frames with it";
+    SetWarpFileReadHook(nullptr);
+    StageDrawnNow = nullptr;
+    StageReads.R = nullptr;
+    ExpectOneStageReadBeforeTheFrameLoop(readByTheCall);
+    EXPECT_EQ(1, rendered->AdaptersCount());
+    EXPECT_TRUE(drawn()) << "the rendered head does not show the head to show";
+    TZRL_WarpConfiguration* warp = warps.GetWarpByName(QStringLiteral("Stage"));
+    ASSERT_NE(warp, nullptr);
+    EXPECT_TRUE(FrameMeshShows(*warp, [](const TZRL_WarpRenderMesh& Mesh) { return !Mesh.Vertices.empty(); }))
+        << "the frame loop does not draw the head's warp";
+    Presets->SetCurrentHeadsToShowCount(0);
+}
+
+// A rendered preset that served the show network as server is read anew
+// from the current-preset file by the main thread. The heads of that file
+// draw a soft-edge mask not loaded yet: it is read with the file, without
+// the rendering lock while the frame loop draws on, before the rendered
+// heads name it, and the frame loop draws it without reading it.
+TEST_F(TProgramWarpMaskEditsTest, AMaskOfAPresetReadAnewAfterServingTheShowNetworkIsReadBeforeTheHeadsNameIt) {
+    TZRL_MultiAdapterPresentationConfiguration_Preset* rendered = nullptr;
+    TZRL_SoftedgeMaskConfiguration_Manager* masks = nullptr;
+    ASSERT_NO_FATAL_FAILURE(DrawTwoSoftedgeHeads(rendered, masks));
+    ASSERT_NO_FATAL_FAILURE(WriteStageMask());
+    {
+        TZRL_MultiAdapterPresentationConfiguration_Preset staged(nullptr);
+        staged.CopyDataFrom(Presets->CurrentPreset(), true, true);
+        UseStageMask(staged);
+        ASSERT_TRUE(staged.Save(Presets->CurrentFileName(), true));
+    }
+    const auto drawn = [&] {
+        return rendered->AdaptersCount() == 2 &&
+               rendered->AdapterConfigCopy(1).SoftedgeMaskName[vsaLeft] == QLatin1String("Stage");
+    };
+    const auto drawsStage = [&] {
+        TZRL_SoftedgeMaskConfiguration* mask = masks->GetSoftedgeMaskByHead(1, vsaLeft);
+        return mask && rendered->GetActuallyUsingSoftedgeArea(1, vsaLeft) && mask->Name() == QLatin1String("Stage");
+    };
+    ASSERT_FALSE(drawn());
+    WatchStageReads(R);
+    StageDrawnNow = drawn;
+    SetSoftedgeMaskFileReadHook(&SeeStageRead);
+    rendered->SetKTRLANServerMode(true);
+    R->SetNeedsAdjustGlobalViewPort(true);
+    EXPECT_TRUE(TProgramHarness::RunUntil(drawsStage, 20000)) << "the output does not draw the mask";
+    EXPECT_TRUE(Draws(10)) << "the output drew no frames with it";
+    SetSoftedgeMaskFileReadHook(nullptr);
+    StageDrawnNow = nullptr;
+    StageReads.R = nullptr;
+    EXPECT_FALSE(rendered->KTRLANServerMode());
+    ExpectOneStageReadBeforeTheFrameLoop(StageReads.Count.load());
 }
 
 } // namespace programwarpmaskedits
