@@ -97,6 +97,20 @@ TImageDatei* TGlobalImageDateiManager::Get_ImageDatei(TZRL_BitmapProperties& Inf
     return result;
 }
 
+TImageDatei* TGlobalImageDateiManager::New_ImageDatei(const TZRL_BitmapProperties& Infos, const void* Reference) {
+    if (Infos.RGBFileName.isEmpty())
+        return nullptr;
+    auto lock = LockAccess();
+    auto* result = static_cast<TImageDatei*>(CreateDataFile());
+    if (Reference)
+        result->AddReference(Reference);
+    // Made from the file, not from a cache file an image of equal
+    // properties wrote before.
+    result->Image()->SetNeedsToReBuild(true);
+    result->Image()->AssignImage(Infos);
+    return result;
+}
+
 void TGlobalImageDateiManager::ForceFreeUnused_Images() {
     if (StartingOrClosing())
         return;

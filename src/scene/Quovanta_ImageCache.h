@@ -54,6 +54,11 @@ public:
     // it may ask the operator.
     TImageDatei* Get_ImageDatei(TZRL_BitmapProperties& Infos, bool SearchTheFile, bool AllowNETSearch,
                                 const void* Reference = nullptr);
+    // A cached image of its own for Infos (an existing one of equal
+    // properties is not taken), its picture read anew from its file;
+    // Reference is added before the cache's lock is left. nullptr when
+    // Infos names no file. The caller checks that its bitmap is ready.
+    TImageDatei* New_ImageDatei(const TZRL_BitmapProperties& Infos, const void* Reference);
     // Starts a scan for unused images (not while the program starts up or
     // ends).
     void ForceFreeUnused_Images();

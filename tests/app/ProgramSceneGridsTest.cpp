@@ -535,37 +535,56 @@ TEST_F(TProgramSceneGridsTest, AGridSwitchedOnAfterItsModifierReadItsCommandsIsD
     ASSERT_NO_FATAL_FAILURE(SettleAt(Second, ModifiedGrid, [&] { return Stepped(image, ModifiedGridFactor); }));
 }
 
-// The modifier's picture changed on disk (white all over now) and the
+// The modifier's picture changes on disk (white all over now) and the
 // command reloads it, as the timeline's "Reload image(s)" does: the picture
-// is read while the output draws on (the rendering lock is free during the
-// read), and the grid then steps away all over.
-TEST_F(TProgramSceneGridsTest, AChangedModifierPictureIsReadWithoutTheRenderingLockAndReachesTheGrid) {
-    ASSERT_NO_FATAL_FAILURE(OpenModifiedGrid(false));
-    Harness.Program().MediaManager()->SetPlayPosition(Second);
-    ASSERT_NO_FATAL_FAILURE(ModifierReadItsCommands());
-    ASSERT_NE(ModifiedGridModifier, nullptr);
-    const QString file = ModifiedGridModifier->ModifierImageFile();
+// is read once while the output draws on (the rendering lock is free during
+// the read).
+void ReloadTheModifierPictureAsWhite(TQuovantaModifierLoadObjectCommand& Modifier, TZRL_D3D_Renderer* Renderer) {
+    const QString file = Modifier.ModifierImageFile();
     QImage white(64, 64, QImage::Format_RGB32);
     white.fill(qRgb(255, 255, 255));
     ASSERT_TRUE(white.save(file, "PNG"));
     QFile touched(file);
     ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(
-        touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
     touched.close();
 
     StepReads = {Renderer};
     SetPictureFileReadHook(&SeeStepRead);
-    ModifiedGridModifier->Reload(false);
+    Modifier.Reload(false);
     SetPictureFileReadHook(nullptr);
     const test::TRenderingLockReads seen = StepReads;
     StepReads = {};
     EXPECT_EQ(seen.Count, 1) << "the changed picture was not read once";
     EXPECT_FALSE(seen.Held) << "the picture was read under the rendering lock";
     EXPECT_TRUE(seen.LockFree) << "the frame thread could not take the rendering lock during the read";
+}
+
+// The grid is switched off while its modifier's picture is reloaded; once
+// switched on it steps away all over.
+TEST_F(TProgramSceneGridsTest, AChangedModifierPictureIsReadWithoutTheRenderingLockAndReachesTheGrid) {
+    ASSERT_NO_FATAL_FAILURE(OpenModifiedGrid(false));
+    Harness.Program().MediaManager()->SetPlayPosition(Second);
+    ASSERT_NO_FATAL_FAILURE(ModifierReadItsCommands());
+    ASSERT_NE(ModifiedGridModifier, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ReloadTheModifierPictureAsWhite(*ModifiedGridModifier, Renderer));
 
     Scene->GetQuovanta_ObjectDevice(ModifiedGrid)->SetEnabled(true);
     TZRL_D3D_Image* image = Scene->GetQuovanta_ObjectDevice(ModifiedGrid)->QuovantaDrawer()->ScreenImage();
+    ASSERT_NO_FATAL_FAILURE(
+        SettleAt(Second, ModifiedGrid, [&] { return AllAway(image, ModifiedGridFactor); }));
+}
+
+// The grid is on screen, stepped by its modifier's picture, while that
+// picture is reloaded: the output goes on with the old picture while the
+// new one is read, then the grid steps away all over without being switched
+// off and on.
+TEST_F(TProgramSceneGridsTest, AChangedModifierPictureOnScreenIsReadWithoutTheRenderingLockAndShown) {
+    ASSERT_NO_FATAL_FAILURE(OpenModifiedGrid(true));
+    TZRL_D3D_Image* image = Scene->GetQuovanta_ObjectDevice(ModifiedGrid)->QuovantaDrawer()->ScreenImage();
+    ASSERT_NO_FATAL_FAILURE(SettleAt(Second, ModifiedGrid, [&] { return Stepped(image, ModifiedGridFactor); }));
+    ASSERT_NE(ModifiedGridModifier, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ReloadTheModifierPictureAsWhite(*ModifiedGridModifier, Renderer));
     ASSERT_NO_FATAL_FAILURE(
         SettleAt(Second, ModifiedGrid, [&] { return AllAway(image, ModifiedGridFactor); }));
 }

@@ -696,9 +696,11 @@ void SeePictureRead(const QString& Name) {
 }
 
 // A modifier image reads its picture again only when its file changed or a
-// rebuild is asked, and not while the picture is in use (held in its access
-// area): that change is read at the next request instead of being lost.
-TEST_F(SceneManagerCameraTest, AModifierImageReadsItsPictureAgainOnlyWhenItsFileChangedAndNotWhileInUse) {
+// rebuild is asked. While the picture is in use (held in its access area)
+// the bitmap its holder reads is left as it is: the changed file is read
+// into an image of the command's own, which the command gives from then
+// on, once.
+TEST_F(SceneManagerCameraTest, AModifierImageReadsItsPictureAgainOnlyWhenItsFileChangedIntoAnImageOfItsOwnWhileInUse) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("ripple.png"));
@@ -722,20 +724,31 @@ TEST_F(SceneManagerCameraTest, AModifierImageReadsItsPictureAgainOnlyWhenItsFile
     // Unchanged: nothing is read.
     EXPECT_FALSE(images.Reload(command, false, loaded));
     EXPECT_EQ(PicturesRead, once);
-    // A newer file while the picture is in use: not read now.
+    // A newer file, of another colour, while the picture is in use.
     ASSERT_TRUE(bitmap->EnterImageAccessArea(nullptr));
+    const uint32_t shown = bitmap->ImagePixelColorAt(4, 4);
+    EXPECT_EQ(shown, 0xFF0A141Eu);
+    picture.fill(qRgba(200, 100, 50, 255));
+    ASSERT_TRUE(picture.save(file, "PNG"));
     QFile touched(file);
     ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
     ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
     touched.close();
-    EXPECT_FALSE(images.Reload(command, false, loaded));
-    bitmap->LeaveImageAccessArea();
-    EXPECT_EQ(PicturesRead, once);
-    // Let go of: the change is read at the next request, once.
     EXPECT_TRUE(images.Reload(command, false, loaded));
     EXPECT_EQ(PicturesRead, once + once);
+    TZRL_Bitmap* fresh = images.Bitmap(command);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, bitmap) << "the picture in use was not read into an image of its own";
+    EXPECT_EQ(bitmap->ImagePixelColorAt(4, 4), shown) << "the picture in use changed under its holder";
+    ASSERT_TRUE(fresh->EnterImageAccessArea(nullptr));
+    EXPECT_EQ(fresh->ImagePixelColorAt(4, 4), 0xFFC86432u) << "the new image does not show the changed file";
+    fresh->LeaveImageAccessArea();
+    bitmap->LeaveImageAccessArea();
+    // Read once: the next request reads nothing and the command keeps the
+    // new image.
     EXPECT_FALSE(images.Reload(command, false, loaded));
     EXPECT_EQ(PicturesRead, once + once);
+    EXPECT_EQ(images.Bitmap(command), fresh);
     SetPictureFileReadHook(nullptr);
     images.Release(command);
     EXPECT_EQ(images.Bitmap(command), nullptr);

@@ -308,10 +308,15 @@ void TZRL_D3D_Image::PrepareDrawing(bool AllowMultithreading) {
                     TZRL_DoCalcModifiers_DataSet& ds = FDoCalcModifiers_DataSet[static_cast<size_t>(i)];
                     MarkTargetComponents(t, IsModificatedTarget, true);
                     const bool loaded = mi && mi->ObjectLoaded();
+                    // The modifier image took another picture between two
+                    // frames (the loader swapped it without a frame seeing
+                    // it unloaded, as after a reload of a picture on
+                    // screen): the cells are moved by the new one.
+                    const bool otherPicture = loaded && mi->Actual_ModifierImage() != ds.SourceBitmap;
                     const bool flag = FNeedsFullPrepare || sp.SetParametersStatusChanged || status->NeedsRecalcVertexData ||
                                       status->Actual_ModifiersStatusChanged[static_cast<size_t>(i)] ||
                                       loaded != ds.ModifierObjectLoaded_Last || ds.SourceBitmap_Last != ds.SourceBitmap ||
-                                      ModifierTexLevelChanged(t);
+                                      otherPicture || ModifierTexLevelChanged(t);
                     if (MarkTargetComponents(t, NeedsToUpdateTarget, flag)) {
                         ds.ModifierObjectLoaded_Last = loaded;
                         ds.SourceBitmap_Last = ds.SourceBitmap;
