@@ -237,19 +237,23 @@ void TZRL_WarpConfiguration_Manager::SetGlobalWarpName(const QString& Value) {
 }
 
 void TZRL_WarpConfiguration_Manager::SetTemporaryMasterWarpForCurrentlyEditedWarp(const QString& Value) {
+    // The master warp is looked up here, on the caller's thread without the
+    // rendering lock: looked up where a mesh rebuild ends, the frame loop
+    // would read its file itself under that lock.
+    TZRL_WarpConfiguration* master = Value.isEmpty() ? nullptr : GetWarpByName(Value);
+    // The frame loop's rebuilds read both under the rendering lock.
+    const bool locked = !FAssigned_Renderer || FAssigned_Renderer->EnterCriticalSection_Rendering(10000);
     FTemporaryMasterWarpForCurrentlyEditedWarp = Value;
-    FTemporaryMasterWarpForCurrentlyEditedWarp_Configuration = nullptr;
+    FTemporaryMasterWarpForCurrentlyEditedWarp_Configuration = master;
+    if (FAssigned_Renderer && locked)
+        FAssigned_Renderer->LeaveCriticalSection_Rendering();
 }
 
 bool TZRL_WarpConfiguration_Manager::TemporaryMasterWarpForCurrentlyEditedWarp_ForcePrepare(
     TZRL_WarpConfiguration* SenderWarp) {
-    if (FTemporaryMasterWarpForCurrentlyEditedWarp.isEmpty()) {
-        FTemporaryMasterWarpForCurrentlyEditedWarp_Configuration = nullptr;
+    if (FTemporaryMasterWarpForCurrentlyEditedWarp.isEmpty())
         return false;
-    }
-    if (!FTemporaryMasterWarpForCurrentlyEditedWarp_Configuration)
-        FTemporaryMasterWarpForCurrentlyEditedWarp_Configuration =
-            GetWarpByName(FTemporaryMasterWarpForCurrentlyEditedWarp);
+    // Looked up when it was set: no file is read here.
     TZRL_WarpConfiguration* master = FTemporaryMasterWarpForCurrentlyEditedWarp_Configuration;
     if (master && master != SenderWarp)
         master->ForceRecalcAll(true);

@@ -86,7 +86,8 @@ public:
     void IncLastChangeTAG() { ++FLastChangeTAG; }
 
     // While a head's soft-edge warp is edited: the name of that head's
-    // ordinary warp, whose mesh depends on it.
+    // ordinary warp, whose mesh depends on it. The warp is looked up (its
+    // file read when it is not loaded yet) by this call.
     void SetTemporaryMasterWarpForCurrentlyEditedWarp(const QString& Value);
     // Marks the master warp for a rebuild when SenderWarp changed. Returns false.
     bool TemporaryMasterWarpForCurrentlyEditedWarp_ForcePrepare(TZRL_WarpConfiguration* SenderWarp);

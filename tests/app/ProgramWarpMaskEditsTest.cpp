@@ -763,5 +763,42 @@ TEST_F(TProgramWarpMaskEditsTest, AMaskOfAPresetReadAnewAfterServingTheShowNetwo
     ExpectOneStageReadBeforeTheFrameLoop(StageReads.Count.load());
 }
 
+// While a head's soft-edge warp is edited (the head editor's soft-edge warp
+// "Edit"), the head's own warp is its master, rebuilt with every change of
+// a warp. That master, not loaded yet, is read when the editor names it,
+// on the main thread without the rendering lock while the frame loop draws
+// on; the frame loop's rebuild of the warp it draws never reads it.
+TEST_F(TProgramWarpMaskEditsTest, TheMasterWarpOfAnEditedSoftedgeWarpIsReadBeforeTheFrameLoopRebuildsAWarp) {
+    TZRL_MultiAdapterPresentationConfiguration_Preset* rendered = nullptr;
+    TZRL_SoftedgeMaskConfiguration_Manager* masks = nullptr;
+    ASSERT_NO_FATAL_FAILURE(DrawTwoSoftedgeHeads(rendered, masks));
+    TZRL_WarpConfiguration_Manager& warps = RendererWarpComponent(R)->Manager();
+    TZRL_MultiAdapterPresentationConfiguration_Preset* current = Presets->CurrentPreset();
+    current->GetAdapterConfig(0)->WarpEnabled = true;
+    current->GetAdapterConfig(0)->WarpName = QStringLiteral("Drawn");
+    Presets->SetCurrentPreset(current);
+    R->SetNeedsAdjustGlobalViewPort(true);
+    TZRL_WarpConfiguration* drawn = warps.GetWarpByName(QStringLiteral("Drawn"));
+    ASSERT_NE(drawn, nullptr);
+    const auto built = [](const TZRL_WarpRenderMesh& Mesh) { return !Mesh.Vertices.empty(); };
+    ASSERT_TRUE(FrameMeshShows(*drawn, built)) << "the frame loop does not draw the head's warp";
+    {
+        TZRL_WarpConfiguration writer(nullptr, QStringLiteral("Incoming"), wtWarp);
+        ASSERT_TRUE(writer.Save(Path_Warp() + QStringLiteral("/Stage") + WarpFileType().Ending, true));
+    }
+    WatchStageReads(R);
+    SetWarpFileReadHook(&SeeStageRead);
+    warps.SetTemporaryMasterWarpForCurrentlyEditedWarp(QStringLiteral("Stage"));
+    const int readByTheCall = StageReads.Count.load();
+    // A change of the drawn warp: the frame loop rebuilds its mesh.
+    drawn->ForceRecalcAll(true);
+    EXPECT_TRUE(FrameMeshShows(*drawn, built)) << "the frame loop did not rebuild the drawn warp";
+    EXPECT_TRUE(Draws(10)) << "the output drew no frames after the rebuild";
+    SetWarpFileReadHook(nullptr);
+    StageReads.R = nullptr;
+    warps.SetTemporaryMasterWarpForCurrentlyEditedWarp(QString());
+    ExpectOneStageReadBeforeTheFrameLoop(readByTheCall);
+}
+
 } // namespace programwarpmaskedits
 } // namespace marlith
