@@ -206,14 +206,14 @@ public:
         TFormMehrspurEditor* main = MainWindow();
         return main && !FileName.isEmpty() && main->Sheet_Close(FileName);
     }
-    // A project from the server: a copy that was open is read again from
-    // its new file; another one is opened (or brought forward).
-    void OpenDownloadedProject(const QString& FileName, bool Reopen) override {
+    // A project from the server: opened (or brought forward when it is
+    // open). A copy that was open (Reopen) was closed before its file was
+    // replaced, so it is read from its new file; nothing is closed here,
+    // after the file changed.
+    void OpenDownloadedProject(const QString& FileName, bool /*Reopen*/) override {
         TFormMehrspurEditor* main = MainWindow();
         if (!main || FileName.isEmpty())
             return;
-        if (Reopen)
-            main->Sheet_Close(FileName);
         main->Sheet_Open(FileName, true);
     }
 

@@ -6,6 +6,7 @@
 
 #include "ProgramShowNetFixture.h"
 #include "app/Program.h"
+#include "app/ProgramForms.h"
 #include "audio/WaveCommands.h"
 #include "core/Global_Log.h"
 #include "core/Globale_Definitionen_FileTypes.h"
@@ -17,6 +18,7 @@
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "model/project/Undo_Manager.h"
 #include "network/shownet/KTR_LAN_Client.h"
+#include "network/shownet/KTR_LAN_ClientDownload.h"
 #include "network/shownet/KTR_LAN_ConnectionManager.h"
 #include "network/links/SimpleTCP.h"
 #include "network/shownet/ScriptedShowServer.h"
@@ -266,6 +268,106 @@ TEST_F(TProgramDisplayClientTest, TheServersNewerProjectKeepsTheEditsMadeHereInA
         }
     }
     client->SetEnabled(false);
+}
+
+// The server's newer version of the project the display client has open,
+// while the operator's edits in that copy cannot be kept in a recovery copy:
+// the copy's close is refused, so the copy stays open with its edits and its
+// file stays as it was (the server's version does not replace it behind the
+// operator's back). The next project checks do not fetch the server's
+// version again, the failed recovery copy is told once, and a forced upload
+// of the project ends as failed.
+TEST_F(TProgramDisplayClientTest, TheServersNewerProjectLeavesAnOpenCopyWhoseEditsCannotBeKept) {
+    test::TScriptedShowServer server;
+    ASSERT_TRUE(server.Command.isListening());
+    TKTRLANClientEngine* client = FollowServer(server);
+    ASSERT_NE(client, nullptr);
+    TKTRLANClientDownload* download = app::ProgramShowNetClientDownload();
+    ASSERT_NE(download, nullptr);
+    const QString project = Folder + QStringLiteral("/Kept here.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(Serve(server, project, 60 * Second));
+    TMehrSpurProjekt* show = OpenServed(server, project);
+    ASSERT_NE(show, nullptr);
+    const QString local = show->ProjectFileName();
+    const QByteArray opened = ReadAll(local);
+    const int32_t id = show->ProjectID();
+    ASSERT_NO_FATAL_FAILURE(EditHere(show));
+    test::TBoxAnswers answers(
+        [](TFormKTRDialogWithTimeOut& Box, const test::TShownBox&) { return Box.Button_YesOK; });
+    // No recovery copy can be written: every backup name beside the copy is
+    // a folder that is not empty.
+    for (int n = 0; n <= 10; ++n) {
+        const QString blocker = TVersions_Manager::BackupFileName(local, n);
+        ASSERT_TRUE(QDir().mkpath(blocker));
+        QFile inside(blocker + QStringLiteral("/keep"));
+        ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    }
+    const auto requests = [&] {
+        return server.Requests.count(QStringLiteral("File ") + project) +
+               server.Requests.count(QStringLiteral("File ") + local);
+    };
+    const auto log = [] { return test::ReadUtf16File(LogFileName()); };
+
+    // The server saved a newer version and names it at its next check.
+    ASSERT_TRUE(Serve(server, project, 90 * Second));
+    const int64_t fileTime = (QDateTime::currentMSecsSinceEpoch() + 60000) * 10000 + 116444736000000000LL;
+    const QString check = QStringLiteral("^SendProjectName=%1;%2;%3;")
+                              .arg(server.Files[project].size())
+                              .arg(fileTime)
+                              .arg(show->ProjectLastSaveDateTime() + 1) +
+                          project + KTRNETEndTag();
+    // (Past the pause the first download left.)
+    download->FDownloadFileNextTimeToRequestFromPos = 0;
+    const qsizetype fetched = requests();
+    server.SendText(check);
+    // The download ends: refused, or (what must not happen) over the copy.
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            return requests() > fetched &&
+                   (log().contains(QStringLiteral("Project not replaced: ") + local) || ReadAll(local) != opened);
+        },
+        30000))
+        << server.Requests.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(ReadAll(local), opened) << "the open copy's file was replaced";
+    EXPECT_EQ(Main->ActiveProjekt(), show);
+    EXPECT_EQ(show->ProjectID(), id);
+    EXPECT_TRUE(show->FileDirty());
+    EXPECT_EQ(requests(), fetched + 1);
+
+    // The server's next checks (past the pause a download leaves) fetch
+    // nothing.
+    download->FDownloadFileNextTimeToRequestFromPos = 0;
+    server.SendText(check);
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return download->FDownloadInformation.contains(QStringLiteral("not replaced")); }, 20000))
+        << download->FDownloadInformation.toStdString();
+    server.SendText(check);
+    TProgramHarness::RunFor(1000);
+    EXPECT_EQ(requests(), fetched + 1) << server.Requests.join(QLatin1Char('|')).toStdString();
+
+    // The server orders the project's upload: the download ends as failed.
+    server.SendText(QStringLiteral("^ForceFileUpload=") + project + KTRNETEndTag());
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            return log().contains(QStringLiteral("Receive file form server FAILED (File not found) for: ")) &&
+                   !client->ReceiveFileFromServer_InProgress;
+        },
+        30000))
+        << server.Requests.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(requests(), fetched + 2);
+    EXPECT_EQ(ReadAll(local), opened);
+    EXPECT_EQ(Main->ActiveProjekt(), show);
+    int failures = 0;
+    for (const test::TShownBox& b : answers.Shown)
+        failures += b.Text.contains(QStringLiteral("Saving failed for: ")) ? 1 : 0;
+    EXPECT_EQ(failures, 1) << answers.ShownText().toStdString();
+
+    client->SetEnabled(false);
+    for (int n = 0; n <= 10; ++n)
+        QDir(TVersions_Manager::BackupFileName(local, n)).removeRecursively();
+    CloseWithoutConfirmation.store(true);
+    Main->Project_Close();
+    CloseWithoutConfirmation.store(false);
 }
 
 // The server's shared editing names another version of the project the

@@ -526,8 +526,14 @@ void TKTRLANClientDownload::CompleteDownload() {
     bool success = false;
     const QString target = FDownloadFileName;
     QString info = FDownloadInformation;
+    FProjectWasAlreadyOpened = false;
     if (!KTRNETPeerFileAllowed(target, QStringLiteral("move"))) {
         info += QStringLiteral(" FAILED (outside the download folders)");
+    } else if (!CloseProjectToReplace(target)) {
+        // The open project keeps its file: the operator's edits in it and
+        // the file they belong to stay together.
+        info += QStringLiteral(" FAILED (the open project could not be closed; its file stays as it is)");
+        Log(info);
     } else {
         const QString folder = QFileInfo(target).absolutePath();
         if (!QDir().mkpath(folder)) {
@@ -566,8 +572,15 @@ void TKTRLANClientDownload::CompleteDownload() {
     I.FDownloadFileInProgress = false;
     I.FDownloadFileTransferTimeOut = 0;
     ClientToServerRequestInProgress_TimeOut = 0;
-    if (success && !C.ReceiveFileFromServer_InProgress)
-        ApplyDownloadedFile();
+    if (success) {
+        FRefusedProjectReplace = TRefusedProjectReplace();
+        if (!C.ReceiveFileFromServer_InProgress)
+            ApplyDownloadedFile();
+    } else {
+        // A wait for this file ends as failed: a copy that was there before
+        // is not what the server sent.
+        EndWaitForRefused(target);
+    }
 }
 
 void TKTRLANClientDownload::IdleStep(int64_t Now) {
@@ -578,7 +591,8 @@ void TKTRLANClientDownload::IdleStep(int64_t Now) {
     if (FDownloadFileTemporaryStream) {
         const int64_t held = FDownloadFileTemporaryStream->size();
         if (!FDownloadFileName.isEmpty() && FDownloadFileSize > 0 && held == FDownloadFileSize) {
-            CompleteDownload();
+            if (!ProjectReplaceMustWait(FDownloadFileName))
+                CompleteDownload();
             return;
         }
         if (FDownloadFileSize > 0 && held > FDownloadFileSize) {
@@ -884,7 +898,7 @@ bool TKTRLANClientDownload::ApplyDownloadedFile() {
                 name.compare(I.FActualProjectFileNameSyncedTolServer, Qt::CaseInsensitive) == 0;
         I.FActualProjectFileNameSyncedTolServer = name;
         C.NextUpdateCompleteStatusTime = ProgramClockMS() + 600000;
-        host.OpenDownloadedProject(name, host.LoadedProjectFileName().compare(name, Qt::CaseInsensitive) == 0);
+        host.OpenDownloadedProject(name, FProjectWasAlreadyOpened);
         C.NextUpdateCompleteStatusTime = ProgramClockMS() + 500;
         return true;
     }

@@ -134,6 +134,22 @@ public:
     // The project (by its ID) the server's steps went into already, its own
     // edits kept in a recovery copy before the first; -1: none.
     int32_t FNETEditEditsKeptOfProject = -1;
+    // The completed download replaces a project that was open: it was
+    // closed first, and opens again from the new file.
+    bool FProjectWasAlreadyOpened = false;
+    // The server's project text (size; file time; version stamp; name) of
+    // the last project request.
+    QString FRequestedProjectVersion;
+    // An open project whose close was refused when the server's version of
+    // it came (its edits could not be kept): its file stayed as it was, and
+    // the server's version is not fetched again while the project, its
+    // state and the server's version are what they were then.
+    struct TRefusedProjectReplace {
+        QString Project;       // the open project's file name
+        QString ServerVersion; // the server's project text then (empty: unknown)
+        QString ProjectState;  // OpenProjectState then
+    };
+    TRefusedProjectReplace FRefusedProjectReplace;
     int ProgressPosition = 0; // 0..10000
 
 private:
@@ -141,7 +157,8 @@ private:
     void PassIdle();
     bool EscapeAbort();
     void DropDownload();
-    // A refused download of Name ends the wait of a caller that asked for it.
+    // A refused or failed download of Name ends the wait of a caller that
+    // asked for it.
     void EndWaitForRefused(const QString& Name);
     void CloseAndDeleteTemp();
     void SendNow(const QString& Text);
@@ -154,8 +171,24 @@ private:
     // client remembers it when applied and forgets it when it failed.
     void ApplyHeadConfiguration(const QString& Text);
     void CompleteDownload();
-    void RequestProject(const QString& ServerName, const QString& LocalName, int64_t Now);
+    void RequestProject(const QString& ServerName, const QString& LocalName, const QString& Version, int64_t Now);
     void WalkCommands();
+    // A project file that is open under Target's bare name is closed before
+    // Target is replaced (its close may ask the operator or keep its edits
+    // in a recovery copy). False when it stays open: Target must not be
+    // replaced then.
+    bool CloseProjectToReplace(const QString& Target);
+    // The completion of a download onto Target waits: Target is an open
+    // project's file and it cannot be closed now (a project loads, or a
+    // lock of the program is held, which no close question may wait under).
+    bool ProjectReplaceMustWait(const QString& Target) const;
+    // What a refused close depended on of the loaded project FileName (its
+    // identity, version stamp, dirty flag and undo place); empty when
+    // another project, or none, is loaded.
+    QString OpenProjectState(const QString& FileName) const;
+    // The server's version Text of the open project Opened was refused
+    // before, and nothing changed since.
+    bool ProjectReplaceStillRefused(const QString& Opened, const QString& Text) const;
     // A version stamp that differs from the server's: a project in the
     // download folder is closed and deleted (the next project check fetches
     // the server's version); any other project is only closed.

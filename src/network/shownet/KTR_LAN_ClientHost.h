@@ -91,7 +91,7 @@ public:
     // A shared-editing undo-step file arrived.
     virtual void DownloadedUndoStepFile(const QString& /*FileName*/) {}
     // Opens a downloaded project (network-client search mode, Reopen: the
-    // project was open before and shared editing keeps it).
+    // project was open before; it was closed before its file was replaced).
     virtual void OpenDownloadedProject(const QString& /*FileName*/, bool /*Reopen*/) {}
     // The renderer's soft-edge mask or warp managers reload the file where
     // a head uses it.

@@ -7,6 +7,7 @@
 #include "core/Global_Log.h"
 #include "core/Globale_Definitionen.h"
 #include "core/Globale_Definitionen_FileTypes.h"
+#include "core/HeldProgramLocks.h"
 #include "core/HighPerformanceTimer.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Command.h"
@@ -97,8 +98,10 @@ int64_t TKTRLANClientHost::LoadedProjectLastSaveStamp() const {
 // Project check
 
 // Asks the server for its project by the server's own name; LocalName is
-// where the download lands.
-void TKTRLANClientDownload::RequestProject(const QString& ServerName, const QString& LocalName, int64_t Now) {
+// where the download lands, Version the server's project text it came from.
+void TKTRLANClientDownload::RequestProject(const QString& ServerName, const QString& LocalName,
+                                           const QString& Version, int64_t Now) {
+    FRequestedProjectVersion = Version;
     I.FDownloadFileTransferTimeOut = Now + 10000;
     ClientToServerRequestInProgress_TimeOut = Now + 10000;
     I.FActualProjectFileNameSyncedTolServer = LocalName;
@@ -144,7 +147,7 @@ void TKTRLANClientDownload::ProjectCheck(const QString& Text, int64_t Now) {
     if (local.isEmpty())
         return;
     if (opened.isEmpty() && !QFileInfo(local).isFile()) {
-        RequestProject(name, local, Now);
+        RequestProject(name, local, Text, Now);
         return;
     }
     if (ReceivedFileInfosBREAK)
@@ -157,6 +160,15 @@ void TKTRLANClientDownload::ProjectCheck(const QString& Text, int64_t Now) {
         return;
     }
     if (loaded || localTime < fileTime) {
+        // The operator kept edits in this project that could not be kept
+        // elsewhere when the server's version came: it is not fetched again
+        // at each check, only once the project or the server's version
+        // changed.
+        if (ProjectReplaceStillRefused(opened, Text)) {
+            Show(QStringLiteral("Active project: ") + DlBareName(name) +
+                 QStringLiteral(" (not replaced: the open project holds changes that could not be kept)"));
+            return;
+        }
         QString text;
         if (loaded)
             text = QStringLiteral("Downloading new project from server:  Server-Version: ") + FileTimeText(stamp) +
@@ -169,7 +181,7 @@ void TKTRLANClientDownload::ProjectCheck(const QString& Text, int64_t Now) {
                    QString::number(fileTime) + QStringLiteral(" Local-file time: ") + QString::number(localTime);
         Show(text);
         Log(text);
-        RequestProject(name, local, Now);
+        RequestProject(name, local, Text, Now);
         return;
     }
     I.FProjectNameCheckedForUpdateStatus = I.FProjectNameCheckedForUpdateStatus &&
@@ -177,6 +189,55 @@ void TKTRLANClientDownload::ProjectCheck(const QString& Text, int64_t Now) {
     I.FActualProjectFileNameSyncedTolServer = local;
     host.OpenDownloadedProject(local, false);
     FNETEditNeedsRestoreBaseLevelIndex = true;
+}
+
+QString TKTRLANClientDownload::OpenProjectState(const QString& FileName) const {
+    const TKTRLANClientHost& host = C.Host();
+    if (FileName.isEmpty() || host.LoadedProjectFileName().compare(FileName, Qt::CaseInsensitive) != 0)
+        return QString();
+    QString state = FileName + QLatin1Char(';') + QString::number(host.LoadedProjectLastSaveStamp());
+    if (const TMehrSpurProjekt* project = host.LoadedProject()) {
+        state += QStringLiteral(";%1;%2").arg(project->ProjectID()).arg(project->FileDirty());
+        if (const TUndo_Manager* undo = project->UndoManager())
+            state += QStringLiteral(";%1;%2;%3").arg(undo->EndungsIndex()).arg(undo->UndoCount()).arg(undo->RedoCount());
+    }
+    return state;
+}
+
+bool TKTRLANClientDownload::ProjectReplaceMustWait(const QString& Target) const {
+    const TKTRLANClientHost& host = C.Host();
+    if (!IsProjectFile(Target, true) || host.OpenedProjectFileName(Target).isEmpty())
+        return false;
+    return host.ProjectLoading() || ProgramLocksHeldByThisThread() > 0;
+}
+
+bool TKTRLANClientDownload::CloseProjectToReplace(const QString& Target) {
+    TKTRLANClientHost& host = C.Host();
+    if (!IsProjectFile(Target, true))
+        return true;
+    const QString open = host.OpenedProjectFileName(Target);
+    if (open.isEmpty())
+        return true;
+    Log(QStringLiteral("Closing project to replace it: ") + open);
+    if (host.CloseOpenedProject(open) || host.OpenedProjectFileName(Target).isEmpty()) {
+        FProjectWasAlreadyOpened = true;
+        return true;
+    }
+    FRefusedProjectReplace.Project = open;
+    // The server's text of the last request, when it named this project.
+    const QString requested = FRequestedProjectVersion.section(QLatin1Char(';'), 3, -1);
+    FRefusedProjectReplace.ServerVersion = DlSameBareName(requested, Target) ? FRequestedProjectVersion : QString();
+    FRefusedProjectReplace.ProjectState = OpenProjectState(open);
+    Log(QStringLiteral("Project not replaced: ") + open +
+        QStringLiteral(" stays open with its changes and its file; the server's version is fetched again once the "
+                       "project or the server's version changed"));
+    return false;
+}
+
+bool TKTRLANClientDownload::ProjectReplaceStillRefused(const QString& Opened, const QString& Text) const {
+    const TRefusedProjectReplace& r = FRefusedProjectReplace;
+    return !Opened.isEmpty() && !r.Project.isEmpty() && r.Project.compare(Opened, Qt::CaseInsensitive) == 0 &&
+           r.ServerVersion == Text && r.ProjectState == OpenProjectState(Opened);
 }
 
 void TKTRLANClientDownload::CloseProjectsInList(bool OnlyOne) {

@@ -594,6 +594,102 @@ TEST_F(KTRLANClientDownloadTest, TheServersProjectIsConfirmedOpenedOrFetched) {
     }
 }
 
+// The server's version of the project the client has open: the project is
+// closed before its file is replaced. A close that is refused (its edits
+// could not be kept) keeps the file as it was, nothing opens, a wait for the
+// file ends as failed, and the next checks do not fetch the server's
+// version again until the project or the server's version changed.
+TEST_F(KTRLANClientDownloadTest, AnOpenProjectIsClosedBeforeItsFileIsReplacedAndARefusedCloseKeepsIt) {
+    TDlServer server;
+    ConnectIdentified(server);
+    const QString serverName = QStringLiteral("/Show/Open.KTR_Project_Quovanta_Veldt");
+    server.Files[serverName] = DlBytes(300);
+    const QString local = LocalOf(serverName);
+    ASSERT_FALSE(local.isEmpty());
+    const QByteArray old = DlBytes(120).mid(7);
+    {
+        QFile f(local);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    const int64_t serverStamp = 133000000000000000LL;
+    HostFake.ProjectFile = local;
+    HostFake.Opened = {local};
+    HostFake.Stamp = serverStamp - 1;
+    HostFake.CloseRefused = true;
+    QByteArray atClose;
+    HostFake.OnClose = [&](const QString& FileName) { atClose = Read(FileName); };
+    const int64_t fileTime = DlFileTime(QDateTime::currentDateTimeUtc().addSecs(600));
+    const auto check = [&](int64_t Stamp) {
+        ForgetRequestTimes();
+        server.SendText(QStringLiteral("^SendProjectName=300;%1;%2;").arg(fileTime).arg(Stamp) + serverName +
+                        KTRNETEndTag());
+    };
+    // Requests of the project by either of its names.
+    const auto requests = [&] {
+        qsizetype n = 0;
+        for (const QString& r : server.Requests)
+            n += r == QStringLiteral("File ") + serverName || r == QStringLiteral("File ") + local ? 1 : 0;
+        return n;
+    };
+    const QString refused = QStringLiteral("Project not replaced: ") + local;
+
+    check(serverStamp);
+    ASSERT_TRUE(PassUntil([&] { return Logged(refused); })) << DlLogLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(atClose, old);
+    EXPECT_EQ(Read(local), old) << "the open project's file was replaced";
+    EXPECT_TRUE(HostFake.Calls.filter(QStringLiteral("Open ")).isEmpty()) << HostFake.Calls.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(QFile::exists(TKTRLANClientDownload::DownloadTempFileName()));
+    EXPECT_EQ(requests(), 1);
+
+    // A wait for the file ends as failed: the copy that is there is not the
+    // server's.
+    QString wanted = local;
+    EXPECT_FALSE(Download->ReceiveFileFromServer(wanted, 10000, true, false));
+    EXPECT_EQ(Read(local), old);
+    EXPECT_TRUE(HostFake.Calls.filter(QStringLiteral("Open ")).isEmpty());
+    EXPECT_EQ(requests(), 2);
+
+    // The next check fetches nothing: the project and the server's version
+    // are what they were.
+    check(serverStamp);
+    EXPECT_TRUE(PassUntil([&] { return Download->FDownloadInformation.contains(QStringLiteral("not replaced")); }));
+    for (int i = 0; i < 200; ++i)
+        Pass();
+    EXPECT_EQ(requests(), 2);
+
+    // Once one of them changed, the server's version is fetched again.
+    struct TChange {
+        const char* What;
+        int64_t ServerStamp;
+        int64_t LoadedStamp;
+    };
+    const TChange changes[] = {
+        {"the server saved its project", serverStamp + 1, serverStamp - 1},
+        {"the operator saved the open project", serverStamp + 1, serverStamp - 2},
+    };
+    for (const TChange& c : changes) {
+        SCOPED_TRACE(c.What);
+        HostFake.Stamp = c.LoadedStamp;
+        const qsizetype before = requests();
+        DlLogLines.clear();
+        check(c.ServerStamp);
+        EXPECT_TRUE(PassUntil([&] { return Logged(refused); }));
+        EXPECT_EQ(requests(), before + 1);
+        EXPECT_EQ(Read(local), old);
+    }
+
+    // A close that goes through comes before the file is replaced; the
+    // project opens again from the server's file.
+    HostFake.CloseRefused = false;
+    atClose.clear();
+    check(serverStamp + 2);
+    EXPECT_TRUE(PassUntil([&] { return HostFake.Calls.contains(QStringLiteral("Open 1 ") + local); }))
+        << HostFake.Calls.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(atClose, old);
+    EXPECT_EQ(Read(local), server.Files[serverName]);
+}
+
 TEST_F(KTRLANClientDownloadTest, AFileOfEqualTimeButOtherSizeIsFetchedUnlessItIsAProject) {
     TDlServer server;
     ConnectIdentified(server);

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace marlith::test {
 
 class TKTRLANClientHostFake : public TKTRLANClientHost {
@@ -52,6 +54,8 @@ public:
     }
     bool CloseOpenedProject(const QString& FileName) override {
         Calls << QStringLiteral("Close ") + FileName;
+        if (OnClose)
+            OnClose(FileName);
         if (CloseRefused)
             return false;
         Opened.removeAll(FileName);
@@ -99,6 +103,8 @@ public:
     QStringList Opened;
     // The projects' closes are refused (they stay open).
     bool CloseRefused = false;
+    // Called with each project asked to close, before it closes.
+    std::function<void(const QString&)> OnClose;
     int64_t Stamp = 0;
     TMehrSpurProjekt* Project = nullptr;
     bool RunRemoteCommands = false;
