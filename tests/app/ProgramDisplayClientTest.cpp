@@ -20,6 +20,7 @@
 #include "network/shownet/KTR_LAN_Client.h"
 #include "network/shownet/KTR_LAN_ClientDownload.h"
 #include "network/shownet/KTR_LAN_ConnectionManager.h"
+#include "network/links/Network_TextHelpers.h"
 #include "network/links/SimpleTCP.h"
 #include "network/shownet/ScriptedShowServer.h"
 #include "support/ProgramBoxAnswers.h"
@@ -365,6 +366,73 @@ TEST_F(TProgramDisplayClientTest, TheServersNewerProjectLeavesAnOpenCopyWhoseEdi
     client->SetEnabled(false);
     for (int n = 0; n <= 10; ++n)
         QDir(TVersions_Manager::BackupFileName(local, n)).removeRecursively();
+    CloseWithoutConfirmation.store(true);
+    Main->Project_Close();
+    CloseWithoutConfirmation.store(false);
+}
+
+// A file sent inside the command stream: "^SendStringFileInPlace=" count ";"
+// name ";", the bytes, a pad byte when the count is odd, the end tag.
+QByteArray InPlaceMessage(const QString& Name, const QByteArray& Bytes) {
+    QByteArray m = nethelp::TextToUTF16LE(QStringLiteral("^SendStringFileInPlace=%1;").arg(Bytes.size()) + Name +
+                                          QLatin1Char(';'));
+    m += Bytes;
+    if (Bytes.size() % 2)
+        m += ';';
+    return m + nethelp::TextToUTF16LE(KTRNETEndTag());
+}
+
+// The server sends its heads' files inside the command stream. A project
+// file sent that way replaces neither the copy the client has open nor the
+// backup beside it (which may hold the operator's kept edits); a head's warp
+// file arrives as sent.
+TEST_F(TProgramDisplayClientTest, AProjectSentInTheCommandStreamReplacesNeitherTheOpenCopyNorItsBackup) {
+    test::TScriptedShowServer server;
+    ASSERT_TRUE(server.Command.isListening());
+    TKTRLANClientEngine* client = FollowServer(server);
+    ASSERT_NE(client, nullptr);
+    const QString project = Folder + QStringLiteral("/In place.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(Serve(server, project, 60 * Second));
+    TMehrSpurProjekt* show = OpenServed(server, project);
+    ASSERT_NE(show, nullptr);
+    const QString local = show->ProjectFileName();
+    const QString backup = TVersions_Manager::BackupFileName(local, 0);
+    {
+        QFile kept(backup);
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+        kept.write("the operator's kept edits");
+    }
+    struct TCase {
+        const char* What;
+        QString Name;
+        bool Taken;
+    };
+    const TCase cases[] = {
+        {"the open copy", project, false},
+        {"its backup", TVersions_Manager::BackupFileName(project, 0), false},
+        {"a head's warp file", Folder + QStringLiteral("/Head 1.KTR_Warp"), true},
+    };
+    const QByteArray sent("sent in the command stream");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString target = TKTR_LANConnectionManager::AdjustFileNameToKTRNETPath(c.Name, true, true);
+        ASSERT_FALSE(target.isEmpty());
+        const QByteArray before = ReadAll(target);
+        server.SendRaw(InPlaceMessage(c.Name, sent));
+        const QString ok = QStringLiteral("Q-Received file OK (%1 bytes): ").arg(sent.size()) + c.Name;
+        const QString refused =
+            QStringLiteral("Q-Received file FAILED (a project file is not taken from the command stream): ") + c.Name;
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] {
+                const QString log = test::ReadUtf16File(LogFileName());
+                return log.contains(ok) || log.contains(refused);
+            },
+            20000));
+        EXPECT_EQ(ReadAll(target), c.Taken ? sent : before) << target.toStdString();
+    }
+    EXPECT_EQ(Main->ActiveProjekt(), show);
+    client->SetEnabled(false);
+    QFile::remove(backup);
     CloseWithoutConfirmation.store(true);
     Main->Project_Close();
     CloseWithoutConfirmation.store(false);

@@ -315,6 +315,14 @@ bool TKTRLANClientDownload::ReceiveFileInPlace(const QString& Name, const QByteA
         Log(QStringLiteral("Q-Received file FAILED (No data received): ") + Name);
         return false;
     }
+    // The server sends its heads' warp and soft-edge files this way, never a
+    // project: a project's file (open here perhaps) or its backup (which may
+    // hold the operator's kept edits) is not replaced from the command
+    // stream.
+    if (IsProjectFile(Name, true) || IsProjectFile(target, true)) {
+        Log(QStringLiteral("Q-Received file FAILED (a project file is not taken from the command stream): ") + Name);
+        return false;
+    }
     const QString part = target + QStringLiteral(".ktrnet-part");
     QFile f(part);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
