@@ -50,8 +50,10 @@
 #include <limits>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QTcpSocket>
 #include <QCheckBox>
@@ -897,6 +899,56 @@ TEST_F(TProgramShowNetCommandsTest, TheSystemsEndDuringAStalledDownloadWaitsForT
     EXPECT_FALSE(close->ShutdownDone()) << "the shutdown ran inside the download's wait";
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return close->ShutdownDone(); }, 60000))
         << "the program did not end after the download returned";
+}
+
+// While the display program waits for a file, its server sends far more on
+// the stream connection than a file it has not announced may bring: the
+// program asks it to stop and writes none of the excess (the temporary file
+// never holds more than the unannounced data it keeps, 16 MB).
+TEST_F(TProgramShowNetCommandsTest, UnannouncedStreamDataBeyondWhatIsKeptIsNotWritten) {
+    test::TScriptedShowServer server;
+    ASSERT_TRUE(server.Command.isListening());
+    ASSERT_NE(test::ConnectToScriptedShowServer(Harness, server), nullptr);
+    server.KeepIdentifying();
+    TKTRLANClientEngine* client = Harness.Program().ShowNetClient();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->StreamSocket()->Connected() && server.StreamPeer; },
+                                          20000));
+    TKTRLANClientDownload* download = app::ProgramShowNetClientDownload();
+    ASSERT_NE(download, nullptr);
+    server.Mode = test::TScriptedShowServer::Silent;
+    QString local = TKTR_LANConnectionManager::AdjustFileNameToKTRNETPath(QStringLiteral("/Show/asked.bin"), true, true);
+    ASSERT_FALSE(local.isEmpty());
+    const QString temp = TKTRLANClientDownload::DownloadTempFileName();
+    constexpr qint64 Kept = 16LL * 1024 * 1024;
+    const QString stop = QStringLiteral("^SendFileBREAK°");
+    // Once the program asked for the file, the server sends 20 MB it never
+    // announced; two seconds after the program asked it to stop (all of it
+    // has arrived then), the wait is broken off.
+    qint64 held = -1;
+    bool sent = false;
+    QTimer watch;
+    QElapsedTimer sinceStop;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!sent && server.Requests.filter(QStringLiteral("File ")).size() > 0) {
+            sent = true;
+            server.SendBytes(QByteArray(20 * 1024 * 1024, 'x'));
+        }
+        if (sent && !sinceStop.isValid() && server.Requests.contains(stop))
+            sinceStop.start();
+        if (sinceStop.isValid() && sinceStop.elapsed() > 2000 && !download->FCancelDownload) {
+            held = QFileInfo(temp).size();
+            download->FCancelDownload = true;
+        }
+    });
+    watch.start(20);
+    EXPECT_FALSE(download->ReceiveFileFromServer(local, 60000, true, false));
+    watch.stop();
+    ASSERT_TRUE(sent);
+    EXPECT_TRUE(server.Requests.contains(stop)) << server.Requests.join(QLatin1Char('|')).toStdString();
+    EXPECT_GE(held, 0);
+    EXPECT_LE(held, Kept) << "the excess was written";
+    EXPECT_TRUE(test::ReadUtf16File(LogFileName()).contains(QStringLiteral("Download error: Ignoring ")));
+    EXPECT_FALSE(QFileInfo::exists(local));
 }
 
 // The system ends the program (SIGTERM) while its show server waits for a

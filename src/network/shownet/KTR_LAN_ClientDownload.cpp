@@ -36,7 +36,7 @@ namespace ktrnet_download {
 
 constexpr int VK_ESCAPE_KEY = 0x1B;
 // Data that comes before its announcement (the two connections race) is
-// kept up to this much; more is broken off.
+// kept up to this much; more is broken off and not written.
 constexpr int64_t MaxUnannouncedBytes = 16LL * 1024 * 1024;
 // A transfer makes progress only with this much data (or its last bytes):
 // a server that trickles a few bytes at a time does not hold the download
@@ -240,7 +240,6 @@ void TKTRLANClientDownload::TakeStreamData(const char* Data, int Size, int64_t N
     if (n <= 0)
         return;
     const QByteArray buffer = QByteArray::fromRawData(Data, n);
-    TSimpleTCPClient* s = C.StreamSocket();
     QString status = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
     if (!(I.FDownloadFileInProgress || C.ReceiveFileFromServer_InProgress)) {
         C.SetDownloadInformationCaption(status + QStringLiteral(" Ignoring ") + DlKB(n) +
@@ -262,6 +261,21 @@ void TKTRLANClientDownload::TakeStreamData(const char* Data, int Size, int64_t N
     }
     QFile& f = *FDownloadFileTemporaryStream;
     qint64 take = n;
+    // Data that no announcement covers is kept up to MaxUnannouncedBytes
+    // (it may come just before its announcement); beyond that the server is
+    // asked to stop and the temporary file goes, so that a server that goes
+    // on sending fills no disk.
+    if (!I.FDownloadFileInProgress && f.pos() + take > MaxUnannouncedBytes) {
+        const QString text = QStringLiteral("Download error: Ignoring ") + DlKB(f.pos() + take) +
+                             QStringLiteral(" KB of received data.");
+        Log(text);
+        Show(text);
+        if (C.SocketConnected())
+            C.SendCommandString(QStringLiteral("^SendFileBREAK°"));
+        CloseAndDeleteTemp();
+        ProgressPosition = 0;
+        return;
+    }
     // The temporary file never outgrows the announced size: the excess is
     // an error that breaks the download off.
     if (I.FDownloadFileInProgress && FDownloadFileSize > 0 && f.pos() + take > FDownloadFileSize) {
@@ -291,10 +305,6 @@ void TKTRLANClientDownload::TakeStreamData(const char* Data, int Size, int64_t N
         status += QStringLiteral(" of ") + DlKB(FDownloadFileSize) + QStringLiteral(" KB");
     status += FDownloadFileName.isEmpty() ? QStringLiteral(")") : QStringLiteral(")  ") + DlBareName(FDownloadFileName);
     ProgressPosition = FDownloadFileSize <= 0 ? 0 : int(written * 10000 / FDownloadFileSize);
-    if (s && s->Connected() && !I.FDownloadFileInProgress && written > MaxUnannouncedBytes && C.SocketConnected()) {
-        C.SendCommandString(QStringLiteral("^SendFileBREAK°"));
-        Log(QStringLiteral("Download error: Ignoring ") + DlKB(written) + QStringLiteral(" KB of received data."));
-    }
     FDownloadInformation = status;
     C.SetDownloadInformationCaption(status);
 }

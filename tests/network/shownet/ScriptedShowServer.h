@@ -23,7 +23,8 @@ namespace marlith::test {
 
 // A server of a command and a stream port that serves its files.
 struct TScriptedShowServer {
-    enum TMode { Serve, RefuseFile, BreakInfos };
+    // Silent: file requests are recorded and not answered.
+    enum TMode { Serve, RefuseFile, BreakInfos, Silent };
     explicit TScriptedShowServer(const QString& Address = QStringLiteral("127.0.0.1")) {
         for (int tries = 0; tries < 20; ++tries) {
             if (Command.listen(QHostAddress(Address), 0) &&
@@ -102,6 +103,8 @@ struct TScriptedShowServer {
             if (TKTR_LANConnectionManager::ExtractCommandString(QStringLiteral("^RequestFile="), Input, p, true)) {
                 Requests << QStringLiteral("File ") + p;
                 Current = TKTR_LANConnectionManager::AdjustFileNameFromKTRNETPath(p);
+                if (Mode == Silent)
+                    continue;
                 if (Mode == RefuseFile || !Files.count(Current)) {
                     SendText(QStringLiteral("^SendFileBREAK°"));
                     continue;
