@@ -497,5 +497,72 @@ TEST_F(TProgramDisplayClientTest, AnOutdatedCopyThatStaysOpenKeepsItsFile) {
     CloseWithoutConfirmation.store(false);
 }
 
+// The server answers every request for the shared editing's base level
+// with another version of the project the client has open, whose edits no
+// recovery copy can take: the copy's close is refused once, and is not tried
+// again at each answer while nothing changed; the base level is asked for
+// again 5 s later, not at once.
+TEST_F(TProgramDisplayClientTest, AnOutdatedCopyThatStaysOpenIsNotClosedAgainAtEachAnswer) {
+    test::TScriptedShowServer server;
+    ASSERT_TRUE(server.Command.isListening());
+    TKTRLANClientEngine* client = FollowServer(server);
+    ASSERT_NE(client, nullptr);
+    const QString bare = QStringLiteral("Outdated again.KTR_Project_Quovanta_Veldt");
+    const QString project = Folder + QLatin1Char('/') + bare;
+    ASSERT_TRUE(Serve(server, project, 60 * Second));
+    TMehrSpurProjekt* show = OpenServed(server, project);
+    ASSERT_NE(show, nullptr);
+    const QString local = show->ProjectFileName();
+    ASSERT_NO_FATAL_FAILURE(EditHere(show));
+    test::TBoxAnswers answers(
+        [](TFormKTRDialogWithTimeOut& Box, const test::TShownBox&) { return Box.Button_YesOK; });
+    for (int n = 0; n <= 10; ++n) {
+        const QString blocker = TVersions_Manager::BackupFileName(local, n);
+        ASSERT_TRUE(QDir().mkpath(blocker));
+        QFile inside(blocker + QStringLiteral("/keep"));
+        ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    }
+    const QString request = QStringLiteral("^RequestNETEditRestoreBaseLevelIndex°");
+    const QString baseLevel = QStringLiteral("^SendNETEditBaseLevelIndex=") + bare + QLatin1Char(';') +
+                              QString::number(show->ProjectLastSaveDateTime() + 1) +
+                              QStringLiteral(";1;0;0;1;1;0") + KTRNETEndTag();
+    int answered = 0;
+    const auto answer = [&] {
+        while (server.Requests.contains(request)) {
+            server.Requests.removeOne(request);
+            server.SendText(baseLevel);
+            ++answered;
+        }
+    };
+    const QString stays = QStringLiteral(" -> Project stays open, not deleted [ ") + local;
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            answer();
+            return test::ReadUtf16File(LogFileName()).contains(stays);
+        },
+        30000))
+        << "the client did not try to drop its copy";
+    const int before = answered;
+    // Three seconds of the server answering whatever the client asks.
+    TProgramHarness::RunUntil(
+        [&] {
+            answer();
+            return false;
+        },
+        3000);
+    const QString log = test::ReadUtf16File(LogFileName());
+    EXPECT_EQ(log.count(stays), 1);
+    EXPECT_EQ(log.count(QStringLiteral("] -> Closing + Deleting...")), 1);
+    EXPECT_LE(answered - before, 1) << "the base level was asked for at once after each answer";
+    EXPECT_EQ(Main->ActiveProjekt(), show);
+    EXPECT_TRUE(QFileInfo(local).isFile());
+    client->SetEnabled(false);
+    for (int n = 0; n <= 10; ++n)
+        QDir(TVersions_Manager::BackupFileName(local, n)).removeRecursively();
+    CloseWithoutConfirmation.store(true);
+    Main->Project_Close();
+    CloseWithoutConfirmation.store(false);
+}
+
 } // namespace programdisplayclient
 } // namespace marlith

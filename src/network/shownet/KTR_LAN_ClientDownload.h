@@ -134,6 +134,10 @@ public:
     // The project (by its ID) the server's steps went into already, its own
     // edits kept in a recovery copy before the first; -1: none.
     int32_t FNETEditEditsKeptOfProject = -1;
+    // The server's version stamp and OpenProjectState of a project of
+    // another version whose close was refused: while both are the same, the
+    // server's base level closes it no more (it is asked for every 5 s).
+    QString FNETEditRefusedDrop;
     // The completed download replaces a project that was open: it was
     // closed first, and opens again from the new file.
     bool FProjectWasAlreadyOpened = false;
@@ -191,8 +195,9 @@ private:
     bool ProjectReplaceStillRefused(const QString& Opened, const QString& Text) const;
     // A version stamp that differs from the server's: a project in the
     // download folder is closed and deleted (the next project check fetches
-    // the server's version); any other project is only closed.
-    void DropOutdatedProject(const QString& FileName);
+    // the server's version); any other project is only closed. False when
+    // it stays open (its close was refused).
+    bool DropOutdatedProject(const QString& FileName);
 
     TKTRLANClientEngine& C;
     TKTRLANClientInterpreter& I;

@@ -365,7 +365,7 @@ void TKTRLANClientDownload::ResetNETEditing() {
     FNETEditWaitforNextExecuteTime = 0;
 }
 
-void TKTRLANClientDownload::DropOutdatedProject(const QString& FileName) {
+bool TKTRLANClientDownload::DropOutdatedProject(const QString& FileName) {
     TKTRLANClientHost& host = C.Host();
     const bool closed = host.CloseOpenedProject(FileName);
     I.FActualProjectFileNameSyncedTolServer.clear();
@@ -373,19 +373,20 @@ void TKTRLANClientDownload::DropOutdatedProject(const QString& FileName) {
     // was refused) keeps its file too.
     if (!closed && !host.OpenedProjectFileName(FileName).isEmpty()) {
         Log(QStringLiteral(" -> Project stays open, not deleted [ ") + FileName + QLatin1Char(']'));
-        return;
+        return false;
     }
     // A project of the same bare name elsewhere may be the operator's own:
     // only a downloaded copy is deleted.
     if (!InsideDownloadFolder(FileName)) {
         Log(QStringLiteral(" -> Project outside the download folder, not deleted [ ") + FileName + QLatin1Char(']'));
-        return;
+        return true;
     }
     if (QFile::remove(FileName))
         Log(QStringLiteral(" -> Deleting Project OK [ ") + FileName + QLatin1Char(']'));
     else
         Log(QStringLiteral(" -> Deleting Project FAILED [ ") + FileName +
             QStringLiteral("] (-> Please try saving the project on server-side or manually delete...)"));
+    return true;
 }
 
 void TKTRLANClientDownload::OnNETEditBaseLevelIndex(const QString& Param) {
@@ -417,8 +418,20 @@ void TKTRLANClientDownload::OnNETEditBaseLevelIndex(const QString& Param) {
         return;
     }
     if (stamp != project->ProjectLastSaveDateTime()) {
-        Log(ProjectIdMismatch(stamp, *project) + QStringLiteral("Closing + Deleting..."));
-        DropOutdatedProject(file);
+        // A project whose close was refused for this version (its edits
+        // could not be kept) is not closed again at each answer while it
+        // and the server's version stay as they were; the base level is
+        // asked for again in 5 s, not at once.
+        const QString refusal = QString::number(stamp) + QLatin1Char(';') + OpenProjectState(file);
+        if (refusal != FNETEditRefusedDrop) {
+            Log(ProjectIdMismatch(stamp, *project) + QStringLiteral("Closing + Deleting..."));
+            if (DropOutdatedProject(file)) {
+                FNETEditRefusedDrop.clear();
+                return;
+            }
+            FNETEditRefusedDrop = QString::number(stamp) + QLatin1Char(';') + OpenProjectState(file);
+        }
+        FNETEditNeedsRestoreBaseLevelIndexTimeOut = ProgramClockMS() + 5000;
         return;
     }
     bool reset = false, execute = false;

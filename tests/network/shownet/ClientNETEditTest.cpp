@@ -236,6 +236,50 @@ TEST_F(KTRLANClientNETEditTest, AnotherVersionIsClosedAndOnlyADownloadedCopyDele
     }
 }
 
+// A project of another version whose close is refused (its edits could not
+// be kept) is not closed again at each of the server's answers: only once
+// the project or the server's version changed. The base level is asked for
+// again 5 s later, not at the next idle pass.
+TEST_F(KTRLANClientNETEditTest, AnotherVersionWhoseCloseWasRefusedIsClosedAgainOnlyAfterAChange) {
+    OpenClientProject(Folder(QStringLiteral("download")));
+    const QString file = ClientProjekt->ProjectFileName();
+    const int64_t other = ClientProjekt->ProjectLastSaveDateTime() + 1;
+    HostFake.CloseRefused = true;
+    const QString close = QStringLiteral("Close ") + file;
+    struct TStep {
+        const char* What;
+        int64_t Stamp;
+        bool ChangeHere; // the project's dirty flag turns
+        int Closes;      // the closes asked for so far
+    };
+    const TStep steps[] = {
+        {"the server's first answer", other, false, 1},
+        {"the same answer again", other, false, 1},
+        {"and again", other, false, 1},
+        {"the project changed here", other, true, 2},
+        {"the server's version changed", other + 1, false, 3},
+        {"the same again", other + 1, false, 3},
+    };
+    for (const TStep& st : steps) {
+        SCOPED_TRACE(st.What);
+        if (st.ChangeHere)
+            ClientProjekt->SetFileDirty(!ClientProjekt->FileDirty());
+        Message("^SendNETEditBaseLevelIndex=", BaseLevel(st.Stamp));
+        EXPECT_EQ(HostFake.Calls.count(close), st.Closes) << HostFake.Calls.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(QFileInfo::exists(file));
+        // The next request waits: none goes out at the next idle passes.
+        const int64_t now = ProgramClockMS();
+        const int64_t asked = Download->FNETEditNeedsRestoreBaseLevelIndexTimeOut;
+        EXPECT_GE(asked, now + 4000);
+        Download->NETEditStep(now);
+        EXPECT_EQ(Download->FNETEditNeedsRestoreBaseLevelIndexTimeOut, asked);
+        // Once the wait passed, the base level is asked for again.
+        Download->NETEditStep(asked);
+        EXPECT_EQ(Download->FNETEditNeedsRestoreBaseLevelIndexTimeOut, asked + 1000);
+    }
+    HostFake.CloseRefused = false;
+}
+
 // The server's steps overwrite the commands they touch in the client's
 // project: edits made in it here (a project opened before this program
 // followed the server) go into a recovery copy before the first step, once;
