@@ -177,10 +177,10 @@ private:
     void CompleteDownload();
     void RequestProject(const QString& ServerName, const QString& LocalName, const QString& Version, int64_t Now);
     void WalkCommands();
-    // A project file that is open under Target's bare name is closed before
-    // Target is replaced (its close may ask the operator or keep its edits
-    // in a recovery copy). False when it stays open: Target must not be
-    // replaced then.
+    // A project that is open under the bare name of the existing project
+    // file Target is closed before Target is replaced (its close may ask
+    // the operator or keep its edits in a recovery copy). False when it
+    // stays open: Target must not be replaced then.
     bool CloseProjectToReplace(const QString& Target);
     // The completion of a download onto Target waits: Target is an open
     // project's file and it cannot be closed now (a project loads, or a

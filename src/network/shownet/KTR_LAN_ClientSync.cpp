@@ -206,14 +206,15 @@ QString TKTRLANClientDownload::OpenProjectState(const QString& FileName) const {
 
 bool TKTRLANClientDownload::ProjectReplaceMustWait(const QString& Target) const {
     const TKTRLANClientHost& host = C.Host();
-    if (!IsProjectFile(Target, true) || host.OpenedProjectFileName(Target).isEmpty())
+    if (!IsProjectFile(Target, true) || !QFileInfo(Target).isFile() || host.OpenedProjectFileName(Target).isEmpty())
         return false;
     return host.ProjectLoading() || ProgramLocksHeldByThisThread() > 0;
 }
 
 bool TKTRLANClientDownload::CloseProjectToReplace(const QString& Target) {
     TKTRLANClientHost& host = C.Host();
-    if (!IsProjectFile(Target, true))
+    // A file that is not there yet replaces nothing.
+    if (!IsProjectFile(Target, true) || !QFileInfo(Target).isFile())
         return true;
     const QString open = host.OpenedProjectFileName(Target);
     if (open.isEmpty())
