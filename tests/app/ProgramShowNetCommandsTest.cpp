@@ -951,6 +951,77 @@ TEST_F(TProgramShowNetCommandsTest, UnannouncedStreamDataBeyondWhatIsKeptIsNotWr
     EXPECT_FALSE(QFileInfo::exists(local));
 }
 
+// A temporary download file whose next write takes only half of what it
+// is given, as a disk that fills up does.
+class THalfWriteFile : public QFile {
+public:
+    using QFile::QFile;
+    bool Failed = false;
+
+protected:
+    qint64 writeData(const char* Data, qint64 Len) override {
+        if (!Failed && Len > 1) {
+            Failed = true;
+            return QFile::writeData(Data, Len / 2);
+        }
+        return QFile::writeData(Data, Len);
+    }
+};
+
+// A write to the temporary download file takes only part of the server's
+// bytes: the download ends as failed, and no file other than the server's
+// arrives (the following bytes would be written shifted, and a resume would
+// complete the file to its announced size).
+TEST_F(TProgramShowNetCommandsTest, ADownloadWhoseWriteFellShortDoesNotArriveAsTheServersFile) {
+    test::TScriptedShowServer server;
+    ASSERT_TRUE(server.Command.isListening());
+    ASSERT_NE(test::ConnectToScriptedShowServer(Harness, server), nullptr);
+    server.KeepIdentifying();
+    TKTRLANClientEngine* client = Harness.Program().ShowNetClient();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->StreamSocket()->Connected() && server.StreamPeer; },
+                                          20000));
+    TKTRLANClientDownload* download = app::ProgramShowNetClientDownload();
+    ASSERT_NE(download, nullptr);
+    const QString name = QStringLiteral("/Show/short write.bin");
+    QByteArray bytes(8 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 131 + 7) ^ (i >> 9));
+    server.Files[name] = bytes;
+    // The first part comes, then the transfer stalls; it resumes when the
+    // program asks from where it stopped.
+    constexpr qint64 FirstPart = 500000;
+    server.StallAt = FirstPart;
+    QString local = TKTR_LANConnectionManager::AdjustFileNameToKTRNETPath(name, true, true);
+    ASSERT_FALSE(local.isEmpty());
+    // Once the first part is written, the temporary file falls short at its
+    // next write.
+    THalfWriteFile* half = nullptr;
+    QTimer swap;
+    QObject::connect(&swap, &QTimer::timeout, [&] {
+        QFile* f = download->FDownloadFileTemporaryStream.get();
+        if (half || !f || f->size() != FirstPart)
+            return;
+        const QString temp = f->fileName();
+        const qint64 at = f->pos();
+        download->FDownloadFileTemporaryStream.reset();
+        auto replaced = std::make_unique<THalfWriteFile>(temp);
+        ASSERT_TRUE(replaced->open(QIODevice::ReadWrite));
+        ASSERT_TRUE(replaced->seek(at));
+        half = replaced.get();
+        download->FDownloadFileTemporaryStream = std::move(replaced);
+    });
+    swap.start(5);
+    const bool got = download->ReceiveFileFromServer(local, 60000, true, false);
+    swap.stop();
+    ASSERT_NE(half, nullptr) << "the first part did not arrive";
+    EXPECT_TRUE(half->Failed);
+    EXPECT_FALSE(got) << "a download that fell short reported success";
+    QFile arrived(local);
+    if (arrived.open(QIODevice::ReadOnly)) {
+        EXPECT_TRUE(arrived.readAll() == bytes) << "a file that is not the server's arrived";
+    }
+}
+
 // The system ends the program (SIGTERM) while its show server waits for a
 // display PC that takes nothing to make room for the next send: the wait
 // breaks off, and the ordered shutdown runs once the send has returned, not

@@ -288,7 +288,23 @@ void TKTRLANClientDownload::TakeStreamData(const char* Data, int Size, int64_t N
         DropDownload();
         return;
     }
-    f.write(buffer.constData(), take);
+    // A write that takes less than it was given (a full disk) leaves a gap
+    // that the following bytes would close shifted: the download breaks off
+    // rather than complete a file that is not the server's.
+    const qint64 put = f.write(buffer.constData(), take);
+    if (put != take) {
+        const QString name = FDownloadFileName.isEmpty() ? FReceiveFileFromServer_Internal_FileName : FDownloadFileName;
+        Log(QStringLiteral("Download ERROR: ") + DlBareName(name) +
+            QStringLiteral(" FAILED (%1 of %2 bytes written: ").arg(std::max<qint64>(put, 0)).arg(take) +
+            f.errorString() + QLatin1Char(')'));
+        Show(QStringLiteral("Download ERROR: ") + DlBareName(name) + QStringLiteral(" FAILED"));
+        ProgressPosition = 0;
+        if (C.SocketConnected())
+            SendNow(QStringLiteral("^SendFileBREAK°"));
+        DropDownload();
+        EndWaitForRefused(name);
+        return;
+    }
     const int64_t written = f.size();
     // The transfer's time-outs move on with real progress only.
     FBytesSinceProgress += take;
