@@ -793,7 +793,10 @@ const TSectionItemDatei::THeader& TSectionItemDatei::HeaderAt(size_t Index) cons
 }
 
 TSectionItemDatei::~TSectionItemDatei() {
-    ResetMode();
+    // A piece has no file to complete and is no mode change of the
+    // program's.
+    if (!FPiece)
+        ResetMode();
 }
 
 void TSectionItemDatei::SetDateiName(const QString& Value) {
@@ -1099,6 +1102,8 @@ bool TSectionItemDatei::PrepareWriting() {
 }
 
 bool TSectionItemDatei::WriteFailed() {
+    if (FPiece)
+        return FBuffer->Failed;
     if (FMode == pdmWriting && !FWriteFailed) {
         if (FBuffer->Failed) {
             GlobalLog(QStringLiteral("TSectionItemDatei: no memory to collect ") + FSavingDateiName);
@@ -1168,7 +1173,8 @@ bool TSectionItemDatei::FlushToNewFile() {
 // A piece of a chunk's size goes to the new file at once: a save holds no
 // copy of the whole file in memory.
 void TSectionItemDatei::StreamWhenFull() {
-    if (FBuffer->Size < SectionStreamChunk)
+    // A piece keeps its lines for the file it goes into.
+    if (FBuffer->Size < SectionStreamChunk || FPiece)
         return;
     // The first piece is written here (the steps of a save are told from
     // this thread); the later ones go to the writer thread.
@@ -1293,6 +1299,14 @@ bool TSectionItemDatei::ReplaceRealFile() {
 }
 
 void TSectionItemDatei::ResetMode() {
+    if (FPiece) {
+        // A piece has no file to replace.
+        FPiece = false;
+        FMode = pdmIdle;
+        FBuffer->Release();
+        FPieceHeaders.clear();
+        FPieceLog.clear();
+    }
     SectionNotifyModeChange();
     ShowProgressBar_Mode = false;
     if (ProgressDialog_Showing) {
@@ -1422,11 +1436,13 @@ bool TSectionItemDatei::FindSection(const QString& Section, int32_t SearchRangeL
 
     if (FMode == pdmWriting) {
         if (SectionHasLineBreak(Section)) {
-            GlobalLog(
+            LogWriting(
                 QStringLiteral("TSectionItemDatei.FindSection refused a section name with a line break: ") +
                 Section);
             return false;
         }
+        if (FPieceNotesSections)
+            FPieceHeaders.push_back(FBuffer->Size);
         if (ProgressDue(psWritten))
             ShowSectionProgress(QStringLiteral("Writing Section") + QLatin1Char('[') + Section +
                                 QLatin1Char(']'));
@@ -1741,9 +1757,81 @@ void TSectionItemDatei::EndPlainLine(const char16_t* ValueEnd) {
 }
 
 bool TSectionItemDatei::RefuseItem(const QString& Section, QStringView Key) {
-    GlobalLog(QStringLiteral("TSectionItemDatei.WriteItem(") + Section + QStringLiteral(", ") + Key.toString() +
+    LogWriting(QStringLiteral("TSectionItemDatei.WriteItem(") + Section + QStringLiteral(", ") + Key.toString() +
               QStringLiteral(") refused: a key may not contain \"=\" or a line break or begin with \"[\""));
     return false;
+}
+
+void TSectionItemDatei::LogWriting(const QString& Text) {
+    if (FPiece)
+        FPieceLog.append(Text);
+    else
+        GlobalLog(Text);
+}
+
+void TSectionItemDatei::BeginPiece(const QString& PreviousSection, bool NoteSections) {
+    if (FMode != pdmIdle && !FPiece)
+        return;
+    FPiece = true;
+    FMode = pdmWriting;
+    FWideStringMode = true;
+    ShowProgressBar_Mode = false;
+    Version_Merker = SectionVersionDefault;
+    ActualSection = PreviousSection;
+    FBuffer->Size = 0;
+    FBuffer->Failed = false;
+    FBuffer->Reserve(SectionStreamChunk);
+    FPieceNotesSections = NoteSections;
+    FPieceHeaders.clear();
+    FPieceLog.clear();
+}
+
+void TSectionItemDatei::EndPiece() {
+    if (!FPiece)
+        return;
+    FMode = pdmIdle;
+    FBuffer->Size = 0;
+    if (FBuffer->Capacity > 4 * SectionStreamChunk)
+        FBuffer->Release();
+    FPieceHeaders.clear();
+    FPieceLog.clear();
+    ActualSection.clear();
+}
+
+bool TSectionItemDatei::AppendPiece(TSectionItemDatei& Piece, const QString& PreviousSection) {
+    if (FMode != pdmWriting || FPiece || !FWideStringMode || (FBuffer->Size & 1) != 0 || !Piece.FPiece ||
+        ActualSection != PreviousSection)
+        return false;
+    for (const QString& text : Piece.FPieceLog)
+        GlobalLog(text);
+    if (Piece.FBuffer->Failed)
+        FBuffer->Failed = true;
+    const char* data = Piece.FBuffer->Data;
+    const size_t size = Piece.FBuffer->Size;
+    if (ProgressWanted())
+        for (const size_t at : Piece.FPieceHeaders) {
+            if (!ProgressDue(psWritten))
+                continue;
+            // "[" + name + "]" CR LF: the name ends at the last "]" of the
+            // line (a name has no line break).
+            const auto* line = reinterpret_cast<const char16_t*>(data + at);
+            const auto* end = reinterpret_cast<const char16_t*>(data + size);
+            const char16_t* cr = std::find(line, end, u'\r');
+            const qsizetype n = std::max<qsizetype>(qsizetype(cr - line) - 2, 0);
+            ShowSectionProgress(QStringLiteral("Writing Section") + QLatin1Char('[') +
+                                QString::fromUtf16(line + 1, n) + QLatin1Char(']'));
+        }
+    // In steps that fill the buffer to a piece of the new file at a time.
+    for (size_t done = 0; done < size;) {
+        const size_t room = SectionStreamChunk - std::min(FBuffer->Size, SectionStreamChunk);
+        const size_t n = std::min(size - done, room > 0 ? room : SectionStreamChunk);
+        FBuffer->Append(data + done, n);
+        done += n;
+        StreamWhenFull();
+    }
+    ActualSection = Piece.ActualSection;
+    ActualSectionFilePosition = uint64_t(FFlushedBytes + FBuffer->Size);
+    return true;
 }
 
 bool TSectionItemDatei::WriteItem(const QString& Section, const QString& Key, const QString& Value) {

@@ -90,6 +90,25 @@ public:
     bool PrepareWriting();
     void ResetMode();
 
+    // Part of a save's content collected on another thread. BeginPiece
+    // makes an idle file (or a piece) a piece: it takes lines as a writing
+    // file does, in memory only, beginning as if PreviousSection were the
+    // current section; it has no file, no progress window and logs nothing
+    // itself. NoteSections keeps where its section headers begin, for the
+    // progress window of the file it goes into. A piece is used by one
+    // thread at a time and made and destroyed on the saving thread.
+    void BeginPiece(const QString& PreviousSection, bool NoteSections);
+    // Adds the piece's lines to this writing file as if they had been
+    // written here: its bytes go on to the new file, its refusals are
+    // logged, the progress window names its sections as it would, and its
+    // last section becomes the current one. False, with nothing added, when
+    // this file is not writing UTF-16 or its current section is not the one
+    // the piece began after (the caller then writes those lines itself).
+    bool AppendPiece(TSectionItemDatei& Piece, const QString& PreviousSection);
+    // Makes a piece idle again; it keeps its memory for the next piece
+    // unless it grew large.
+    void EndPiece();
+
     // Values that stand in the file but do not read as the type asked (a
     // number that is none, a damaged list): each such read gave its default
     // instead. Counted since the reading began (PrepareReading), the first
@@ -233,6 +252,9 @@ private:
     char16_t* BeginPlainLine(const QString& Section, QStringView Key, size_t MaxValueChars);
     void EndPlainLine(const char16_t* ValueEnd);
     bool RefuseItem(const QString& Section, QStringView Key);
+    // The writing side's log lines; a piece keeps them for the file it goes
+    // into.
+    void LogWriting(const QString& Text);
     bool ProgressWanted() const;
     void ShowSectionProgress(const QString& StepText);
     void ClearReadingState();
@@ -287,6 +309,12 @@ private:
     int32_t FSearchRangeLines = 0;
     bool FWriteFailed = false;
     bool FLastSaveSucceeded = false;
+    // A piece (see BeginPiece): where its section headers begin (bytes, when
+    // asked for) and the lines it did not log itself.
+    bool FPiece = false;
+    bool FPieceNotesSections = false;
+    std::vector<size_t> FPieceHeaders;
+    QStringList FPieceLog;
 };
 
 // Called whenever a section file changes its mode: the file-not-found dialog

@@ -264,6 +264,9 @@ public:
                             int64_t& BestDistance) override;
     void LoadReferenceDataFromCommand(TCustomCommand* ACommand, bool Also_Dauer) override;
     void WriteData(TSectionItemDatei& ZielDatei, const QString& Section) override;
+    // WriteData clears the files of a second view of another object, which
+    // tells the used-files lists: on the saving thread only.
+    bool WritesDataOnAnyThread() const override { return false; }
     bool LoadData(TSectionItemDatei& ZielDatei, const QString& Section) override;
     bool BinaryReadData(TZRLFileStream& Datei) override;
     void BinaryWriteData(TZRLFileStream& Datei) override;

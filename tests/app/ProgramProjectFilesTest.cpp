@@ -44,6 +44,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -437,6 +438,67 @@ TEST_F(TProgramProjectFilesTest, ALargeShowOpensWhole_IsLookedUpFromSeveralThrea
     EXPECT_TRUE(saved.contains(QStringLiteral("CommandCount=%1").arg(Count)));
     EXPECT_TRUE(saved.contains(QStringLiteral("Comment=cue %1 of the long show").arg(Count - 1)));
     EXPECT_EQ(FileBytes(project), FileBytes(project + QStringLiteral("_Backup_Actual")));
+}
+
+// A show with commands of every class the program knows, saved from the
+// menu with the commands' sections built on several threads and again on
+// the saving thread alone: the two files are the same byte for byte but
+// for the time of the save. The runs of the class whose sections are
+// written on the saving thread only are written there.
+TEST_F(TProgramProjectFilesTest, AShowOfEveryCommandClassSavesTheSameOnSeveralThreadsAsOnOne) {
+    const QString project =
+        ShowFolder(QStringLiteral("every-class")) + QStringLiteral("/Every.KTR_Project_Quovanta_Veldt");
+    TCommandListmanager* lists = nullptr;
+    OpenShow(project, {{QStringLiteral("TControlSpurControl"), 4}}, {}, lists, 3600 * Second);
+    ASSERT_NE(lists, nullptr);
+    std::vector<TCommandClass> classes;
+    for (int32_t i = 0; i < RegisteredCommandClassCount(); ++i)
+        if (TCommandClass c = RegisteredCommandClass(i))
+            classes.push_back(c);
+    ASSERT_GT(classes.size(), size_t(20));
+    // Runs of seven commands of a class, class after class.
+    constexpr int32_t Count = 3000;
+    ASSERT_TRUE(lists->Enter_CS_CommandListManager(true));
+    for (int32_t k = 0; k < Count; ++k) {
+        TCommandClass cls = classes[size_t(k / 7) % classes.size()];
+        TCustomCommand* c = cls->Create(lists);
+        if (!c) {
+            ADD_FAILURE() << "no command of " << cls->ClassNameChars();
+            break;
+        }
+        c->SetAddress(cls->MINAddress());
+        c->SetStartZeit(int64_t(k) * (Second / 10));
+        if (!cls->Dauer_IsFixed())
+            c->SetDauer(Second / 20);
+        if (k % 5 == 0)
+            c->SetComment(QStringLiteral("cue %1\r\nsecond line = more").arg(k));
+    }
+    lists->Leave_CS_CommandListManager(true);
+    CommandsEdited(lists);
+    ASSERT_EQ(lists->CommandsCount(), Count);
+    const auto saved = [&](int Workers) {
+        SetProjektSaveWorkersForTesting(Workers);
+        Save();
+        SetProjektSaveWorkersForTesting(-1);
+        const QByteArray bytes = FileBytes(project);
+        QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+        text.remove(QRegularExpression(QStringLiteral("ProjectLastSaveDateTime=[0-9]+\r\n")));
+        return test::SplitCrLfLines(text);
+    };
+    const QStringList threaded = saved(4);
+    const int64_t pieces = ProjektSavePiecesForTesting();
+    const QStringList plain = saved(0);
+    EXPECT_EQ(ProjektSavePiecesForTesting(), 0);
+    EXPECT_GT(pieces, 0) << "no commands were written on other threads";
+    EXPECT_LT(pieces, (Count + 255) / 256) << "every batch was written on other threads";
+    ASSERT_TRUE(plain.contains(QStringLiteral("CommandCount=%1").arg(Count)));
+    ASSERT_EQ(threaded.size(), plain.size());
+    for (qsizetype i = 0; i < plain.size(); ++i)
+        ASSERT_EQ(threaded[i], plain[i]) << "line " << i;
+    for (TCommandClass cls : classes) {
+        EXPECT_TRUE(plain.contains(QStringLiteral("Type=%1").arg(cls->CommandClass_GUID())))
+            << cls->ClassNameChars();
+    }
 }
 
 // A file without the project header: nobody answering the question reads

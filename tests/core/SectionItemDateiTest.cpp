@@ -23,7 +23,9 @@
 #include <charconv>
 #include <limits>
 #include <map>
+#include <functional>
 #include <random>
+#include <thread>
 #include <span>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -1438,4 +1440,113 @@ TEST(SectionItemDatei, ALargeSaveGoesToItsNewFileAsItIsWritten) {
     EXPECT_EQ(SectionTestReadAll(name), SectionUtf16(expected));
     EXPECT_EQ(SectionTestReadAll(name + QStringLiteral("_Backup_Actual")), SectionUtf16(expected));
     EXPECT_FALSE(QFile::exists(fresh));
+}
+
+// Lines written straight into a file, and the same lines split at every two
+// places into two pieces (each filled on a thread of its own) added after
+// the first part: the same bytes, the same log lines in the same order and
+// the same progress texts. A piece begun after another section than the
+// file's current one is not added and leaves the file as it was.
+TEST(SectionItemDatei, PiecesAddedInOrderGiveTheFileTheirLinesWouldHaveGiven) {
+    struct TStep {
+        std::function<void(TSectionItemDatei&)> Write;
+        QString SectionAfter; // the file's current section once written
+    };
+    const QString big(150000, QChar(0x00E9));
+    const std::vector<TStep> steps = {
+        {[](TSectionItemDatei& F) { F.WriteInteger(QStringLiteral("A"), QStringLiteral("k"), 1); },
+         QStringLiteral("A")},
+        {[](TSectionItemDatei& F) { F.WriteString(QStringLiteral("A"), QStringLiteral("s"), QStringLiteral("x=y")); },
+         QStringLiteral("A")},
+        {[](TSectionItemDatei& F) {
+             F.WriteText(QStringLiteral("B"), QStringLiteral("t"), QStringLiteral("one\r\ntwo\nthree"));
+         },
+         QStringLiteral("B")},
+        // Refused: written nowhere, logged.
+        {[](TSectionItemDatei& F) { F.WriteString(QStringLiteral("B"), QStringLiteral("[bad"), QStringLiteral("v")); },
+         QStringLiteral("B")},
+        // The same section but for the case of a letter: no new header.
+        {[](TSectionItemDatei& F) { F.WriteFloat(QStringLiteral("b"), QStringLiteral("f"), 0.25); },
+         QStringLiteral("B")},
+        {[](TSectionItemDatei& F) { F.WriteBoolean(QStringLiteral("C\nD"), QStringLiteral("x"), true); },
+         QStringLiteral("B")},
+        // A section written again after another one.
+        {[](TSectionItemDatei& F) { F.WriteInteger(QStringLiteral("A"), QStringLiteral("again"), -2); },
+         QStringLiteral("A")},
+        {[](TSectionItemDatei& F) { F.WriteString(QString(), QStringLiteral("e"), QString()); }, QString()},
+        // More than a piece of the new file in one line.
+        {[&](TSectionItemDatei& F) { F.WriteString(QStringLiteral("Big"), QStringLiteral("v"), big); },
+         QStringLiteral("Big")},
+        {[](TSectionItemDatei& F) { F.WriteInteger(QStringLiteral("Big"), QStringLiteral("n"), INT64_MIN); },
+         QStringLiteral("Big")},
+        // Enough sections for the progress window to name more than the
+        // first.
+        {[](TSectionItemDatei& F) {
+             for (int i = 0; i < 4200; ++i)
+                 F.WriteInteger(QStringLiteral("S%1").arg(i), QStringLiteral("k"), i);
+         },
+         QStringLiteral("S4199")},
+        {[](TSectionItemDatei& F) { F.WriteInteger(QStringLiteral("S4199"), QStringLiteral("last"), 7); },
+         QStringLiteral("S4199")},
+    };
+    const QString name = SectionTestFile(QStringLiteral("pieces.txt"));
+    TRecordingProgress progress;
+    SetProgressDialogHook(&progress);
+    StartupFinished.store(true);
+    struct TSaved {
+        QByteArray Bytes;
+        QStringList Log;
+        QStringList Texts;
+    };
+    // Steps [0, First) straight into the file, [First, Second) and
+    // [Second, end) each in a piece (First = Second = end: no piece).
+    const auto save = [&](size_t First, size_t Second) {
+        TSaved saved;
+        progress.Calls.clear();
+        TLogCapture log;
+        TSectionItemDatei f;
+        f.SetDateiName(name);
+        EXPECT_TRUE(f.PrepareWriting());
+        f.ShowProgressBar_Mode = true;
+        for (size_t i = 0; i < First; ++i)
+            steps[i].Write(f);
+        for (const auto [from, to] : {std::pair{First, Second}, std::pair{Second, steps.size()}}) {
+            if (from == to)
+                continue;
+            const QString before = from == 0 ? QStringLiteral("KTR-FileSettings") : steps[from - 1].SectionAfter;
+            TSectionItemDatei piece;
+            std::thread([&] {
+                piece.BeginPiece(before, true);
+                for (size_t i = from; i < to; ++i)
+                    steps[i].Write(piece);
+            }).join();
+            const QByteArray held = SectionTestReadAll(f.SavingDateiName() + QStringLiteral("_New"));
+            EXPECT_FALSE(f.AppendPiece(piece, before + QStringLiteral("x")));
+            EXPECT_EQ(SectionTestReadAll(f.SavingDateiName() + QStringLiteral("_New")), held);
+            EXPECT_TRUE(f.AppendPiece(piece, before));
+            piece.EndPiece();
+        }
+        f.SetMode(pdmIdle);
+        EXPECT_TRUE(f.LastSaveSucceeded());
+        saved.Bytes = SectionTestReadAll(name);
+        for (const QString& line : log.Lines())
+            if (line.contains(QLatin1String("TSectionItemDatei")))
+                saved.Log << line;
+        saved.Texts = progress.Calls.filter(QRegularExpression(QStringLiteral("^Text1:")));
+        return saved;
+    };
+    const TSaved plain = save(steps.size(), steps.size());
+    ASSERT_EQ(plain.Log.size(), 2) << plain.Log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(plain.Texts, (QStringList{QStringLiteral("Text1:Writing Section[A]"),
+                                        QStringLiteral("Text1:Writing Section[S4091]")}));
+    for (size_t first = 0; first <= steps.size(); ++first)
+        for (size_t second = first; second <= steps.size(); ++second) {
+            SCOPED_TRACE(testing::Message() << "pieces from step " << first << " and " << second);
+            const TSaved pieces = save(first, second);
+            EXPECT_TRUE(pieces.Bytes == plain.Bytes);
+            EXPECT_EQ(pieces.Log, plain.Log);
+            EXPECT_EQ(pieces.Texts, plain.Texts);
+        }
+    SetProgressDialogHook(nullptr);
+    StartupFinished.store(false);
 }

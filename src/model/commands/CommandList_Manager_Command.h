@@ -239,6 +239,13 @@ public:
     virtual void IdleAction(int64_t /*IdleTime*/) {}
     virtual bool CanUseAddress(int32_t AAddress) const;
     virtual void WriteData(TSectionItemDatei& ZielDatei, const QString& Section);
+    // Whether WriteData may run on another thread than the saving one while
+    // that one holds the command lists' access: it only reads the command
+    // (and what it owns, under their own locks) and writes through the file
+    // it is given. A class whose WriteData changes the command or touches
+    // program-wide state answers false; its commands are written by the
+    // saving thread itself.
+    virtual bool WritesDataOnAnyThread() const { return true; }
     // Reads the keys back; false when a stored value is not acceptable.
     virtual bool LoadData(TSectionItemDatei& ZielDatei, const QString& Section);
     virtual void LoadActualDataFromLocatorPos();

@@ -99,6 +99,14 @@ inline constexpr int64_t ProjektPositionsPerMS = 10000;
 // The header of a binary commands block.
 inline constexpr const char* BinaryCommandsFileHeader = "[KTR Marlith2 binary saved commands file 1.1]";
 
+// Test seam: how many threads besides the saving one build the commands'
+// sections of a project file (0: the saving thread alone); -1, the default,
+// lets the machine's cores decide.
+void SetProjektSaveWorkersForTesting(int Count);
+// How many batches of commands the last save of a project file had built
+// on other threads.
+int64_t ProjektSavePiecesForTesting();
+
 // Save modes of a binary commands block.
 enum : int32_t {
     bcsmAllCommands = 0,    // every command

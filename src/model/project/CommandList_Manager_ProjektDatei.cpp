@@ -24,9 +24,13 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -109,6 +113,198 @@ int64_t ProjektDateiNowAsFileTime() {
     return QDateTime::currentMSecsSinceEpoch() * 10000 + ProjektDateiUnixEpochFileTime;
 }
 
+// A save's commands go in batches of this many; the threads that build
+// their sections are at most this many besides the saving one.
+constexpr int32_t ProjektDateiSaveBatch = 256;
+constexpr unsigned ProjektDateiMaxSaveWorkers = 4;
+// The section written just before the first command's.
+const QString ProjektDateiProjectGlobals = QStringLiteral("Project_Globals");
+
+std::atomic<int> ProjektDateiSaveWorkersForTesting{-1};
+std::atomic<int64_t> ProjektDateiPiecesOfLastSave{0};
+
+// None on a machine of one core.
+int ProjektDateiSaveWorkers() {
+    const int forced = ProjektDateiSaveWorkersForTesting.load();
+    if (forced >= 0)
+        return std::min(forced, int(ProjektDateiMaxSaveWorkers));
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores <= 1 ? 0 : int(std::min(cores - 1, ProjektDateiMaxSaveWorkers));
+}
+
+// The section the command before First ends in when it writes only its
+// own (the project's globals before the first command).
+QString ProjektDateiSectionBefore(int32_t First) {
+    return First == 0 ? ProjektDateiProjectGlobals : ProjektDateiCommandSection(First - 1);
+}
+
+// The sections of a save's commands built on worker threads while the
+// saving thread adds them to the file in order: each batch of consecutive
+// commands goes into a piece of its own (a section file in memory), begun
+// as if the command before it had written its own section last. The
+// saving thread writes itself the batches no worker takes (a deleted
+// command, a class whose lines are written on the saving thread only) and
+// any whose piece began after another section than the file's. At most
+// Window pieces are ahead of the file. The commands are only read, under
+// the saving thread's hold of the command lists, which it keeps until End
+// has returned (no worker is in a batch then).
+//
+// One set of threads and pieces serves every save of the process, one
+// save at a time: the threads wait between saves, and the pieces keep their
+// memory, so that a save neither starts threads nor fills fresh pages.
+class TProjektSaveBuilders {
+public:
+    struct TSlot {
+        TSectionItemDatei Piece;
+        size_t Batch = SIZE_MAX; // the batch whose piece is ready in it
+        std::exception_ptr Error;
+    };
+    static constexpr size_t Window = size_t(ProjektDateiMaxSaveWorkers) * 4;
+
+    // Never destroyed: its threads wait until the process ends.
+    static TProjektSaveBuilders& Shared() {
+        static TProjektSaveBuilders* builders = new TProjektSaveBuilders();
+        return *builders;
+    }
+    TProjektSaveBuilders(const TProjektSaveBuilders&) = delete;
+    TProjektSaveBuilders& operator=(const TProjektSaveBuilders&) = delete;
+
+    // Takes the builders for one save (false while another save has them)
+    // and sets Workers of them to build the batches OnWorker marks.
+    bool Begin(const std::vector<TCustomCommand*>& Commands, const std::vector<char>& OnWorker, int Workers,
+               bool NoteSections) {
+        if (!fInUse.try_lock())
+            return false;
+        {
+            std::lock_guard guard(fLock);
+            while (int(fThreads.size()) < Workers) {
+                const int index = int(fThreads.size());
+                fThreads.emplace_back([this, index] { Run(index); });
+            }
+            for (TSlot& slot : fSlots) {
+                slot.Batch = SIZE_MAX;
+                slot.Error = nullptr;
+            }
+            fCommands = &Commands;
+            fOnWorker = &OnWorker;
+            fWorkers = Workers;
+            fNoteSections = NoteSections;
+            fNext = 0;
+            fAppended = 0;
+        }
+        fChanged.notify_all();
+        return true;
+    }
+    // Batch B's piece, once built (B is one the workers take).
+    TSlot& Wait(size_t B) {
+        TSlot& slot = fSlots[B % Window];
+        std::unique_lock guard(fLock);
+        fChanged.wait(guard, [&] { return slot.Batch == B; });
+        return slot;
+    }
+    // Batch B is in the file: its slot is free for a later one.
+    void Done(size_t B) {
+        {
+            std::lock_guard guard(fLock);
+            fAppended = B + 1;
+        }
+        fChanged.notify_all();
+    }
+    // Ends the save's use: waits until no worker is in a batch any more.
+    void End() {
+        {
+            std::unique_lock guard(fLock);
+            fCommands = nullptr;
+            fOnWorker = nullptr;
+            fChanged.wait(guard, [&] { return fBusy == 0; });
+        }
+        for (TSlot& slot : fSlots)
+            slot.Piece.EndPiece();
+        fInUse.unlock();
+    }
+
+private:
+    TProjektSaveBuilders() = default;
+    // The next batch a worker may take, or SIZE_MAX.
+    size_t NextBatch(int Index) {
+        if (!fOnWorker || Index >= fWorkers)
+            return SIZE_MAX;
+        const std::vector<char>& onWorker = *fOnWorker;
+        while (fNext < onWorker.size() && !onWorker[fNext])
+            ++fNext;
+        return fNext < onWorker.size() && fNext < fAppended + Window ? fNext : SIZE_MAX;
+    }
+    void Run(int Index) {
+        QString names[2];
+        std::unique_lock guard(fLock);
+        for (;;) {
+            fChanged.wait(guard, [&] { return NextBatch(Index) != SIZE_MAX; });
+            const size_t b = fNext++;
+            ++fBusy;
+            const std::vector<TCustomCommand*>& commands = *fCommands;
+            const bool noteSections = fNoteSections;
+            guard.unlock();
+            TSlot& slot = fSlots[b % Window];
+            const int32_t first = int32_t(b) * ProjektDateiSaveBatch;
+            const int32_t end = std::min<int32_t>(first + ProjektDateiSaveBatch, int32_t(commands.size()));
+            slot.Piece.BeginPiece(ProjektDateiSectionBefore(first), noteSections);
+            std::exception_ptr error;
+            try {
+                for (int32_t k = first; k < end; ++k) {
+                    QString& name = names[k & 1];
+                    ProjektDateiCommandSection(k, name);
+                    commands[size_t(k)]->WriteData(slot.Piece, name);
+                }
+            } catch (...) {
+                error = std::current_exception();
+            }
+            guard.lock();
+            slot.Error = error;
+            slot.Batch = b;
+            --fBusy;
+            fChanged.notify_all();
+        }
+    }
+
+    std::mutex fInUse;
+    std::mutex fLock;
+    std::condition_variable fChanged;
+    TSlot fSlots[Window];
+    const std::vector<TCustomCommand*>* fCommands = nullptr;
+    const std::vector<char>* fOnWorker = nullptr;
+    int fWorkers = 0;
+    bool fNoteSections = false;
+    size_t fNext = 0;
+    size_t fAppended = 0;
+    int fBusy = 0;
+    std::vector<std::thread> fThreads;
+};
+
+// The save's use of the shared builders, ended however the save ends.
+class TProjektSaveBuildersUse {
+public:
+    TProjektSaveBuildersUse() = default;
+    ~TProjektSaveBuildersUse() { End(); }
+    TProjektSaveBuildersUse(const TProjektSaveBuildersUse&) = delete;
+    TProjektSaveBuildersUse& operator=(const TProjektSaveBuildersUse&) = delete;
+    bool Begin(const std::vector<TCustomCommand*>& Commands, const std::vector<char>& OnWorker, int Workers,
+               bool NoteSections) {
+        fBuilders = TProjektSaveBuilders::Shared().Begin(Commands, OnWorker, Workers, NoteSections)
+                        ? &TProjektSaveBuilders::Shared()
+                        : nullptr;
+        return fBuilders != nullptr;
+    }
+    void End() {
+        if (fBuilders)
+            std::exchange(fBuilders, nullptr)->End();
+    }
+    TProjektSaveBuilders* operator->() const { return fBuilders; }
+    explicit operator bool() const { return fBuilders != nullptr; }
+
+private:
+    TProjektSaveBuilders* fBuilders = nullptr;
+};
+
 // The release steps of an open, in reverse order of the takes.
 class TProjektOpenFlag {
 public:
@@ -129,6 +325,14 @@ private:
 
 bool MehrSpurProjekt_OpenRunning() {
     return ProjektDateiOpenRunning.load();
+}
+
+void SetProjektSaveWorkersForTesting(int Count) {
+    ProjektDateiSaveWorkersForTesting.store(Count);
+}
+
+int64_t ProjektSavePiecesForTesting() {
+    return ProjektDateiPiecesOfLastSave.load();
 }
 
 // ---------------------------------------------------------------------------
@@ -869,29 +1073,68 @@ bool TMehrSpurProjekt::SaveProjekt_WriteInto(TSectionItemDatei& file, TMehrSpurC
         progress.SetMaxProgress(count - 1);
         progress.SetProgress(0);
         int64_t lastProgress = ProgramClockMS();
-        file.WriteInteger(QStringLiteral("Project_Globals"), QStringLiteral("CommandCount"), count);
+        file.WriteInteger(ProjektDateiProjectGlobals, QStringLiteral("CommandCount"), count);
+        std::vector<TCustomCommand*> commands(size_t(std::max(count, 0)));
+        for (int32_t k = 0; k < count; ++k)
+            commands[size_t(k)] = m->Commands(k, walk);
         // The section names take turns in two strings: the file keeps the
         // last command's name as its current section (sharing its text), so
         // the other one is free to be rewritten in place, with no new string
         // for every command.
         QString names[2];
-        for (int32_t k = 0; k < count; ++k) {
-            TCustomCommand* c = m->Commands(k, walk);
-            if (!c || c->CommandDeleted()) {
-                CommandListManager_Log(QStringLiteral("Commands(%1): Deleted...").arg(k));
-            } else {
-                QString& name = names[k & 1];
-                ProjektDateiCommandSection(k, name);
-                c->WriteData(file, name);
+        const auto writeHere = [&](int32_t First, int32_t End) {
+            for (int32_t k = First; k < End; ++k) {
+                TCustomCommand* c = commands[size_t(k)];
+                if (!c || c->CommandDeleted()) {
+                    CommandListManager_Log(QStringLiteral("Commands(%1): Deleted...").arg(k));
+                } else {
+                    QString& name = names[k & 1];
+                    ProjektDateiCommandSection(k, name);
+                    c->WriteData(file, name);
+                }
             }
-            // The clock is read every 256 commands only.
-            if ((k & 255) != 255)
+        };
+        // The batches the workers may build: no deleted command, and every
+        // class may write on another thread.
+        const size_t batches = size_t((int64_t(commands.size()) + ProjektDateiSaveBatch - 1) / ProjektDateiSaveBatch);
+        const int workers = batches >= 2 ? ProjektDateiSaveWorkers() : 0;
+        std::vector<char> onWorker(workers > 0 ? batches : 0, 1);
+        for (size_t k = 0; k < commands.size() && workers > 0; ++k) {
+            const TCustomCommand* c = commands[k];
+            if (!c || c->CommandDeleted() || !c->WritesDataOnAnyThread())
+                onWorker[k / ProjektDateiSaveBatch] = 0;
+        }
+        TProjektSaveBuildersUse builders;
+        if (workers > 0 && std::find(onWorker.begin(), onWorker.end(), 1) != onWorker.end())
+            builders.Begin(commands, onWorker, workers, file.ShowProgressBar_Mode);
+        int64_t pieces = 0;
+        for (size_t b = 0; b < batches; ++b) {
+            const int32_t first = int32_t(b) * ProjektDateiSaveBatch;
+            const int32_t end = std::min(first + ProjektDateiSaveBatch, count);
+            bool added = false;
+            if (builders && onWorker[b]) {
+                TProjektSaveBuilders::TSlot& slot = builders->Wait(b);
+                added = file.AppendPiece(slot.Piece, ProjektDateiSectionBefore(first));
+                pieces += added ? 1 : 0;
+                // What the commands wrote before one of them failed is in
+                // the file, as when they write there themselves.
+                if (added && slot.Error)
+                    std::rethrow_exception(slot.Error);
+            }
+            if (!added)
+                writeHere(first, end);
+            if (builders)
+                builders->Done(b);
+            // The clock is read after every whole batch (256 commands) only.
+            if (end % ProjektDateiSaveBatch != 0)
                 continue;
             if (const int64_t now = ProgramClockMS(); now - lastProgress >= ProjektDateiProgressEveryMS) {
                 lastProgress = now;
-                progress.SetProgress(k);
+                progress.SetProgress(end - 1);
             }
         }
+        builders.End();
+        ProjektDateiPiecesOfLastSave.store(pieces);
         m->ReleaseCommandsAccess(walk, false);
     }
     return true;
