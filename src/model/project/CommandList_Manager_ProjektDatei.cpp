@@ -26,10 +26,12 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -142,16 +144,19 @@ QString ProjektDateiSectionBefore(int32_t First) {
 // saving thread adds them to the file in order: each batch of consecutive
 // commands goes into a piece of its own (a section file in memory), begun
 // as if the command before it had written its own section last. The
-// saving thread writes itself the batches no worker takes (a deleted
-// command, a class whose lines are written on the saving thread only) and
-// any whose piece began after another section than the file's. At most
+// saving thread writes itself the batches no worker may take (a deleted
+// command, a class whose lines are written on the saving thread only), the
+// next one when no worker has begun it yet, and any whose piece began
+// after another section than the file's. At most
 // Window pieces are ahead of the file. The commands are only read, under
 // the saving thread's hold of the command lists, which it keeps until End
 // has returned (no worker is in a batch then).
 //
 // One set of threads and pieces serves every save of the process, one
-// save at a time: the threads wait between saves, and the pieces keep their
-// memory, so that a save neither starts threads nor fills fresh pages.
+// save at a time: the pieces keep their memory, so that a save fills no
+// fresh pages, and a thread waits for the next save for a second before it
+// ends (saves in a row start no threads; none stays once the program is
+// at rest).
 class TProjektSaveBuilders {
 public:
     struct TSlot {
@@ -160,8 +165,9 @@ public:
         std::exception_ptr Error;
     };
     static constexpr size_t Window = size_t(ProjektDateiMaxSaveWorkers) * 4;
+    static constexpr std::chrono::milliseconds IdleEnd{1000};
 
-    // Never destroyed: its threads wait until the process ends.
+    // Never destroyed: a thread may still be waiting when the process ends.
     static TProjektSaveBuilders& Shared() {
         static TProjektSaveBuilders* builders = new TProjektSaveBuilders();
         return *builders;
@@ -177,9 +183,15 @@ public:
             return false;
         {
             std::lock_guard guard(fLock);
-            while (int(fThreads.size()) < Workers) {
-                const int index = int(fThreads.size());
-                fThreads.emplace_back([this, index] { Run(index); });
+            try {
+                for (; fThreads < Workers; ++fThreads)
+                    std::thread([this] { Run(); }).detach();
+            } catch (const std::system_error&) {
+                // No more threads now: the save goes on with those there are.
+            }
+            if (fThreads == 0) {
+                fInUse.unlock();
+                return false;
             }
             for (TSlot& slot : fSlots) {
                 slot.Batch = SIZE_MAX;
@@ -187,20 +199,28 @@ public:
             }
             fCommands = &Commands;
             fOnWorker = &OnWorker;
-            fWorkers = Workers;
+            fWorkers = std::min(Workers, fThreads);
             fNoteSections = NoteSections;
             fNext = 0;
             fAppended = 0;
+            fTaken = 0;
         }
         fChanged.notify_all();
         return true;
     }
-    // Batch B's piece, once built (B is one the workers take).
-    TSlot& Wait(size_t B) {
+    // Batch B's piece once built (B is one the workers take), or nullptr
+    // when no worker has begun it yet: the saving thread then writes it
+    // itself rather than wait (once the workers have taken a batch each,
+    // so that every worker has a part in the save).
+    TSlot* WaitOrTake(size_t B) {
         TSlot& slot = fSlots[B % Window];
         std::unique_lock guard(fLock);
+        if (fNext == B && slot.Batch != B && fTaken >= fWorkers) {
+            ++fNext;
+            return nullptr;
+        }
         fChanged.wait(guard, [&] { return slot.Batch == B; });
-        return slot;
+        return &slot;
     }
     // Batch B is in the file: its slot is free for a later one.
     void Done(size_t B) {
@@ -226,21 +246,30 @@ public:
 private:
     TProjektSaveBuilders() = default;
     // The next batch a worker may take, or SIZE_MAX.
-    size_t NextBatch(int Index) {
-        if (!fOnWorker || Index >= fWorkers)
+    size_t NextBatch() {
+        if (!fOnWorker || fBusy >= fWorkers)
             return SIZE_MAX;
         const std::vector<char>& onWorker = *fOnWorker;
         while (fNext < onWorker.size() && !onWorker[fNext])
             ++fNext;
         return fNext < onWorker.size() && fNext < fAppended + Window ? fNext : SIZE_MAX;
     }
-    void Run(int Index) {
+    void Run() {
         QString names[2];
         std::unique_lock guard(fLock);
         for (;;) {
-            fChanged.wait(guard, [&] { return NextBatch(Index) != SIZE_MAX; });
+            if (!fChanged.wait_for(guard, IdleEnd, [&] { return NextBatch() != SIZE_MAX; })) {
+                // Only between saves: the thread of a save's batches does
+                // not end before the save has ended.
+                if (!fOnWorker) {
+                    --fThreads;
+                    return;
+                }
+                continue;
+            }
             const size_t b = fNext++;
             ++fBusy;
+            ++fTaken;
             const std::vector<TCustomCommand*>& commands = *fCommands;
             const bool noteSections = fNoteSections;
             guard.unlock();
@@ -277,7 +306,8 @@ private:
     size_t fNext = 0;
     size_t fAppended = 0;
     int fBusy = 0;
-    std::vector<std::thread> fThreads;
+    int fTaken = 0; // batches the workers took in this save
+    int fThreads = 0;
 };
 
 // The save's use of the shared builders, ended however the save ends.
@@ -1113,13 +1143,14 @@ bool TMehrSpurProjekt::SaveProjekt_WriteInto(TSectionItemDatei& file, TMehrSpurC
             const int32_t end = std::min(first + ProjektDateiSaveBatch, count);
             bool added = false;
             if (builders && onWorker[b]) {
-                TProjektSaveBuilders::TSlot& slot = builders->Wait(b);
-                added = file.AppendPiece(slot.Piece, ProjektDateiSectionBefore(first));
-                pieces += added ? 1 : 0;
-                // What the commands wrote before one of them failed is in
-                // the file, as when they write there themselves.
-                if (added && slot.Error)
-                    std::rethrow_exception(slot.Error);
+                if (TProjektSaveBuilders::TSlot* slot = builders->WaitOrTake(b)) {
+                    added = file.AppendPiece(slot->Piece, ProjektDateiSectionBefore(first));
+                    pieces += added ? 1 : 0;
+                    // What the commands wrote before one of them failed is
+                    // in the file, as when they write there themselves.
+                    if (added && slot->Error)
+                        std::rethrow_exception(slot->Error);
+                }
             }
             if (!added)
                 writeHere(first, end);
