@@ -2,6 +2,7 @@
 // written by hand in an older layout, and saves that cannot write.
 
 #include "model/ProjektFakes.h"
+#include "core/CoreLogCapture.h"
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
 #include "core/Globale_Definitionen_Texts.h"
@@ -66,6 +67,27 @@ QByteArray FileBytes(const QString& FileName) {
     QFile f(FileName);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
+
+// A control command that writes a key into a section all such commands
+// share, after its own section (as the interactivity data sets write theirs)
+// or, with SharedFirst, before it.
+class TSecondSectionCommand : public TFakeControlCommand {
+public:
+    using TFakeControlCommand::TFakeControlCommand;
+    static TCommandClass Class() {
+        static const TCommandClassInfo Info = TCommandClassInfo::Derive<TSecondSectionCommand>(
+            "TSecondSectionCommand", TFakeControlCommand::Class(), [](TCommandClassFacts&) {});
+        return &Info;
+    }
+    void WriteData(TSectionItemDatei& ZielDatei, const QString& Section) override {
+        if (SharedFirst)
+            ZielDatei.WriteInteger(QStringLiteral("Shared"), QStringLiteral("Extra%1").arg(FNumber), FNumber);
+        TFakeControlCommand::WriteData(ZielDatei, Section);
+        if (!SharedFirst)
+            ZielDatei.WriteInteger(QStringLiteral("Shared"), QStringLiteral("Extra%1").arg(FNumber), FNumber);
+    }
+    bool SharedFirst = false;
+};
 
 } // namespace
 
@@ -477,4 +499,72 @@ TEST_F(ProjektDateiTest, EscapeWhileReadingAsksWithNoLockHeldAndTheReadingGoesOn
         }
         EXPECT_FALSE(projekt->IsLoadingCommands());
     }
+}
+
+// A save whose commands' sections are built on several threads writes the
+// file the saving thread writes alone, with the same log lines in the same
+// order, also where a command wrote another section last (the batch after
+// it then goes through the saving thread).
+TEST_F(ProjektDateiTest, ASaveBuiltOnSeveralThreadsWritesWhatOneThreadWrites) {
+    const QString file = Folder(QStringLiteral("threads")) + QStringLiteral("/Threads") + ProjectEnding;
+    TFakeMehrSpurControl timeline;
+    timeline.FSettings->FMehrSpurControl = &timeline;
+    auto projekt = NewProjekt(file, timeline);
+    TCommandListmanager* m = projekt->CommandListManager();
+    constexpr int Count = 1300;
+    ASSERT_TRUE(m->Enter_CS_CommandListManager(true));
+    m->SetUpdateCommands_Mode(false);
+    for (int i = 0; i < Count; ++i) {
+        // Batches (of 256) that end in the shared section, and the first
+        // command of the next one goes on in it (no new header).
+        TFakeControlCommand* c = nullptr;
+        if (i == 255 || i == 256 || i == 767 || i == 768) {
+            auto* shared = NewCommand<TSecondSectionCommand>(m);
+            shared->SharedFirst = i % 256 == 0;
+            c = shared;
+        } else {
+            c = NewCommand<TFakeControlCommand>(m);
+        }
+        c->SetAddress(0);
+        c->SetStartZeit(100000000LL + int64_t(i) * 1000000LL);
+        c->SetDauer(500000);
+        c->FText = QStringLiteral("cue %1\r\n= second line").arg(i);
+        c->FNumber = i;
+    }
+    m->SetUpdateCommands_Mode(true);
+    m->Leave_CS_CommandListManager(true);
+    ASSERT_EQ(m->CommandsCount(), Count);
+    // The first save tells the devices of the new commands; the two
+    // compared find the show as it is.
+    ASSERT_TRUE(projekt->SaveProjekt(&timeline));
+
+    const auto save = [&](int Workers, int64_t& Pieces) {
+        TLogCapture log;
+        SetProjektSaveWorkersForTesting(Workers);
+        EXPECT_TRUE(projekt->SaveProjekt(&timeline));
+        SetProjektSaveWorkersForTesting(-1);
+        Pieces = ProjektSavePiecesForTesting();
+        QStringList lines;
+        for (const QString& line : log.Lines())
+            if (!line.contains(QLatin1String("Saving project")))
+                lines << line;
+        return std::pair{WithoutSaveTime(ReadFileSections(file)), lines};
+    };
+    int64_t pieces = -1, none = -1;
+    const auto threaded = save(4, pieces);
+    const auto plain = save(0, none);
+    EXPECT_EQ(none, 0);
+    // Six batches: the two after a second section are not taken from their
+    // workers.
+    EXPECT_GT(pieces, 0);
+    EXPECT_LE(pieces, 4);
+    EXPECT_TRUE(threaded.first == plain.first);
+    EXPECT_EQ(threaded.second, plain.second);
+    EXPECT_EQ(SectionValue(plain.first, QStringLiteral("Project_Globals"), QStringLiteral("CommandCount")),
+              QString::number(Count));
+    int shared = 0;
+    for (const TFileSection& section : plain.first)
+        shared += section.first == QLatin1String("Shared") ? 1 : 0;
+    EXPECT_EQ(shared, 2);
+    timeline.FProjekt = nullptr;
 }
