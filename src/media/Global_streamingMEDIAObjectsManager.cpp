@@ -10,6 +10,7 @@
 #include "core/HighPerformanceTimer.h"
 #include "media/ZRL_ElementSettings.h"
 #include "media/ZRL_MediaStreamInfos.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
 #include "media/ZRL_StreamingMediaDataObject_Base.h"
 #include "model/commands/ShowModel_Interfaces.h"
 
@@ -649,6 +650,9 @@ void Initialize_streamingMEDIA() {
 
 void Finalize_streamingMEDIA() {
     if (UnitCreatedObjects) {
+        // The stream addresses' looks are broken off before their
+        // descriptions' manager goes.
+        StopStreamChecks();
         UninstallElementSettings();
         delete TheManager;
         SetEmptyMediaStreamInfos(nullptr);

@@ -693,7 +693,11 @@ void TZRL_MediaInformator::CopyDataFrom(TZRL_MediaInformator* FSource, bool Copy
     if (!FSource || FSource == this)
         return;
     if (GraphUpdate) {
-        FSource->CheckUpdateData();
+        // A stream address is looked at by its description's own check,
+        // on a thread of its own (the open may wait for an address that
+        // does not answer); the copy takes what is known now.
+        if (!IsWMStreamURL(FSource->GetSourceName()))
+            FSource->CheckUpdateData();
     } else {
         FBlockUpdateData.store(true);
         FSource->FBlockUpdateData.store(true);

@@ -85,6 +85,10 @@ public:
     std::atomic<bool>& BuildRenderGraph_Rekursion() { return FBuildRenderGraph_Rekursion; }
     // One pipeline build of this informator at a time.
     std::timed_mutex& BuildRenderGraph_CS() { return FBuildRenderGraph_CS; }
+    // Counts the writers that entered: equal counts before and after mean
+    // that nothing was written meanwhile (a reader of a private copy tells
+    // with it whether the original is still what it copied).
+    uint64_t WriteCount() const { return FWrites.load(); }
     // The build holds the informator for reading (at most WaitMS to enter).
     bool EnterBuildReadLock(uint32_t WaitMS) { return FAccessCS.Enter(WaitMS); }
     void LeaveBuildReadLock() { FAccessCS.Leave(); }
@@ -182,7 +186,10 @@ private:
     class TWriteLock {
     public:
         explicit TWriteLock(TZRL_MediaInformator& I)
-            : FI(I), FOk(I.FAccessCS.EnterForWriting(TZRLMultiReadSingleWriteAccessSection::Infinite)) {}
+            : FI(I), FOk(I.FAccessCS.EnterForWriting(TZRLMultiReadSingleWriteAccessSection::Infinite)) {
+            if (FOk)
+                FI.FWrites.fetch_add(1);
+        }
         ~TWriteLock() {
             if (FOk)
                 FI.FAccessCS.LeaveFromWriting();
@@ -211,6 +218,7 @@ private:
     void AfterLoadRules(TSectionItemDatei& ZielDatei);
 
     TZRLMultiReadSingleWriteAccessSection FAccessCS;
+    std::atomic<uint64_t> FWrites{0};
     TZRL_StreamingMediaDataObject_Base* FAssignedStreamingMediaDataObject;
     std::atomic<HRESULT> FLastResult{0};
     std::atomic<bool> FBuildRenderGraph_Rekursion{false};

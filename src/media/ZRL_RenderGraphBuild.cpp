@@ -24,6 +24,7 @@
 #include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_MediaStreamInfos.h"
 #include "media/ZRL_MediaTypeCaps.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
 #include "media/ZRL_VideoRenderFilter.h"
 #include "media/ZRL_streamingMEDIA_Base.h"
 #include "media/ZRL_streamingMEDIA_PinHelpers.h"
@@ -883,7 +884,8 @@ void TBuild::BuildFileURL() {
         // A slow address must not hold a player that is being ended or
         // switched off, nor the program's end, for the whole time-out.
         url.FAbortOpen = [player = Player, video = dynamic_cast<TZRL_VideoOnTexture_Player*>(Player)] {
-            return StreamingMediaDataHooks().ProgramIsShuttingDown() || (player && player->Terminated()) ||
+            return StreamingMediaDataHooks().ProgramIsShuttingDown() || (!player && StreamChecksStopping()) ||
+                   (player && player->Terminated()) ||
                    (video && !video->GetEnabled());
         };
         FLastResult = url.Element() ? AddFilter(url.Element(), SourceFilterName) : E_NOINTERFACE;

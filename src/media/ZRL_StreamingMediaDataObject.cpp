@@ -2,10 +2,14 @@
 
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "core/MainThread.h"
 #include "core/SeqPublished.h"
+#include "media/Global_streamingMEDIAObjectsManager.h"
 #include "media/ZRL_DShowFilterConfiguration.h"
 #include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_MediaStreamInfos.h"
+#include "media/ZRL_RenderGraphBuild.h"
 #include "media/ZRL_streamingMEDIA_Base.h"
 #include "media/ZRL_streamingMEDIA_Player_BaseClass.h"
 #include "render/devices/ZRL_Renderer_Types.h"
@@ -20,8 +24,12 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <mutex>
+#include <functional>
 #include <limits>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace marlith {
 
@@ -62,7 +70,75 @@ uint16_t Word(const uint8_t* P, int Offset) { return qFromLittleEndian<uint16_t>
 
 QString DurationText(int64_t MS) { return StreamingMediaDataHooks().MSToTimeStr(MS); }
 
+// The threads of the stream addresses' looks. A finished thread is joined
+// by the next start or by the stop.
+class TStreamChecks {
+public:
+    void Start(std::function<void()> Work) {
+        std::lock_guard guard(FLock);
+        JoinFinished();
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        FThreads.push_back({std::thread([work = std::move(Work), done] {
+                                try {
+                                    work();
+                                } catch (const std::exception& e) {
+                                    StreamingMediaBaseLog(QStringLiteral("TZRL_StreamingMediaDataObject stream check exception: ") +
+                                                          QString::fromLocal8Bit(e.what()));
+                                }
+                                done->store(true);
+                            }),
+                            done});
+    }
+    void Stop() {
+        FStopping.store(true);
+        std::list<TRunning> threads;
+        {
+            std::lock_guard guard(FLock);
+            threads.swap(FThreads);
+        }
+        for (TRunning& t : threads)
+            if (t.Thread.joinable())
+                t.Thread.join();
+        FStopping.store(false);
+    }
+    bool Stopping() const { return FStopping.load(); }
+    int32_t Running() {
+        std::lock_guard guard(FLock);
+        int32_t n = 0;
+        for (const TRunning& t : FThreads)
+            n += t.Done->load() ? 0 : 1;
+        return n;
+    }
+
+private:
+    struct TRunning {
+        std::thread Thread;
+        std::shared_ptr<std::atomic<bool>> Done;
+    };
+    void JoinFinished() {
+        for (auto it = FThreads.begin(); it != FThreads.end();)
+            if (it->Done->load()) {
+                it->Thread.join();
+                it = FThreads.erase(it);
+            } else {
+                ++it;
+            }
+    }
+    std::mutex FLock;
+    std::list<TRunning> FThreads;
+    std::atomic<bool> FStopping{false};
+};
+
+TStreamChecks& StreamChecks() {
+    static TStreamChecks* const checks = new TStreamChecks();
+    return *checks;
+}
+
 } // namespace smdo_detail
+
+void StopStreamChecks() { smdo_detail::StreamChecks().Stop(); }
+bool StreamChecksStopping() { return smdo_detail::StreamChecks().Stopping(); }
+int32_t StreamChecksRunning() { return smdo_detail::StreamChecks().Running(); }
 
 using smdo_detail::SameText;
 
@@ -568,6 +644,15 @@ void TZRL_StreamingMediaDataObject::CopyRawFrom(TZRL_StreamingMediaDataObject& S
 
 bool TZRL_StreamingMediaDataObject::CopyDataFrom(TZRL_StreamingMediaDataObject* DataToCopy, bool CopyAudioData, bool CopyVideoData,
                                                  bool GraphUpdate) {
+    // A stream address whose streams are not known yet is looked at again
+    // by its own description (on a thread of its own, see CheckForUpdate)
+    // instead of inside the informator's copy.
+    if (GraphUpdate && DataToCopy && DataToCopy != this && DataToCopy->SourceType() == smstFileNameURL &&
+        IsWMStreamURL(DataToCopy->SourceName())) {
+        if (DataToCopy->FMediaInformator->MediaStreamCount() == 0)
+            DataToCopy->SetNeedsUpdateData(true);
+        DataToCopy->CheckForUpdate();
+    }
     TReadGuard outer(*this);
     BeginUpdate();
     bool updated = false;
@@ -1060,9 +1145,109 @@ bool TZRL_StreamingMediaDataObject::CheckForUpdate_Capture(TZRL_streamingMEDIA_P
     return true;
 }
 
+bool TZRL_StreamingMediaDataObject::ReadSourceInPlace() {
+    bool result = false;
+    TWriteGuard lock(*this);
+    try {
+        result = FMediaInformator->CheckUpdateData();
+        if (result)
+            RefreshAspectRatioFromStreams();
+    } catch (...) {
+        FMediaInformator->ClearNeedsUpdateData();
+        throw;
+    }
+    FMediaInformator->ClearNeedsUpdateData();
+    if (result)
+        Force_CheckForUpdate_OwningsCommandsStreamingMediaData();
+    return result;
+}
+
+TZRL_StreamingMediaDataObject::TSourceBefore TZRL_StreamingMediaDataObject::SourceBefore(bool WithIdent) {
+    TReadGuard lock(*this);
+    TSourceBefore b;
+    b.Name = SourceName();
+    b.Type = SourceType();
+    b.Writes = FMediaInformator->WriteCount();
+    b.AspectRatio = FAspectRatio.load();
+    if (WithIdent)
+        b.Ident = FMediaInformator->CalcSourceIDString(b.Name);
+    return b;
+}
+
+bool TZRL_StreamingMediaDataObject::TakeOverReadSource(const TSourceBefore& Before, TZRL_StreamingMediaDataObject& Read,
+                                                       bool ReadSucceeded) {
+    TWriteGuard lock(*this);
+    // An edit of the source, or another check, meanwhile wins.
+    if (!lock || FMediaInformator->WriteCount() != Before.Writes || !SameText(SourceName(), Before.Name) ||
+        SourceType() != Before.Type || std::fabs(FAspectRatio.load() - Before.AspectRatio) >= 0.0001)
+        return false;
+    // A file that is missing now tells nothing new about its streams: the
+    // ones read before stay, as a read in place keeps them.
+    if (!ReadSucceeded && Read.FMediaInformator->LastResult() == ZRL_BuildResult_FileNotFound)
+        return false;
+    // A file that changed again while it was read is read again by the
+    // next check.
+    if (ReadSucceeded && !Before.Ident.isEmpty() &&
+        !SameText(FMediaInformator->CalcSourceIDString(SourceName()), Before.Ident)) {
+        FMediaInformator->SetNeedsUpdateData(true);
+        return false;
+    }
+    // Flagged again meanwhile: the flag stays for the next check.
+    const bool flagged = FMediaInformator->NeedsUpdateData();
+    FMediaInformator->CopyDataFrom(Read.FMediaInformator.get(), true, true, false);
+    FAspectRatio.store(Read.FAspectRatio.load());
+    if (flagged)
+        FMediaInformator->SetNeedsUpdateData(true);
+    else
+        FMediaInformator->ClearNeedsUpdateData();
+    return true;
+}
+
+bool TZRL_StreamingMediaDataObject::ReadSourceOnCopy() {
+    const TSourceBefore before = SourceBefore(true);
+    TZRL_StreamingMediaDataObject read(this);
+    // The copy tells nobody about its changes or its end.
+    read.SetIsInternalStreamingMediaObject(true);
+    read.SetNeedsUpdateData(true);
+    const bool result = read.ReadSourceInPlace();
+    if (!TakeOverReadSource(before, read, result) || !result)
+        return false;
+    Force_CheckForUpdate_OwningsCommandsStreamingMediaData();
+    return true;
+}
+
+bool TZRL_StreamingMediaDataObject::CheckStreamOnWorker() {
+    const TSourceBefore before = SourceBefore(false);
+    auto read = std::make_shared<TZRL_StreamingMediaDataObject>(this);
+    read->SetIsInternalStreamingMediaObject(true);
+    read->SetNeedsUpdateData(true);
+    const uint64_t serial = RegistrationSerial();
+    FStreamCheckPending.store(true);
+    smdo_detail::StreamChecks().Start([this, before, read, serial] {
+        const bool result = read->ReadSourceInPlace();
+        if (StreamChecksStopping())
+            return;
+        RunOnMainThread([this, before, read, serial, result] {
+            TGlobal_streamingMEDIAObjectsManager* manager = GlobalStreamingMediaObjectsManager();
+            // A description freed meanwhile (its command deleted, the
+            // project closed) takes nothing.
+            if (StreamChecksStopping() || !manager || manager->IsAlreadyFreedStreamingMediaObject(this, serial))
+                return;
+            FStreamCheckPending.store(false);
+            if (!TakeOverReadSource(before, *read, result) || !result)
+                return;
+            Force_CheckForUpdate_OwningsCommandsStreamingMediaData();
+            // The players and the mixer take the streams now known.
+            DataChanged(true, true);
+        });
+    });
+    return false;
+}
+
 bool TZRL_StreamingMediaDataObject::CheckForUpdate() {
     bool result = false;
     TZRL_streamingMEDIA_Player_BaseClass* player = nullptr;
+    bool onCopy = false, onWorker = false;
     {
         TWriteGuard lock(*this);
         if (!FMediaInformator->NeedsUpdateData() && !CheckForChangedSourceIDString())
@@ -1070,21 +1255,25 @@ bool TZRL_StreamingMediaDataObject::CheckForUpdate() {
         player = AssignedVideoPlayer();
         const bool capture = player && SourceType() == smstCaptureDevice &&
                              player->Own_StreamingMediaDataObject() != static_cast<TZRL_StreamingMediaDataObject_Base*>(this);
-        if (!capture) {
-            try {
-                result = FMediaInformator->CheckUpdateData();
-                if (result)
-                    RefreshAspectRatioFromStreams();
-            } catch (...) {
-                FMediaInformator->ClearNeedsUpdateData();
-                throw;
-            }
+        const QString name = SourceName();
+        // Within an update bracket the informator reads nothing.
+        onCopy = !capture && SourceType() == smstFileNameURL && !name.isEmpty() && !WithinUpdate();
+        onWorker = onCopy && IsWMStreamURL(name) && (IsMainThread() || OwningCommand()) &&
+                   GlobalStreamingMediaObjectsManager() && RegistrationSerial() != 0;
+        if (onCopy) {
             FMediaInformator->ClearNeedsUpdateData();
-            if (result)
-                Force_CheckForUpdate_OwningsCommandsStreamingMediaData();
-            return result;
+            // One look at a time: the one under way answers.
+            if (onWorker && FStreamCheckPending.load())
+                return false;
+        } else if (!capture) {
+            lock.Leave();
+            return ReadSourceInPlace();
         }
     }
+    if (onWorker)
+        return CheckStreamOnWorker();
+    if (onCopy)
+        return ReadSourceOnCopy();
     // Capture branch: outside the write lock (see above).
     try {
         result = CheckForUpdate_Capture(player);
@@ -1104,24 +1293,22 @@ bool TZRL_StreamingMediaDataObject::RedetectStreamsOnCopy() {
         SetNeedsUpdateData(true);
         return CheckForUpdate();
     }
-    // The source part as copied, and the copy of it the file is opened on.
-    TZRL_StreamingMediaDataObject before(this);
-    TZRL_StreamingMediaDataObject probe(&before);
-    probe.SetNeedsUpdateData(true);
-    probe.CheckForUpdate();
-    const auto sameSource = [](TZRL_StreamingMediaDataObject& A, TZRL_StreamingMediaDataObject& B) {
-        return A.FMediaInformator->SameDataAs(B.FMediaInformator.get(), false, true, true) &&
-               SameText(A.SourceNameIdentStr(), B.SourceNameIdentStr()) &&
-               std::fabs(A.VideoAspectRatio() - B.VideoAspectRatio()) < 0.0001;
-    };
-    if (sameSource(probe, before))
-        return false;
-    TWriteGuard lock(*this);
-    if (!lock || !sameSource(*this, before))
-        return false;
-    FMediaInformator->CopyDataFrom(probe.FMediaInformator.get(), true, true, false);
-    FAspectRatio.store(probe.FAspectRatio.load());
-    return true;
+    // The copy the file is opened on; what the description was before is
+    // told by its write count (a copy of a description whose file changed
+    // forgets the streams it copied, so it cannot stand for the original).
+    const TSourceBefore before = SourceBefore(true);
+    TZRL_StreamingMediaDataObject read(this);
+    read.SetIsInternalStreamingMediaObject(true);
+    read.SetNeedsUpdateData(true);
+    const bool result = read.ReadSourceInPlace();
+    {
+        TReadGuard lock(*this);
+        if (FMediaInformator->SameDataAs(read.FMediaInformator.get(), false, true, true) &&
+            SameText(SourceNameIdentStr(), read.SourceNameIdentStr()) &&
+            std::fabs(VideoAspectRatio() - read.VideoAspectRatio()) < 0.0001)
+            return false;
+    }
+    return TakeOverReadSource(before, read, result);
 }
 
 bool TZRL_StreamingMediaDataObject::Force_CheckForUpdate_OwningsCommandsStreamingMediaData() {

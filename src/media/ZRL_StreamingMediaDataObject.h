@@ -79,6 +79,18 @@ using TStreamingMediaDataReleasedHandler = void (*)(const TZRL_StreamingMediaDat
 void SetStreamingMediaDataReleasedHandler(TStreamingMediaDataReleasedHandler Handler);
 void StreamingMediaDataReleased(const TZRL_StreamingMediaDataObject* Data);
 
+// A stream address's first look at its streams may wait up to the source's
+// open time-out for an address that does not answer. Asked on the main
+// thread or for a command's description, that look runs on a thread of its
+// own: the caller goes on with the streams not yet known, and the main
+// thread takes the answer over once it is there. StopStreamChecks breaks the
+// running looks off and waits for their threads (the media unit's end);
+// StreamChecksStopping tells a look that it is being broken off.
+void StopStreamChecks();
+bool StreamChecksStopping();
+// The looks whose threads have not ended yet.
+int32_t StreamChecksRunning();
+
 class TZRL_StreamingMediaDataObject final : public TZRL_StreamingMediaDataObject_Base {
 public:
     static constexpr int32_t AudioChannelMixerCount = 11;
@@ -250,7 +262,15 @@ public:
     bool CheckForChangedSourceIDString();
     bool SourceNameIdentStr_IsUpToDate();
     bool SourceNameIdentStr_IsUpToDate(QString& NewSourceNameIdentStr);
-    // True when the description took new stream data.
+    // True when the description took new stream data. A file is read on a
+    // private copy of the description: the lock is held only while the copy
+    // is taken and while the result is taken over, so readers (the output,
+    // the mixer) never wait for the file; the result is taken over only when
+    // the source part is still as it was copied and the file did not change
+    // again during the read. A stream address asked on the main thread or
+    // for a command's description is looked at on a thread of its own (see
+    // StopStreamChecks): the answer is false, the streams not yet known,
+    // until the main thread takes the result over.
     bool CheckForUpdate();
     // Detects the streams and the used filters of the source again, as a
     // flagged CheckForUpdate does, but a file or URL is opened on a private
@@ -272,11 +292,35 @@ private:
                     bool Audio, bool Video);
     void CopyRawFrom(TZRL_StreamingMediaDataObject& Src, bool CopyAudioData, bool CopyVideoData);
     bool CheckForUpdate_Capture(TZRL_streamingMEDIA_Player_BaseClass* Player);
+    // The source read into this description itself, under its write lock
+    // (a private copy, or a source that is no file or URL).
+    bool ReadSourceInPlace();
+    bool ReadSourceOnCopy();
+    bool CheckStreamOnWorker();
+    // What a read on a private copy compares the description with before
+    // its result is taken over.
+    struct TSourceBefore {
+        QString Name;
+        TZRL_StreamingMediaSourceType Type;
+        uint64_t Writes = 0; // the informator's write count
+        double AspectRatio = 0;
+        QString Ident; // the file's identity just before the read (empty: not compared)
+    };
+    TSourceBefore SourceBefore(bool WithIdent);
+    // Takes Read's source part over when nothing was written to the
+    // description's source part since Before was taken and, with an
+    // identity in Before, the file's identity is still that one (else the
+    // description is flagged for the next check); false (nothing taken)
+    // otherwise. A read that failed because the file is missing takes
+    // nothing: the streams read before stay.
+    bool TakeOverReadSource(const TSourceBefore& Before, TZRL_StreamingMediaDataObject& Read, bool ReadSucceeded);
     void RefreshAspectRatioFromStreams();
     static QString AudioStreamLine(int32_t Number, TZRL_MediaStreamInfos& Infos);
     static QString VideoStreamLine(int32_t Number, TZRL_MediaStreamInfos& Infos);
 
     std::atomic<bool> FIsInternalStreamingMediaObject{false};
+    // A stream address's look runs on its own thread.
+    std::atomic<bool> FStreamCheckPending{false};
     mutable TZRLMultiReadSingleWriteAccessSection FAccessCS;
     mutable std::mutex FAssignedVideoPlayerAccess_CS;
     std::atomic<void*> FOwner{nullptr};

@@ -11,6 +11,7 @@
 #include "core/MessageBox.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "media/ZRL_MediaInformator.h"
+#include "media/ZRL_MediaStreamInfos.h"
 #include "media/ZRL_RenderGraphBuild.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/clock/GlobalMedia_Manager.h"
@@ -24,13 +25,17 @@
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/Quovanta_Manager.h"
 #include "support/BoxRecorder.h"
+#include "support/ClipServer.h"
 #include "support/MediaClips.h"
 #include "support/ProgramFixture.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QDateTime>
 #include <QImage>
 #include <QThread>
+#include <QTimer>
 #include <QSize>
 #include <future>
 #include <gtest/gtest.h>
@@ -134,6 +139,29 @@ protected:
         QImage image(Size, QImage::Format_RGB32);
         image.fill(Color);
         ASSERT_TRUE(image.save(File)) << File.toStdString();
+    }
+
+    // The show's command on the stream address of Server, whose request the
+    // server holds, reloaded as the timeline does; the command, or nullptr
+    // with a failure noted, once the look at the stream waits for the
+    // address.
+    TQuovantaObjectLoadObjectCommand* ReloadOnAHeldStream(const QString& Name, test::TClipServer& Server) {
+        Server.Hold = true;
+        TQuovantaObjectLoadObjectCommand* c =
+            OpenShow(ShowFolder(Name) + QStringLiteral("/Stream.KTR_Project_Quovanta_Veldt"), {});
+        if (!c)
+            return nullptr;
+        TZRL_StreamingMediaDataObject* media = c->StreamingMediaDataObject();
+        media->SetSourceType(smstFileNameURL);
+        media->SetSourceName(Server.Url("live.nsv/1"));
+        c->SetStreamAudio(true);
+        c->SetVideoPlayback(0, true);
+        c->Reload(false, true);
+        if (!TProgramHarness::RunUntil([&] { return Server.Held.load() > 0; }, 20000)) {
+            ADD_FAILURE() << "the stream's address was not asked while the main window ran on";
+            return nullptr;
+        }
+        return c;
     }
 
     static constexpr int64_t Locator = 35 * Second / 10;
@@ -389,6 +417,131 @@ TEST_F(TProgramLoadObjectCommandMenuTest, TheCodecScanReadsTheFileWhileThePlayin
     EXPECT_TRUE(clipSounds());
     gmm->SetStatus(msStopped);
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msStopped; }, 5000));
+}
+
+// A stream address that is slow to answer (the test's server holds the
+// request): the command's look at its streams runs beside the main window,
+// which goes on while the address has not answered, and leaves the
+// command-list lock free; the streams are not known yet meanwhile, and once
+// the address answers they reach the command's media.
+TEST_F(TProgramLoadObjectCommandMenuTest, AStreamAddressThatDoesNotAnswerYetLeavesTheWindowAndTheCommandsFree) {
+    const QString clip = MakeShowClip(QStringLiteral("loadobjectstream"), 50);
+    ASSERT_FALSE(clip.isEmpty());
+    test::TClipServer server(clip);
+    TQuovantaObjectLoadObjectCommand* c = ReloadOnAHeldStream(QStringLiteral("loadobjectstream"), server);
+    ASSERT_NE(c, nullptr);
+    TZRL_StreamingMediaDataObject* media = c->StreamingMediaDataObject();
+    const QString address = server.Url("live.nsv/1");
+    ASSERT_GT(server.Held.load(), 0) << "the look at the stream did not wait for the address";
+    EXPECT_EQ(media->MediaInformator()->MediaStreamCount(), 0) << "streams known before the address answered";
+    TCommandListmanager* commands = Timeline()->MehrSpurProjekt()->CommandListManager();
+    const bool listsFree = std::async(std::launch::async, [commands] {
+                               TCommandListAccessGuard access(commands, true, 5000);
+                               return access.Granted();
+                           }).get();
+    EXPECT_TRUE(listsFree) << "the command-list lock was held while the address did not answer";
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return turned; }, 5000));
+    EXPECT_GT(server.Held.load(), 0);
+
+    // The address answers: the streams reach the command's media.
+    server.Hold = false;
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            TZRL_MediaInformator* info = media->MediaInformator();
+            return info->AudioStreamCount() > 0 && info->VideoStreamCount() > 0;
+        },
+        30000))
+        << "the stream's streams did not arrive";
+    EXPECT_EQ(media->SourceName(), address);
+    EXPECT_FALSE(media->MediaInformator()->NeedsUpdateData());
+    EXPECT_TRUE(TProgramHarness::RunUntil([] { return StreamChecksRunning() == 0; }, 10000));
+}
+
+// The clip replaced on disk by a longer one and the command reloaded from
+// the timeline: the new file is read while another thread (the output, the
+// clip's sound reader) takes the command's media, and the command's media
+// then holds the new clip's streams.
+TEST_F(TProgramLoadObjectCommandMenuTest, AChangedClipIsReadWhileItsMediaStaysFreeForItsReaders) {
+    QString clip;
+    TQuovantaObjectLoadObjectCommand* c = OpenClipShow(QStringLiteral("loadobjectchangedclip"), clip);
+    ASSERT_NE(c, nullptr);
+    TZRL_StreamingMediaDataObject* media = c->StreamingMediaDataObject();
+    ASSERT_GT(media->MediaInformator()->AudioStreamCount(), 0);
+    EXPECT_NEAR(double(media->MediaInformator()->GetAudioStreamInfos(0)->Duration()), double(4 * Second),
+                double(Second / 2));
+    test::TClipRecipe longer;
+    longer.Frames = 150;
+    QString error;
+    ASSERT_TRUE(test::MakeMediaClip(clip, longer, &error)) << error.toStdString();
+    QFile touched(clip);
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    touched.close();
+
+    int reads = 0, granted = 0;
+    SetBuildRenderGraphProc([&](TZRL_MediaInformator& I, TZRL_streamingMEDIA_Player_BaseClass* Player, bool A, bool V,
+                                bool NoUpdate, bool ForceUpdate) {
+        if (!Player && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            ++reads;
+            auto reader = std::async(std::launch::async, [media] {
+                const bool ok = media->Lock();
+                if (ok)
+                    media->UnLock();
+                return ok;
+            });
+            granted += reader.get() ? 1 : 0;
+        }
+        return ZRL_BuildRenderGraph(I, Player, A, V, NoUpdate, ForceUpdate);
+    });
+    c->Reload(false, true);
+    SetBuildRenderGraphProc(nullptr);
+    EXPECT_GE(reads, 1) << "the changed clip was not read";
+    EXPECT_EQ(granted, reads) << "a reader waited for the command's media while the clip was read";
+    ASSERT_GT(media->MediaInformator()->AudioStreamCount(), 0) << "the command lost its streams";
+    EXPECT_NEAR(double(media->MediaInformator()->GetAudioStreamInfos(0)->Duration()), double(6 * Second),
+                double(Second / 2))
+        << "the command's media does not hold the new clip";
+    EXPECT_TRUE(media->SourceNameIdentStr_IsUpToDate());
+}
+
+// The look at a stream that has not answered yet outlives its command: the
+// command deleted meanwhile takes nothing when the address answers, and the
+// look's thread ends.
+TEST_F(TProgramLoadObjectCommandMenuTest, AStreamLookWhoseCommandWasDeletedMeanwhileEndsQuietly) {
+    const QString clip = MakeShowClip(QStringLiteral("loadobjectstreamdeleted"), 50);
+    ASSERT_FALSE(clip.isEmpty());
+    test::TClipServer server(clip);
+    TQuovantaObjectLoadObjectCommand* c = ReloadOnAHeldStream(QStringLiteral("loadobjectstreamdeleted"), server);
+    ASSERT_NE(c, nullptr);
+    TCommandListmanager* commands = Timeline()->MehrSpurProjekt()->CommandListManager();
+    c->DeleteCommand();
+    commands->UpdateLists(false, true);
+    ASSERT_EQ(Command(5), nullptr);
+    server.Hold = false;
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return server.Requests.load() > 0; }, 20000))
+        << "the address was not asked again once it answered";
+    EXPECT_TRUE(TProgramHarness::RunUntil([] { return StreamChecksRunning() == 0; }, 30000));
+    // The main thread's turn that the answer went to has run.
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return turned; }, 5000));
+}
+
+// The program closes while the address has not answered: the look is
+// broken off and its thread is waited for, and the program ends in order.
+TEST_F(TProgramLoadObjectCommandMenuTest, TheProgramClosesWhileAStreamHasNotAnswered) {
+    const QString clip = MakeShowClip(QStringLiteral("loadobjectstreamclose"), 50);
+    ASSERT_FALSE(clip.isEmpty());
+    test::TClipServer server(clip);
+    ASSERT_NE(ReloadOnAHeldStream(QStringLiteral("loadobjectstreamclose"), server), nullptr);
+    ASSERT_EQ(StreamChecksRunning(), 1);
+    QString error;
+    EXPECT_TRUE(Harness.Stop(error)) << error.toStdString();
+    EXPECT_EQ(StreamChecksRunning(), 0) << "the look's thread outlived the program";
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return server.Held.load() == 0; }, 5000))
+        << "the look still waits for the address";
 }
 
 } // namespace programloadobjectcommandmenu

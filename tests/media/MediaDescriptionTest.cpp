@@ -579,3 +579,89 @@ TEST_F(MediaDescription, StreamsRedetectedOnACopyLeaveTheDescriptionToItsReaders
 }
 
 } // namespace descriptiontest
+
+namespace descriptiontest {
+
+// The description's own check of a changed file reads it on a copy: a reader
+// of the description (the output, the mixer) gets it while the file is read,
+// and the streams read are taken over only when the description's source
+// part is as it was and the file did not change again during the read (then
+// the next check reads it again).
+TEST_F(MediaDescription, ACheckReadsTheFileWhileReadersTakeTheDescription) {
+    const auto audioStream = [](int64_t Duration) {
+        TZRL_MediaType t;
+        t.majortype = MEDIATYPE_Audio;
+        auto s = std::make_unique<TZRL_MediaStreamInfos>(0);
+        s->SetStreamInfo(0, QStringLiteral("Audio"), false, true);
+        s->SetMediaType(t);
+        s->SetDuration(Duration);
+        return s;
+    };
+    constexpr int64_t Second = 10000000;
+    const struct {
+        const char* Name;
+        int64_t MeanwhileSeconds; // the description's own streams changed during the read (0: not)
+        bool FileChangesDuringRead;
+        bool Result;
+        int64_t AfterSeconds; // 0: no stream
+        bool FlaggedAfter;
+    } cases[] = {
+        {"the streams read are taken", 0, false, true, 8, false},
+        {"a change meanwhile wins", 30, false, false, 30, false},
+        {"a file changed again during the read is read again next time", 0, true, false, 0, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        const QString file = MediaTestFile(QStringLiteral("desc/changing.mkv"));
+        WriteBytes(file, QByteArray(100, 'a'));
+        TZRL_StreamingMediaDataObject d;
+        d.SetSourceName(file);
+        d.SetAudioSourceIndex(0);
+        ASSERT_TRUE(d.MediaInformator()->NeedsUpdateData());
+        int reads = 0, readersGranted = 0;
+        SetBuildRenderGraphProc([&](TZRL_MediaInformator& I, TZRL_streamingMEDIA_Player_BaseClass*, bool, bool, bool,
+                                    bool) -> HRESULT {
+            ++reads;
+            EXPECT_NE(&I, d.MediaInformator()) << "the description's own media was opened";
+            auto reader = std::async(std::launch::async, [&] {
+                const bool ok = d.Lock();
+                if (ok) {
+                    (void)d.MediaInformator()->AudioStreamCount();
+                    d.UnLock();
+                }
+                return ok;
+            });
+            readersGranted += reader.get() ? 1 : 0;
+            if (reads == 1 && k.MeanwhileSeconds > 0) {
+                d.MediaInformator()->ClearStreamInfos();
+                d.MediaInformator()->AddMediaStreamInfos(audioStream(k.MeanwhileSeconds * Second));
+            }
+            if (reads == 1 && k.FileChangesDuringRead)
+                WriteBytes(file, QByteArray(200, 'b'));
+            I.ClearStreamInfos();
+            I.AddMediaStreamInfos(audioStream(8 * Second));
+            return S_OK;
+        });
+        EXPECT_EQ(d.CheckForUpdate(), k.Result);
+        EXPECT_EQ(reads, 1);
+        EXPECT_EQ(readersGranted, 1);
+        const int32_t count = d.MediaInformator()->AudioStreamCount();
+        if (k.AfterSeconds > 0) {
+            ASSERT_EQ(count, 1);
+            EXPECT_EQ(d.MediaInformator()->GetAudioStreamInfos(0)->Duration(), k.AfterSeconds * Second);
+        } else {
+            EXPECT_EQ(count, 0);
+        }
+        EXPECT_EQ(d.MediaInformator()->NeedsUpdateData(), k.FlaggedAfter);
+        if (k.FlaggedAfter) {
+            // The next check reads the file as it is now and takes it.
+            EXPECT_TRUE(d.CheckForUpdate());
+            EXPECT_EQ(reads, 2);
+            ASSERT_EQ(d.MediaInformator()->AudioStreamCount(), 1);
+            EXPECT_EQ(d.MediaInformator()->GetAudioStreamInfos(0)->Duration(), 8 * Second);
+        }
+        SetBuildRenderGraphProc(nullptr);
+    }
+}
+
+} // namespace descriptiontest

@@ -52,6 +52,11 @@ public:
     // Unanswered counts them.
     std::atomic<bool> Silent{false};
     std::atomic<int> Unanswered{0};
+    // While set, requests wait for their answer until it is cleared (an
+    // address that is slow to answer); Held counts the requests waiting now
+    // (one whose client went away no longer counts).
+    std::atomic<bool> Hold{false};
+    std::atomic<int> Held{0};
 
 private:
     void Accept() {
@@ -85,6 +90,8 @@ private:
                 ++Unanswered;
                 continue;
             }
+            if (Hold && !HoldRequest(C))
+                break;
             ++Requests;
             qint64 from = 0, to = Data.size() - 1;
             bool range = false;
@@ -117,6 +124,23 @@ private:
             }
         }
         ::close(C);
+    }
+
+    // Waits while Hold is set; false when the client went away meanwhile.
+    bool HoldRequest(int C) {
+        ++Held;
+        bool there = true;
+        while (Hold && !Stop && there) {
+            pollfd p{C, POLLIN, 0};
+            if (::poll(&p, 1, 50) > 0) {
+                char byte;
+                there = ::recv(C, &byte, 1, MSG_PEEK) > 0;
+                if (there)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        --Held;
+        return there && !Stop;
     }
 
     QByteArray Data;
