@@ -27,6 +27,7 @@
 #include "scene/Quovanta_LoadObjectCommand.h"
 
 #include <exception>
+#include <vector>
 
 namespace marlith {
 
@@ -926,27 +927,50 @@ void TQuovanta_ObjectDevice::SetKTR_WEB_Server_Command_Commands(const QString& V
 }
 
 bool TQuovanta_ObjectDevice::Update_Changed_ImageFiles() {
-    // Playback waits while the files are read again; without the lock in
-    // 10 s nothing is reloaded.
-    if (!TGlobalMediaManager::EnterCriticalSection_Playback(false, 10000))
-        return false;
+    // The images of the command in force are taken under the playback lock
+    // (without it in 10 s nothing is reloaded) and the device's command
+    // lock, each with a reference of this device so that none is freed
+    // meanwhile. The files are read again with neither lock held, so the
+    // playback and the device's own updates (the output) go on during the
+    // read; the outcome is taken under both again, and only while the same
+    // command is still in force.
     struct TLeave {
         ~TLeave() { TGlobalMediaManager::LeaveCriticalSection_Playback(false); }
-    } leave;
-    std::lock_guard refs(FCommandRefs_CS);
-    TLoadCommand* command = AsLoadCommand(FActual_LoadObjectCommand);
-    if (!command)
-        return false;
-    bool changed = false;
-    for (int32_t k = 0; k < 3; ++k)
-        if (TZRL_Bitmap* bitmap = BitmapOf(command->Image(k)))
-            changed = bitmap->Reload() || changed;
-    if (TZRL_Bitmap* bitmap = BitmapOf(command->ZImage()))
-        changed = bitmap->Reload() || changed;
-    if (changed) {
-        NeedsUpdate_Object.store(true);
-        EmptyScreenImage();
+    };
+    std::vector<TImageDatei*> images;
+    TCustomCommand* inForce = nullptr;
+    {
+        if (!TGlobalMediaManager::EnterCriticalSection_Playback(false, 10000))
+            return false;
+        TLeave leave;
+        std::lock_guard refs(FCommandRefs_CS);
+        TLoadCommand* command = AsLoadCommand(FActual_LoadObjectCommand);
+        if (!command)
+            return false;
+        inForce = command;
+        for (TImageDatei* image : {command->Image(0), command->Image(1), command->Image(2), command->ZImage()})
+            if (BitmapOf(image)) {
+                image->AddReference(this);
+                images.push_back(image);
+            }
     }
+    bool changed = false;
+    for (TImageDatei* image : images)
+        changed = BitmapOf(image)->Reload() || changed;
+    if (changed) {
+        if (TGlobalMediaManager::EnterCriticalSection_Playback(false, 10000)) {
+            TLeave leave;
+            std::lock_guard refs(FCommandRefs_CS);
+            if (FActual_LoadObjectCommand.load() == inForce) {
+                NeedsUpdate_Object.store(true);
+                EmptyScreenImage();
+            }
+        } else {
+            NeedsUpdate_Object.store(true);
+        }
+    }
+    for (TImageDatei* image : images)
+        ReleaseImageDatei(image, this);
     return changed;
 }
 

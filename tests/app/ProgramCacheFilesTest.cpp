@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <future>
 
 namespace marlith {
 namespace programcachefiles {
@@ -274,6 +275,65 @@ TEST_F(TProgramCacheFilesTest, QuovantaReloadShowsAPictureChangedOnDisk) {
     EXPECT_EQ(reload->text(), QStringLiteral("Reload objects"));
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return reload->isEnabled(); }, 10000));
     reload->trigger();
+    EXPECT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(green, blue, R); }, report))
+        << report.toStdString();
+}
+
+// What the picture reads of the next test saw: for each read of the watched
+// file, whether another thread got the playback lock for itself meanwhile.
+struct TPlaybackDuringReads {
+    QString File;
+    int Reads = 0;
+    int PlaybackFree = 0;
+};
+TPlaybackDuringReads PlaybackDuringReads;
+
+void SeePlaybackDuringRead(const QString& FileName) {
+    if (FileName != PlaybackDuringReads.File)
+        return;
+    ++PlaybackDuringReads.Reads;
+    // As a project's opening or the devices' update takes it.
+    const bool free = std::async(std::launch::async, [] {
+                          if (!TGlobalMediaManager::EnterCriticalSection_Playback(true, 5000))
+                              return false;
+                          TGlobalMediaManager::LeaveCriticalSection_Playback(true);
+                          return true;
+                      }).get();
+    PlaybackDuringReads.PlaybackFree += free ? 1 : 0;
+}
+
+// "Reload objects" with a picture changed on disk: the object's picture is
+// read again while the playback lock is free (a project's opening, the
+// devices' update wait for nothing), and the output shows the new picture.
+TEST_F(TProgramCacheFilesTest, APictureChangedOnDiskIsReadWithoutThePlaybackLock) {
+    ASSERT_NO_FATAL_FAILURE(ShowOutput());
+    const QString folder = ShowFolder(QStringLiteral("reloadfree"));
+    const QRgb red = qRgb(200, 40, 40), blue = qRgb(40, 60, 200), green = qRgb(40, 190, 60);
+    const QString a = TProgramHarness::PlainPicture(folder + QStringLiteral("/a.png"), red);
+    const QString b = TProgramHarness::PlainPicture(folder + QStringLiteral("/b.png"), blue);
+    ASSERT_FALSE(a.isEmpty() || b.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(OpenAndLoad(folder + QStringLiteral("/Reload.KTR_Project_Quovanta_Veldt"),
+                                        {TProgramHarness::PictureLoadCommand(a, AddressA, 51, 0, 20 * Second),
+                                         TProgramHarness::PictureLoadCommand(b, AddressB, 52, 0, 20 * Second)}));
+    QString report;
+    ASSERT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(red, blue, R); }, report))
+        << report.toStdString();
+
+    ASSERT_EQ(TProgramHarness::PlainPicture(a, green), a);
+    QFile touched(a);
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    touched.close();
+    QAction* reload = Entry("Action_quovanta_Reload");
+    ASSERT_NE(reload, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return reload->isEnabled(); }, 10000));
+    PlaybackDuringReads = {a};
+    SetPictureFileReadHook(&SeePlaybackDuringRead);
+    reload->trigger();
+    SetPictureFileReadHook(nullptr);
+    EXPECT_GE(PlaybackDuringReads.Reads, 1) << "the changed picture was not read";
+    EXPECT_EQ(PlaybackDuringReads.PlaybackFree, PlaybackDuringReads.Reads)
+        << "the playback lock was held while the picture was read";
     EXPECT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(green, blue, R); }, report))
         << report.toStdString();
 }
