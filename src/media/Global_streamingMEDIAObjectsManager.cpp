@@ -191,6 +191,9 @@ TGlobal_streamingMEDIAObjectsManager::TGlobal_streamingMEDIAObjectsManager(
 }
 
 TGlobal_streamingMEDIAObjectsManager::~TGlobal_streamingMEDIAObjectsManager() {
+    // The stream addresses' looks hold copies of descriptions registered
+    // here: they end first.
+    StopStreamChecks();
     FDefault_SourceCodec.reset();
     FDefault_AudioCodec.reset();
     FDefault_VideoCodec.reset();

@@ -27,6 +27,7 @@
 #include <functional>
 #include <limits>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -91,6 +92,7 @@ public:
     }
     void Stop() {
         FStopping.store(true);
+        FGeneration.fetch_add(1);
         std::list<TRunning> threads;
         {
             std::lock_guard guard(FLock);
@@ -99,9 +101,37 @@ public:
         for (TRunning& t : threads)
             if (t.Thread.joinable())
                 t.Thread.join();
+        // Answers not taken yet go with their copies now, while the
+        // manager the copies are registered with still exists.
+        std::map<uint64_t, std::shared_ptr<TZRL_StreamingMediaDataObject>> answers;
+        {
+            std::lock_guard guard(FLock);
+            answers.swap(FAnswers);
+        }
+        answers.clear();
         FStopping.store(false);
     }
+    // An answer waiting for the main thread: the copy that was read is kept
+    // here, not in the main thread's queue, so that a stop frees it.
+    uint64_t Park(std::shared_ptr<TZRL_StreamingMediaDataObject> Read) {
+        std::lock_guard guard(FLock);
+        const uint64_t id = ++FLastAnswer;
+        FAnswers.emplace(id, std::move(Read));
+        return id;
+    }
+    std::shared_ptr<TZRL_StreamingMediaDataObject> Take(uint64_t Id) {
+        std::lock_guard guard(FLock);
+        auto it = FAnswers.find(Id);
+        if (it == FAnswers.end())
+            return nullptr;
+        auto read = std::move(it->second);
+        FAnswers.erase(it);
+        return read;
+    }
     bool Stopping() const { return FStopping.load(); }
+    // Changes with every stop: an answer of a look started before a stop is
+    // not taken.
+    uint64_t Generation() const { return FGeneration.load(); }
     int32_t Running() {
         std::lock_guard guard(FLock);
         int32_t n = 0;
@@ -127,6 +157,9 @@ private:
     std::mutex FLock;
     std::list<TRunning> FThreads;
     std::atomic<bool> FStopping{false};
+    std::atomic<uint64_t> FGeneration{0};
+    std::map<uint64_t, std::shared_ptr<TZRL_StreamingMediaDataObject>> FAnswers;
+    uint64_t FLastAnswer = 0;
 };
 
 TStreamChecks& StreamChecks() {
@@ -1195,6 +1228,10 @@ bool TZRL_StreamingMediaDataObject::TakeOverReadSource(const TSourceBefore& Befo
     // Flagged again meanwhile: the flag stays for the next check.
     const bool flagged = FMediaInformator->NeedsUpdateData();
     FMediaInformator->CopyDataFrom(Read.FMediaInformator.get(), true, true, false);
+    // The copied streams point into their formats again, as the read left
+    // them (the wave format a reader of the streams looks at).
+    for (int32_t i = 0, n = FMediaInformator->MediaStreamCount(); i < n; ++i)
+        FMediaInformator->GetMediaStreamInfos(i);
     FAspectRatio.store(Read.FAspectRatio.load());
     if (flagged)
         FMediaInformator->SetNeedsUpdateData(true);
@@ -1223,15 +1260,19 @@ bool TZRL_StreamingMediaDataObject::CheckStreamOnWorker() {
     read->SetNeedsUpdateData(true);
     const uint64_t serial = RegistrationSerial();
     FStreamCheckPending.store(true);
-    smdo_detail::StreamChecks().Start([this, before, read, serial] {
+    const uint64_t generation = smdo_detail::StreamChecks().Generation();
+    smdo_detail::StreamChecks().Start([this, before, read, serial, generation] {
         const bool result = read->ReadSourceInPlace();
         if (StreamChecksStopping())
             return;
-        RunOnMainThread([this, before, read, serial, result] {
+        const uint64_t answer = smdo_detail::StreamChecks().Park(read);
+        RunOnMainThread([this, before, answer, serial, result, generation] {
+            const std::shared_ptr<TZRL_StreamingMediaDataObject> read = smdo_detail::StreamChecks().Take(answer);
             TGlobal_streamingMEDIAObjectsManager* manager = GlobalStreamingMediaObjectsManager();
             // A description freed meanwhile (its command deleted, the
-            // project closed) takes nothing.
-            if (StreamChecksStopping() || !manager || manager->IsAlreadyFreedStreamingMediaObject(this, serial))
+            // project closed) takes nothing, nor does any after a stop.
+            if (!read || smdo_detail::StreamChecks().Generation() != generation || !manager ||
+                manager->IsAlreadyFreedStreamingMediaObject(this, serial))
                 return;
             FStreamCheckPending.store(false);
             if (!TakeOverReadSource(before, *read, result) || !result)
