@@ -1259,7 +1259,10 @@ bool TZRL_StreamingMediaDataObject::CheckStreamOnWorker() {
     read->SetIsInternalStreamingMediaObject(true);
     read->SetNeedsUpdateData(true);
     const uint64_t serial = RegistrationSerial();
-    FStreamCheckPending.store(true);
+    {
+        std::lock_guard text(FTextCS);
+        FStreamCheckPendingFor = before.Name;
+    }
     const uint64_t generation = smdo_detail::StreamChecks().Generation();
     smdo_detail::StreamChecks().Start([this, before, read, serial, generation] {
         const bool result = read->ReadSourceInPlace();
@@ -1274,7 +1277,11 @@ bool TZRL_StreamingMediaDataObject::CheckStreamOnWorker() {
             if (!read || smdo_detail::StreamChecks().Generation() != generation || !manager ||
                 manager->IsAlreadyFreedStreamingMediaObject(this, serial))
                 return;
-            FStreamCheckPending.store(false);
+            {
+                std::lock_guard text(FTextCS);
+                if (SameText(FStreamCheckPendingFor, before.Name))
+                    FStreamCheckPendingFor.clear();
+            }
             if (!TakeOverReadSource(before, *read, result) || !result)
                 return;
             Force_CheckForUpdate_OwningsCommandsStreamingMediaData();
@@ -1303,9 +1310,12 @@ bool TZRL_StreamingMediaDataObject::CheckForUpdate() {
                    GlobalStreamingMediaObjectsManager() && RegistrationSerial() != 0;
         if (onCopy) {
             FMediaInformator->ClearNeedsUpdateData();
-            // One look at a time: the one under way answers.
-            if (onWorker && FStreamCheckPending.load())
-                return false;
+            // One look at an address at a time: the one under way answers.
+            if (onWorker) {
+                std::lock_guard text(FTextCS);
+                if (!FStreamCheckPendingFor.isEmpty() && SameText(FStreamCheckPendingFor, name))
+                    return false;
+            }
         } else if (!capture) {
             lock.Leave();
             return ReadSourceInPlace();

@@ -319,8 +319,6 @@ private:
     static QString VideoStreamLine(int32_t Number, TZRL_MediaStreamInfos& Infos);
 
     std::atomic<bool> FIsInternalStreamingMediaObject{false};
-    // A stream address's look runs on its own thread.
-    std::atomic<bool> FStreamCheckPending{false};
     mutable TZRLMultiReadSingleWriteAccessSection FAccessCS;
     mutable std::mutex FAssignedVideoPlayerAccess_CS;
     std::atomic<void*> FOwner{nullptr};
@@ -328,8 +326,10 @@ private:
     TZRL_streamingMEDIA_Player_BaseClass* FAssignedVideoPlayer = nullptr;
     std::atomic<int32_t> FWithinUpdateCount{0};
     std::unique_ptr<TZRL_MediaInformator> FMediaInformator;
-    mutable std::mutex FTextCS; // guards FSourceName_Description
+    mutable std::mutex FTextCS; // guards FSourceName_Description and FStreamCheckPendingFor
     QString FSourceName_Description;
+    // The address whose look runs on its own thread now (empty: none).
+    QString FStreamCheckPendingFor;
     std::atomic<int64_t> FLoadPos{0}, FLoadPosMS{0}, FUnLoadPos{0}, FUnLoadPosMS{0}, FStartPos{0}, FStartPosMS{0}, FEndPos{0},
         FEndPosMS{0}, FStartOffsetTime{0}, FStartOffsetTimeMS{0}, FPlayToPos{0}, FPlayToPosMS{0}, FPlayFromPos{0},
         FPlayFromPosMS{0};

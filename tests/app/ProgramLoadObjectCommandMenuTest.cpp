@@ -544,5 +544,35 @@ TEST_F(TProgramLoadObjectCommandMenuTest, TheProgramClosesWhileAStreamHasNotAnsw
         << "the look still waits for the address";
 }
 
+// The command given another address while the first has not answered: the
+// other address is looked at too, and the command's media ends with the
+// streams of the address it names; the first address's late answer is
+// not taken.
+TEST_F(TProgramLoadObjectCommandMenuTest, AnotherAddressWhileTheFirstHasNotAnsweredIsLookedAtToo) {
+    const QString clip = MakeShowClip(QStringLiteral("loadobjectstreamother"), 50);
+    ASSERT_FALSE(clip.isEmpty());
+    test::TClipServer first(clip), second(clip);
+    TQuovantaObjectLoadObjectCommand* c = ReloadOnAHeldStream(QStringLiteral("loadobjectstreamother"), first);
+    ASSERT_NE(c, nullptr);
+    TZRL_StreamingMediaDataObject* media = c->StreamingMediaDataObject();
+    second.Hold = true;
+    const QString other = second.Url("other.nsv/1");
+    media->SetSourceName(other);
+    c->Reload(false, true);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return second.Held.load() > 0; }, 20000))
+        << "the other address was not looked at while the first had not answered";
+    second.Hold = false;
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return media->MediaInformator()->AudioStreamCount() > 0; }, 30000))
+        << "the other address's streams did not arrive";
+    first.Hold = false;
+    EXPECT_TRUE(TProgramHarness::RunUntil([] { return StreamChecksRunning() == 0; }, 30000));
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return turned; }, 5000));
+    EXPECT_EQ(media->SourceName(), other);
+    EXPECT_GT(media->MediaInformator()->VideoStreamCount(), 0);
+}
+
 } // namespace programloadobjectcommandmenu
 } // namespace marlith
