@@ -46,7 +46,9 @@ enum TSectionItemDateiMode { pdmIdle, pdmReading, pdmWriting };
 // escaped (CR LF as the characters 12 11, a lone CR as 12, a lone LF as 11),
 // so no value can end its line early. ReadText turns them back.
 //
-// One thread at a time; no lock of its own.
+// One thread at a time; no lock of its own. (A file of many sections has
+// their items split ahead by worker threads of its own, which only read the
+// content and are stopped before it is let go.)
 class TSectionItemDatei {
 public:
     TSectionItemDatei();
@@ -210,6 +212,13 @@ public:
     static bool TextToFloat(const QString& Text, double& Value);
     static bool TextToInt64(const QString& Text, int64_t& Value);
 
+    // How many worker threads split a read file's sections ahead of the
+    // reader: -1 (the default) as the machine's cores allow, for files of
+    // many sections; otherwise that many for every file (0: none). With
+    // ReaderWaits the reader takes every section from the workers (it waits
+    // for them) instead of splitting those they have not reached yet.
+    static void SetReadAheadWorkersForTesting(int Workers, bool ReaderWaits = false);
+
 private:
     int64_t FDamagedValueCount = 0;
     QStringList FDamagedValueNames;
@@ -229,6 +238,9 @@ private:
     size_t HeaderCount() const;
     const THeader& HeaderAt(size_t Index) const;
     bool LoadSectionItems(size_t Header);
+    struct TReadAhead;
+    void StartReadAhead();
+    void StopReadAhead();
     bool FindItemView(const QString& Section, const QString& Key, QStringView& Value,
                       int32_t SearchRangeLinesLimit = -1, int32_t SearchRangeLineLengthLimit = -1);
     void PassItemsBefore(size_t Index);
@@ -281,6 +293,9 @@ private:
     std::unique_ptr<TContentBuffer> FHeaders;
     size_t FNextHeader = 0;
     int64_t FSearchLine = 0;
+    // The lines the index counted, and the sections' items split ahead.
+    int64_t FLineCount = 0;
+    std::unique_ptr<TReadAhead> FReadAhead;
     QHash<QString, size_t> SectionList;
     std::vector<TItemView> FItems;
     QHash<QStringView, int> FItemIndex;
