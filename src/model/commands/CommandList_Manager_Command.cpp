@@ -323,6 +323,8 @@ void TCustomCommand::Refresh() {
     TCommandListmanager* m = FParentCommandListManager;
     if (!m)
         return;
+    if (TCommandListRefreshBatch::Take(this, FParentCommandList, SpurControlClass(), FAddress))
+        return;
     if (!IsMainThread()) {
         RefreshFromThread();
         return;
@@ -344,6 +346,53 @@ void TCustomCommand::Refresh() {
         CommandListManager_Log(
             QStringLiteral("TCustomCommand(Address[%1]).Refresh exception: ").arg(FAddress) +
             CommandExceptionText(e));
+    }
+}
+
+namespace {
+constinit thread_local TCommandListRefreshBatch* CommandRefreshBatch = nullptr;
+} // namespace
+
+TCommandListRefreshBatch::TCommandListRefreshBatch(TCommandListmanager* Manager, const TCommandList* List)
+    : FManager(Manager), FList(List), FOuter(CommandRefreshBatch) {
+    CommandRefreshBatch = this;
+}
+
+bool TCommandListRefreshBatch::Take(const TCustomCommand* Command, const TCommandList* List,
+                                    TSpurControlClass SpurClass, int32_t Address) {
+    TCommandListRefreshBatch* batch = CommandRefreshBatch;
+    if (!batch || !List || List != batch->FList || Command->ParentCommandListManager() != batch->FManager)
+        return false;
+    if (!batch->FPending) {
+        batch->FSpurClass = SpurClass;
+        batch->FAddress = Address;
+        batch->FPending = true;
+        return true;
+    }
+    return SpurClass == batch->FSpurClass && Address == batch->FAddress;
+}
+
+TCommandListRefreshBatch::~TCommandListRefreshBatch() {
+    CommandRefreshBatch = FOuter;
+    if (!FPending || !FManager)
+        return;
+    // As Refresh asks for a track: from another thread deferred, through the
+    // manager; on the main thread at once where the commands may be looked
+    // at, else in the next idle action.
+    if (!IsMainThread()) {
+        FManager->ForceInvalidateInIdleAction_FromThread(FSpurClass, FAddress);
+        return;
+    }
+    try {
+        if (TMehrSpurControlView* view = FManager->MehrSpurControl()) {
+            if (FManager->AllowCommandsAccess_Mode())
+                view->Invalidate_TracksOfClassAndAddress(FSpurClass, FAddress);
+            else
+                view->ForceInvalidateInIdleAction_TracksOfClassAndAddress(FSpurClass, FAddress);
+        }
+    } catch (const std::exception& e) {
+        CommandListManager_Log(QStringLiteral("TCommandListRefreshBatch(Address[%1]) exception: ").arg(FAddress) +
+                               CommandExceptionText(e));
     }
 }
 

@@ -507,4 +507,29 @@ int CompareCommandsByStartTime(const TCustomCommand* A, const TCustomCommand* B)
 // emptied blocks not counted).
 int64_t CommandMemoryBlockBytes();
 
+// While one list's positions are recalculated on this thread, the repaint
+// requests of its commands (TCustomCommand::Refresh, one per command checked)
+// are taken together: their track is asked once, as Refresh asks for a
+// whole track, when the scope ends. Requests for other tracks, of other
+// threads and of classes with a repaint of their own go as before.
+class TCommandListRefreshBatch {
+public:
+    explicit TCommandListRefreshBatch(TCommandListmanager* Manager, const TCommandList* List);
+    ~TCommandListRefreshBatch();
+    TCommandListRefreshBatch(const TCommandListRefreshBatch&) = delete;
+    TCommandListRefreshBatch& operator=(const TCommandListRefreshBatch&) = delete;
+    // Whether the repaint of Command (a track of SpurClass at Address) was
+    // taken into this thread's batch.
+    static bool Take(const TCustomCommand* Command, const TCommandList* List, TSpurControlClass SpurClass,
+                     int32_t Address);
+
+private:
+    TCommandListmanager* FManager;
+    const TCommandList* FList;
+    TCommandListRefreshBatch* FOuter;
+    TSpurControlClass FSpurClass = nullptr;
+    int32_t FAddress = 0;
+    bool FPending = false;
+};
+
 } // namespace marlith

@@ -240,6 +240,7 @@ void TKeeperOfCommandListKeeper::Internal_SortCommandlists() {
                                                         "SortCommandlists...RecalcCalulatedPositions(") +
                                          list->NameDescription() + QStringLiteral(")...");
                     CommandListManager_Log(text, false);
+                    TCommandListRefreshBatch refreshes(FParentCommandListManager, list);
                     for (int32_t i = list->GetCommandCount() - 1; i >= 0; --i) {
                         if (i >= 8)
                             if (const TCustomCommand* ahead = list->GetCommand(i - 8))

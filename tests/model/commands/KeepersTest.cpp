@@ -1,5 +1,9 @@
 #include "model/ModelFakes.h"
 
+#include <map>
+#include <mutex>
+#include <thread>
+
 using namespace marlith;
 using namespace marlith::test;
 
@@ -92,4 +96,57 @@ TEST_F(KeepersTest, DestroyedListAsksForAFullRebuild) {
     // The rebuild at the leave filed the command in a new list.
     ASSERT_NE(a->CurrentCommandList(), nullptr);
     EXPECT_EQ(a->CurrentCommandList()->Commands(0), a);
+}
+
+// A list whose positions are recalculated asks its track to repaint once for
+// all of its commands, on the thread that holds the timeline and from
+// another one; a track whose commands were not touched is not asked.
+TEST_F(KeepersTest, RecalculatedListsAskTheirTracksOnceForAllTheirCommands) {
+    struct TRecordingTimeline : TFakeTimeline {
+        std::mutex Lock;
+        std::map<int32_t, int> Requests; // by address, every kind of repaint
+        void Note(int32_t Address) {
+            std::lock_guard guard(Lock);
+            ++Requests[Address];
+        }
+        void InvalidateArea_TracksOfClassAndAddress(int64_t, int64_t, TSpurControlClass, int32_t A,
+                                                    TCommandClass) override {
+            Note(A);
+        }
+        void Invalidate_TracksOfClassAndAddress(TSpurControlClass, int32_t A) override { Note(A); }
+        void ForceInvalidateInIdleAction_TracksOfClassAndAddress(TSpurControlClass, int32_t A) override {
+            Note(A);
+        }
+    } recording;
+    constexpr int PerTrack = 40;
+    std::vector<TCustomCommand*> touched;
+    for (int32_t address : {0, 1, 2})
+        for (int i = 0; i < PerTrack; ++i) {
+            TCustomCommand* c = Add<TPlainCommand>(int64_t(i) * 1000, 10, address);
+            if (address != 2)
+                touched.push_back(c);
+        }
+    Project.Timeline = &recording;
+    TKeeperOfCommandListKeeper* k = Manager->KeeperOfCommandListKeeper();
+    const auto recalculate = [&] {
+        TCommandListAccessGuard access(Manager.get(), true);
+        ASSERT_TRUE(access.Granted());
+        for (TCustomCommand* c : touched)
+            c->NeedsRecalcCalulatedPositions();
+        EXPECT_TRUE(k->Update());
+    };
+    for (const bool otherThread : {false, true}) {
+        SCOPED_TRACE(otherThread ? "from another thread" : "on the test's thread");
+        recording.Requests.clear();
+        if (otherThread)
+            std::thread(recalculate).join();
+        else
+            recalculate();
+        for (const int32_t address : {0, 1}) {
+            EXPECT_GE(recording.Requests[address], 1) << address;
+            EXPECT_LE(recording.Requests[address], 2) << address;
+        }
+        EXPECT_EQ(recording.Requests.count(2), 0u);
+    }
+    Project.Timeline = &Timeline;
 }
