@@ -1221,20 +1221,21 @@ bool TSectionItemDatei::IndexContent(bool LineFeedEndsLines) {
 }
 
 #if defined(__SSE2__)
-// The UTF-16 pass of IndexContent sixteen characters at a time: a mask of
-// the line breaks gives the lines' first characters (a character that is no
-// break after one that is, or at the start), a mask of "[" among them the
-// headers; only a header's own line is searched for its end.
-void TSectionItemDatei::IndexWideContent(const char16_t* Text, qsizetype N) {
-    auto addHeader = [&](qsizetype Start, int64_t Line) {
-        AddHeader(Start, SectionFindAny(Text + Start, Text + N, 13, 10, 10) - Text, N, Line);
-    };
-    // Non-empty lines before the current position; the text's start counts
-    // as following a break.
+namespace {
+
+// The UTF-16 pass of IndexContent over the characters From to To of Text
+// (N in all; To is From plus a multiple of sixteen, or N), sixteen
+// characters at a time: a mask of the line breaks gives the lines' first
+// characters (a character that is no break after one that is, or at the
+// text's start), a mask of "[" among them the headers. AddHeader(Start,
+// Line) for every header, Line counting the non-empty lines from From on;
+// gives their count.
+template <class TAddHeader>
+int64_t SectionIndexWidePiece(const char16_t* Text, qsizetype From, qsizetype To, TAddHeader&& AddHeader) {
     int64_t line = 0;
-    unsigned afterBreak = 1;
-    qsizetype pos = 0;
-    for (; N - pos >= 16; pos += 16) {
+    unsigned afterBreak = From == 0 || Text[From - 1] == 13 || Text[From - 1] == 10 ? 1u : 0u;
+    qsizetype pos = From;
+    for (; To - pos >= 16; pos += 16) {
         const unsigned breaks = SectionMask16(Text + pos, 13, 10);
         unsigned starts = ~breaks & ((breaks << 1) | afterBreak) & 0xFFFFu;
         afterBreak = (breaks >> 15) & 1u;
@@ -1249,18 +1250,107 @@ void TSectionItemDatei::IndexWideContent(const char16_t* Text, qsizetype N) {
         // Lines are a few tens of characters long: a block starts one or two.
         for (; starts; starts &= starts - 1, ++line)
             if (const int bit = __builtin_ctz(starts); (brackets >> bit) & 1u)
-                addHeader(pos + bit, line);
+                AddHeader(pos + bit, line);
     }
-    for (; pos < N; ++pos) {
+    for (; pos < To; ++pos) {
         const bool isBreak = Text[pos] == 13 || Text[pos] == 10;
         if (!isBreak && afterBreak) {
             if (Text[pos] == u'[')
-                addHeader(pos, line);
+                AddHeader(pos, line);
             ++line;
         }
         afterBreak = isBreak ? 1u : 0u;
     }
-    FLineCount = line;
+    return line;
+}
+
+// Files from this many characters on are indexed in pieces on several
+// threads, a piece of at least this many each.
+constexpr qsizetype SectionIndexPieceChars = qsizetype(1) << 18;
+constexpr unsigned SectionIndexMaxPieces = 4;
+
+} // namespace
+
+// IndexContent for UTF-16 files. A large file is cut into pieces (on
+// boundaries of sixteen characters) that worker threads index at once, each
+// into headers of its own with lines counted from its start; the pieces are
+// then joined in order, their lines counted on from the pieces before. A
+// header's line is searched for its end in the whole text (all of it is
+// read before the index begins).
+void TSectionItemDatei::IndexWideContent(const char16_t* Text, qsizetype N) {
+    const auto makeHeader = [&](qsizetype Start, int64_t Line) {
+        const qsizetype end = SectionFindAny(Text + Start, Text + N, 13, 10, 10) - Text;
+        THeader h;
+        h.NameStart = Start + 1;
+        h.NameLength = end - Start >= 2 ? end - Start - 2 : 0;
+        h.ItemsStart = end < N ? end + 1 : N;
+        h.ItemsEnd = N;
+        h.Line = Line;
+        return h;
+    };
+    const int forced = TReadAhead::ReadAheadWorkersForTesting.load();
+    unsigned pieces = 1;
+    if (forced >= 0) {
+        pieces = unsigned(forced) + 1;
+    } else if (const unsigned cores = std::thread::hardware_concurrency(); cores > 1) {
+        pieces = unsigned(std::min<qsizetype>(N / SectionIndexPieceChars, std::min(cores, SectionIndexMaxPieces)));
+    }
+    if (pieces <= 1) {
+        FLineCount = SectionIndexWidePiece(Text, 0, N, [&](qsizetype Start, int64_t Line) {
+            AddHeader(Start, SectionFindAny(Text + Start, Text + N, 13, 10, 10) - Text, N, Line);
+        });
+        return;
+    }
+    struct TPiece {
+        qsizetype From = 0;
+        qsizetype To = 0;
+        std::vector<THeader> Headers;
+        int64_t Lines = 0;
+        bool Failed = false;
+    };
+    std::vector<TPiece> parts(pieces);
+    for (unsigned i = 0; i < pieces; ++i) {
+        parts[i].From = i == 0 ? 0 : parts[i - 1].To;
+        parts[i].To = i + 1 == pieces ? N : std::max(parts[i].From, qsizetype(N / pieces * (i + 1)) & ~qsizetype(15));
+    }
+    const auto index = [&](TPiece& P) noexcept {
+        try {
+            P.Lines = SectionIndexWidePiece(Text, P.From, P.To, [&](qsizetype Start, int64_t Line) {
+                if (!P.Headers.empty())
+                    P.Headers.back().ItemsEnd = Start;
+                P.Headers.push_back(makeHeader(Start, Line));
+            });
+        } catch (...) {
+            P.Failed = true;
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned i = 1; i < pieces; ++i) {
+        try {
+            workers.emplace_back([&index, &parts, i] { index(parts[i]); });
+        } catch (const std::exception&) {
+            index(parts[i]); // no thread: indexed here
+        }
+    }
+    index(parts[0]);
+    for (std::thread& t : workers)
+        t.join();
+    int64_t lines = 0;
+    for (TPiece& p : parts) {
+        if (p.Failed) {
+            FHeaders->Failed = true;
+            return;
+        }
+        if (!p.Headers.empty()) {
+            for (THeader& h : p.Headers)
+                h.Line += lines;
+            if (const size_t count = HeaderCount(); count > 0)
+                reinterpret_cast<THeader*>(FHeaders->Data)[count - 1].ItemsEnd = p.Headers.front().NameStart - 1;
+            FHeaders->Append(p.Headers.data(), p.Headers.size() * sizeof(THeader));
+        }
+        lines += p.Lines;
+    }
+    FLineCount = lines;
 }
 #endif
 

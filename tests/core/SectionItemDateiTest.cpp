@@ -356,32 +356,41 @@ TEST(SectionItemDatei, HeadersAreIndexedWhereverTheirLinesFall) {
             lineOf.insert(l.mid(1, l.size() - 2), line);
         ++line;
     }
-    // The fewest lines a search must be allowed to read to reach a section.
-    const auto reach = [&](const QString& Section) {
-        for (int32_t limit = 0; limit < 1000; ++limit) {
-            TSectionItemDatei limited;
-            limited.SetDateiName(name);
-            limited.SetMode(pdmReading);
-            if (limited.ReadBoolean(Section, QStringLiteral("w"), false, limit, -1))
-                return limit;
+    // Indexed in one piece and, by worker threads, in two and four pieces
+    // (the file's pieces then end at many places of its lines).
+    struct TRestore {
+        ~TRestore() { TSectionItemDatei::SetReadAheadWorkersForTesting(-1); }
+    } restore;
+    for (const int workers : {0, 1, 3}) {
+        SCOPED_TRACE(workers);
+        TSectionItemDatei::SetReadAheadWorkersForTesting(workers);
+        // The fewest lines a search must be allowed to read to reach a section.
+        const auto reach = [&](const QString& Section) {
+            for (int32_t limit = 0; limit < 1000; ++limit) {
+                TSectionItemDatei limited;
+                limited.SetDateiName(name);
+                limited.SetMode(pdmReading);
+                if (limited.ReadBoolean(Section, QStringLiteral("w"), false, limit, -1))
+                    return limit;
+            }
+            return -1;
+        };
+        const int32_t first = reach(QStringLiteral("First"));
+        ASSERT_GT(first, 0);
+        for (int k = -1; k <= sections; ++k) {
+            const QString section = k < 0 ? QStringLiteral("First")
+                                    : k == sections ? QStringLiteral("Last") : QStringLiteral("S%1").arg(k);
+            const int64_t expected = k < 0 ? -7 : k == sections ? 99 : k;
+            {
+                TSectionItemDatei all;
+                all.SetDateiName(name);
+                all.SetMode(pdmReading);
+                EXPECT_EQ(all.ReadInteger(section, QStringLiteral("v"), -100), expected) << section.toStdString();
+            }
+            ASSERT_TRUE(lineOf.contains(section)) << section.toStdString();
+            EXPECT_EQ(reach(section), first + lineOf.value(section) - lineOf.value(QStringLiteral("First")))
+                << section.toStdString();
         }
-        return -1;
-    };
-    const int32_t first = reach(QStringLiteral("First"));
-    ASSERT_GT(first, 0);
-    for (int k = -1; k <= sections; ++k) {
-        const QString section = k < 0 ? QStringLiteral("First")
-                                : k == sections ? QStringLiteral("Last") : QStringLiteral("S%1").arg(k);
-        const int64_t expected = k < 0 ? -7 : k == sections ? 99 : k;
-        {
-            TSectionItemDatei all;
-            all.SetDateiName(name);
-            all.SetMode(pdmReading);
-            EXPECT_EQ(all.ReadInteger(section, QStringLiteral("v"), -100), expected) << section.toStdString();
-        }
-        ASSERT_TRUE(lineOf.contains(section)) << section.toStdString();
-        EXPECT_EQ(reach(section), first + lineOf.value(section) - lineOf.value(QStringLiteral("First")))
-            << section.toStdString();
     }
 }
 
