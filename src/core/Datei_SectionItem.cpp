@@ -30,6 +30,7 @@
 #include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -622,6 +623,131 @@ void SectionSplitItems(const char16_t* Text, qsizetype N, qsizetype Pos, qsizety
 #endif
 }
 
+// The blocks of the workers' tables, in pages of their own taken from and
+// given back to the kernel directly: a large block given back through the
+// heap would raise the size from which the heap maps its blocks, which
+// changes how everything the process allocates after it is placed. A few
+// blocks given back are kept for the next file (the kernel may take their
+// pages when memory runs short), as the content's blocks are: reading the
+// next file then fills memory that is already there.
+struct TSectionTableBlocks {
+    static constexpr size_t Slots = 8;
+    static constexpr size_t MostBytes = size_t(64) << 20;
+    std::mutex Lock;
+    void* Data[Slots] = {};
+    size_t Bytes[Slots] = {};
+};
+
+TSectionTableBlocks& SectionTableBlocks() {
+    // Never destroyed: files may be released by other statics at exit.
+    static TSectionTableBlocks* blocks = new TSectionTableBlocks();
+    return *blocks;
+}
+
+// A kept block of at least Wanted bytes (the smallest), or a new one;
+// nullptr without memory.
+void* SectionTakeTableBlock(size_t Wanted, size_t& Bytes) {
+    TSectionTableBlocks& kept = SectionTableBlocks();
+    {
+        std::lock_guard guard(kept.Lock);
+        size_t best = TSectionTableBlocks::Slots;
+        for (size_t i = 0; i < TSectionTableBlocks::Slots; ++i)
+            if (kept.Data[i] && kept.Bytes[i] >= Wanted &&
+                (best == TSectionTableBlocks::Slots || kept.Bytes[i] < kept.Bytes[best]))
+                best = i;
+        if (best < TSectionTableBlocks::Slots) {
+            Bytes = kept.Bytes[best];
+            return std::exchange(kept.Data[best], nullptr);
+        }
+    }
+    Bytes = (Wanted + 4095) / 4096 * 4096;
+    void* p = ::mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+// Keeps the block when there is room (a smaller kept one makes room for
+// it), or gives it back.
+void SectionGiveTableBlock(void* Data, size_t Bytes) {
+    TSectionTableBlocks& kept = SectionTableBlocks();
+    void* drop = Data;
+    size_t dropBytes = Bytes;
+    {
+        std::lock_guard guard(kept.Lock);
+        size_t total = 0;
+        size_t slot = 0;
+        for (size_t i = 0; i < TSectionTableBlocks::Slots; ++i) {
+            total += kept.Data[i] ? kept.Bytes[i] : 0;
+            if (!kept.Data[i] || (kept.Data[slot] && kept.Bytes[i] < kept.Bytes[slot]))
+                slot = i;
+        }
+        const size_t freed = kept.Data[slot] ? kept.Bytes[slot] : 0;
+        if ((!kept.Data[slot] || freed < Bytes) && total - freed + Bytes <= TSectionTableBlocks::MostBytes &&
+            ::madvise(Data, Bytes, MADV_FREE) == 0) {
+            drop = kept.Data[slot];
+            dropBytes = freed;
+            kept.Data[slot] = Data;
+            kept.Bytes[slot] = Bytes;
+        }
+    }
+    if (drop)
+        ::munmap(drop, dropBytes);
+}
+
+// A growing array of such blocks (what it held before is kept when it
+// grows; new elements hold no particular value).
+template <class T> class TSectionMappedArray {
+public:
+    TSectionMappedArray() = default;
+    TSectionMappedArray(const TSectionMappedArray&) = delete;
+    TSectionMappedArray& operator=(const TSectionMappedArray&) = delete;
+    TSectionMappedArray(TSectionMappedArray&& Other) noexcept
+        : FData(std::exchange(Other.FData, nullptr)), FCount(std::exchange(Other.FCount, 0)),
+          FBytes(std::exchange(Other.FBytes, 0)) {}
+    ~TSectionMappedArray() {
+        if (FData)
+            SectionGiveTableBlock(FData, FBytes);
+    }
+    // Room for Count elements; false when there is no memory for them.
+    bool Reserve(size_t Count) {
+        if (Count > std::numeric_limits<size_t>::max() / sizeof(T) / 2)
+            return false;
+        const size_t wanted = Count * sizeof(T);
+        if (wanted <= FBytes)
+            return true;
+        if (!FData) {
+            size_t bytes = 0;
+            void* p = SectionTakeTableBlock(std::max<size_t>(wanted, 64 << 10), bytes);
+            if (!p)
+                return false;
+            FData = static_cast<T*>(p);
+            FBytes = bytes;
+            return true;
+        }
+        const size_t bytes = (std::max(wanted, FBytes + FBytes / 2) + 4095) / 4096 * 4096;
+        void* p = ::mremap(FData, FBytes, bytes, MREMAP_MAYMOVE);
+        if (p == MAP_FAILED)
+            return false;
+        FData = static_cast<T*>(p);
+        FBytes = bytes;
+        return true;
+    }
+    bool PushBack(const T& Value) {
+        if (!Reserve(FCount + 1))
+            return false;
+        FData[FCount++] = Value;
+        return true;
+    }
+    T* Data() const { return FData; }
+    size_t Size() const { return FCount; }
+    bool Empty() const { return FCount == 0; }
+    T& operator[](size_t Index) const { return FData[Index]; }
+
+private:
+    T* FData = nullptr;
+    size_t FCount = 0;
+    size_t FBytes = 0;
+};
+
 } // namespace
 
 // The content of a file (or the index of its headers) in one block of its
@@ -874,7 +1000,7 @@ struct TSectionItemDatei::TReadAhead {
     qsizetype N;
     bool LineFeedEnds;
     int64_t LineCount;
-    std::unique_ptr<TSlot[]> Slots;
+    TSectionMappedArray<TSlot> Slots;
     std::unique_ptr<std::atomic<uint8_t>[]> Done;
     size_t Chunks = 0;
     std::atomic<size_t> NextChunk{0};
@@ -914,9 +1040,9 @@ struct TSectionItemDatei::TReadAhead {
         if (!r)
             return nullptr;
         r->Chunks = (HeaderCount + ChunkHeaders - 1) / ChunkHeaders;
-        r->Slots.reset(new (std::nothrow) TSlot[size_t(LineCount)]);
+        const bool slots = r->Slots.Reserve(size_t(LineCount));
         r->Done.reset(new (std::nothrow) std::atomic<uint8_t>[r->Chunks]);
-        if (!r->Slots || !r->Done)
+        if (!slots || !r->Done)
             return nullptr;
         for (size_t i = 0; i < r->Chunks; ++i)
             r->Done[i].store(0, std::memory_order_relaxed);
@@ -1304,7 +1430,7 @@ void TSectionItemDatei::IndexWideContent(const char16_t* Text, qsizetype N) {
     struct TPiece {
         qsizetype From = 0;
         qsizetype To = 0;
-        std::vector<THeader> Headers;
+        TSectionMappedArray<THeader> Headers;
         int64_t Lines = 0;
         bool Failed = false;
     };
@@ -1316,9 +1442,10 @@ void TSectionItemDatei::IndexWideContent(const char16_t* Text, qsizetype N) {
     const auto index = [&](TPiece& P) noexcept {
         try {
             P.Lines = SectionIndexWidePiece(Text, P.From, P.To, [&](qsizetype Start, int64_t Line) {
-                if (!P.Headers.empty())
-                    P.Headers.back().ItemsEnd = Start;
-                P.Headers.push_back(makeHeader(Start, Line));
+                if (!P.Headers.Empty())
+                    P.Headers[P.Headers.Size() - 1].ItemsEnd = Start;
+                if (!P.Headers.PushBack(makeHeader(Start, Line)))
+                    P.Failed = true;
             });
         } catch (...) {
             P.Failed = true;
@@ -1341,12 +1468,12 @@ void TSectionItemDatei::IndexWideContent(const char16_t* Text, qsizetype N) {
             FHeaders->Failed = true;
             return;
         }
-        if (!p.Headers.empty()) {
-            for (THeader& h : p.Headers)
-                h.Line += lines;
+        if (!p.Headers.Empty()) {
+            for (size_t i = 0; i < p.Headers.Size(); ++i)
+                p.Headers[i].Line += lines;
             if (const size_t count = HeaderCount(); count > 0)
-                reinterpret_cast<THeader*>(FHeaders->Data)[count - 1].ItemsEnd = p.Headers.front().NameStart - 1;
-            FHeaders->Append(p.Headers.data(), p.Headers.size() * sizeof(THeader));
+                reinterpret_cast<THeader*>(FHeaders->Data)[count - 1].ItemsEnd = p.Headers[0].NameStart - 1;
+            FHeaders->Append(p.Headers.Data(), p.Headers.Size() * sizeof(THeader));
         }
         lines += p.Lines;
     }
