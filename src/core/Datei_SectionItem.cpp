@@ -714,19 +714,17 @@ public:
         const size_t wanted = Count * sizeof(T);
         if (wanted <= FBytes)
             return true;
-        if (!FData) {
-            size_t bytes = 0;
-            void* p = SectionTakeTableBlock(std::max<size_t>(wanted, 64 << 10), bytes);
-            if (!p)
-                return false;
-            FData = static_cast<T*>(p);
-            FBytes = bytes;
-            return true;
-        }
-        const size_t bytes = (std::max(wanted, FBytes + FBytes / 2) + 4095) / 4096 * 4096;
-        void* p = ::mremap(FData, FBytes, bytes, MREMAP_MAYMOVE);
-        if (p == MAP_FAILED)
+        // A larger block, the elements copied over, the old block given
+        // back: the blocks pass between threads only through the kept ones
+        // (under their lock), never by moving a mapping.
+        size_t bytes = 0;
+        void* p = SectionTakeTableBlock(std::max<size_t>(std::max(wanted, FBytes + FBytes / 2), 64 << 10), bytes);
+        if (!p)
             return false;
+        if (FData) {
+            std::memcpy(p, FData, FCount * sizeof(T));
+            SectionGiveTableBlock(FData, FBytes);
+        }
         FData = static_cast<T*>(p);
         FBytes = bytes;
         return true;
