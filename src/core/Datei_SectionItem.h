@@ -27,9 +27,10 @@ enum TSectionItemDateiMode { pdmIdle, pdmReading, pdmWriting };
 // CR line ends) are read too.
 //
 // Reading takes the whole file into memory once and indexes its section
-// headers in one pass; the items of a section are split into key and value
-// views only when the section is entered, and a text is made only for a value
-// that is asked for.
+// headers in one pass (a large file in pieces on worker threads); the items
+// of a section are split into key and value views when the section is
+// entered (in a file of many sections by worker threads ahead of the
+// reader), and a text is made only for a value that is asked for.
 //
 // Writing goes to a new file beside the real one as it is made, a quarter
 // of a megabyte at a time (no copy of the whole content is held); the
