@@ -711,9 +711,10 @@ std::vector<TUndoMenuItem> TUndo_Manager::RedoMenuItems() {
 
 void TUndo_Manager::NETEdit_StartIndexes(int32_t DestIndex, int32_t DestEndungsIndex, int32_t& StepNr,
                                         int32_t& IndexLocal) const {
-    const int32_t d = DestIndex - StepNr;
+    // In 64 bits: the numbers come from the server and may lie far apart.
+    const int64_t d = int64_t(DestIndex) - StepNr;
     if (d != 0) {
-        IndexLocal = RingIndexSub(DestEndungsIndex, d);
+        IndexLocal = RingSize() > 0 ? RingIndexSub(DestEndungsIndex, int32_t(d % RingSize())) : 0;
     } else if (StepNr > 0) {
         IndexLocal = RingIndexSub(DestEndungsIndex, 1);
         --StepNr;
@@ -730,6 +731,29 @@ QString TUndo_Manager::NETEdit_FirstAfterStepFile(int32_t DestIndex, int32_t Des
             return FNETEdit_FileNameFirst + UndoSlotSuffix(local);
     }
     return QString();
+}
+
+// The ring holds the files of its last lap only: a step further back than
+// the ring is long lies in a slot a later step has taken. Walking more than
+// one lap restores the files of the ring again and again, and every step
+// sets its commands to what it recorded whatever they held, so the last lap
+// alone gives the same show. A replay further than one lap goes to where
+// its last lap begins (step number and slot moved alike) and walks that
+// lap, so that a server's far step number costs one lap of file look-ups,
+// not one for every step in between.
+void TUndo_Manager::NETEdit_PassOverWholeLaps(int32_t DestIndex) {
+    const int64_t ring = RingSize();
+    if (ring <= 0)
+        return;
+    const int64_t distance = int64_t(DestIndex) - FNETEdit_CurrentStepNr;
+    const int64_t excess = (distance < 0 ? -distance : distance) - ring;
+    if (excess <= 0)
+        return;
+    const int64_t move = distance < 0 ? -excess : excess;
+    FNETEdit_CurrentStepNr = int32_t(FNETEdit_CurrentStepNr + move);
+    FNETEdit_CurrentIndexLocal = RingIndexAdd(FNETEdit_CurrentIndexLocal, int32_t(move % ring));
+    UndoManager_Log(QStringLiteral("KTR-NET editing: ") + QString::number(excess) +
+                    QStringLiteral(" steps passed over (the ring holds the files of its last lap only)"));
 }
 
 void TUndo_Manager::NETEdit_Execute(int32_t DestIndex, int32_t DestEndungsIndex, bool IsReset) {
@@ -782,6 +806,7 @@ void TUndo_Manager::NETEdit_Execute(int32_t DestIndex, int32_t DestEndungsIndex,
             return File;
         return hooks.SearchFile ? hooks.SearchFile(File) : QString();
     };
+    NETEdit_PassOverWholeLaps(DestIndex);
     while (FNETEdit_CurrentStepNr < DestIndex) {
         FNETEdit_CurrentIndexLocal = RingIndexAdd(FNETEdit_CurrentIndexLocal, 1);
         const QString file = FNETEdit_FileNameFirst + UndoSlotSuffix(FNETEdit_CurrentIndexLocal);

@@ -233,6 +233,7 @@ private:
     // The first after-step file the replay to DestIndex applies; "" when it
     // applies none.
     QString NETEdit_FirstAfterStepFile(int32_t DestIndex, int32_t DestEndungsIndex) const;
+    void NETEdit_PassOverWholeLaps(int32_t DestIndex);
     bool DoRestoreStep(TZRLFileStream& Datei, const QString& Prefix);
     // A step the next one of the same undo or redo replaces whole: its text
     // is read and the step logged as passed over.

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace marlith {
 
@@ -564,7 +565,8 @@ void TKTRLANClientDownload::NETEditStep(int64_t Now) {
         undo->NETEdit_Execute(0, 0, true);
         Log(QStringLiteral("NET-Editing: Reset to initial index[0, 0]...OK"));
     }
-    if (i == e && undo->NETEdit_CurrentIndex() < i && undo->NETEdit_CurrentEndingIndex() < e)
+    if (i == e && i <= std::numeric_limits<int32_t>::max() - 2 && undo->NETEdit_CurrentIndex() < i &&
+        undo->NETEdit_CurrentEndingIndex() < e)
         undo->NETEdit_Execute(i + 2, i + 1, false);
     undo->NETEdit_Execute(i, e, false);
     // The server's edits may reach beyond the project's end (its length grew

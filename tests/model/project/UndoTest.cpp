@@ -936,6 +936,46 @@ TEST_F(UndoTest, AShowNetworkClientReplaysTheServersStepsForwardAndBack) {
     timeline.FProjekt = nullptr;
 }
 
+// A server's step number many ring lengths away: the ring holds only the
+// files of its last lap, so the replay ends where walking every step would,
+// with one lap's look-ups for missing step files.
+TEST_F(UndoTest, AShowNetworkClientReplaysAFarStepWithinOneLapOfTheRing) {
+    const int32_t guid = AddControl(10000000, QStringLiteral("far away"))->CommandGUID();
+    const QString serverBase = Undo->FileNameFirst();
+    TFakeMehrSpurControl timeline;
+    auto client = NewProjekt(Folder(QStringLiteral("client")) + QStringLiteral("/Gala.mp"), timeline);
+    TUndo_Manager* u = client->UndoManager();
+    for (int slot : {0, 1})
+        ASSERT_TRUE(QFile::copy(serverBase + QStringLiteral(".U%1").arg(slot, 2, 10, QLatin1Char('0')),
+                                u->SlotFileName(slot)));
+    const int32_t ring = u->RingSize();
+    ASSERT_GT(ring, 2);
+    int searches = 0;
+    TUndoNetworkHooks hooks;
+    hooks.SearchFile = [&searches](const QString&) {
+        ++searches;
+        return QString();
+    };
+    SetUndoNetworkHooks(hooks);
+
+    const int32_t far = 2 + 50 * ring;
+    u->NETEdit_Execute(far, 1, false);
+    EXPECT_EQ(u->NETEdit_CurrentStepNr(), far);
+    EXPECT_LE(searches, ring / 2) << "every step of every lap was looked for";
+    auto* command = static_cast<TFakeControlCommand*>(client->CommandListManager()->CommandOfGUID(guid));
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->FText, QStringLiteral("far away"));
+
+    searches = 0;
+    u->NETEdit_Execute(0, ring - 1, false);
+    EXPECT_EQ(u->NETEdit_CurrentStepNr(), 0);
+    EXPECT_LE(searches, ring / 2) << "every step of every lap was looked for on the way back";
+    client->CommandListManager()->UpdateLists(true, true);
+    EXPECT_EQ(client->CommandListManager()->CommandOfGUID(guid), nullptr);
+    SetUndoNetworkHooks(TUndoNetworkHooks());
+    timeline.FProjekt = nullptr;
+}
+
 // The replay downloads the server's newest step file before it takes the
 // undo lock: while the file comes, the undo of another project (its menus
 // here, from another thread) gets the lock, and the replay applies the file
