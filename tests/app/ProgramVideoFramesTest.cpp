@@ -7,6 +7,7 @@
 // engine's passes; the texture is read back from the device.
 
 #include "core/Global_Log.h"
+#include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "media/ZRL_VideoOnTexture_Object.h"
 #include "model/clock/GlobalMedia_Manager.h"
@@ -479,6 +480,9 @@ TEST_F(TProgramVideoFramesTest, APoolPlayerSwitchedOffWhileItsStreamStillOpensBr
     TZRL_StreamingMediaDataObject command;
     DescribeVideo(command, address, 60000 * MS);
     command.CheckForUpdate();
+    // The address is looked at beside the main thread.
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return command.MediaInformator()->MediaStreamCount() > 0; }, 30000))
+        << "the command's streams were not read";
     ASSERT_GT(server.Requests.load(), 0) << "the command's streams were not read";
     server.Silent = true;
     const qsizetype builtBefore = Get_Log().count(QStringLiteral("URL source: "));

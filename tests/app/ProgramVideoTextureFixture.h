@@ -7,6 +7,7 @@
 // picture alone, and the bar code a texture shows, read back from the
 // program's GL device.
 
+#include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "media/ZRL_VideoOnTexture_Object.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
@@ -64,6 +65,11 @@ protected:
         Media.VideoMultibufferEnginge_ON = false;
         Media.UseLiveClock = LiveClock;
         Media.CheckForUpdate();
+        // A stream address is looked at beside the main thread; the show
+        // command is made once its streams are known, as after a project
+        // open, which reads them from the file.
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Media.MediaInformator()->MediaStreamCount() > 0; }, 30000))
+            << "the streams of " << Source.toStdString() << " were not read";
     }
     // The frame number the middle row of a Width x Height texture shows
     // (-1: none readable).
