@@ -1,5 +1,6 @@
-// Opening and saving projects of 10,000 to 300,000 commands, spread over
-// tracks and all in one list: the time of each beside reading, and writing,
+// Opening and saving projects of 10,000 to 300,000 commands of the program's
+// own classes (control markers and volume points), spread over tracks and
+// all in one list: the time of each beside reading, and writing,
 // syncing and renaming, the same bytes in the same run (the baselines the
 // ratios of ./bench.sh refer to), and the peak memory each takes (the
 // process's resident high-water mark, reset before each run, in MB beside the
@@ -15,6 +16,8 @@
 // its file and parsed into a RapidJSON document and by simdjson's DOM
 // parser. The open's goal is the RapidJSON document's time; simdjson's is
 // printed beside it.
+#include "audio/WaveCommands.h"
+#include "control/Control_Commands.h"
 #include "core/Datei_SectionItem.h"
 #include "core/Global_StartupManager.h"
 #include "core/Global_SyncThreadAccessManager.h"
@@ -42,62 +45,6 @@ namespace {
 
 using namespace marlith;
 
-
-// The control command: a text and a number of its own.
-class TProjektBenchControl : public TCustomMoveDauerAndStartZeitWithOthersCommand {
-public:
-    using TCustomMoveDauerAndStartZeitWithOthersCommand::TCustomMoveDauerAndStartZeitWithOthersCommand;
-    static TCommandClass Class() {
-        static const TCommandClassInfo Info = TCommandClassInfo::Derive<TProjektBenchControl>(
-            "TControlCommand", TCustomMoveDauerAndStartZeitWithOthersCommand::Class(),
-            [](TCommandClassFacts& F) {
-                F.CommandClass_GUID = 9;
-                F.CommandName = "Control-command";
-                F.MAXAddress = 3;
-            });
-        return &Info;
-    }
-    void WriteData(TSectionItemDatei& F, const QString& Section) override {
-        TCustomMoveDauerAndStartZeitWithOthersCommand::WriteData(F, Section);
-        F.WriteText(Section, QStringLiteral("Text"), FText);
-    }
-    bool LoadData(TSectionItemDatei& F, const QString& Section) override {
-        if (!TCustomMoveDauerAndStartZeitWithOthersCommand::LoadData(F, Section))
-            return false;
-        FText = F.ReadText(Section, QStringLiteral("Text"), QString());
-        return true;
-    }
-    QString FText;
-};
-
-// The wave volume point: channels and a volume.
-class TProjektBenchVolume : public TCustomMoveDauerAndStartZeitWithOthersCommand {
-public:
-    using TCustomMoveDauerAndStartZeitWithOthersCommand::TCustomMoveDauerAndStartZeitWithOthersCommand;
-    static TCommandClass Class() {
-        static const TCommandClassInfo Info = TCommandClassInfo::Derive<TProjektBenchVolume>(
-            "TWaveVolumeCommand", TCustomMoveDauerAndStartZeitWithOthersCommand::Class(),
-            [](TCommandClassFacts& F) {
-                F.CommandClass_GUID = 3;
-                F.CommandName = "Volume-point";
-                F.UsesChannels = true;
-                F.Channel_MAX = 7;
-                F.MAXAddress = 7;
-            });
-        return &Info;
-    }
-    void WriteData(TSectionItemDatei& F, const QString& Section) override {
-        TCustomMoveDauerAndStartZeitWithOthersCommand::WriteData(F, Section);
-        F.WriteFloat(Section, QStringLiteral("Volume"), FVolume);
-    }
-    bool LoadData(TSectionItemDatei& F, const QString& Section) override {
-        if (!TCustomMoveDauerAndStartZeitWithOthersCommand::LoadData(F, Section))
-            return false;
-        FVolume = F.ReadFloat(Section, QStringLiteral("Volume"), 1.0);
-        return true;
-    }
-    double FVolume = 1.0;
-};
 
 // The timeline as far as the project file needs it.
 class TProjektBenchTimeline final : public TMehrSpurControlView {
@@ -143,21 +90,29 @@ struct TProjektBench {
         TCommandListmanager* m = Projekt->CommandListManager();
         m->Enter_CS_CommandListManager(true);
         m->SetUpdateCommands_Mode(false);
+        // The program's own classes: control markers (their ID a text) and
+        // volume points (a volume on both sides). Every command is given
+        // channel i % 8, which the markers use (channels of the control
+        // track) and the volume points, which have none, leave. A marker has
+        // the control track's one address 0; the volume points lie on wave
+        // tracks 1 and 3. Neither has a length.
         for (int32_t i = 0; i < Count; ++i) {
             TCustomCommand* c;
-            if (AOneList || i % 2 == 0) {
-                auto* k = NewCommand<TProjektBenchControl>(m);
-                k->FText = QStringLiteral("Cue %1").arg(i);
+            const bool control = AOneList || i % 2 == 0;
+            if (control) {
+                auto* k = NewCommand<TControlCommand>(m);
+                k->SetID(QStringLiteral("Cue %1").arg(i));
                 c = k;
             } else {
-                auto* v = NewCommand<TProjektBenchVolume>(m);
-                v->SetChannelNr(i % 8);
-                v->FVolume = (i % 100) / 100.0;
+                auto* v = NewCommand<TWaveVolumeCommand>(m);
+                const int32_t volume = (i % 100) * WaveCommandVolume_MAX / 100;
+                v->SetVolumeL(volume);
+                v->SetVolumeR(volume);
                 c = v;
             }
-            c->SetAddress(AOneList ? 0 : i % 4);
+            c->SetChannelNr(i % 8);
+            c->SetAddress(control ? 0 : i % 4);
             c->SetStartZeit(int64_t(i) * 10000000);
-            c->SetDauer(5000000);
         }
         m->SetUpdateCommands_Mode(true);
         m->Leave_CS_CommandListManager(true);
@@ -237,9 +192,13 @@ TSyncThreadAccessManager& ProjektBenchAccess() {
         SetCommandListAccessManagerForTesting(m);
         SetPlaybackAccessManagerForTesting(m);
         ApplicationInactive.store(false);
+        // As the running program binds them: the control manager binds the
+        // control track's classes, the wave track the clip and the volume
+        // point.
         RegisterCommandClasses();
-        RegisterCommandClass(TProjektBenchControl::Class());
-        RegisterCommandClass(TProjektBenchVolume::Class());
+        RegisterControlCommandClasses();
+        RegisterCommandClass(TWaveReferenceCommand::Class());
+        RegisterCommandClass(TWaveVolumeCommand::Class());
         return m;
     }();
     return *manager;
