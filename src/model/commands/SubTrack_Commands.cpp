@@ -13,7 +13,10 @@
 #include "model/commands/SubTrack_Settings.h"
 
 #include <QPainter>
+#include <QtEndian>
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <exception>
 
@@ -613,9 +616,25 @@ bool TCustomSubTrackFadeValuesCommand::BinaryReadData(TZRLFileStream& Datei) {
     // The record always holds 3 x N doubles behind the factor.
     if (Datei.Size() - Datei.Position() < int64_t(3) * n * 8)
         return false;
-    std::vector<double> stored(size_t(3) * size_t(std::max(n, 0)));
-    for (double& v : stored)
-        v = Datei.ReadFloat();
+    // Held on the stack for the usual value counts: a record is read for
+    // every command of an undo step, twice (checked, then applied).
+    const size_t count = size_t(3) * size_t(std::max(n, 0));
+    std::array<double, 3 * 32> local;
+    std::vector<double> large;
+    if (count > local.size())
+        large.resize(count);
+    double* stored = count > local.size() ? large.data() : local.data();
+    // Decoded in place when they lie in the read-ahead buffer (the stream
+    // gives no peek while it notes each value read, which then reads them
+    // one by one as before).
+    if (const uint8_t* at = Datei.PeekBuffered(int64_t(count) * 8)) {
+        for (size_t i = 0; i < count; ++i)
+            stored[i] = std::bit_cast<double>(qFromLittleEndian<uint64_t>(at + 8 * i));
+        Datei.SetPosition(Datei.Position() + int64_t(count) * 8);
+    } else {
+        for (size_t i = 0; i < count; ++i)
+            stored[i] = Datei.ReadFloat();
+    }
     SetCurveName(curveName);
     SetInterpolation(interpolation);
     FInterpolationfactor = float(factor);

@@ -7,6 +7,9 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <tuple>
+#include <utility>
 
 namespace marlith::test {
 
@@ -153,6 +156,108 @@ TEST_F(SetValueCommandTest, ABinaryRecordCarriesThreeDoublesPerValueAndAShortOne
         EXPECT_FALSE(n->BinaryReadData(s));
         EXPECT_FLOAT_EQ(n->GetValue(0), 0.5f);
         EXPECT_EQ(n->Interpolation(), 0);
+    }
+}
+
+// More values than a record's values held on the stack while read.
+class TFakeSetValue40 : public TFakeSetValue3 {
+public:
+    using TFakeSetValue3::TFakeSetValue3;
+    static TCommandClass Class() {
+        static const TCommandClassInfo Info = TCommandClassInfo::Derive<TFakeSetValue40>(
+            "TFakeSetValue40", TFakeSetValue3::Class(), [](TCommandClassFacts& F) { F.CommandClass_GUID = 707; });
+        return &Info;
+    }
+    int32_t Num_Values() const override { return 40; }
+};
+
+// The values of a record are decoded straight from the read-ahead buffer
+// when they lie there, and read value by value otherwise (no read-ahead, the
+// values cut by the buffer's end, or each value read being noted); every
+// way gives the same command, clamped as SetValue clamps, and leaves the
+// stream right behind the record.
+TEST_F(SetValueCommandTest, AValueRecordReadsTheSameFromTheReadAheadBufferAndValueByValue) {
+    enum TWay { wReadAhead, wUnbuffered, wAcrossBufferEnd, wNoted };
+    // The stream's read-ahead buffer.
+    constexpr int64_t ReadAheadBytes = 64 * 1024;
+    const auto stored = [](int32_t N, int32_t I) {
+        // Values beyond 0..1 on every third index, then both tangents.
+        return I < N ? (I % 3 == 0 ? 1.5 + I : 0.05 * (I % 20)) : I < 2 * N ? -2.0 + 0.25 * I : 0.125 * I;
+    };
+    constexpr int32_t Marker = 0x12345678;
+    for (const int32_t n : {3, 40}) {
+        for (const TWay way : {wReadAhead, wUnbuffered, wAcrossBufferEnd, wNoted}) {
+            for (const bool cut : {false, true}) {
+                SCOPED_TRACE(testing::Message() << n << " values, way " << int(way) << (cut ? ", cut" : ""));
+                TFakeSetValue3* source =
+                    n == 3 ? Add<TFakeSetValue3>(1000, 2000) : static_cast<TFakeSetValue3*>(Add<TFakeSetValue40>(1000, 2000));
+                const QString name = File(QStringLiteral("values.bin"));
+                // Writes the record at At behind zeros; answers where its values
+                // start and where it ends.
+                const auto write = [&](int64_t At) {
+                    TZRLFileStream s(name, fmCreate);
+                    s.WriteInteger(0);
+                    while (s.Position() < At)
+                        s.WriteByte(0);
+                    source->TCustomSubTrackCommand::BinaryWriteData(s);
+                    s.WriteString(QString());
+                    s.WriteInteger(2);
+                    s.WriteFloat(0.5);
+                    const int64_t values = s.Position();
+                    for (int32_t i = 0; i < 3 * n; ++i)
+                        s.WriteFloat(stored(n, i));
+                    const int64_t recordEnd = s.Position();
+                    s.WriteInteger(Marker);
+                    return std::pair{values, recordEnd};
+                };
+                auto [valuesAt, end] = write(4);
+                int64_t at = 4;
+                if (way == wAcrossBufferEnd) {
+                    // The first value lies whole in the buffer, the second
+                    // across its end.
+                    at = ReadAheadBytes - (valuesAt - 4) - 12;
+                    std::tie(valuesAt, end) = write(at);
+                    ASSERT_LT(valuesAt + 8, ReadAheadBytes);
+                    ASSERT_GT(valuesAt + 16, ReadAheadBytes);
+                }
+                if (cut)
+                    QFile::resize(name, end - 1);
+                TZRLFileStream s(name, fmOpenRead, way != wUnbuffered);
+                // The first read fills the read-ahead buffer from the start.
+                EXPECT_EQ(s.ReadInteger(), 0);
+                s.SetPosition(at);
+                std::vector<TZRLFileStream::TValueSpan> spans;
+                if (way == wNoted)
+                    s.NoteValuesRead(&spans);
+                TCustomSubTrackFadeValuesCommand* read =
+                    n == 3 ? static_cast<TCustomSubTrackFadeValuesCommand*>(NewCommand<TFakeSetValue3>(Manager.get()))
+                           : NewCommand<TFakeSetValue40>(Manager.get());
+                if (cut) {
+                    EXPECT_FALSE(read->BinaryReadData(s));
+                    EXPECT_FLOAT_EQ(read->GetValue(0), 0.5f);
+                    EXPECT_EQ(read->Interpolation(), 0);
+                    continue;
+                }
+                ASSERT_TRUE(read->BinaryReadData(s));
+                EXPECT_EQ(s.Position(), end);
+                EXPECT_EQ(read->Interpolation(), 2);
+                EXPECT_FLOAT_EQ(read->Interpolationfactor(), 0.5f);
+                for (int32_t i = 0; i < n; ++i) {
+                    EXPECT_FLOAT_EQ(read->GetValue(i), std::clamp(float(stored(n, i)), 0.0f, 1.0f)) << i;
+                    EXPECT_FLOAT_EQ(read->GetValue_Tangent_Prev(i), float(stored(n, n + i))) << i;
+                    EXPECT_FLOAT_EQ(read->GetValue_Tangent_Next(i), float(stored(n, 2 * n + i))) << i;
+                }
+                if (way == wNoted) {
+                    s.NoteValuesRead(nullptr);
+                    // One span a value, as the taking back of edits cuts records.
+                    const auto inValues = std::count_if(spans.begin(), spans.end(), [&](const auto& Span) {
+                        return Span.From >= valuesAt && Span.To <= end && Span.To - Span.From == 8;
+                    });
+                    EXPECT_EQ(inValues, 3 * n);
+                }
+                EXPECT_EQ(s.ReadInteger(), Marker);
+            }
+        }
     }
 }
 
