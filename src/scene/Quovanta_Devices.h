@@ -506,7 +506,9 @@ public:
     void AttachRenderer(TZRL_D3D_Renderer* Renderer);
     void DetachRenderer();
     TZRL_D3D_ImageServer_ModifierImage* ScreenModifierImage() const;
-    TCustomCommand* Actual_ModifierLoadImageCommand() const { return FActual_ModifierLoadImageCommand; }
+    // Written by the frame's passes, read by the main thread (the media
+    // manager's reload of a changed file, the scan for changed files).
+    TCustomCommand* Actual_ModifierLoadImageCommand() const { return FActual_ModifierLoadImageCommand.load(); }
     TZRL_Bitmap* Actual_ModifierImage() const { return FActual_ModifierImage; }
     // The identity the renderer's modifier image tells commands apart by:
     // the command's GUID and the address, never mixed up.
@@ -529,7 +531,7 @@ private:
     std::atomic<bool> FOwnChanged{false};
     std::unique_ptr<TZRL_ModifierImage_Keeper> FModifierImage_Keeper;
     TZRL_Bitmap* FActual_ModifierImage = nullptr;
-    TCustomCommand* FActual_ModifierLoadImageCommand = nullptr;
+    std::atomic<TCustomCommand*> FActual_ModifierLoadImageCommand{nullptr};
     TCustomCommand* LastActual_ModifierLoadImageCommand = nullptr;
     // Whether the address was switched on when the image in force was
     // taken: the six devices of an address share that switch, so it may

@@ -2,6 +2,7 @@
 #include "model/project/ProjektSettings_GlobalDevice.h"
 
 #include "scene/Quovanta_ImageDeviceDirectory.h"
+#include "scene/Quovanta_MediaDevices.h"
 #include "scene/ZRL_RenderPrepareHelperThreadManager.h"
 #include "scene/Quovanta_Commands.h"
 #include "scene/Quovanta_FadeCommands.h"
@@ -316,6 +317,8 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
         };
         device->SetEnvironment(std::move(environment));
     }
+    // The media manager reaches the devices through its views of them.
+    FMediaDevices = std::make_unique<TQuovantaMediaDevices>(*this);
     // The scene devices know their manager (the active scene, the input
     // controllers); the modifier devices keep the renderer's modifier images.
     for (auto& device : FQuovanta_SceneDevice)
@@ -471,6 +474,8 @@ TQuovantaManager::~TQuovantaManager() {
     FImageDeviceDirectory.reset();
     FActually_Selected_ObjectDevice = nullptr;
     FQuovanta_ActiveSceneDevice = nullptr;
+    // The media manager's views go before the devices they name.
+    FMediaDevices.reset();
     for (auto& d : FQuovanta_SceneDevice)
         d.reset();
     for (auto& d : FQuovanta_MaskCoordsDevice)
@@ -926,6 +931,25 @@ TQuovanta_LightDevice* TQuovantaManager::GetQuovanta_LightDevice(int32_t Index) 
 }
 TQuovanta_FogDevice* TQuovantaManager::GetQuovanta_FogDevice(int32_t Index) const {
     return DeviceAtAddress(FQuovanta_FogDevice, Index);
+}
+
+TMediaQuovantaObjectDevice* TQuovantaManager::ObjectDevice(int32_t Address) {
+    return FMediaDevices ? FMediaDevices->ObjectDevice(Address) : nullptr;
+}
+TMediaQuovantaModifierDevice* TQuovantaManager::ModifierDevice(int32_t Address) {
+    return FMediaDevices ? FMediaDevices->ModifierDevice(Address) : nullptr;
+}
+TMediaQuovantaDevice* TQuovantaManager::MaskCoordsDevice(int32_t Address) {
+    return FMediaDevices ? FMediaDevices->MaskCoordsDevice(Address) : nullptr;
+}
+TMediaQuovantaDevice* TQuovantaManager::SceneDevice(int32_t Address) {
+    return FMediaDevices ? FMediaDevices->SceneDevice(Address) : nullptr;
+}
+TMediaQuovantaDevice* TQuovantaManager::LightDevice(int32_t Address) {
+    return FMediaDevices ? FMediaDevices->LightDevice(Address) : nullptr;
+}
+TMediaQuovantaDevice* TQuovantaManager::FogDevice(int32_t Address) {
+    return FMediaDevices ? FMediaDevices->FogDevice(Address) : nullptr;
 }
 
 // ---------------------------------------------------------------------------

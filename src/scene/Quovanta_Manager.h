@@ -49,6 +49,7 @@ class TCommandListmanager;
 class TCommandList;
 class TCustomSubTrackFadeValuesCommand;
 class TQuovantaModifierImages;
+class TQuovantaMediaDevices;
 
 using PQuovantaManagerSettings = TQuovantaManagerSettings*;
 
@@ -243,6 +244,15 @@ public:
     TQuovanta_ModifierDevice* GetQuovanta_ModifierDevice(int32_t Index) const;
     TQuovanta_LightDevice* GetQuovanta_LightDevice(int32_t Index) const;
     TQuovanta_FogDevice* GetQuovanta_FogDevice(int32_t Index) const;
+    // The devices as the media manager updates them and finds their
+    // commands in force (Quovanta_MediaDevices.h); nullptr outside
+    // 0..DeviceCount-1.
+    TMediaQuovantaObjectDevice* ObjectDevice(int32_t Address) override;
+    TMediaQuovantaModifierDevice* ModifierDevice(int32_t Address) override;
+    TMediaQuovantaDevice* MaskCoordsDevice(int32_t Address) override;
+    TMediaQuovantaDevice* SceneDevice(int32_t Address) override;
+    TMediaQuovantaDevice* LightDevice(int32_t Address) override;
+    TMediaQuovantaDevice* FogDevice(int32_t Address) override;
     // What the devices of Address show now, for a command inserted with the
     // "Actual" values: Count singles of the status run that commands of
     // Class fade (the global device's for the global track's classes), and
@@ -484,6 +494,8 @@ private:
     std::array<std::unique_ptr<TQuovanta_ModifierDevice>, DeviceCount> FQuovanta_ModifierDevice;
     std::array<std::unique_ptr<TQuovanta_LightDevice>, DeviceCount> FQuovanta_LightDevice;
     std::array<std::unique_ptr<TQuovanta_FogDevice>, DeviceCount> FQuovanta_FogDevice;
+    // The media manager's views of the devices above (freed before them).
+    std::unique_ptr<TQuovantaMediaDevices> FMediaDevices;
     std::atomic<int32_t> FCamerasInFreeMode{0};
     bool FUserCameraControlActive = false;
     std::atomic<int32_t> FCameraModeChangedTag{0};

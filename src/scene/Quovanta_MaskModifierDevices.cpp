@@ -175,7 +175,7 @@ bool TQuovanta_ModifierDevice::Update_ModifierImageFile(int64_t APosition, bool 
         }
     // 2.
     const bool enabled = Enabled();
-    if (!NeedsUpdate_Object.load() && candidate == FActual_ModifierLoadImageCommand &&
+    if (!NeedsUpdate_Object.load() && candidate == FActual_ModifierLoadImageCommand.load() &&
         candidate == LastActual_ModifierLoadImageCommand && enabled == FActual_ModifierImageEnabled)
         return candidate != nullptr;
     // 3.

@@ -3,6 +3,7 @@
 // object shows its own picture in the output window; a cache file removed
 // behind the program's back is made again when the show opens next.
 
+#include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/CachedFile_Manager.h"
 #include "core/forms/Frame_CacheFile_Manager.h"
 #include "editor/forms/settings/GlobalSettings_DLG.h"
@@ -275,6 +276,37 @@ TEST_F(TProgramCacheFilesTest, QuovantaReloadShowsAPictureChangedOnDisk) {
     EXPECT_EQ(reload->text(), QStringLiteral("Reload objects"));
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return reload->isEnabled(); }, 10000));
     reload->trigger();
+    EXPECT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(green, blue, R); }, report))
+        << report.toStdString();
+}
+
+// A show's picture rewritten on disk under the same name, announced by a
+// peer with ".UPDATE_FILE=": the load command in force on its object reads
+// it again and the output shows the new picture; the other object keeps
+// its own.
+TEST_F(TProgramCacheFilesTest, APictureAnnouncedAsUpdatedByARemoteCommandIsShownAgain) {
+    ASSERT_NO_FATAL_FAILURE(ShowOutput());
+    TZRL_RemoteCommands_Manager* remote = Harness.Program().RemoteCommands();
+    ASSERT_NE(remote, nullptr);
+    const QString folder = ShowFolder(QStringLiteral("updatefile"));
+    const QRgb red = qRgb(200, 40, 40), blue = qRgb(40, 60, 200), green = qRgb(40, 190, 60);
+    const QString a = TProgramHarness::PlainPicture(folder + QStringLiteral("/a.png"), red);
+    const QString b = TProgramHarness::PlainPicture(folder + QStringLiteral("/b.png"), blue);
+    ASSERT_FALSE(a.isEmpty() || b.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(OpenAndLoad(folder + QStringLiteral("/Update.KTR_Project_Quovanta_Veldt"),
+                                        {TProgramHarness::PictureLoadCommand(a, AddressA, 51, 0, 20 * Second),
+                                         TProgramHarness::PictureLoadCommand(b, AddressB, 52, 0, 20 * Second)}));
+    QString report;
+    ASSERT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(red, blue, R); }, report))
+        << report.toStdString();
+
+    // A's file gets another picture (written later than the one loaded).
+    ASSERT_EQ(TProgramHarness::PlainPicture(a, green), a);
+    QFile touched(a);
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    touched.close();
+    ASSERT_TRUE(remote->ExecuteCommand(QStringLiteral(".UPDATE_FILE=") + a, TRemoteCommandOrigin::TCPIPServer));
     EXPECT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(green, blue, R); }, report))
         << report.toStdString();
 }

@@ -100,6 +100,40 @@ TEST_F(TProgramObjectDeviceTest, PlayingPastTheStartLoadsTheObjectAndClosingLets
     EXPECT_EQ(device->Actual_LoadObjectCommand(), nullptr);
 }
 
+// A show opened while the output is off, so that no frame runs: the end of
+// the opening brings every device to the play position all the same, and
+// the object device holds the load command in force there.
+TEST_F(TProgramObjectDeviceTest, AShowOpenedWithTheOutputOffHasItsDevicesAtThePlayPosition) {
+    TQuovantaManager* manager = Harness.Program().QuovantaManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return manager->Renderer()->Renderer_Initialized(); }, 30000))
+        << "the program's renderer did not initialise";
+    manager->SetEnabled(false);
+    ASSERT_FALSE(manager->Enabled());
+    ASSERT_FALSE(manager->Renderer()->Renderer_Initialized()) << "the output still draws frames";
+    const QString folder = ShowFolder(QStringLiteral("outputoff"));
+    const QString file = TProgramHarness::PlainPicture(folder + QStringLiteral("/backdrop.png"),
+                                                       qRgba(30, 160, 90, 255), QSize(320, 180));
+    ASSERT_FALSE(file.isEmpty());
+    TCommandListmanager* lists = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(folder + QStringLiteral("/Off.KTR_Project_Quovanta_Veldt"),
+                                     {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
+                                     {TProgramHarness::PictureLoadCommand(file, ObjectAddress, 41, 0, 20 * Second)},
+                                     lists));
+    TCommandList* list = lists->GetCommandList(TQuovantaObjectLoadObjectCommand::Class(), ObjectAddress, false);
+    ASSERT_NE(list, nullptr);
+    TCustomCommand* command = list->GetCommand(0);
+    ASSERT_NE(command, nullptr);
+    ASSERT_EQ(Harness.Program().MediaManager()->GetPlayPosition(), 0);
+    TQuovanta_ObjectDevice* device = manager->GetQuovanta_ObjectDevice(ObjectAddress);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->Actual_LoadObjectCommand_AtLocator(), command);
+    EXPECT_EQ(device->Actual_LoadObjectCommand(), command);
+    // The other addresses have no command in force.
+    EXPECT_EQ(manager->GetQuovanta_ObjectDevice(ObjectAddress + 1)->Actual_LoadObjectCommand(), nullptr);
+    EXPECT_TRUE(Get_Log().contains(QStringLiteral("UpdateDevices(ON)...OK")));
+}
+
 // The reader follows the command's description until the project closes
 // and frees the command: the reader must let go first (its thread once read
 // the freed description, crashing or hanging the program at shutdown).
