@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <memory>
+#include <vector>
 
 namespace marlith {
 
@@ -370,30 +372,58 @@ void TGlobalMediaManager::UpdateAllDevicesAt(int64_t P) {
 void TGlobalMediaManager::FileWasUpdated(const QString& FileName) {
     if (FileName.isEmpty() || ApplicationTerminating.load())
         return;
+    // The commands in force that use the file are found under the playback
+    // lock; each is told afterwards, with no lock held by this call: its
+    // reload may ask the operator for another of its files that is missing,
+    // and no lock is held across that question. A command is found again by
+    // its GUID first: a question's event loop may have closed the show or
+    // deleted the command meanwhile.
+    struct TFound {
+        TCustomCommand* Command;
+        TCommandListmanager* Owner;
+        std::weak_ptr<const void> OwnerAlive;
+        int32_t GUID;
+    };
+    std::vector<TFound> found;
     if (!EnterCriticalSection_Playback(false, 10'000)) {
         Log(QStringLiteral("FileWasUpdated(") + FileName + QStringLiteral("): playback lock not granted"));
         return;
     }
     try {
+        const auto note = [&](TCustomCommand* Command, const char* ClassName) {
+            if (!WorkerCommandIsOfClass(Command, ClassName) || !Command->IsFileUsed(FileName))
+                return;
+            if (std::any_of(found.begin(), found.end(), [&](const TFound& F) { return F.Command == Command; }))
+                return;
+            TCommandListmanager* owner = Command->ParentCommandListManager();
+            found.push_back({Command, owner, owner ? owner->AliveToken() : std::weak_ptr<const void>(),
+                             Command->CommandGUID()});
+        };
         if (TMediaQuovantaManager* q = FQuovantaManager.get())
             for (int32_t i = 0; i < TMediaQuovantaManager::DeviceCount; ++i) {
-                if (TMediaQuovantaObjectDevice* object = q->ObjectDevice(i)) {
-                    TCustomCommand* command = object->ActualLoadObjectCommand();
-                    if (WorkerCommandIsOfClass(command, "TQuovantaObjectLoadObjectCommand") &&
-                        command->IsFileUsed(FileName))
-                        command->UsedFilesWereUpdated();
-                }
-                if (TMediaQuovantaModifierDevice* modifier = q->ModifierDevice(i)) {
-                    TCustomCommand* command = modifier->ActualModifierLoadImageCommand();
-                    if (WorkerCommandIsOfClass(command, "TQuovantaModifierLoadObjectCommand") &&
-                        command->IsFileUsed(FileName))
-                        command->UsedFilesWereUpdated();
-                }
+                if (TMediaQuovantaObjectDevice* object = q->ObjectDevice(i))
+                    note(object->ActualLoadObjectCommand(), "TQuovantaObjectLoadObjectCommand");
+                if (TMediaQuovantaModifierDevice* modifier = q->ModifierDevice(i))
+                    note(modifier->ActualModifierLoadImageCommand(), "TQuovantaModifierLoadObjectCommand");
             }
     } catch (...) {
         Log(QStringLiteral("TGlobalMediaManager.FileWasUpdated exception: ") + CurrentExceptionText());
     }
     LeaveCriticalSection_Playback(false);
+    for (const TFound& f : found) {
+        try {
+            TCustomCommand* command = f.Command;
+            if (f.Owner) {
+                if (f.OwnerAlive.expired())
+                    continue;
+                command = f.Owner->CommandOfGUID(f.GUID);
+            }
+            if (command && !command->CommandDeleted())
+                command->UsedFilesWereUpdated();
+        } catch (...) {
+            Log(QStringLiteral("TGlobalMediaManager.FileWasUpdated exception: ") + CurrentExceptionText());
+        }
+    }
 }
 
 } // namespace marlith

@@ -471,6 +471,38 @@ TEST_F(MediaDeviceUpdates, AnUpdatedFileReachesTheLoadCommandsThatUseIt) {
     Quovanta->FObjects.clear();
 }
 
+// A command told of its updated file may ask the operator for another of its
+// files (a modal question): it is told with no playback lock held, so that
+// a project's opening or the devices' update need not wait for the answer.
+class TMediaAskingLoadCommand final : public TMediaFakeLoadCommand {
+public:
+    using TMediaFakeLoadCommand::TMediaFakeLoadCommand;
+    static TCommandClass Class() {
+        static const TCommandClassInfo Info = TCommandClassInfo::Derive<TMediaAskingLoadCommand>(
+            "TMediaAskingLoadCommand", TMediaFakeLoadCommand::Class(), [](TCommandClassFacts&) {});
+        return &Info;
+    }
+    void UsedFilesWereUpdated() override {
+        TMediaFakeLoadCommand::UsedFilesWereUpdated();
+        std::thread([this] {
+            PlaybackFree = TGlobalMediaManager::EnterCriticalSection_Playback(true, 20);
+            if (PlaybackFree)
+                TGlobalMediaManager::LeaveCriticalSection_Playback(true);
+        }).join();
+    }
+    bool PlaybackFree = false;
+};
+
+TEST_F(MediaDeviceUpdates, AnUpdatedFileIsTakenWithThePlaybackLockFree) {
+    std::unique_ptr<TMediaAskingLoadCommand> command(NewCommand<TMediaAskingLoadCommand>(nullptr));
+    Quovanta->FObjects[3] = std::make_unique<TMediaFakeDevice>(QStringLiteral("object3"), nullptr);
+    Quovanta->FObjects[3]->FCommand = command.get();
+    Manager->FileWasUpdated(QStringLiteral("/img/a.png"));
+    EXPECT_EQ(command->Updates, 1);
+    EXPECT_TRUE(command->PlaybackFree) << "the command was told while the playback lock was held";
+    Quovanta->FObjects.clear();
+}
+
 // ---------------------------------------------------------------------------
 // Creation and shutdown
 
