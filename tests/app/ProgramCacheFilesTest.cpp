@@ -5,6 +5,7 @@
 
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/CachedFile_Manager.h"
+#include "core/Global_Log.h"
 #include "core/forms/Frame_CacheFile_Manager.h"
 #include "editor/forms/settings/GlobalSettings_DLG.h"
 #include "ui/forms/KTRDialogMessage.h"
@@ -307,6 +308,44 @@ TEST_F(TProgramCacheFilesTest, APictureAnnouncedAsUpdatedByARemoteCommandIsShown
     ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
     touched.close();
     ASSERT_TRUE(remote->ExecuteCommand(QStringLiteral(".UPDATE_FILE=") + a, TRemoteCommandOrigin::TCPIPServer));
+    EXPECT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(green, blue, R); }, report))
+        << report.toStdString();
+}
+
+// A show's picture rewritten on disk behind the program's back: the scan of
+// the changed folder looks at the load commands in force on the objects
+// first, before the rest of the show's commands, and the output shows the
+// new picture.
+TEST_F(TProgramCacheFilesTest, AChangedPictureOfACommandInForceIsFoundFirstAndShown) {
+    ASSERT_NO_FATAL_FAILURE(ShowOutput());
+    const QString folder = ShowFolder(QStringLiteral("scanfirst"));
+    const QRgb red = qRgb(200, 40, 40), blue = qRgb(40, 60, 200), green = qRgb(40, 190, 60);
+    const QString a = TProgramHarness::PlainPicture(folder + QStringLiteral("/a.png"), red);
+    const QString b = TProgramHarness::PlainPicture(folder + QStringLiteral("/b.png"), blue);
+    ASSERT_FALSE(a.isEmpty() || b.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(OpenAndLoad(folder + QStringLiteral("/Scan.KTR_Project_Quovanta_Veldt"),
+                                        {TProgramHarness::PictureLoadCommand(a, AddressA, 51, 0, 20 * Second),
+                                         TProgramHarness::PictureLoadCommand(b, AddressB, 52, 0, 20 * Second)}));
+    QString report;
+    ASSERT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(red, blue, R); }, report))
+        << report.toStdString();
+
+    const qsizetype from = Get_Log().size();
+    ASSERT_EQ(TProgramHarness::PlainPicture(a, green), a);
+    QFile touched(a);
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    touched.close();
+    const QString found = QStringLiteral("Found changed file[") + a + QLatin1Char(']');
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Get_Log().mid(from).contains(found); }, 20000))
+        << "the changed picture was not found\n" << Get_Log().mid(from).right(3000).toStdString();
+    const QString scan = Get_Log().mid(from);
+    const qsizetype inForce = scan.indexOf(QStringLiteral("Scanning for changed files in actual commands (@Locator)..."));
+    ASSERT_GE(inForce, 0) << scan.right(3000).toStdString();
+    const qsizetype at = scan.indexOf(found, inForce);
+    const qsizetype rest = scan.indexOf(QStringLiteral(" commands to go)..."), inForce);
+    EXPECT_TRUE(at >= 0 && (rest < 0 || at < rest))
+        << "the command in force was not looked at first\n" << scan.right(3000).toStdString();
     EXPECT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(green, blue, R); }, report))
         << report.toStdString();
 }
