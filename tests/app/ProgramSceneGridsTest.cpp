@@ -5,6 +5,7 @@
 // vertices, with the light where the carrier has moved it), and a grid whose
 // cells a generated modifier image pushes away from the camera.
 
+#include "control/ZRL_RemoteCommands_Manager.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
@@ -539,15 +540,18 @@ TEST_F(TProgramSceneGridsTest, AGridSwitchedOnAfterItsModifierReadItsCommandsIsD
 // command reloads it, as the timeline's "Reload image(s)" does: the picture
 // is read once while the output draws on (the rendering lock is free during
 // the read).
-void ReloadTheModifierPictureAsWhite(TQuovantaModifierLoadObjectCommand& Modifier, TZRL_D3D_Renderer* Renderer) {
-    const QString file = Modifier.ModifierImageFile();
+void WriteWhitePicture(const QString& File) {
     QImage white(64, 64, QImage::Format_RGB32);
     white.fill(qRgb(255, 255, 255));
-    ASSERT_TRUE(white.save(file, "PNG"));
-    QFile touched(file);
+    ASSERT_TRUE(white.save(File, "PNG"));
+    QFile touched(File);
     ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
     ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
     touched.close();
+}
+
+void ReloadTheModifierPictureAsWhite(TQuovantaModifierLoadObjectCommand& Modifier, TZRL_D3D_Renderer* Renderer) {
+    ASSERT_NO_FATAL_FAILURE(WriteWhitePicture(Modifier.ModifierImageFile()));
 
     StepReads = {Renderer};
     SetPictureFileReadHook(&SeeStepRead);
@@ -585,6 +589,23 @@ TEST_F(TProgramSceneGridsTest, AChangedModifierPictureOnScreenIsReadWithoutTheRe
     ASSERT_NO_FATAL_FAILURE(SettleAt(Second, ModifiedGrid, [&] { return Stepped(image, ModifiedGridFactor); }));
     ASSERT_NE(ModifiedGridModifier, nullptr);
     ASSERT_NO_FATAL_FAILURE(ReloadTheModifierPictureAsWhite(*ModifiedGridModifier, Renderer));
+    ASSERT_NO_FATAL_FAILURE(
+        SettleAt(Second, ModifiedGrid, [&] { return AllAway(image, ModifiedGridFactor); }));
+}
+
+// The grid is on screen, stepped by its modifier's picture, when the picture
+// changes on disk and a peer announces it with ".UPDATE_FILE=": the modifier
+// command in force reads it again and the grid steps away all over.
+TEST_F(TProgramSceneGridsTest, AModifierPictureAnnouncedAsUpdatedByARemoteCommandReachesTheGrid) {
+    ASSERT_NO_FATAL_FAILURE(OpenModifiedGrid(true));
+    TZRL_D3D_Image* image = Scene->GetQuovanta_ObjectDevice(ModifiedGrid)->QuovantaDrawer()->ScreenImage();
+    ASSERT_NO_FATAL_FAILURE(SettleAt(Second, ModifiedGrid, [&] { return Stepped(image, ModifiedGridFactor); }));
+    ASSERT_NE(ModifiedGridModifier, nullptr);
+    TZRL_RemoteCommands_Manager* remote = Harness.Program().RemoteCommands();
+    ASSERT_NE(remote, nullptr);
+    const QString file = ModifiedGridModifier->ModifierImageFile();
+    ASSERT_NO_FATAL_FAILURE(WriteWhitePicture(file));
+    ASSERT_TRUE(remote->ExecuteCommand(QStringLiteral(".UPDATE_FILE=") + file, TRemoteCommandOrigin::TCPIPServer));
     ASSERT_NO_FATAL_FAILURE(
         SettleAt(Second, ModifiedGrid, [&] { return AllAway(image, ModifiedGridFactor); }));
 }
