@@ -297,6 +297,64 @@ TEST_F(QuovantaManagerTest, TheSixDevicesOfAnAddressShareItsEntry) {
     EXPECT_EQ(m.Quovanta_ActiveSceneDevice(), m.GetQuovanta_SceneDevice(0));
 }
 
+// The media manager reaches each device of an address through the manager's
+// view of it: a view's flags are its own device's, and outside the addresses
+// there is none.
+TEST_F(QuovantaManagerTest, TheMediaManagersViewsReachTheDevicesOfTheirAddress) {
+    TQuovantaManager& m = Make();
+    TMediaQuovantaManager& media = m;
+    struct TKind {
+        const char* Name;
+        TMediaQuovantaDevice* (*View)(TMediaQuovantaManager&, int32_t);
+        TCustom_Device* (*Device)(TQuovantaManager&, int32_t);
+    };
+    const TKind kinds[] = {
+        {"object", [](TMediaQuovantaManager& M, int32_t A) -> TMediaQuovantaDevice* { return M.ObjectDevice(A); },
+         [](TQuovantaManager& M, int32_t A) -> TCustom_Device* { return M.GetQuovanta_ObjectDevice(A); }},
+        {"modifier", [](TMediaQuovantaManager& M, int32_t A) -> TMediaQuovantaDevice* { return M.ModifierDevice(A); },
+         [](TQuovantaManager& M, int32_t A) -> TCustom_Device* { return M.GetQuovanta_ModifierDevice(A); }},
+        {"mask", [](TMediaQuovantaManager& M, int32_t A) { return M.MaskCoordsDevice(A); },
+         [](TQuovantaManager& M, int32_t A) -> TCustom_Device* { return M.GetQuovanta_MaskCoordsDevice(A); }},
+        {"scene", [](TMediaQuovantaManager& M, int32_t A) { return M.SceneDevice(A); },
+         [](TQuovantaManager& M, int32_t A) -> TCustom_Device* { return M.GetQuovanta_SceneDevice(A); }},
+        {"light", [](TMediaQuovantaManager& M, int32_t A) { return M.LightDevice(A); },
+         [](TQuovantaManager& M, int32_t A) -> TCustom_Device* { return M.GetQuovanta_LightDevice(A); }},
+        {"fog", [](TMediaQuovantaManager& M, int32_t A) { return M.FogDevice(A); },
+         [](TQuovantaManager& M, int32_t A) -> TCustom_Device* { return M.GetQuovanta_FogDevice(A); }},
+    };
+    for (const TKind& k : kinds) {
+        SCOPED_TRACE(k.Name);
+        for (const int32_t outside : {-1, 300}) {
+            EXPECT_EQ(k.View(media, outside), nullptr);
+        }
+        for (const int32_t address : {0, 7, 299}) {
+            TMediaQuovantaDevice* view = k.View(media, address);
+            ASSERT_NE(view, nullptr);
+            TCustom_Device* own = k.Device(m, address);
+            TCustom_Device* neighbour = k.Device(m, address == 7 ? 8 : 7);
+            own->NeedsUpdate_Device.store(false);
+            own->NeedsUpdate_Object.store(false);
+            neighbour->NeedsUpdate_Device.store(false);
+            view->SetNeedsUpdate_Device(true);
+            view->SetNeedsUpdate_Object(true);
+            EXPECT_TRUE(own->NeedsUpdate_Device.load()) << address;
+            EXPECT_TRUE(own->NeedsUpdate_Object.load()) << address;
+            EXPECT_FALSE(neighbour->NeedsUpdate_Device.load()) << address;
+        }
+    }
+    // The commands in force as the devices hold them, none in a new manager.
+    EXPECT_EQ(media.ObjectDevice(7)->ActualLoadObjectCommand(), nullptr);
+    EXPECT_EQ(media.ModifierDevice(7)->ActualModifierLoadImageCommand(), nullptr);
+    // The object's own flags of the value passes.
+    TQuovanta_ObjectDevice* object = m.GetQuovanta_ObjectDevice(7);
+    object->NeedsUpdate_SetParameters.store(false);
+    object->NeedsUpdate_CompleteStatus.store(false);
+    media.ObjectDevice(7)->SetNeedsUpdate_SetParameters(true);
+    media.ObjectDevice(7)->SetNeedsUpdate_CompleteStatus(true);
+    EXPECT_TRUE(object->NeedsUpdate_SetParameters.load());
+    EXPECT_TRUE(object->NeedsUpdate_CompleteStatus.load());
+}
+
 // A command inserted with the "Actual" values asks the installed hooks for
 // what the devices of its address show: each class gets the run of singles
 // its fades write (the global device for the global track's classes), the
