@@ -30,7 +30,6 @@
 #include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
-#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -558,194 +557,6 @@ void SectionLogDamaged(const QString& Routine, const QString& Section, const QSt
               QStringLiteral(", ") + Item + QStringLiteral(") damaged value: ") + Why);
 }
 
-// The lines of a section's items from Pos to End of Text (N characters in
-// all): AddLine(Start, Stop, Eq) for every line that is not empty, Eq being
-// its first "=" or -1. A line ends at CR (and in UTF-16 files at LF too).
-template <class TAddLine>
-void SectionSplitItems(const char16_t* Text, qsizetype N, qsizetype Pos, qsizetype End, bool LineFeedEnds,
-                       TAddLine&& AddLine) {
-    const char16_t lineFeed = LineFeedEnds ? 10 : 13;
-    const auto addLine = [&](qsizetype Start, qsizetype Stop, qsizetype Eq) {
-        if (Stop > Start)
-            AddLine(Start, Stop, Eq);
-    };
-    // The line at Pos found by searching for its end and its first "=";
-    // Pos then stands at the next line.
-    const auto addSearchedLine = [&] {
-        const char16_t* first = SectionFindAny(Text + Pos, Text + End, 13, lineFeed, u'=');
-        qsizetype stop = first - Text;
-        qsizetype eq = -1;
-        if (stop < End && *first == u'=') {
-            eq = stop;
-            stop = SectionFindAny(first + 1, Text + End, 13, lineFeed, lineFeed) - Text;
-        }
-        addLine(Pos, stop, eq);
-        Pos = stop + 1;
-    };
-#if defined(__SSE2__)
-    // A line at a time in a window of 32 characters from its start: a mask
-    // of the line breaks and one of the "=" signs give the line's end, its
-    // first "=" and the next line's start (past the breaks) at once; the
-    // lines of a command's section are short. A longer line, or one at the
-    // end of the text (the window would read past it), is searched for.
-    while (Pos < End) {
-        if (N - Pos >= 32) {
-            // The second half only for a line longer than the first.
-            uint32_t breaks = SectionMask16(Text + Pos, 13, lineFeed);
-            if (!(breaks & ~1u))
-                breaks |= SectionMask16(Text + Pos + 16, 13, lineFeed) << 16;
-            if (const qsizetype left = End - Pos; left < 32)
-                breaks |= ~((uint32_t(1) << left) - 1u); // the section ends there
-            if (breaks & 1u) {
-                // Breaks (the end of the line before, empty lines).
-                const uint32_t rest = ~breaks;
-                Pos += rest ? __builtin_ctz(rest) : 32;
-                continue;
-            }
-            if (breaks) {
-                const int stop = __builtin_ctz(breaks);
-                uint32_t signs = SectionMask16(Text + Pos, u'=', u'=');
-                if (stop > 16 && !signs)
-                    signs = SectionMask16(Text + Pos + 16, u'=', u'=') << 16;
-                signs &= (uint32_t(1) << stop) - 1u;
-                addLine(Pos, Pos + stop, signs ? Pos + __builtin_ctz(signs) : -1);
-                const uint32_t next = ~breaks & (~uint32_t(0) << stop);
-                Pos += next ? __builtin_ctz(next) : 32;
-                continue;
-            }
-        }
-        addSearchedLine();
-    }
-#else
-    (void)N;
-    while (Pos < End)
-        addSearchedLine();
-#endif
-}
-
-// The blocks of the workers' tables, in pages of their own taken from and
-// given back to the kernel directly: a large block given back through the
-// heap would raise the size from which the heap maps its blocks, which
-// changes how everything the process allocates after it is placed. A few
-// blocks given back are kept for the next file (the kernel may take their
-// pages when memory runs short), as the content's blocks are: reading the
-// next file then fills memory that is already there.
-struct TSectionTableBlocks {
-    static constexpr size_t Slots = 8;
-    static constexpr size_t MostBytes = size_t(64) << 20;
-    std::mutex Lock;
-    void* Data[Slots] = {};
-    size_t Bytes[Slots] = {};
-};
-
-TSectionTableBlocks& SectionTableBlocks() {
-    // Never destroyed: files may be released by other statics at exit.
-    static TSectionTableBlocks* blocks = new TSectionTableBlocks();
-    return *blocks;
-}
-
-// A kept block of at least Wanted bytes (the smallest), or a new one;
-// nullptr without memory.
-void* SectionTakeTableBlock(size_t Wanted, size_t& Bytes) {
-    TSectionTableBlocks& kept = SectionTableBlocks();
-    {
-        std::lock_guard guard(kept.Lock);
-        size_t best = TSectionTableBlocks::Slots;
-        for (size_t i = 0; i < TSectionTableBlocks::Slots; ++i)
-            if (kept.Data[i] && kept.Bytes[i] >= Wanted &&
-                (best == TSectionTableBlocks::Slots || kept.Bytes[i] < kept.Bytes[best]))
-                best = i;
-        if (best < TSectionTableBlocks::Slots) {
-            Bytes = kept.Bytes[best];
-            return std::exchange(kept.Data[best], nullptr);
-        }
-    }
-    Bytes = (Wanted + 4095) / 4096 * 4096;
-    void* p = ::mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return p == MAP_FAILED ? nullptr : p;
-}
-
-// Keeps the block when there is room (a smaller kept one makes room for
-// it), or gives it back.
-void SectionGiveTableBlock(void* Data, size_t Bytes) {
-    TSectionTableBlocks& kept = SectionTableBlocks();
-    void* drop = Data;
-    size_t dropBytes = Bytes;
-    {
-        std::lock_guard guard(kept.Lock);
-        size_t total = 0;
-        size_t slot = 0;
-        for (size_t i = 0; i < TSectionTableBlocks::Slots; ++i) {
-            total += kept.Data[i] ? kept.Bytes[i] : 0;
-            if (!kept.Data[i] || (kept.Data[slot] && kept.Bytes[i] < kept.Bytes[slot]))
-                slot = i;
-        }
-        const size_t freed = kept.Data[slot] ? kept.Bytes[slot] : 0;
-        if ((!kept.Data[slot] || freed < Bytes) && total - freed + Bytes <= TSectionTableBlocks::MostBytes &&
-            ::madvise(Data, Bytes, MADV_FREE) == 0) {
-            drop = kept.Data[slot];
-            dropBytes = freed;
-            kept.Data[slot] = Data;
-            kept.Bytes[slot] = Bytes;
-        }
-    }
-    if (drop)
-        ::munmap(drop, dropBytes);
-}
-
-// A growing array of such blocks (what it held before is kept when it
-// grows; new elements hold no particular value).
-template <class T> class TSectionMappedArray {
-public:
-    TSectionMappedArray() = default;
-    TSectionMappedArray(const TSectionMappedArray&) = delete;
-    TSectionMappedArray& operator=(const TSectionMappedArray&) = delete;
-    TSectionMappedArray(TSectionMappedArray&& Other) noexcept
-        : FData(std::exchange(Other.FData, nullptr)), FCount(std::exchange(Other.FCount, 0)),
-          FBytes(std::exchange(Other.FBytes, 0)) {}
-    ~TSectionMappedArray() {
-        if (FData)
-            SectionGiveTableBlock(FData, FBytes);
-    }
-    // Room for Count elements; false when there is no memory for them.
-    bool Reserve(size_t Count) {
-        if (Count > std::numeric_limits<size_t>::max() / sizeof(T) / 2)
-            return false;
-        const size_t wanted = Count * sizeof(T);
-        if (wanted <= FBytes)
-            return true;
-        // A larger block, the elements copied over, the old block given
-        // back: the blocks pass between threads only through the kept ones
-        // (under their lock), never by moving a mapping.
-        size_t bytes = 0;
-        void* p = SectionTakeTableBlock(std::max<size_t>(std::max(wanted, FBytes + FBytes / 2), 64 << 10), bytes);
-        if (!p)
-            return false;
-        if (FData) {
-            std::memcpy(p, FData, FCount * sizeof(T));
-            SectionGiveTableBlock(FData, FBytes);
-        }
-        FData = static_cast<T*>(p);
-        FBytes = bytes;
-        return true;
-    }
-    bool PushBack(const T& Value) {
-        if (!Reserve(FCount + 1))
-            return false;
-        FData[FCount++] = Value;
-        return true;
-    }
-    T* Data() const { return FData; }
-    size_t Size() const { return FCount; }
-    bool Empty() const { return FCount == 0; }
-    T& operator[](size_t Index) const { return FData[Index]; }
-
-private:
-    T* FData = nullptr;
-    size_t FCount = 0;
-    size_t FBytes = 0;
-};
-
 } // namespace
 
 // The content of a file (or the index of its headers) in one block of its
@@ -965,179 +776,6 @@ QString TSectionItemDatei::ValueToText(QStringView Text) {
     return Text.toString();
 }
 
-// The splitting of the sections' items ahead of the reader, on worker
-// threads: a file of many sections (a project: one per command) has them
-// split while the reader is busy with the sections before. The headers are
-// taken in chunks, in file order, each by one worker; a chunk's items are
-// noted in a table by line number (a header's own line holds its count),
-// and the chunk is marked done once they are all there. The reader takes a
-// section's items from the table when its chunk is done and splits them
-// itself otherwise (also when a line does not fit the table's fields, or a
-// section has more items than lines), which gives the same items: both use
-// SectionSplitItems. Only the decoded content and the headers are read by
-// the workers, and neither changes while they run: they are stopped before
-// the reading state is cleared.
-struct TSectionItemDatei::TReadAhead {
-    // One line of items: its start from its section's items, its length and
-    // where its "=" is (NoSign: none).
-    struct TSlot {
-        uint32_t Start;
-        uint16_t KeyLength;
-        uint16_t Length;
-    };
-    static constexpr uint16_t NoSign = 0xFFFF;
-    static constexpr uint32_t NotSplit = 0xFFFFFFFF;
-    static constexpr size_t ChunkHeaders = 256;
-    // Files of fewer sections are split by the reader alone.
-    static constexpr size_t MinHeaders = 1024;
-    static constexpr unsigned MaxWorkers = 2;
-
-    const THeader* Headers;
-    size_t HeaderCount;
-    const char16_t* Text;
-    qsizetype N;
-    bool LineFeedEnds;
-    int64_t LineCount;
-    TSectionMappedArray<TSlot> Slots;
-    std::unique_ptr<std::atomic<uint8_t>[]> Done;
-    size_t Chunks = 0;
-    std::atomic<size_t> NextChunk{0};
-    // The header the reader entered last: chunks before it are not split.
-    std::atomic<size_t> ReaderAt{0};
-    std::atomic<bool> Stop{false};
-    std::vector<std::thread> Workers;
-
-    TReadAhead(const THeader* AHeaders, size_t AHeaderCount, const char16_t* AText, qsizetype AN,
-               bool ALineFeedEnds, int64_t ALineCount)
-        : Headers(AHeaders), HeaderCount(AHeaderCount), Text(AText), N(AN), LineFeedEnds(ALineFeedEnds),
-          LineCount(ALineCount) {}
-    TReadAhead(const TReadAhead&) = delete;
-    TReadAhead& operator=(const TReadAhead&) = delete;
-    ~TReadAhead() {
-        Stop.store(true, std::memory_order_relaxed);
-        for (std::thread& t : Workers)
-            t.join();
-    }
-
-    // The workers for a file of these headers, or nullptr where the reader
-    // splits alone (few sections, one core, no memory or no thread).
-    static std::unique_ptr<TReadAhead> Start(const THeader* Headers, size_t HeaderCount, const char16_t* Text,
-                                             qsizetype N, bool LineFeedEnds, int64_t LineCount) {
-        const int forced = ReadAheadWorkersForTesting.load();
-        unsigned workers = 0;
-        if (forced >= 0) {
-            workers = unsigned(forced);
-        } else if (HeaderCount >= MinHeaders) {
-            const unsigned cores = std::thread::hardware_concurrency();
-            workers = cores > 1 ? std::min(cores - 1, MaxWorkers) : 0;
-        }
-        if (workers == 0 || HeaderCount == 0 || LineCount <= 0 || Headers[HeaderCount - 1].Line >= LineCount)
-            return nullptr;
-        std::unique_ptr<TReadAhead> r(
-            new (std::nothrow) TReadAhead(Headers, HeaderCount, Text, N, LineFeedEnds, LineCount));
-        if (!r)
-            return nullptr;
-        r->Chunks = (HeaderCount + ChunkHeaders - 1) / ChunkHeaders;
-        const bool slots = r->Slots.Reserve(size_t(LineCount));
-        r->Done.reset(new (std::nothrow) std::atomic<uint8_t>[r->Chunks]);
-        if (!slots || !r->Done)
-            return nullptr;
-        for (size_t i = 0; i < r->Chunks; ++i)
-            r->Done[i].store(0, std::memory_order_relaxed);
-        try {
-            for (unsigned i = 0; i < workers; ++i)
-                r->Workers.emplace_back([p = r.get()] { p->Run(); });
-        } catch (const std::exception&) {
-            // Fewer workers (or none: the reader then splits every section).
-        }
-        return r;
-    }
-
-    void Run() {
-        for (;;) {
-            const size_t chunk = NextChunk.fetch_add(1, std::memory_order_relaxed);
-            if (chunk >= Chunks || Stop.load(std::memory_order_relaxed))
-                return;
-            const size_t first = chunk * ChunkHeaders;
-            const size_t last = std::min(first + ChunkHeaders, HeaderCount);
-            if (!ReaderWaits && last <= ReaderAt.load(std::memory_order_relaxed))
-                continue; // the reader is past it
-            for (size_t i = first; i < last; ++i)
-                Split(i);
-            Done[chunk].store(1, std::memory_order_release);
-        }
-    }
-
-    void Split(size_t Index) {
-        const THeader& h = Headers[Index];
-        TSlot& head = Slots[size_t(h.Line)];
-        const int64_t slotEnd = Index + 1 < HeaderCount ? Headers[Index + 1].Line : LineCount;
-        int64_t slot = h.Line + 1;
-        bool fits = true;
-        SectionSplitItems(Text, N, h.ItemsStart, h.ItemsEnd, LineFeedEnds,
-                          [&](qsizetype Start, qsizetype Stop, qsizetype Eq) {
-                              const qsizetype start = Start - h.ItemsStart;
-                              const qsizetype length = Stop - Start;
-                              if (!fits || slot >= slotEnd || uint64_t(start) >= NotSplit || length >= NoSign) {
-                                  fits = false;
-                                  return;
-                              }
-                              Slots[size_t(slot++)] = {uint32_t(start), Eq < 0 ? NoSign : uint16_t(Eq - Start),
-                                                       uint16_t(length)};
-                          });
-        head.Start = fits ? uint32_t(slot - h.Line - 1) : NotSplit;
-    }
-
-    // The items of the header at Index into Items, when its chunk is done;
-    // false when the reader has to split them.
-    bool Take(size_t Index, const THeader& H, const char16_t* AText, std::vector<TItemView>& Items) {
-        ReaderAt.store(Index, std::memory_order_relaxed);
-        if (Index >= HeaderCount || AText != Text)
-            return false;
-        std::atomic<uint8_t>& done = Done[Index / ChunkHeaders];
-        while (!done.load(std::memory_order_acquire)) {
-            if (!ReaderWaits || Workers.empty())
-                return false;
-            std::this_thread::yield();
-        }
-        const uint32_t count = Slots[size_t(H.Line)].Start;
-        if (count == NotSplit)
-            return false;
-        const TSlot* slot = &Slots[size_t(H.Line) + 1];
-        const char16_t* base = AText + H.ItemsStart;
-        Items.resize(count);
-        for (uint32_t i = 0; i < count; ++i, ++slot) {
-            const QStringView line(base + slot->Start, slot->Length);
-            Items[i] = slot->KeyLength == NoSign ? TItemView{line, line}
-                                                 : TItemView{line.left(slot->KeyLength), line.mid(slot->KeyLength + 1)};
-        }
-        return true;
-    }
-
-    // -1: as the machine has cores; otherwise that many workers whatever
-    // the file's size; and whether the reader waits for every chunk (the
-    // workers then split every one) instead of splitting what is not done.
-    static inline std::atomic<int> ReadAheadWorkersForTesting{-1};
-    static inline std::atomic<bool> ReaderWaitsForTesting{false};
-    const bool ReaderWaits = ReaderWaitsForTesting.load();
-};
-
-void TSectionItemDatei::SetReadAheadWorkersForTesting(int Workers, bool ReaderWaits) {
-    TReadAhead::ReadAheadWorkersForTesting.store(Workers);
-    TReadAhead::ReaderWaitsForTesting.store(ReaderWaits && Workers > 0);
-}
-
-void TSectionItemDatei::StopReadAhead() {
-    FReadAhead.reset();
-}
-
-void TSectionItemDatei::StartReadAhead() {
-    FReadAhead.reset();
-    FReadAhead = TReadAhead::Start(reinterpret_cast<const THeader*>(FHeaders->Data), HeaderCount(),
-                                   reinterpret_cast<const char16_t*>(FContent.constData()), FContent.size(),
-                                   FWideStringMode, FLineCount);
-}
-
 // ---------------------------------------------------------------------------
 // Life cycle and modes
 
@@ -1187,9 +825,6 @@ void TSectionItemDatei::SetMode(TSectionItemDateiMode Value) {
 }
 
 void TSectionItemDatei::ClearReadingState() {
-    // The workers read the content and the headers: they stop first.
-    StopReadAhead();
-    FLineCount = 0;
     ActualSectionFilePosition = 0;
     ActualSection.clear();
     FItems.clear();
@@ -1336,7 +971,6 @@ bool TSectionItemDatei::IndexContent(bool LineFeedEndsLines) {
         ++line;
         pos = end < n ? end + 1 : n;
     }
-    FLineCount = line;
     if (FHeaders->Failed) {
         GlobalLog(QStringLiteral("TSectionItemDatei: no memory to index ") + FDateiName);
         return false;
@@ -1345,21 +979,20 @@ bool TSectionItemDatei::IndexContent(bool LineFeedEndsLines) {
 }
 
 #if defined(__SSE2__)
-namespace {
-
-// The UTF-16 pass of IndexContent over the characters From to To of Text
-// (N in all; To is From plus a multiple of sixteen, or N), sixteen
-// characters at a time: a mask of the line breaks gives the lines' first
-// characters (a character that is no break after one that is, or at the
-// text's start), a mask of "[" among them the headers. AddHeader(Start,
-// Line) for every header, Line counting the non-empty lines from From on;
-// gives their count.
-template <class TAddHeader>
-int64_t SectionIndexWidePiece(const char16_t* Text, qsizetype From, qsizetype To, TAddHeader&& AddHeader) {
+// The UTF-16 pass of IndexContent sixteen characters at a time: a mask of
+// the line breaks gives the lines' first characters (a character that is no
+// break after one that is, or at the start), a mask of "[" among them the
+// headers; only a header's own line is searched for its end.
+void TSectionItemDatei::IndexWideContent(const char16_t* Text, qsizetype N) {
+    auto addHeader = [&](qsizetype Start, int64_t Line) {
+        AddHeader(Start, SectionFindAny(Text + Start, Text + N, 13, 10, 10) - Text, N, Line);
+    };
+    // Non-empty lines before the current position; the text's start counts
+    // as following a break.
     int64_t line = 0;
-    unsigned afterBreak = From == 0 || Text[From - 1] == 13 || Text[From - 1] == 10 ? 1u : 0u;
-    qsizetype pos = From;
-    for (; To - pos >= 16; pos += 16) {
+    unsigned afterBreak = 1;
+    qsizetype pos = 0;
+    for (; N - pos >= 16; pos += 16) {
         const unsigned breaks = SectionMask16(Text + pos, 13, 10);
         unsigned starts = ~breaks & ((breaks << 1) | afterBreak) & 0xFFFFu;
         afterBreak = (breaks >> 15) & 1u;
@@ -1374,108 +1007,17 @@ int64_t SectionIndexWidePiece(const char16_t* Text, qsizetype From, qsizetype To
         // Lines are a few tens of characters long: a block starts one or two.
         for (; starts; starts &= starts - 1, ++line)
             if (const int bit = __builtin_ctz(starts); (brackets >> bit) & 1u)
-                AddHeader(pos + bit, line);
+                addHeader(pos + bit, line);
     }
-    for (; pos < To; ++pos) {
+    for (; pos < N; ++pos) {
         const bool isBreak = Text[pos] == 13 || Text[pos] == 10;
         if (!isBreak && afterBreak) {
             if (Text[pos] == u'[')
-                AddHeader(pos, line);
+                addHeader(pos, line);
             ++line;
         }
         afterBreak = isBreak ? 1u : 0u;
     }
-    return line;
-}
-
-// Files from this many characters on are indexed in pieces on several
-// threads, a piece of at least this many each.
-constexpr qsizetype SectionIndexPieceChars = qsizetype(1) << 18;
-constexpr unsigned SectionIndexMaxPieces = 4;
-
-} // namespace
-
-// IndexContent for UTF-16 files. A large file is cut into pieces (on
-// boundaries of sixteen characters) that worker threads index at once, each
-// into headers of its own with lines counted from its start; the pieces are
-// then joined in order, their lines counted on from the pieces before. A
-// header's line is searched for its end in the whole text (all of it is
-// read before the index begins).
-void TSectionItemDatei::IndexWideContent(const char16_t* Text, qsizetype N) {
-    const auto makeHeader = [&](qsizetype Start, int64_t Line) {
-        const qsizetype end = SectionFindAny(Text + Start, Text + N, 13, 10, 10) - Text;
-        THeader h;
-        h.NameStart = Start + 1;
-        h.NameLength = end - Start >= 2 ? end - Start - 2 : 0;
-        h.ItemsStart = end < N ? end + 1 : N;
-        h.ItemsEnd = N;
-        h.Line = Line;
-        return h;
-    };
-    const int forced = TReadAhead::ReadAheadWorkersForTesting.load();
-    unsigned pieces = 1;
-    if (forced >= 0) {
-        pieces = unsigned(forced) + 1;
-    } else if (const unsigned cores = std::thread::hardware_concurrency(); cores > 1) {
-        pieces = unsigned(std::min<qsizetype>(N / SectionIndexPieceChars, std::min(cores, SectionIndexMaxPieces)));
-    }
-    if (pieces <= 1) {
-        FLineCount = SectionIndexWidePiece(Text, 0, N, [&](qsizetype Start, int64_t Line) {
-            AddHeader(Start, SectionFindAny(Text + Start, Text + N, 13, 10, 10) - Text, N, Line);
-        });
-        return;
-    }
-    struct TPiece {
-        qsizetype From = 0;
-        qsizetype To = 0;
-        TSectionMappedArray<THeader> Headers;
-        int64_t Lines = 0;
-        bool Failed = false;
-    };
-    std::vector<TPiece> parts(pieces);
-    for (unsigned i = 0; i < pieces; ++i) {
-        parts[i].From = i == 0 ? 0 : parts[i - 1].To;
-        parts[i].To = i + 1 == pieces ? N : std::max(parts[i].From, qsizetype(N / pieces * (i + 1)) & ~qsizetype(15));
-    }
-    const auto index = [&](TPiece& P) noexcept {
-        try {
-            P.Lines = SectionIndexWidePiece(Text, P.From, P.To, [&](qsizetype Start, int64_t Line) {
-                if (!P.Headers.Empty())
-                    P.Headers[P.Headers.Size() - 1].ItemsEnd = Start;
-                if (!P.Headers.PushBack(makeHeader(Start, Line)))
-                    P.Failed = true;
-            });
-        } catch (...) {
-            P.Failed = true;
-        }
-    };
-    std::vector<std::thread> workers;
-    for (unsigned i = 1; i < pieces; ++i) {
-        try {
-            workers.emplace_back([&index, &parts, i] { index(parts[i]); });
-        } catch (const std::exception&) {
-            index(parts[i]); // no thread: indexed here
-        }
-    }
-    index(parts[0]);
-    for (std::thread& t : workers)
-        t.join();
-    int64_t lines = 0;
-    for (TPiece& p : parts) {
-        if (p.Failed) {
-            FHeaders->Failed = true;
-            return;
-        }
-        if (!p.Headers.Empty()) {
-            for (size_t i = 0; i < p.Headers.Size(); ++i)
-                p.Headers[i].Line += lines;
-            if (const size_t count = HeaderCount(); count > 0)
-                reinterpret_cast<THeader*>(FHeaders->Data)[count - 1].ItemsEnd = p.Headers[0].NameStart - 1;
-            FHeaders->Append(p.Headers.Data(), p.Headers.Size() * sizeof(THeader));
-        }
-        lines += p.Lines;
-    }
-    FLineCount = lines;
 }
 #endif
 
@@ -1516,7 +1058,6 @@ bool TSectionItemDatei::PrepareReading() {
             FMode = pdmReading;
             if (FWideStringMode && !ReadBoolean(SectionMarkerSection, SectionMarkerItem, false, 10, 330))
                 continue; // not a UTF-16 file of this program: read it as 8-bit lines
-            StartReadAhead();
             return true;
         }
         ResetMode();
@@ -1989,16 +1530,75 @@ bool TSectionItemDatei::LoadSectionItems(size_t Header) {
     FItemKeysPassed = 0;
     const THeader& h = HeaderAt(Header);
     const char16_t* text = reinterpret_cast<const char16_t*>(FContent.constData());
-    if (FReadAhead && FReadAhead->Take(Header, h, text, FItems))
+    const bool lineFeedEnds = FWideStringMode;
+    qsizetype pos = h.ItemsStart;
+    const qsizetype end = h.ItemsEnd;
+    // A line ends at CR (and in UTF-16 files at LF too); its first "="
+    // divides key and value.
+    const char16_t lineFeed = lineFeedEnds ? 10 : 13;
+    const auto addLine = [&](qsizetype Start, qsizetype Stop, qsizetype Eq) {
+        if (Stop <= Start)
+            return;
+        const QStringView line(text + Start, Stop - Start);
+        if (Eq < 0)
+            FItems.push_back({line, line});
+        else
+            FItems.push_back({line.left(Eq - Start), line.mid(Eq - Start + 1)});
+    };
+    // The line at pos found by searching for its end and its first "=";
+    // pos then stands at the next line.
+    const auto addSearchedLine = [&] {
+        const char16_t* first = SectionFindAny(text + pos, text + end, 13, lineFeed, u'=');
+        qsizetype stop = first - text;
+        qsizetype eq = -1;
+        if (stop < end && *first == u'=') {
+            eq = stop;
+            stop = SectionFindAny(first + 1, text + end, 13, lineFeed, lineFeed) - text;
+        }
+        addLine(pos, stop, eq);
+        pos = stop + 1;
+    };
+#if defined(__SSE2__)
+    // A line at a time in a window of 32 characters from its start: a mask
+    // of the line breaks and one of the "=" signs give the line's end, its
+    // first "=" and the next line's start (past the breaks) at once; the
+    // lines of a command's section are short. A longer line, or one at the
+    // end of the text (the window would read past it), is searched for.
+    {
+        const qsizetype n = FContent.size();
+        while (pos < end) {
+            if (n - pos >= 32) {
+                // The second half only for a line longer than the first.
+                uint32_t breaks = SectionMask16(text + pos, 13, lineFeed);
+                if (!(breaks & ~1u))
+                    breaks |= SectionMask16(text + pos + 16, 13, lineFeed) << 16;
+                if (const qsizetype left = end - pos; left < 32)
+                    breaks |= ~((uint32_t(1) << left) - 1u); // the section ends there
+                if (breaks & 1u) {
+                    // Breaks (the end of the line before, empty lines).
+                    const uint32_t rest = ~breaks;
+                    pos += rest ? __builtin_ctz(rest) : 32;
+                    continue;
+                }
+                if (breaks) {
+                    const int stop = __builtin_ctz(breaks);
+                    uint32_t signs = SectionMask16(text + pos, u'=', u'=');
+                    if (stop > 16 && !signs)
+                        signs = SectionMask16(text + pos + 16, u'=', u'=') << 16;
+                    signs &= (uint32_t(1) << stop) - 1u;
+                    addLine(pos, pos + stop, signs ? pos + __builtin_ctz(signs) : -1);
+                    const uint32_t next = ~breaks & (~uint32_t(0) << stop);
+                    pos += next ? __builtin_ctz(next) : 32;
+                    continue;
+                }
+            }
+            addSearchedLine();
+        }
         return true;
-    SectionSplitItems(text, FContent.size(), h.ItemsStart, h.ItemsEnd, FWideStringMode,
-                      [&](qsizetype Start, qsizetype Stop, qsizetype Eq) {
-                          const QStringView line(text + Start, Stop - Start);
-                          if (Eq < 0)
-                              FItems.push_back({line, line});
-                          else
-                              FItems.push_back({line.left(Eq - Start), line.mid(Eq - Start + 1)});
-                      });
+    }
+#endif
+    while (pos < end)
+        addSearchedLine();
     return true;
 }
 

@@ -27,10 +27,9 @@ enum TSectionItemDateiMode { pdmIdle, pdmReading, pdmWriting };
 // CR line ends) are read too.
 //
 // Reading takes the whole file into memory once and indexes its section
-// headers in one pass (a large file in pieces on worker threads); the items
-// of a section are split into key and value views when the section is
-// entered (in a file of many sections by worker threads ahead of the
-// reader), and a text is made only for a value that is asked for.
+// headers in one pass; the items of a section are split into key and value
+// views only when the section is entered, and a text is made only for a value
+// that is asked for.
 //
 // Writing goes to a new file beside the real one as it is made, a quarter
 // of a megabyte at a time (no copy of the whole content is held); the
@@ -47,9 +46,7 @@ enum TSectionItemDateiMode { pdmIdle, pdmReading, pdmWriting };
 // escaped (CR LF as the characters 12 11, a lone CR as 12, a lone LF as 11),
 // so no value can end its line early. ReadText turns them back.
 //
-// One thread at a time; no lock of its own. (A file of many sections has
-// their items split ahead by worker threads of its own, which only read the
-// content and are stopped before it is let go.)
+// One thread at a time; no lock of its own.
 class TSectionItemDatei {
 public:
     TSectionItemDatei();
@@ -213,13 +210,6 @@ public:
     static bool TextToFloat(const QString& Text, double& Value);
     static bool TextToInt64(const QString& Text, int64_t& Value);
 
-    // How many worker threads split a read file's sections ahead of the
-    // reader: -1 (the default) as the machine's cores allow, for files of
-    // many sections; otherwise that many for every file (0: none). With
-    // ReaderWaits the reader takes every section from the workers (it waits
-    // for them) instead of splitting those they have not reached yet.
-    static void SetReadAheadWorkersForTesting(int Workers, bool ReaderWaits = false);
-
 private:
     int64_t FDamagedValueCount = 0;
     QStringList FDamagedValueNames;
@@ -239,9 +229,6 @@ private:
     size_t HeaderCount() const;
     const THeader& HeaderAt(size_t Index) const;
     bool LoadSectionItems(size_t Header);
-    struct TReadAhead;
-    void StartReadAhead();
-    void StopReadAhead();
     bool FindItemView(const QString& Section, const QString& Key, QStringView& Value,
                       int32_t SearchRangeLinesLimit = -1, int32_t SearchRangeLineLengthLimit = -1);
     void PassItemsBefore(size_t Index);
@@ -294,9 +281,6 @@ private:
     std::unique_ptr<TContentBuffer> FHeaders;
     size_t FNextHeader = 0;
     int64_t FSearchLine = 0;
-    // The lines the index counted, and the sections' items split ahead.
-    int64_t FLineCount = 0;
-    std::unique_ptr<TReadAhead> FReadAhead;
     QHash<QString, size_t> SectionList;
     std::vector<TItemView> FItems;
     QHash<QStringView, int> FItemIndex;

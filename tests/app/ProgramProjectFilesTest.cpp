@@ -9,7 +9,6 @@
 
 #include "ProgramSavedProject.h"
 #include "control/forms/Control_SpurControl.h"
-#include "core/Datei_SectionItem.h"
 #include "core/Global_Settings.h"
 #include "core/Globale_Definitionen.h"
 #include "core/Globale_Definitionen_Texts.h"
@@ -55,7 +54,6 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -1067,130 +1065,6 @@ TEST_F(TProgramProjectFilesTest, TheLocatorFieldTakesTypedTimes) {
         EXPECT_TRUE(TProgramHarness::RunUntil([&] { return field->text() != before; }, 5000));
     }
     EXPECT_EQ(field->text(), hms);
-}
-
-// A large show's command sections are split by worker threads ahead of the
-// reading. A show with commands of every class the program makes, with
-// comments holding "=" signs, lines too long for the workers and empty lines
-// among them, opens from the menu with the workers as it opens with the
-// reading thread alone: the same commands, the same report, and saved, the
-// same file; and damaged (a value that is no number, a section of garbage,
-// the file cut in a command's lines) the same report of what was lost.
-TEST_F(TProgramProjectFilesTest, AShowSplitAheadByWorkersOpensAsReadByOneThread) {
-    struct TRestore {
-        ~TRestore() { TSectionItemDatei::SetReadAheadWorkersForTesting(-1); }
-    } restore;
-    std::vector<QStringList> commands;
-    std::set<int32_t> kinds;
-    for (int32_t i = 0; i < RegisteredCommandClassCount(); ++i) {
-        const TCommandClass cls = RegisteredCommandClass(i);
-        if (!cls)
-            continue;
-        kinds.insert(cls->CommandClass_GUID());
-        for (int32_t k = 0; k < 3; ++k) {
-            const int32_t guid = 100 + int32_t(commands.size());
-            QStringList lines{QStringLiteral("Type=%1").arg(cls->CommandClass_GUID()),
-                              QStringLiteral("CommandGUID=%1").arg(guid)};
-            if (k == 1)
-                lines << QStringLiteral("Comment=%1 = %2 == %3").arg(cls->ClassName()).arg(i).arg(k);
-            if (k == 2 && i % 4 == 0)
-                lines << QStringLiteral("Comment=") + QString(70000 + i, QLatin1Char('c'));
-            if (k == 2)
-                lines << QString() << QString();
-            lines << QStringLiteral("Address=%1").arg(cls->MINAddress())
-                  << QStringLiteral("StartTime=%1").arg(int64_t(guid) * Second)
-                  << QStringLiteral("Duration=%1").arg(Second / 2);
-            if (k == 1)
-                lines << QStringLiteral("GroupID_0=%1").arg(i + 1);
-            commands.push_back(lines);
-        }
-    }
-    ASSERT_GT(kinds.size(), 10u);
-    const int64_t length = (100 + int64_t(commands.size()) + 10) * Second;
-    std::vector<QStringList> damaged = commands;
-    damaged[4][4] = QStringLiteral("StartTime=four");
-    damaged[7] = {QStringLiteral("Type=zz"), QStringLiteral("\x01\x02garbage")};
-    const QString source = ShowFolder(QStringLiteral("ahead")) + QStringLiteral("/Source.KTR_Project_Quovanta_Veldt");
-    const QString damagedSource =
-        ShowFolder(QStringLiteral("ahead")) + QStringLiteral("/Damaged.KTR_Project_Quovanta_Veldt");
-    const std::vector<TProgramHarness::TProjectTrack> tracks{{QStringLiteral("TControlSpurControl"), 50}};
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(source, length, tracks, commands));
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(damagedSource, length, tracks, damaged));
-    {
-        // The copy broke off inside the last command's first line.
-        const QByteArray whole = FileBytes(damagedSource);
-        const qsizetype cut = whole.lastIndexOf(Utf16(QStringLiteral("Type=")));
-        ASSERT_GT(cut, 0);
-        ASSERT_TRUE(WriteBytes(damagedSource, whole.left(cut + 2 * 3)));
-    }
-    TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox& Seen) -> QPushButton* {
-        return Seen.Unattended == IDNO ? Box.Button_NoCancel : Box.Button_YesOK;
-    });
-    struct TRead {
-        QString Report;
-        int32_t Commands = 0;
-        QByteArray Saved;
-    };
-    // Opens a copy of File in a folder of its own (the same name in each),
-    // with Workers splitting ahead; the whole show is also saved.
-    const auto read = [&](const QString& File, int Workers, bool SaveIt) {
-        TRead r;
-        TSectionItemDatei::SetReadAheadWorkersForTesting(Workers, true);
-        const QString copy = ShowFolder(QStringLiteral("ahead/%1-%2").arg(QFileInfo(File).baseName()).arg(Workers)) +
-                             QStringLiteral("/Show.KTR_Project_Quovanta_Veldt");
-        QFile::remove(copy);
-        EXPECT_TRUE(QFile::copy(File, copy));
-        QString error;
-        EXPECT_TRUE(Harness.OpenProjectFromMenu(copy, error)) << error.toStdString();
-        TMehrSpurProjekt* show = Main->ActiveProjekt();
-        EXPECT_NE(show, nullptr);
-        if (!show || show->ProjektDateiName() != copy)
-            return r;
-        const TProjektLoadReport& report = show->LoadReport();
-        r.Report = QStringLiteral("%1 of %2 loaded, %3 lost, %4 unknown, %5 damaged values (%6), %7 / %8")
-                       .arg(report.CommandsLoaded)
-                       .arg(report.CommandSlots)
-                       .arg(report.CommandsLost)
-                       .arg(report.CommandsOfUnknownKinds)
-                       .arg(report.ValuesDamaged)
-                       .arg(report.DamagedValues.join(u','))
-                       .arg(report.LostText())
-                       .arg(report.NotLoadedText());
-        r.Commands = show->CommandListManager()->CommandsCount();
-        if (!SaveIt)
-            return r;
-        const QDateTime before = QFileInfo(copy).lastModified();
-        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return QDateTime::currentDateTime() > before; }, 2000));
-        Save();
-        EXPECT_TRUE(TProgramHarness::RunUntil(
-            [&] {
-                return !Harness.Program().MediaManager()->GetIsBusyLoadingOrSaving() &&
-                       QFileInfo(copy).lastModified() != before;
-            },
-            30000))
-            << "the show was not saved";
-        // Without the time of the save.
-        QString saved = QString::fromUtf16(reinterpret_cast<const char16_t*>(FileBytes(copy).constData()),
-                                           FileBytes(copy).size() / 2);
-        saved.remove(QRegularExpression(QStringLiteral("ProjectLastSaveDateTime=[0-9]*")));
-        r.Saved = saved.toUtf8();
-        return r;
-    };
-    const TRead alone = read(source, 0, true);
-    EXPECT_EQ(alone.Commands, int32_t(commands.size())) << alone.Report.toStdString();
-    for (const int32_t kind : kinds)
-        EXPECT_TRUE(alone.Saved.contains(QStringLiteral("Type=%1\r\n").arg(kind).toUtf8())) << kind;
-    const TRead ahead = read(source, 3, true);
-    EXPECT_EQ(ahead.Report, alone.Report);
-    EXPECT_EQ(ahead.Commands, alone.Commands);
-    EXPECT_TRUE(ahead.Saved == alone.Saved) << "the saved shows differ";
-
-    const TRead damagedAlone = read(damagedSource, 0, false);
-    EXPECT_EQ(damagedAlone.Commands, int32_t(commands.size()) - 2) << damagedAlone.Report.toStdString();
-    EXPECT_TRUE(damagedAlone.Report.contains(QStringLiteral("StartTime"))) << damagedAlone.Report.toStdString();
-    const TRead damagedAhead = read(damagedSource, 3, false);
-    EXPECT_EQ(damagedAhead.Report, damagedAlone.Report);
-    EXPECT_EQ(damagedAhead.Commands, damagedAlone.Commands);
 }
 
 // The questions asked while a show's commands are read: the reading stops,

@@ -356,41 +356,32 @@ TEST(SectionItemDatei, HeadersAreIndexedWhereverTheirLinesFall) {
             lineOf.insert(l.mid(1, l.size() - 2), line);
         ++line;
     }
-    // Indexed in one piece and, by worker threads, in two and four pieces
-    // (the file's pieces then end at many places of its lines).
-    struct TRestore {
-        ~TRestore() { TSectionItemDatei::SetReadAheadWorkersForTesting(-1); }
-    } restore;
-    for (const int workers : {0, 1, 3}) {
-        SCOPED_TRACE(workers);
-        TSectionItemDatei::SetReadAheadWorkersForTesting(workers);
-        // The fewest lines a search must be allowed to read to reach a section.
-        const auto reach = [&](const QString& Section) {
-            for (int32_t limit = 0; limit < 1000; ++limit) {
-                TSectionItemDatei limited;
-                limited.SetDateiName(name);
-                limited.SetMode(pdmReading);
-                if (limited.ReadBoolean(Section, QStringLiteral("w"), false, limit, -1))
-                    return limit;
-            }
-            return -1;
-        };
-        const int32_t first = reach(QStringLiteral("First"));
-        ASSERT_GT(first, 0);
-        for (int k = -1; k <= sections; ++k) {
-            const QString section = k < 0 ? QStringLiteral("First")
-                                    : k == sections ? QStringLiteral("Last") : QStringLiteral("S%1").arg(k);
-            const int64_t expected = k < 0 ? -7 : k == sections ? 99 : k;
-            {
-                TSectionItemDatei all;
-                all.SetDateiName(name);
-                all.SetMode(pdmReading);
-                EXPECT_EQ(all.ReadInteger(section, QStringLiteral("v"), -100), expected) << section.toStdString();
-            }
-            ASSERT_TRUE(lineOf.contains(section)) << section.toStdString();
-            EXPECT_EQ(reach(section), first + lineOf.value(section) - lineOf.value(QStringLiteral("First")))
-                << section.toStdString();
+    // The fewest lines a search must be allowed to read to reach a section.
+    const auto reach = [&](const QString& Section) {
+        for (int32_t limit = 0; limit < 1000; ++limit) {
+            TSectionItemDatei limited;
+            limited.SetDateiName(name);
+            limited.SetMode(pdmReading);
+            if (limited.ReadBoolean(Section, QStringLiteral("w"), false, limit, -1))
+                return limit;
         }
+        return -1;
+    };
+    const int32_t first = reach(QStringLiteral("First"));
+    ASSERT_GT(first, 0);
+    for (int k = -1; k <= sections; ++k) {
+        const QString section = k < 0 ? QStringLiteral("First")
+                                : k == sections ? QStringLiteral("Last") : QStringLiteral("S%1").arg(k);
+        const int64_t expected = k < 0 ? -7 : k == sections ? 99 : k;
+        {
+            TSectionItemDatei all;
+            all.SetDateiName(name);
+            all.SetMode(pdmReading);
+            EXPECT_EQ(all.ReadInteger(section, QStringLiteral("v"), -100), expected) << section.toStdString();
+        }
+        ASSERT_TRUE(lineOf.contains(section)) << section.toStdString();
+        EXPECT_EQ(reach(section), first + lineOf.value(section) - lineOf.value(QStringLiteral("First")))
+            << section.toStdString();
     }
 }
 
@@ -720,107 +711,6 @@ TEST(SectionItemDatei, ItemsOfEveryLengthSplitAsThePlainText) {
             EXPECT_EQ(items[i].Value.toString(), expected[i].second) << i;
         }
         EXPECT_EQ(f.SectionItems(QStringLiteral("T")).size(), 12u);
-    }
-}
-
-// Files of many sections have their items split ahead by worker threads:
-// every section reads the same items as when the reader splits them alone,
-// in UTF-16 and 8-bit files, read in file order or out of it (the sections
-// passed over come from the cache), with lines too long for the workers'
-// table, sections of more items than usual, empty lines and a last header
-// without items. Each file spans several chunks of the workers' sections.
-TEST(SectionItemDatei, SectionsSplitAheadByWorkersReadAsSplitByTheReader) {
-    struct TRestore {
-        ~TRestore() { TSectionItemDatei::SetReadAheadWorkersForTesting(-1); }
-    } restore;
-    // The items of section I: a few base-like keys, and now and then a line
-    // of every kind the splitting meets.
-    const auto sectionText = [](int I, const QString& Break) {
-        QString t = QStringLiteral("[Command_%1]").arg(I) + Break;
-        t += QStringLiteral("Type=%1").arg(I % 40) + Break + QStringLiteral("CommandGUID=%1").arg(I) + Break;
-        if (I % 7 == 0)
-            t += QStringLiteral("Comment=a=b==c") + Break + Break + Break;
-        if (I % 11 == 0)
-            t += QStringLiteral("no sign at all") + Break + QStringLiteral("=starts with a sign") + Break;
-        if (I % 97 == 0)
-            t += QStringLiteral("Long=") + QString(70000 + I, QLatin1Char('x')) + Break;
-        if (I % 101 == 0)
-            t += QStringLiteral("LongKey") + QString(66000, QLatin1Char('k')) + QStringLiteral("=v") + Break;
-        if (I % 53 == 0)
-            for (int k = 0; k < 40; ++k)
-                t += QStringLiteral("Item_%1=%2").arg(k).arg(QString(k, QLatin1Char('='))) + Break;
-        t += QStringLiteral("StartTime=%1").arg(int64_t(I) * 10000000) + Break;
-        if (I % 5 == 0)
-            t += QString(I % 31 + 1, QLatin1Char('v')); // no break before the next header
-        return t;
-    };
-    constexpr int Sections = 1100;
-    const auto sectionName = [](int I) { return QStringLiteral("Command_%1").arg(I); };
-    struct TCase {
-        const char* Name;
-        bool Wide;
-        QString Break;
-        bool OutOfOrder;
-    };
-    const TCase cases[] = {
-        {"UTF-16, CR LF, in order", true, QStringLiteral("\r\n"), false},
-        {"UTF-16, mixed breaks, out of order", true, QStringLiteral("\n\r"), true},
-        {"8-bit, CR, in order", false, QStringLiteral("\r"), false},
-        {"8-bit, CR LF, out of order", false, QStringLiteral("\r\n"), true},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        QString text = c.Wide ? QStringLiteral("[KTR-FileSettings]\r\nIs-WideStringFile=1\r\n") : QString();
-        for (int i = 0; i < Sections; ++i)
-            text += sectionText(i, c.Break);
-        text += QStringLiteral("[Last]");
-        const QString name = SectionTestFile(QStringLiteral("ahead.txt"));
-        {
-            QFile out(name);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            out.write(c.Wide ? SectionUtf16(text) : text.toLatin1());
-        }
-        // The order of the reading: in file order, or every third section
-        // first and the rest behind it.
-        std::vector<int> order;
-        for (int i = 0; i < Sections; ++i)
-            if (!c.OutOfOrder || i % 3 == 2)
-                order.push_back(i);
-        if (c.OutOfOrder)
-            for (int i = 0; i < Sections; ++i)
-                if (i % 3 != 2)
-                    order.push_back(i);
-        using TItems = std::vector<std::pair<QString, QString>>;
-        const auto readAll = [&](int Workers) {
-            TSectionItemDatei::SetReadAheadWorkersForTesting(Workers, true);
-            TSectionItemDatei f;
-            f.SetDateiName(name);
-            f.SetMode(pdmReading);
-            EXPECT_EQ(f.WideStringMode(), c.Wide);
-            std::vector<TItems> all;
-            for (const int i : order) {
-                TItems items;
-                for (const auto& item : f.SectionItems(sectionName(i)))
-                    items.emplace_back(item.Key.toString(), item.Value.toString());
-                all.push_back(std::move(items));
-            }
-            all.emplace_back();
-            for (const auto& item : f.SectionItems(QStringLiteral("Last")))
-                all.back().emplace_back(item.Key.toString(), item.Value.toString());
-            return all;
-        };
-        const std::vector<TItems> alone = readAll(0);
-        // The reader's own split is the reference: it finds every section.
-        ASSERT_EQ(alone.size(), size_t(Sections) + 1);
-        EXPECT_EQ(alone[0].front(), std::make_pair(QStringLiteral("Type"), QStringLiteral("%1").arg(order[0] % 40)));
-        EXPECT_TRUE(alone.back().empty());
-        for (const int workers : {1, 3}) {
-            SCOPED_TRACE(workers);
-            const std::vector<TItems> ahead = readAll(workers);
-            ASSERT_EQ(ahead.size(), alone.size());
-            for (size_t k = 0; k < alone.size(); ++k)
-                ASSERT_EQ(ahead[k], alone[k]) << "section " << (k < order.size() ? order[k] : -1);
-        }
     }
 }
 
