@@ -431,13 +431,42 @@ void TCustomSubTrackFadeValuesCommand::AfterCreate() {
     FInterpolationfactor = 1.0f;
 }
 
+namespace {
+
+// The value keys of the first indexes, made once: reading and writing a
+// command goes over every one of its values three times, and a shared copy
+// costs no allocation where a name built anew costs one.
+constexpr int32_t SubTrackValueKeysKept = 128;
+struct TSubTrackValueKeys {
+    QString Value[SubTrackValueKeysKept], Prev[SubTrackValueKeysKept], Next[SubTrackValueKeysKept];
+    TSubTrackValueKeys() {
+        for (int32_t i = 0; i < SubTrackValueKeysKept; ++i) {
+            Value[i] = QStringLiteral("Value_") + QString::number(i);
+            Prev[i] = QStringLiteral("Value_TP") + QString::number(i);
+            Next[i] = QStringLiteral("Value_TN") + QString::number(i);
+        }
+    }
+};
+const TSubTrackValueKeys& SubTrackValueKeys() {
+    static const TSubTrackValueKeys keys;
+    return keys;
+}
+
+} // namespace
+
 QString TCustomSubTrackFadeValuesCommand::Value_Names(int32_t Index) const {
+    if (Index >= 0 && Index < SubTrackValueKeysKept)
+        return SubTrackValueKeys().Value[Index];
     return QStringLiteral("Value_") + QString::number(Index);
 }
 QString TCustomSubTrackFadeValuesCommand::Value_Tangent_Prev_Names(int32_t Index) const {
+    if (Index >= 0 && Index < SubTrackValueKeysKept)
+        return SubTrackValueKeys().Prev[Index];
     return QStringLiteral("Value_TP") + QString::number(Index);
 }
 QString TCustomSubTrackFadeValuesCommand::Value_Tangent_Next_Names(int32_t Index) const {
+    if (Index >= 0 && Index < SubTrackValueKeysKept)
+        return SubTrackValueKeys().Next[Index];
     return QStringLiteral("Value_TN") + QString::number(Index);
 }
 

@@ -55,6 +55,18 @@ TEST_F(SetValueCommandTest, ANewCommandHoldsTheClassDefaultsAndClampsWrites) {
     EXPECT_FLOAT_EQ(tangents[4], 0.0f);
 }
 
+// The section keys of a value and its two tangents, within the names made
+// once and beyond them.
+TEST_F(SetValueCommandTest, EveryValueIndexHasItsOwnSectionKeys) {
+    TFakeSetValue3* c = Add<TFakeSetValue3>(0, 1000);
+    for (const int32_t i : {0, 1, 9, 10, 99, 127, 128, 129, 1000}) {
+        const QString n = QString::number(i);
+        EXPECT_EQ(c->Value_Names(i), QStringLiteral("Value_") + n);
+        EXPECT_EQ(c->Value_Tangent_Prev_Names(i), QStringLiteral("Value_TP") + n);
+        EXPECT_EQ(c->Value_Tangent_Next_Names(i), QStringLiteral("Value_TN") + n);
+    }
+}
+
 TEST_F(SetValueCommandTest, MouseStepsStopAtTheDefaultOnlyForASingleSelection) {
     TFakeSetValue3* a = Add<TFakeSetValue3>(0, 1000);
     TFakeSetValue3* b = Add<TFakeSetValue3>(2000, 1000);
