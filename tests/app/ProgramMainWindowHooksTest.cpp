@@ -5,6 +5,7 @@
 
 #include "audio/DirectSoundManager.h"
 #include "control/Control_Commands.h"
+#include "control/forms/Control_SpurControl.h"
 #include "core/Global_Log.h"
 #include "core/Global_Settings.h"
 #include "core/Monitors.h"
@@ -152,6 +153,67 @@ TEST_F(TProgramMainWindowHooksTest, AndStartMarkersPlayAgainAfterTheirJump) {
             20000))
             << "status " << int(media->Status()) << " at " << media->GetPlayPosition() << ", jumped " << jumped;
         media->SetStatus(msStopped);
+    }
+}
+
+// "Show selected commands" from the menu brings the selected command's
+// track into the timeline's visible height when it lies above or below it,
+// and leaves the tracks where they are when it is already in view.
+TEST_F(TProgramMainWindowHooksTest, ShowSelectedCommandsScrollsItsTrackIntoView) {
+    // Sound tracks over a control track taller than the view, so that the
+    // control track's top can lie below, above or inside the view.
+    std::vector<TProgramHarness::TProjectTrack> tracks;
+    for (int32_t a = 0; a < 4; ++a)
+        tracks.push_back({QStringLiteral("TWaveSpurControl"), 300, a});
+    tracks.push_back({QStringLiteral("TControlSpurControl"), 1500, 0});
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenShow(ShowFolder(QStringLiteral("showselected")) + QStringLiteral("/Tracks.KTR_Project_Quovanta_Veldt"),
+                 tracks, {}, commands));
+    // Editing unlocked, as the entry is there only then.
+    TControlSpurControl* track = UnlockedTrack<TControlSpurControl>();
+    ASSERT_NE(track, nullptr);
+    TMehrSpurControl* timeline = Timeline();
+    ASSERT_NE(timeline, nullptr);
+    TMehrSpurPanel* panel = timeline->MehrSpurPanel();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return track->height() > timeline->height() + 100 &&
+                                                       panel->height() > track->height() + 600; }, 10000))
+        << timeline->GetTrackCount() << " tracks in " << panel->height() << " pixels, view " << timeline->height();
+    TCustomCommand* command = nullptr;
+    {
+        TCommandListAccessGuard access(commands, true);
+        command = AddCommand<TControlCommand>(commands, 0, Second, 0);
+    }
+    CommandsEdited(commands);
+    {
+        TCommandListAccessGuard access(commands, true);
+        commands->UnSelectAll();
+        commands->Select(command);
+    }
+    QAction* show = Entry("Action_View_Zoom_Selected");
+    ASSERT_NE(show, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return show->isEnabled(); }, 5000));
+    // The track's top in the view.
+    const auto trackTop = [&] { return track->mapTo(timeline, QPoint(0, 0)).y(); };
+    struct TCase {
+        const char* Name;
+        int32_t PanelTopBefore; // 0: the first tracks show; INT32_MIN: the last ones
+        bool Moves;
+    };
+    const int32_t inView = -(track->mapTo(panel, QPoint(0, 0)).y() - timeline->height() / 3);
+    for (const TCase& c : {TCase{"below the view", 0, true}, TCase{"above the view", INT32_MIN, true},
+                           TCase{"in view", inView, false}}) {
+        SCOPED_TRACE(c.Name);
+        panel->Setze_Top(c.PanelTopBefore, false);
+        TProgramHarness::RunFor(50);
+        const int32_t before = panel->y();
+        ASSERT_EQ(trackTop() >= 0 && trackTop() < timeline->height(), !c.Moves) << "track at " << trackTop() << " (" << track->mapTo(panel, QPoint(0, 0)).y() << " of "
+                                    << panel->height() << ", view " << timeline->height() << ")";
+        show->trigger();
+        TProgramHarness::RunFor(100);
+        EXPECT_GE(trackTop(), 0) << "the track stays above the view";
+        EXPECT_LT(trackTop(), timeline->height()) << "the track stays below the view";
+        EXPECT_EQ(panel->y() != before, c.Moves) << "panel top " << before << " -> " << panel->y();
     }
 }
 

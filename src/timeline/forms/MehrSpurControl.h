@@ -302,6 +302,7 @@ public:
     void UpdatePlayPositionGraphics();
     void ScrollVertical(int32_t Delta) override;
     void ScrollInViewTrackNr(int32_t Nr) override;
+    void ScrollInViewTrackOfClassAndAddress(TSpurControlClass SpurClass, int32_t Address) override;
     void FitTracksToHeight() override;
     void IdleAction(int64_t IdleTime) override;
     bool BehaltePositionImFenster(int64_t CheckPosition, bool ChangeCursorPos,

@@ -239,6 +239,31 @@ void TMehrSpurControl::ScrollInViewTrackNr(int32_t Nr) {
     FVTrackBar->update();
 }
 
+// Brings the track of exactly that class and address into view when it lies
+// outside the visible height: its top (or, when the actual command belongs
+// to a track of that class, the actual command's sub-track row) goes to the
+// top of the view. A track already visible stays where it is.
+void TMehrSpurControl::ScrollInViewTrackOfClassAndAddress(TSpurControlClass SpurClass, int32_t Address) {
+    if (!SpurClass || !SpurClass->InheritsFrom(CustomSpurControlClass()))
+        return;
+    for (int32_t i = 0; i < GetTrackCount(); ++i) {
+        TCustomSpurControl* track = Tracks(i);
+        TSpurPanel* panel = TrackPanels(i);
+        if (!track || !panel || track->SpurControlClass() != SpurClass || track->Address() != Address)
+            continue;
+        int32_t top = -panel->y();
+        TCommandListmanager* commands = CommandListManager();
+        if (TCustomCommand* actual = commands ? commands->ActualCommand() : nullptr;
+            actual && actual->CommandClass() && actual->CommandClass()->SpurControlClass() == SpurClass)
+            top -= actual->GetSubtrack_Y(track);
+        const int32_t y = FMehrSpurPanel->y() - top;
+        if (y < 0 || y > height())
+            FMehrSpurPanel->Setze_Top(top, false);
+        FVTrackBar->update();
+        return;
+    }
+}
+
 bool TMehrSpurControl::BehaltePositionImFenster(int64_t CheckPosition, bool ChangeCursorPos,
                                                 TSpurControlView* SpurControl) {
     if (GetTrackCount() == 0)
