@@ -217,6 +217,53 @@ TEST_F(TProgramMainWindowHooksTest, ShowSelectedCommandsScrollsItsTrackIntoView)
     }
 }
 
+// An edit-parameters mode chosen from the menu gives the track under the
+// pointer the mode's cursor at once; a track the pointer is not over keeps
+// its cursor.
+TEST_F(TProgramMainWindowHooksTest, AnEditParametersModeFromTheMenuGivesTheTrackUnderThePointerItsCursor) {
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenShow(ShowFolder(QStringLiteral("editparameterscursor")) + QStringLiteral("/Show.KTR_Project_Quovanta_Veldt"),
+                 {{QStringLiteral("TControlSpurControl"), 120}}, {}, commands));
+    TControlSpurControl* track = UnlockedTrack<TControlSpurControl>();
+    ASSERT_NE(track, nullptr);
+    const auto pointerOverTrack = [&] {
+        for (QWidget* w = QApplication::widgetAt(QCursor::pos()); w; w = w->parentWidget())
+            if (w == track)
+                return true;
+        return false;
+    };
+    struct TCase {
+        const char* Entry;
+        bool OverTrack;
+        int32_t Cursor; // the track's afterwards
+    };
+    // Each mode differs from the one before, as only a change is applied.
+    const TCase cases[] = {
+        {"Action_EditParametersMode_XRed", true, 162},          {"Action_EditParametersMode_YGreen", true, 161},
+        {"Action_EditParametersMode_ZBlue", true, 163},         {"Action_EditParametersMode_WAlpha", true, 170},
+        {"Action_EditParametersMode_XYZRedGreenBlue", true, 160}, {"Action_EditParametersMode_XRed", false, 160},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Entry);
+        const QPoint at = c.OverTrack ? track->mapToGlobal(track->rect().center())
+                                      : Main->menuBar()->mapToGlobal(Main->menuBar()->rect().center());
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] {
+                QCursor::setPos(at);
+                return pointerOverTrack() == c.OverTrack;
+            },
+            5000))
+            << "the pointer did not get " << (c.OverTrack ? "over" : "off") << " the track";
+        QAction* entry = Entry(c.Entry);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return entry->isEnabled(); }, 5000));
+        entry->trigger();
+        TProgramHarness::RunFor(20);
+        EXPECT_EQ(track->DefaultCursor(), c.Cursor);
+    }
+}
+
 // A style from the Style menu takes effect at the next pass: the windows'
 // palette is the style's.
 TEST_F(TProgramMainWindowHooksTest, AStyleChosenFromTheMenuChangesThePalette) {

@@ -802,9 +802,7 @@ void TCustomSubTrackFadeValuesCommand::Paint(TSpurControlView* SpurControl, int3
     }
 }
 
-namespace {
-
-int32_t EditParametersCursor(TEditParametersMode Mode) {
+int32_t EditParametersModeCursor(TEditParametersMode Mode) {
     switch (Mode) {
     case epm1_X_Red: return 162;
     case epm2_Y_Green: return 161;
@@ -813,6 +811,8 @@ int32_t EditParametersCursor(TEditParametersMode Mode) {
     default: return 160;
     }
 }
+
+namespace {
 
 TEditParametersMode CurrentEditParametersMode() {
     TGlobalMediaManager* media = GlobalMediaManager();
@@ -852,7 +852,7 @@ TMehrSpurmodus TCustomSubTrackFadeValuesCommand::CalcSubtrackMehrSpurModus(TSpur
         else if (allEqual)
             media->SetEditParametersMode(epm5_XYZW_RGBA);
     }
-    SpurControl->SetDefaultCursor(EditParametersCursor(CurrentEditParametersMode()));
+    SpurControl->SetDefaultCursor(EditParametersModeCursor(CurrentEditParametersMode()));
     if (TCommandListmanager* m = ParentCommandListManager())
         m->SetActualCommand(this);
     if (SpurControl->MausKeys & MausKeys_LeftButton) {
@@ -881,7 +881,7 @@ bool TCustomSubTrackFadeValuesCommand::CommandMehrSpurModusVerarbeitung(TSpurCon
     TGlobalMediaManager* media = GlobalMediaManager();
     if (rightDown && !(SpurControl->MausKeysOld & MausKeys_RightButton) && media) {
         media->SwitchToNext_EditParametersMode(used);
-        SpurControl->SetDefaultCursor(EditParametersCursor(media->GetEditParametersMode()));
+        SpurControl->SetDefaultCursor(EditParametersModeCursor(media->GetEditParametersMode()));
     }
     const int32_t steps = (SpurControl->MausToCommandYOffset - SpurControl->MausPos.y()) / 10;
     SpurControl->DeltaY = steps;

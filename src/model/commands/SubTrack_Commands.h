@@ -5,6 +5,7 @@
 // that devices fade to over the command's duration (see
 // SubTrack_FadeEvaluation.h).
 
+#include "model/clock/GlobalMedia_Manager_Interfaces.h"
 #include "model/commands/CommandList_Manager_Command.h"
 
 #include <QString>
@@ -18,6 +19,10 @@ struct TSubTrackRow;
 
 // The track class of sub-track commands (`TCustomSubTracksSpurControl`).
 TSpurControlClass CustomSubTracksSpurControlClass();
+
+// The track cursor of an edit-parameters mode (which of a set-value
+// command's values the mouse edits).
+int32_t EditParametersModeCursor(TEditParametersMode Mode);
 
 // Logs through the program log with the source "Custom track".
 void LogCustomTrackMessage(const QString& Text);

@@ -343,6 +343,10 @@ public:
     void DoIdleActionSynchronized() override;
     bool MainWindowClosing() const override { return FClosing; }
     void CloseAboutBoxIfSplash() override { CloseSplashIfShowing(); }
+    // A new edit-parameters mode: the track under the mouse (the one
+    // capturing it, or else the one under the pointer) shows the mode's
+    // cursor at once, not only at the next mouse move.
+    void SetEditParametersModeCursor(TEditParametersMode Mode) override;
     // The usage texts and the processor load the system-information thread
     // measured (any thread).
     QString InfoStr_CPUUsage() const override;

@@ -6,6 +6,7 @@
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/Globale_Definitionen.h"
 #include "core/Globale_Definitionen_Texts.h"
+#include "core/MainThread.h"
 #include "editor/forms/tools/ConfigurateTracks.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/KeyRouting.h"
@@ -17,13 +18,16 @@
 #include "editor/forms/mainwindow/MainTimelineView.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Command.h"
+#include "model/commands/SubTrack_Commands.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "model/clock/GlobalMedia_Manager.h"
+#include "timeline/forms/CustomSpurControl.h"
 #include "timeline/forms/MehrSpurControl.h"
 #include "ui/WindowFramework.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
@@ -550,6 +554,21 @@ void TFormMehrspurEditor::WMEndSession() {
             CloseWithoutConfirmation.store(true);
         close();
     }
+}
+
+void TFormMehrspurEditor::SetEditParametersModeCursor(TEditParametersMode Mode) {
+    // Widgets are the main thread's; the mode set elsewhere shows at the
+    // track's next mouse move.
+    if (!IsMainThread())
+        return;
+    QWidget* w = QWidget::mouseGrabber();
+    if (!w)
+        w = QApplication::widgetAt(QCursor::pos());
+    for (; w; w = w->parentWidget())
+        if (auto* track = dynamic_cast<TCustomSpurControl*>(w)) {
+            track->SetDefaultCursor(EditParametersModeCursor(Mode));
+            return;
+        }
 }
 
 } // namespace marlith
