@@ -295,6 +295,13 @@ void InstallProgramRendererComponents() {
                     image->Force_UpdateObject(0, true, false);
             device->NeedsUpdate_Object.store(true);
         };
+        // A video player on an object shows its clip shifted by the object's
+        // video offset (the offset commands fade it).
+        services.ObjectDeviceVideoOffset = [](int32_t Address) {
+            const TQuovantaManager* scene = ProgramQuovantaManager();
+            const TQuovanta_ObjectDevice* device = scene ? scene->GetQuovanta_ObjectDevice(Address) : nullptr;
+            return device ? device->PublishedStatus().streamingMEDIA_VideoOffset : 0.0f;
+        };
         services.PositionToTimeStr = [](int64_t Position) {
             const TGlobalMediaManager* m = GlobalMediaManager();
             return m ? m->PositionToTimeStr(Position, true) : QString::number(Position);

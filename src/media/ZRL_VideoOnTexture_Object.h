@@ -66,6 +66,9 @@ struct TZRL_VideoEngineServices {
     // The object device of an address: reload its image, forget its
     // live-stream base time, find another device's base time.
     THook<void(int32_t Address)> ForceObjectDeviceImageUpdate{HookOwner, "ForceObjectDeviceImageUpdate"};
+    // The video offset of the object device of an address (seconds; any
+    // thread): its video plays that much further on than the timeline.
+    THook<float(int32_t Address)> ObjectDeviceVideoOffset{HookOwner, "ObjectDeviceVideoOffset"};
     THook<void(int32_t Address)> LiveStreamBaseTimeReset{HookOwner, "LiveStreamBaseTimeReset"};
     THook<bool(int32_t SkipAddress, int64_t StartPos, int64_t PlayPosition, int64_t& BaseTime)>
         FindLiveStreamBaseTime{HookOwner, "FindLiveStreamBaseTime"};

@@ -14,10 +14,20 @@ namespace marlith {
 
 namespace {
 
-// The renderer's frame media state as the players' scene.
+// The renderer's frame media state as the players' scene; the object
+// devices' video offsets and image reloads come from the program's hooks.
 class TRendererScene final : public IZRL_VideoPlayerScene {
 public:
     explicit TRendererScene(TZRL_D3D_Renderer* R) : FRenderer(R) {}
+    void SetObjectDeviceHooks(const TZRL_VideoEngineServices& Services) {
+        FVideoOffset = Services.ObjectDeviceVideoOffset;
+        FForceImageUpdate = Services.ForceObjectDeviceImageUpdate;
+    }
+    float ObjectDeviceVideoOffset(int32_t Address) override { return FVideoOffset ? FVideoOffset(Address) : 0.0f; }
+    void ForceObjectDeviceImageUpdate(int32_t Address) override {
+        if (FForceImageUpdate)
+            FForceImageUpdate(Address);
+    }
     // The position the frame being drawn is seen at.
     int64_t GetPlayPosition() override {
         const auto s = State();
@@ -33,6 +43,8 @@ private:
         return FRenderer->FrameMediaState();
     }
     TZRL_D3D_Renderer* FRenderer;
+    THook<float(int32_t Address)> FVideoOffset{"TRendererScene", "ObjectDeviceVideoOffset"};
+    THook<void(int32_t Address)> FForceImageUpdate{"TRendererScene", "ForceObjectDeviceImageUpdate"};
 };
 
 // The render device's video texture formats and memory reserve.
@@ -89,6 +101,7 @@ void InstallVideoEngineRendererFactory(TZRL_RendererComponentFactories& Factorie
     Factories.VideoEngine = [Services](TZRL_D3D_Renderer* R) -> std::unique_ptr<TZRL_RendererComponent> {
         StartupManager_Enter(QStringLiteral("KTR_VideoOnTexture_Object"));
         auto adapters = std::make_shared<TRendererAdapters>(R);
+        adapters->Scene.SetObjectDeviceHooks(Services);
         TZRL_VideoEngineServices services = Services;
         if (!services.LiveClockNow)
             services.LiveClockNow = [R] { return R->FrameMediaState().LiveClockPosition; };

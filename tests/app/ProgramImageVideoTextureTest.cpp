@@ -16,6 +16,7 @@
 #include "render/frame/ZRL_D3D_RenderTimerThread.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
+#include "scene/Quovanta_Devices.h"
 #include "scene/Quovanta_Manager.h"
 #include "support/MediaClips.h"
 #include "ProgramVideoTextureFixture.h"
@@ -157,6 +158,46 @@ TEST_F(TProgramImageVideoTextureTest, AnUpdateInPlaceHandsTheNewDescriptionToThe
     image.Assign_Nil();
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !image.ObjectLoaded() && image.IDsEqual(); }, 30000));
     drawer.reset();
+}
+
+// The video offset of the program's object device at an address (what the
+// offset commands fade) moves the frame a video on that address shows: one
+// second on shows the frame of one second later; an address without an
+// offset shows the frame at the play position.
+TEST_F(TProgramImageVideoTextureTest, AnObjectsVideoOffsetMovesTheFrameItsVideoShows) {
+    constexpr int32_t Offset = 24, Plain = 25;
+    TQuovantaManager* scene = Harness.Program().QuovantaManager();
+    ASSERT_NE(scene, nullptr);
+    TQuovanta_ObjectDevice* device = scene->GetQuovanta_ObjectDevice(Offset);
+    ASSERT_NE(device, nullptr);
+    device->Status.S.streamingMEDIA_VideoOffset = 1.0f;
+    device->PublishStatus();
+    TGlobalMediaManager& show = *Harness.Program().MediaManager();
+    show.SetPlayPosition(Second);
+
+    struct TCase {
+        int32_t Address;
+        int Frame; // shown at 1 s
+    };
+    for (const TCase& c : {TCase{Offset, 50}, TCase{Plain, 25}}) {
+        SCOPED_TRACE(c.Address);
+        TZRL_StreamingMediaDataObject media;
+        Describe(media, false);
+        TQuovanta_CompleteObjectDeviceStatus status;
+        TQuovanta_CompleteSceneDeviceStatus sceneStatus;
+        auto drawer = std::make_unique<TZRL_Object_Drawer>(Renderer, c.Address, &status, &sceneStatus);
+        TZRL_D3D_Image& image = *drawer->ScreenImage();
+        image.SetNext_Values(VideoValues(&media));
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return image.ObjectLoaded() && image.IDsEqual(); }, 30000));
+        ASSERT_EQ(image.FTextures[0].size(), 1u);
+        const gl::TTextureHandle texture = image.FTextures[0][0];
+        int shown = -1;
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return (shown = ShownFrame(texture)) == c.Frame; }, 30000))
+            << "shows " << shown;
+        image.Assign_Nil();
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !image.ObjectLoaded() && image.IDsEqual(); }, 30000));
+        drawer.reset();
+    }
 }
 
 // The Screen menu switches the output off: with the device and the objects
