@@ -16,7 +16,10 @@
 #include "network/shownet/KTR_LAN_ClientDownload.h"
 #include "scene/Quovanta_Devices.h"
 #include "scene/Quovanta_FadeCommands.h"
+#include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/Quovanta_Manager.h"
+#include "timeline/forms/VerticalWindowBar.h"
+#include "core/ColorValues.h"
 #include "ProgramVideoTextureFixture.h"
 
 #include <cstddef>
@@ -164,6 +167,74 @@ TEST_F(TProgramSceneVideoNetHooksTest, ObjectDevicesFollowTheOpenShowsCommandsOn
     // Before its start there is none.
     gmm->SetPlayPosition(0);
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return device->Actual_LoadObjectCommand() == nullptr; }, 30000));
+}
+
+// The timeline's vertical bar marks an object track while its object
+// device has a load command: in the command's colour, or narrow and teal
+// when the command has none; before the command starts there is no mark.
+TEST_F(TProgramSceneVideoNetHooksTest, TheVerticalBarMarksAnObjectTrackInItsLoadCommandsColour) {
+    TQuovantaManager* manager = Harness.Program().QuovantaManager();
+    ASSERT_NE(manager, nullptr);
+    const QString folder = ShowFolder(QStringLiteral("overviewmark"));
+    const QString picture = TProgramHarness::PlainPicture(folder + QStringLiteral("/p.png"), qRgba(40, 120, 200, 255));
+    ASSERT_FALSE(picture.isEmpty());
+    constexpr int32_t Address = 3;
+    TCommandListmanager* commands = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenShow(folder + QStringLiteral("/Mark.KTR_Project_Quovanta_Veldt"),
+                                     {{QStringLiteral("TQuovantaObjectSpurControl"), 200, Address}},
+                                     {TProgramHarness::PictureLoadCommand(picture, Address, 72, Second, 20 * Second)},
+                                     commands));
+    TMehrSpurControl* timeline = Timeline();
+    ASSERT_NE(timeline, nullptr);
+    ASSERT_EQ(timeline->GetTrackCount(), 1);
+    TQuovanta_ObjectDevice* device = manager->GetQuovanta_ObjectDevice(Address);
+    ASSERT_NE(device, nullptr);
+    auto* load = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(commands->CommandByGUID(72));
+    ASSERT_NE(load, nullptr);
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    TVerticalWindowBar* bar = timeline->VTrackBar();
+    ASSERT_NE(bar, nullptr);
+    const QColor teal(0, 0x80, 0x80);
+    struct TCase {
+        const char* Name;
+        int64_t Position;
+        uint32_t Colour;
+        QColor At5, At7; // the bar's pixels in the track's middle; invalid: no mark there
+    };
+    const TCase cases[] = {
+        {"red command", 2 * Second, 0x0000FF, QColor(Qt::red), QColor(Qt::red)},
+        {"command without colour", 2 * Second, clNone, teal, QColor()},
+        {"before the command", 0, 0x0000FF, QColor(), QColor()},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        {
+            TCommandListAccessGuard access(commands, true, 10000);
+            ASSERT_TRUE(access.Granted());
+            load->SetCommentColor(c.Colour);
+        }
+        gmm->SetPlayPosition(c.Position);
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] { return (device->Actual_LoadObjectCommand() == static_cast<TCustomCommand*>(load)) == (c.Position > Second); },
+            30000));
+        bar->update();
+        TProgramHarness::RunFor(50);
+        const QImage image = bar->grab().toImage();
+        QWidget* panel = timeline->TrackPanels(0);
+        const int32_t middle = int32_t(std::lround((panel->y() + panel->height() / 2) * double(bar->height()) /
+                                                   double(timeline->MehrSpurPanel()->height())));
+        if (c.At5.isValid()) {
+            EXPECT_EQ(image.pixelColor(5, middle), c.At5);
+        } else {
+            EXPECT_NE(image.pixelColor(5, middle), teal) << "a mark without a command";
+            EXPECT_NE(image.pixelColor(5, middle), QColor(Qt::red)) << "a mark without a command";
+        }
+        if (c.At7.isValid()) {
+            EXPECT_EQ(image.pixelColor(7, middle), c.At7);
+        } else {
+            EXPECT_NE(image.pixelColor(7, middle), teal);
+        }
+    }
 }
 
 TEST_F(TProgramSceneVideoNetHooksTest, ADownloadedUndoStepFileSetsTheClientsReplayGoing) {

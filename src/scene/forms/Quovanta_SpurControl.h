@@ -114,6 +114,9 @@ public:
     void Enable_Track(bool Value) override;
     bool GetTrackEnabled() const override;
     void SetTrackSelected(bool Value) override;
+    // The vertical bar's overview marks the track while its object device
+    // has a load-object command, in that command's colour.
+    bool OverviewObjectMark(uint32_t& Colour) const override;
     // The values of the devices the row's commands drive, for its hint.
     void HeaderPanel_SubtrackArea_GetHint(QString& aHint, TCommandClass aCommandClass, int32_t aAddress);
     // A load command spans the whole track: its repaint takes every row.

@@ -5,6 +5,7 @@
 #include "scene/forms/Quovanta_SpurControl.h"
 #include "scene/forms/Quovanta_SpurHeader.h"
 
+#include "core/ColorValues.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
@@ -279,6 +280,17 @@ bool TQuovantaObjectSpurControl::GetTrackEnabled() const {
     TQuovantaManager* q = SceneManager();
     TQuovanta_ObjectDevice* d = q ? q->GetQuovanta_ObjectDevice(FAddress) : nullptr;
     return !d || d->Enabled();
+}
+
+bool TQuovantaObjectSpurControl::OverviewObjectMark(uint32_t& Colour) const {
+    TQuovantaManager* q = SceneManager();
+    const TQuovanta_ObjectDevice* d = q ? q->GetQuovanta_ObjectDevice(FAddress) : nullptr;
+    TCustomCommand* load = d ? d->Actual_LoadObjectCommand() : nullptr;
+    if (!load)
+        return false;
+    const auto* object = dynamic_cast<const TQuovantaObjectLoadObjectCommand*>(load);
+    Colour = object ? object->Settings().CommentColor : clNone;
+    return true;
 }
 
 void TQuovantaObjectSpurControl::SetTrackSelected(bool Value) {
