@@ -79,6 +79,29 @@ protected:
             40000))
             << "the objects were not loaded: " << a->ObjectLoaded() << b->ObjectLoaded();
     }
+    static constexpr QRgb Red = qRgb(200, 40, 40), Blue = qRgb(40, 60, 200), Green = qRgb(40, 190, 60);
+    // Shows a red picture on A and a blue one on B from a show of that name
+    // in a folder of its own; A's picture file in A.
+    void ShowRedAndBlue(const QString& FolderName, const QString& ProjectName, QString& A) {
+        const QString folder = ShowFolder(FolderName);
+        A = TProgramHarness::PlainPicture(folder + QStringLiteral("/a.png"), Red);
+        const QString b = TProgramHarness::PlainPicture(folder + QStringLiteral("/b.png"), Blue);
+        ASSERT_FALSE(A.isEmpty() || b.isEmpty());
+        ASSERT_NO_FATAL_FAILURE(OpenAndLoad(folder + QLatin1Char('/') + ProjectName +
+                                                QStringLiteral(".KTR_Project_Quovanta_Veldt"),
+                                            {TProgramHarness::PictureLoadCommand(A, AddressA, 51, 0, 20 * Second),
+                                             TProgramHarness::PictureLoadCommand(b, AddressB, 52, 0, 20 * Second)}));
+        QString report;
+        ASSERT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(Red, Blue, R); }, report))
+            << report.toStdString();
+    }
+    // File gets a plain picture of Colour, written later than the one loaded.
+    static void RepaintLater(const QString& File, QRgb Colour) {
+        ASSERT_EQ(TProgramHarness::PlainPicture(File, Colour), File);
+        QFile touched(File);
+        ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    }
     // Whether the output shows A's colour left of the middle and B's right
     // of it, where the objects stand.
     bool ShowsBoth(QRgb A, QRgb B, QString* Report) {
@@ -254,30 +277,17 @@ TEST_F(TProgramCacheFilesTest, DamagedCacheFileAndPictureReplacedWhileClosedShow
 // again and shows it; the other object keeps its own.
 TEST_F(TProgramCacheFilesTest, QuovantaReloadShowsAPictureChangedOnDisk) {
     ASSERT_NO_FATAL_FAILURE(ShowOutput());
-    const QString folder = ShowFolder(QStringLiteral("reload"));
-    const QRgb red = qRgb(200, 40, 40), blue = qRgb(40, 60, 200), green = qRgb(40, 190, 60);
-    const QString a = TProgramHarness::PlainPicture(folder + QStringLiteral("/a.png"), red);
-    const QString b = TProgramHarness::PlainPicture(folder + QStringLiteral("/b.png"), blue);
-    ASSERT_FALSE(a.isEmpty() || b.isEmpty());
-    ASSERT_NO_FATAL_FAILURE(OpenAndLoad(folder + QStringLiteral("/Reload.KTR_Project_Quovanta_Veldt"),
-                                        {TProgramHarness::PictureLoadCommand(a, AddressA, 51, 0, 20 * Second),
-                                         TProgramHarness::PictureLoadCommand(b, AddressB, 52, 0, 20 * Second)}));
+    QString a;
+    ASSERT_NO_FATAL_FAILURE(ShowRedAndBlue(QStringLiteral("reload"), QStringLiteral("Reload"), a));
     QString report;
-    ASSERT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(red, blue, R); }, report))
-        << report.toStdString();
 
-    // A's file gets another picture (written later than the one loaded).
-    ASSERT_EQ(TProgramHarness::PlainPicture(a, green), a);
-    QFile touched(a);
-    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
-    touched.close();
+    ASSERT_NO_FATAL_FAILURE(RepaintLater(a, Green));
     QAction* reload = Entry("Action_quovanta_Reload");
     ASSERT_NE(reload, nullptr);
     EXPECT_EQ(reload->text(), QStringLiteral("Reload objects"));
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return reload->isEnabled(); }, 10000));
     reload->trigger();
-    EXPECT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(green, blue, R); }, report))
+    EXPECT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(Green, Blue, R); }, report))
         << report.toStdString();
 }
 
@@ -289,26 +299,13 @@ TEST_F(TProgramCacheFilesTest, APictureAnnouncedAsUpdatedByARemoteCommandIsShown
     ASSERT_NO_FATAL_FAILURE(ShowOutput());
     TZRL_RemoteCommands_Manager* remote = Harness.Program().RemoteCommands();
     ASSERT_NE(remote, nullptr);
-    const QString folder = ShowFolder(QStringLiteral("updatefile"));
-    const QRgb red = qRgb(200, 40, 40), blue = qRgb(40, 60, 200), green = qRgb(40, 190, 60);
-    const QString a = TProgramHarness::PlainPicture(folder + QStringLiteral("/a.png"), red);
-    const QString b = TProgramHarness::PlainPicture(folder + QStringLiteral("/b.png"), blue);
-    ASSERT_FALSE(a.isEmpty() || b.isEmpty());
-    ASSERT_NO_FATAL_FAILURE(OpenAndLoad(folder + QStringLiteral("/Update.KTR_Project_Quovanta_Veldt"),
-                                        {TProgramHarness::PictureLoadCommand(a, AddressA, 51, 0, 20 * Second),
-                                         TProgramHarness::PictureLoadCommand(b, AddressB, 52, 0, 20 * Second)}));
+    QString a;
+    ASSERT_NO_FATAL_FAILURE(ShowRedAndBlue(QStringLiteral("updatefile"), QStringLiteral("Update"), a));
     QString report;
-    ASSERT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(red, blue, R); }, report))
-        << report.toStdString();
 
-    // A's file gets another picture (written later than the one loaded).
-    ASSERT_EQ(TProgramHarness::PlainPicture(a, green), a);
-    QFile touched(a);
-    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
-    touched.close();
+    ASSERT_NO_FATAL_FAILURE(RepaintLater(a, Green));
     ASSERT_TRUE(remote->ExecuteCommand(QStringLiteral(".UPDATE_FILE=") + a, TRemoteCommandOrigin::TCPIPServer));
-    EXPECT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(green, blue, R); }, report))
+    EXPECT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(Green, Blue, R); }, report))
         << report.toStdString();
 }
 
@@ -318,24 +315,12 @@ TEST_F(TProgramCacheFilesTest, APictureAnnouncedAsUpdatedByARemoteCommandIsShown
 // new picture.
 TEST_F(TProgramCacheFilesTest, AChangedPictureOfACommandInForceIsFoundFirstAndShown) {
     ASSERT_NO_FATAL_FAILURE(ShowOutput());
-    const QString folder = ShowFolder(QStringLiteral("scanfirst"));
-    const QRgb red = qRgb(200, 40, 40), blue = qRgb(40, 60, 200), green = qRgb(40, 190, 60);
-    const QString a = TProgramHarness::PlainPicture(folder + QStringLiteral("/a.png"), red);
-    const QString b = TProgramHarness::PlainPicture(folder + QStringLiteral("/b.png"), blue);
-    ASSERT_FALSE(a.isEmpty() || b.isEmpty());
-    ASSERT_NO_FATAL_FAILURE(OpenAndLoad(folder + QStringLiteral("/Scan.KTR_Project_Quovanta_Veldt"),
-                                        {TProgramHarness::PictureLoadCommand(a, AddressA, 51, 0, 20 * Second),
-                                         TProgramHarness::PictureLoadCommand(b, AddressB, 52, 0, 20 * Second)}));
+    QString a;
+    ASSERT_NO_FATAL_FAILURE(ShowRedAndBlue(QStringLiteral("scanfirst"), QStringLiteral("Scan"), a));
     QString report;
-    ASSERT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(red, blue, R); }, report))
-        << report.toStdString();
 
     const qsizetype from = Get_Log().size();
-    ASSERT_EQ(TProgramHarness::PlainPicture(a, green), a);
-    QFile touched(a);
-    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
-    touched.close();
+    ASSERT_NO_FATAL_FAILURE(RepaintLater(a, Green));
     const QString found = QStringLiteral("Found changed file[") + a + QLatin1Char(']');
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Get_Log().mid(from).contains(found); }, 20000))
         << "the changed picture was not found\n" << Get_Log().mid(from).right(3000).toStdString();
@@ -346,7 +331,7 @@ TEST_F(TProgramCacheFilesTest, AChangedPictureOfACommandInForceIsFoundFirstAndSh
     const qsizetype rest = scan.indexOf(QStringLiteral(" commands to go)..."), inForce);
     EXPECT_TRUE(at >= 0 && (rest < 0 || at < rest))
         << "the command in force was not looked at first\n" << scan.right(3000).toStdString();
-    EXPECT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(green, blue, R); }, report))
+    EXPECT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(Green, Blue, R); }, report))
         << report.toStdString();
 }
 
@@ -378,23 +363,11 @@ void SeePlaybackDuringRead(const QString& FileName) {
 // devices' update wait for nothing), and the output shows the new picture.
 TEST_F(TProgramCacheFilesTest, APictureChangedOnDiskIsReadWithoutThePlaybackLock) {
     ASSERT_NO_FATAL_FAILURE(ShowOutput());
-    const QString folder = ShowFolder(QStringLiteral("reloadfree"));
-    const QRgb red = qRgb(200, 40, 40), blue = qRgb(40, 60, 200), green = qRgb(40, 190, 60);
-    const QString a = TProgramHarness::PlainPicture(folder + QStringLiteral("/a.png"), red);
-    const QString b = TProgramHarness::PlainPicture(folder + QStringLiteral("/b.png"), blue);
-    ASSERT_FALSE(a.isEmpty() || b.isEmpty());
-    ASSERT_NO_FATAL_FAILURE(OpenAndLoad(folder + QStringLiteral("/Reload.KTR_Project_Quovanta_Veldt"),
-                                        {TProgramHarness::PictureLoadCommand(a, AddressA, 51, 0, 20 * Second),
-                                         TProgramHarness::PictureLoadCommand(b, AddressB, 52, 0, 20 * Second)}));
+    QString a;
+    ASSERT_NO_FATAL_FAILURE(ShowRedAndBlue(QStringLiteral("reloadfree"), QStringLiteral("Reload"), a));
     QString report;
-    ASSERT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(red, blue, R); }, report))
-        << report.toStdString();
 
-    ASSERT_EQ(TProgramHarness::PlainPicture(a, green), a);
-    QFile touched(a);
-    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
-    touched.close();
+    ASSERT_NO_FATAL_FAILURE(RepaintLater(a, Green));
     QAction* reload = Entry("Action_quovanta_Reload");
     ASSERT_NE(reload, nullptr);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return reload->isEnabled(); }, 10000));
@@ -405,7 +378,7 @@ TEST_F(TProgramCacheFilesTest, APictureChangedOnDiskIsReadWithoutThePlaybackLock
     EXPECT_GE(PlaybackDuringReads.Reads, 1) << "the changed picture was not read";
     EXPECT_EQ(PlaybackDuringReads.PlaybackFree, PlaybackDuringReads.Reads)
         << "the playback lock was held while the picture was read";
-    EXPECT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(green, blue, R); }, report))
+    EXPECT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(Green, Blue, R); }, report))
         << report.toStdString();
 }
 
