@@ -7,6 +7,7 @@
 #include "core/MainThread.h"
 #include "core/ZRL_Sync.h"
 #include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Tell.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "platform/os/ProcessPriority.h"
 #include "platform/os/ThreadUtils.h"
@@ -14,8 +15,6 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
-#include <memory>
-#include <vector>
 
 namespace marlith {
 
@@ -375,29 +374,16 @@ void TGlobalMediaManager::FileWasUpdated(const QString& FileName) {
     // The commands in force that use the file are found under the playback
     // lock; each is told afterwards, with no lock held by this call: its
     // reload may ask the operator for another of its files that is missing,
-    // and no lock is held across that question. A command is found again by
-    // its GUID first: a question's event loop may have closed the show or
-    // deleted the command meanwhile.
-    struct TFound {
-        TCustomCommand* Command;
-        TCommandListmanager* Owner;
-        std::weak_ptr<const void> OwnerAlive;
-        int32_t GUID;
-    };
-    std::vector<TFound> found;
+    // and no lock is held across that question.
+    TCommandsToTell found;
     if (!EnterCriticalSection_Playback(false, 10'000)) {
         Log(QStringLiteral("FileWasUpdated(") + FileName + QStringLiteral("): playback lock not granted"));
         return;
     }
     try {
         const auto note = [&](TCustomCommand* Command, const char* ClassName) {
-            if (!WorkerCommandIsOfClass(Command, ClassName) || !Command->IsFileUsed(FileName))
-                return;
-            if (std::any_of(found.begin(), found.end(), [&](const TFound& F) { return F.Command == Command; }))
-                return;
-            TCommandListmanager* owner = Command->ParentCommandListManager();
-            found.push_back({Command, owner, owner ? owner->AliveToken() : std::weak_ptr<const void>(),
-                             Command->CommandGUID()});
+            if (WorkerCommandIsOfClass(Command, ClassName) && Command->IsFileUsed(FileName))
+                found.Note(Command);
         };
         if (TMediaQuovantaManager* q = FQuovantaManager.get())
             for (int32_t i = 0; i < TMediaQuovantaManager::DeviceCount; ++i) {
@@ -410,20 +396,13 @@ void TGlobalMediaManager::FileWasUpdated(const QString& FileName) {
         Log(QStringLiteral("TGlobalMediaManager.FileWasUpdated exception: ") + CurrentExceptionText());
     }
     LeaveCriticalSection_Playback(false);
-    for (const TFound& f : found) {
+    found.TellEach([this](TCustomCommand* Command) {
         try {
-            TCustomCommand* command = f.Command;
-            if (f.Owner) {
-                if (f.OwnerAlive.expired())
-                    continue;
-                command = f.Owner->CommandOfGUID(f.GUID);
-            }
-            if (command && !command->CommandDeleted())
-                command->UsedFilesWereUpdated();
+            Command->UsedFilesWereUpdated();
         } catch (...) {
             Log(QStringLiteral("TGlobalMediaManager.FileWasUpdated exception: ") + CurrentExceptionText());
         }
-    }
+    });
 }
 
 } // namespace marlith
