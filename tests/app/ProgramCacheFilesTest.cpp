@@ -6,6 +6,7 @@
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/CachedFile_Manager.h"
 #include "core/Global_Log.h"
+#include "core/MainThread.h"
 #include "core/forms/Frame_CacheFile_Manager.h"
 #include "editor/forms/settings/GlobalSettings_DLG.h"
 #include "ui/forms/KTRDialogMessage.h"
@@ -379,6 +380,87 @@ TEST_F(TProgramCacheFilesTest, APictureChangedOnDiskIsReadWithoutThePlaybackLock
     EXPECT_EQ(PlaybackDuringReads.PlaybackFree, PlaybackDuringReads.Reads)
         << "the playback lock was held while the picture was read";
     EXPECT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(Green, Blue, R); }, report))
+        << report.toStdString();
+}
+
+// What the picture reads of the changed-files scan saw: for each read of the
+// changed file on the main thread (the scan's reload), whether another
+// thread got the command lists for itself meanwhile.
+struct TListsDuringReads {
+    QString File;
+    TCommandListmanager* Commands = nullptr;
+    int Reads = 0;
+    int ListsFree = 0;
+};
+TListsDuringReads ListsDuringReads;
+
+void SeeListsDuringRead(const QString& FileName) {
+    if (FileName != ListsDuringReads.File || !IsMainThread())
+        return;
+    ++ListsDuringReads.Reads;
+    // As an editor's change from another thread takes them; a question
+    // asked here would keep that thread waiting while the lists are held.
+    TCommandListmanager* commands = ListsDuringReads.Commands;
+    const bool free = std::async(std::launch::async, [commands] {
+                          if (!commands->Enter_CS_CommandListManager(true, nullptr, 5000))
+                              return false;
+                          commands->Leave_CS_CommandListManager(true, nullptr);
+                          return true;
+                      }).get();
+    ListsDuringReads.ListsFree += free ? 1 : 0;
+}
+
+// A picture changed on disk behind the program's back and found by the
+// changed-files scan, both for a command in force and for one later in the
+// show: its command reads it again (where a missing file would be asked
+// for) with the command lists free.
+TEST_F(TProgramCacheFilesTest, AChangedPictureFoundByTheScanIsReadWithTheCommandListsFree) {
+    ASSERT_NO_FATAL_FAILURE(ShowOutput());
+    const QString folder = ShowFolder(QStringLiteral("scanfree"));
+    const QRgb red = qRgb(200, 40, 40), blue = qRgb(40, 60, 200), green = qRgb(40, 190, 60);
+    const QString a = TProgramHarness::PlainPicture(folder + QStringLiteral("/a.png"), red);
+    const QString b = TProgramHarness::PlainPicture(folder + QStringLiteral("/b.png"), blue);
+    const QString later = TProgramHarness::PlainPicture(folder + QStringLiteral("/later.png"), blue);
+    ASSERT_FALSE(a.isEmpty() || b.isEmpty() || later.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(OpenAndLoad(folder + QStringLiteral("/ScanFree.KTR_Project_Quovanta_Veldt"),
+                                        {TProgramHarness::PictureLoadCommand(a, AddressA, 51, 0, 20 * Second),
+                                         TProgramHarness::PictureLoadCommand(b, AddressB, 52, 0, 20 * Second),
+                                         TProgramHarness::PictureLoadCommand(later, AddressA, 53, 30 * Second,
+                                                                             10 * Second)}));
+    QString report;
+    ASSERT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(red, blue, R); }, report))
+        << report.toStdString();
+    TCommandListmanager* commands = Harness.Program().MediaManager()->CommandListManager();
+    ASSERT_NE(commands, nullptr);
+
+    struct TCase {
+        const char* What;
+        QString File;
+    };
+    const TCase cases[] = {{"the command in force", a}, {"a command later in the show", later}};
+    int minute = 1;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const qsizetype from = Get_Log().size();
+        ASSERT_EQ(TProgramHarness::PlainPicture(c.File, green), c.File);
+        QFile touched(c.File);
+        ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(60 * minute++),
+                                        QFileDevice::FileModificationTime));
+        touched.close();
+        ListsDuringReads = {c.File, commands};
+        SetPictureFileReadHook(&SeeListsDuringRead);
+        const QString found = QStringLiteral("Found changed file[") + c.File + QLatin1Char(']');
+        const bool seen = TProgramHarness::RunUntil(
+            [&] { return Get_Log().mid(from).contains(found) && ListsDuringReads.Reads > 0; }, 30000);
+        SetPictureFileReadHook(nullptr);
+        ASSERT_TRUE(seen) << "the changed picture was not found and read again (" << ListsDuringReads.Reads
+                          << " reads)\n"
+                          << Get_Log().mid(from).right(3000).toStdString();
+        EXPECT_EQ(ListsDuringReads.ListsFree, ListsDuringReads.Reads)
+            << "the command lists were held while the changed picture was read again";
+    }
+    EXPECT_TRUE(OutputShows([&](const QImage&, QString* R) { return ShowsBoth(green, blue, R); }, report))
         << report.toStdString();
 }
 

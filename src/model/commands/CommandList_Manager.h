@@ -32,6 +32,7 @@ namespace marlith {
 
 class TSyncThreadAccessManager;
 struct TUsedFilesState;
+class TCommandsToTell;
 
 // What the used-files pass asks of the media manager; each unset member
 // answers from the program's media manager (no media manager: not saving,
@@ -466,8 +467,13 @@ private:
     // and folder; called once the lists' lock is let go (and by every reader
     // of those lists, which thus never sees them out of date).
     void FinishUsedFilesLists();
-    void CheckCommandForChangedFiles(TCustomCommand* ACommand);
-    void ScanForChangedFilesSlice(int64_t IdleTime);
+    // Under the lists' lock: whether a file of ACommand changed since the
+    // last scan (each such file logged); the caller tells the command once
+    // the lock is left.
+    bool CheckCommandForChangedFiles(TCustomCommand* ACommand);
+    // One slice of the changed-files scan; the commands whose files changed
+    // are noted in Changed, in the order found.
+    void ScanForChangedFilesSlice(int64_t IdleTime, TCommandsToTell& Changed);
     int64_t UsedFilesClock() const;
 
     TCommandListProject* ParentMehrSpurProjekt;

@@ -10,6 +10,7 @@
 #include "core/SearchPath_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "model/commands/CommandList_Manager_Registry.h"
+#include "model/commands/CommandList_Manager_Tell.h"
 #include "model/clock/GlobalMedia_Manager.h"
 
 #include <QFileInfo>
@@ -409,9 +410,9 @@ void TCommandListmanager::CheckFolderWatchList() {
         ForceScanAndUpdateAllFilesInCommandsWithUsedFilesList(0);
 }
 
-void TCommandListmanager::CheckCommandForChangedFiles(TCustomCommand* ACommand) {
+bool TCommandListmanager::CheckCommandForChangedFiles(TCustomCommand* ACommand) {
     if (!ACommand)
-        return;
+        return false;
     TUsedFilesState& u = *FUsedFiles;
     QStringList files;
     ACommand->UsedFileNamesToStringList(files);
@@ -434,8 +435,7 @@ void TCommandListmanager::CheckCommandForChangedFiles(TCustomCommand* ACommand) 
             anyChanged = true;
         }
     }
-    if (anyChanged)
-        ACommand->UsedFilesWereUpdated();
+    return anyChanged;
 }
 
 namespace {
@@ -446,7 +446,7 @@ bool UsedFilesAsk(const std::function<bool()>& F, bool Default) {
 
 } // namespace
 
-void TCommandListmanager::ScanForChangedFilesSlice(int64_t IdleTime) {
+void TCommandListmanager::ScanForChangedFilesSlice(int64_t IdleTime, TCommandsToTell& Changed) {
     TUsedFilesState& u = *FUsedFiles;
     TGlobalMediaManager* gmm = GlobalMediaManager();
     TMediaQuovantaManager* q = gmm ? gmm->QuovantaManager() : nullptr;
@@ -474,8 +474,8 @@ void TCommandListmanager::ScanForChangedFilesSlice(int64_t IdleTime) {
         u.ScanIndex = count - 1;
         CommandListManager_Log(QStringLiteral("Scanning for changed files in actual commands (@Locator)..."), true);
         for (TCustomCommand* c : inEffect)
-            if (c && !c->CommandDeleted())
-                CheckCommandForChangedFiles(c);
+            if (c && !c->CommandDeleted() && CheckCommandForChangedFiles(c))
+                Changed.Note(c);
     } else {
         const int64_t budget = playing ? 0 : 2;
         const int64_t start = UsedFilesClock();
@@ -484,9 +484,13 @@ void TCommandListmanager::ScanForChangedFilesSlice(int64_t IdleTime) {
                                    true);
             TCustomCommand* c = FCommandsWithUsedFilesList->GetCommand(u.ScanIndex);
             --u.ScanIndex;
-            if (c && std::find(inEffect.begin(), inEffect.end(), c) == inEffect.end())
-                CheckCommandForChangedFiles(c);
-            if (u.ScanIndex < 0 || busy() || UsedFilesClock() - start > budget)
+            // A command whose files changed ends the slice: its reload, once
+            // the lock is left, takes the slice's time.
+            const bool changed = c && std::find(inEffect.begin(), inEffect.end(), c) == inEffect.end() &&
+                                 CheckCommandForChangedFiles(c);
+            if (changed)
+                Changed.Note(c);
+            if (changed || u.ScanIndex < 0 || busy() || UsedFilesClock() - start > budget)
                 break;
         }
     }
@@ -498,33 +502,52 @@ void TCommandListmanager::ScanForChangedFilesSlice(int64_t IdleTime) {
 }
 
 void TCommandListmanager::IdleAction(int64_t IdleTime) {
-    TCommandListAccessGuard access(this, false, 0);
-    if (!access.Granted())
-        return;
-    try {
-        if (NeedsDisplayTitel.exchange(false) && ParentMehrSpurProjekt)
-            ParentMehrSpurProjekt->FireFileDirtyChanged();
-        // The main window's group action shows what is selected.
-        Ausgabe_Hinweistext();
-        TCustomCommand* actual = FActualCommand.load();
-        if (actual && !actual->CommandDeleted() && !DragDropDropping())
-            actual->IdleAction(IdleTime);
-        TUsedFilesState& u = *FUsedFiles;
-        TGlobalMediaManager* gmm = GlobalMediaManager();
-        if (IdleTime >= u.FolderWatcherNextUpdateTime && !UsedFilesAsk(u.Media.IsSaving, gmm && gmm->IsSaving())) {
-            std::lock_guard guard(u.CS);
-            try {
-                CheckFolderWatchList();
-                ScanForChangedFilesSlice(IdleTime);
-            } catch (...) {
+    // The commands whose files the scan found changed are told once the
+    // lists' lock is left: a reload may ask the operator for a missing file,
+    // and no lock is held across that question.
+    TCommandsToTell changed;
+    {
+        TCommandListAccessGuard access(this, false, 0);
+        if (!access.Granted())
+            return;
+        try {
+            if (NeedsDisplayTitel.exchange(false) && ParentMehrSpurProjekt)
+                ParentMehrSpurProjekt->FireFileDirtyChanged();
+            // The main window's group action shows what is selected.
+            Ausgabe_Hinweistext();
+            TCustomCommand* actual = FActualCommand.load();
+            if (actual && !actual->CommandDeleted() && !DragDropDropping())
+                actual->IdleAction(IdleTime);
+            TUsedFilesState& u = *FUsedFiles;
+            TGlobalMediaManager* gmm = GlobalMediaManager();
+            if (IdleTime >= u.FolderWatcherNextUpdateTime &&
+                !UsedFilesAsk(u.Media.IsSaving, gmm && gmm->IsSaving())) {
+                std::lock_guard guard(u.CS);
+                try {
+                    CheckFolderWatchList();
+                    ScanForChangedFilesSlice(IdleTime, changed);
+                } catch (...) {
+                    u.FolderWatcherNextUpdateTime = UsedFilesClock() + 10;
+                    throw;
+                }
                 u.FolderWatcherNextUpdateTime = UsedFilesClock() + 10;
-                throw;
             }
-            u.FolderWatcherNextUpdateTime = UsedFilesClock() + 10;
+        } catch (...) {
+            CommandListManager_Log(QStringLiteral("TCommandListManager.IdleAction exception: ") + ExceptionText(),
+                                   true);
         }
-    } catch (...) {
-        CommandListManager_Log(QStringLiteral("TCommandListManager.IdleAction exception: ") + ExceptionText(), true);
     }
+    // A question's event loop may close the show and free this manager:
+    // nothing of it is used from here on but through the noted commands,
+    // which are found again first.
+    changed.TellEach([](TCustomCommand* Command) {
+        try {
+            Command->UsedFilesWereUpdated();
+        } catch (...) {
+            CommandListManager_Log(QStringLiteral("TCommandListManager.IdleAction exception: ") + ExceptionText(),
+                                   true);
+        }
+    });
 }
 
 void TCommandListmanager::RePaintAreaInTracks(int64_t Pos1, int64_t Pos2, TCommandClass ACommandClass,
