@@ -313,6 +313,13 @@ public:
     // Ends the live input of all six at once (a new load command shows the
     // object as its commands set it).
     void InteractivityValue_Reset();
+    // Asks the next frame to compute the object's vertex data again. From
+    // any thread and without a lock: the status record belongs to the
+    // frame's passes, so the request waits in a flag of its own, which the
+    // next object pass takes into the status record (a request made after a
+    // frame's preparation is thus not cleared by that frame's end).
+    void RequestVertexDataRecalc() { FVertexDataRecalcRequested.store(true, std::memory_order_release); }
+    bool VertexDataRecalcRequested() const { return FVertexDataRecalcRequested.load(std::memory_order_acquire); }
     // Flags of the next value passes.
     std::atomic<bool> NeedsUpdate_SetParameters{true};
     std::atomic<bool> NeedsUpdate_CompleteStatus{true};
@@ -407,6 +414,7 @@ private:
     // which every device of the program shares.
     int32_t FOwnAddress = 0;
     std::atomic<int32_t> FUpdate_Object_Prepared{0};
+    std::atomic<bool> FVertexDataRecalcRequested{false};
     std::atomic<int32_t> FOwnImagePrepared{0};
     TEnvironment FEnvironment;
     std::unique_ptr<TZRL_Object_Drawer> FQuovantaDrawer;

@@ -294,6 +294,10 @@ void TQuovanta_ObjectDevice::ReleaseFinishedImages() {
 
 bool TQuovanta_ObjectDevice::Update_Object(int64_t APosition) {
     TZRL_Object_Drawer* drawer = FQuovantaDrawer.get();
+    // A recalculation asked since the last pass (under the frame's lock,
+    // which keeps the preparation out): kept for this frame's preparation.
+    if (FVertexDataRecalcRequested.exchange(false, std::memory_order_acq_rel))
+        Status.NeedsRecalcVertexData = true;
     // The pass's own once-per-frame counter.
     if (FUpdate_Object_Prepared.fetch_add(1) != 0)
         return drawer && drawer->DrawObject.load();
@@ -992,7 +996,7 @@ void TQuovantaObjectDeviceHooks::ForceUpdateToDevice(int32_t Address, bool Force
         return;
     try {
         if (ForceReload) {
-            device->Status.NeedsRecalcVertexData = true;
+            device->RequestVertexDataRecalc();
             if (TZRL_Object_Drawer* drawer = device->QuovantaDrawer())
                 if (TZRL_D3D_Image* image = drawer->ScreenImage(); image && image->Has_AssignedData())
                     image->Force_UpdateObject(0, true, false);

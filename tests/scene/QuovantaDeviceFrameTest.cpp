@@ -510,4 +510,43 @@ TEST(BusyTextTest, GrowsDotsOrShowsTheProgress) {
             << c.Current.toStdString() << " " << c.Position << "/" << c.Maximum;
 }
 
+// A reload asks the object's frame to compute the vertex data again (what
+// the picture's preparation reads from the status record): the request
+// waits for the next object pass, also when it comes after a frame's
+// preparation and before that frame's end, whose reset would drop a mark
+// set in the record itself; that pass keeps it for its preparation, and
+// the frame after is not asked again. A reload that keeps the object asks
+// nothing of the vertex data.
+TEST_F(DeviceFrameTest, AVertexRecalculationAskedByAReloadReachesTheNextFrame) {
+    constexpr int32_t A = 12;
+    TQuovanta_ObjectDevice& d = Object(A);
+    TQuovantaObjectDeviceHooks hooks([&](int32_t Address) { return Address == A ? &d : nullptr; },
+                                     []() -> TZRL_D3D_Renderer* { return nullptr; });
+    struct TCase {
+        const char* Name;
+        bool ForceReload;
+        bool Recalculated;
+    };
+    const TCase cases[] = {{"object reloaded", true, true}, {"object kept", false, false}};
+    int64_t position = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        d.Reset_Status(false);
+        d.Update_Object(position += Second);
+        EXPECT_FALSE(d.Status.NeedsRecalcVertexData);
+        d.NeedsUpdate_Object.store(false);
+        // After this frame's preparation, before its end.
+        hooks.ForceUpdateToDevice(A, c.ForceReload);
+        EXPECT_TRUE(d.NeedsUpdate_Object.load());
+        d.Reset_Status(false);
+        d.Update_Object(position += Second);
+        EXPECT_EQ(d.Status.NeedsRecalcVertexData, c.Recalculated);
+        // The preparation took the mark (as it does after computing).
+        d.Status.NeedsRecalcVertexData = false;
+        d.Reset_Status(false);
+        d.Update_Object(position += Second);
+        EXPECT_FALSE(d.Status.NeedsRecalcVertexData);
+    }
+}
+
 } // namespace devicefametest

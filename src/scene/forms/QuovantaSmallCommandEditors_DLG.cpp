@@ -218,7 +218,7 @@ void DropModifierDeviceImage(int32_t Address) {
     modifier->NeedsUpdate_Object = true;
     modifier->NeedsUpdate_Device = true;
     if (TQuovanta_ObjectDevice* object = manager->GetQuovanta_ObjectDevice(Address)) {
-        object->Status.NeedsRecalcVertexData = true;
+        object->RequestVertexDataRecalc();
         object->NeedsUpdate_CompleteStatus = true;
     }
 }
@@ -564,7 +564,7 @@ void TQuovantaShaderSetParametersCommandEditor::DoUpdateToCommand(TCustomCommand
     if (TQuovantaManager* manager = ProgramQuovantaManager())
         if (TQuovanta_ObjectDevice* object = manager->GetQuovanta_ObjectDevice(ACommand->Address())) {
             object->NeedsUpdate_SetParameters = true;
-            object->Status.NeedsRecalcVertexData = true;
+            object->RequestVertexDataRecalc();
         }
 }
 
