@@ -19,12 +19,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <numbers>
 #include <numeric>
+#include <thread>
 
 using namespace marlith;
 using namespace marlith::test;
@@ -547,6 +549,37 @@ TEST_F(DeviceFrameTest, AVertexRecalculationAskedByAReloadReachesTheNextFrame) {
         d.Update_Object(position += Second);
         EXPECT_FALSE(d.Status.NeedsRecalcVertexData);
     }
+}
+
+// The requests come from the main thread while the frame thread runs its
+// passes, with no lock between them: each is taken by exactly one object
+// pass, which hands it to that frame's preparation.
+TEST_F(DeviceFrameTest, VertexRecalculationsAskedWhileTheFrameRunsAreEachTakenOnce) {
+    constexpr int32_t A = 14;
+    constexpr int Requests = 200;
+    TQuovanta_ObjectDevice& d = Object(A);
+    TQuovantaObjectDeviceHooks hooks([&](int32_t Address) { return Address == A ? &d : nullptr; },
+                                     []() -> TZRL_D3D_Renderer* { return nullptr; });
+    std::atomic<bool> done{false};
+    int seen = 0;
+    std::thread frame([&] {
+        for (int64_t position = 0; !done.load();) {
+            d.Update_Object(position += Second / 25);
+            if (d.Status.NeedsRecalcVertexData) {
+                ++seen;
+                d.Status.NeedsRecalcVertexData = false;
+            }
+            d.Reset_Status(false);
+        }
+    });
+    for (int i = 0; i < Requests; ++i) {
+        hooks.ForceUpdateToDevice(A, true);
+        while (d.VertexDataRecalcRequested())
+            std::this_thread::yield();
+    }
+    done.store(true);
+    frame.join();
+    EXPECT_EQ(seen, Requests);
 }
 
 } // namespace devicefametest
