@@ -302,10 +302,6 @@ void InstallProgramRendererComponents() {
             const TQuovanta_ObjectDevice* device = scene ? scene->GetQuovanta_ObjectDevice(Address) : nullptr;
             return device ? device->PublishedStatus().streamingMEDIA_VideoOffset : 0.0f;
         };
-        services.MediaPlaybackRate = [] {
-            TGlobalMediaManager* m = GlobalMediaManager();
-            return m ? m->GetPlaybackRate() : 1.0;
-        };
         services.PositionToTimeStr = [](int64_t Position) {
             const TGlobalMediaManager* m = GlobalMediaManager();
             return m ? m->PositionToTimeStr(Position, true) : QString::number(Position);

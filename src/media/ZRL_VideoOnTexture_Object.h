@@ -69,9 +69,6 @@ struct TZRL_VideoEngineServices {
     // The video offset of the object device of an address (seconds; any
     // thread): its video plays that much further on than the timeline.
     THook<float(int32_t Address)> ObjectDeviceVideoOffset{HookOwner, "ObjectDeviceVideoOffset"};
-    // The show's playback rate (1: normal speed; any thread): the video
-    // filters time their frames by it.
-    THook<double()> MediaPlaybackRate{HookOwner, "MediaPlaybackRate"};
     THook<void(int32_t Address)> LiveStreamBaseTimeReset{HookOwner, "LiveStreamBaseTimeReset"};
     THook<bool(int32_t SkipAddress, int64_t StartPos, int64_t PlayPosition, int64_t& BaseTime)>
         FindLiveStreamBaseTime{HookOwner, "FindLiveStreamBaseTime"};

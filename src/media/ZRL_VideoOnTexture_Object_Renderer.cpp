@@ -58,12 +58,9 @@ public:
     int32_t VideoMultibufferKeepRAMFreeMB() const override { return FRenderer->FVideo_Multibuffer_KeepRAMFreeMB.load(); }
     bool InfoMode() const override { return FRenderer->InfoMode.load(); }
     bool WaitForUpdatedAndWaiting() const override { return FRenderer->WaitFor_UpdatedAndWaiting_Event(); }
-    double MediaPlaybackRate() const override { return FPlaybackRate ? FPlaybackRate() : 1.0; }
-    void SetPlaybackRateHook(const THook<double()>& Hook) { FPlaybackRate = Hook; }
 
 private:
     TZRL_D3D_Renderer* FRenderer;
-    THook<double()> FPlaybackRate{"TRendererFilterDevice", "MediaPlaybackRate"};
 };
 
 class TRendererForPlayers final : public IZRL_VideoPlayerRenderer {
@@ -86,7 +83,6 @@ public:
     float CurrentRefreshIntervalMS() override { return FRenderer->Actual_RefreshIntervall_Display(); }
     bool RenderFramesNeedsClearing() override { return true; }
     bool WaitForUpdatedAndWaiting() override { return FRenderer->WaitFor_UpdatedAndWaiting_Event(); }
-    void SetPlaybackRateHook(const THook<double()>& Hook) { FFilterDevice.SetPlaybackRateHook(Hook); }
 
 private:
     TZRL_D3D_Renderer* FRenderer;
@@ -106,7 +102,6 @@ void InstallVideoEngineRendererFactory(TZRL_RendererComponentFactories& Factorie
         StartupManager_Enter(QStringLiteral("KTR_VideoOnTexture_Object"));
         auto adapters = std::make_shared<TRendererAdapters>(R);
         adapters->Scene.SetObjectDeviceHooks(Services);
-        adapters->Renderer.SetPlaybackRateHook(Services.MediaPlaybackRate);
         TZRL_VideoEngineServices services = Services;
         if (!services.LiveClockNow)
             services.LiveClockNow = [R] { return R->FrameMediaState().LiveClockPosition; };

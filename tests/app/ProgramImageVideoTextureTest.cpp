@@ -7,8 +7,6 @@
 #include "core/Global_Log.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "media/ZRL_VideoOnTexture_Object.h"
-#include "media/ZRL_VideoOnTexture_Player.h"
-#include "media/ZRL_VideoRenderFilter.h"
 #include "media/ZRL_streamingMEDIA_Player_BaseClass.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
@@ -25,7 +23,6 @@
 #include "support/ProgramFixture.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <gtest/gtest.h>
 #include <vector>
@@ -201,48 +198,6 @@ TEST_F(TProgramImageVideoTextureTest, AnObjectsVideoOffsetMovesTheFrameItsVideoS
         ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !image.ObjectLoaded() && image.IDsEqual(); }, 30000));
         drawer.reset();
     }
-}
-
-// A video's filter times its frames by the show's playback rate: at twice
-// the speed a frame of the 25-frames clip is due every 20 ms, at normal
-// speed every 40 ms.
-TEST_F(TProgramImageVideoTextureTest, TheVideoFilterTimesItsFramesByTheShowsPlaybackRate) {
-    // A show open, so that it can play.
-    TCommandListmanager* commands = nullptr;
-    ASSERT_NO_FATAL_FAILURE(OpenShow(ShowFolder(QStringLiteral("videorate")) + QStringLiteral("/Rate.KTR_Project_Quovanta_Veldt"),
-                                     {{QStringLiteral("TControlSpurControl"), 60}}, {}, commands));
-    TZRL_StreamingMediaDataObject media;
-    Describe(media, false);
-    TQuovanta_CompleteObjectDeviceStatus status;
-    TQuovanta_CompleteSceneDeviceStatus sceneStatus;
-    auto drawer = std::make_unique<TZRL_Object_Drawer>(Renderer, 26, &status, &sceneStatus);
-    TZRL_D3D_Image& image = *drawer->ScreenImage();
-    image.SetNext_Values(VideoValues(&media));
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return image.ObjectLoaded() && image.IDsEqual(); }, 30000));
-    auto* player = dynamic_cast<TZRL_VideoOnTexture_Player*>(image.AssignedVideoOnTexture_Player());
-    ASSERT_NE(player, nullptr);
-    TGlobalMediaManager& show = *Harness.Program().MediaManager();
-    show.SetPlayPosition(0);
-    show.SetStatus(msPlaying);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return show.Status() == msPlaying; }, 10000));
-    for (const auto& [rate, delta] : {std::pair{1.0, int64_t(400000)}, std::pair{2.0, int64_t(200000)}}) {
-        SCOPED_TRACE(rate);
-        show.SetPlaybackRate(rate);
-        int64_t seen = -1;
-        EXPECT_TRUE(TProgramHarness::RunUntil(
-            [&] {
-                TZRL_VideoRenderFilter* filter = player->VideoRenderFilter();
-                seen = filter ? filter->FrameTimeDeltaSoll() : -1;
-                return std::llabs(seen - delta) <= 20000;
-            },
-            20000))
-            << "frame time " << seen << " at rate " << show.GetPlaybackRate() << ", status " << int(show.Status());
-    }
-    show.SetStatus(msStopped);
-    show.SetPlaybackRate(1.0);
-    image.Assign_Nil();
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !image.ObjectLoaded() && image.IDsEqual(); }, 30000));
-    drawer.reset();
 }
 
 // The Screen menu switches the output off: with the device and the objects
