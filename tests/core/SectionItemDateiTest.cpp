@@ -1510,7 +1510,7 @@ TEST(SectionItemDatei, PiecesAddedInOrderGiveTheFileTheirLinesWouldHaveGiven) {
         f.ShowProgressBar_Mode = true;
         for (size_t i = 0; i < First; ++i)
             steps[i].Write(f);
-        for (const auto [from, to] : {std::pair{First, Second}, std::pair{Second, steps.size()}}) {
+        for (const auto& [from, to] : {std::pair{First, Second}, std::pair{Second, steps.size()}}) {
             if (from == to)
                 continue;
             const QString before = from == 0 ? QStringLiteral("KTR-FileSettings") : steps[from - 1].SectionAfter;
