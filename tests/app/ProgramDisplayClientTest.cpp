@@ -115,6 +115,26 @@ protected:
         EXPECT_TRUE(show->KTR_NET_Client_Mode());
         return show;
     }
+    // No recovery copy of Local can be written: every backup name beside it
+    // is a folder that is not empty.
+    static void BlockRecoveryCopies(const QString& Local) {
+        for (int n = 0; n <= 10; ++n) {
+            const QString blocker = TVersions_Manager::BackupFileName(Local, n);
+            ASSERT_TRUE(QDir().mkpath(blocker));
+            QFile inside(blocker + QStringLiteral("/keep"));
+            ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+        }
+    }
+    static void UnblockRecoveryCopies(const QString& Local) {
+        for (int n = 0; n <= 10; ++n)
+            QDir(TVersions_Manager::BackupFileName(Local, n)).removeRecursively();
+    }
+    // The shared editing's base level of the project Bare in another saved
+    // version than the client's copy Show.
+    static QString OtherVersionsBaseLevel(const QString& Bare, TMehrSpurProjekt* Show) {
+        return QStringLiteral("^SendNETEditBaseLevelIndex=") + Bare + QLatin1Char(';') +
+               QString::number(Show->ProjectLastSaveDateTime() + 1) + QStringLiteral(";1;0;0;1;1;0") + KTRNETEndTag();
+    }
     // An edit of the operator on Show: recorded for undo, as every edit is.
     static void EditHere(TMehrSpurProjekt* Show) {
         TUndo_Manager* undo = Show->UndoManager();
@@ -295,14 +315,7 @@ TEST_F(TProgramDisplayClientTest, TheServersNewerProjectLeavesAnOpenCopyWhoseEdi
     ASSERT_NO_FATAL_FAILURE(EditHere(show));
     test::TBoxAnswers answers(
         [](TFormKTRDialogWithTimeOut& Box, const test::TShownBox&) { return Box.Button_YesOK; });
-    // No recovery copy can be written: every backup name beside the copy is
-    // a folder that is not empty.
-    for (int n = 0; n <= 10; ++n) {
-        const QString blocker = TVersions_Manager::BackupFileName(local, n);
-        ASSERT_TRUE(QDir().mkpath(blocker));
-        QFile inside(blocker + QStringLiteral("/keep"));
-        ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
-    }
+    ASSERT_NO_FATAL_FAILURE(BlockRecoveryCopies(local));
     const auto requests = [&] {
         return server.Requests.count(QStringLiteral("File ") + project) +
                server.Requests.count(QStringLiteral("File ") + local);
@@ -364,8 +377,7 @@ TEST_F(TProgramDisplayClientTest, TheServersNewerProjectLeavesAnOpenCopyWhoseEdi
     EXPECT_EQ(failures, 1) << answers.ShownText().toStdString();
 
     client->SetEnabled(false);
-    for (int n = 0; n <= 10; ++n)
-        QDir(TVersions_Manager::BackupFileName(local, n)).removeRecursively();
+    UnblockRecoveryCopies(local);
     CloseWithoutConfirmation.store(true);
     Main->Project_Close();
     CloseWithoutConfirmation.store(false);
@@ -457,20 +469,11 @@ TEST_F(TProgramDisplayClientTest, AnOutdatedCopyThatStaysOpenKeepsItsFile) {
     // The operator answers the program's boxes (a failed save shows one).
     test::TBoxAnswers answers(
         [](TFormKTRDialogWithTimeOut& Box, const test::TShownBox&) { return Box.Button_YesOK; });
-    // No recovery copy can be written: every backup name beside the copy is
-    // a folder that is not empty.
-    for (int n = 0; n <= 10; ++n) {
-        const QString blocker = TVersions_Manager::BackupFileName(local, n);
-        ASSERT_TRUE(QDir().mkpath(blocker));
-        QFile inside(blocker + QStringLiteral("/keep"));
-        ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
-    }
+    ASSERT_NO_FATAL_FAILURE(BlockRecoveryCopies(local));
     // The client asks for the shared editing's base level; the answer names
     // another saved version.
     const QString request = QStringLiteral("^RequestNETEditRestoreBaseLevelIndex°");
-    const QString baseLevel = QStringLiteral("^SendNETEditBaseLevelIndex=") + bare + QLatin1Char(';') +
-                              QString::number(show->ProjectLastSaveDateTime() + 1) +
-                              QStringLiteral(";1;0;0;1;1;0") + KTRNETEndTag();
+    const QString baseLevel = OtherVersionsBaseLevel(bare, show);
     ASSERT_TRUE(TProgramHarness::RunUntil(
         [&] {
             if (server.Requests.contains(request)) {
@@ -490,8 +493,7 @@ TEST_F(TProgramDisplayClientTest, AnOutdatedCopyThatStaysOpenKeepsItsFile) {
     EXPECT_TRUE(QFileInfo(local).isFile()) << "the file of the open project was deleted";
     EXPECT_TRUE(answers.Saw(QStringLiteral("Saving failed for: "))) << answers.ShownText().toStdString();
     client->SetEnabled(false);
-    for (int n = 0; n <= 10; ++n)
-        QDir(TVersions_Manager::BackupFileName(local, n)).removeRecursively();
+    UnblockRecoveryCopies(local);
     CloseWithoutConfirmation.store(true);
     Main->Project_Close();
     CloseWithoutConfirmation.store(false);
@@ -516,16 +518,9 @@ TEST_F(TProgramDisplayClientTest, AnOutdatedCopyThatStaysOpenIsNotClosedAgainAtE
     ASSERT_NO_FATAL_FAILURE(EditHere(show));
     test::TBoxAnswers answers(
         [](TFormKTRDialogWithTimeOut& Box, const test::TShownBox&) { return Box.Button_YesOK; });
-    for (int n = 0; n <= 10; ++n) {
-        const QString blocker = TVersions_Manager::BackupFileName(local, n);
-        ASSERT_TRUE(QDir().mkpath(blocker));
-        QFile inside(blocker + QStringLiteral("/keep"));
-        ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
-    }
+    ASSERT_NO_FATAL_FAILURE(BlockRecoveryCopies(local));
     const QString request = QStringLiteral("^RequestNETEditRestoreBaseLevelIndex°");
-    const QString baseLevel = QStringLiteral("^SendNETEditBaseLevelIndex=") + bare + QLatin1Char(';') +
-                              QString::number(show->ProjectLastSaveDateTime() + 1) +
-                              QStringLiteral(";1;0;0;1;1;0") + KTRNETEndTag();
+    const QString baseLevel = OtherVersionsBaseLevel(bare, show);
     int answered = 0;
     const auto answer = [&] {
         while (server.Requests.contains(request)) {
@@ -557,8 +552,7 @@ TEST_F(TProgramDisplayClientTest, AnOutdatedCopyThatStaysOpenIsNotClosedAgainAtE
     EXPECT_EQ(Main->ActiveProjekt(), show);
     EXPECT_TRUE(QFileInfo(local).isFile());
     client->SetEnabled(false);
-    for (int n = 0; n <= 10; ++n)
-        QDir(TVersions_Manager::BackupFileName(local, n)).removeRecursively();
+    UnblockRecoveryCopies(local);
     CloseWithoutConfirmation.store(true);
     Main->Project_Close();
     CloseWithoutConfirmation.store(false);
