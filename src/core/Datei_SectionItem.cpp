@@ -587,10 +587,13 @@ struct TSectionItemDatei::TContentBuffer {
     bool Reserve(size_t Bytes) {
         if (Bytes <= Capacity)
             return true;
-        // Less than a large page in small pages (most files are small).
+        // Rounded to small pages only: the kernel gives large pages to the
+        // whole large pages inside the block, and a block rounded up to the
+        // next large page would hold up to 2 MB more than the content (the
+        // last large page is filled whole as soon as its first byte is
+        // written).
         const size_t wanted = std::max(Bytes, Capacity + Capacity / 2);
-        const size_t step = wanted < PageStep ? SmallStep : PageStep;
-        const size_t capacity = (wanted + step - 1) / step * step;
+        const size_t capacity = (wanted + SmallStep - 1) / SmallStep * SmallStep;
         if (!Data) {
             size_t kept = 0;
             if (char* spare = SectionTakeBlock(capacity, kept)) {
