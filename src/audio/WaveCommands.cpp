@@ -475,6 +475,11 @@ void TWaveVolumeCommand::BinaryWriteData(TZRLFileStream& Datei) {
     Datei.WriteInteger(FVolumeR);
 }
 
+bool TWaveVolumeCommand::BinaryTailSame(const TCustomCommand& Probe) const {
+    const auto& p = static_cast<const TWaveVolumeCommand&>(Probe);
+    return TWaveCommand::BinaryTailSame(Probe) && FVolumeL == p.FVolumeL && FVolumeR == p.FVolumeR;
+}
+
 bool TWaveVolumeCommand::BinaryReadData(TZRLFileStream& Datei) {
     if (!TWaveCommand::BinaryReadData(Datei))
         return false;

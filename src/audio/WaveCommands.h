@@ -163,6 +163,10 @@ public:
     TMehrSpurmodus CalcCommandMehrSpurModus(TSpurControlView* SpurControl, TScanCommandMode Mode) override;
     bool CommandMehrSpurModusVerarbeitung(TSpurControlView* SpurControl) override;
 
+protected:
+    const std::type_info* BinaryTailComparedBy() const override { return &typeid(TWaveVolumeCommand); }
+    bool BinaryTailSame(const TCustomCommand& Probe) const override;
+
 private:
     int32_t FVolumeL = WaveCommandVolume_MAX;
     int32_t FVolumeR = WaveCommandVolume_MAX;

@@ -227,6 +227,22 @@ bool TControlCommand::LoadData(TSectionItemDatei& D, const QString& S) {
     return true;
 }
 
+bool TControlCommand::BinaryTailSame(const TCustomCommand& Probe) const {
+    const auto& p = static_cast<const TControlCommand&>(Probe);
+    return TCustomSubTrackCommand::BinaryTailSame(Probe) && FWebClientCommand == p.FWebClientCommand &&
+           FID == p.FID && FIDColor == p.FIDColor && FAction_Vorwards == p.FAction_Vorwards &&
+           FGotoID_Vorwards == p.FGotoID_Vorwards && FAction_Backwards == p.FAction_Backwards &&
+           FGotoID_Backwards == p.FGotoID_Backwards && FOnJumpHereExecuteCommand == p.FOnJumpHereExecuteCommand &&
+           FOnContinue_WaitForReady == p.FOnContinue_WaitForReady &&
+           FOnContinue_SyncToVideoEnd == p.FOnContinue_SyncToVideoEnd &&
+           FOnGotoFrom_SyncToVideoEnd == p.FOnGotoFrom_SyncToVideoEnd &&
+           FOnContinue_SyncToVideoEnd_OfPlayerAtAddress == p.FOnContinue_SyncToVideoEnd_OfPlayerAtAddress &&
+           FOnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress == p.FOnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress &&
+           FFreezeScreenEnabledMode == p.FFreezeScreenEnabledMode &&
+           FFreezeScreenTimeOutMS == p.FFreezeScreenTimeOutMS &&
+           FFreezeScreenFadeDurationMS == p.FFreezeScreenFadeDurationMS && FFreezeScreenMode == p.FFreezeScreenMode;
+}
+
 bool TControlCommand::BinaryReadData(TZRLFileStream& F) {
     if (!TCustomSubTrackCommand::BinaryReadData(F))
         return false;

@@ -123,6 +123,10 @@ public:
     TMehrSpurmodus CalcCommandMehrSpurModus(TSpurControlView* SpurControl, TScanCommandMode Mode) override;
     bool CommandMehrSpurModusVerarbeitung(TSpurControlView* SpurControl) override;
 
+protected:
+    const std::type_info* BinaryTailComparedBy() const override { return &typeid(TControlCommand); }
+    bool BinaryTailSame(const TCustomCommand& Probe) const override;
+
 private:
     template <class T> void Store(T& Field, const T& Value);
     // An action read from a file: outside 0..9 it becomes SSE_Idle (logged).

@@ -6,6 +6,7 @@
 
 #include "audio/WaveCommands.h"
 #include "audio/forms/WaveSpurControl.h"
+#include "control/Control_Commands.h"
 #include "control/Control_Manager.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/Datei_Stream.h"
@@ -28,6 +29,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace marlith {
@@ -316,6 +318,106 @@ TEST_F(TProgramUndoTest, UndoAndRedoOfAnEditOfEveryClipGiveBackEveryClip) {
     const TSavedProject saved = SaveFromMenu();
     EXPECT_TRUE(SavedCommand(saved, 33).contains(QStringLiteral("StartTime=%1").arg(after[2])))
         << SavedCommand(saved, 33).join(QLatin1Char(' ')).toStdString();
+}
+
+// Volume points and control markers through an undo and redo of an edit of
+// every command: each command that still holds its step record's values
+// beside start and length takes the base fields only, and one changed
+// after the step was recorded is read again, so every value comes back.
+TEST_F(TProgramUndoTest, UndoAndRedoOfAnEditOfEveryPointAndMarkerGiveBackEachValue) {
+    Folder = ShowFolder(QStringLiteral("undovalues"));
+    Project = Folder + QStringLiteral("/Values.KTR_Project_Quovanta_Veldt");
+    std::vector<QStringList> lines;
+    for (int32_t k = 0; k < 6; ++k) {
+        lines.push_back({QStringLiteral("Type=3"), QStringLiteral("CommandGUID=%1").arg(50 + k),
+                         QStringLiteral("Address=0"), QStringLiteral("StartTime=%1").arg(k * Second),
+                         QStringLiteral("VolumeL=%1").arg(100 * (k + 1)), QStringLiteral("VolumeR=%1").arg(50 * k),
+                         QStringLiteral("Value_0=0.%1").arg(k + 1)});
+        lines.push_back({QStringLiteral("Type=9"), QStringLiteral("CommandGUID=%1").arg(60 + k),
+                         QStringLiteral("Address=0"), QStringLiteral("StartTime=%1").arg(k * Second + Second / 4),
+                         QStringLiteral("ID=Cue %1").arg(k)});
+    }
+    OpenShow(Project, {{QStringLiteral("TWaveSpurControl"), 80}, {QStringLiteral("TControlSpurControl"), 50}}, lines,
+             Commands);
+    ASSERT_NE(Commands, nullptr);
+    Track = UnlockedTrack<TWaveSpurControl>();
+    ASSERT_NE(Track, nullptr);
+    TMehrSpurProjekt* show = Main->ActiveProjekt();
+    ASSERT_NE(show, nullptr);
+    TUndo_Manager* steps = show->UndoManager();
+    ASSERT_NE(steps, nullptr);
+    const auto point = [&](int32_t GUID) { return dynamic_cast<TWaveVolumeCommand*>(Clip(GUID)); };
+    const auto marker = [&](int32_t GUID) { return dynamic_cast<TControlCommand*>(Clip(GUID)); };
+    for (int32_t k = 0; k < 6; ++k) {
+        ASSERT_NE(point(50 + k), nullptr) << k;
+        ASSERT_NE(marker(60 + k), nullptr) << k;
+    }
+    const auto commandsOf = [](const TSavedProject& P) {
+        std::map<QString, QStringList> byGUID;
+        for (const QStringList& c : P.Commands)
+            for (const QString& line : c)
+                if (line.startsWith(QStringLiteral("CommandGUID=")))
+                    byGUID[line] = c;
+        return byGUID;
+    };
+    const auto original = commandsOf(SaveFromMenu());
+    ASSERT_EQ(original.size(), 12u);
+    {
+        TCommandListAccessGuard access(Commands, true, 10000);
+        ASSERT_TRUE(access.Granted());
+        for (int32_t i = Commands->SelectedCommandsCount() - 1; i >= 0; --i)
+            Commands->UnSelect(Commands->SelectedCommands(i));
+        Commands->SetActualCommand(nullptr);
+    }
+    // Every command moves; some also change their own values.
+    steps->Merken(QStringLiteral("Edit all"), true, false, false);
+    {
+        TCommandListAccessGuard access(Commands, true, 10000);
+        ASSERT_TRUE(access.Granted());
+        for (int32_t k = 0; k < 6; ++k) {
+            point(50 + k)->SetStartZeit(point(50 + k)->RequestedStartZeit() + Second / 2);
+            marker(60 + k)->SetStartZeit(marker(60 + k)->RequestedStartZeit() + Second / 2);
+        }
+        point(51)->SetVolumeL(1000);
+        point(52)->SetValue(2, 0.95f);
+        point(53)->SetValue_Tangent_Next(0, 0.25f);
+        marker(61)->SetID(QStringLiteral("Moved cue"));
+        marker(62)->SetOnContinue_WaitForReady(true);
+        marker(63)->SetStretchToNext(true);
+    }
+    steps->Merken(QStringLiteral("Edit all"), false, true, false);
+    const auto edited = commandsOf(SaveFromMenu());
+    ASSERT_NE(edited, original);
+    // Changed after the step was recorded: the undo reads these records
+    // again.
+    {
+        TCommandListAccessGuard access(Commands, true, 10000);
+        ASSERT_TRUE(access.Granted());
+        point(54)->SetVolumeR(7);
+        marker(64)->SetID(QStringLiteral("Changed later"));
+    }
+    // The lines of each command that differ from those wanted.
+    const auto difference = [](const std::map<QString, QStringList>& Want, const std::map<QString, QStringList>& Got) {
+        QString text;
+        for (const auto& [guid, want] : Want) {
+            const auto it = Got.find(guid);
+            if (it == Got.end()) {
+                text += guid + QStringLiteral(" missing\n");
+                continue;
+            }
+            for (qsizetype i = 0; i < std::max(want.size(), it->second.size()); ++i)
+                if (want.value(i) != it->second.value(i))
+                    text += guid + QStringLiteral(": ") + it->second.value(i) + QStringLiteral(" instead of ") +
+                            want.value(i) + QLatin1Char('\n');
+        }
+        if (Got.size() != Want.size())
+            text += QStringLiteral("%1 commands instead of %2").arg(Got.size()).arg(Want.size());
+        return text.toStdString();
+    };
+    Enabled("Action_Edit_Undo")->trigger();
+    EXPECT_EQ(difference(original, commandsOf(SaveFromMenu())), "");
+    Enabled("Action_Edit_Redo")->trigger();
+    EXPECT_EQ(difference(edited, commandsOf(SaveFromMenu())), "");
 }
 
 TEST_F(TProgramUndoTest, UndoAndRedoRefuseWhileLocked) {

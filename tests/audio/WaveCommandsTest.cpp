@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <set>
 
 using namespace marlith;
@@ -338,6 +340,67 @@ TEST_F(WaveCommandsTest, TextAndBinaryFormsRestoreEveryField) {
         TCustomCommand* q = TCustomCommand::BinaryReadCommand(&binaryLoaded, s, false);
         check(b, q, "binary");
     }
+}
+
+namespace {
+// A class deriving from the volume point that compares nothing of its own.
+class TDerivedVolumeCommand : public TWaveVolumeCommand {
+public:
+    using TWaveVolumeCommand::TWaveVolumeCommand;
+};
+} // namespace
+
+// A volume point read from its own record holds it beyond the base fields;
+// one that differs in any single value of its record does not, nor does a
+// derived class that does not compare its own values.
+TEST_F(WaveCommandsTest, AVolumePointHoldsItsRecordOnlyWithEveryValueOfIt) {
+    auto* p = Add<TWaveVolumeCommand>(5 * Second, 0, 1);
+    p->SetVolumeL(256);
+    p->SetVolumeR(768);
+    p->SetValue(1, 0.5f);
+    p->SetValue_Tangent_Prev(0, 0.125f);
+    p->SetValue_Tangent_Next(1, -0.25f);
+    p->SetInterpolation(2);
+    p->SetInterpolationfactor(0.5f);
+    const QString name = Path("held.bin");
+    {
+        TZRLFileStream s(name, fmCreate);
+        p->BinaryWriteData(s);
+    }
+    const auto read = [&](TCustomCommand* Into) {
+        TZRLFileStream s(name, fmOpenRead);
+        return Into->BinaryReadData(s);
+    };
+    std::unique_ptr<TCustomCommand> probe(TWaveVolumeCommand::Class()->Create(nullptr));
+    ASSERT_TRUE(read(probe.get()));
+    // The volumes set the first two values: the point written holds another
+    // second value than its record gives, and reading it would change that.
+    EXPECT_FALSE(p->BinaryTailHeldAs(*probe));
+    const std::vector<std::pair<const char*, std::function<void(TWaveVolumeCommand*)>>> changes = {
+        {"VolumeL", [](TWaveVolumeCommand* m) { m->SetVolumeL(255); }},
+        {"VolumeR", [](TWaveVolumeCommand* m) { m->SetVolumeR(769); }},
+        {"Value", [](TWaveVolumeCommand* m) { m->SetValue(1, 0.25f); }},
+        {"Value's sign", [](TWaveVolumeCommand* m) { m->SetValue_Tangent_Prev(3, -0.0f); }},
+        {"Tangent_Prev", [](TWaveVolumeCommand* m) { m->SetValue_Tangent_Prev(0, 0.0f); }},
+        {"Tangent_Next", [](TWaveVolumeCommand* m) { m->SetValue_Tangent_Next(19, 1.0f); }},
+        {"Interpolation", [](TWaveVolumeCommand* m) { m->SetInterpolation(1); }},
+        {"Interpolationfactor", [](TWaveVolumeCommand* m) { m->SetInterpolationfactor(0.75f); }},
+        {"StretchToNext", [](TWaveVolumeCommand* m) { m->SetStretchToNext(true); }},
+    };
+    for (const auto& [what, change] : changes) {
+        auto* m = Add<TWaveVolumeCommand>(9 * Second, 0, 1);
+        ASSERT_TRUE(read(m)) << what;
+        ASSERT_TRUE(m->BinaryTailHeldAs(*probe)) << what;
+        change(m);
+        EXPECT_FALSE(m->BinaryTailHeldAs(*probe)) << what;
+    }
+
+    static const TCommandClassInfo derived = TCommandClassInfo::Derive<TDerivedVolumeCommand>(
+        "TDerivedVolumeCommand", TWaveVolumeCommand::Class(), [](TCommandClassFacts&) {});
+    std::unique_ptr<TCustomCommand> a(derived.Create(nullptr)), b(derived.Create(nullptr));
+    ASSERT_TRUE(read(a.get()));
+    ASSERT_TRUE(read(b.get()));
+    EXPECT_FALSE(a->BinaryTailHeldAs(*b));
 }
 
 TEST_F(WaveCommandsTest, OlderProjectsConvertSampleIndices) {

@@ -9,6 +9,8 @@
 #include "model/ModelFakes.h"
 
 #include <QTemporaryDir>
+#include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 using namespace marlith;
@@ -149,6 +151,56 @@ TEST_F(ControlCommandsTest, TextAndBinaryFormsKeepEveryField) {
     auto* fromBinary = New<TControlCommand>();
     ASSERT_TRUE(fromBinary->BinaryReadData(s));
     ExpectSameFields(c, fromBinary);
+}
+
+// A marker read from its own record holds it beyond the base fields (an
+// undo restore then takes its base fields only); one that differs in any
+// single value of its record does not, and has the record read.
+TEST_F(ControlCommandsTest, AMarkerHoldsItsRecordOnlyWithEveryValueOfIt) {
+    auto* c = New<TControlCommand>();
+    SetEveryField(c);
+    const QString name = File(QStringLiteral("held.bin"));
+    {
+        TZRLFileStream s(name, fmCreate);
+        c->BinaryWriteData(s);
+    }
+    const auto read = [&](TCustomCommand* Into) {
+        TZRLFileStream s(name, fmOpenRead);
+        return Into->BinaryReadData(s);
+    };
+    std::unique_ptr<TCustomCommand> probe(TControlCommand::Class()->Create(nullptr));
+    ASSERT_TRUE(read(probe.get()));
+    EXPECT_TRUE(c->BinaryTailHeldAs(*probe));
+    // The base fields are the restore's own to compare.
+    c->SetStartZeit(c->StartZeit() + 1000);
+    EXPECT_TRUE(c->BinaryTailHeldAs(*probe));
+    const std::vector<std::pair<const char*, std::function<void(TControlCommand*)>>> changes = {
+        {"ID", [](TControlCommand* m) { m->SetID(QStringLiteral("Intro2")); }},
+        {"IDColor", [](TControlCommand* m) { m->SetIDColor(0x00336698); }},
+        {"Action", [](TControlCommand* m) { m->SetAction_Vorwards(SSE_Idle); }},
+        {"GotoID", [](TControlCommand* m) { m->SetGotoID_Vorwards(QStringLiteral("13")); }},
+        {"Action_Backwards", [](TControlCommand* m) { m->SetAction_Backwards(SSE_Idle); }},
+        {"GotoID_Backwards", [](TControlCommand* m) { m->SetGotoID_Backwards(QStringLiteral(".START")); }},
+        {"OnJumpHere", [](TControlCommand* m) { m->SetOnJumpHereExecuteCommand(QString()); }},
+        {"FreezeEnabled", [](TControlCommand* m) { m->SetFreezeScreenEnabledMode(fsemAuto); }},
+        {"FreezeTimeOut", [](TControlCommand* m) { m->SetFreezeScreenTimeOutMS(2501); }},
+        {"FreezeFade", [](TControlCommand* m) { m->SetFreezeScreenFadeDurationMS(301); }},
+        {"FreezeMode", [](TControlCommand* m) { m->SetFreezeScreenMode(cfmWaitUntilLoaded); }},
+        {"WaitForReady", [](TControlCommand* m) { m->SetOnContinue_WaitForReady(false); }},
+        {"SyncToVideoEnd", [](TControlCommand* m) { m->SetOnContinue_SyncToVideoEnd(false); }},
+        {"GotoFromSync", [](TControlCommand* m) { m->SetOnGotoFrom_SyncToVideoEnd(false); }},
+        {"GotoFromSyncPlayer", [](TControlCommand* m) { m->SetOnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress(8); }},
+        {"ContinueSyncPlayer", [](TControlCommand* m) { m->SetOnContinue_SyncToVideoEnd_OfPlayerAtAddress(4); }},
+        {"WebClientCommand", [](TControlCommand* m) { m->SetWebClientCommand(QStringLiteral("show")); }},
+        {"StretchToNext", [](TControlCommand* m) { m->SetStretchToNext(true); }},
+    };
+    for (const auto& [what, change] : changes) {
+        auto* m = New<TControlCommand>();
+        ASSERT_TRUE(read(m)) << what;
+        ASSERT_TRUE(m->BinaryTailHeldAs(*probe)) << what;
+        change(m);
+        EXPECT_FALSE(m->BinaryTailHeldAs(*probe)) << what;
+    }
 }
 
 TEST_F(ControlCommandsTest, OldProjectsAndDamagedValuesLoadAsRepaired) {

@@ -1042,7 +1042,8 @@ void TCommandListmanager::RestoreAll_Begin() {
     FRestoringAll = true;
 }
 
-TCustomCommand* TCommandListmanager::RestoreAll_Take(int32_t GUID, TCommandClass Class) {
+TCustomCommand* TCommandListmanager::RestoreAll_Take(int32_t GUID, TCommandClass Class,
+                                                     const TCustomCommand* Expected) {
     if (!FRestoringAll || GUID < 0)
         return nullptr;
     TCustomCommand* found = nullptr;
@@ -1104,14 +1105,14 @@ TCustomCommand* TCommandListmanager::RestoreAll_Take(int32_t GUID, TCommandClass
                     take = at;
             }
         }
-        if (take < 0)
+        if (take < 0 || (Expected && listed[size_t(take)] != Expected))
             return nullptr;
         return RestoreAll_MarkTaken(size_t(take), markedByGUID, guidOffset);
     }
     if (!FRestoreByGUID.empty()) {
         if (size_t(GUID) < FRestoreByGUID.size()) {
             TCustomCommand*& slot = FRestoreByGUID[size_t(GUID)];
-            if (slot && slot->CommandClass() == Class) {
+            if (slot && slot->CommandClass() == Class && (!Expected || slot == Expected)) {
                 found = slot;
                 slot = nullptr;
             }
@@ -1121,6 +1122,8 @@ TCustomCommand* TCommandListmanager::RestoreAll_Take(int32_t GUID, TCommandClass
                                    [](const auto& A, int32_t G) { return A.first < G; });
         for (; it != FRestoreSorted.end() && it->first == GUID; ++it)
             if (it->second && it->second->CommandClass() == Class) {
+                if (Expected && it->second != Expected)
+                    break;
                 found = it->second;
                 it->second = nullptr;
                 break;

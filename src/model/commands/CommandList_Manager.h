@@ -161,9 +161,11 @@ public:
     // was; only the lists that something entered, left or moved in are
     // sorted and recalculated by the next list update. The end deletes
     // every command that no record took, so the project holds exactly the
-    // stored commands. Called under exclusive access.
+    // stored commands. Called under exclusive access. With Expected, the
+    // command RestoreAll_Take would give is taken only when it is that very
+    // one.
     void RestoreAll_Begin();
-    TCustomCommand* RestoreAll_Take(int32_t GUID, TCommandClass Class);
+    TCustomCommand* RestoreAll_Take(int32_t GUID, TCommandClass Class, const TCustomCommand* Expected = nullptr);
     // Asks for the memory of the command RestoreAll_Take would give for
     // GUID, a few records ahead of reading it: the records come one after
     // the other, their commands lie anywhere in memory.
@@ -546,15 +548,18 @@ private:
     // it has that GUID and class, is not deleted and its GUID was not taken
     // yet (with the GUIDs handed out one after the other, every command
     // stands there). nullptr leaves the record to RestoreAll_Take, which
-    // starts its search at the same entry.
-    TCustomCommand* RestoreAll_TakeAtGuess(int32_t GUID, TCommandClass Class) {
+    // starts its search at the same entry. With Expected, only that very
+    // command is taken.
+    TCustomCommand* RestoreAll_TakeAtGuess(int32_t GUID, TCommandClass Class,
+                                           const TCustomCommand* Expected = nullptr) {
         if (!FRestoringAll || !FRestoreFromListed || FRestoreGUIDTaken.empty() || GUID < 0 ||
             GUID < FRestoreListedFirstGUID || GUID > FRestoreListedLastGUID)
             return nullptr;
         const size_t at = RestoreAll_ListedGuess(GUID);
         const TCustomCommand* c = FRestoreListed[at];
         const size_t guidOffset = size_t(int64_t(GUID) - FRestoreListedFirstGUID);
-        if (c->FCommandGUID != GUID || FRestoreGUIDTaken[guidOffset] || c->FClass != Class || c->CommandDeleted())
+        if ((Expected && c != Expected) || c->FCommandGUID != GUID || FRestoreGUIDTaken[guidOffset] ||
+            c->FClass != Class || c->CommandDeleted())
             return nullptr;
         return RestoreAll_MarkTaken(at, true, guidOffset);
     }

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
+#include <typeinfo>
 #include <vector>
 
 class QPainter;
@@ -85,14 +86,19 @@ struct TBinaryBaseRecord {
 // A binary record read ahead of the command that takes it: its class
 // (nullptr for a record marked deleted), its GUID, and its base fields
 // (DataAt -1) or where its fields start in the stream (read from there).
-// One cache line: a step holds a record for every command of the project.
+// Held: the project's command the check found holding every value of the
+// record beyond its base fields (which Base then holds); it takes the base
+// fields only, and the record is read from DataAt when the restore finds
+// another command at its GUID. A step holds a record for every command of
+// the project, so the record is kept small.
 struct TBinaryStagedRecord {
     TCommandClass Class = nullptr;
     int64_t DataAt = -1;
     TBinaryBaseRecord Base;
     int32_t GUID = -1;
+    const TCustomCommand* Held = nullptr;
 };
-static_assert(sizeof(TBinaryStagedRecord) <= 64);
+static_assert(sizeof(TBinaryStagedRecord) <= 72);
 
 // Memory for a large array kept over many uses (the staged records of a
 // binary block): from 1 MB on it is mapped in whole large pages, so filling
@@ -234,6 +240,15 @@ public:
     // first and read their own fields behind.
     virtual bool BinaryReadData(TZRLFileStream& Datei);
     virtual void BinaryWriteData(TZRLFileStream& Datei);
+    // Whether this command already holds every value beyond the base fields
+    // that a binary record gave Probe, a command of the same class that
+    // belongs to no project and read the record through the same setters:
+    // reading the record into this command would then change its base
+    // fields only. True only where the command's own class compares every
+    // value its BinaryReadData sets (it names itself in
+    // BinaryTailComparedBy); any other class, even one deriving from a
+    // class that compares, answers false and has its records read.
+    bool BinaryTailHeldAs(const TCustomCommand& Probe) const;
     virtual void CommandGUIDChanged() {}
     virtual void DeleteCommand();
     virtual void IdleAction(int64_t /*IdleTime*/) {}
@@ -375,9 +390,11 @@ public:
     // Restores the staged records From..To-1 of a block of every command
     // (Records holds all Total of them), each as BinaryReadRecordData would
     // without searching the list first; a record marked deleted is passed
-    // over. Stops at the first record that is read from the stream (one
-    // holding more than the base fields). Answers where it stopped, or -1
-    // when a record was refused.
+    // over; a held record (see TBinaryStagedRecord) gives its command the
+    // base fields only. Stops at the first record that is read from the
+    // stream (one holding more than the base fields, or held by a command
+    // no longer at its GUID). Answers where it stopped, or -1 when a record
+    // was refused.
     static int32_t BinaryRestoreStagedRecords(TCommandListmanager* AOwner, TZRLFileStream& Datei,
                                               const TBinaryStagedRecord* Records, int32_t From, int32_t To,
                                               int32_t Total);
@@ -393,6 +410,14 @@ protected:
     // Runs once the object of the concrete class is complete, before it is
     // linked into its owner: for set-up that needs the class's virtual facts.
     virtual void AfterCreate() {}
+    // The class whose BinaryTailSame, with those of its bases, compares
+    // every value its binary record holds beyond the base fields; nullptr
+    // where none does.
+    virtual const std::type_info* BinaryTailComparedBy() const { return nullptr; }
+    // Whether this class's own values of a record equal Probe's (a command
+    // of the same class); an override asks its base class first. The base
+    // fields are compared by the restore itself.
+    virtual bool BinaryTailSame(const TCustomCommand& /*Probe*/) const { return true; }
     // The list's change tag, if the command is in a list.
     void IncParentListChangedTag();
     // SetDauer for a duration the class computes itself (a class of fixed

@@ -548,6 +548,11 @@ inline bool TCustomCommand::TakeStagedRecord(const TBinaryBaseRecord& r) {
     return false;
 }
 
+bool TCustomCommand::BinaryTailHeldAs(const TCustomCommand& Probe) const {
+    const std::type_info* by = BinaryTailComparedBy();
+    return by && *by == typeid(*this) && typeid(Probe) == typeid(*this) && BinaryTailSame(Probe);
+}
+
 bool TCustomCommand::BinaryReadData(TZRLFileStream& Datei) {
     TCommandListAccessGuard access(FParentCommandListManager, true);
     if (FParentCommandListManager && !access.Granted())
@@ -664,10 +669,16 @@ int32_t TCustomCommand::BinaryRestoreStagedRecords(TCommandListmanager* AOwner, 
         const TBinaryStagedRecord& record = Records[i];
         if (!record.Class)
             continue; // marked deleted
-        if (record.DataAt >= 0)
+        if (record.DataAt >= 0 && !record.Held)
             return i;
-        TCustomCommand* command = m.RestoreAll_TakeAtGuess(record.GUID, record.Class);
+        TCustomCommand* command = m.RestoreAll_TakeAtGuess(record.GUID, record.Class, record.Held);
+        if (!command && record.Held)
+            command = m.RestoreAll_Take(record.GUID, record.Class, record.Held);
         if (!command) {
+            // Another command stands at the GUID now: it reads the whole
+            // record.
+            if (record.Held)
+                return i;
             TBinaryReadResult read = TBinaryReadResult::brrRefused;
             BinaryReadRecordData(AOwner, Datei, record.Class, record.GUID, false, &record.Base, &read);
             if (read == TBinaryReadResult::brrRefused)

@@ -18,6 +18,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <exception>
 
 namespace marlith {
@@ -366,6 +367,11 @@ void TCustomSubTrackCommand::BinaryWriteData(TZRLFileStream& Datei) {
     Datei.WriteByte(FSubTrackStretchToNext ? 1 : 0);
 }
 
+bool TCustomSubTrackCommand::BinaryTailSame(const TCustomCommand& Probe) const {
+    return TCustomMoveDauerAndStartZeitWithOthersCommand::BinaryTailSame(Probe) &&
+           FSubTrackStretchToNext == static_cast<const TCustomSubTrackCommand&>(Probe).FSubTrackStretchToNext;
+}
+
 bool TCustomSubTrackCommand::BinaryReadData(TZRLFileStream& Datei) {
     if (!TCustomMoveDauerAndStartZeitWithOthersCommand::BinaryReadData(Datei))
         return false;
@@ -630,6 +636,18 @@ void TCustomSubTrackFadeValuesCommand::BinaryWriteData(TZRLFileStream& Datei) {
         Datei.WriteFloat(GetValue_Tangent_Prev(i));
     for (int32_t i = 0; i < n; ++i)
         Datei.WriteFloat(GetValue_Tangent_Next(i));
+}
+
+// Compared bit for bit: a value that only compares equal (0 and -0) is read.
+bool TCustomSubTrackFadeValuesCommand::BinaryTailSame(const TCustomCommand& Probe) const {
+    const auto& p = static_cast<const TCustomSubTrackFadeValuesCommand&>(Probe);
+    const auto sameFloats = [](const std::vector<float>& A, const std::vector<float>& B) {
+        return A.size() == B.size() && (A.empty() || std::memcmp(A.data(), B.data(), A.size() * sizeof(float)) == 0);
+    };
+    return TCustomSubTrackCommand::BinaryTailSame(Probe) && FInterpolation == p.FInterpolation &&
+           std::bit_cast<uint32_t>(FInterpolationfactor) == std::bit_cast<uint32_t>(p.FInterpolationfactor) &&
+           sameFloats(FValue, p.FValue) && sameFloats(FValue_Tangent_Prev, p.FValue_Tangent_Prev) &&
+           sameFloats(FValue_Tangent_Next, p.FValue_Tangent_Next) && FCurveName == p.FCurveName;
 }
 
 bool TCustomSubTrackFadeValuesCommand::BinaryReadData(TZRLFileStream& Datei) {

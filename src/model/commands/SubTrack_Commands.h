@@ -94,6 +94,7 @@ public:
     bool CommandMehrSpurModusVerarbeitung(TSpurControlView* SpurControl) override;
 
 protected:
+    bool BinaryTailSame(const TCustomCommand& Probe) const override;
     // The pen colour of the outline by selection and duration.
     uint32_t OutlineColor() const;
     TSubTrackCommandPixels FPixels;
@@ -207,6 +208,7 @@ protected:
     // The arrays get the class's value count and defaults (the class facts
     // are virtual, so this runs once the object is complete).
     void AfterCreate() override;
+    bool BinaryTailSame(const TCustomCommand& Probe) const override;
 
 private:
     QString ValueLine(int32_t Index, bool Always) const;

@@ -67,6 +67,8 @@ public:
         int32_t ClassID = 0;
         TCommandClass Class = nullptr;
         std::unique_ptr<TCustomCommand> Probe;
+        // The limits of the class's plain base record, made when first used.
+        std::optional<TBinaryPlainRecordKind> Kind;
     };
     TEntry& Find(int32_t ClassID) {
         if (fLast < fProbes.size() && fProbes[fLast].ClassID == ClassID)
@@ -76,7 +78,7 @@ public:
                 fLast = i;
                 return fProbes[i];
             }
-        fProbes.push_back(TEntry{ClassID, nullptr, nullptr});
+        fProbes.push_back(TEntry{ClassID, nullptr, nullptr, std::nullopt});
         fLast = fProbes.size() - 1;
         return fProbes.back();
     }
@@ -94,16 +96,76 @@ private:
     size_t fLast = 0;
 };
 
+// The project's commands by GUID, for comparing the records of a block with
+// the commands they would be read into while the caller holds the project's
+// commands from the check to the restore: the GUID index, where a GUID's
+// entry is looked for where it would stand if the GUIDs between the first
+// and the last were spread evenly (GUIDs are handed out one after the
+// other, so it stands there or a few entries away). A GUID not found within
+// a few steps is not compared; without a project (or with an index not in
+// order) nothing is.
+class TBinaryFileLive {
+public:
+    explicit TBinaryFileLive(TCommandListmanager* Live) {
+        const TGUIDbasedCommandList* index = Live ? Live->CommandGUIDList() : nullptr;
+        if (!index || index->NeedsToSort())
+            return;
+        const std::vector<TCustomCommand*>& entries = index->RawEntries();
+        if (entries.empty() || !entries.front() || !entries.back())
+            return;
+        fFirst = entries.front()->CommandGUID();
+        fLast = entries.back()->CommandGUID();
+        if (fLast < fFirst)
+            return;
+        fScale = fLast > fFirst ? double(entries.size() - 1) / double(fLast - fFirst) : 0.0;
+        fEntries = &entries;
+    }
+    // The project's command of GUID and Class, not deleted, or nullptr.
+    const TCustomCommand* Command(int32_t GUID, TCommandClass Class) const {
+        if (!fEntries || GUID < fFirst || GUID > fLast)
+            return nullptr;
+        const std::vector<TCustomCommand*>& entries = *fEntries;
+        size_t at = std::min(size_t(double(int64_t(GUID) - fFirst) * fScale), entries.size() - 1);
+        int direction = 0;
+        for (int step = 0; step < 8; ++step) {
+            const TCustomCommand* c = entries[at];
+            if (!c)
+                return nullptr;
+            const int32_t guid = c->CommandGUID();
+            if (guid == GUID)
+                return c->CommandClass() == Class && !c->CommandDeleted() ? c : nullptr;
+            const int towards = guid < GUID ? 1 : -1;
+            // Passed over: the GUID has no entry.
+            if (direction == -towards || (towards > 0 ? at + 1 >= entries.size() : at == 0))
+                return nullptr;
+            direction = towards;
+            at = towards > 0 ? at + 1 : at - 1;
+        }
+        return nullptr;
+    }
+
+private:
+    const std::vector<TCustomCommand*>* fEntries = nullptr;
+    int64_t fFirst = 0;
+    int64_t fLast = 0;
+    double fScale = 0.0;
+};
+
 // Whether the record at the stream's position reads, as
 // TCustomCommand::BinaryReadCommand would read it; the stream stands behind it
 // afterwards. Staged gets the record: a record of a class that reads only the
 // base fields, holding neither comment nor group IDs, keeps its fields there
 // (it is read once); any other is read into the probe of its class and keeps
-// where its fields start.
-bool BinaryFileCheckRecord(TZRLFileStream& Datei, TBinaryFileProbes& Probes, TBinaryStagedRecord& Staged) {
+// where its fields start. Where Live has the record's command, which already
+// holds every value of the record beyond a plain base record (neither
+// comment, group IDs, selection nor the actual mark), Staged also gets the
+// base fields and the command as Held.
+bool BinaryFileCheckRecord(TZRLFileStream& Datei, TBinaryFileProbes& Probes, const TBinaryFileLive& Live,
+                           TBinaryStagedRecord& Staged) {
     Staged.Class = nullptr;
     Staged.GUID = -1;
     Staged.DataAt = -1;
+    Staged.Held = nullptr;
     if (Datei.Size() - Datei.Position() < BinaryFileMinRecordBytes) {
         CommandListManager_Log(QStringLiteral("Binary read command refused: short data (record head)"));
         return false;
@@ -134,6 +196,16 @@ bool BinaryFileCheckRecord(TZRLFileStream& Datei, TBinaryFileProbes& Probes, TBi
         Datei.SetPosition(dataAt);
     }
     Staged.DataAt = dataAt;
+    // Every record begins with the base fields (a class reads its base's
+    // fields first): a plain one is decoded from the read-ahead buffer.
+    const TCustomCommand* live = Live.Command(guid, entry.Class);
+    bool plainBase = false;
+    if (live) {
+        if (!entry.Kind)
+            entry.Kind.emplace(entry.Class);
+        if (const uint8_t* p = Datei.PeekBuffered(entry.Kind->Bytes))
+            plainBase = entry.Kind->Decode(p, Staged.Base) && !Staged.Base.Selected && !Staged.Base.Actual;
+    }
     std::unique_ptr<TCustomCommand>& probe = entry.Probe;
     if (!probe) {
         probe.reset(entry.Class->Create(nullptr));
@@ -147,9 +219,13 @@ bool BinaryFileCheckRecord(TZRLFileStream& Datei, TBinaryFileProbes& Probes, TBi
         CommandListManager_Log(QStringLiteral("Binary read command[") + probe->CommandDescription(false) +
                                QStringLiteral("] refused: exception: ") + QString::fromUtf8(e.what()));
     }
-    if (!read)
+    if (!read) {
         probe.reset();
-    return read;
+        return false;
+    }
+    if (plainBase && live->BinaryTailHeldAs(*probe))
+        Staged.Held = live;
+    return true;
 }
 
 // Checks the records that lie whole in the read-ahead buffer from the
@@ -183,6 +259,7 @@ int32_t BinaryFileCheckPlainRecords(TZRLFileStream& Datei, const TBinaryFileProb
             staged.Class = nullptr;
             staged.GUID = -1;
             staged.DataAt = -1;
+            staged.Held = nullptr;
             at += BinaryFileMinRecordBytes;
             continue;
         }
@@ -200,6 +277,7 @@ int32_t BinaryFileCheckPlainRecords(TZRLFileStream& Datei, const TBinaryFileProb
         staged.Class = kind->Class;
         staged.GUID = qFromLittleEndian<int32_t>(head + 5);
         staged.DataAt = -1;
+        staged.Held = nullptr;
         at += BinaryFileMinRecordBytes + kind->Bytes;
     }
     if (at > 0)
@@ -434,7 +512,7 @@ void TMehrSpurProjekt::SaveProjectToBinaryFile(TZRLFileStream& Datei, bool SetDi
 // Reading
 
 bool TMehrSpurProjekt::CheckBinaryBlock(TZRLFileStream& Datei, const QString& InfoStr,
-                                        TBinaryStagedRecords* Staged, int64_t* End) {
+                                        TBinaryStagedRecords* Staged, int64_t* End, TCommandListmanager* Live) {
     const int64_t start = Datei.Position();
     if (End)
         *End = -1;
@@ -477,6 +555,9 @@ bool TMehrSpurProjekt::CheckBinaryBlock(TZRLFileStream& Datei, const QString& In
         // no project (one per class, read again for every record of it).
         TBinaryFileProbes probes;
         TBinaryStagedRecord scratch;
+        // Records are compared with the project's commands only where they
+        // are all restored from what is staged.
+        const TBinaryFileLive live(Staged && mode == bcsmAllCommands ? Live : nullptr);
         // Resized, not emptied first: the records are written over, and the
         // memory of the last block of this size is taken as it is.
         if (Staged)
@@ -488,7 +569,7 @@ bool TMehrSpurProjekt::CheckBinaryBlock(TZRLFileStream& Datei, const QString& In
             i += BinaryFileCheckPlainRecords(Datei, probes, Staged ? Staged->data() + i : nullptr, count - i);
             if (i == count)
                 break;
-            if (!BinaryFileCheckRecord(Datei, probes, Staged ? (*Staged)[size_t(i)] : scratch)) {
+            if (!BinaryFileCheckRecord(Datei, probes, live, Staged ? (*Staged)[size_t(i)] : scratch)) {
                 if (Staged)
                     Staged->clear();
                 return fail(QStringLiteral("record %1 of %2 does not read").arg(i + 1).arg(count));
@@ -521,7 +602,7 @@ bool TMehrSpurProjekt::BinaryBlockRestoresAll(TZRLFileStream& Datei) {
     // The records are staged where the restore takes them from.
     int64_t end = -1;
     if (!CheckBinaryBlock(Datei, QStringLiteral("Looking ahead at a step"), &FCommandListManager->BinaryStaging(),
-                          &end))
+                          &end, UndoRestoreHoldsCommands() ? FCommandListManager.get() : nullptr))
         return false;
     FCheckedAhead = TCheckedAheadBlock{Datei.FileName(), start, Datei.Size(), end,
                                        QFileInfo(Datei.FileName()).lastModified().toMSecsSinceEpoch()};
@@ -747,7 +828,7 @@ bool TMehrSpurProjekt::LoadProjectFromBinaryFile(TZRLFileStream& Datei, bool DoE
         ahead.ModifiedMS == QFileInfo(ahead.FileName).lastModified().toMSecsSinceEpoch();
     if (checkedAhead)
         blockEnd = ahead.End;
-    else if (!CheckBinaryBlock(Datei, InfoStr, &staged, &blockEnd))
+    else if (!CheckBinaryBlock(Datei, InfoStr, &staged, &blockEnd, UndoRestoreHoldsCommands() ? m : nullptr))
         return false;
     int64_t length = 0;
     bool result = true;

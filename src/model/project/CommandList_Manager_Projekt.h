@@ -328,16 +328,23 @@ private:
     bool SaveProjekt_AskForDamagedFile();
     bool SaveProjekt_Write(TMehrSpurControlView* Control);
     bool SaveProjekt_WriteInto(TSectionItemDatei& file, TMehrSpurControlView* Control, int64_t saveTime);
-    // Checks a whole binary block from the stream's position without
-    // changing anything; the stream returns to where it was. Staged, when
-    // given, gets each command record read ahead (see TBinaryStagedRecord),
-    // and End where the block ends.
     // Whether the block at the stream's position holds every command and
     // reads whole: restoring it then sets every command anew. The stream
     // returns to where it was.
     bool BinaryBlockRestoresAll(TZRLFileStream& Datei);
+    // Checks a whole binary block from the stream's position without
+    // changing anything; the stream returns to where it was. Staged, when
+    // given, gets each command record read ahead (see TBinaryStagedRecord),
+    // and End where the block ends. Live, the project's commands held by the
+    // caller until the block is restored, has a block of every command
+    // compared with them (see TBinaryStagedRecord::Held).
     bool CheckBinaryBlock(TZRLFileStream& Datei, const QString& InfoStr,
-                          TBinaryStagedRecords* Staged = nullptr, int64_t* End = nullptr);
+                          TBinaryStagedRecords* Staged = nullptr, int64_t* End = nullptr,
+                          TCommandListmanager* Live = nullptr);
+    // Whether an undo restore holds the project's commands from its begin
+    // to its end (nothing else changes them between a step's check and its
+    // restore).
+    bool UndoRestoreHoldsCommands() const { return FWithinUndoRestore && FUndoRestoreCSAccessGranted; }
     // Older layouts: the track class name a version stored under, the
     // per-class command layout, and the passes that bring older commands up
     // to date.
