@@ -36,6 +36,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
@@ -320,6 +321,24 @@ TEST_F(TProgramShowNetServerScreenTest, SimulateShowsTheOwnScreenHeadsInTheOutpu
 
 // "Preview mode": the black screen reaches the clients and not this
 // screen; without it this screen goes black too.
+// A port typed into the server window's port box whose file-transfer or
+// capture port (one and two above) would be no port is refused when the
+// box is left: the box shows the port in use again and the servers keep it.
+TEST_F(TProgramShowNetServerScreenTest, APortWhoseNeighboursWouldBeNoPortsIsRefusedByThePortBox) {
+    ASSERT_NO_FATAL_FAILURE(OpenServerWindow());
+    TFrame_KTRLANServer* frame = Window->Frame();
+    const uint16_t command = Server->CommandPort();
+    const uint16_t stream = Server->StreamPort();
+    ASSERT_EQ(stream, command + 1);
+    for (const char* text : {"65534", "65535"}) {
+        frame->ComboBox_Port->setEditText(QString::fromLatin1(text));
+        frame->Edit_PortExit();
+        EXPECT_EQ(frame->ComboBox_Port->currentText(), QString::number(command)) << text;
+        EXPECT_EQ(Server->CommandPort(), command) << text;
+        EXPECT_EQ(Server->StreamPort(), stream) << text;
+    }
+}
+
 TEST_F(TProgramShowNetServerScreenTest, PreviewModeKeepsTheBlackScreenOffThisScreenOnly) {
     test::TXDisplayInput& x = X;
     const QString folder = ShowFolder(QStringLiteral("serverpreview"));

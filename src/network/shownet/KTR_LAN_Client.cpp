@@ -242,7 +242,9 @@ void TKTRLANClientEngine::ApplyPort() {
         return;
     bool ok = false;
     const int value = FPortText.trimmed().toInt(&ok);
-    const uint16_t port = ok ? uint16_t(value) : KTRLAN_TCPClient->Port();
+    // A port whose stream port (one above) would be no port keeps the ports,
+    // as a text that is no number does.
+    const uint16_t port = ok && value >= 1 && value <= 65534 ? uint16_t(value) : KTRLAN_TCPClient->Port();
     KTRLAN_TCPClient->SetPort(port);
     KTRLAN_TCPClient_StreamTransfer->SetPort(uint16_t(port + 1));
 }

@@ -83,7 +83,7 @@ public:
     // upper-case host.
     void ApplyHost();
     // Applies the port text: the command port (kept when the text is no
-    // number) and the stream port one above it.
+    // number or no port in 1..65534) and the stream port one above it.
     void ApplyPort();
     QString GroupCaption() const;
 

@@ -276,7 +276,9 @@ void TKTRLANServerEngine::SetEnabled(bool Value) {
 bool TKTRLANServerEngine::SetPortText(const QString& Value) {
     bool ok = false;
     const int port = Value.trimmed().toInt(&ok);
-    if (!ok || port < 0 || port > 65535)
+    // The two ports above the command port must be ports too: 65534 and
+    // 65535 would put them at 0 and 1.
+    if (!ok || port < 1 || port > 65533)
         return false;
     FPortText = Value.trimmed();
     KTRLAN_TCPServer->SetPort(uint16_t(port));

@@ -64,8 +64,9 @@ public:
     bool Enabled() const { return FEnabled; }
     // The Enabled check box: the servers listen while it is checked.
     void SetEnabled(bool Value);
-    // The port box: command port and file-transfer port (one above, 65535
-    // is followed by 0). A text that is no number keeps the ports.
+    // The port box: command port, file-transfer port one above it and the
+    // capture server two above. A text that is no number, or a port outside
+    // 1..65533 (the two above would be no ports), keeps the ports.
     QString PortText() const { return FPortText; }
     bool SetPortText(const QString& Value);
     uint16_t CommandPort() const;

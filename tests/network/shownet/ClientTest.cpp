@@ -196,10 +196,19 @@ TEST_F(KTRLANClient, PortTextAndSettingsRoundTrip) {
     Client->ApplyPort();
     EXPECT_EQ(Client->CommandSocket()->Port(), 47001);
     EXPECT_EQ(Client->StreamSocket()->Port(), 47002);
-    Client->SetPortText(QStringLiteral("abc"));
+    // No number, or a port whose stream port would be none: both kept.
+    for (const char* text : {"abc", "65535", "70000", "0", "-5"}) {
+        Client->SetPortText(QString::fromLatin1(text));
+        Client->ApplyPort();
+        EXPECT_EQ(Client->CommandSocket()->Port(), 47001) << text;
+        EXPECT_EQ(Client->StreamSocket()->Port(), 47002) << text;
+    }
+    Client->SetPortText(QStringLiteral("65534"));
     Client->ApplyPort();
-    EXPECT_EQ(Client->CommandSocket()->Port(), 47001);
-    EXPECT_EQ(Client->StreamSocket()->Port(), 47002);
+    EXPECT_EQ(Client->CommandSocket()->Port(), 65534);
+    EXPECT_EQ(Client->StreamSocket()->Port(), 65535);
+    Client->SetPortText(QStringLiteral("47001"));
+    Client->ApplyPort();
 
     for (int i = 0; i < 6; ++i)
         Pass();

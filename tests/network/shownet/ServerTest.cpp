@@ -816,6 +816,21 @@ TEST_F(KTRLANServerTest, ALiveStreamStateOfAnAddressNoLoopPlayerHasIsRefused) {
 // The own host that broadcasts skip: a display client on the server's
 // computer that connects to the server's bind address from another local
 // address is a client like any other.
+// The port box takes a command port whose file-transfer and capture ports
+// (one and two above) are ports too; any other text keeps the ports.
+TEST(KTRLANServerPorts, APortWhoseNeighboursWouldBeNoPortsIsRefused) {
+    TKTRLANServerEngine server;
+    ASSERT_TRUE(server.SetPortText(QStringLiteral("65533")));
+    EXPECT_EQ(server.CommandPort(), 65533);
+    EXPECT_EQ(server.StreamPort(), 65534);
+    for (const char* text : {"65534", "65535", "70000", "0", "-1", "port"}) {
+        EXPECT_FALSE(server.SetPortText(QString::fromLatin1(text))) << text;
+        EXPECT_EQ(server.PortText(), QStringLiteral("65533")) << text;
+        EXPECT_EQ(server.CommandPort(), 65533) << text;
+        EXPECT_EQ(server.StreamPort(), 65534) << text;
+    }
+}
+
 TEST(KTRLANServerOwnHost, IsTheSetTextElseTheBindAddressElseThisComputersAddress) {
     const QString computer = GetLANConnectionManager()->ComputerIP();
     struct TCase {

@@ -113,8 +113,17 @@ void TForm_LAN_Adapter_InputEditor_Dialog::RecordLine(const QByteArray& Data) {
     if (!FAssigned_LAN_Adapter_Device || TZRL_LAN_Adapter_Device::IsSystemInput(Data))
         return;
     const QString line = nethelp::AnsiToText(Data);
-    if (line.startsWith(QLatin1String("Digital_Input_Port")) || line.startsWith(QLatin1String("RS232_Dev")))
-        Memo_InputString->setPlainText(Memo_InputString->toPlainText() + line);
+    if (line.startsWith(QLatin1String("Digital_Input_Port")) || line.startsWith(QLatin1String("RS232_Dev"))) {
+        // A sequence keeps its newest lines up to RecordedTextLimit
+        // characters: a box that floods the connection while Record is on
+        // cannot grow the text without end.
+        QString text = Memo_InputString->toPlainText() + line;
+        if (text.size() > RecordedTextLimit) {
+            const qsizetype lineStart = text.indexOf(QLatin1Char('\n'), text.size() - RecordedTextLimit - 1) + 1;
+            text = lineStart > 0 ? text.mid(lineStart) : text.right(RecordedTextLimit);
+        }
+        Memo_InputString->setPlainText(text);
+    }
     else if (line.startsWith(QLatin1String("IR_DevA:input=")) || line.startsWith(QLatin1String("MIDI:note=")))
         Memo_InputString->setPlainText(line);
 }

@@ -30,6 +30,8 @@ public:
     void Button_ClearClick();
     // One line the device passed on while recording.
     void RecordLine(const QByteArray& Data);
+    // The most characters a recorded sequence keeps (its newest whole lines).
+    static constexpr qsizetype RecordedTextLimit = 65536;
 
     TZRL_LAN_Adapter_Device* FAssigned_LAN_Adapter_Device = nullptr;
     QPlainTextEdit* Memo_InputString = nullptr;

@@ -64,6 +64,31 @@ TEST(LANAdapterInputEditorTest, RecordsWhatTheBoxSendsAndGivesTheDeviceBack) {
     EXPECT_EQ(before, 1);
 }
 
+// A box that keeps sending digital lines while Record is on fills the text
+// up to its limit: the newest whole lines stay.
+TEST(LANAdapterInputEditorTest, ARecordedSequenceKeepsItsNewestLinesUpToTheLimit) {
+    TZRL_LAN_Adapter_Device device(0, nullptr);
+    TZRL_LAN_Adapter_Input input;
+    TLAN_Adapter_InputEditor_Dialog editor;
+    QString text;
+    editor.OnShown = [&](TForm_LAN_Adapter_InputEditor_Dialog& Form) {
+        Form.CheckBox_Record->setChecked(true);
+        Form.CheckBox_RecordClick();
+        Form.Button_ClearClick();
+        for (int i = 0; i < 200; ++i)
+            device.Adapter_ClientRead(QByteArray("Digital_Input_Port") + QByteArray::number(i) + "=" +
+                                      QByteArray(1000, '1') + "\n");
+        text = Form.Memo_InputString->toPlainText();
+        Form.Button_CANCEL->click();
+    };
+    EXPECT_FALSE(editor.Execute(&device, &input));
+    EXPECT_LE(text.size(), TForm_LAN_Adapter_InputEditor_Dialog::RecordedTextLimit);
+    EXPECT_GT(text.size(), TForm_LAN_Adapter_InputEditor_Dialog::RecordedTextLimit - 1030);
+    EXPECT_TRUE(text.startsWith(QLatin1String("Digital_Input_Port"))) << text.left(40).toStdString();
+    EXPECT_TRUE(text.endsWith(QLatin1String("Digital_Input_Port199=") + QString(1000, QLatin1Char('1')) +
+                              QLatin1Char('\n')));
+}
+
 TEST(LANAdapterInputEditorTest, LeavingTheMemoKeepsOneTrailingLineBreak) {
     TForm_LAN_Adapter_InputEditor_Dialog form;
     struct {
