@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <atomic>
 #include <stdexcept>
+#include <type_traits>
 
 namespace marlith {
 
@@ -121,6 +122,11 @@ TCommandClass TControlCommand::Class() {
 }
 
 template <class T> void TControlCommand::Store(T& Field, const T& Value) {
+    if constexpr (std::is_same_v<T, QString>) {
+        // Two empty texts are equal without a comparison.
+        if (Field.isEmpty() && Value.isEmpty())
+            return;
+    }
     if (Field == Value)
         return;
     Field = Value;
@@ -229,10 +235,15 @@ bool TControlCommand::LoadData(TSectionItemDatei& D, const QString& S) {
 
 bool TControlCommand::BinaryTailSame(const TCustomCommand& Probe) const {
     const auto& p = static_cast<const TControlCommand&>(Probe);
-    return TCustomSubTrackCommand::BinaryTailSame(Probe) && FWebClientCommand == p.FWebClientCommand &&
-           FID == p.FID && FIDColor == p.FIDColor && FAction_Vorwards == p.FAction_Vorwards &&
-           FGotoID_Vorwards == p.FGotoID_Vorwards && FAction_Backwards == p.FAction_Backwards &&
-           FGotoID_Backwards == p.FGotoID_Backwards && FOnJumpHereExecuteCommand == p.FOnJumpHereExecuteCommand &&
+    // Most of the texts are empty: those are compared without a call.
+    const auto same = [](const QString& A, const QString& B) {
+        return A.size() == B.size() && (A.isEmpty() || A == B);
+    };
+    return TCustomSubTrackCommand::BinaryTailSame(Probe) && same(FWebClientCommand, p.FWebClientCommand) &&
+           same(FID, p.FID) && FIDColor == p.FIDColor && FAction_Vorwards == p.FAction_Vorwards &&
+           same(FGotoID_Vorwards, p.FGotoID_Vorwards) && FAction_Backwards == p.FAction_Backwards &&
+           same(FGotoID_Backwards, p.FGotoID_Backwards) &&
+           same(FOnJumpHereExecuteCommand, p.FOnJumpHereExecuteCommand) &&
            FOnContinue_WaitForReady == p.FOnContinue_WaitForReady &&
            FOnContinue_SyncToVideoEnd == p.FOnContinue_SyncToVideoEnd &&
            FOnGotoFrom_SyncToVideoEnd == p.FOnGotoFrom_SyncToVideoEnd &&

@@ -521,13 +521,15 @@ QString TZRLFileStream::ReadString() {
                                             QStringLiteral(" bytes left)"));
         return QString();
     }
-    QByteArray raw(qsizetype(bytes), Qt::Uninitialized);
-    if (ReadFixed(raw.data(), bytes) != bytes) {
+    // Read straight into the string (UTF-16 little-endian, as it is stored).
+    QString result(count, Qt::Uninitialized);
+    if (ReadFixed(result.data(), bytes) != bytes) {
         ReportDamagedRead("ReadString", QStringLiteral("the file ended early"));
         return QString();
     }
-    QString result(count, Qt::Uninitialized);
-    qFromLittleEndian<uint16_t>(raw.constData(), count, result.data());
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+    qFromLittleEndian<uint16_t>(result.constData(), count, result.data());
+#endif
     return result;
 }
 

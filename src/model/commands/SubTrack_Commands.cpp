@@ -640,6 +640,7 @@ void TCustomSubTrackFadeValuesCommand::BinaryWriteData(TZRLFileStream& Datei) {
 
 // Compared bit for bit: a value that only compares equal (0 and -0) is read.
 bool TCustomSubTrackFadeValuesCommand::BinaryTailSame(const TCustomCommand& Probe) const {
+    // Most curve names are empty: no call to compare them.
     const auto& p = static_cast<const TCustomSubTrackFadeValuesCommand&>(Probe);
     const auto sameFloats = [](const std::vector<float>& A, const std::vector<float>& B) {
         return A.size() == B.size() && (A.empty() || std::memcmp(A.data(), B.data(), A.size() * sizeof(float)) == 0);
@@ -647,7 +648,8 @@ bool TCustomSubTrackFadeValuesCommand::BinaryTailSame(const TCustomCommand& Prob
     return TCustomSubTrackCommand::BinaryTailSame(Probe) && FInterpolation == p.FInterpolation &&
            std::bit_cast<uint32_t>(FInterpolationfactor) == std::bit_cast<uint32_t>(p.FInterpolationfactor) &&
            sameFloats(FValue, p.FValue) && sameFloats(FValue_Tangent_Prev, p.FValue_Tangent_Prev) &&
-           sameFloats(FValue_Tangent_Next, p.FValue_Tangent_Next) && FCurveName == p.FCurveName;
+           sameFloats(FValue_Tangent_Next, p.FValue_Tangent_Next) &&
+           (FCurveName.isEmpty() ? p.FCurveName.isEmpty() : FCurveName == p.FCurveName);
 }
 
 bool TCustomSubTrackFadeValuesCommand::BinaryReadData(TZRLFileStream& Datei) {
@@ -682,14 +684,21 @@ bool TCustomSubTrackFadeValuesCommand::BinaryReadData(TZRLFileStream& Datei) {
         for (size_t i = 0; i < count; ++i)
             stored[i] = Datei.ReadFloat();
     }
-    SetCurveName(curveName);
+    // Both empty (the usual case) changes nothing: no comparison.
+    if (!curveName.isEmpty() || !FCurveName.isEmpty())
+        SetCurveName(curveName);
     SetInterpolation(interpolation);
     FInterpolationfactor = float(factor);
-    for (int32_t i = 0; i < n; ++i) {
+    // The tangents as SetValue_Tangent_Prev and _Next store them, without a
+    // call for each.
+    const size_t prevCount = std::min(FValue_Tangent_Prev.size(), size_t(std::max(n, 0)));
+    const size_t nextCount = std::min(FValue_Tangent_Next.size(), size_t(std::max(n, 0)));
+    for (int32_t i = 0; i < n; ++i)
         SetValue(i, float(stored[size_t(i)]));
-        SetValue_Tangent_Prev(i, float(stored[size_t(n + i)]));
-        SetValue_Tangent_Next(i, float(stored[size_t(2 * n + i)]));
-    }
+    for (size_t i = 0; i < prevCount; ++i)
+        FValue_Tangent_Prev[i] = float(stored[size_t(n) + i]);
+    for (size_t i = 0; i < nextCount; ++i)
+        FValue_Tangent_Next[i] = float(stored[2 * size_t(n) + i]);
     if (ShowModelServices().NETClientIdentified() && !FCurveName.isEmpty()) {
         QString found = FCurveName;
         if (ShowModelServices().SearchFile(found, true))
