@@ -441,19 +441,47 @@ constexpr int64_t SectionProgressEvery = 4096;
 // first asked for; smaller ones are searched in order.
 constexpr size_t SectionItemIndexFrom = 24;
 
-// One of 64 bits for a key, from its length and its first and last
-// characters: the mark of the keys a section's readers have passed.
-inline uint64_t SectionKeyBit(QStringView Key) {
+// One of 2048 bits for a key, from its length, its first and its last two
+// characters, mixed so that keys that differ only in a number ("Value_5",
+// "Value_15", "Value_TP5") fall on different bits: the mark of the keys a
+// section's readers have passed. A section of some 70 keys (a volume point)
+// then rarely finds the next key's bit taken by another key.
+inline uint32_t SectionKeyBit(QStringView Key) {
     const qsizetype n = Key.size();
-    const unsigned h =
-        n == 0 ? 0u : unsigned(n) * 5u + unsigned(Key[0].unicode()) * 3u + unsigned(Key[n - 1].unicode());
-    return uint64_t(1) << (h & 63u);
+    if (n == 0)
+        return 0;
+    const uint32_t last = Key[n - 1].unicode();
+    const uint32_t before = n > 1 ? uint32_t(Key[n - 2].unicode()) : 0u;
+    uint32_t h = (uint32_t(n) * 0x9E3779B1u) ^ (last * 0x85EBCA77u) ^ (before * 0xC2B2AE3Du) ^
+                 (uint32_t(Key[0].unicode()) * 0x27D4EB2Fu);
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    return h & 2047u;
 }
 
+// Most keys are short: those are compared four characters at a time,
+// without a call.
 inline bool SectionSameKey(QStringView A, QStringView B) {
     const qsizetype n = A.size();
-    return n == B.size() && (n == 0 || (A.utf16()[0] == B.utf16()[0] &&
-                                        std::memcmp(A.utf16(), B.utf16(), size_t(n) * 2) == 0));
+    if (n != B.size())
+        return false;
+    const char16_t* a = A.utf16();
+    const char16_t* b = B.utf16();
+    if (n > 12)
+        return a[0] == b[0] && std::memcmp(a, b, size_t(n) * 2) == 0;
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y)
+            return false;
+    }
+    for (; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
 }
 
 // Writes every byte or gives false.
@@ -833,7 +861,7 @@ void TSectionItemDatei::ClearReadingState() {
     FItems.clear();
     FItemIndex.clear();
     FItemCursor = 0;
-    FItemKeysPassed = 0;
+    FItemKeysPassed.fill(0);
     SectionList.clear();
     FHeaders->Release();
     FContent = QString();
@@ -1530,7 +1558,7 @@ bool TSectionItemDatei::LoadSectionItems(size_t Header) {
     FItems.clear();
     FItemIndex.clear();
     FItemCursor = 0;
-    FItemKeysPassed = 0;
+    FItemKeysPassed.fill(0);
     const THeader& h = HeaderAt(Header);
     const char16_t* text = reinterpret_cast<const char16_t*>(FContent.constData());
     const bool lineFeedEnds = FWideStringMode;
@@ -1616,15 +1644,23 @@ bool TSectionItemDatei::FindItemView(const QString& Section, const QString& Key,
     // Loaders mostly ask for their keys in the order they were written: the
     // item behind the last one found is looked at first. It is the first of
     // its key unless an item before it has the same key, which the mark of
-    // the keys passed rules out (or sends to the search below).
+    // the keys passed rules out (or has the items before looked at).
     if (FItemCursor < FItems.size()) {
         const TItemView& next = FItems[FItemCursor];
-        const uint64_t bit = SectionKeyBit(Key);
-        if (!(FItemKeysPassed & bit) && SectionSameKey(next.Key, Key)) {
-            FItemKeysPassed |= bit;
-            ++FItemCursor;
-            Value = next.Value;
-            return true;
+        if (SectionSameKey(next.Key, Key)) {
+            const uint32_t bit = SectionKeyBit(Key);
+            // A marked bit may be another key's: the items passed are then
+            // looked at for this one.
+            bool before = false;
+            if (KeyPassed(bit))
+                for (size_t i = 0; i < FItemCursor && !before; ++i)
+                    before = SectionSameKey(FItems[i].Key, Key);
+            if (!before) {
+                MarkKeyPassed(bit);
+                ++FItemCursor;
+                Value = next.Value;
+                return true;
+            }
         }
     }
     size_t found = FItems.size();
@@ -1655,7 +1691,7 @@ bool TSectionItemDatei::FindItemView(const QString& Section, const QString& Key,
 void TSectionItemDatei::PassItemsBefore(size_t Index) {
     Index = std::min(Index, FItems.size());
     for (; FItemCursor < Index; ++FItemCursor)
-        FItemKeysPassed |= SectionKeyBit(FItems[FItemCursor].Key);
+        MarkKeyPassed(SectionKeyBit(FItems[FItemCursor].Key));
 }
 
 std::span<const TSectionItemDatei::TItemView> TSectionItemDatei::SectionItems(const QString& Section) {

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -275,7 +276,7 @@ private:
     // it passed; the headers passed over (name -> index, first one kept);
     // the items of the current section, and for large sections an index of
     // their keys made when first asked; the item behind the last one found
-    // and a mark (one bit of SectionKeyBit) of every key before it.
+    // and a mark (one of 2048 bits, see SectionKeyBit) of every key before it.
     QString FContent;
     struct TContentBuffer;
     std::unique_ptr<TContentBuffer> FHeaders;
@@ -285,7 +286,9 @@ private:
     std::vector<TItemView> FItems;
     QHash<QStringView, int> FItemIndex;
     size_t FItemCursor = 0;
-    uint64_t FItemKeysPassed = 0;
+    std::array<uint64_t, 32> FItemKeysPassed{};
+    bool KeyPassed(uint32_t Bit) const { return (FItemKeysPassed[Bit >> 6] >> (Bit & 63u)) & 1u; }
+    void MarkKeyPassed(uint32_t Bit) { FItemKeysPassed[Bit >> 6] |= uint64_t(1) << (Bit & 63u); }
     // The memory of the file's content: the bytes read (UTF-16 files are
     // read as they are, FContent refers to them) or the bytes written and
     // not yet in the new file.
