@@ -441,19 +441,22 @@ constexpr int64_t SectionProgressEvery = 4096;
 // first asked for; smaller ones are searched in order.
 constexpr size_t SectionItemIndexFrom = 24;
 
-// One of 2048 bits for a key, from its length, its first and its last two
-// characters, mixed so that keys that differ only in a number ("Value_5",
-// "Value_15", "Value_TP5") fall on different bits: the mark of the keys a
-// section's readers have passed. A section of some 70 keys (a volume point)
-// then rarely finds the next key's bit taken by another key.
+// One of 2048 bits for a key, from its length and its characters (of a key
+// longer than 16 its first and last eight), so that keys that differ in a
+// single one ("Value_5" and "Value_15", "Value_TP15" and "Value_TN15",
+// "OnContinue_SyncToVideoEnd" and "OnGotoFrom_SyncToVideoEnd") fall on
+// different bits as a rule: the mark of the keys a section's readers have
+// passed. A section of some 70 keys (a volume point) then rarely finds the
+// next key's bit taken by another key.
 inline uint32_t SectionKeyBit(QStringView Key) {
     const qsizetype n = Key.size();
-    if (n == 0)
-        return 0;
-    const uint32_t last = Key[n - 1].unicode();
-    const uint32_t before = n > 1 ? uint32_t(Key[n - 2].unicode()) : 0u;
-    uint32_t h = (uint32_t(n) * 0x9E3779B1u) ^ (last * 0x85EBCA77u) ^ (before * 0xC2B2AE3Du) ^
-                 (uint32_t(Key[0].unicode()) * 0x27D4EB2Fu);
+    const char16_t* k = Key.utf16();
+    uint32_t h = 0x811C9DC5u ^ uint32_t(n);
+    const qsizetype head = n > 16 ? 8 : n;
+    for (qsizetype i = 0; i < head; ++i)
+        h = (h ^ k[i]) * 0x01000193u;
+    for (qsizetype i = n > 16 ? n - 8 : n; i < n; ++i)
+        h = (h ^ k[i]) * 0x01000193u;
     h ^= h >> 15;
     h *= 0x2C1B3C6Du;
     h ^= h >> 12;
