@@ -450,17 +450,47 @@ constexpr size_t SectionItemIndexFrom = 24;
 // next key's bit taken by another key.
 inline uint32_t SectionKeyBit(QStringView Key) {
     const qsizetype n = Key.size();
-    const char16_t* k = Key.utf16();
-    uint32_t h = 0x811C9DC5u ^ uint32_t(n);
-    const qsizetype head = n > 16 ? 8 : n;
-    for (qsizetype i = 0; i < head; ++i)
-        h = (h ^ k[i]) * 0x01000193u;
-    for (qsizetype i = n > 16 ? n - 8 : n; i < n; ++i)
-        h = (h ^ k[i]) * 0x01000193u;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    h ^= h >> 12;
-    return h & 2047u;
+    const char* k = reinterpret_cast<const char*>(Key.utf16());
+    // Four characters at a time (a mix is a multiplication: one for each
+    // four keeps the chain of them short).
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ uint64_t(n);
+    const auto mix = [&h](const char* From, size_t Bytes) {
+        // Loads of a fixed size: no call for a copy of a variable length.
+        uint64_t v = 0;
+        uint32_t low = 0;
+        uint16_t high = 0;
+        switch (Bytes) {
+        case 8:
+            std::memcpy(&v, From, 8);
+            break;
+        case 6:
+            std::memcpy(&low, From, 4);
+            std::memcpy(&high, From + 4, 2);
+            v = low | (uint64_t(high) << 32);
+            break;
+        case 4:
+            std::memcpy(&low, From, 4);
+            v = low;
+            break;
+        default:
+            std::memcpy(&high, From, 2);
+            v = high;
+            break;
+        }
+        h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    };
+    const auto mixRange = [&](qsizetype From, qsizetype To) {
+        for (qsizetype i = From; i < To; i += 4)
+            mix(k + 2 * i, size_t(std::min<qsizetype>(4, To - i)) * 2);
+    };
+    if (n > 16) {
+        mixRange(0, 8);
+        mixRange(n - 8, n);
+    } else {
+        mixRange(0, n);
+    }
+    return uint32_t(h >> 53);
 }
 
 // Most keys are short: those are compared four characters at a time,
