@@ -441,55 +441,28 @@ constexpr int64_t SectionProgressEvery = 4096;
 // first asked for; smaller ones are searched in order.
 constexpr size_t SectionItemIndexFrom = 24;
 
-// One of 2048 bits for a key, from its length and its characters (of a key
-// longer than 16 its first and last eight), so that keys that differ in a
-// single one ("Value_5" and "Value_15", "Value_TP15" and "Value_TN15",
+// One of 2048 bits for a key, from its length and its first and last four
+// characters, so that keys that differ in a number or a letter near either
+// end ("Value_5" and "Value_15", "Value_TP15" and "Value_TN15",
 // "OnContinue_SyncToVideoEnd" and "OnGotoFrom_SyncToVideoEnd") fall on
 // different bits as a rule: the mark of the keys a section's readers have
 // passed. A section of some 70 keys (a volume point) then rarely finds the
-// next key's bit taken by another key.
+// next key's bit taken by another key. Two loads and one mix: it is made for
+// every key read.
 inline uint32_t SectionKeyBit(QStringView Key) {
     const qsizetype n = Key.size();
-    const char* k = reinterpret_cast<const char*>(Key.utf16());
-    // Four characters at a time (a mix is a multiplication: one for each
-    // four keeps the chain of them short).
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ uint64_t(n);
-    const auto mix = [&h](const char* From, size_t Bytes) {
-        // Loads of a fixed size: no call for a copy of a variable length.
-        uint64_t v = 0;
-        uint32_t low = 0;
-        uint16_t high = 0;
-        switch (Bytes) {
-        case 8:
-            std::memcpy(&v, From, 8);
-            break;
-        case 6:
-            std::memcpy(&low, From, 4);
-            std::memcpy(&high, From + 4, 2);
-            v = low | (uint64_t(high) << 32);
-            break;
-        case 4:
-            std::memcpy(&low, From, 4);
-            v = low;
-            break;
-        default:
-            std::memcpy(&high, From, 2);
-            v = high;
-            break;
-        }
-        h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
-        h ^= h >> 31;
-    };
-    const auto mixRange = [&](qsizetype From, qsizetype To) {
-        for (qsizetype i = From; i < To; i += 4)
-            mix(k + 2 * i, size_t(std::min<qsizetype>(4, To - i)) * 2);
-    };
-    if (n > 16) {
-        mixRange(0, 8);
-        mixRange(n - 8, n);
+    const char16_t* k = Key.utf16();
+    uint64_t first = 0;
+    uint64_t last = 0;
+    if (n >= 4) {
+        std::memcpy(&first, k, 8);
+        std::memcpy(&last, k + (n - 4), 8);
     } else {
-        mixRange(0, n);
+        for (qsizetype i = 0; i < n; ++i)
+            first = (first << 16) | k[i];
     }
+    const uint64_t h =
+        (first ^ ((last << 29) | (last >> 35)) ^ (uint64_t(n) * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
     return uint32_t(h >> 53);
 }
 
