@@ -134,7 +134,49 @@ bool GeneralTextToFloat(const QString& Text, double& Value, bool AcceptComma, bo
     return GeneralTextToFloat(QStringView(Text), Value, AcceptComma, AcceptSpecial);
 }
 
+namespace {
+
+// The usual stored value, "-"? digits ("." digits)? of at most 15 digits:
+// its digits as an integer divided by the power of ten of its fraction, both
+// exact doubles, which one rounding makes the nearest double, as the full
+// reading gives it. False for any other text.
+bool PlainDecimalToFloat(QStringView Text, double& Value) {
+    static constexpr double Powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const qsizetype n = Text.size();
+    qsizetype i = 0;
+    const bool negative = n > 0 && Text[0] == u'-';
+    if (negative)
+        ++i;
+    uint64_t digits = 0;
+    int count = 0;
+    int fraction = -1;
+    for (; i < n; ++i) {
+        const char16_t c = Text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            if (++count > 15)
+                return false;
+            digits = digits * 10 + (c - u'0');
+            if (fraction >= 0)
+                ++fraction;
+        } else if (c == u'.' && fraction < 0 && count > 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0 || fraction == 0)
+        return false;
+    const double v = double(digits) / Powers[fraction < 0 ? 0 : fraction];
+    Value = negative ? -v : v;
+    return true;
+}
+
+} // namespace
+
 bool GeneralTextToFloat(QStringView Text, double& Value, bool AcceptComma, bool AcceptSpecial) {
+    if (PlainDecimalToFloat(Text, Value))
+        return true;
     // The usual short text of ASCII characters is read from the stack; any
     // other goes through Qt's trimming and Latin-1 conversion.
     constexpr qsizetype shortText = 63;

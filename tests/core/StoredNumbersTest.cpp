@@ -4,6 +4,7 @@
 
 #include "CoreLogCapture.h"
 #include "core/Datei_SectionItem.h"
+#include "core/FloatText.h"
 #include "core/Global_Settings.h"
 #include "core/Globale_Definitionen.h"
 #include "core/ZRLIniFile.h"
@@ -11,7 +12,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
+#include <bit>
 #include <climits>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace marlith;
@@ -87,6 +94,40 @@ TEST(StoredNumbers, SectionFileValuesAtTheLimitsGiveDefaultsOrClampedResults) {
     f.ReadFont(QStringLiteral("S"), font);
     EXPECT_EQ(font.Size, INT_MAX);
     EXPECT_EQ(font.Height, -INT_MAX);
+}
+
+// Every text a float is read from gives the nearest double, bit for bit
+// what the C library reads: the usual plain decimals (read the short way)
+// and every other form beside them.
+TEST(StoredNumbers, FloatTextsReadAsTheLibraryReadsThem) {
+    std::vector<std::string> texts = {"0", "-0", "1", "0.5", "0.09765625", "0.1", "-0.3", "123456789012345",
+                                      "0.123456789012345", "99999999999999.9", "1234567890123456", "1e5",
+                                      "1.5E-3", "  2.25 ", "+4.5", "007.50", "1.", ".5", "1,5", "1.7976931348623157e308"};
+    // Random plain decimals of 1 to 15 digits, the point anywhere.
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 2000; ++i) {
+        const int digits = 1 + int(random() % 15);
+        std::string t = random() % 2 ? "-" : "";
+        const int point = int(random() % uint64_t(digits + 1));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point && d > 0)
+                t += '.';
+            t += char('0' + random() % 10);
+        }
+        texts.push_back(t);
+    }
+    for (const std::string& t : texts) {
+        SCOPED_TRACE(t);
+        double got = -1;
+        ASSERT_TRUE(GeneralTextToFloat(QString::fromStdString(t), got, true, true));
+        std::string c = t;
+        std::replace(c.begin(), c.end(), ',', '.');
+        const double want = std::strtod(c.c_str(), nullptr);
+        EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want)) << got << " " << want;
+    }
+    double v = 0;
+    for (const char* bad : {"", "-", "1.2.3", "1-2", "--1", "+-1", "1x"})
+        EXPECT_FALSE(GeneralTextToFloat(QString::fromLatin1(bad), v, true, true)) << bad;
 }
 
 TEST(StoredNumbers, FontRecordsKeepTheirOtherSizeWithin32Bits) {
