@@ -474,7 +474,7 @@ inline bool SectionSameKey(QStringView A, QStringView B) {
         return false;
     const char16_t* a = A.utf16();
     const char16_t* b = B.utf16();
-    if (n > 12)
+    if (n > 24)
         return a[0] == b[0] && std::memcmp(a, b, size_t(n) * 2) == 0;
     qsizetype i = 0;
     for (; i + 4 <= n; i += 4) {
