@@ -68,6 +68,15 @@ protected:
         ASSERT_NE(Track, nullptr);
     }
     TCustomCommand* Clip(int32_t GUID) { return Commands ? Commands->CommandOfGUID(GUID) : nullptr; }
+    // No command selected and none actual: an edit's step then holds every
+    // command.
+    void SelectNothing() {
+        TCommandListAccessGuard access(Commands, true, 10000);
+        ASSERT_TRUE(access.Granted());
+        for (int32_t i = Commands->SelectedCommandsCount() - 1; i >= 0; --i)
+            Commands->UnSelect(Commands->SelectedCommands(i));
+        Commands->SetActualCommand(nullptr);
+    }
     // The saved command of GUID (its lines), from the file saved from the
     // menu.
     TSavedProject SaveFromMenu() {
@@ -279,13 +288,7 @@ TEST_F(TProgramUndoTest, UndoAndRedoOfAnEditOfEveryClipGiveBackEveryClip) {
     };
     const std::vector<int64_t> before = starts();
     const int64_t duration = Clip(33)->RequestedDauer();
-    {
-        TCommandListAccessGuard access(Commands, true, 10000);
-        ASSERT_TRUE(access.Granted());
-        for (int32_t i = Commands->SelectedCommandsCount() - 1; i >= 0; --i)
-            Commands->UnSelect(Commands->SelectedCommands(i));
-        Commands->SetActualCommand(nullptr);
-    }
+    ASSERT_NO_FATAL_FAILURE(SelectNothing());
     steps->Merken(QStringLiteral("Shift all"), true, false, false);
     {
         TCommandListAccessGuard access(Commands, true, 10000);
@@ -362,13 +365,7 @@ TEST_F(TProgramUndoTest, UndoAndRedoOfAnEditOfEveryPointAndMarkerGiveBackEachVal
     };
     const auto original = commandsOf(SaveFromMenu());
     ASSERT_EQ(original.size(), 12u);
-    {
-        TCommandListAccessGuard access(Commands, true, 10000);
-        ASSERT_TRUE(access.Granted());
-        for (int32_t i = Commands->SelectedCommandsCount() - 1; i >= 0; --i)
-            Commands->UnSelect(Commands->SelectedCommands(i));
-        Commands->SetActualCommand(nullptr);
-    }
+    ASSERT_NO_FATAL_FAILURE(SelectNothing());
     // Every command moves; some also change their own values.
     steps->Merken(QStringLiteral("Edit all"), true, false, false);
     {

@@ -317,14 +317,20 @@ TEST_F(KTRNETServerWindow_, PortAndUploadBufferBoxes) {
         // Uploads go out in chunks of that size.
         EXPECT_EQ(Form->Engine().StreamServer()->SendBufferSize(), c.Bytes);
     }
-    F()->ComboBox_Port->setEditText(QStringLiteral("65535"));
+    // The highest port whose file-transfer and capture ports (one and two
+    // above) are ports too; a higher one, or no number, keeps the ports.
+    F()->ComboBox_Port->setEditText(QStringLiteral("65533"));
     F()->Edit_PortExit();
-    EXPECT_EQ(Form->Engine().CommandPort(), 65535);
-    EXPECT_EQ(Form->Engine().StreamPort(), 0);
-    F()->ComboBox_Port->setEditText(QStringLiteral("port"));
-    F()->Edit_PortExit();
-    EXPECT_EQ(Form->Engine().CommandPort(), 65535);
-    EXPECT_EQ(F()->ComboBox_Port->currentText(), QStringLiteral("65535"));
+    EXPECT_EQ(Form->Engine().CommandPort(), 65533);
+    EXPECT_EQ(Form->Engine().StreamPort(), 65534);
+    for (const char* text : {"65535", "port"}) {
+        SCOPED_TRACE(text);
+        F()->ComboBox_Port->setEditText(QString::fromLatin1(text));
+        F()->Edit_PortExit();
+        EXPECT_EQ(Form->Engine().CommandPort(), 65533);
+        EXPECT_EQ(Form->Engine().StreamPort(), 65534);
+        EXPECT_EQ(F()->ComboBox_Port->currentText(), QStringLiteral("65533"));
+    }
 }
 
 TEST_F(KTRNETServerWindow_, HeadConfiguratorFollowsTheHeadCount) {
