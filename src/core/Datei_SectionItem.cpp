@@ -1152,6 +1152,12 @@ bool TSectionItemDatei::WriteFailed() {
     return FWriteFailed;
 }
 
+void TSectionItemDatei::AbandonWriting() {
+    if (FMode == pdmWriting && !FPiece)
+        FWriteFailed = true;
+    ResetMode();
+}
+
 namespace {
 QByteArray SectionNewFileName(const QString& SavingDateiName) {
     return QFile::encodeName(SavingDateiName) + "_New";

@@ -86,6 +86,9 @@ public:
     // content collected so far is written to the new file first, so that
     // the answer covers it. A failed writing never replaces the real file.
     bool WriteFailed();
+    // Ends a writing that did not complete (its writer threw): the real
+    // file stays as it was, and the writing counts as failed.
+    void AbandonWriting();
 
     bool PrepareReading();
     bool PrepareWriting();

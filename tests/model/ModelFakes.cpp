@@ -5,6 +5,7 @@
 #include "core/Global_Log.h"
 
 #include <mutex>
+#include <new>
 
 namespace marlith::test {
 
@@ -44,6 +45,8 @@ TCommandClass TFakeControlCommand::Class() {
 
 void TFakeControlCommand::WriteData(TSectionItemDatei& ZielDatei, const QString& Section) {
     TCustomMoveDauerAndStartZeitWithOthersCommand::WriteData(ZielDatei, Section);
+    if (FThrowOnWrite)
+        throw std::bad_alloc();
     ZielDatei.WriteText(Section, QStringLiteral("Text"), FText);
     ZielDatei.WriteInteger(Section, QStringLiteral("Number"), FNumber);
 }

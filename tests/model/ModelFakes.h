@@ -33,6 +33,8 @@ public:
     bool BinaryReadData(TZRLFileStream& Datei) override;
     QString FText;
     int32_t FNumber = 0;
+    // Its writing throws, as one that runs out of memory does.
+    bool FThrowOnWrite = false;
 };
 
 // Kind 2: a command with channels 0..7, a grid of 1000 and a volume and a

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 namespace marlith {
@@ -97,21 +98,35 @@ bool TMehrSpurProjekt::SaveMacro(const QString& AFileName) {
                 progress.SetProgress(0);
                 file.WriteInteger(MacroGlobals, QStringLiteral("CommandCount"), n);
                 progress.SetMaxProgress(n - 1);
-                for (int32_t i = 0; i < n; ++i) {
+                // A command whose writing throws (no memory) gets its own
+                // group IDs back, and the macro file is not written.
+                bool written = true;
+                for (int32_t i = 0; i < n && written; ++i) {
                     progress.SetProgress(i);
                     TCustomCommand* c = m->SelectedCommands(i);
                     if (!c)
                         continue;
                     const QString section = MacroSection(i);
                     MacroShiftGroups(c, -minGroup);
-                    file.WriteInteger(section, QStringLiteral("Type"), c->CommandClass_GUID());
-                    c->WriteData(file, section);
+                    try {
+                        file.WriteInteger(section, QStringLiteral("Type"), c->CommandClass_GUID());
+                        c->WriteData(file, section);
+                    } catch (const std::exception& e) {
+                        CommandListManager_Log(QStringLiteral("--SaveMacro-- (") + AFileName +
+                                               QStringLiteral(") FAILED while writing: ") +
+                                               QString::fromLocal8Bit(e.what()));
+                        written = false;
+                    }
                     MacroShiftGroups(c, minGroup);
                 }
-                SaveThumbnail(AFileName);
-                const bool complete = !file.WriteFailed();
-                file.SetMode(pdmIdle);
-                result = complete && file.LastSaveSucceeded();
+                if (written) {
+                    SaveThumbnail(AFileName);
+                    const bool complete = !file.WriteFailed();
+                    file.SetMode(pdmIdle);
+                    result = complete && file.LastSaveSucceeded();
+                } else {
+                    file.AbandonWriting();
+                }
             } else {
                 CommandListManager_Log(QStringLiteral("--SaveMacro-- (") + AFileName +
                                        QStringLiteral(") the file cannot be written"));

@@ -327,6 +327,8 @@ private:
     // is to save it under one; false when the save stops.
     bool SaveProjekt_AskForDamagedFile();
     bool SaveProjekt_Write(TMehrSpurControlView* Control);
+    bool SaveProjekt_WriteIntoOrAbandon(TSectionItemDatei& file, TMehrSpurControlView* Control, int64_t saveTime,
+                                        bool LogFailureOnly);
     bool SaveProjekt_WriteInto(TSectionItemDatei& file, TMehrSpurControlView* Control, int64_t saveTime);
     // Whether the block at the stream's position holds every command and
     // reads whole: restoring it then sets every command anew. The stream

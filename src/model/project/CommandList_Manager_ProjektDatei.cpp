@@ -22,6 +22,7 @@
 #include "model/project/Undo_Manager.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -1027,7 +1028,8 @@ bool TMehrSpurProjekt::SaveProjekt_Write(TMehrSpurControlView* Control) {
     // Everything goes into the saving file first; the project file and its
     // backups change only once that is complete.
     const int64_t saveTime = ProjektDateiNowAsFileTime();
-    if (!SaveProjekt_WriteInto(file, Control, saveTime))
+    TGlobalMediaManager* media = GlobalMediaManager();
+    if (!SaveProjekt_WriteIntoOrAbandon(file, Control, saveTime, media && media->Status() == msPlaying))
         return false;
 
     // Only a complete saving file replaces the project file; the previous
@@ -1046,7 +1048,6 @@ bool TMehrSpurProjekt::SaveProjekt_Write(TMehrSpurControlView* Control) {
     // While the show plays a failed save is logged and reported by the save
     // itself: a modal box would hold the main thread (markers, the loop, the
     // remote commands) until it timed out.
-    TGlobalMediaManager* media = GlobalMediaManager();
     file.LogSaveFailureOnly = media && media->Status() == msPlaying;
     file.SetMode(pdmIdle);
     if (!complete || !file.LastSaveSucceeded())
@@ -1057,6 +1058,26 @@ bool TMehrSpurProjekt::SaveProjekt_Write(TMehrSpurControlView* Control) {
     FNETEdit_BaseLevelEndungsIndex = FUndoManager->EndungsIndex();
     FNETEdit_BaseLevelUndoCount = FUndoManager->UndoCount();
     return true;
+}
+
+bool TMehrSpurProjekt::SaveProjekt_WriteIntoOrAbandon(TSectionItemDatei& file, TMehrSpurControlView* Control,
+                                                      int64_t saveTime, bool LogFailureOnly) {
+    // A command or track whose writing throws (no memory) ends the save as
+    // failed: what was written so far never replaces the file, and every
+    // hold the save took is given back.
+    QString error;
+    try {
+        return SaveProjekt_WriteInto(file, Control, saveTime);
+    } catch (const std::exception& e) {
+        error = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        error = QStringLiteral("unknown exception");
+    }
+    CommandListManager_Log(QStringLiteral("Saving project: ") + file.DateiName() +
+                           QStringLiteral("...FAILED while writing: ") + error);
+    file.LogSaveFailureOnly = LogFailureOnly;
+    file.AbandonWriting();
+    return false;
 }
 
 bool TMehrSpurProjekt::SaveProjekt_WriteInto(TSectionItemDatei& file, TMehrSpurControlView* Control,
@@ -1098,6 +1119,8 @@ bool TMehrSpurProjekt::SaveProjekt_WriteInto(TSectionItemDatei& file, TMehrSpurC
     TCommandListmanager* m = FCommandListManager.get();
     TCommandsSearchStruct walk;
     if (m->InitCommandsAccess(walk, false)) {
+        // Given back however the walk ends, a throw included.
+        const auto release = qScopeGuard([&] { m->ReleaseCommandsAccess(walk, false); });
         const int32_t count = m->CommandsCount();
         TProgressDialogHook& progress = ProgressDialog();
         progress.SetMaxProgress(count - 1);
@@ -1166,7 +1189,6 @@ bool TMehrSpurProjekt::SaveProjekt_WriteInto(TSectionItemDatei& file, TMehrSpurC
         }
         builders.End();
         ProjektDateiPiecesOfLastSave.store(pieces);
-        m->ReleaseCommandsAccess(walk, false);
     }
     return true;
 }
@@ -1208,7 +1230,9 @@ QString TMehrSpurProjekt::SaveRecoveryCopy() {
         recovery = FVersionsManager->FreeNewestBackup(name);
         TSectionItemDatei file;
         file.SetDateiName(recovery);
-        written = SaveProjekt_WriteInto(file, control, ProjektDateiNowAsFileTime()) && !file.WriteFailed();
+        written = SaveProjekt_WriteIntoOrAbandon(file, control, ProjektDateiNowAsFileTime(),
+                                                 FRecoveryCopyFailureShown) &&
+                  !file.WriteFailed();
         file.LogSaveFailureOnly = FRecoveryCopyFailureShown;
         file.SetMode(pdmIdle);
         written = written && file.LastSaveSucceeded();

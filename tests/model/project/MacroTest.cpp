@@ -370,6 +370,32 @@ TEST_F(MacroTest, AMacroThatCannotBeSavedIsToldOnceWithoutLocks) {
     }
 }
 
+// A command whose writing throws (no memory) fails the macro's save: no
+// file is left, every command keeps its own group IDs, and the command
+// lists are given back.
+TEST_F(MacroTest, AMacroWhoseCommandThrowsWhileWritingIsNotSavedAndKeepsTheGroups) {
+    TCommandListmanager* m = Source->CommandListManager();
+    TFakeControlCommand* first = AddControl(*Source, 1, 2 * MacroSecond, {5, 7});
+    TFakeControlCommand* failing = AddControl(*Source, 1, 3 * MacroSecond, {6});
+    m->Select(first);
+    m->Select(failing);
+    m->UpdateLists(false, true);
+    const QStringList before = Commands(*Source);
+    failing->FThrowOnWrite = true;
+    const QString file = Dir + QStringLiteral("/Throws.KTR_Macro");
+    MacroBoxes() = TMacroBoxes();
+    EXPECT_FALSE(Source->SaveMacro(file));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(Commands(*Source), before);
+    EXPECT_EQ(ProgramLocksHeldByThisThread(), 0);
+    EXPECT_EQ(MacroBoxes().LocksHeld, std::vector<int>{0});
+    failing->FThrowOnWrite = false;
+    EXPECT_TRUE(Source->SaveMacro(file));
+    EXPECT_TRUE(QFileInfo(file).isFile());
+}
+
 TEST_F(MacroTest, SetParameterCommandsOfMacrosBefore498TakeTheNewDefaults) {
     RegisterSceneFakeCommandClasses();
     TSceneConversion conversion;

@@ -294,6 +294,50 @@ TEST_F(ProjektDateiTest, ASaveThatCannotWriteKeepsThePreviousFileAndReportsTheFa
     }
 }
 
+// A command whose writing throws (no memory) fails the save, on the saving
+// thread and on a worker building a batch: the file stays as it was, the
+// project stays dirty, no hold is left and the next save goes through.
+TEST_F(ProjektDateiTest, ASaveWhoseCommandThrowsWhileWritingFailsAndGivesEveryHoldBack) {
+    for (const int workers : {0, 4}) {
+        SCOPED_TRACE(workers);
+        const QString file = Folder(QStringLiteral("throws%1").arg(workers)) + QStringLiteral("/Throws") + ProjectEnding;
+        TFakeMehrSpurControl timeline;
+        timeline.FSettings->FMehrSpurControl = &timeline;
+        auto projekt = NewProjekt(file, timeline);
+        TCommandListmanager* m = projekt->CommandListManager();
+        TFakeControlCommand* failing = nullptr;
+        // Several batches of 256, the failing command in the third.
+        for (int i = 0; i < 1300; ++i) {
+            auto* c = NewCommand<TFakeControlCommand>(m);
+            c->SetAddress(0);
+            c->SetStartZeit(100000000LL + int64_t(i) * 1000000LL);
+            c->FNumber = i;
+            if (i == 600)
+                failing = c;
+        }
+        m->UpdateLists(false, true);
+        SetProjektSaveWorkersForTesting(workers);
+        ASSERT_TRUE(projekt->SaveProjekt(&timeline));
+        const QByteArray previous = FileBytes(file);
+        const QStringList files = QDir(QFileInfo(file).path()).entryList(QDir::Files);
+        failing->FNumber = -1;
+        failing->FThrowOnWrite = true;
+        projekt->SetFileDirty(true);
+        EXPECT_FALSE(projekt->SaveProjekt(&timeline));
+        EXPECT_EQ(FileBytes(file), previous);
+        EXPECT_TRUE(projekt->FileDirty());
+        EXPECT_EQ(ProgramLocksHeldByThisThread(), 0);
+        // No half-written file is left beside it.
+        EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files), files);
+        failing->FThrowOnWrite = false;
+        EXPECT_TRUE(projekt->SaveProjekt(&timeline));
+        SetProjektSaveWorkersForTesting(-1);
+        EXPECT_NE(FileBytes(file), previous);
+        EXPECT_FALSE(projekt->FileDirty());
+        timeline.FProjekt = nullptr;
+    }
+}
+
 // Commands equal in start, channel and duration are saved in the order of
 // their GUIDs, so saving the same project twice gives the same file; a GUID
 // stored twice is renewed on loading, and a grid length that is not a
