@@ -1570,7 +1570,14 @@ bool TSectionItemDatei::LoadSectionItems(size_t Header) {
     FItems.clear();
     FItemIndex.clear();
     FItemCursor = 0;
+#if defined(__SSE2__)
+    // Sixteen plain stores: the compiler's block fill of the 256 bytes
+    // ("rep stos") takes longer to start than they take.
+    for (size_t i = 0; i < FItemKeysPassed.size(); i += 2)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&FItemKeysPassed[i]), _mm_setzero_si128());
+#else
     FItemKeysPassed.fill(0);
+#endif
     const THeader& h = HeaderAt(Header);
     const char16_t* text = reinterpret_cast<const char16_t*>(FContent.constData());
     const bool lineFeedEnds = FWideStringMode;
@@ -1969,6 +1976,9 @@ double TSectionItemDatei::ReadFloat(const QString& Section, const QString& Item,
     double value = 0;
     if (!FindItemView(Section, Item, text))
         return Default;
+    // Most stored values are a single digit, "0" above all.
+    if (text.size() == 1 && text[0].unicode() >= u'0' && text[0].unicode() <= u'9')
+        return double(text[0].unicode() - u'0');
     if (!GeneralTextToFloat(text, value, true, true)) {
         if (!text.trimmed().isEmpty())
             NoteDamagedValue(Section, Item);

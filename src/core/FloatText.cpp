@@ -167,7 +167,8 @@ bool PlainDecimalToFloat(QStringView Text, double& Value) {
     }
     if (count == 0 || fraction == 0)
         return false;
-    const double v = double(digits) / Powers[fraction < 0 ? 0 : fraction];
+    // A whole number needs no division (the usual "0" of a stored value).
+    const double v = fraction < 0 ? double(digits) : double(digits) / Powers[fraction];
     Value = negative ? -v : v;
     return true;
 }

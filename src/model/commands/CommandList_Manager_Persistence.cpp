@@ -85,7 +85,9 @@ struct TPersistenceBaseKeys {
             default:
                 break;
             }
-            if (!slot && key.size() > 8 && is(key, u"GroupID_")) {
+            // Most keys of a class are longer than 8 characters: their first
+            // one rules out the call of the compare.
+            if (!slot && key.size() > 8 && key[0] == u'G' && is(key, u"GroupID_")) {
                 // The key PersistenceGroupKey makes: decimal digits, no
                 // leading zero.
                 const QStringView digits = key.mid(8);
