@@ -58,9 +58,11 @@ struct TPersistenceBaseKeys {
 
     explicit TPersistenceBaseKeys(std::span<const TSectionItemDatei::TItemView> Items) {
         // Only keys of the same length are compared (the switch below, or a
-        // longer key for the prefix).
-        const auto is = [](QStringView Key, QStringView Name) {
-            return std::memcmp(Key.utf16(), Name.utf16(), size_t(Name.size()) * 2) == 0;
+        // longer key for the prefix). The name's length is known here, so the
+        // compare is a few loads, not a call: a class's own keys often have
+        // a base key's length ("Value_1" that of "Address").
+        const auto is = []<size_t N>(QStringView Key, const char16_t (&Name)[N]) {
+            return std::memcmp(Key.utf16(), Name, (N - 1) * 2) == 0;
         };
         for (size_t i = 0; i < Items.size(); ++i) {
             const QStringView key = Items[i].Key;
@@ -85,9 +87,7 @@ struct TPersistenceBaseKeys {
             default:
                 break;
             }
-            // Most keys of a class are longer than 8 characters: their first
-            // one rules out the call of the compare.
-            if (!slot && key.size() > 8 && key[0] == u'G' && is(key, u"GroupID_")) {
+            if (!slot && key.size() > 8 && is(key, u"GroupID_")) {
                 // The key PersistenceGroupKey makes: decimal digits, no
                 // leading zero.
                 const QStringView digits = key.mid(8);
