@@ -381,7 +381,10 @@ TEST_F(TProgramProjectSettingsTest, ClosingWithoutOKTakesThePreviewsBackFromTheR
         dialog->AspectRatioPresetChosen(dialog->ComboBox_AspectRatioScreenPresets, 0);
         dialog->CheckBox_TouchFromInside->isChecked() ? dialog->CheckBox_TouchFromOutside->click()
                                                      : dialog->CheckBox_TouchFromInside->click();
-        ASSERT_FLOAT_EQ(renderer->AspectRatio_Screen(), 1.0f) << "the preview did not reach the renderer";
+        ASSERT_FLOAT_EQ(renderer->AspectRatio_Screen(), 1.0f)
+            << "the preview did not reach the renderer (the window "
+            << (dialog->Executing() ? "runs" : "does not run") << ", its field shows \""
+            << dialog->Edit_AspectRatioScreen->text().toStdString() << "\")";
         ASSERT_NE(renderer->ExpandView(), expand) << "the preview did not reach the renderer";
         c.Close(*dialog);
         EXPECT_FALSE(dialog->isVisible());
