@@ -377,6 +377,13 @@ TEST_F(TProgramProjectSettingsTest, ClosingWithoutOKTakesThePreviewsBackFromTheR
         ASSERT_NE(dialog, nullptr);
         const float screen = renderer->AspectRatio_Screen();
         const bool expand = renderer->ExpandView();
+        // The project's own ratio, which a preview never changes.
+        const auto projectScreen = [&] {
+            const auto* display = DisplaySettingsOf(dialog->AssignedProjektSettings()->GlobalDeviceSettings());
+            return display ? display->AspectRatio_Screen : -1.0f;
+        };
+        const float stored = projectScreen();
+        EXPECT_FLOAT_EQ(stored, screen) << "the renderer does not show the project's ratio";
         // 1:1 and the other way of touching the screen.
         dialog->AspectRatioPresetChosen(dialog->ComboBox_AspectRatioScreenPresets, 0);
         dialog->CheckBox_TouchFromInside->isChecked() ? dialog->CheckBox_TouchFromOutside->click()
@@ -386,10 +393,12 @@ TEST_F(TProgramProjectSettingsTest, ClosingWithoutOKTakesThePreviewsBackFromTheR
             << (dialog->Executing() ? "runs" : "does not run") << ", its field shows \""
             << dialog->Edit_AspectRatioScreen->text().toStdString() << "\")";
         ASSERT_NE(renderer->ExpandView(), expand) << "the preview did not reach the renderer";
+        EXPECT_FLOAT_EQ(projectScreen(), stored) << "a preview reached the project's settings";
         c.Close(*dialog);
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_FLOAT_EQ(renderer->AspectRatio_Screen(), screen);
         EXPECT_EQ(renderer->ExpandView(), expand);
+        EXPECT_FLOAT_EQ(projectScreen(), stored) << "closing without OK changed the project's settings";
     }
 }
 
