@@ -640,7 +640,6 @@ void TCustomSubTrackFadeValuesCommand::BinaryWriteData(TZRLFileStream& Datei) {
 
 // Compared bit for bit: a value that only compares equal (0 and -0) is read.
 bool TCustomSubTrackFadeValuesCommand::BinaryTailSame(const TCustomCommand& Probe) const {
-    // Most curve names are empty: no call to compare them.
     const auto& p = static_cast<const TCustomSubTrackFadeValuesCommand&>(Probe);
     const auto sameFloats = [](const std::vector<float>& A, const std::vector<float>& B) {
         return A.size() == B.size() && (A.empty() || std::memcmp(A.data(), B.data(), A.size() * sizeof(float)) == 0);
@@ -649,6 +648,7 @@ bool TCustomSubTrackFadeValuesCommand::BinaryTailSame(const TCustomCommand& Prob
            std::bit_cast<uint32_t>(FInterpolationfactor) == std::bit_cast<uint32_t>(p.FInterpolationfactor) &&
            sameFloats(FValue, p.FValue) && sameFloats(FValue_Tangent_Prev, p.FValue_Tangent_Prev) &&
            sameFloats(FValue_Tangent_Next, p.FValue_Tangent_Next) &&
+           // Most curve names are empty: no call to compare them.
            (FCurveName.isEmpty() ? p.FCurveName.isEmpty() : FCurveName == p.FCurveName);
 }
 

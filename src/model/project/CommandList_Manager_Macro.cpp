@@ -116,6 +116,10 @@ bool TMehrSpurProjekt::SaveMacro(const QString& AFileName) {
                                                QStringLiteral(") FAILED while writing: ") +
                                                QString::fromLocal8Bit(e.what()));
                         written = false;
+                    } catch (...) {
+                        CommandListManager_Log(QStringLiteral("--SaveMacro-- (") + AFileName +
+                                               QStringLiteral(") FAILED while writing: unknown exception"));
+                        written = false;
                     }
                     MacroShiftGroups(c, minGroup);
                 }

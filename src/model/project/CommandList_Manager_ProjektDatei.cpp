@@ -22,9 +22,9 @@
 #include "model/project/Undo_Manager.h"
 
 #include <QDateTime>
-#include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <charconv>
 #include <chrono>
