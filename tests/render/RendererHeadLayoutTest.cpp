@@ -327,6 +327,37 @@ TEST(HeadLayout, RendererRunIsBoundedAndAlwaysFinishes) {
     EXPECT_TRUE(freeElsewhere);
 }
 
+// A screen ratio set while a layout runs (the project settings' preview on
+// the main thread) is not overwritten by the ratio the layout started from;
+// a layout that ran alone puts its ratio in force (the back buffer's when no
+// project is open).
+TEST(HeadLayout, AScreenRatioSetWhileTheLayoutRunsStays) {
+    TTestClock clock;
+    TZRL_D3D_Renderer renderer(nullptr, &clock);
+    renderer.SetAutoCalcAspectRatio(false);
+    renderer.SetAspectRatio_Screen(16.0f / 9.0f);
+    bool setMeanwhile = true;
+    // Asked after the layout has read the ratio.
+    renderer.ProjectOpenHook = [&] {
+        if (setMeanwhile)
+            renderer.SetAspectRatio_Screen(1.0f);
+        return true;
+    };
+    ASSERT_TRUE(renderer.AdjustGlobalViewPort(true));
+    EXPECT_FLOAT_EQ(renderer.AspectRatio_Screen(), 1.0f);
+
+    setMeanwhile = false;
+    renderer.SetAspectRatio_Screen(4.0f / 3.0f);
+    ASSERT_TRUE(renderer.AdjustGlobalViewPort(true));
+    EXPECT_FLOAT_EQ(renderer.AspectRatio_Screen(), 4.0f / 3.0f);
+
+    renderer.ProjectOpenHook = [] { return false; };
+    const float backBuffer = renderer.FAspectRatio_BackBuffer.load();
+    ASSERT_NE(backBuffer, 4.0f / 3.0f);
+    ASSERT_TRUE(renderer.AdjustGlobalViewPort(true));
+    EXPECT_FLOAT_EQ(renderer.AspectRatio_Screen(), backBuffer);
+}
+
 // Screens that show output: the used adapter's, and in fullscreen
 // multi-head the adapters of its group that carry a swap chain.
 TEST(HeadLayout, MonitorIsRenderedOverTheScreenAdapters) {

@@ -615,7 +615,12 @@ bool TZRL_D3D_Renderer::AdjustGlobalViewPort(bool Flag) {
     if (WarpForceRecalcHook)
         for (int32_t head : FHeadLayout.WarpsToRecalc)
             WarpForceRecalcHook(head);
-    FAspectRatio_Screen = FHeadLayout.FAspectRatio_Screen;
+    // The screen's ratio is the operator's setting as well as what the
+    // layout puts in force (the back buffer's while the ratio is found by
+    // itself). A setting stored while this layout ran stays: it asked for
+    // the next layout, which lays out with it.
+    float laidOut = in.AspectRatio_Screen;
+    FAspectRatio_Screen.compare_exchange_strong(laidOut, FHeadLayout.FAspectRatio_Screen);
     FAspectRatio_Screen_Corrected = FHeadLayout.FAspectRatio_Screen_Corrected;
     FAspectRatio_BackBuffer = FHeadLayout.FAspectRatio_BackBuffer;
     FViewPortScalingFactor = FHeadLayout.FViewPortScalingFactor;
