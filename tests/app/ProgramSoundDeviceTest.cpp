@@ -261,12 +261,16 @@ TEST_F(TProgramSoundDeviceTest, ADeviceChosenOnTheSoundPageWhileTheShowPlaysTake
         clock.start();
         box->setCurrentIndex(entry);
         Q_EMIT box->activated(entry);
+        // The show stands while the device opens (as long as the sound
+        // server takes on a loaded machine), then plays on with the clock.
+        const int64_t switched = clock.elapsed() * (Second / 1000);
         EXPECT_EQ(Gmm->Status(), msPlaying);
         EXPECT_EQ(DeviceOfPlayerA(), c.Device);
         EXPECT_FALSE(PlayOn(2000)) << "the position went back";
         const int64_t moved = Gmm->GetPlayPosition() - from;
         const int64_t elapsed = clock.elapsed() * (Second / 1000);
-        EXPECT_GE(moved, elapsed - int64_t(test::SanitizerScaledMS(500)) * (Second / 1000));
+        EXPECT_GE(moved, elapsed - switched - int64_t(test::SanitizerScaledMS(500)) * (Second / 1000))
+            << "the switch took " << switched / (Second / 1000) << " ms";
         EXPECT_LE(moved, elapsed + Second / 2);
         EXPECT_EQ(PlayerA->DeviceLosses(), losses);
         EXPECT_FALSE(PlayerA->DeviceLost());
