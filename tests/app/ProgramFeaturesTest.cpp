@@ -15,6 +15,7 @@
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/settings/GlobalSettings_DLG.h"
 #include "media/forms/ZRL_ElementSettings_DLG.h"
+#include "ProgramSettingsDialogs.h"
 #include "support/ProgramFixture.h"
 #include "timeline/forms/MehrSpurControl.h"
 
@@ -120,12 +121,17 @@ TEST_F(TProgramFeaturesTest, TheGlobalSettingsTakeOnlyAFiniteClockSpeedRateAbove
     for (const char* text : {"nan", "inf", "0", "-1"}) {
         SCOPED_TRACE(text);
         dialog->MouseUpDownEdit_PCClockSpeedRate->setText(QLatin1String(text));
-        dialog->Button_Set->click();
+        // The refusal is told in the program's message box, answered here.
+        const QStringList told = test::ClickAndAnswer(dialog->Button_Set);
+        ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("The master speed rate \"%1\" is no number above 0")
+                                         .arg(QLatin1String(text))))
+            << told[0].toStdString();
         EXPECT_EQ(GetMasterClockSpeedRate(), rate);
         EXPECT_EQ(GlobalSettings_ReadString(section, key, QString()), stored);
     }
     dialog->MouseUpDownEdit_PCClockSpeedRate->setText(QStringLiteral("1.0005"));
-    dialog->Button_Set->click();
+    EXPECT_EQ(test::ClickAndAnswer(dialog->Button_Set), QStringList{});
     EXPECT_DOUBLE_EQ(GetMasterClockSpeedRate(), 1.0005);
     EXPECT_DOUBLE_EQ(GlobalSettings_ReadFloat(section, key, 0.0), 1.0005);
     SetMasterClockSpeedRate(rate);
