@@ -17,6 +17,7 @@
 #include "ui/forms/controls/SchiebeRegler_Component.h"
 #include "export/forms/TrackbounceToWave_DLG.h"
 #include "model/clock/GlobalMedia_Manager.h"
+#include "support/ProgramBoxAnswers.h"
 #include "support/ProgramFixture.h"
 #include "support/OfflineMix.h"
 #include "support/SinkRecording.h"
@@ -166,6 +167,11 @@ protected:
         }
         const QString project = folder + QStringLiteral("/") + Name + QStringLiteral(".KTR_Project_Quovanta_Veldt");
         EXPECT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, tracks, commands));
+        // The boxes the open and the export show are answered as they come.
+        // The timeline's own reader of a clip's file takes 16-bit PCM only:
+        // a clip of another format, or a damaged file, is told so there (the
+        // mix reads it all the same); nothing else is asked.
+        test::TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const test::TShownBox&) { return Box.Button_YesOK; });
         QString error;
         EXPECT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
         TMehrSpurControl* timeline = Timeline();
@@ -180,6 +186,9 @@ protected:
         QFile::remove(out);
         EXPECT_TRUE(test::RunWaveExportFromMenu(Entry("Action_Project_Export_WavetracksAsWaveFile"), out, {}, 60000))
             << "the WAVE export did not run";
+        for (const test::TShownBox& b : answers.Shown)
+            EXPECT_TRUE(b.Caption == QLatin1String("Wrong WAVE-format") || b.Caption == QLatin1String("Wave-file"))
+                << b.Caption.toStdString() << ": " << b.Text.toStdString();
         return test::ReadWav16(out);
     }
 
