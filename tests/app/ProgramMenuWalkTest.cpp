@@ -21,6 +21,7 @@
 #include "support/ProgramFixture.h"
 #include "support/ProgramHarness.h"
 #include "support/TestEnv.h"
+#include "ui/forms/KTRDialogMessage.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -31,6 +32,7 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDialog>
+#include <QPushButton>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QLabel>
@@ -302,7 +304,16 @@ private:
             return;
         }
         FDialogs << Described(modal) + QStringLiteral(" \"") + modal->windowTitle() + QLatin1Char('"');
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        if (auto* told = qobject_cast<TFormKTRDialogWithTimeOut*>(modal)) {
+            // The program's own box shuts only by a button while it counts
+            // down: its safe answer, No, else Cancel, else OK.
+            for (QPushButton* b : {told->Button_NoCancel, told->Button_IgnoreCancel, told->Button_YesOK})
+                if (b && !b->isHidden()) {
+                    b->click();
+                    return;
+                }
+            modal->close();
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             // The question's safe answer: No, else the rejecting button.
             for (QMessageBox::ButtonRole role : {QMessageBox::NoRole, QMessageBox::RejectRole})
                 for (QAbstractButton* b : box->buttons())
