@@ -437,6 +437,10 @@ constexpr size_t SectionFilePage = 4096;
 // this many.
 constexpr int64_t SectionProgressEvery = 4096;
 
+// Sections of up to this many characters are split into their lines from
+// masks of the whole section (see LoadSectionItems).
+constexpr qsizetype SectionMaskedChars = 4096;
+
 // Sections with more items than this get a hash of their keys when a key is
 // first asked for; smaller ones are searched in order.
 constexpr size_t SectionItemIndexFrom = 24;
@@ -1609,11 +1613,82 @@ bool TSectionItemDatei::LoadSectionItems(size_t Header) {
         pos = stop + 1;
     };
 #if defined(__SSE2__)
-    // A line at a time in a window of 32 characters from its start: a mask
-    // of the line breaks and one of the "=" signs give the line's end, its
-    // first "=" and the next line's start (past the breaks) at once; the
-    // lines of a command's section are short. A longer line, or one at the
-    // end of the text (the window would read past it), is searched for.
+    // A section of up to SectionMaskedChars characters (a command's): masks
+    // of its line breaks and of its "=" signs first, sixteen characters at a
+    // time and each block on its own, then its lines from the masks' bits
+    // (a line is a run of characters that are no break; its first "="
+    // divides key and value). No character is looked at twice, and no step
+    // of the masks waits for the one before.
+    if (const qsizetype length = end - pos; length > 0 && length <= SectionMaskedChars) {
+        constexpr qsizetype wordChars = 64;
+        const qsizetype words = (length + wordChars - 1) / wordChars;
+        const qsizetype n = FContent.size();
+        // One word more, past the end: all breaks, no signs.
+        uint64_t breaks[SectionMaskedChars / wordChars + 1];
+        uint64_t signs[SectionMaskedChars / wordChars + 1];
+        for (qsizetype w = 0; w < words; ++w) {
+            uint64_t b = 0, e = 0;
+            for (int k = 0; k < 4; ++k) {
+                const qsizetype at = pos + w * wordChars + k * 16;
+                uint64_t mb = 0, me = 0;
+                if (n - at >= 16) {
+                    mb = SectionMask16(text + at, 13, lineFeed);
+                    me = SectionMask16(text + at, u'=', u'=');
+                } else {
+                    // The text's last characters: the rest counts as breaks.
+                    for (qsizetype c = 0; c < 16; ++c) {
+                        if (at + c >= n) {
+                            mb |= uint64_t(0xFFFFu) << c & 0xFFFFu;
+                            break;
+                        }
+                        const char16_t ch = text[at + c];
+                        mb |= uint64_t(ch == 13 || ch == lineFeed) << c;
+                        me |= uint64_t(ch == u'=') << c;
+                    }
+                }
+                b |= mb << (16 * k);
+                e |= me << (16 * k);
+            }
+            breaks[w] = b;
+            signs[w] = e;
+        }
+        if (const qsizetype tail = length % wordChars; tail)
+            breaks[words - 1] |= ~uint64_t(0) << tail; // the section ends there
+        breaks[words] = ~uint64_t(0);
+        signs[words] = 0;
+        qsizetype w = 0;
+        uint64_t open = ~breaks[0]; // characters of word w not passed that are no break
+        for (;;) {
+            while (!open) {
+                if (++w >= words)
+                    return true;
+                open = ~breaks[w];
+            }
+            const unsigned first = unsigned(__builtin_ctzll(open));
+            // The line's end: the first break from its start on.
+            qsizetype stopWord = w;
+            uint64_t ends = breaks[w] & (~uint64_t(0) << first);
+            while (!ends)
+                ends = breaks[++stopWord];
+            const unsigned stopBit = unsigned(__builtin_ctzll(ends));
+            const qsizetype start = w * wordChars + first;
+            const qsizetype stop = stopWord * wordChars + stopBit;
+            // Its first "=", if there is one before the end.
+            qsizetype signWord = w;
+            uint64_t sign = signs[w] & (~uint64_t(0) << first);
+            while (!sign && signWord < stopWord)
+                sign = signs[++signWord];
+            const qsizetype eq = sign ? signWord * wordChars + __builtin_ctzll(sign) : stop;
+            addLine(pos + start, pos + stop, eq < stop ? pos + eq : -1);
+            w = stopWord;
+            open = ~breaks[w] & (~uint64_t(0) << stopBit);
+        }
+    }
+    // A longer section a line at a time, in a window of 32 characters from
+    // its start: a mask of the line breaks and one of the "=" signs give the
+    // line's end, its first "=" and the next line's start (past the breaks)
+    // at once. A longer line, or one at the end of the text (the window
+    // would read past it), is searched for.
     {
         const qsizetype n = FContent.size();
         while (pos < end) {
@@ -1660,28 +1735,8 @@ bool TSectionItemDatei::FindItemView(const QString& Section, const QString& Key,
     // same string: its items are at hand without the search.
     if (!IsActualSectionString(Section) && !FindSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit))
         return false;
-    // Loaders mostly ask for their keys in the order they were written: the
-    // item behind the last one found is looked at first. It is the first of
-    // its key unless an item before it has the same key, which the mark of
-    // the keys passed rules out (or has the items before looked at).
-    if (FItemCursor < FItems.size()) {
-        const TItemView& next = FItems[FItemCursor];
-        if (SectionSameKey(next.Key, Key)) {
-            const uint32_t bit = SectionKeyBit(Key);
-            // A marked bit may be another key's: the items passed are then
-            // looked at for this one.
-            bool before = false;
-            if (KeyPassed(bit))
-                for (size_t i = 0; i < FItemCursor && !before; ++i)
-                    before = SectionSameKey(FItems[i].Key, Key);
-            if (!before) {
-                MarkKeyPassed(bit);
-                ++FItemCursor;
-                Value = next.Value;
-                return true;
-            }
-        }
-    }
+    if (TakeNextItem(Key, Value))
+        return true;
     size_t found = FItems.size();
     if (FItems.size() < SectionItemIndexFrom) {
         // The lengths first: most keys of a section differ in length.
@@ -1704,6 +1759,29 @@ bool TSectionItemDatei::FindItemView(const QString& Section, const QString& Key,
         return false;
     Value = FItems[found].Value;
     PassItemsBefore(found + 1);
+    return true;
+}
+
+// Loaders mostly ask for their keys in the order they were written: the item
+// behind the last one found is looked at first. It is the first of its key
+// unless an item before it has the same key, which the mark of the keys
+// passed rules out (or has the items before looked at).
+inline bool TSectionItemDatei::TakeNextItem(const QString& Key, QStringView& Value) {
+    if (FItemCursor >= FItems.size())
+        return false;
+    const TItemView& next = FItems[FItemCursor];
+    if (!SectionSameKey(next.Key, Key))
+        return false;
+    const uint32_t bit = SectionKeyBit(Key);
+    // A marked bit may be another key's: the items passed are then looked at
+    // for this one.
+    if (KeyPassed(bit))
+        for (size_t i = 0; i < FItemCursor; ++i)
+            if (SectionSameKey(FItems[i].Key, Key))
+                return false;
+    MarkKeyPassed(bit);
+    ++FItemCursor;
+    Value = next.Value;
     return true;
 }
 
@@ -1973,21 +2051,38 @@ void TSectionItemDatei::WriteFloat(const QString& Section, const QString& Item, 
 
 double TSectionItemDatei::ReadFloat(const QString& Section, const QString& Item, double Default) {
     QStringView text;
-    double value = 0;
     if (!FindItemView(Section, Item, text))
         return Default;
+    return FloatValue(Section, Item, text, Default);
+}
+
+void TSectionItemDatei::ReadFloats(const QString& Section, const QString* Items, size_t Count, double* Values) {
+    for (size_t i = 0; i < Count; ++i) {
+        QStringView text;
+        // The section entered and the next item the one asked for: taken at
+        // once; anything else goes the readers' way.
+        if (FMode == pdmReading && IsActualSectionString(Section) && TakeNextItem(Items[i], text))
+            Values[i] = FloatValue(Section, Items[i], text, Values[i]);
+        else
+            Values[i] = ReadFloat(Section, Items[i], Values[i]);
+    }
+}
+
+double TSectionItemDatei::FloatValue(const QString& Section, const QString& Item, QStringView Text,
+                                     double Default) {
+    double value = 0;
     // Most stored values are a single digit, "0" above all.
-    if (text.size() == 1 && text[0].unicode() >= u'0' && text[0].unicode() <= u'9')
-        return double(text[0].unicode() - u'0');
-    if (!GeneralTextToFloat(text, value, true, true)) {
-        if (!text.trimmed().isEmpty())
+    if (Text.size() == 1 && Text[0].unicode() >= u'0' && Text[0].unicode() <= u'9')
+        return double(Text[0].unicode() - u'0');
+    if (!GeneralTextToFloat(Text, value, true, true)) {
+        if (!Text.trimmed().isEmpty())
             NoteDamagedValue(Section, Item);
         return Default;
     }
     // Infinity and not-a-number would poison every position computed from
     // the value: the default takes their place.
     if (!std::isfinite(value)) {
-        SectionLogDamaged(QStringLiteral("ReadFloat"), Section, Item, text.toString());
+        SectionLogDamaged(QStringLiteral("ReadFloat"), Section, Item, Text.toString());
         NoteDamagedValue(Section, Item);
         return Default;
     }

@@ -147,6 +147,10 @@ public:
     void WriteFloat(const QString& Section, const QString& Item, double Value);
     void WriteFloat(const QString& Section, const QString& Item, double Value, double CompValue);
     double ReadFloat(const QString& Section, const QString& Item, double Default);
+    // Count numbers read as ReadFloat reads each, Items[i] into Values[i],
+    // which holds its default: a loader of a run of numbers stored in the
+    // order it asks for them reads them in one walk.
+    void ReadFloats(const QString& Section, const QString* Items, size_t Count, double* Values);
 
     void WriteString(const QString& Section, const QString& Item, const QString& Value);
     // Writes nothing when the two are equal ignoring case.
@@ -236,6 +240,12 @@ private:
     bool FindItemView(const QString& Section, const QString& Key, QStringView& Value,
                       int32_t SearchRangeLinesLimit = -1, int32_t SearchRangeLineLengthLimit = -1);
     void PassItemsBefore(size_t Index);
+    // The item behind the last one found when it holds Key and no item
+    // before it does (the first of a key is the one read): FindItemView's
+    // common case, without the search.
+    bool TakeNextItem(const QString& Key, QStringView& Value);
+    // What ReadFloat makes of a stored value.
+    double FloatValue(const QString& Section, const QString& Item, QStringView Text, double Default);
     // Section is the string the current section was entered with (the
     // usual call of a loader): no search, no comparison of the names.
     bool IsActualSectionString(const QString& Section) const {

@@ -660,6 +660,150 @@ TEST(SectionItemDatei, ItemsAreSplitWhereverTheirLinesFall) {
     }
 }
 
+// Sections of every size around the bounds of the reader's masks (64
+// characters to a word, the whole-section split up to 4096 characters), cut
+// off in the middle of a line or of a line break, before another header or
+// at the very end of the file: the items are those of a plain split of the
+// section's text (lines end at CR or LF, empty ones are none, the first "="
+// divides key and value).
+TEST(SectionItemDatei, SectionsOfEverySizeSplitAsThePlainText) {
+    const QString name = SectionTestFile(QStringLiteral("sizes.txt"));
+    const QString breaks[] = {QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r"),
+                              QStringLiteral("\r\n\r\n")};
+    QString lines;
+    for (int k = 0; lines.size() < 5000; ++k) {
+        const int length = 1 + (k * 7) % 90;
+        QString line(length, QLatin1Char(char('a' + k % 26)));
+        if (k % 5 != 0)
+            line[(k * 13) % length] = u'=';
+        if (k % 3 == 0 && length > 40)
+            line[length - 1] = u'=';
+        lines += line + breaks[k % 4];
+    }
+    const auto plainSplit = [](QStringView Text) {
+        std::vector<std::pair<QString, QString>> items;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= Text.size(); ++i)
+            if (i == Text.size() || Text[i] == u'\r' || Text[i] == u'\n') {
+                const QStringView line = Text.mid(start, i - start);
+                if (!line.isEmpty()) {
+                    const qsizetype eq = line.indexOf(u'=');
+                    items.emplace_back((eq < 0 ? line : line.left(eq)).toString(),
+                                       (eq < 0 ? line : line.mid(eq + 1)).toString());
+                }
+                start = i + 1;
+            }
+        return items;
+    };
+    std::vector<qsizetype> sizes;
+    for (qsizetype n = 1; n <= 200; ++n)
+        sizes.push_back(n);
+    for (qsizetype n = 4000; n <= 4110; ++n)
+        sizes.push_back(n);
+    for (const bool last : {false, true}) {
+        if (last) // one section, at the end of the file, of each size
+            for (size_t i = 0; i < sizes.size(); i += 7) {
+                SCOPED_TRACE(sizes[i]);
+                {
+                    QFile out(name);
+                    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                    out.write(SectionUtf16(QStringLiteral("[KTR-FileSettings]\r\nIs-WideStringFile=1\r\n[E]\r\n") +
+                                           lines.left(sizes[i])));
+                }
+                TSectionItemDatei f;
+                f.SetDateiName(name);
+                f.SetMode(pdmReading);
+                const auto items = f.SectionItems(QStringLiteral("E"));
+                const auto expected = plainSplit(QStringView(lines).left(sizes[i]));
+                ASSERT_EQ(items.size(), expected.size());
+                for (size_t k = 0; k < items.size(); ++k) {
+                    EXPECT_EQ(items[k].Key.toString(), expected[k].first) << k;
+                    EXPECT_EQ(items[k].Value.toString(), expected[k].second) << k;
+                }
+            }
+        else {
+            // All sizes one after the other, each section from another
+            // place of the text.
+            QString content = QStringLiteral("[KTR-FileSettings]\r\nIs-WideStringFile=1\r\n");
+            for (size_t i = 0; i < sizes.size(); ++i) {
+                content += QStringLiteral("[S%1]\r\n").arg(i) + lines.mid(qsizetype(i * 37) % 700, sizes[i]);
+                // A section cut off in a line ends at the next header's line.
+                if (!content.endsWith(u'\r') && !content.endsWith(u'\n'))
+                    content += QStringLiteral("\r\n");
+            }
+            {
+                QFile out(name);
+                ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                out.write(SectionUtf16(content));
+            }
+            TSectionItemDatei f;
+            f.SetDateiName(name);
+            f.SetMode(pdmReading);
+            for (size_t i = 0; i < sizes.size(); ++i) {
+                SCOPED_TRACE(sizes[i]);
+                const qsizetype from = qsizetype(i * 37) % 700;
+                const auto items = f.SectionItems(QStringLiteral("S%1").arg(i));
+                const auto expected = plainSplit(QStringView(lines).mid(from, sizes[i]));
+                ASSERT_EQ(items.size(), expected.size());
+                for (size_t k = 0; k < items.size(); ++k) {
+                    EXPECT_EQ(items[k].Key.toString(), expected[k].first) << k;
+                    EXPECT_EQ(items[k].Value.toString(), expected[k].second) << k;
+                }
+            }
+        }
+    }
+}
+
+// A run of numbers read in one call reads as the same numbers read one at a
+// time: in the stored order, out of it, with a key missing, held twice (the
+// first counts) or damaged (its default, and the file is told).
+TEST(SectionItemDatei, NumbersReadInOneCallReadAsOneAtATime) {
+    const QString name = SectionTestFile(QStringLiteral("floats.txt"));
+    {
+        QFile out(name);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(SectionUtf16(QStringLiteral("[KTR-FileSettings]\r\nIs-WideStringFile=1\r\n[S]\r\n"
+                                              "v0=0.5\r\nv1=2\r\nv2=x\r\nv0=9\r\nv3=-1.25\r\nv4=inf\r\nv5=7\r\n")));
+    }
+    const QStringList asks[] = {
+        {"v0", "v1", "v2", "v3", "v4", "v5"}, // as stored
+        {"v5", "v3", "v0", "v1"},             // out of order
+        {"v0", "v1", "missing", "v3", "v0"},  // a missing key and one asked twice
+        {"v0", "v1", "v2", "v0", "v3"},       // the second "v0" next in line: the first counts
+    };
+    for (const QStringList& keys : asks) {
+        SCOPED_TRACE(keys.join(u',').toStdString());
+        std::vector<double> one, all(size_t(keys.size()), 42.0);
+        int64_t oneDamaged = 0;
+        {
+            TSectionItemDatei f;
+            f.SetDateiName(name);
+            f.SetMode(pdmReading);
+            for (const QString& key : keys)
+                one.push_back(f.ReadFloat(QStringLiteral("S"), key, 42.0));
+            oneDamaged = f.DamagedValueCount();
+        }
+        TSectionItemDatei f;
+        f.SetDateiName(name);
+        f.SetMode(pdmReading);
+        const QString section = QStringLiteral("S");
+        // The section entered first, as a loader has it, and not.
+        for (const bool entered : {true, false}) {
+            if (!entered) {
+                f.SetMode(pdmIdle);
+                f.SetMode(pdmReading);
+                std::fill(all.begin(), all.end(), 42.0);
+            } else {
+                (void)f.SectionItems(section);
+            }
+            const std::vector<QString> items(keys.begin(), keys.end());
+            f.ReadFloats(section, items.data(), items.size(), all.data());
+            EXPECT_EQ(all, one);
+            EXPECT_EQ(f.DamagedValueCount(), oneDamaged);
+        }
+    }
+}
+
 // Keys asked for in the order they are stored are found behind the last one
 // found; whatever the order of the questions, and after a loader's own walk
 // over the items, a key held twice gives its first value, a missing key its

@@ -20,6 +20,10 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 
 namespace marlith {
 
@@ -458,6 +462,42 @@ const TSubTrackValueKeys& SubTrackValueKeys() {
     return keys;
 }
 
+// The keys of a class's values, then of their start and of their end
+// tangents, in the order they are written: made once per class from its
+// names (class facts), so that reading a command asks for no name.
+struct TSubTrackFadeKeys {
+    int32_t Count = 0;
+    std::vector<QString> Keys;
+};
+const TSubTrackFadeKeys& SubTrackFadeKeysOf(const TCustomSubTrackFadeValuesCommand& Command) {
+    // The class read last on this thread, without the lock: a project's
+    // commands come in runs of one class.
+    thread_local TCommandClass lastClass = nullptr;
+    thread_local const TSubTrackFadeKeys* lastKeys = nullptr;
+    const TCommandClass cls = Command.CommandClass();
+    if (cls == lastClass && lastKeys)
+        return *lastKeys;
+    static std::mutex lock;
+    static std::unordered_map<TCommandClass, std::unique_ptr<TSubTrackFadeKeys>> kept;
+    std::lock_guard guard(lock);
+    std::unique_ptr<TSubTrackFadeKeys>& keys = kept[cls];
+    if (!keys) {
+        auto made = std::make_unique<TSubTrackFadeKeys>();
+        made->Count = Command.Num_Values();
+        made->Keys.reserve(size_t(std::max(made->Count, 0)) * 3);
+        for (int32_t i = 0; i < made->Count; ++i)
+            made->Keys.push_back(Command.Value_Names(i));
+        for (int32_t i = 0; i < made->Count; ++i)
+            made->Keys.push_back(Command.Value_Tangent_Prev_Names(i));
+        for (int32_t i = 0; i < made->Count; ++i)
+            made->Keys.push_back(Command.Value_Tangent_Next_Names(i));
+        keys = std::move(made);
+    }
+    lastClass = cls;
+    lastKeys = keys.get();
+    return *keys;
+}
+
 } // namespace
 
 QString TCustomSubTrackFadeValuesCommand::Value_Names(int32_t Index) const {
@@ -615,12 +655,34 @@ bool TCustomSubTrackFadeValuesCommand::LoadData(TSectionItemDatei& ZielDatei, co
     SetInterpolation(int32_t(ZielDatei.ReadInteger(Section, QStringLiteral("Interpolation"), 0)));
     FInterpolationfactor = float(ZielDatei.ReadFloat(Section, QStringLiteral("Interpolationfactor"), 1.0));
     const int32_t n = Num_Values();
+    const TSubTrackFadeKeys& keys = SubTrackFadeKeysOf(*this);
+    if (keys.Count != n || n <= 0) {
+        for (int32_t i = 0; i < n; ++i)
+            SetValue(i, float(ZielDatei.ReadFloat(Section, Value_Names(i), DefaultValue(i))));
+        for (int32_t i = 0; i < n; ++i)
+            SetValue_Tangent_Prev(i, float(ZielDatei.ReadFloat(Section, Value_Tangent_Prev_Names(i), 0.0)));
+        for (int32_t i = 0; i < n; ++i)
+            SetValue_Tangent_Next(i, float(ZielDatei.ReadFloat(Section, Value_Tangent_Next_Names(i), 0.0)));
+        return true;
+    }
+    // The values, then the tangents (default 0), in one walk over their keys.
+    const size_t count = size_t(n) * 3;
+    std::array<double, 192> kept;
+    std::vector<double> more;
+    double* values = kept.data();
+    if (count > kept.size()) {
+        more.resize(count);
+        values = more.data();
+    }
     for (int32_t i = 0; i < n; ++i)
-        SetValue(i, float(ZielDatei.ReadFloat(Section, Value_Names(i), DefaultValue(i))));
-    for (int32_t i = 0; i < n; ++i)
-        SetValue_Tangent_Prev(i, float(ZielDatei.ReadFloat(Section, Value_Tangent_Prev_Names(i), 0.0)));
-    for (int32_t i = 0; i < n; ++i)
-        SetValue_Tangent_Next(i, float(ZielDatei.ReadFloat(Section, Value_Tangent_Next_Names(i), 0.0)));
+        values[i] = DefaultValue(i);
+    std::fill(values + n, values + count, 0.0);
+    ZielDatei.ReadFloats(Section, keys.Keys.data(), count, values);
+    for (int32_t i = 0; i < n; ++i) {
+        SetValue(i, float(values[i]));
+        SetValue_Tangent_Prev(i, float(values[n + i]));
+        SetValue_Tangent_Next(i, float(values[2 * n + i]));
+    }
     return true;
 }
 
