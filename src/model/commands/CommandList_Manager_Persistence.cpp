@@ -11,7 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
-#include <optional>
+#include <memory>
 #include <span>
 
 namespace marlith {
@@ -64,8 +64,17 @@ struct TPersistenceBaseKeys {
         const auto is = []<size_t N>(QStringView Key, const char16_t (&Name)[N]) {
             return std::memcmp(Key.utf16(), Name, (N - 1) * 2) == 0;
         };
+        // The letters the base keys begin with: a class's own keys mostly
+        // begin with another one ("Value_..."), and are passed at the first.
+        constexpr uint32_t firstLetters = 1u << ('A' - 'A') | 1u << ('C' - 'A') | 1u << ('D' - 'A') |
+                                          1u << ('G' - 'A') | 1u << ('S' - 'A') | 1u << ('T' - 'A');
         for (size_t i = 0; i < Items.size(); ++i) {
             const QStringView key = Items[i].Key;
+            if (key.size() < 4)
+                continue;
+            if (const unsigned letter = unsigned(key.utf16()[0]) - unsigned(u'A');
+                letter >= 26 || !((firstLetters >> letter) & 1u))
+                continue;
             const QStringView* value = &Items[i].Value;
             const QStringView** slot = nullptr;
             switch (key.size()) {
@@ -194,9 +203,11 @@ bool TCustomCommand::LoadData(TSectionItemDatei& ZielDatei, const QString& Secti
     // command's class, stored behind them, are then read from there on.
     const std::span<const TSectionItemDatei::TItemView> items = ZielDatei.SectionItems(Section);
     const TPersistencePreparedKeys prepared = PersistencePrepared;
-    std::optional<TPersistenceBaseKeys> own;
+    // Made only when not handed over (a held optional would be cleared on
+    // every command's way through here).
+    std::unique_ptr<TPersistenceBaseKeys> own;
     if (prepared.File != &ZielDatei || prepared.Items != items.data() || items.empty())
-        own.emplace(items);
+        own = std::make_unique<TPersistenceBaseKeys>(items);
     const TPersistenceBaseKeys& keys = own ? *own : *prepared.Keys;
     ZielDatei.ItemsTakenBefore(keys.Found);
     // A base value that stands there but is no number reads as its default,
