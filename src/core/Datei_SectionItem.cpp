@@ -402,14 +402,14 @@ const char16_t* SectionFindAny(const char16_t* P, const char16_t* End, char16_t 
     return End;
 }
 
-// The set bits of a 16-bit mask, inline (the processors the program is
+// The set bits of a 64-bit mask, inline (the processors the program is
 // built for need not have an instruction for it, and the library's routine
-// is called for every block of an indexed file).
-inline int SectionCount16(unsigned X) {
-    X = X - ((X >> 1) & 0x5555u);
-    X = (X & 0x3333u) + ((X >> 2) & 0x3333u);
-    X = (X + (X >> 4)) & 0x0F0Fu;
-    return int((X + (X >> 8)) & 0x1Fu);
+// is called for every word of an indexed file).
+inline int SectionCount64(uint64_t X) {
+    X = X - ((X >> 1) & 0x5555555555555555ull);
+    X = (X & 0x3333333333333333ull) + ((X >> 2) & 0x3333333333333333ull);
+    X = (X + (X >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return int((X * 0x0101010101010101ull) >> 56);
 }
 
 #if defined(__SSE2__)
@@ -1020,8 +1020,8 @@ bool TSectionItemDatei::IndexContent(bool LineFeedEndsLines) {
 }
 
 #if defined(__SSE2__)
-// The UTF-16 pass of IndexContent sixteen characters at a time: a mask of
-// the line breaks gives the lines' first characters (a character that is no
+// The UTF-16 pass of IndexContent 64 characters at a time: a mask of the
+// line breaks gives the lines' first characters (a character that is no
 // break after one that is, or at the start), a mask of "[" among them the
 // headers; only a header's own line is searched for its end.
 void TSectionItemDatei::IndexWideContent(const char16_t* Text, qsizetype N) {
@@ -1031,23 +1031,24 @@ void TSectionItemDatei::IndexWideContent(const char16_t* Text, qsizetype N) {
     // Non-empty lines before the current position; the text's start counts
     // as following a break.
     int64_t line = 0;
-    unsigned afterBreak = 1;
+    uint64_t afterBreak = 1;
     qsizetype pos = 0;
-    for (; N - pos >= 16; pos += 16) {
-        const unsigned breaks = SectionMask16(Text + pos, 13, 10);
-        unsigned starts = ~breaks & ((breaks << 1) | afterBreak) & 0xFFFFu;
-        afterBreak = (breaks >> 15) & 1u;
-        if (!starts)
-            continue;
-        const unsigned brackets = SectionMask16(Text + pos, u'[', u'[');
-        // Most blocks start no header: their lines are only counted.
+    for (; N - pos >= 64; pos += 64) {
+        uint64_t breaks = 0;
+        uint64_t brackets = 0;
+        for (int k = 0; k < 4; ++k) {
+            breaks |= uint64_t(SectionMask16(Text + pos + 16 * k, 13, 10)) << (16 * k);
+            brackets |= uint64_t(SectionMask16(Text + pos + 16 * k, u'[', u'[')) << (16 * k);
+        }
+        uint64_t starts = ~breaks & ((breaks << 1) | afterBreak);
+        afterBreak = breaks >> 63;
+        // Most words start no header: their lines are only counted.
         if (!(starts & brackets)) {
-            line += SectionCount16(starts);
+            line += SectionCount64(starts);
             continue;
         }
-        // Lines are a few tens of characters long: a block starts one or two.
         for (; starts; starts &= starts - 1, ++line)
-            if (const int bit = __builtin_ctz(starts); (brackets >> bit) & 1u)
+            if (const int bit = __builtin_ctzll(starts); (brackets >> bit) & 1u)
                 addHeader(pos + bit, line);
     }
     for (; pos < N; ++pos) {
@@ -1679,7 +1680,12 @@ bool TSectionItemDatei::LoadSectionItems(size_t Header) {
             while (!sign && signWord < stopWord)
                 sign = signs[++signWord];
             const qsizetype eq = sign ? signWord * wordChars + __builtin_ctzll(sign) : stop;
-            addLine(pos + start, pos + stop, eq < stop ? pos + eq : -1);
+            // Never empty: it begins with a character that is no break.
+            const char16_t* line = text + pos + start;
+            if (eq < stop)
+                FItems.push_back({QStringView(line, eq - start), QStringView(line + (eq - start) + 1, stop - eq - 1)});
+            else
+                FItems.push_back({QStringView(line, stop - start), QStringView(line, stop - start)});
             w = stopWord;
             open = ~breaks[w] & (~uint64_t(0) << stopBit);
         }
