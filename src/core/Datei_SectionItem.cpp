@@ -248,27 +248,31 @@ inline int64_t SectionFourDigits(const char16_t* P) {
 // Parses an optionally signed decimal number, "$" or "0x" for hexadecimal,
 // in place.
 bool SectionParseInt64(QStringView Text, int64_t& Value) {
-    // Most stored numbers: up to 18 digits, nothing else (a "0x" needs two
-    // characters, of which "x" is no digit, so it goes the long way).
-    if (const qsizetype n = Text.size(); n > 0 && n <= 18) {
+    // Most stored numbers: up to 18 digits, a "-" before them or nothing
+    // (a "0x" needs two characters, of which "x" is no digit, so it goes the
+    // long way).
+    if (const qsizetype n = Text.size(); n > 0 && n <= 19) {
         const char16_t* p = Text.utf16();
-        uint64_t magnitude = 0;
-        qsizetype k = 0;
-        for (; n - k >= 4; k += 4) {
-            const int64_t four = SectionFourDigits(p + k);
-            if (four < 0)
-                break;
-            magnitude = magnitude * 10000 + uint64_t(four);
-        }
-        for (; k < n; ++k) {
-            const unsigned digit = unsigned(p[k]) - unsigned(u'0');
-            if (digit > 9)
-                break;
-            magnitude = magnitude * 10 + digit;
-        }
-        if (k == n) {
-            Value = int64_t(magnitude);
-            return true;
+        const qsizetype from = p[0] == u'-' ? 1 : 0;
+        if (const qsizetype digits = n - from; digits >= 1 && digits <= 18) {
+            uint64_t magnitude = 0;
+            qsizetype k = from;
+            for (; n - k >= 4; k += 4) {
+                const int64_t four = SectionFourDigits(p + k);
+                if (four < 0)
+                    break;
+                magnitude = magnitude * 10000 + uint64_t(four);
+            }
+            for (; k < n; ++k) {
+                const unsigned digit = unsigned(p[k]) - unsigned(u'0');
+                if (digit > 9)
+                    break;
+                magnitude = magnitude * 10 + digit;
+            }
+            if (k == n) {
+                Value = from ? -int64_t(magnitude) : int64_t(magnitude);
+                return true;
+            }
         }
     }
     qsizetype i = 0;

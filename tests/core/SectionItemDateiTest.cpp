@@ -932,6 +932,11 @@ TEST(SectionItemDatei, IntegerTextsAndDefaults) {
     } cases[] = {
         {"42", true, 42},
         {"-42", true, -42},
+        {"-1", true, -1},
+        {"-0", true, 0},
+        {"-12345678", true, -12345678},
+        {"-1x", false, 0},
+        {"--1", false, 0},
         {"  7", true, 7},
         {"$FF", true, 255},
         {"0x10", true, 16},
