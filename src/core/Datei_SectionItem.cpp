@@ -417,6 +417,13 @@ inline int SectionCount64(uint64_t X) {
 }
 
 #if defined(__SSE2__)
+// The sixteen characters at P: bit i set where character i is A.
+inline unsigned SectionMask16(const char16_t* P, char16_t A) {
+    const __m128i a = _mm_set1_epi16(short(A));
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 8));
+    return unsigned(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(lo, a), _mm_cmpeq_epi16(hi, a))));
+}
 // The sixteen characters at P: bit i set where character i is A or B.
 inline unsigned SectionMask16(const char16_t* P, char16_t A, char16_t B) {
     const __m128i a = _mm_set1_epi16(short(A));
@@ -1042,7 +1049,7 @@ void TSectionItemDatei::IndexWideContent(const char16_t* Text, qsizetype N) {
         uint64_t brackets = 0;
         for (int k = 0; k < 4; ++k) {
             breaks |= uint64_t(SectionMask16(Text + pos + 16 * k, 13, 10)) << (16 * k);
-            brackets |= uint64_t(SectionMask16(Text + pos + 16 * k, u'[', u'[')) << (16 * k);
+            brackets |= uint64_t(SectionMask16(Text + pos + 16 * k, u'[')) << (16 * k);
         }
         uint64_t starts = ~breaks & ((breaks << 1) | afterBreak);
         afterBreak = breaks >> 63;
@@ -1581,9 +1588,13 @@ bool TSectionItemDatei::LoadSectionItems(size_t Header) {
     FItemCursor = 0;
 #if defined(__SSE2__)
     // Sixteen plain stores: the compiler's block fill of the 256 bytes
-    // ("rep stos") takes longer to start than they take.
+    // ("rep stos") takes longer to start than they take. The zero goes
+    // through an empty statement that may change it, so that the compiler
+    // cannot see the loop as such a fill and make it one after all.
+    __m128i zero = _mm_setzero_si128();
+    __asm__("" : "+x"(zero));
     for (size_t i = 0; i < FItemKeysPassed.size(); i += 2)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&FItemKeysPassed[i]), _mm_setzero_si128());
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&FItemKeysPassed[i]), zero);
 #else
     FItemKeysPassed.fill(0);
 #endif
@@ -1638,7 +1649,7 @@ bool TSectionItemDatei::LoadSectionItems(size_t Header) {
                 uint64_t mb = 0, me = 0;
                 if (n - at >= 16) {
                     mb = SectionMask16(text + at, 13, lineFeed);
-                    me = SectionMask16(text + at, u'=', u'=');
+                    me = SectionMask16(text + at, u'=');
                 } else {
                     // The text's last characters: the rest counts as breaks.
                     for (qsizetype c = 0; c < 16; ++c) {
@@ -1717,9 +1728,9 @@ bool TSectionItemDatei::LoadSectionItems(size_t Header) {
                 }
                 if (breaks) {
                     const int stop = __builtin_ctz(breaks);
-                    uint32_t signs = SectionMask16(text + pos, u'=', u'=');
+                    uint32_t signs = SectionMask16(text + pos, u'=');
                     if (stop > 16 && !signs)
-                        signs = SectionMask16(text + pos + 16, u'=', u'=') << 16;
+                        signs = SectionMask16(text + pos + 16, u'=') << 16;
                     signs &= (uint32_t(1) << stop) - 1u;
                     addLine(pos, pos + stop, signs ? pos + __builtin_ctz(signs) : -1);
                     const uint32_t next = ~breaks & (~uint32_t(0) << stop);
@@ -1734,6 +1745,30 @@ bool TSectionItemDatei::LoadSectionItems(size_t Header) {
 #endif
     while (pos < end)
         addSearchedLine();
+    return true;
+}
+
+// Loaders mostly ask for their keys in the order they were written: the item
+// behind the last one found is looked at first. It is the first of its key
+// unless an item before it has the same key, which the mark of the keys
+// passed rules out (or has the items before looked at). Inline: it is the
+// step of every value a loader reads.
+[[gnu::always_inline]] inline bool TSectionItemDatei::TakeNextItem(const QString& Key, QStringView& Value) {
+    if (FItemCursor >= FItems.size())
+        return false;
+    const TItemView& next = FItems[FItemCursor];
+    if (!SectionSameKey(next.Key, Key))
+        return false;
+    const uint32_t bit = SectionKeyBit(Key);
+    // A marked bit may be another key's: the items passed are then looked at
+    // for this one.
+    if (KeyPassed(bit))
+        for (size_t i = 0; i < FItemCursor; ++i)
+            if (SectionSameKey(FItems[i].Key, Key))
+                return false;
+    MarkKeyPassed(bit);
+    ++FItemCursor;
+    Value = next.Value;
     return true;
 }
 
@@ -1769,29 +1804,6 @@ bool TSectionItemDatei::FindItemView(const QString& Section, const QString& Key,
         return false;
     Value = FItems[found].Value;
     PassItemsBefore(found + 1);
-    return true;
-}
-
-// Loaders mostly ask for their keys in the order they were written: the item
-// behind the last one found is looked at first. It is the first of its key
-// unless an item before it has the same key, which the mark of the keys
-// passed rules out (or has the items before looked at).
-inline bool TSectionItemDatei::TakeNextItem(const QString& Key, QStringView& Value) {
-    if (FItemCursor >= FItems.size())
-        return false;
-    const TItemView& next = FItems[FItemCursor];
-    if (!SectionSameKey(next.Key, Key))
-        return false;
-    const uint32_t bit = SectionKeyBit(Key);
-    // A marked bit may be another key's: the items passed are then looked at
-    // for this one.
-    if (KeyPassed(bit))
-        for (size_t i = 0; i < FItemCursor; ++i)
-            if (SectionSameKey(FItems[i].Key, Key))
-                return false;
-    MarkKeyPassed(bit);
-    ++FItemCursor;
-    Value = next.Value;
     return true;
 }
 
