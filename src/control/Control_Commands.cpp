@@ -192,32 +192,64 @@ void TControlCommand::WriteData(TSectionItemDatei& D, const QString& S) {
 bool TControlCommand::LoadData(TSectionItemDatei& D, const QString& S) {
     if (!TCustomSubTrackCommand::LoadData(D, S))
         return false;
-    SetWebClientCommand(D.ReadText(S, QStringLiteral("WebClientCommand"), QString()));
-    SetID(D.ReadText(S, QStringLiteral("ID"), QString()));
-    SetIDColor(uint32_t(D.ReadInteger(S, QStringLiteral("IDColor"), ControlColorNone)));
-    SetAction_Vorwards(CheckedAction(D.ReadInteger(S, QStringLiteral("Action"), 0), "Action"));
-    SetGotoID_Vorwards(D.ReadText(S, QStringLiteral("GotoID"), QString()));
-    SetAction_Backwards(CheckedAction(D.ReadInteger(S, QStringLiteral("Action_Backwards"), 0), "Action_Backwards"));
-    SetGotoID_Backwards(D.ReadText(S, QStringLiteral("GotoID_Backwards"), QString()));
-    SetOnJumpHereExecuteCommand(D.ReadText(S, QStringLiteral("OnJumpHereExecuteCommand"), QString()));
-    SetOnContinue_WaitForReady(D.ReadBoolean(S, QStringLiteral("OnContinue_WaitForReady"), false));
-    SetOnContinue_SyncToVideoEnd(D.ReadBoolean(S, QStringLiteral("OnContinue_SyncToVideoEnd"), false));
-    SetOnGotoFrom_SyncToVideoEnd(D.ReadBoolean(S, QStringLiteral("OnGotoFrom_SyncToVideoEnd"), false));
-    SetOnContinue_SyncToVideoEnd_OfPlayerAtAddress(int32_t(D.ReadInteger(
-        S, QStringLiteral("OnContinue_SyncToVideoEnd_OfPlayerAtAddress"), FOnContinue_SyncToVideoEnd_OfPlayerAtAddress)));
-    SetOnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress(int32_t(D.ReadInteger(
-        S, QStringLiteral("OnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress"), FOnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress)));
+    // The keys in the order they are written, read in one walk.
+    enum {
+        kWebClientCommand, kID, kIDColor, kAction, kGotoID, kAction_Backwards, kGotoID_Backwards,
+        kOnJumpHereExecuteCommand, kOnContinue_WaitForReady, kOnContinue_SyncToVideoEnd, kOnGotoFrom_SyncToVideoEnd,
+        kOnContinue_OfPlayerAtAddress, kOnGotoFrom_OfPlayerAtAddress, kFreezeScreenEnabledMode, kFreezeScreenTimeOutMS,
+        kFreezeScreenFadeDurationMS, kFreezeScreenMode, kKeys
+    };
+    static const TSectionItemDatei::TKeys keys{QStringLiteral("WebClientCommand"),
+                                               QStringLiteral("ID"),
+                                               QStringLiteral("IDColor"),
+                                               QStringLiteral("Action"),
+                                               QStringLiteral("GotoID"),
+                                               QStringLiteral("Action_Backwards"),
+                                               QStringLiteral("GotoID_Backwards"),
+                                               QStringLiteral("OnJumpHereExecuteCommand"),
+                                               QStringLiteral("OnContinue_WaitForReady"),
+                                               QStringLiteral("OnContinue_SyncToVideoEnd"),
+                                               QStringLiteral("OnGotoFrom_SyncToVideoEnd"),
+                                               QStringLiteral("OnContinue_SyncToVideoEnd_OfPlayerAtAddress"),
+                                               QStringLiteral("OnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress"),
+                                               QStringLiteral("FreezeScreenEnabledMode"),
+                                               QStringLiteral("FreezeScreenTimeOutMS"),
+                                               QStringLiteral("FreezeScreenFadeDurationMS"),
+                                               QStringLiteral("FreezeScreenMode")};
+    QStringView v[kKeys];
+    bool found[kKeys];
+    D.FindItemViews(S, keys, v, found);
+    // As the typed readers make them: the default where a key is missing.
+    const auto text = [&](int K) { return found[K] ? TSectionItemDatei::ValueToText(v[K]) : QString(); };
+    const auto integer = [&](int K, int64_t Default) {
+        return found[K] ? D.IntegerValue(S, keys[size_t(K)], v[K], Default) : Default;
+    };
+    const auto boolean = [&](int K) { return found[K] && TSectionItemDatei::BooleanValue(v[K]); };
+    SetWebClientCommand(text(kWebClientCommand));
+    SetID(text(kID));
+    SetIDColor(uint32_t(integer(kIDColor, ControlColorNone)));
+    SetAction_Vorwards(CheckedAction(integer(kAction, 0), "Action"));
+    SetGotoID_Vorwards(text(kGotoID));
+    SetAction_Backwards(CheckedAction(integer(kAction_Backwards, 0), "Action_Backwards"));
+    SetGotoID_Backwards(text(kGotoID_Backwards));
+    SetOnJumpHereExecuteCommand(text(kOnJumpHereExecuteCommand));
+    SetOnContinue_WaitForReady(boolean(kOnContinue_WaitForReady));
+    SetOnContinue_SyncToVideoEnd(boolean(kOnContinue_SyncToVideoEnd));
+    SetOnGotoFrom_SyncToVideoEnd(boolean(kOnGotoFrom_SyncToVideoEnd));
+    SetOnContinue_SyncToVideoEnd_OfPlayerAtAddress(
+        int32_t(integer(kOnContinue_OfPlayerAtAddress, FOnContinue_SyncToVideoEnd_OfPlayerAtAddress)));
+    SetOnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress(
+        int32_t(integer(kOnGotoFrom_OfPlayerAtAddress, FOnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress)));
     // Files of 3.07 and older stopped without going to zero on their own.
     if (D.Version_Merker <= 3.07 && FAction_Vorwards == SSE_Stop)
         SetAction_Vorwards(SSE_GotoZeroAndStop);
-    int64_t enable = D.ReadInteger(S, QStringLiteral("FreezeScreenEnabledMode"), FFreezeScreenEnabledMode);
+    int64_t enable = integer(kFreezeScreenEnabledMode, FFreezeScreenEnabledMode);
     if (enable > 3 || enable < 0)
         enable = fsemAutoIfGlobal;
     SetFreezeScreenEnabledMode(int32_t(enable));
-    SetFreezeScreenTimeOutMS(int32_t(D.ReadInteger(S, QStringLiteral("FreezeScreenTimeOutMS"), FFreezeScreenTimeOutMS)));
-    SetFreezeScreenFadeDurationMS(
-        int32_t(D.ReadInteger(S, QStringLiteral("FreezeScreenFadeDurationMS"), FFreezeScreenFadeDurationMS)));
-    int64_t mode = D.ReadInteger(S, QStringLiteral("FreezeScreenMode"), FFreezeScreenMode);
+    SetFreezeScreenTimeOutMS(int32_t(integer(kFreezeScreenTimeOutMS, FFreezeScreenTimeOutMS)));
+    SetFreezeScreenFadeDurationMS(int32_t(integer(kFreezeScreenFadeDurationMS, FFreezeScreenFadeDurationMS)));
+    int64_t mode = integer(kFreezeScreenMode, FFreezeScreenMode);
     if (mode > 2 || mode < 0)
         mode = cfmWaitUntilLoaded;
     SetFreezeScreenMode(int32_t(mode));

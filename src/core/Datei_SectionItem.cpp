@@ -464,7 +464,7 @@ constexpr size_t SectionItemIndexFrom = 24;
 // passed. A section of some 70 keys (a volume point) then rarely finds the
 // next key's bit taken by another key. Two loads and one mix: it is made for
 // every key read.
-inline uint32_t SectionKeyBit(QStringView Key) {
+[[gnu::always_inline]] inline uint32_t SectionKeyBit(QStringView Key) {
     const qsizetype n = Key.size();
     const char16_t* k = Key.utf16();
     uint64_t first = 0;
@@ -482,8 +482,9 @@ inline uint32_t SectionKeyBit(QStringView Key) {
 }
 
 // Most keys are short: those are compared four characters at a time,
-// without a call.
-inline bool SectionSameKey(QStringView A, QStringView B) {
+// without a call (inline wherever it is used: every value read compares
+// its key).
+[[gnu::always_inline]] inline bool SectionSameKey(QStringView A, QStringView B) {
     const qsizetype n = A.size();
     if (n != B.size())
         return false;
@@ -1807,6 +1808,53 @@ bool TSectionItemDatei::FindItemView(const QString& Section, const QString& Key,
     return true;
 }
 
+TSectionItemDatei::TKeys::TKeys(std::vector<QString> Keys) : FKeys(std::move(Keys)) {
+    FBits.reserve(FKeys.size());
+    for (const QString& key : FKeys)
+        FBits.push_back(SectionKeyBit(key));
+}
+
+void TSectionItemDatei::FindItemViews(const QString& Section, const TKeys& Keys, QStringView* Values, bool* Found) {
+    size_t i = 0;
+    // The keys stored in the order asked for, behind the last one found: the
+    // readers' first step (TakeNextItem) with the keys' marks made before.
+    if (FMode == pdmReading && IsActualSectionString(Section)) {
+        for (const size_t n = Keys.Count(); i < n && FItemCursor < FItems.size(); ++i) {
+            const TItemView& next = FItems[FItemCursor];
+            const QString& key = Keys.FKeys[i];
+            if (!SectionSameKey(next.Key, key))
+                break;
+            const uint32_t bit = Keys.FBits[i];
+            bool before = false;
+            if (KeyPassed(bit))
+                for (size_t k = 0; k < FItemCursor && !before; ++k)
+                    before = SectionSameKey(FItems[k].Key, key);
+            if (before)
+                break;
+            MarkKeyPassed(bit);
+            ++FItemCursor;
+            Values[i] = next.Value;
+            Found[i] = true;
+        }
+    }
+    // The rest as the readers find them.
+    for (; i < Keys.Count(); ++i) {
+        Values[i] = QStringView();
+        Found[i] = FindItemView(Section, Keys.FKeys[i], Values[i]);
+    }
+}
+
+int64_t TSectionItemDatei::IntegerValue(const QString& Section, const QString& Item, QStringView Text,
+                                        int64_t Default) {
+    int64_t value = 0;
+    if (ValueToInt64(Text, value))
+        return value;
+    // An empty value is no damage: the default was meant.
+    if (!Text.trimmed().isEmpty())
+        NoteDamagedValue(Section, Item);
+    return Default;
+}
+
 void TSectionItemDatei::PassItemsBefore(size_t Index) {
     Index = std::min(Index, FItems.size());
     for (; FItemCursor < Index; ++FItemCursor)
@@ -2019,7 +2067,7 @@ bool TSectionItemDatei::ReadBoolean(const QString& Section, const QString& Item,
     QStringView text;
     if (!FindItemView(Section, Item, text, SearchRangeLinesLimit, SearchRangeLineLengthLimit))
         return Default;
-    return text != u"0";
+    return BooleanValue(text);
 }
 
 void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item, int64_t Value) {
@@ -2039,15 +2087,9 @@ void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item
 
 int64_t TSectionItemDatei::ReadInteger(const QString& Section, const QString& Item, int64_t Default) {
     QStringView text;
-    int64_t value = 0;
     if (!FindItemView(Section, Item, text))
         return Default;
-    if (ValueToInt64(text, value))
-        return value;
-    // An empty value is no damage: the default was meant.
-    if (!text.trimmed().isEmpty())
-        NoteDamagedValue(Section, Item);
-    return Default;
+    return IntegerValue(Section, Item, text, Default);
 }
 
 void TSectionItemDatei::WriteFloat(const QString& Section, const QString& Item, double Value) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <vector>
@@ -207,6 +208,31 @@ public:
     // The items before Index were taken by the caller's own walk: the next
     // reader of the section looks at the item at Index first.
     void ItemsTakenBefore(size_t Index);
+    // A loader's keys in the order it reads them, made once (a static of
+    // the loader): FindItemViews reads them in one walk.
+    class TKeys {
+    public:
+        TKeys(std::initializer_list<QString> Keys) : TKeys(std::vector<QString>(Keys)) {}
+        explicit TKeys(std::vector<QString> Keys);
+        size_t Count() const { return FKeys.size(); }
+        const QString& operator[](size_t Index) const { return FKeys[Index]; }
+
+    private:
+        friend class TSectionItemDatei;
+        std::vector<QString> FKeys;
+        std::vector<uint32_t> FBits; // the keys' marks (see SectionKeyBit)
+    };
+    // The stored value of each of Keys in Section, as the readers find them
+    // when asked one after the other (the first of a key held twice; the
+    // views valid until another section is entered), into Values; Found[i]
+    // false, Values[i] empty, where Keys[i] is missing. The typed readers'
+    // conversions of a value found are IntegerValue, ValueToText and
+    // BooleanValue.
+    void FindItemViews(const QString& Section, const TKeys& Keys, QStringView* Values, bool* Found);
+    // What ReadInteger makes of a value it found (a damaged one is noted).
+    int64_t IntegerValue(const QString& Section, const QString& Item, QStringView Text, int64_t Default);
+    // What ReadBoolean makes of a value it found.
+    static bool BooleanValue(QStringView Text) { return Text != u"0"; }
     // What ReadInteger and ReadText make of a stored value.
     static bool ValueToInt64(QStringView Text, int64_t& Value);
     static QString ValueToText(QStringView Text);

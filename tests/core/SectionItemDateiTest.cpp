@@ -23,6 +23,7 @@
 #include <charconv>
 #include <limits>
 #include <map>
+#include <memory>
 #include <functional>
 #include <random>
 #include <thread>
@@ -915,8 +916,44 @@ TEST(SectionItemDatei, KeysInAnyOrderGiveTheFirstOfTheirKey) {
                               it == first.end() ? QStringLiteral("none") : it->second)
                         << key.toStdString();
                 }
+                // The same keys read in one walk, after the same items taken
+                // (the file open for one reader at a time).
+                f.SetMode(pdmIdle);
+                TSectionItemDatei g;
+                g.SetDateiName(name);
+                g.SetMode(pdmReading);
+                (void)g.SectionItems(s);
+                g.ItemsTakenBefore(taken);
+                std::vector<QString> asked;
+                for (const char* ask : order)
+                    asked.push_back(QLatin1String(ask));
+                const TSectionItemDatei::TKeys keys(asked);
+                std::vector<QStringView> values(asked.size());
+                std::unique_ptr<bool[]> found(new bool[asked.size()]);
+                g.FindItemViews(s, keys, values.data(), found.get());
+                for (size_t k = 0; k < asked.size(); ++k) {
+                    const auto it = first.find(asked[k]);
+                    EXPECT_EQ(found[k], it != first.end()) << asked[k].toStdString();
+                    EXPECT_EQ(values[k].toString(), it == first.end() ? QString() : it->second)
+                        << asked[k].toStdString();
+                }
             }
         }
+    }
+    // A section not entered yet is found first.
+    {
+        TSectionItemDatei f;
+        f.SetDateiName(name);
+        f.SetMode(pdmReading);
+        const TSectionItemDatei::TKeys keys{QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("c")};
+        QStringView values[3];
+        bool found[3];
+        f.FindItemViews(QStringLiteral("Large"), keys, values, found);
+        EXPECT_TRUE(found[0]);
+        EXPECT_EQ(values[0], u"1");
+        EXPECT_FALSE(found[1]);
+        EXPECT_TRUE(found[2]);
+        EXPECT_EQ(values[2], u"7");
     }
     TSectionItemDatei f;
     f.SetDateiName(name);
