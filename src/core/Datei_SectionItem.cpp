@@ -33,6 +33,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace marlith {
 
@@ -435,6 +438,76 @@ inline unsigned SectionMask16(const char16_t* P, char16_t A, char16_t B) {
 }
 #endif
 
+#if defined(__SSE2__)
+// The masks of Words words of 64 characters from P on, all of them inside
+// the text: bit i of Breaks[w] is set where character 64 w + i is CR or
+// LineFeed, of Signs[w] where it is Sign.
+void SectionMaskWordsSse2(const char16_t* P, qsizetype Words, char16_t LineFeed, char16_t Sign, uint64_t* Breaks,
+                          uint64_t* Signs) {
+    for (qsizetype w = 0; w < Words; ++w, P += 64) {
+        uint64_t b = 0, e = 0;
+        for (int k = 0; k < 4; ++k) {
+            b |= uint64_t(SectionMask16(P + 16 * k, 13, LineFeed)) << (16 * k);
+            e |= uint64_t(SectionMask16(P + 16 * k, Sign)) << (16 * k);
+        }
+        Breaks[w] = b;
+        Signs[w] = e;
+    }
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same 32 characters at a time, where the processor has AVX2 (the
+// program is built for processors that need not have it).
+__attribute__((target("avx2"))) void SectionMaskWordsAvx2(const char16_t* P, qsizetype Words, char16_t LineFeed,
+                                                           char16_t Sign, uint64_t* Breaks, uint64_t* Signs) {
+    const __m256i cr = _mm256_set1_epi16(13);
+    const __m256i lf = _mm256_set1_epi16(short(LineFeed));
+    const __m256i eq = _mm256_set1_epi16(short(Sign));
+    for (qsizetype w = 0; w < Words; ++w, P += 64) {
+        uint64_t b = 0, e = 0;
+        for (int k = 0; k < 2; ++k) {
+            const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P + 32 * k));
+            const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P + 32 * k + 16));
+            const __m256i breaksLo = _mm256_or_si256(_mm256_cmpeq_epi16(lo, cr), _mm256_cmpeq_epi16(lo, lf));
+            const __m256i breaksHi = _mm256_or_si256(_mm256_cmpeq_epi16(hi, cr), _mm256_cmpeq_epi16(hi, lf));
+            // The pack interleaves the halves' lanes; the permute puts the
+            // 32 characters' bytes back in order.
+            const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packs_epi16(breaksLo, breaksHi), 0xD8);
+            const __m256i signs = _mm256_permute4x64_epi64(
+                _mm256_packs_epi16(_mm256_cmpeq_epi16(lo, eq), _mm256_cmpeq_epi16(hi, eq)), 0xD8);
+            b |= uint64_t(uint32_t(_mm256_movemask_epi8(bytes))) << (32 * k);
+            e |= uint64_t(uint32_t(_mm256_movemask_epi8(signs))) << (32 * k);
+        }
+        Breaks[w] = b;
+        Signs[w] = e;
+    }
+}
+#endif
+
+// Whether the masks are made 32 characters at a time (the processor has
+// AVX2; a test may turn it off, to see the other way at work).
+std::atomic<bool> SectionUseAvx2{
+#if defined(__x86_64__) && defined(__GNUC__)
+    __builtin_cpu_supports("avx2") != 0
+#else
+    false
+#endif
+};
+
+#if defined(__SSE2__)
+void SectionMaskWords(const char16_t* P, qsizetype Words, char16_t LineFeed, char16_t Sign, uint64_t* Breaks,
+                      uint64_t* Signs) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (SectionUseAvx2.load(std::memory_order_relaxed)) {
+        SectionMaskWordsAvx2(P, Words, LineFeed, Sign, Breaks, Signs);
+        return;
+    }
+#endif
+    SectionMaskWordsSse2(P, Words, LineFeed, Sign, Breaks, Signs);
+}
+#endif
+
 // A save's content goes to its new file in pieces of this size: small
 // enough that the piece being collected and the one being written stay in
 // the processor's own cache, and that the disk is kept busy from early on
@@ -796,6 +869,16 @@ struct TSectionItemDatei::TPieceWriter {
         return Error == 0;
     }
 };
+
+void SetSectionWideMasksForTesting(bool Wide) {
+    SectionUseAvx2.store(Wide &&
+#if defined(__x86_64__) && defined(__GNUC__)
+                         __builtin_cpu_supports("avx2") != 0
+#else
+                         false
+#endif
+    );
+}
 
 void SetSectionFileModeChangeHook(TSectionFileModeChangeProc Proc) {
     SectionModeChangeHook.store(Proc);
@@ -1643,7 +1726,11 @@ bool TSectionItemDatei::LoadSectionItems(size_t Header) {
         // One word more, past the end: all breaks, no signs.
         uint64_t breaks[SectionMaskedChars / wordChars + 1];
         uint64_t signs[SectionMaskedChars / wordChars + 1];
-        for (qsizetype w = 0; w < words; ++w) {
+        // The words that lie inside the text at once; the last ones of the
+        // text block by block.
+        const qsizetype whole = std::min(words, (n - pos) / wordChars);
+        SectionMaskWords(text + pos, whole, lineFeed, u'=', breaks, signs);
+        for (qsizetype w = whole; w < words; ++w) {
             uint64_t b = 0, e = 0;
             for (int k = 0; k < 4; ++k) {
                 const qsizetype at = pos + w * wordChars + k * 16;

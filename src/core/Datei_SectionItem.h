@@ -381,5 +381,8 @@ enum TSectionFileSaveStep {
 // real file stays as it was) as if the program had stopped.
 using TSectionFileReplaceProc = bool (*)(const QString& DateiName, TSectionFileSaveStep Step);
 void SetSectionFileReplaceHookForTesting(TSectionFileReplaceProc Proc);
+// Test seam: whether reading makes its masks of the text 32 characters at a
+// time where the processor can (the default), or 16 at a time.
+void SetSectionWideMasksForTesting(bool Wide);
 
 } // namespace marlith

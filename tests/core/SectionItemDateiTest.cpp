@@ -701,54 +701,64 @@ TEST(SectionItemDatei, SectionsOfEverySizeSplitAsThePlainText) {
         sizes.push_back(n);
     for (qsizetype n = 4000; n <= 4110; ++n)
         sizes.push_back(n);
-    for (const bool last : {false, true}) {
-        if (last) // one section, at the end of the file, of each size
-            for (size_t i = 0; i < sizes.size(); i += 7) {
-                SCOPED_TRACE(sizes[i]);
+    // The masks 32 characters at a time (where the processor can) and 16.
+    struct TWideMasks {
+        ~TWideMasks() { SetSectionWideMasksForTesting(true); }
+    } restore;
+    for (const bool wide : {true, false}) {
+        SetSectionWideMasksForTesting(wide);
+        SCOPED_TRACE(wide ? "wide masks" : "narrow masks");
+        for (const bool last : {false, true}) {
+            if (last) // one section, at the end of the file, of each size
+                for (size_t i = 0; i < sizes.size(); i += 7) {
+                    SCOPED_TRACE(sizes[i]);
+                    {
+                        QFile out(name);
+                        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                        out.write(SectionUtf16(
+                            QStringLiteral("[KTR-FileSettings]\r\nIs-WideStringFile=1\r\n[E]\r\n") +
+                            lines.left(sizes[i])));
+                    }
+                    TSectionItemDatei f;
+                    f.SetDateiName(name);
+                    f.SetMode(pdmReading);
+                    const auto items = f.SectionItems(QStringLiteral("E"));
+                    const auto expected = plainSplit(QStringView(lines).left(sizes[i]));
+                    ASSERT_EQ(items.size(), expected.size());
+                    for (size_t k = 0; k < items.size(); ++k) {
+                        EXPECT_EQ(items[k].Key.toString(), expected[k].first) << k;
+                        EXPECT_EQ(items[k].Value.toString(), expected[k].second) << k;
+                    }
+                }
+            else {
+                // All sizes one after the other, each section from another
+                // place of the text.
+                QString content = QStringLiteral("[KTR-FileSettings]\r\nIs-WideStringFile=1\r\n");
+                for (size_t i = 0; i < sizes.size(); ++i) {
+                    content +=
+                        QStringLiteral("[S%1]\r\n").arg(i) + lines.mid(qsizetype(i * 37) % 700, sizes[i]);
+                    // A section cut off in a line ends at the next header's line.
+                    if (!content.endsWith(u'\r') && !content.endsWith(u'\n'))
+                        content += QStringLiteral("\r\n");
+                }
                 {
                     QFile out(name);
                     ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-                    out.write(SectionUtf16(QStringLiteral("[KTR-FileSettings]\r\nIs-WideStringFile=1\r\n[E]\r\n") +
-                                           lines.left(sizes[i])));
+                    out.write(SectionUtf16(content));
                 }
                 TSectionItemDatei f;
                 f.SetDateiName(name);
                 f.SetMode(pdmReading);
-                const auto items = f.SectionItems(QStringLiteral("E"));
-                const auto expected = plainSplit(QStringView(lines).left(sizes[i]));
-                ASSERT_EQ(items.size(), expected.size());
-                for (size_t k = 0; k < items.size(); ++k) {
-                    EXPECT_EQ(items[k].Key.toString(), expected[k].first) << k;
-                    EXPECT_EQ(items[k].Value.toString(), expected[k].second) << k;
-                }
-            }
-        else {
-            // All sizes one after the other, each section from another
-            // place of the text.
-            QString content = QStringLiteral("[KTR-FileSettings]\r\nIs-WideStringFile=1\r\n");
-            for (size_t i = 0; i < sizes.size(); ++i) {
-                content += QStringLiteral("[S%1]\r\n").arg(i) + lines.mid(qsizetype(i * 37) % 700, sizes[i]);
-                // A section cut off in a line ends at the next header's line.
-                if (!content.endsWith(u'\r') && !content.endsWith(u'\n'))
-                    content += QStringLiteral("\r\n");
-            }
-            {
-                QFile out(name);
-                ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-                out.write(SectionUtf16(content));
-            }
-            TSectionItemDatei f;
-            f.SetDateiName(name);
-            f.SetMode(pdmReading);
-            for (size_t i = 0; i < sizes.size(); ++i) {
-                SCOPED_TRACE(sizes[i]);
-                const qsizetype from = qsizetype(i * 37) % 700;
-                const auto items = f.SectionItems(QStringLiteral("S%1").arg(i));
-                const auto expected = plainSplit(QStringView(lines).mid(from, sizes[i]));
-                ASSERT_EQ(items.size(), expected.size());
-                for (size_t k = 0; k < items.size(); ++k) {
-                    EXPECT_EQ(items[k].Key.toString(), expected[k].first) << k;
-                    EXPECT_EQ(items[k].Value.toString(), expected[k].second) << k;
+                for (size_t i = 0; i < sizes.size(); ++i) {
+                    SCOPED_TRACE(sizes[i]);
+                    const qsizetype from = qsizetype(i * 37) % 700;
+                    const auto items = f.SectionItems(QStringLiteral("S%1").arg(i));
+                    const auto expected = plainSplit(QStringView(lines).mid(from, sizes[i]));
+                    ASSERT_EQ(items.size(), expected.size());
+                    for (size_t k = 0; k < items.size(); ++k) {
+                        EXPECT_EQ(items[k].Key.toString(), expected[k].first) << k;
+                        EXPECT_EQ(items[k].Value.toString(), expected[k].second) << k;
+                    }
                 }
             }
         }
