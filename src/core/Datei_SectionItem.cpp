@@ -900,7 +900,7 @@ bool TSectionItemDatei::TextToInt64(const QString& Text, int64_t& Value) {
     return SectionParseInt64(Text, Value);
 }
 
-bool TSectionItemDatei::ValueToInt64(QStringView Text, int64_t& Value) {
+bool TSectionItemDatei::ParseInt64(QStringView Text, int64_t& Value) {
     return SectionParseInt64(Text, Value);
 }
 

@@ -234,7 +234,14 @@ public:
     // What ReadBoolean makes of a value it found.
     static bool BooleanValue(QStringView Text) { return Text != u"0"; }
     // What ReadInteger and ReadText make of a stored value.
-    static bool ValueToInt64(QStringView Text, int64_t& Value);
+    static bool ValueToInt64(QStringView Text, int64_t& Value) {
+        // A single digit, the most common value, without a call.
+        if (Text.size() == 1 && unsigned(Text.utf16()[0]) - unsigned(u'0') <= 9u) {
+            Value = int64_t(Text.utf16()[0] - u'0');
+            return true;
+        }
+        return ParseInt64(Text, Value);
+    }
     static QString ValueToText(QStringView Text);
 
     // The fixed text forms, for other stores that keep the same values.
@@ -243,6 +250,8 @@ public:
     // neither works.
     static bool TextToFloat(const QString& Text, double& Value);
     static bool TextToInt64(const QString& Text, int64_t& Value);
+    // ValueToInt64's parse of the other texts.
+    static bool ParseInt64(QStringView Text, int64_t& Value);
 
 private:
     int64_t FDamagedValueCount = 0;
