@@ -8,6 +8,8 @@
 // and leaves its slot as it was.
 
 #include "ProgramSavedProject.h"
+#include "audio/WaveCommands.h"
+#include "control/Control_Commands.h"
 #include "control/forms/Control_SpurControl.h"
 #include "core/Global_Settings.h"
 #include "core/Globale_Definitionen.h"
@@ -25,6 +27,7 @@
 #include "model/commands/CommandList_Manager_Access.h"
 #include "model/commands/CommandList_Manager_Command.h"
 #include "model/commands/CommandList_Manager_Registry.h"
+#include "model/commands/SubTrack_Commands.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "model/project/Undo_Manager.h"
 #include "model/project/forms/Export_CopyProject_DLG.h"
@@ -499,6 +502,119 @@ TEST_F(TProgramProjectFilesTest, AShowOfEveryCommandClassSavesTheSameOnSeveralTh
         EXPECT_TRUE(plain.contains(QStringLiteral("Type=%1").arg(cls->CommandClass_GUID())))
             << cls->ClassNameChars();
     }
+}
+
+// A show with commands of every class the program knows, their values set
+// apart from their defaults (every value of a set-value command, a control
+// marker's texts and settings), saved, opened again from the menu and saved
+// once more: the second file is the first line for line, so every class
+// reads back what it wrote.
+TEST_F(TProgramProjectFilesTest, AShowOfEveryCommandClassReadsBackWhatItSaved) {
+    const QString project =
+        ShowFolder(QStringLiteral("every-class-back")) + QStringLiteral("/Back.KTR_Project_Quovanta_Veldt");
+    TCommandListmanager* lists = nullptr;
+    OpenShow(project, {{QStringLiteral("TControlSpurControl"), 4}}, {}, lists, 3600 * Second);
+    ASSERT_NE(lists, nullptr);
+    std::vector<TCommandClass> classes;
+    for (int32_t i = 0; i < RegisteredCommandClassCount(); ++i)
+        if (TCommandClass c = RegisteredCommandClass(i))
+            classes.push_back(c);
+    ASSERT_GT(classes.size(), size_t(20));
+    constexpr int32_t Count = 600;
+    int32_t fades = 0, markers = 0;
+    ASSERT_TRUE(lists->Enter_CS_CommandListManager(true));
+    for (int32_t k = 0; k < Count; ++k) {
+        TCommandClass cls = classes[size_t(k / 3) % classes.size()];
+        TCustomCommand* c = cls->Create(lists);
+        if (!c) {
+            ADD_FAILURE() << "no command of " << cls->ClassNameChars();
+            break;
+        }
+        c->SetAddress(cls->MINAddress());
+        c->SetStartZeit(int64_t(k) * (Second / 10));
+        if (!cls->Dauer_IsFixed())
+            c->SetDauer(Second / 20);
+        if (k % 4 == 0)
+            c->SetComment(QStringLiteral("cue %1 = note").arg(k));
+        if (auto* v = dynamic_cast<TWaveVolumeCommand*>(c)) {
+            // A volume point's values follow its volumes, which it stores too.
+            ++fades;
+            v->SetVolumeL((k * 37) % WaveCommandVolume_MAX);
+            v->SetVolumeR((k * 53) % WaveCommandVolume_MAX);
+        } else if (auto* f = dynamic_cast<TCustomSubTrackFadeValuesCommand*>(c)) {
+            ++fades;
+            for (int32_t i = 0; i < f->Num_Values(); ++i) {
+                // Within the value's range, and within one that has room
+                // for the steps (some ranges span every float).
+                const float low = std::max(f->MinValue(i), -100.0f), high = std::min(f->MaxValue(i), 100.0f);
+                f->SetValue(i, low + (high - low) * float((i * 7 + k) % 11) / 10.0f);
+                f->SetValue_Tangent_Prev(i, float((i + k) % 5) / 8.0f);
+                f->SetValue_Tangent_Next(i, -float((i + 2 * k) % 5) / 8.0f);
+            }
+        }
+        if (auto* m = dynamic_cast<TControlCommand*>(c)) {
+            ++markers;
+            m->SetID(QStringLiteral("Cue %1").arg(k));
+            m->SetGotoID_Vorwards(QStringLiteral("Cue %1").arg(k + 3));
+            m->SetAction_Vorwards(k % ControlEventCount);
+            m->SetOnContinue_WaitForReady(k % 2 == 0);
+            m->SetOnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress(k % 7 - 1);
+            m->SetFreezeScreenTimeOutMS(k * 10 - 1);
+            m->SetFreezeScreenMode(k % 3);
+        }
+    }
+    lists->Leave_CS_CommandListManager(true);
+    CommandsEdited(lists);
+    ASSERT_GT(fades, 0);
+    ASSERT_GT(markers, 0);
+    ASSERT_EQ(lists->CommandsCount(), Count);
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    const auto saved = [&](const QString& File) {
+        Save();
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !gmm->GetIsBusyLoadingOrSaving(); }, 30000));
+        const QByteArray bytes = FileBytes(File);
+        QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+        text.remove(QRegularExpression(QStringLiteral("ProjectLastSaveDateTime=[0-9]+\r\n")));
+        return test::SplitCrLfLines(text);
+    };
+    const QStringList first = saved(project);
+    ASSERT_TRUE(first.contains(QStringLiteral("CommandCount=%1").arg(Count)));
+    ASSERT_TRUE(std::any_of(first.begin(), first.end(),
+                            [](const QString& Line) { return Line.startsWith(QLatin1String("ID=Cue ")); }));
+
+    // A copy of the file, of the same name in another folder, opened from
+    // the menu, every box left to what it gives unattended.
+    const QString copy =
+        ShowFolder(QStringLiteral("every-class-back-copy")) + QStringLiteral("/Back.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(WriteBytes(copy, FileBytes(project)));
+    TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox& Seen) -> QPushButton* {
+        return Seen.Unattended == IDNO ? Box.Button_NoCancel : Box.Button_YesOK;
+    });
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(copy, error)) << error.toStdString();
+    TCommandListmanager* reread = gmm->CommandListManager();
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(reread->CommandsCount(), Count);
+    TMehrSpurProjekt* show = Main->ActiveProjekt();
+    ASSERT_NE(show, nullptr);
+    EXPECT_EQ(show->LoadReport().CommandsLoaded, Count);
+    EXPECT_EQ(show->LoadReport().ValuesDamaged, 0) << show->LoadReport().DamagedValues.join(u'|').toStdString();
+    ASSERT_EQ(show->ProjektDateiName(), copy);
+    const QStringList second = saved(copy);
+    ASSERT_EQ(second.size(), first.size());
+    // The section and class of a line, for the message.
+    const auto where = [&](qsizetype Line) {
+        QString section, type;
+        for (qsizetype k = Line; k >= 0 && section.isEmpty(); --k) {
+            if (first[k].startsWith(QLatin1String("Type=")))
+                type = first[k];
+            if (first[k].startsWith(QLatin1Char('[')))
+                section = first[k];
+        }
+        return (section + QLatin1Char(' ') + type).toStdString();
+    };
+    for (qsizetype i = 0; i < first.size(); ++i)
+        ASSERT_EQ(second[i], first[i]) << "line " << i << " in " << where(i);
 }
 
 // A file without the project header: nobody answering the question reads
