@@ -573,7 +573,8 @@ TEST_F(TProgramProjectFilesTest, AShowOfEveryCommandClassReadsBackWhatItSaved) {
         Save();
         EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !gmm->GetIsBusyLoadingOrSaving(); }, 30000));
         const QByteArray bytes = FileBytes(File);
-        QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+        QString text =
+            QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
         text.remove(QRegularExpression(QStringLiteral("ProjectLastSaveDateTime=[0-9]+\r\n")));
         return test::SplitCrLfLines(text);
     };
@@ -584,8 +585,8 @@ TEST_F(TProgramProjectFilesTest, AShowOfEveryCommandClassReadsBackWhatItSaved) {
 
     // A copy of the file, of the same name in another folder, opened from
     // the menu, every box left to what it gives unattended.
-    const QString copy =
-        ShowFolder(QStringLiteral("every-class-back-copy")) + QStringLiteral("/Back.KTR_Project_Quovanta_Veldt");
+    const QString copy = ShowFolder(QStringLiteral("every-class-back-copy")) +
+                         QStringLiteral("/Back.KTR_Project_Quovanta_Veldt");
     ASSERT_TRUE(WriteBytes(copy, FileBytes(project)));
     TBoxAnswers answers([](TFormKTRDialogWithTimeOut& Box, const TShownBox& Seen) -> QPushButton* {
         return Seen.Unattended == IDNO ? Box.Button_NoCancel : Box.Button_YesOK;
@@ -598,7 +599,8 @@ TEST_F(TProgramProjectFilesTest, AShowOfEveryCommandClassReadsBackWhatItSaved) {
     TMehrSpurProjekt* show = Main->ActiveProjekt();
     ASSERT_NE(show, nullptr);
     EXPECT_EQ(show->LoadReport().CommandsLoaded, Count);
-    EXPECT_EQ(show->LoadReport().ValuesDamaged, 0) << show->LoadReport().DamagedValues.join(u'|').toStdString();
+    EXPECT_EQ(show->LoadReport().ValuesDamaged, 0)
+        << show->LoadReport().DamagedValues.join(u'|').toStdString();
     ASSERT_EQ(show->ProjektDateiName(), copy);
     const QStringList second = saved(copy);
     ASSERT_EQ(second.size(), first.size());
