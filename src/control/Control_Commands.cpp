@@ -194,10 +194,24 @@ bool TControlCommand::LoadData(TSectionItemDatei& D, const QString& S) {
         return false;
     // The keys in the order they are written, read in one walk.
     enum {
-        kWebClientCommand, kID, kIDColor, kAction, kGotoID, kAction_Backwards, kGotoID_Backwards,
-        kOnJumpHereExecuteCommand, kOnContinue_WaitForReady, kOnContinue_SyncToVideoEnd, kOnGotoFrom_SyncToVideoEnd,
-        kOnContinue_OfPlayerAtAddress, kOnGotoFrom_OfPlayerAtAddress, kFreezeScreenEnabledMode, kFreezeScreenTimeOutMS,
-        kFreezeScreenFadeDurationMS, kFreezeScreenMode, kKeys
+        kWebClientCommand,
+        kID,
+        kIDColor,
+        kAction,
+        kGotoID,
+        kAction_Backwards,
+        kGotoID_Backwards,
+        kOnJumpHereExecuteCommand,
+        kOnContinue_WaitForReady,
+        kOnContinue_SyncToVideoEnd,
+        kOnGotoFrom_SyncToVideoEnd,
+        kOnContinue_OfPlayerAtAddress,
+        kOnGotoFrom_OfPlayerAtAddress,
+        kFreezeScreenEnabledMode,
+        kFreezeScreenTimeOutMS,
+        kFreezeScreenFadeDurationMS,
+        kFreezeScreenMode,
+        kKeys
     };
     static const TSectionItemDatei::TKeys keys{QStringLiteral("WebClientCommand"),
                                                QStringLiteral("ID"),

@@ -442,8 +442,8 @@ inline unsigned SectionMask16(const char16_t* P, char16_t A, char16_t B) {
 // The masks of Words words of 64 characters from P on, all of them inside
 // the text: bit i of Breaks[w] is set where character 64 w + i is CR or
 // LineFeed, of Signs[w] where it is Sign.
-void SectionMaskWordsSse2(const char16_t* P, qsizetype Words, char16_t LineFeed, char16_t Sign, uint64_t* Breaks,
-                          uint64_t* Signs) {
+void SectionMaskWordsSse2(const char16_t* P, qsizetype Words, char16_t LineFeed, char16_t Sign,
+                          uint64_t* Breaks, uint64_t* Signs) {
     for (qsizetype w = 0; w < Words; ++w, P += 64) {
         uint64_t b = 0, e = 0;
         for (int k = 0; k < 4; ++k) {
@@ -459,8 +459,9 @@ void SectionMaskWordsSse2(const char16_t* P, qsizetype Words, char16_t LineFeed,
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same 32 characters at a time, where the processor has AVX2 (the
 // program is built for processors that need not have it).
-__attribute__((target("avx2"))) void SectionMaskWordsAvx2(const char16_t* P, qsizetype Words, char16_t LineFeed,
-                                                           char16_t Sign, uint64_t* Breaks, uint64_t* Signs) {
+__attribute__((target("avx2"))) void SectionMaskWordsAvx2(const char16_t* P, qsizetype Words,
+                                                          char16_t LineFeed, char16_t Sign, uint64_t* Breaks,
+                                                          uint64_t* Signs) {
     const __m256i cr = _mm256_set1_epi16(13);
     const __m256i lf = _mm256_set1_epi16(short(LineFeed));
     const __m256i eq = _mm256_set1_epi16(short(Sign));
@@ -487,7 +488,7 @@ __attribute__((target("avx2"))) void SectionMaskWordsAvx2(const char16_t* P, qsi
 
 // Whether the masks are made 32 characters at a time (the processor has
 // AVX2; a test may turn it off, to see the other way at work).
-std::atomic<bool> SectionUseAvx2{
+std::atomic<bool> SectionUseAvx2 {
 #if defined(__x86_64__) && defined(__GNUC__)
     __builtin_cpu_supports("avx2") != 0
 #else
@@ -1786,7 +1787,8 @@ bool TSectionItemDatei::LoadSectionItems(size_t Header) {
             // Never empty: it begins with a character that is no break.
             const char16_t* line = text + pos + start;
             if (eq < stop)
-                FItems.push_back({QStringView(line, eq - start), QStringView(line + (eq - start) + 1, stop - eq - 1)});
+                FItems.push_back(
+                    {QStringView(line, eq - start), QStringView(line + (eq - start) + 1, stop - eq - 1)});
             else
                 FItems.push_back({QStringView(line, stop - start), QStringView(line, stop - start)});
             w = stopWord;
@@ -1901,7 +1903,8 @@ TSectionItemDatei::TKeys::TKeys(std::vector<QString> Keys) : FKeys(std::move(Key
         FBits.push_back(SectionKeyBit(key));
 }
 
-void TSectionItemDatei::FindItemViews(const QString& Section, const TKeys& Keys, QStringView* Values, bool* Found) {
+void TSectionItemDatei::FindItemViews(const QString& Section, const TKeys& Keys, QStringView* Values,
+                                      bool* Found) {
     size_t i = 0;
     // The keys stored in the order asked for, behind the last one found: the
     // readers' first step (TakeNextItem) with the keys' marks made before.
@@ -2207,7 +2210,8 @@ double TSectionItemDatei::ReadFloat(const QString& Section, const QString& Item,
     return FloatValue(Section, Item, text, Default);
 }
 
-void TSectionItemDatei::ReadFloats(const QString& Section, const QString* Items, size_t Count, double* Values) {
+void TSectionItemDatei::ReadFloats(const QString& Section, const QString* Items, size_t Count,
+                                   double* Values) {
     for (size_t i = 0; i < Count; ++i) {
         QStringView text;
         // The section entered and the next item the one asked for: taken at

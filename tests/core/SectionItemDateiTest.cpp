@@ -1,8 +1,8 @@
 #include "CoreLogCapture.h"
 #include "core/Datei_SectionItem.h"
-#include "core/HeldProgramLocks.h"
 #include "core/Datei_Stream.h"
 #include "core/Global_StartupManager.h"
+#include "core/HeldProgramLocks.h"
 #include "core/MessageBox.h"
 #include "core/ProgressDialog_Hook.h"
 #include "support/TestEnv.h"
@@ -18,17 +18,15 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
-
-#include <charconv>
 #include <limits>
 #include <map>
 #include <memory>
-#include <functional>
 #include <random>
-#include <thread>
 #include <span>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace marlith;
@@ -773,8 +771,9 @@ TEST(SectionItemDatei, NumbersReadInOneCallReadAsOneAtATime) {
     {
         QFile out(name);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(SectionUtf16(QStringLiteral("[KTR-FileSettings]\r\nIs-WideStringFile=1\r\n[S]\r\n"
-                                              "v0=0.5\r\nv1=2\r\nv2=x\r\nv0=9\r\nv3=-1.25\r\nv4=inf\r\nv5=7\r\n")));
+        out.write(
+            SectionUtf16(QStringLiteral("[KTR-FileSettings]\r\nIs-WideStringFile=1\r\n[S]\r\n"
+                                        "v0=0.5\r\nv1=2\r\nv2=x\r\nv0=9\r\nv3=-1.25\r\nv4=inf\r\nv5=7\r\n")));
     }
     const QStringList asks[] = {
         {"v0", "v1", "v2", "v3", "v4", "v5"}, // as stored
