@@ -101,6 +101,34 @@ protected:
         return h ? h->NextHintText() + QLatin1Char('\n') + h->ActualHintText() : QString();
     }
     void Save() { Main->Actions().Action(QStringLiteral("Action_Project_Saveproject"))->trigger(); }
+    // Count commands of every class the program knows in the open show
+    // Lists, in runs of RunLength of a class, class after class, a tenth of
+    // a second apart at the class's first address, half as long where they
+    // have a length; Set gives each its own values (K: its number).
+    static void AddCommandsOfEveryClass(TCommandListmanager* Lists, int32_t Count, int32_t RunLength,
+                                        const std::function<void(TCustomCommand&, int32_t K)>& Set) {
+        std::vector<TCommandClass> classes;
+        for (int32_t i = 0; i < RegisteredCommandClassCount(); ++i)
+            if (TCommandClass c = RegisteredCommandClass(i))
+                classes.push_back(c);
+        ASSERT_GT(classes.size(), size_t(20));
+        ASSERT_TRUE(Lists->Enter_CS_CommandListManager(true));
+        for (int32_t k = 0; k < Count; ++k) {
+            TCommandClass cls = classes[size_t(k / RunLength) % classes.size()];
+            TCustomCommand* c = cls->Create(Lists);
+            if (!c) {
+                ADD_FAILURE() << "no command of " << cls->ClassNameChars();
+                break;
+            }
+            c->SetAddress(cls->MINAddress());
+            c->SetStartZeit(int64_t(k) * (Second / 10));
+            if (!cls->Dauer_IsFixed())
+                c->SetDauer(Second / 20);
+            Set(*c, k);
+        }
+        Lists->Leave_CS_CommandListManager(true);
+        CommandsEdited(Lists);
+    }
     // "Save project as..." with Name given in the file dialog; returns once
     // the save has ended.
     void SaveAs(const QString& Name) {
@@ -454,37 +482,20 @@ TEST_F(TProgramProjectFilesTest, AShowOfEveryCommandClassSavesTheSameOnSeveralTh
     TCommandListmanager* lists = nullptr;
     OpenShow(project, {{QStringLiteral("TControlSpurControl"), 4}}, {}, lists, 3600 * Second);
     ASSERT_NE(lists, nullptr);
-    std::vector<TCommandClass> classes;
-    for (int32_t i = 0; i < RegisteredCommandClassCount(); ++i)
-        if (TCommandClass c = RegisteredCommandClass(i))
-            classes.push_back(c);
-    ASSERT_GT(classes.size(), size_t(20));
     // Runs of seven commands of a class, class after class.
     constexpr int32_t Count = 3000;
-    ASSERT_TRUE(lists->Enter_CS_CommandListManager(true));
-    for (int32_t k = 0; k < Count; ++k) {
-        TCommandClass cls = classes[size_t(k / 7) % classes.size()];
-        TCustomCommand* c = cls->Create(lists);
-        if (!c) {
-            ADD_FAILURE() << "no command of " << cls->ClassNameChars();
-            break;
-        }
-        c->SetAddress(cls->MINAddress());
-        c->SetStartZeit(int64_t(k) * (Second / 10));
-        if (!cls->Dauer_IsFixed())
-            c->SetDauer(Second / 20);
-        if (k % 5 == 0)
-            c->SetComment(QStringLiteral("cue %1\r\nsecond line = more").arg(k));
-    }
-    lists->Leave_CS_CommandListManager(true);
-    CommandsEdited(lists);
+    ASSERT_NO_FATAL_FAILURE(AddCommandsOfEveryClass(lists, Count, 7, [](TCustomCommand& C, int32_t K) {
+        if (K % 5 == 0)
+            C.SetComment(QStringLiteral("cue %1\r\nsecond line = more").arg(K));
+    }));
     ASSERT_EQ(lists->CommandsCount(), Count);
     const auto saved = [&](int Workers) {
         SetProjektSaveWorkersForTesting(Workers);
         Save();
         SetProjektSaveWorkersForTesting(-1);
         const QByteArray bytes = FileBytes(project);
-        QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+        QString text =
+            QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
         text.remove(QRegularExpression(QStringLiteral("ProjectLastSaveDateTime=[0-9]+\r\n")));
         return test::SplitCrLfLines(text);
     };
@@ -498,10 +509,11 @@ TEST_F(TProgramProjectFilesTest, AShowOfEveryCommandClassSavesTheSameOnSeveralTh
     ASSERT_EQ(threaded.size(), plain.size());
     for (qsizetype i = 0; i < plain.size(); ++i)
         ASSERT_EQ(threaded[i], plain[i]) << "line " << i;
-    for (TCommandClass cls : classes) {
-        EXPECT_TRUE(plain.contains(QStringLiteral("Type=%1").arg(cls->CommandClass_GUID())))
-            << cls->ClassNameChars();
-    }
+    for (int32_t i = 0; i < RegisteredCommandClassCount(); ++i)
+        if (TCommandClass cls = RegisteredCommandClass(i)) {
+            EXPECT_TRUE(plain.contains(QStringLiteral("Type=%1").arg(cls->CommandClass_GUID())))
+                << cls->ClassNameChars();
+        }
 }
 
 // A show with commands of every class the program knows, their values set
@@ -515,25 +527,10 @@ TEST_F(TProgramProjectFilesTest, AShowOfEveryCommandClassReadsBackWhatItSaved) {
     TCommandListmanager* lists = nullptr;
     OpenShow(project, {{QStringLiteral("TControlSpurControl"), 4}}, {}, lists, 3600 * Second);
     ASSERT_NE(lists, nullptr);
-    std::vector<TCommandClass> classes;
-    for (int32_t i = 0; i < RegisteredCommandClassCount(); ++i)
-        if (TCommandClass c = RegisteredCommandClass(i))
-            classes.push_back(c);
-    ASSERT_GT(classes.size(), size_t(20));
     constexpr int32_t Count = 600;
     int32_t fades = 0, markers = 0;
-    ASSERT_TRUE(lists->Enter_CS_CommandListManager(true));
-    for (int32_t k = 0; k < Count; ++k) {
-        TCommandClass cls = classes[size_t(k / 3) % classes.size()];
-        TCustomCommand* c = cls->Create(lists);
-        if (!c) {
-            ADD_FAILURE() << "no command of " << cls->ClassNameChars();
-            break;
-        }
-        c->SetAddress(cls->MINAddress());
-        c->SetStartZeit(int64_t(k) * (Second / 10));
-        if (!cls->Dauer_IsFixed())
-            c->SetDauer(Second / 20);
+    ASSERT_NO_FATAL_FAILURE(AddCommandsOfEveryClass(lists, Count, 3, [&](TCustomCommand& C, int32_t k) {
+        TCustomCommand* c = &C;
         if (k % 4 == 0)
             c->SetComment(QStringLiteral("cue %1 = note").arg(k));
         if (auto* v = dynamic_cast<TWaveVolumeCommand*>(c)) {
@@ -562,9 +559,7 @@ TEST_F(TProgramProjectFilesTest, AShowOfEveryCommandClassReadsBackWhatItSaved) {
             m->SetFreezeScreenTimeOutMS(k * 10 - 1);
             m->SetFreezeScreenMode(k % 3);
         }
-    }
-    lists->Leave_CS_CommandListManager(true);
-    CommandsEdited(lists);
+    }));
     ASSERT_GT(fades, 0);
     ASSERT_GT(markers, 0);
     ASSERT_EQ(lists->CommandsCount(), Count);
