@@ -441,14 +441,14 @@ inline unsigned SectionMask16(const char16_t* P, char16_t A, char16_t B) {
 #if defined(__SSE2__)
 // The masks of Words words of 64 characters from P on, all of them inside
 // the text: bit i of Breaks[w] is set where character 64 w + i is CR or
-// LineFeed, of Signs[w] where it is Sign.
-void SectionMaskWordsSse2(const char16_t* P, qsizetype Words, char16_t LineFeed, char16_t Sign,
-                          uint64_t* Breaks, uint64_t* Signs) {
+// LineFeed, of Signs[w] where it is "=".
+void SectionMaskWordsSse2(const char16_t* P, qsizetype Words, char16_t LineFeed, uint64_t* Breaks,
+                          uint64_t* Signs) {
     for (qsizetype w = 0; w < Words; ++w, P += 64) {
         uint64_t b = 0, e = 0;
         for (int k = 0; k < 4; ++k) {
             b |= uint64_t(SectionMask16(P + 16 * k, 13, LineFeed)) << (16 * k);
-            e |= uint64_t(SectionMask16(P + 16 * k, Sign)) << (16 * k);
+            e |= uint64_t(SectionMask16(P + 16 * k, u'=')) << (16 * k);
         }
         Breaks[w] = b;
         Signs[w] = e;
@@ -460,11 +460,10 @@ void SectionMaskWordsSse2(const char16_t* P, qsizetype Words, char16_t LineFeed,
 // The same 32 characters at a time, where the processor has AVX2 (the
 // program is built for processors that need not have it).
 __attribute__((target("avx2"))) void SectionMaskWordsAvx2(const char16_t* P, qsizetype Words,
-                                                          char16_t LineFeed, char16_t Sign, uint64_t* Breaks,
-                                                          uint64_t* Signs) {
+                                                          char16_t LineFeed, uint64_t* Breaks, uint64_t* Signs) {
     const __m256i cr = _mm256_set1_epi16(13);
     const __m256i lf = _mm256_set1_epi16(short(LineFeed));
-    const __m256i eq = _mm256_set1_epi16(short(Sign));
+    const __m256i eq = _mm256_set1_epi16(short(u'='));
     for (qsizetype w = 0; w < Words; ++w, P += 64) {
         uint64_t b = 0, e = 0;
         for (int k = 0; k < 2; ++k) {
@@ -486,26 +485,30 @@ __attribute__((target("avx2"))) void SectionMaskWordsAvx2(const char16_t* P, qsi
 }
 #endif
 
-// Whether the masks are made 32 characters at a time (the processor has
-// AVX2; a test may turn it off, to see the other way at work).
-std::atomic<bool> SectionUseAvx2 {
+// Whether the processor has AVX2 (asked once the program's constructors
+// run: the detection is made ready first, whatever runs before).
+bool SectionProcessorHasAvx2() {
 #if defined(__x86_64__) && defined(__GNUC__)
-    __builtin_cpu_supports("avx2") != 0
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
 #else
-    false
+    return false;
 #endif
-};
+}
+
+// Whether the masks are made 32 characters at a time (a test may turn it
+// off, to see the other way at work).
+std::atomic<bool> SectionUseAvx2{SectionProcessorHasAvx2()};
 
 #if defined(__SSE2__)
-void SectionMaskWords(const char16_t* P, qsizetype Words, char16_t LineFeed, char16_t Sign, uint64_t* Breaks,
-                      uint64_t* Signs) {
+void SectionMaskWords(const char16_t* P, qsizetype Words, char16_t LineFeed, uint64_t* Breaks, uint64_t* Signs) {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (SectionUseAvx2.load(std::memory_order_relaxed)) {
-        SectionMaskWordsAvx2(P, Words, LineFeed, Sign, Breaks, Signs);
+        SectionMaskWordsAvx2(P, Words, LineFeed, Breaks, Signs);
         return;
     }
 #endif
-    SectionMaskWordsSse2(P, Words, LineFeed, Sign, Breaks, Signs);
+    SectionMaskWordsSse2(P, Words, LineFeed, Breaks, Signs);
 }
 #endif
 
@@ -872,13 +875,7 @@ struct TSectionItemDatei::TPieceWriter {
 };
 
 void SetSectionWideMasksForTesting(bool Wide) {
-    SectionUseAvx2.store(Wide &&
-#if defined(__x86_64__) && defined(__GNUC__)
-                         __builtin_cpu_supports("avx2") != 0
-#else
-                         false
-#endif
-    );
+    SectionUseAvx2.store(Wide && SectionProcessorHasAvx2());
 }
 
 void SetSectionFileModeChangeHook(TSectionFileModeChangeProc Proc) {
@@ -1730,7 +1727,7 @@ bool TSectionItemDatei::LoadSectionItems(size_t Header) {
         // The words that lie inside the text at once; the last ones of the
         // text block by block.
         const qsizetype whole = std::min(words, (n - pos) / wordChars);
-        SectionMaskWords(text + pos, whole, lineFeed, u'=', breaks, signs);
+        SectionMaskWords(text + pos, whole, lineFeed, breaks, signs);
         for (qsizetype w = whole; w < words; ++w) {
             uint64_t b = 0, e = 0;
             for (int k = 0; k < 4; ++k) {
@@ -1843,13 +1840,14 @@ bool TSectionItemDatei::LoadSectionItems(size_t Header) {
 // unless an item before it has the same key, which the mark of the keys
 // passed rules out (or has the items before looked at). Inline: it is the
 // step of every value a loader reads.
-[[gnu::always_inline]] inline bool TSectionItemDatei::TakeNextItem(const QString& Key, QStringView& Value) {
+[[gnu::always_inline]] inline bool TSectionItemDatei::TakeNextItem(const QString& Key, QStringView& Value,
+                                                                    const uint32_t* Bit) {
     if (FItemCursor >= FItems.size())
         return false;
     const TItemView& next = FItems[FItemCursor];
     if (!SectionSameKey(next.Key, Key))
         return false;
-    const uint32_t bit = SectionKeyBit(Key);
+    const uint32_t bit = Bit ? *Bit : SectionKeyBit(Key);
     // A marked bit may be another key's: the items passed are then looked at
     // for this one.
     if (KeyPassed(bit))
@@ -1907,26 +1905,10 @@ void TSectionItemDatei::FindItemViews(const QString& Section, const TKeys& Keys,
                                       bool* Found) {
     size_t i = 0;
     // The keys stored in the order asked for, behind the last one found: the
-    // readers' first step (TakeNextItem) with the keys' marks made before.
-    if (FMode == pdmReading && IsActualSectionString(Section)) {
-        for (const size_t n = Keys.Count(); i < n && FItemCursor < FItems.size(); ++i) {
-            const TItemView& next = FItems[FItemCursor];
-            const QString& key = Keys.FKeys[i];
-            if (!SectionSameKey(next.Key, key))
-                break;
-            const uint32_t bit = Keys.FBits[i];
-            bool before = false;
-            if (KeyPassed(bit))
-                for (size_t k = 0; k < FItemCursor && !before; ++k)
-                    before = SectionSameKey(FItems[k].Key, key);
-            if (before)
-                break;
-            MarkKeyPassed(bit);
-            ++FItemCursor;
-            Values[i] = next.Value;
+    // readers' first step, with the keys' marks made before.
+    if (FMode == pdmReading && IsActualSectionString(Section))
+        for (const size_t n = Keys.Count(); i < n && TakeNextItem(Keys.FKeys[i], Values[i], &Keys.FBits[i]); ++i)
             Found[i] = true;
-        }
-    }
     // The rest as the readers find them.
     for (; i < Keys.Count(); ++i) {
         Values[i] = QStringView();

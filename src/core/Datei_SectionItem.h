@@ -277,8 +277,9 @@ private:
     void PassItemsBefore(size_t Index);
     // The item behind the last one found when it holds Key and no item
     // before it does (the first of a key is the one read): FindItemView's
-    // common case, without the search.
-    bool TakeNextItem(const QString& Key, QStringView& Value);
+    // common case, without the search. Bit: the key's mark, when the caller
+    // has it at hand.
+    bool TakeNextItem(const QString& Key, QStringView& Value, const uint32_t* Bit = nullptr);
     // What ReadFloat makes of a stored value.
     double FloatValue(const QString& Section, const QString& Item, QStringView Text, double Default);
     // Section is the string the current section was entered with (the
