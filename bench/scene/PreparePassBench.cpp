@@ -8,7 +8,9 @@
 // its prepare pass, frame after frame (its "Total"), and a plain loop on
 // this thread that evaluates the same commands at the same position with
 // the same fade routine, timed on its own. Reported beside them: their
-// ratio. Goal: the prepare pass takes at most twice the plain loop.
+// ratio. Goal: the prepare pass takes at most twice the plain loop. Also
+// printed, without a goal: the ratio to the same loop run with its data
+// out of every cache.
 
 #include "core/MainThread.h"
 #include "model/clock/GlobalMedia_Manager.h"
@@ -34,6 +36,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -190,7 +193,7 @@ void BM_ScenePreparePass(benchmark::State& State) {
         }
         State.SetIterationTime(seconds);
     }
-    State.SetLabel("baseline=BM_PlainFadeLoop/manual_time@2");
+    State.SetLabel("baseline=BM_PlainFadeLoop/manual_time@2 baseline=BM_PlainFadeLoopEvicted/manual_time");
     // The manager's own split of its last pass, for a look at where it goes.
     std::fprintf(stderr, "%s\n", qPrintable(Show->Manager->PrepareFrameTimeStr().trimmed()));
 }
@@ -205,6 +208,26 @@ void BM_PlainFadeLoop(benchmark::State& State) {
         State.SetIterationTime(PlainLoopSeconds(*Show));
 }
 BENCHMARK(BM_PlainFadeLoop)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
+
+// The same loop with none of its data in any cache, as the prepare pass
+// finds its own: between two frames the output's presentation and the
+// software rasteriser write far more than the last-level cache holds. Here
+// 64 MB are written before each run. Printed beside the pass for a look at
+// how much of its time is memory; it has no goal of its own.
+void BM_PlainFadeLoopEvicted(benchmark::State& State) {
+    if (!Show) {
+        State.SkipWithError("the show did not open");
+        return;
+    }
+    std::vector<char> flood(size_t(64) << 20);
+    char fill = 1;
+    for (auto _ : State) {
+        std::memset(flood.data(), fill++, flood.size());
+        benchmark::ClobberMemory();
+        State.SetIterationTime(PlainLoopSeconds(*Show));
+    }
+}
+BENCHMARK(BM_PlainFadeLoopEvicted)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
 
 } // namespace
 
