@@ -31,7 +31,6 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
