@@ -1105,9 +1105,14 @@ TEST(SectionItemDatei, SectionNamesIgnoreTheCaseOfAsciiLettersOnly) {
 // writes nothing, whichever typed writer is asked.
 TEST(SectionItemDatei, TypedValuesWriteTheirTextsAndRefuseBadKeys) {
     std::vector<int64_t> numbers = {0, INT64_MAX, INT64_MIN, INT64_MIN + 1};
-    for (int64_t power = 1, k = 0; k <= 18; ++k, power *= 10)
+    // Every power of ten an int64_t holds (the last is 10^18), with its
+    // neighbours.
+    for (int64_t power = 1;; power *= 10) {
         for (const int64_t n : {power - 1, power, power + 1})
             numbers.insert(numbers.end(), {n, -n});
+        if (power > INT64_MAX / 10)
+            break;
+    }
     for (int k = 0; k < 63; ++k)
         for (const int64_t n : {(int64_t(1) << k) - 1, int64_t(1) << k})
             numbers.insert(numbers.end(), {n, -n});
