@@ -295,6 +295,9 @@ private:
     // reading ends at the question instead, and the caller opens again with
     // the answer.
     struct TCommandReading {
+        // Declared, so that the optional below can make one while this class
+        // is still incomplete (clang asks for it there).
+        TCommandReading() {}
         int64_t Next = 0;
         int64_t Count = 0;
         int64_t LastPresent = -1;
