@@ -349,6 +349,10 @@ public:
     // the whole record at points where no pass writes it, so a reader never
     // sees a half-written record nor one that changes while it reads.
     TQuovanta_ObjectDeviceStatus PublishedStatus() const;
+    // Whether the published record says the object or its set parameters
+    // changed this frame (what a light hanging on the object asks), without
+    // a copy of the record.
+    bool PublishedStatusChanged() const;
     void PublishStatus();
     // The frame's object pass reads the device's counters, command
     // references and live-input table, and what these point to, scattered

@@ -385,8 +385,7 @@ void TQuovanta_ObjectDevice::Update_Device(int64_t /*APosition*/) {
                 return false;
             if (o == this)
                 return Status.S.StatusChanged_ObjectDevice || Status.S.SetParametersStatus.SetParametersStatusChanged;
-            const TQuovanta_ObjectDeviceStatus published = o->PublishedStatus();
-            return published.StatusChanged_ObjectDevice || published.SetParametersStatus.SetParametersStatusChanged;
+            return o->PublishedStatusChanged();
         };
         const auto lightDevice = [&](int32_t Nr) -> TQuovanta_LightDevice* {
             return InAddressRange(Nr) && FEnvironment.LightDevice ? FEnvironment.LightDevice(Nr) : nullptr;
@@ -620,6 +619,12 @@ std::shared_ptr<TLiveClockStream_Slave> TQuovanta_ObjectDevice::SlaveLiveClockSt
 TQuovanta_ObjectDeviceStatus TQuovanta_ObjectDevice::PublishedStatus() const {
     std::lock_guard lock(FPublishedStatus_CS);
     return FPublishedStatus;
+}
+
+bool TQuovanta_ObjectDevice::PublishedStatusChanged() const {
+    std::lock_guard lock(FPublishedStatus_CS);
+    return FPublishedStatus.StatusChanged_ObjectDevice ||
+           FPublishedStatus.SetParametersStatus.SetParametersStatusChanged;
 }
 
 void TQuovanta_ObjectDevice::PublishStatus() {
