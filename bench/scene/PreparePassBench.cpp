@@ -35,7 +35,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -211,17 +210,21 @@ BENCHMARK(BM_PlainFadeLoop)->UseManualTime()->Unit(benchmark::kMicrosecond)->Ite
 // The same loop with none of its data in any cache, as the prepare pass
 // finds its own: between two frames the output's presentation and the
 // software rasteriser write far more than the last-level cache holds. Here
-// 64 MB are written before each run. Printed beside the pass for a look at
+// each line of 64 MB is read and written before each run. Printed beside the pass for a look at
 // how much of its time is memory; it has no goal of its own.
 void BM_PlainFadeLoopEvicted(benchmark::State& State) {
     if (!Show) {
         State.SkipWithError("the show did not open");
         return;
     }
-    std::vector<char> flood(size_t(64) << 20);
-    char fill = 1;
+    // Every cache line of the flood is read and written with plain loads
+    // and stores (a large memset may write past the caches).
+    std::vector<uint64_t> flood((size_t(64) << 20) / sizeof(uint64_t), 1);
+    constexpr size_t lineWords = 64 / sizeof(uint64_t);
     for (auto _ : State) {
-        std::memset(flood.data(), fill++, flood.size());
+        for (size_t i = 0; i < flood.size(); i += lineWords)
+            flood[i] = flood[i] * 3 + 1;
+        benchmark::DoNotOptimize(flood.data());
         benchmark::ClobberMemory();
         State.SetIterationTime(PlainLoopSeconds(*Show));
     }
