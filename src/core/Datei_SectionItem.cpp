@@ -729,7 +729,7 @@ struct TSectionItemDatei::TContentBuffer {
                 return true;
             }
         }
-        void* p = Data ? ::mremap(Data, Capacity, capacity, MREMAP_MAYMOVE)
+        void* p = Data ? Remap(capacity)
                        : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) {
             Failed = true;
@@ -740,6 +740,23 @@ struct TSectionItemDatei::TContentBuffer {
         Data = static_cast<char*>(p);
         Capacity = capacity;
         return true;
+    }
+    // The block grown to Capacity bytes, moved where it has no room.
+    void* Remap(size_t NewCapacity) {
+#if defined(__SANITIZE_THREAD__)
+        // The thread sanitizer does not follow mremap: the addresses a
+        // block leaves keep the accesses of its thread, and another thread's
+        // block moved there later looks as if it raced with them. Grown by
+        // calls it follows instead.
+        void* p = ::mmap(nullptr, NewCapacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+            std::memcpy(p, Data, Size);
+            ::munmap(Data, Capacity);
+        }
+        return p;
+#else
+        return ::mremap(Data, Capacity, NewCapacity, MREMAP_MAYMOVE);
+#endif
     }
     void Append(const void* Bytes, size_t Count) {
         if (Size + Count > Capacity && !Reserve(Size + Count))
