@@ -741,7 +741,8 @@ struct TSectionItemDatei::TContentBuffer {
         Capacity = capacity;
         return true;
     }
-    // The block grown to Capacity bytes, moved where it has no room.
+    // The block grown to NewCapacity bytes, moved where it has no room to
+    // grow in place.
     void* Remap(size_t NewCapacity) {
 #if defined(__SANITIZE_THREAD__)
         // The thread sanitizer does not follow mremap: the addresses a
